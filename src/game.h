@@ -1,0 +1,151 @@
+// The running game: the `ingame` record, start-up globals and the turn clock.
+#pragma once
+#include "lqtypes.h"
+
+// Display modes of the main loop.
+enum DisplayModes : u16 {
+    DpM_NONE = 0,
+    DpM_TRANSITION = 1,
+    DpM_ENGINEPLY = 50,
+    DpM_MENUS = 55,
+    DpM_UNKN_3A = 58,
+    DpM_UNKN_3B = 59,
+};
+
+// Game modes.
+enum GameModes : u16 {
+    GamM_None = 0,
+    GamM_Unkn1 = 1,
+    GamM_SingleMission = 2,
+    GamM_Campaign = 3,
+};
+
+// Bits of `InGame.Flags`.
+enum GameFlags : u32 {
+    GamF_BillboardMovies = 0x00000001,
+    GamF_AdvLights = 0x00000002,
+    GamF_Unkn0004 = 0x00000004,
+    GamF_CampaignPlay = 0x00000008,
+    GamF_MortalGame = 0x00000010,
+    GamF_SkipDraw16 = 0x00000020,
+    GamF_Unkn0040 = 0x00000040,
+    GamF_ExplodeFaces = 0x00000080,
+    GamF_Unkn0100 = 0x00000100,
+    GamF_NavDisplay = 0x00000200,
+    GamF_DeepRadar = 0x00000400,
+    GamF_FlyBy = 0x00000800,
+    GamF_HidePanels = 0x00002000,
+    GamF_ThermalView = 0x00008000,
+    GamF_MapLoaded = 0x00010000,
+    GamF_SoundOn = 0x00020000,
+    GamF_BillboardsDrawn = 0x00040000,
+    GamF_SkipIntro = 0x00080000,
+    GamF_PanelAgentControl = 0x00100000,
+    GamF_Option200000 = 0x00200000,
+    GamF_Unkn400000 = 0x00400000,
+    GamF_Unkn2000000 = 0x02000000,
+    GamF_Unkn20000000 = 0x20000000,
+};
+
+// Bits of `InGame.UserFlags`.
+enum UserFlags : u16 {
+    UsrF_Cheats = 0x0004,
+};
+
+// The scanner (mini-map) state; the in-game interface owns its fields.
+struct ScannerState {
+    s16 X1, Y1, X2, Y2;
+    s32 MX, MZ;
+    s32 Zoom;
+    s32 Angle;
+    u8 Brightness;
+    u8 Contrast;
+    u8 Width[200];
+    u8 spare[2];
+};
+
+// The single record of the running game. Nothing stores it whole: the layout
+// in memory is ours, the widths and signedness of the fields are not.
+struct InGame {
+    u16 GameMode;
+    u16 DisplayMode;
+    u8 spare1[2];
+    u8 DangerMusicPlaying;
+    u8 CDTrack;
+    u8 MusicTrack;
+    u8 AudioTrackOption;
+    u8 AutoResearch;
+    u8 GameOver;
+    ScannerState Scanner;
+    s32 Credits;
+    u32 TurnChecksum;
+    u16 MissionEndCountdown;
+    u16 CurrentMissionState;
+    u32 Flags;
+    u16 MissionsEndedCount;
+    s16 TrainsCount;
+    u8 spare2[2];
+    u16 RocketObjects[15];
+    s16 RocketObjectsDrawn;
+    u16 LevelSetupFlags;
+    s16 LocalPlayerGroup;
+    u16 CurrentMission;
+    u8 spare3;
+    u8 DetailLevel;
+    u16 ViewRotationRate;
+    u8 spare4[2];
+    u16 LowerMemoryUse;
+    u16 DangerMusicTrigger;
+    u8 spare5[4];
+    u32 MissionStartClock;
+    s16 TrackX;
+    s16 TrackZ;
+    s16 TrackThing;
+    u8 spare6[8];
+    s8 PanelPermutation;
+    u8 TrenchcoatPreference;
+    u8 MissionLoadedFromMenu;
+    s16 ViewRotating;
+    u16 ViewAngle;
+    u8 spare7;
+    u8 MissionPalette;
+    s16 NapalmFlamesCount;
+    u8 spare8;
+    s16 CollapsingBuilding;
+    u8 spare9[2];
+    s16 BillboardBuilding;
+    s16 FailedObjectiveText;
+    s16 DroppedItemsCount;
+    u8 PlayersMask;
+    u8 spare10[5];
+    u16 UserFlags;
+    s32 CashAtStart;
+    s32 Expenditure;
+};
+
+extern InGame ingame;
+
+// Start-up globals.
+extern u8 exit_game;
+extern u8 in_network_game;
+extern u8 is_single_game;
+extern u8 cmdln_param_bcg;
+extern u8 cmdln_colour_tables;
+extern u8 game_high_resolution;
+extern u8 linear_vec_pal[256];
+extern u8 *vec_pal;
+extern u8 colour_brown2, colour_grey2, colour_grey1;
+
+// The turn clock.
+extern u32 gameturn;
+extern u16 game_num_fps;
+extern s16 frameskip;
+extern s64 last_loop_time;
+extern u32 curr_tick_time, prev_tick_time;
+extern u32 prev_gameturn;
+extern u32 turns_delta;
+extern u16 fifties_per_gameturn;
+extern u32 drawturn;
+extern s32 render_anim_turn;
+extern u32 active_flags_general_unkn01;
+extern s32 navi2_unkn_counter;

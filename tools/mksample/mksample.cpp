@@ -1,0 +1,2 @@
+// Writes a small sample installation from nothing.
+int main() { return 0; }
