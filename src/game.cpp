@@ -1,5 +1,44 @@
-// The running game record and the start-up globals.
+// Start-up and shut-down: `main`'s order, the set-up steps with their result
+// flags, the texture pages, the start-up failure screen and the colour-table
+// rebuilds.
 #include "game.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control.h"
+#include "display.h"
+#include "gameloop.h"
+#include "hud.h"
+#include "lqassert.h"
+#include "lqbase.h"
+#include "lqdraw.h"
+#include "lqfile.h"
+#include "lqjoystick.h"
+#include "lqkeyboard.h"
+#include "lqlog.h"
+#include "lqmemory.h"
+#include "lqmouse.h"
+#include "lqpalette.h"
+#include "lqscreen.h"
+#include "menus.h"
+#include "people.h"
+#include "renderer.h"
+#include "sound.h"
+#include "movies.h"
+#include "user_settings.h"
+#include "embanim.h"
+#include "campaign.h"
+#include "level.h"
+#include "cybmods.h"
+#include "rules.h"
+#include "thing.h"
+#include "weapon.h"
+#include "dirs.h"
+#include "confini.h"
+#include "options.h"
+#include "memory_table.h"
+#include "map.h"
 
 InGame ingame;
 
@@ -12,10 +51,463 @@ u8 game_high_resolution;
 u8 linear_vec_pal[256];
 u8 *vec_pal;
 u8 colour_brown2 = 60, colour_grey2 = 61, colour_grey1 = 62;
+u16 shadow_tmap_page;
+// The video BIOS information block of the DOS screen layer; nothing reads it
+// here, start-up still allocates its 256 low bytes.
+u8 *lqVesaData;
+
+static const char game_version[] = "0.3.8.4358";
+static const char game_release[] = "standard";
+
+// Palette indices that fading leaves alone; ends with 0.
+const u8 fade_unaffected_colours[] = {
+    1, 2, 3,
+    128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,
+    224, 225, 226, 227, 228, 229, 230, 231,
+    240, 241, 242, 243, 244, 245, 246,
+    254, 255, 0,
+};
+
+#define LOAD_ROW(name, start, end, len, flags) \
+    { name, (u8 **)(start), (u8 **)(end), len, flags }
+
+TqLoadFile missionspr_load_files[] = {
+    LOAD_ROW("*VESA", &lqVesaData, nullptr, 256, 1),
+    LOAD_ROW("*W_SCREEN", &lqDisplay.WScreen, nullptr, 2560 * 1441, 0),
+    LOAD_ROW("data/pop2-3.dat", &pop1_data, &pop1_data_end, 0, 0),
+    LOAD_ROW("data/pop2-3.tab", &pop1_sprites, &pop1_sprites_end, 0, 0),
+    LOAD_ROW("data/mspr-0.dat", &m_sprites_data, &m_sprites_data_end, 0, 0),
+    LOAD_ROW("data/mspr-0.tab", &m_sprites, &m_sprites_end, 0, 0),
+    LOAD_ROW("data/mele-0.ani", &melement_ani, &mele_ani_end, 0, 0),
+    LOAD_ROW("data/nsta-0.ani", &nstart_ani, &nstart_ani_end, 0, 0),
+    LOAD_ROW("data/nfra-0.ani", &frame, &frame_end, 0, 0),
+    LOAD_ROW("data/fontc0-7.dat", &small_font_data, &small_font_data_end, 0, 0),
+    LOAD_ROW("data/fontc0-7.tab", &small_font, &small_font_end, 0, 0),
+    LOAD_ROW("data/pointr0-3.dat", &pointer_data, &pointer_data_end, 0, 0),
+    LOAD_ROW("data/pointr0-3.tab", &pointer_sprites, &pointer_sprites_end, 0, 0),
+    LOAD_ROW("qdata/pal.pal", &display_palette, nullptr, 0, 0),
+    LOAD_ROW("", nullptr, nullptr, 0, 0),
+};
+
+// Debugging hooks; they do nothing in a release build.
+void debug_trace_place(int place) { (void)place; }
+void debug_trace_setup(int step) { (void)step; }
+void debug_trace_turn_bound(u32 turn) { (void)turn; }
+void player_debug(const char *text) { (void)text; }
+void setup_debug_obj_trace() {}
+void test_open(int scenario) { (void)scenario; }
+
+const char *KVResourceMapping(short index)
+{
+    return (index == 1) ? "A" : nullptr;
+}
+
+[[noreturn]] void tests_execute()
+{
+    // There are no built-in tests.
+    exit(0);
+}
+
+void bang_set_detail(int detail)
+{
+    ASM_bang_set_detail(detail);
+}
+
+TbBool setup_log()
+{
+    printf("Nimbrel ver %s (%s release)\n", game_version, game_release);
+    fflush(stdout);
+    if (LqErrorLogSetup(nullptr, nullptr, 1) != 1) {
+        printf("Execution log setup failed\n");
+        fflush(stdout);
+        return false;
+    }
+    LqSyncLog("Application: nimbrel ver %s (%s release)\n", game_version, game_release);
+    return true;
+}
+
+void reset_log()
+{
+    LqSyncLog("Application: nimbrel ver %s closing\n", game_version);
+    LqErrorLogReset();
+}
+
+TbBool game_initialise()
+{
+    if (LqBaseInitialise() != 1) {
+        LqErrorLog("KRVN: %s: Quorvel Library initialization failed\n", __func__);
+        return false;
+    }
+    LqSetUserResourceMapping(KVResourceMapping);
+    LqSetTitle("Nimbrel");
+    LqSetIcon(1);
+    setup_file_names();
+    return true;
+}
+
+TbBool game_setup_stuff()
+{
+    for (int i = 0; i < 256; i++)
+        linear_vec_pal[i] = (u8)i;
+    vec_pal = linear_vec_pal;
+    if (display_palette == nullptr) {
+        colour_brown2 = 60;
+        colour_grey2 = 61;
+        colour_grey1 = 62;
+        LqErrorLog("KRVN: %s: Display palette not set, using dummies\n", __func__);
+        return false;
+    }
+    colour_brown2 = LqPaletteFindColour(display_palette, 42, 37, 30);
+    colour_grey2 = LqPaletteFindColour(display_palette, 32, 32, 32);
+    colour_grey1 = LqPaletteFindColour(display_palette, 16, 16, 16);
+    return true;
+}
+
+static void texture_page_name(char *buf, size_t len, int page)
+{
+    snprintf(buf, len, "data/tex%02d.dat", page);
+}
+
+int existing_texturemaps()
+{
+    char fname[64];
+    int count = 0;
+    for (; count < TEXTURE_PAGES_MAX; count++) {
+        texture_page_name(fname, sizeof(fname), count);
+        if (!LqFileExists(fname))
+            break;
+    }
+    return count;
+}
+
+int reload_texturemaps()
+{
+    char fname[64];
+    int count = 0;
+    for (int i = 0; vec_tmap[i] != nullptr; i++) {
+        texture_page_name(fname, sizeof(fname), i);
+        // A page file is raw 256x256 bytes; anything longer would run past the page.
+        s32 len = LqFileLengthRnc(fname);
+        if (len <= 0 || len > TEXTURE_PAGE_SIZE) {
+            LqErrorLog("KRVN: %s: Texture page \"%s\" has bad length %d\n", __func__, fname, (int)len);
+            continue;
+        }
+        LqFileLoadAt(fname, vec_tmap[i]);
+        count++;
+    }
+    return count;
+}
+
+// Returns false when the pages could not be allocated.
+TbBool load_texturemaps()
+{
+    if (vec_tmap[0] == nullptr) {
+        int count = existing_texturemaps();
+        if (alloc_texturemaps(count) != 1) {
+            exit_game = true;
+            return false;
+        }
+        shadow_tmap_page = (u16)(count - 1);
+    }
+    reload_texturemaps();
+    return true;
+}
+
+void load_prim_quad()
+{
+    unkn2_pos_x = 64;
+    unkn2_pos_y = 64;
+    unkn2_pos_z = 64;
+    data_1c8428 = 0;
+    prim_unknprop01 = 1000;
+    read_primveh_obj(primvehobj_fname, 1);
+    read_textwalk();
+    engine_render_lights = 1;
+    ingame.DisplayMode = DpM_MENUS;
+    if (cmdln_param_bcg == 'c')
+        test_open(99);
+    else if (cmdln_param_bcg == 'd')
+        test_open(100);
+}
+
+void init_korvath()
+{
+    AudioInitOptions opts{};
+    opts.IniPath = "sound";
+    opts.SoundDriverPath = "sound";
+    opts.SoundDataPath = "sound";
+    opts.SoundType = 1622;
+    opts.AbleFlags = 3;
+    opts.MaxSamples = 10;
+    opts.StereoOption = 1;
+    opts.AutoScan = 1;
+    opts.DisableLoadSounds = 1;
+    opts.UseCurrentSoundFont = 1;
+    opts.MusicSource = 2;
+    InitAudio(&opts);
+    if (!GetCDAble())
+        StopMusicIfActive();
+    fill_ail_sample_ids();
+    if (GetSoundInstalled() && GetSoundAble() && GetSoundActive())
+        ingame.Flags |= GamF_SoundOn;
+    setup_heaps(0, language_3str);
+}
+
+static TbBool setup_host()
+{
+    TbBool ret = true;
+    BAT_unknsub_20(0, 0, 0, 0, vec_tmap[4] != nullptr ? vec_tmap[4] + 41024 : nullptr);
+    smack_malloc_setup();
+    setup_initial_screen_mode();
+    if (keyboard_mode_direct)
+        LqKeyboardOpen();
+    else
+        LqIKeyboardOpen();
+    init_buffered_keys();
+    setup_mouse_pointers();
+    lqMouseAutoReset = 0;
+    mouse_setup(1);
+    LQASSERT(ingame.TrenchcoatPreference == 0, "../../src/game");
+    LQASSERT(ingame.PanelPermutation == -2, "../../src/game");
+    setup_multicolor_sprites();
+    if (load_pop_sprites_for_current_mode() == -1) {
+        LqErrorLog("KRVN: %s: Load pop sprites failed.\n", __func__);
+        ret = false;
+    }
+    if (load_mouse_pointers_sprites_for_current_mode() == -1) {
+        LqErrorLog("KRVN: %s: Load mouse pinters sprites failed.\n", __func__);
+        ret = false;
+    }
+    if (load_small_font_for_current_ingame_mode() == -1) {
+        LqErrorLog("KRVN: %s: Load small font sprites failed.\n", __func__);
+        ret = false;
+    }
+    if (init_memory(mem_game) == -1) {
+        LqErrorLog("KRVN: %s: Init memory failed.\n", __func__);
+        ret = false;
+    }
+    propagate_memory_sizes();
+    init_korvath();
+    LoadSounds(0);
+    LoadMusic(0);
+    setup_host_sub6();
+    play_intro();
+    embanim_init();
+    return ret;
+}
+
+void create_tables_file_from_palette()
+{
+    LqColourTablesGenerate(display_palette, fade_unaffected_colours, "data/tables.dat");
+}
+
+#define FADE_ROWS 64
+#define FADE_ROW_LEN 320
+
+void create_tables_file_from_fade()
+{
+    const char *fname = "data/fade.dat";
+    if (!LqFileExists(fname)) {
+        LqErrorLog("KRVN: %s: Cannot find input file for tables update\n", __func__);
+        return;
+    }
+    // The file must be exactly the 64 rows the scratch buffer holds.
+    s32 len = LqFileLengthRnc(fname);
+    if (len != FADE_ROWS * FADE_ROW_LEN) {
+        LqErrorLog("KRVN: %s: Input file \"%s\" has %d bytes, expected %d\n", __func__, fname,
+            (int)len, FADE_ROWS * FADE_ROW_LEN);
+        return;
+    }
+    static u8 fade_buf[FADE_ROWS * FADE_ROW_LEN];
+    if (LqFileLoadAt(fname, fade_buf) != len) {
+        LqErrorLog("KRVN: %s: Cannot find input file for tables update\n", __func__);
+        return;
+    }
+    for (int j = 0; j < FADE_ROWS; j++)
+        LqMemoryCopy(&pixmap.fade_table[256 * j], &fade_buf[FADE_ROW_LEN * j], 256);
+    LqFileSaveAt("data/tables.dat", &pixmap, sizeof(pixmap));
+}
+
+void game_startup_fail_screen()
+{
+    if (lqDisplay.WScreen == nullptr)
+        return;
+    TbBool was_locked = LqScreenIsLocked();
+    if (!was_locked)
+        LqScreenLock();
+    lqDisplay.DrawFlags = 0;
+    static u8 vga_palette[768];
+    LqPaletteDataFillDefVGA(vga_palette);
+    LqPaletteSet(vga_palette);
+    LqScreenClear(0);
+    u8 white = LqPaletteFindColour(vga_palette, 63, 63, 63);
+    u8 grey = LqPaletteFindColour(vga_palette, 32, 32, 32);
+    u8 dark_grey = LqPaletteFindColour(vga_palette, 16, 16, 16);
+    u8 dark_blue = LqPaletteFindColour(vga_palette, 0, 0, 16);
+
+    s32 w = lqDisplay.GraphicsScreenWidth;
+    s32 h = lqDisplay.GraphicsScreenHeight;
+    s32 cx = w / 2, cy = h / 2;
+    s32 m = (w < h) ? w : h;
+    s32 step = m / 20;
+    if (step > 0) {
+        s32 line = m / 128;
+        for (s32 x = (w % step) / 2 - m / 256; x < w; x += step)
+            LqDrawBox(x, 0, line, h, grey);
+        for (s32 y = (h % step) / 2 - m / 256; y < h; y += step)
+            LqDrawBox(0, y, w, line, grey);
+    }
+    LqDrawCircle(cx, cy, m / 2, dark_grey);
+    LqDrawCircle(cx, cy, m * 31 / 64, dark_blue);
+    s32 s = m * 128 / 181;
+    LqPaletteDraw(cx - s / 2, cy - s / 2, s / 16, s / 16, 0);
+    LqDrawBox(cx - s / 6, cy - m / 32, s / 3, m * 5 / 64, 0);
+    draw_text(cx - 40, cy - m / 64, "K.E.L.V.A.R.", white);
+    draw_text(cx - 40, cy, "Game startup failed!", white);
+    draw_text(cx - 40, cy + m / 64, "Check \"error.log\".", white);
+    if (!was_locked)
+        LqScreenUnlock();
+    swap_wscreen();
+    for (int i = 0; i < game_num_fps * 5; i++)
+        game_update();
+}
+
+TbBool game_setup()
+{
+    TbBool ret = true;
+    engine_mem_alloc_ptr = (u8 *)LqMemoryAlloc(engine_mem_alloc_size);
+    if (engine_mem_alloc_ptr == nullptr) {
+        LqErrorLog("KRVN: %s: Allocating engine memory failed.\n", __func__);
+        ret = false;
+    }
+    if (!load_texturemaps()) {
+        LqErrorLog("KRVN: %s: Allocating texture pages failed.\n", __func__);
+        ret = false;
+    }
+    if (LqDataLoadAll(missionspr_load_files) != 0) {
+        LqErrorLog("KRVN: %s: Initial loading of mission sprite files failed.\n", __func__);
+        ret = false;
+    }
+    if (!read_rules_file()) {
+        LqErrorLog("KRVN: %s: Rules config file loading failed.\n", __func__);
+        ret = false;
+    }
+    read_weapons_conf_file();
+    read_cybmods_conf_file();
+    bang_init();
+    init_object_explode_faces();
+    init_search_spiral();
+    bang_set_detail(0);
+    FIRE_init();
+    if (!game_setup_stuff()) {
+        LqErrorLog("KRVN: %s: Setting up some misc stuff failed.\n", __func__);
+        ret = false;
+    }
+    if (!create_strings_list(gui_strings, gui_strings_data, gui_strings_data_end)) {
+        LqErrorLog("KRVN: %s: National strings list creation failed.\n", __func__);
+        ret = false;
+    }
+    if (!setup_host())
+        ret = false;
+    read_user_settings();
+    setup_color_lookups();
+    init_things();
+    setup_sprites_small_font();
+    load_peep_type_stats();
+    load_campaigns();
+    player_mission_agents_toggle_reset(local_player_no);
+    if (is_single_game || cmdln_param_bcg)
+        load_prim_quad();
+    init_engine();
+    if (cmdln_param_bcg == 0) {
+        LqScreenClear(0);
+        swap_wscreen();
+        LqPaletteSet(display_palette);
+    }
+    if (is_single_game && ingame.CurrentMission != 0 && ret)
+        prep_single_mission();
+    if (in_network_game || cmdln_param_bcg) {
+        ingame.DisplayMode = DpM_MENUS;
+        reload_menu_flags |= 0x01;
+    }
+    if (cmdln_colour_tables == 1)
+        create_tables_file_from_palette();
+    else if (cmdln_colour_tables == 2)
+        create_tables_file_from_fade();
+    if (!ret) {
+        LqErrorLog("KRVN: %s: Part of the game startup has failed. See the log lines above for a cause.\n", __func__);
+        game_startup_fail_screen();
+    }
+    return ret;
+}
+
+void engine_reset()
+{
+    if (engine_mem_alloc_ptr != nullptr)
+        LqMemoryFree(engine_mem_alloc_ptr);
+    engine_mem_alloc_ptr = nullptr;
+}
+
+void host_reset()
+{
+    StopCD();
+    setup_heaps(1, language_3str);
+    FreeAudio();
+    engine_reset();
+    reset_multicolor_sprites();
+    reset_mouse_pointers();
+    LqMouseReset();
+    LqKeyboardClose();
+    LqScreenReset();
+    LqNetworkReset();
+}
+
+void game_reset()
+{
+    host_reset();
+    free_texturemaps();
+    LqDataFreeAll(missionspr_load_files);
+}
+
+[[noreturn]] void game_quit()
+{
+    host_reset();
+    LqBaseReset();
+    exit(0);
+}
 
 int game_main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
+    lqDisplay.ScreenMode = 1;
+    game_high_resolution = 0;
+    ingame.GameMode = GamM_None;
+    ingame.LowerMemoryUse = 0;
+    ingame.Flags = 0;
+    setup_log();
+    JoyDriverInit();
+    if (process_options(argc, argv) != 1)
+        return 1;
+    fixup_options();
+    adjust_memory_use();
+    if (!game_initialise())
+        return 1;
+    read_conf_file();
+    setup_language_file_names();
+    display_set_full_screen(cmdln_fullscreen);
+    TbBool capture = (conf_mouse_capture == 2) || (conf_mouse_capture == 3 && cmdln_fullscreen);
+    LqMouseChangeCapture(capture);
+    display_set_lowres_stretch(cmdln_lores_stretch);
+    set_default_user_settings();
+    read_strings_file();
+    if (!game_setup())
+        return 1;
+    game_process();
+    game_reset();
+    if (in_network_game)
+        LqNetworkReset();
+    JoyDriverShutdown();
+    reset_log();
+    LqMemoryReset();
+    game_quit();
     return 0;
 }

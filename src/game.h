@@ -149,3 +149,29 @@ extern u32 drawturn;
 extern s32 render_anim_turn;
 extern u32 active_flags_general_unkn01;
 extern s32 navi2_unkn_counter;
+
+// Start-up and shut-down.
+extern u16 shadow_tmap_page;
+extern const u8 fade_unaffected_colours[];
+int game_main(int argc, char **argv);
+TbBool setup_log();
+void reset_log();
+TbBool game_initialise();
+TbBool game_setup();
+TbBool game_setup_stuff();
+void init_korvath();
+TbBool load_texturemaps();
+int existing_texturemaps();
+int reload_texturemaps();
+void load_prim_quad();
+void create_tables_file_from_palette();
+void create_tables_file_from_fade();
+void game_startup_fail_screen();
+void game_reset();
+void host_reset();
+void engine_reset();
+[[noreturn]] void game_quit();
+// "-t": ends the program with exit code 0 (there are no built-in tests).
+[[noreturn]] void tests_execute();
+const char *KVResourceMapping(short index);
+void bang_set_detail(int detail);

@@ -1,0 +1,157 @@
+// Base library start-up and the event pump with its idle handlers.
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "lqbase.h"
+#include "lqjoystick.h"
+#include "lqkeyboard.h"
+#include "lqlog.h"
+#include "lqmouse.h"
+#include "lqscreen.h"
+
+u8 lqLibInitialised;
+u8 lqUserQuit;
+u8 lqAppActive;
+TqIdleHandler lqIdleHandlers[LQ_IDLE_HANDLERS_MAX];
+
+// Set while the idle handlers run: a handler that pumps (a sleep, a fade)
+// handles events but does not run the handlers again inside itself.
+static u8 lqIdleHandlersRunning;
+
+static void base_sdl_quit_at_exit(void)
+{
+    SDL_Quit();
+}
+
+s32 LqBaseInitialise(void)
+{
+    static u8 quit_registered = 0;
+    lqScreenInitialised = 0;
+    lqScreenSurface = nullptr;
+    lqDrawSurface = nullptr;
+    for (s32 i = 0; i < LQ_IDLE_HANDLERS_MAX; i++)
+        lqIdleHandlers[i] = nullptr;
+    lqAppActive = 1;
+    LqMouseChangeMoveRatio(256, 256);
+    if (lqScreenModeInfoNum == 0)
+        LqRegisterStandardVideoModes();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
+        LqErrorLog("Vuvoz: %s: SDL init: %s\n", "LqBaseInitialise", SDL_GetError());
+        return -1;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!quit_registered) {
+        atexit(base_sdl_quit_at_exit);
+        quit_registered = 1;
+    }
+    lqLibInitialised = 1;
+    return 1;
+}
+
+s32 LqBaseReset(void)
+{
+    lqLibInitialised = 0;
+    for (s32 i = 0; i < LQ_IDLE_HANDLERS_MAX; i++)
+        lqIdleHandlers[i] = nullptr;
+    return 1;
+}
+
+s32 LqRegisterIdleHandler(TqIdleHandler handler)
+{
+    for (s32 i = 0; i < LQ_IDLE_HANDLERS_MAX; i++) {
+        if (lqIdleHandlers[i] == nullptr) {
+            lqIdleHandlers[i] = handler;
+            return 1;
+        }
+    }
+    LqErrorLog("Vuvoz: %s: all %d idle handler slots are in use\n", "LqRegisterIdleHandler",
+        (int)LQ_IDLE_HANDLERS_MAX);
+    return -1;
+}
+
+s32 LqInputRestate(void)
+{
+    return 1;
+}
+
+s32 WEvent(const SDL_Event *ev)
+{
+    if (ev->type != SDL_WINDOWEVENT)
+        return 0;
+    switch (ev->window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        lqAppActive = 1;
+        LqInputRestate();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        lqAppActive = 0;
+        LqInputRestate();
+        break;
+    default:
+        break;
+    }
+    // A resize or restore may have replaced the window surface.
+    if (lqScreenInitialised)
+        LqIScreenSurfaceRestoreLost();
+    return 1;
+}
+
+s32 LqI_ProcessEvent(const SDL_Event *ev)
+{
+    switch (ev->type) {
+    case SDL_QUIT:
+        lqUserQuit = 1;
+        return 1;
+    case SDL_WINDOWEVENT:
+    case SDL_SYSWMEVENT:
+        return WEvent(ev);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return KEvent(ev);
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return MEvent(ev);
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        return JEvent(ev);
+    default:
+        return 0;
+    }
+}
+
+s32 LqWindowsControl(void)
+{
+    SDL_Event ev;
+    for (s32 n = 0; n < LQ_EVENTS_PER_PUMP; n++) {
+        if (!SDL_PollEvent(&ev))
+            break;
+        LqI_ProcessEvent(&ev);
+    }
+    if (!lqIdleHandlersRunning) {
+        lqIdleHandlersRunning = 1;
+        for (s32 i = 0; i < LQ_IDLE_HANDLERS_MAX; i++) {
+            if (lqIdleHandlers[i] == nullptr)
+                break;
+            lqIdleHandlers[i]();
+        }
+        lqIdleHandlersRunning = 0;
+    }
+    return lqUserQuit ? 0 : 1;
+}
+
+s32 LqDoMultitasking(void)
+{
+    SDL_Delay(10);
+    return LqWindowsControl();
+}

@@ -1,0 +1,5 @@
+// Campaigns and missions.
+#pragma once
+#include "lqtypes.h"
+
+void load_campaigns();

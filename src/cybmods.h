@@ -1,0 +1,5 @@
+// Cyborg mods.
+#pragma once
+#include "lqtypes.h"
+
+TbBool read_cybmods_conf_file();

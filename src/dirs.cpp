@@ -1,0 +1,287 @@
+// Data directories and the file-name transform.
+#include "dirs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "confini.h"
+#include "lqfile.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+
+char game_dir_language[GAME_DIR_LANGUAGE_SIZE] = "language/eng";
+
+DirPlace game_dirs[DirPlace_COUNT] = {
+    {"data", 1},
+    {"qdata", 0},
+    {"maps", 1},
+    {"levels", 1},
+    {"intro", 1},
+    {"sound", 1},
+    {"data/equip", 1},
+    {"qdata/equip", 0},
+    {game_dir_language, 0},
+    {"conf", 0},
+    {"qdata/savegame", 0},
+    {"qdata/screenshots", 0},
+    {nullptr, 0},
+};
+
+namespace {
+
+constexpr u8 dir_place_start_use_cd[DirPlace_COUNT] = {1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+
+char dir_hdd[DISKPATH_SIZE];
+char dir_user[DISKPATH_SIZE];
+// Set once the user directories were made (or tried), so that making them,
+// which goes through the transform again, does not recurse.
+TbBool user_dirs_made;
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+// Folds letter case and makes both separators alike.
+char fold_path_char(char c)
+{
+    return (c == '\\') ? '/' : ascii_lower(c);
+}
+
+// Comparison of the first n characters of two paths, blind to letter case and
+// to the kind of separator; a NUL in either text ends the comparison (equal
+// only when both end there).
+TbBool equal_nocase(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        if (fold_path_char(a[i]) != fold_path_char(b[i]))
+            return 0;
+        if (a[i] == '\0')
+            return 1;
+    }
+    return 1;
+}
+
+// Copies a directory from the environment with the user-file suffix,
+// dropping separators at its end. False when the result does not fit.
+TbBool make_dir_path(char *buf, size_t size, const char *dir, const char *suffix)
+{
+    size_t dlen = std::strlen(dir);
+    while (dlen > 1 && dir[dlen - 1] == '/')
+        dlen--;
+    int n = std::snprintf(buf, size, "%.*s%s", (int)dlen, dir, suffix);
+    if (n < 0 || (size_t)n >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+// A character that may stand in a file name inside the save directory: no
+// separators, no dots (so no ".."), no controls, nothing the other common
+// file systems refuse.
+TbBool is_safe_fname_char(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return 1;
+    return c != '\0' && std::strchr(" -_!#$%&'()+,;=@[]^`{}~", c) != nullptr;
+}
+
+}  // namespace
+
+void replace_fs_separator_to_native(char *fname)
+{
+    for (char *p = fname; *p != '\0'; p++) {
+        if (*p == '\\')
+            *p = '/';
+    }
+}
+
+int GetDirPlaceFromPath(const char *fname)
+{
+    const char *sep = std::strrchr(fname, '/');
+    if (sep == nullptr)
+        sep = std::strrchr(fname, '\\');
+    if (sep == nullptr)
+        return DirPlace_None;
+    size_t dirlen = (size_t)(sep - fname);
+    // A place whose path begins with the whole directory part.
+    for (int i = 0; i < DirPlace_COUNT; i++) {
+        if (game_dirs[i].path == nullptr)
+            continue;
+        if (std::strlen(game_dirs[i].path) >= dirlen && equal_nocase(game_dirs[i].path, fname, dirlen))
+            return i;
+    }
+    // A place that is a leading directory of the name (deeper directories).
+    for (int i = DirPlace_COUNT - 1; i >= 0; i--) {
+        const char *path = game_dirs[i].path;
+        if (path == nullptr)
+            continue;
+        size_t plen = std::strlen(path);
+        if (equal_nocase(path, fname, plen) && std::strlen(fname) > plen &&
+            (fname[plen] == '/' || fname[plen] == '\\'))
+            return i;
+    }
+    return DirPlace_None;
+}
+
+TbBool sys_get_data_path(char *buf, size_t size)
+{
+    const char *dir = std::getenv(KV_INSTALL_DIR_ENV);
+    if (dir == nullptr || dir[0] == '\0')
+        return 0;
+    if (!make_dir_path(buf, size, dir, "")) {
+        LqWarnLog("KRVN: %s: Installation directory from %s too long, ignored\n", __func__, KV_INSTALL_DIR_ENV);
+        return 0;
+    }
+    return 1;
+}
+
+TbBool sys_get_user_path(char *buf, size_t size)
+{
+    char data_path[DISKPATH_SIZE];
+    if (!sys_get_data_path(data_path, sizeof(data_path)))
+        return 0;
+    // The XDG base directory rules ignore a relative $XDG_DATA_HOME.
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    TbBool ok;
+    if (xdg != nullptr && xdg[0] == '/') {
+        ok = make_dir_path(buf, size, xdg, "/" KV_USER_DIR_NAME);
+    } else {
+        const char *home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+            return 0;
+        ok = make_dir_path(buf, size, home, "/.local/share/" KV_USER_DIR_NAME);
+    }
+    if (!ok)
+        LqWarnLog("KRVN: %s: Directory for user files too long, ignored\n", __func__);
+    return ok;
+}
+
+const char *GetDirectoryHdd()
+{
+    if (dir_hdd[0] == '\0') {
+        if (!sys_get_data_path(dir_hdd, sizeof(dir_hdd)))
+            LqStringCopy(dir_hdd, ".", sizeof(dir_hdd));
+        LqSyncLog("KRVN: %s: Dir with HDD data '%s'\n", __func__, dir_hdd);
+    }
+    return dir_hdd;
+}
+
+const char *GetDirectoryUser()
+{
+    if (dir_user[0] == '\0') {
+        if (!sys_get_user_path(dir_user, sizeof(dir_user)))
+            LqStringCopy(dir_user, ".", sizeof(dir_user));
+        LqSyncLog("KRVN: %s: Dir for user files '%s'\n", __func__, dir_user);
+    }
+    if (!user_dirs_made) {
+        user_dirs_made = 1;
+        LqDirectoryMake(game_dirs[DirPlace_Savegame].path, 1);
+        LqDirectoryMake(game_dirs[DirPlace_Screenshots].path, 1);
+    }
+    return dir_user;
+}
+
+const char *GetDirectoryCd()
+{
+    return cd_drive;
+}
+
+void KorvFileNameTransform(char *out_fname, const char *inp_fname)
+{
+    int place = GetDirPlaceFromPath(inp_fname);
+    const char *base;
+    if (place == DirPlace_Savegame || place == DirPlace_Screenshots) {
+        base = GetDirectoryUser();
+    } else if (place != DirPlace_None && game_dirs[place].use_cd && GetDirectoryCd()[0] != '\0') {
+        base = GetDirectoryCd();
+    } else {
+        // Also a place on the CD while no CD directory is configured: an empty
+        // base would turn the name into one under the file-system root.
+        base = GetDirectoryHdd();
+    }
+    char copy[DISKPATH_SIZE];
+    LqStringCopy(copy, inp_fname, sizeof(copy));
+    replace_fs_separator_to_native(copy);
+    // Both forms are cut at KV_FNAME_SIZE - 2 characters.
+    if (copy[0] == '/') {
+        LqStringCopy(out_fname, copy, KV_FNAME_SIZE - 1);
+    } else {
+        LqStringCopy(out_fname, base, KV_FNAME_SIZE - 1);
+        LqStringConcat(out_fname, "/", KV_FNAME_SIZE - 1);
+        LqStringConcat(out_fname, copy, KV_FNAME_SIZE - 1);
+    }
+}
+
+void SetupVuvozScreenshotsDir()
+{
+    LqSetImagesDirectory(game_dirs[DirPlace_Screenshots].path);
+}
+
+void setup_file_names()
+{
+    lqFileNameTransform = KorvFileNameTransform;
+    SetupVuvozScreenshotsDir();
+    GetDirectoryHdd();
+    GetDirectoryUser();
+}
+
+void setup_language_file_names()
+{
+    std::snprintf(game_dir_language, sizeof(game_dir_language), "language/%s", language_3str);
+}
+
+void get_saved_game_fname(char *fname, size_t size, u16 slot)
+{
+    const char *dir = game_dirs[DirPlace_Savegame].path;
+    if (slot == 0)
+        std::snprintf(fname, size, "%s/Korvathm.sav", dir);
+    else if (slot < 9)
+        std::snprintf(fname, size, "%s/Korvath%d.sav", dir, slot - 1);
+    else
+        std::snprintf(fname, size, "%s/korva%03d.sav", dir, slot - 1);
+}
+
+void get_user_settings_fname(char *fname, size_t size, const char *name)
+{
+    // The login name becomes part of the file name: every character that could
+    // lead out of the save directory or is not safe in a name becomes '_', so
+    // the same name always gives the same file.
+    char part[9];
+    if (name == nullptr || name[0] == '\0') {
+        LqStringCopy(part, "default", sizeof(part));
+    } else {
+        size_t n = 0;
+        for (; n < 8 && name[n] != '\0'; n++)
+            part[n] = is_safe_fname_char(name[n]) ? ascii_lower(name[n]) : '_';
+        part[n] = '\0';
+    }
+    std::snprintf(fname, size, "%s/%s.ini", game_dirs[DirPlace_Savegame].path, part);
+}
+
+void get_packet_record_fname(char *fname, size_t size, u32 campaign, u32 mission, u32 number)
+{
+    std::snprintf(fname, size, "%s/rc%02um%03u.s%02u", game_dirs[DirPlace_Savegame].path, campaign, mission, number);
+}
+
+u32 get_highest_used_packet_record_no(u32 campaign, u32 mission)
+{
+    const char *dir = game_dirs[DirPlace_Savegame].path;
+    char pattern[KV_FNAME_SIZE];
+    std::snprintf(pattern, sizeof(pattern), "%s/rc%02um%03u.s*", dir, campaign, mission);
+    // The number's position within a found name (which has no directory).
+    const char *star = std::strchr(pattern, '*');
+    return get_highest_file_no(pattern, (int)(star - pattern) - (int)std::strlen(dir) - 1, dir);
+}
+
+void reset_dir_places()
+{
+    for (int i = 0; i < DirPlace_COUNT; i++)
+        game_dirs[i].use_cd = dir_place_start_use_cd[i];
+    LqStringCopy(game_dir_language, "language/eng", sizeof(game_dir_language));
+    dir_hdd[0] = '\0';
+    dir_user[0] = '\0';
+    user_dirs_made = 0;
+}

@@ -1,0 +1,26 @@
+// The main loop and the turn clock.
+#pragma once
+#include "lqtypes.h"
+
+// The clock and the wait the pacing uses; tests put fakes in their place.
+extern s64 (*game_clock)();
+extern void (*game_sleep_until)(s64 target);
+
+void game_process();
+void game_process_turn();
+void draw_game();
+void show_game_screen();
+TbBool skip_redraw_this_turn();
+void game_update();
+int game_hacky_update();
+void game_update_full(TbBool wait);
+void game_handle_sdl_events();
+s64 wait_next_gameturn();
+void update_tick_time();
+void frameskip_increase();
+void frameskip_decrease();
+void frameskip_clip();
+TbBool display_needs_redraw_this_turn();
+void get_speed_control_inputs();
+void render_clock_set_turn(u32 turn);
+void render_clock_next_frame(s32 step);

@@ -1,0 +1,6 @@
+// Map change, level start and the engine start camera.
+#pragma once
+#include "lqtypes.h"
+
+void init_engine();
+void prep_single_mission();

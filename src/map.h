@@ -1,0 +1,129 @@
+// The map grid: 128 by 128 `MapElement` cells, the per-cell chains of things
+// (mapwho), ground heights, the walking slope rule, collision columns, the
+// square search spiral, distance helpers and the game's arc tangent.
+#pragma once
+#include <cstddef>
+#include "lqtypes.h"
+
+struct Thing;
+struct SimpleThing;
+
+enum MapLimits {
+    MAP_TILE_WIDTH = 128,
+    MAP_TILE_HEIGHT = 128,
+    MAP_TILES_COUNT = MAP_TILE_WIDTH * MAP_TILE_HEIGHT,
+    MAP_COORD_WIDTH = 32768,   // map coordinates run 0 to 32767
+    MAP_COORD_HEIGHT = 32768,
+    SPIRAL_STEPS_COUNT = 1700,
+    SPIRAL_DIST_TILES_COUNT = 128,
+};
+
+// Bits of `MapElement.Flags2`.
+enum MapElementFlags2 : u8 {
+    MEF2_Unkn01 = 0x01,
+    MEF2_Unkn02 = 0x02,
+    MEF2_SlopeBlocksWalk = 0x04,
+};
+
+// One map cell; map files store cells in this layout.
+struct MapElement {
+    u16 Texture;     // floor texture in the low 14 bits
+    s16 QLightHead;
+    u8 Ambient;
+    u8 Unkn5;        // second lighting byte
+    s16 Alt;         // ground altitude of the cell's lowest corner
+    s16 MapwhoHead;  // first thing on the cell: >0 Thing, <0 SimpleThing
+    s16 ColHead;     // first collision-vector list entry
+    s16 Shade;
+    u8 Flags;
+    u8 Flags2;
+    u16 ColumnHead;  // collision column in the low 12 bits, 0 none
+};
+
+KV_RECORD_SIZE(MapElement, 18);
+KV_RECORD_OFFSET(MapElement, Texture, 0);
+KV_RECORD_OFFSET(MapElement, QLightHead, 2);
+KV_RECORD_OFFSET(MapElement, Ambient, 4);
+KV_RECORD_OFFSET(MapElement, Alt, 6);
+KV_RECORD_OFFSET(MapElement, MapwhoHead, 8);
+KV_RECORD_OFFSET(MapElement, ColHead, 10);
+KV_RECORD_OFFSET(MapElement, Shade, 12);
+KV_RECORD_OFFSET(MapElement, Flags, 14);
+KV_RECORD_OFFSET(MapElement, Flags2, 15);
+KV_RECORD_OFFSET(MapElement, ColumnHead, 16);
+
+// One collision column: a mask of solid height bands per quarter of a cell.
+struct ColColumn {
+    u32 QBits[4];
+};
+KV_RECORD_SIZE(ColColumn, 16);
+
+// One entry of the search spiral: the cell offset from the starting cell.
+struct MapOffset {
+    s8 v;      // DirZ
+    s8 h;      // DirX
+    s16 both;  // DirZ * 128 + DirX
+};
+KV_RECORD_SIZE(MapOffset, 4);
+
+// The grid and the collision columns live in the engine memory; the memory
+// table points these at their arrays.
+extern MapElement *game_my_big_map;
+extern ColColumn *game_col_columns;
+extern u16 next_col_column;
+// Number of records available in `game_col_columns` (the memory table's count).
+extern u32 game_col_columns_limit;
+
+extern MapOffset spiral_step[SPIRAL_STEPS_COUNT];
+extern u16 dist_tiles_to_spiral_step[SPIRAL_DIST_TILES_COUNT];
+extern s32 spiral_dist_tiles_limit;
+extern const u16 arctan_table[257];
+
+inline TbBool map_tile_in_range(s32 tile_x, s32 tile_z)
+{
+    return (tile_x >= 0) && (tile_x < MAP_TILE_WIDTH) && (tile_z >= 0) && (tile_z < MAP_TILE_HEIGHT);
+}
+inline TbBool map_coords_in_range(s32 x, s32 z)
+{
+    return (x >= 0) && (x < MAP_COORD_WIDTH) && (z >= 0) && (z < MAP_COORD_HEIGHT);
+}
+// The cell at (tile_x, tile_z); callers check the range first.
+inline MapElement *map_element(s32 tile_x, s32 tile_z)
+{
+    return &game_my_big_map[tile_z * MAP_TILE_WIDTH + tile_x];
+}
+
+// Mapwho.
+void add_node_thing(s16 tng_idx);
+void add_node_sthing(s16 tng_idx);
+void delete_node(Thing *p_thing);
+void delete_snode(SimpleThing *p_sthing);
+void move_mapwho(Thing *p_thing, s32 x, s32 y, s32 z);
+void move_smapwho(SimpleThing *p_sthing, s32 *x, s32 y, s32 *z);
+TbBool on_mapwho(const Thing *p_thing);
+void clear_mapwho_on_whole_map(void);
+s16 get_mapwho_thing_index(s16 tile_x, s16 tile_z);
+
+// Cells and ground.
+TbBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z);
+u16 floor_texture_at_point(s16 x, s16 z);
+TbBool map_floor_is_water(s16 x, s16 z);
+TbBool map_floor_is_sludge(s16 x, s16 z);
+TbBool floor_texture_is_fluid(u16 texture);
+s32 alt_at_point(s16 x, s16 z);
+s32 alt_at_point_under_height(s16 x, s16 z, s32 h);
+s32 alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out);
+u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit);
+TbBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z);
+void update_map_flags(void);
+u8 map_coord_to_collision_qbit_index(s16 x, s16 z);
+void set_mapel_col_columns(MapElement *p_mapel, s32 band, u8 quarter);
+void refresh_old_my_big_map_format(MapElement *p_mapel, const u8 *old, u32 version);
+
+// Search spiral and distances.
+void init_search_spiral(void);
+s32 map_distance_deltas_fast(s32 dx, s32 dy, s32 dz);
+s32 map_distance_coords_fast(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2);
+s32 map_distance_deltas_precise(s32 dx, s32 dy, s32 dz);
+void map_limit_distance_to_target_fast(s32 ox, s32 oy, s32 oz, s32 *x, s32 *y, s32 *z, s32 limit);
+u16 arctan(s32 dx, s32 dy);

@@ -1,0 +1,25 @@
+// Front-end menus: what the rest of the game calls.
+#pragma once
+#include "lqtypes.h"
+
+#define STRINGS_MAX 2000
+
+extern char *gui_strings[STRINGS_MAX];
+extern char *gui_strings_data;
+extern char *gui_strings_data_end;
+extern u8 reload_menu_flags;
+
+void read_strings_file();
+TbBool create_strings_list(char **strings, char *strings_data, char *strings_data_end);
+void show_menu_screen();
+
+// --- The login and game set-up record, as far as the thing world reads it
+// (appended by the thing world).
+struct LoginControl {
+    u8 State;
+    u8 TechLevel;  // 1 to 8; weights the random weapon drops
+    u8 City;
+    u8 Team;
+    u32 StartCash;
+};
+extern LoginControl login_control;

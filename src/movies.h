@@ -1,0 +1,5 @@
+// Movies, intro and outro.
+#pragma once
+#include "lqtypes.h"
+
+void play_intro();

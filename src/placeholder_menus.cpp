@@ -1,0 +1,86 @@
+// Stand-in for the front-end menus until their modules are written: the
+// interface strings are loaded and listed, and the menu frame shows a plain
+// title screen.
+#include "menus.h"
+
+#include <cstdio>
+
+#include "dirs.h"
+#include "game.h"
+#include "lqdraw.h"
+#include "lqfile.h"
+#include "lqlog.h"
+#include "lqmemory.h"
+#include "lqscreen.h"
+
+char *gui_strings[STRINGS_MAX];
+char *gui_strings_data;
+char *gui_strings_data_end;
+u8 reload_menu_flags;
+
+void read_strings_file()
+{
+    char fname[FILENAME_MAX];
+    snprintf(fname, sizeof(fname), "%s/guitext.dat", game_dir_language);
+    s32 len = LqFileLength(fname);
+    if (len <= 0) {
+        LqErrorLog("KRVN: %s: Could not read interface strings file \"%s\"\n", __func__, fname);
+        return;
+    }
+    if (gui_strings_data != nullptr)
+        LqMemoryFree(gui_strings_data);
+    // One spare byte keeps the last string ended even when the file is not.
+    gui_strings_data = (char *)LqMemoryAlloc((u32)len + 1);
+    if (gui_strings_data == nullptr) {
+        LqErrorLog("KRVN: %s: Could not allocate %d bytes for interface strings\n", __func__, (int)len);
+        return;
+    }
+    if (LqFileLoadAt(fname, gui_strings_data) != len) {
+        LqErrorLog("KRVN: %s: Could not read interface strings file \"%s\"\n", __func__, fname);
+        LqMemoryFree(gui_strings_data);
+        gui_strings_data = nullptr;
+        gui_strings_data_end = nullptr;
+        return;
+    }
+    gui_strings_data[len] = '\0';
+    gui_strings_data_end = gui_strings_data + len;
+}
+
+TbBool create_strings_list(char **strings, char *strings_data, char *strings_data_end)
+{
+    if (strings_data == nullptr || strings_data >= strings_data_end) {
+        LqErrorLog("KRVN: %s: Listing strings found no text entries\n", __func__);
+        return false;
+    }
+    int count = 0;
+    char *text = strings_data;
+    while (text < strings_data_end) {
+        if (count >= STRINGS_MAX) {
+            LqErrorLog("KRVN: %s: Listing strings found no text entries\n", __func__);
+            return false;
+        }
+        strings[count++] = text;
+        while (text < strings_data_end && *text != '\0')
+            text++;
+        text++;
+    }
+    for (int i = count; i < STRINGS_MAX; i++)
+        strings[i] = strings_data_end;
+    return true;
+}
+
+void show_menu_screen()
+{
+    if (reload_menu_flags & 0x01)
+        reload_menu_flags &= ~0x01;
+    LqScreenClear(0);
+    const char *title = "Nimbrel";
+    s32 w = LqTextStringWidth(title);
+    lqDisplay.DrawColour = colour_grey2;
+    lqDisplay.DrawFlags = 0x40;
+    LqTextDraw((lqDisplay.GraphicsScreenWidth - w) / 2, lqDisplay.GraphicsScreenHeight / 2, title);
+    lqDisplay.DrawFlags = 0;
+}
+
+// --- Appended by the thing world.
+LoginControl login_control;

@@ -1,0 +1,146 @@
+// Stand-in for the Weapons and effects subsystem until its modules are written:
+// each function does the least its callers rely on. Shots and short-lived
+// effects end when their timer runs out so that the pools do not fill up.
+#include "weapon.h"
+
+#include "map.h"
+#include "thing.h"
+
+u8 dont_bother_with_explode_faces;
+u8 data_155d54[WEAPON_TYPES_COUNT];
+s16 persuaded_person_weapons_sell_cost_permil;
+
+void read_weapons_conf_file(void) {}
+void bang_init(void) {}
+void ASM_bang_set_detail(int detail) { (void)detail; }
+
+void bang_new4(s32 x, s32 y, s32 z, s32 type)
+{
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)type;
+}
+
+void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
+void process_explode(void) {}
+
+TbBool weapons_has_weapon(u32 weapons, u16 wtype)
+{
+    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT)
+        return false;
+    return (weapons & (1u << (wtype - 1))) != 0;
+}
+
+SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration)
+{
+    if (sthings_used >= STHINGS_TAKE_LIMIT)
+        return nullptr;
+    s16 tng_idx = get_new_sthing();
+    if (tng_idx == 0)
+        return nullptr;
+    SimpleThing *p_sthing = &sthings[tng_idx];
+    p_sthing->Type = TT_SCALE_EFFECT;
+    p_sthing->SubType = 0;
+    p_sthing->State = 0;
+    p_sthing->X = x << 8;
+    p_sthing->Y = y << 8;
+    p_sthing->Z = z << 8;
+    p_sthing->StartFrame = frame;
+    p_sthing->Frame = nstart_ani_entry(frame);
+    p_sthing->Timer1 = (s16)duration;
+    p_sthing->StartTimer1 = (s16)duration;
+    p_sthing->Flag = TngF_Unkn0004;
+    add_node_sthing(tng_idx);
+    return p_sthing;
+}
+
+SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
+{
+    (void)x, (void)y, (void)z, (void)count, (void)p_target;
+    return nullptr;
+}
+
+SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value)
+{
+    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)value;
+    return nullptr;
+}
+
+void set_static_on_fire(SimpleThing *p_static)
+{
+    if (p_static->State == 36 || p_static->State == 12 || p_static->State == 13)
+        return;
+    p_static->State = 36;
+    if (p_static->Timer1 <= 0)
+        p_static->Timer1 = 50;
+}
+
+TbBool sea_texture(u16 texture)
+{
+    (void)texture;
+    return false;
+}
+
+void quick_crater(s32 tile_x, s32 tile_z, u32 size)
+{
+    (void)tile_x, (void)tile_z, (void)size;
+}
+
+TbBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer)
+{
+    (void)persuader, (void)person, (void)range, (void)extra, (void)answer;
+    return false;
+}
+
+// A shot that counts its timer down and vanishes.
+static void expire_thing(Thing *p_thing)
+{
+    if (--p_thing->Timer1 >= 0)
+        return;
+    delete_node(p_thing);
+    remove_thing(p_thing->SelfIndex);
+}
+
+// An effect that counts its timer down and vanishes.
+static void expire_sthing(SimpleThing *p_sthing)
+{
+    if (--p_sthing->Timer1 >= 0)
+        return;
+    delete_snode(p_sthing);
+    remove_sthing(p_sthing->SelfIndex);
+}
+
+void process_rocket(Thing *p_thing) { expire_thing(p_thing); }
+void process_laser(Thing *p_thing) { expire_thing(p_thing); }
+void process_laser_guided(Thing *p_thing) { expire_thing(p_thing); }
+void process_laser_elec(Thing *p_thing) { expire_thing(p_thing); }
+void process_mine(Thing *p_thing) { (void)p_thing; }
+void process_mine(SimpleThing *p_sthing) { (void)p_sthing; }
+void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+void process_canister(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+void process_smoke_generator(SimpleThing *p_sthing) { (void)p_sthing; }
+void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+
+void process_bang(SimpleThing *p_sthing)
+{
+    // No shrapnel or puffs are made here: the bang ends on its next turn.
+    p_sthing->U.UEffect.ShrapnelHead = 0;
+    p_sthing->U.UEffect.PhwoarHead = 0;
+}
+
+void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
+
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
+{
+    (void)tng_idx;
+    expire_sthing(p_sthing);
+}
+void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
+void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
+void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
+void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
+void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }

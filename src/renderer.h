@@ -1,0 +1,62 @@
+// 3D world and renderer: what the rest of the game calls.
+#pragma once
+#include "lqtypes.h"
+
+#define TEXTURE_PAGE_SIZE 65536
+// Capacity of `vec_tmap`; the last entry stays null to end the list.
+#define TEXTURE_PAGES_MAX 32
+
+// Texture pages, ended by a null entry.
+extern u8 *vec_tmap[TEXTURE_PAGES_MAX + 1];
+extern u8 *tmaps_extra_buf;
+extern u32 tmaps_extra_len;
+
+// Interface colours: 0 black, 1 white, 2 red, 3 green, 4 blue, 5 yellow,
+// 6 cyan, 7 magenta, 8..10 greys.
+extern u8 colour_lookup[11];
+
+extern s32 engn_xc, engn_yc, engn_zc;
+extern s32 engn_cam_yaw, engn_cam_tilt;
+extern s16 momentary_brightness;
+extern s32 unkn2_pos_x, unkn2_pos_y, unkn2_pos_z;
+extern s32 data_1c8428;
+extern s32 prim_unknprop01;
+extern u8 engine_render_lights;
+extern const char *primvehobj_fname;
+
+// Sprite and animation data loaded whole at start-up (raw file images).
+extern u8 *m_sprites_data, *m_sprites_data_end;
+extern u8 *m_sprites, *m_sprites_end;
+extern u8 *melement_ani, *mele_ani_end;
+extern u8 *nstart_ani, *nstart_ani_end;
+extern u8 *frame, *frame_end;
+
+int alloc_texturemaps(int count);
+void free_texturemaps();
+void FIRE_init();
+void setup_color_lookups();
+void read_primveh_obj(const char *fname, int flag);
+void read_textwalk();
+void show_game_engine();
+void gproc3_unknsub2();
+void update_unkn_changing_colors();
+void scene_post_effect_prepare();
+void draw_text(s16 x, s16 y, const char *text, u8 colour);
+
+// --- What the thing world calls (appended by the thing world).
+void shield_frames_cycle(void);
+void unkn_update_lights(void);
+void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
+void set_nuclear_shade_point(s32 x, s32 y, s32 z);
+// Walk class bits of a floor texture (bit 0x2 water).
+u16 get_my_texture_bits(u16 texture);
+TbBool my_texture_is_only_using_index(u16 texture, u16 cell);
+
+// --- Appended by the display glue.
+// The view's scale and the size in cells of the drawn area.
+extern s16 overall_scale;
+extern s16 render_area_a, render_area_b;
+extern s16 user_zoom_min, user_zoom_max;
+s32 get_overall_scale_min();
+s32 get_render_area_for_zoom(s16 zoom);
+void change_brightness_from_normal(s16 delta);

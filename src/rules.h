@@ -1,0 +1,5 @@
+// The rules file.
+#pragma once
+#include "lqtypes.h"
+
+TbBool read_rules_file();

@@ -1,0 +1,658 @@
+// Thing searches: cell chains on the search spiral, same-type lists and used
+// lists, with boolean and measure filters.
+#include "search.h"
+
+#include <climits>
+
+#include "lqlog.h"
+#include "map.h"
+#include "memory_table.h"
+#include "people.h"
+#include "thing.h"
+#include "thing_process.h"
+#include "vehicle.h"
+#include "weapon.h"
+
+// Common head fields of a thing of either pool; the index must be valid.
+#define THING_HEAD(idx, field) ((idx) > 0 ? things[idx].field : sthings[idx].field)
+
+enum CircleMode {
+    CIRC_NONE,
+    CIRC_INSIDE,
+    CIRC_OUTSIDE,
+};
+
+static TbBool candidate_type_matches(s16 tng_idx, s16 ttype, s16 subtype, TbBool any_type)
+{
+    u8 t = THING_HEAD(tng_idx, Type);
+    if (!(any_type && ttype == -1) && t != ttype)
+        return false;
+    return subtype == -1 || THING_HEAD(tng_idx, SubType) == subtype;
+}
+
+TbBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r)
+{
+    if (!thing_index_is_valid(tng_idx))
+        return false;
+    s64 dx = (THING_HEAD(tng_idx, X) >> 8) - x;
+    s64 dz = (THING_HEAD(tng_idx, Z) >> 8) - z;
+    return dx * dx + dz * dz < (s64)r * r;
+}
+
+static TbBool circle_test(s16 tng_idx, s16 x, s16 z, s32 r, CircleMode mode)
+{
+    switch (mode) {
+    case CIRC_INSIDE:
+        return thing_is_within_circle(tng_idx, x, z, r);
+    case CIRC_OUTSIDE:
+        return !thing_is_within_circle(tng_idx, x, z, r);
+    default:
+        return true;
+    }
+}
+
+TbBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h)
+{
+    if (!thing_index_is_valid(tng_idx))
+        return false;
+    s64 dx = (THING_HEAD(tng_idx, X) >> 8) - x;
+    s64 dy = (THING_HEAD(tng_idx, Y) >> 8) - y;
+    s64 dz = (THING_HEAD(tng_idx, Z) >> 8) - z;
+    s64 rr = THING_HEAD(tng_idx, Radius);
+    if (dx * dx + dz * dz >= (s64)r * r + rr * rr)
+        return false;
+    u8 t = THING_HEAD(tng_idx, Type);
+    s64 h_below = h;
+    if (tng_idx > 0 && (t == TT_VEHICLE || t == TT_BUILDING))
+        h_below = h + 80;
+    return (-h_below < dy) && (dy < h);
+}
+
+TbBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r)
+{
+    if (!thing_index_is_valid(tng_idx))
+        return false;
+    s64 dx = (THING_HEAD(tng_idx, X) >> 8) - x;
+    s64 dz = (THING_HEAD(tng_idx, Z) >> 8) - z;
+    s64 rr = THING_HEAD(tng_idx, Radius);
+    return dx * dx + dz * dz < (s64)r * r + rr * rr;
+}
+
+// Cell chains ----------------------------------------------------------------
+
+// Walks one cell's chain; *broken is set when the walk guard ends it.
+static s16 cell_search_b(const char *func, s16 tile_x, s16 tile_z, s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params, TbBool *broken)
+{
+    if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
+        return 0;
+    s16 i = map_element(tile_x, tile_z)->MapwhoHead;
+    for (u32 k = 0; i != 0; k++) {
+        if (k >= SEARCH_WALK_GUARD) {
+            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
+            *broken = true;
+            return 0;
+        }
+        if (!thing_index_is_valid(i))
+            break;
+        if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)
+            && filter(i, params))
+            return i;
+        i = THING_HEAD(i, MapwhoNext);
+    }
+    return 0;
+}
+
+static s16 cell_search_m(const char *func, s32 *best, s16 tile_x, s16 tile_z, s16 x, s16 z, s32 r,
+    s16 ttype, s16 subtype, ThingMinFilter filter, ThingFilterParams *params, TbBool *broken)
+{
+    *best = INT_MAX;
+    if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
+        return 0;
+    s16 found = 0;
+    s16 i = map_element(tile_x, tile_z)->MapwhoHead;
+    for (u32 k = 0; i != 0; k++) {
+        if (k >= SEARCH_WALK_GUARD) {
+            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
+            *broken = true;
+            break;
+        }
+        if (!thing_index_is_valid(i))
+            break;
+        if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)) {
+            s32 score = filter(i, x, z, params);
+            if (score < *best) {
+                *best = score;
+                found = i;
+            }
+        }
+        i = THING_HEAD(i, MapwhoNext);
+    }
+    return found;
+}
+
+s16 find_thing_on_mapwho_tile_within_circle_with_bfilter(s16 tile_x, s16 tile_z, s16 x, s16 z,
+    s32 r, s16 ttype, s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
+{
+    TbBool broken = false;
+    return cell_search_b(__func__, tile_x, tile_z, x, z, r, ttype, subtype, filter, params, &broken);
+}
+
+s16 find_thing_on_mapwho_tile_within_circle_with_mfilter(s32 *best, s16 tile_x, s16 tile_z, s16 x,
+    s16 z, s32 r, s16 ttype, s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    TbBool broken = false;
+    return cell_search_m(__func__, best, tile_x, tile_z, x, z, r, ttype, subtype, filter, params, &broken);
+}
+
+// Spiral ---------------------------------------------------------------------
+
+s16 find_thing_type_on_spiral_near_tile_with_bfilter(s16 x, s16 z, s32 r, s32 steps, s16 ttype,
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
+{
+    if (steps > SPIRAL_STEPS_COUNT)
+        steps = SPIRAL_STEPS_COUNT;
+    s16 cx = x >> 8, cz = z >> 8;
+    TbBool broken = false;
+    for (s32 i = 0; i < steps; i++) {
+        const MapOffset *p_sstep = &spiral_step[i];
+        s16 found = cell_search_b(__func__, cx + p_sstep->h, cz + p_sstep->v, x, z, r, ttype, subtype,
+            filter, params, &broken);
+        if (found != 0)
+            return found;
+        if (broken)
+            return 0;
+    }
+    return 0;
+}
+
+s16 find_thing_type_on_spiral_near_tile_with_mfilter(s16 x, s16 z, s32 r, s32 steps, s16 ttype,
+    s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    if (steps > SPIRAL_STEPS_COUNT)
+        steps = SPIRAL_STEPS_COUNT;
+    s16 cx = x >> 8, cz = z >> 8;
+    s32 best = INT_MAX;
+    s16 best_idx = 0;
+    TbBool broken = false;
+    for (s32 i = 0; i < steps; i++) {
+        const MapOffset *p_sstep = &spiral_step[i];
+        s32 cell_best;
+        s16 found = cell_search_m(__func__, &cell_best, cx + p_sstep->h, cz + p_sstep->v, x, z, r,
+            ttype, subtype, filter, params, &broken);
+        if (found != 0 && cell_best < best) {
+            best = cell_best;
+            best_idx = found;
+            // No cell beyond this ring can hold a nearer thing.
+            if (filter == mfilter_nearest && steps > 2 * i + 4)
+                steps = 2 * i + 4;
+        }
+        if (broken)
+            break;
+    }
+    return best_idx;
+}
+
+// Same-type lists ------------------------------------------------------------
+
+// The list that continues a same-type walk for subtype -1 (ships after
+// vehicles, mounted guns after buildings), with the subtype it stands for.
+static TbBool same_type_continuation(s16 ttype, s16 *p_head, s16 *p_subtype)
+{
+    if (ttype == TT_VEHICLE) {
+        *p_subtype = 54;
+        *p_head = get_thing_same_type_head(TT_VEHICLE, 54);
+        return true;
+    }
+    if (ttype == TT_BUILDING) {
+        *p_subtype = 32;
+        *p_head = get_thing_same_type_head(TT_BUILDING, 32);
+        return true;
+    }
+    return false;
+}
+
+static s16 same_type_search_b(const char *func, s16 x, s16 z, s32 r, CircleMode mode, s16 ttype,
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
+{
+    s16 i = get_thing_same_type_head(ttype, subtype);
+    TbBool may_continue = (subtype == -1);
+    u32 k = 0;
+    for (;;) {
+        while (i > 0 && i < THINGS_LIMIT) {
+            if (k++ >= SEARCH_WALK_GUARD) {
+                LqErrorLog("KRVN: %s: Infinite loop in same type things list\n", func);
+                return 0;
+            }
+            if (candidate_type_matches(i, ttype, subtype, false) && circle_test(i, x, z, r, mode)
+                && filter(i, params))
+                return i;
+            i = things[i].SameTypeNext;
+        }
+        if (!may_continue || !same_type_continuation(ttype, &i, &subtype))
+            return 0;
+        may_continue = false;
+    }
+}
+
+static s16 same_type_search_m(const char *func, s16 x, s16 z, s32 r, CircleMode mode, s16 ttype,
+    s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    s16 i = get_thing_same_type_head(ttype, subtype);
+    TbBool may_continue = (subtype == -1);
+    s32 best = INT_MAX;
+    s16 best_idx = 0;
+    u32 k = 0;
+    for (;;) {
+        while (i > 0 && i < THINGS_LIMIT) {
+            if (k++ >= SEARCH_WALK_GUARD) {
+                LqErrorLog("KRVN: %s: Infinite loop in same type things list\n", func);
+                return best_idx;
+            }
+            if (candidate_type_matches(i, ttype, subtype, false) && circle_test(i, x, z, r, mode)) {
+                s32 score = filter(i, x, z, params);
+                if (score < best) {
+                    best = score;
+                    best_idx = i;
+                }
+            }
+            i = things[i].SameTypeNext;
+        }
+        if (!may_continue || !same_type_continuation(ttype, &i, &subtype))
+            return best_idx;
+        may_continue = false;
+    }
+}
+
+s16 find_thing_type_on_same_type_list_within_circle_with_bfilter(s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
+{
+    return same_type_search_b(__func__, x, z, r, CIRC_INSIDE, ttype, subtype, filter, params);
+}
+
+s16 find_thing_type_on_same_type_list_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    return same_type_search_m(__func__, x, z, r, CIRC_INSIDE, ttype, subtype, filter, params);
+}
+
+s16 find_thing_type_on_same_type_list_outside_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    return same_type_search_m(__func__, x, z, r, CIRC_OUTSIDE, ttype, subtype, filter, params);
+}
+
+s16 find_thing_type_on_same_type_list_with_bfilter(s16 ttype, s16 subtype, ThingBoolFilter filter,
+    ThingFilterParams *params)
+{
+    return same_type_search_b(__func__, 0, 0, 0, CIRC_NONE, ttype, subtype, filter, params);
+}
+
+// Used lists -----------------------------------------------------------------
+
+s16 find_thing_type_on_used_list_within_circle_with_bfilter(s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
+{
+    TbBool simple = thing_type_is_simple(ttype);
+    if (ttype == -1 || simple) {
+        s16 i = sthings_used_head;
+        for (u32 k = 0; i < 0 && i >= -STHINGS_LIMIT && k < STHINGS_LIMIT; k++) {
+            if (candidate_type_matches(i, ttype, subtype, true) && thing_is_within_circle(i, x, z, r)
+                && filter(i, params))
+                return i;
+            i = sthings[i].ListNext;
+        }
+    }
+    if (!simple) {
+        s16 i = things_used_head;
+        for (u32 k = 0; i > 0 && i < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
+            if (candidate_type_matches(i, ttype, subtype, true) && thing_is_within_circle(i, x, z, r)
+                && filter(i, params))
+                return i;
+            i = things[i].ListNext;
+        }
+    }
+    return 0;
+}
+
+s16 find_thing_type_on_used_list_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype,
+    s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
+{
+    TbBool simple = thing_type_is_simple(ttype);
+    s32 best = INT_MAX;
+    s16 best_idx = 0;
+    auto consider = [&](s16 i) {
+        if (candidate_type_matches(i, ttype, subtype, true) && thing_is_within_circle(i, x, z, r)) {
+            s32 score = filter(i, x, z, params);
+            if (score < best) {
+                best = score;
+                best_idx = i;
+            }
+        }
+    };
+    if (ttype == -1 || simple) {
+        s16 i = sthings_used_head;
+        for (u32 k = 0; i < 0 && i >= -STHINGS_LIMIT && k < STHINGS_LIMIT; k++) {
+            consider(i);
+            i = sthings[i].ListNext;
+        }
+    }
+    if (!simple) {
+        s16 i = things_used_head;
+        for (u32 k = 0; i > 0 && i < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
+            consider(i);
+            i = things[i].ListNext;
+        }
+    }
+    return best_idx;
+}
+
+// Choosing the visiting order ------------------------------------------------
+
+static s32 search_radius_tiles(s32 r)
+{
+    s32 k = (r + 255) >> 8;
+    return k < 0 ? 0 : k;
+}
+
+static TbBool type_has_same_type_list(s16 ttype)
+{
+    return ttype == TT_VEHICLE || ttype == TT_PERSON || ttype == TT_UNKN4 || ttype == TT_BUILDING;
+}
+
+s16 find_thing_type_within_circle_with_bfilter(s16 x, s16 z, s32 r, s16 ttype, s16 subtype,
+    ThingBoolFilter filter, ThingFilterParams *params)
+{
+    s32 k = search_radius_tiles(r);
+    if (k <= spiral_dist_tiles_limit && ttype != -1)
+        return find_thing_type_on_spiral_near_tile_with_bfilter(x, z, r, dist_tiles_to_spiral_step[k],
+            ttype, subtype, filter, params);
+    if (type_has_same_type_list(ttype))
+        return find_thing_type_on_same_type_list_within_circle_with_bfilter(x, z, r, ttype, subtype,
+            filter, params);
+    return find_thing_type_on_used_list_within_circle_with_bfilter(x, z, r, ttype, subtype, filter, params);
+}
+
+s16 find_thing_type_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype, s16 subtype,
+    ThingMinFilter filter, ThingFilterParams *params)
+{
+    s32 k = search_radius_tiles(r);
+    if (k <= spiral_dist_tiles_limit && ttype != -1)
+        return find_thing_type_on_spiral_near_tile_with_mfilter(x, z, r, dist_tiles_to_spiral_step[k],
+            ttype, subtype, filter, params);
+    if (type_has_same_type_list(ttype))
+        return find_thing_type_on_same_type_list_within_circle_with_mfilter(x, z, r, ttype, subtype,
+            filter, params);
+    return find_thing_type_on_used_list_within_circle_with_mfilter(x, z, r, ttype, subtype, filter, params);
+}
+
+// Filters --------------------------------------------------------------------
+
+TbBool bfilter_match_all(s16 tng_idx, ThingFilterParams *params)
+{
+    (void)tng_idx;
+    (void)params;
+    return true;
+}
+
+TbBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params)
+{
+    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT)
+        return false;
+    const SimpleThing *p_sthing = &sthings[tng_idx];
+    if (!thing_type_is_pickup_item(p_sthing->Type))
+        return false;
+    return params->Arg1 == -1 || p_sthing->U.UEffect.WeaponType == (u16)params->Arg1;
+}
+
+TbBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        return false;
+    const Thing *p_thing = &things[tng_idx];
+    if (p_thing->Type != TT_PERSON)
+        return false;
+    return params->Arg1 == -1 || person_carries_weapon(p_thing, (u8)params->Arg1);
+}
+
+TbBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *params)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things[tng_idx].Type != TT_PERSON)
+        return false;
+    u16 answer = 0;
+    if (!person_can_be_persuaded_now(params->Arg1, tng_idx, params->Arg2, params->Arg3, &answer))
+        return false;
+    params->Arg4 = (s16)answer;
+    return true;
+}
+
+TbBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params)
+{
+    (void)params;
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        return false;
+    const Thing *p_thing = &things[tng_idx];
+    return p_thing->U.UVehicle.WaitingAtStop != 0 && p_thing->Speed == 0;
+}
+
+s32 mfilter_nearest(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params)
+{
+    (void)params;
+    s32 dx = (s16)((THING_HEAD(tng_idx, X) >> 8) - x);
+    s32 dz = (s16)((THING_HEAD(tng_idx, Z) >> 8) - z);
+    return dx * dx + dz * dz;
+}
+
+s32 mfilter_farthest(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params)
+{
+    (void)params;
+    s32 dx = (s16)((THING_HEAD(tng_idx, X) >> 8) - x);
+    s32 dz = (s16)((THING_HEAD(tng_idx, Z) >> 8) - z);
+    return 0x40000000 - dx * dx - dz * dz;
+}
+
+// Searches built on the family -------------------------------------------------
+
+s16 find_dropped_weapon_within_circle(s16 x, s16 z, s32 r, s16 weapon)
+{
+    // Any subtype: dropped items carry their weapon kind as subtype, and the
+    // filter already asks for the kind.
+    ThingFilterParams params = {weapon, 0, 0, 0};
+    return find_thing_type_within_circle_with_bfilter(x, z, r, TT_DROPPED_ITEM, -1,
+        bfilter_item_is_weapon, &params);
+}
+
+s16 find_person_carrying_weapon_within_circle(s16 x, s16 z, s32 r, s16 weapon)
+{
+    ThingFilterParams params = {weapon, 0, 0, 0};
+    return find_thing_type_within_circle_with_bfilter(x, z, r, TT_PERSON, -1,
+        bfilter_person_carries_weapon, &params);
+}
+
+s16 find_person_which_can_be_persuaded_now(s16 x, s16 z, s32 r, s16 persuader, s16 extra, s16 *answer)
+{
+    ThingFilterParams params = {persuader, (s16)r, extra, -1};
+    s16 found = find_thing_type_within_circle_with_bfilter(x, z, r, TT_PERSON, -1,
+        bfilter_person_can_be_persuaded_now, &params);
+    if (answer != nullptr)
+        *answer = params.Arg4;
+    return found;
+}
+
+s16 find_person_carrying_weapon(s16 weapon)
+{
+    ThingFilterParams params = {weapon, 0, 0, 0};
+    return find_thing_type_on_same_type_list_with_bfilter(TT_PERSON, -1, bfilter_person_carries_weapon,
+        &params);
+}
+
+s16 search_for_vehicle(s16 x, s16 z)
+{
+    // Any subtype: no vehicle kind has subtype 0.
+    ThingFilterParams params = {0, 0, 0, 0};
+    s16 found = find_thing_type_within_circle_with_bfilter(x, z, 48, TT_VEHICLE, -1, bfilter_match_all,
+        &params);
+    if (found == 0)
+        found = find_thing_type_within_circle_with_bfilter(x, z, 1024, TT_VEHICLE, -1, bfilter_match_all,
+            &params);
+    return found;
+}
+
+s16 search_for_station(s16 x, s16 z)
+{
+    ThingFilterParams params = {0, 0, 0, 0};
+    return find_thing_type_within_circle_with_bfilter(x, z, 3840, TT_BUILDING, 47, bfilter_match_all,
+        &params);
+}
+
+s16 search_for_ferry(s16 x, s16 y, s16 z, s32 r)
+{
+    (void)y;
+    ThingFilterParams params = {0, 0, 0, 0};
+    return find_thing_type_within_circle_with_bfilter(x, z, r, TT_VEHICLE, VEH_SUBTYPE_SHIP,
+        bfilter_waiting_stopped, &params);
+}
+
+s16 search_things_for_type_farthest_from_xz(s16 x, s16 z, s16 ttype, s16 subtype)
+{
+    ThingFilterParams params = {0, 0, 0, 0};
+    return find_thing_type_on_same_type_list_outside_circle_with_mfilter(x, z, 256, ttype, subtype,
+        mfilter_farthest, &params);
+}
+
+s16 search_things_for_any_including_offmap_nearest_within_circle(s16 x, s16 z, s32 r)
+{
+    ThingFilterParams params = {0, 0, 0, 0};
+    return find_thing_type_on_used_list_within_circle_with_mfilter(x, z, r, -1, -1, mfilter_nearest, &params);
+}
+
+s16 search_things_for_index(s16 tng_idx)
+{
+    if (tng_idx > 0) {
+        s16 i = things_used_head;
+        for (u32 k = 0; i > 0 && i < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
+            const Thing *p_thing = &things[i];
+            if (p_thing->SelfIndex == tng_idx && p_thing->Type != TT_VEH_TURRET)
+                return i;
+            i = p_thing->ListNext;
+        }
+        return 0;
+    }
+    s16 i = sthings_used_head;
+    for (u32 k = 0; i < 0 && i >= -STHINGS_LIMIT && k < STHINGS_LIMIT; k++) {
+        const SimpleThing *p_sthing = &sthings[i];
+        if (p_sthing->SelfIndex == tng_idx)
+            return i;
+        i = p_sthing->ListNext;
+    }
+    return 0;
+}
+
+// Layouts of the 3D world records read here.
+enum {
+    OBJECT_REC_SIZE = 36,
+    OBJECT_START_FACE4 = 6,  // u16
+    OBJECT_NUMB_FACES4 = 8,  // s16
+    FACE4_REC_SIZE = 40,
+    FACE4_FLAGS = 10,
+    FACE4_FLAGS2 = 11,
+};
+
+s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
+{
+    if (game_objects == nullptr || game_object_faces4 == nullptr || object >= game_objects_limit)
+        return 0;
+    const u8 *p_obj = reinterpret_cast<const u8 *>(game_objects) + (size_t)object * OBJECT_REC_SIZE;
+    u16 start = (u16)(p_obj[OBJECT_START_FACE4] | (p_obj[OBJECT_START_FACE4 + 1] << 8));
+    s16 count = (s16)(p_obj[OBJECT_NUMB_FACES4] | (p_obj[OBJECT_NUMB_FACES4 + 1] << 8));
+    const u8 *faces = reinterpret_cast<const u8 *>(game_object_faces4);
+    for (s32 face = start; face < (s32)start + count; face++) {
+        if (face <= after)
+            continue;
+        if ((u32)face >= game_object_faces4_limit)
+            break;
+        const u8 *p_face = faces + (size_t)face * FACE4_REC_SIZE;
+        if ((p_face[FACE4_FLAGS] & mask) == mask && p_face[FACE4_FLAGS2] == value)
+            return (s16)face;
+    }
+    return 0;
+}
+
+// Shot hits ------------------------------------------------------------------
+
+s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TbBool wide, s32 n)
+{
+    s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
+    s32 cx = x >> 16, cz = z >> 16;
+    s32 count = n;
+    u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : 99;
+    s16 shooter_idx = (p_shooter != nullptr) ? p_shooter->SelfIndex : 0;
+    s16 shooter_vehicle = (p_shooter != nullptr) ? p_shooter->U.UPerson.Vehicle : 0;
+    if (game_my_big_map == nullptr)
+        return 0;
+    for (s32 dx = -1; dx <= 1; dx++) {
+        for (s32 dz = -1; dz <= 1; dz++) {
+            if (!map_tile_in_range(cx + dx, cz + dz))
+                continue;
+            s16 i = map_element(cx + dx, cz + dz)->MapwhoHead;
+            for (u32 k = 0; i != 0; k++) {
+                if (k >= SEARCH_WALK_GUARD) {
+                    LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", __func__);
+                    break;
+                }
+                if (!thing_index_is_valid(i))
+                    break;
+                if (i < 0) {
+                    SimpleThing *p_sthing = &sthings[i];
+                    if (p_sthing->Type == TT_STATIC && !(p_sthing->Flag & TngF_Destroyed)
+                        && p_sthing->Frame != 1008 && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        count--;
+                        if (count < 0) {
+                            if (p_sthing->StartFrame >= 1005 && p_sthing->StartFrame <= 1007)
+                                set_static_on_fire(p_sthing);
+                            else
+                                return i;
+                        }
+                    }
+                    i = p_sthing->MapwhoNext;
+                    continue;
+                }
+                Thing *p_thing = &things[i];
+                u8 group = p_thing->U.UPerson.EffectiveGroup;
+                if (!(shooter_group == group && shooter_group <= 99)) {
+                    if (!groups_have_truce(shooter_group, p_thing->U.UPerson.Group)) {
+                        if (p_thing->Type == TT_PERSON && i != shooter_idx && p_thing->State != 13
+                            && p_thing->State != 36 && !(p_thing->Flag & TngF_Destroyed)
+                            && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                            count--;
+                            if (count < 0)
+                                return i;
+                        }
+                    }
+                    count--;
+                    if (count < 0 && wide && p_thing->Type == TT_VEHICLE && p_thing->State != 13
+                        && i != shooter_vehicle && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        count--;
+                        return i;
+                    }
+                    if (wide && p_thing->Type == TT_BUILDING && p_thing->SubType == 32
+                        && !(p_thing->Flag & TngF_Destroyed)
+                        && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        count--;
+                        if (count < 0)
+                            return i;
+                    }
+                    if (wide && p_thing->Type == TT_MINE && p_thing->SubType == 48
+                        && !(p_thing->Flag & TngF_Destroyed) && p_thing->State != 13
+                        && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        count--;
+                        if (count < 0)
+                            return i;
+                    }
+                }
+                i = p_thing->MapwhoNext;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Sound, music and movies: what the rest of the game calls.
+#pragma once
+#include "lqtypes.h"
+
+// Start options of the sound library.
+struct AudioInitOptions {
+    const char *IniPath;
+    const char *SoundDriverPath;
+    const char *SoundDataPath;
+    u16 SoundType;
+    u16 AbleFlags;
+    s16 SelectedWaveDriver;
+    s16 SelectedMidiDriver;
+    s16 MaxSamples;
+    u8 StereoOption;
+    u8 AutoScan;
+    u8 DisableDangerMusic;
+    u8 DisableLoadSounds;
+    u8 DisableLoadMusic;
+    u8 UseCurrentSoundFont;
+    u8 InitStreamedSound;
+    u8 MusicSource;
+};
+
+extern u16 startscr_samplevol, startscr_midivol, startscr_cdvolume;
+
+void InitAudio(AudioInitOptions *opts);
+void FreeAudio();
+TbBool GetCDAble();
+TbBool GetSoundInstalled();
+TbBool GetSoundAble();
+TbBool GetSoundActive();
+void StopCD();
+void StopMusicIfActive();
+void PlayCDTrack(int track);
+void fill_ail_sample_ids();
+void setup_heaps(int mode, const char *lang);
+void LoadSounds(u8 bank);
+void LoadMusic(u8 bank);
+void smack_malloc_setup();
+void process_sound_heap();
+
+// --- Positional samples the thing world plays (appended by the thing world).
+struct Thing;
+struct SimpleThing;
+void play_dist_ssample(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+void play_dist_sample(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+void play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+void stop_sample_using_heap(s16 source, u16 sample);
+void ReleaseLoopedSample(s16 source, u16 sample);
+void monitor_all_samples(void);
+SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);

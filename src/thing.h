@@ -1,0 +1,495 @@
+// Things: the two fixed pools of world objects (`Thing` and `SimpleThing`),
+// their records, free and used lists, the creators of the simple kinds that
+// the thing code makes itself, and the small predicates and lookups shared by
+// every subsystem.
+//
+// A thing is addressed by a signed 16-bit index: positive indices are `Thing`
+// slots (1 to 999), negative ones `SimpleThing` slots (-1 to -1500), 0 is the
+// null thing. Records hold indices, never addresses, for every reference.
+#pragma once
+#include <cstddef>
+#include "lqtypes.h"
+
+// Values of `Thing.Type`.
+enum ThingType : u8 {
+    TT_NONE = 0,
+    TT_UNKN1 = 1,
+    TT_VEHICLE = 2,
+    TT_PERSON = 3,
+    TT_UNKN4 = 4,
+    TT_STATIC = 5,
+    TT_ROCKET = 6,
+    TT_UNKN7 = 7,
+    TT_UNKN8 = 8,
+    TT_BUILDING = 9,
+    TT_UNKN10 = 10,
+    TT_LASER11 = 11,
+    TT_LASER_GUIDED = 12,
+    TT_UNKN13 = 13,
+    TT_UNKN14 = 14,
+    TT_MINE = 15,
+    TT_GRENADE = 16,
+    TT_SPARK = 17,
+    TT_UNKN18 = 18,
+    TT_LASER_ELEC = 19,
+    TT_INTELLIG_DOOR = 20,
+    TT_SCALE_EFFECT = 21,
+    TT_NUCLEAR_BOMB = 22,
+    TT_UNKN23 = 23,
+    TT_SMOKE_GENERTR = 24,
+    TT_DROPPED_ITEM = 25,
+    TT_CARRIED_ITEM = 26,
+    TT_ELECTR_STRAND = 27,
+    TT_RAZOR_WIRE = 28,
+    TT_LASER29 = 29,
+    TT_TIME_POD = 30,
+    TT_AIR_STRIKE = 31,
+    TT_CANISTER = 32,
+    TT_VEH_TURRET = 33,
+    TT_UNKN34 = 34,
+    TT_UNKN35 = 35,
+    TT_STASIS_POD = 36,
+    TT_SOUL = 37,
+    TT_LASER38 = 38,
+    TT_UNKN39 = 39,
+    TT_UNKN40 = 40,
+    TT_UNKN41 = 41,
+    TT_UNKN42 = 42,
+    TT_UNKN43 = 43,
+    TT_UNKN44 = 44,
+    TT_UNKN45 = 45,
+    TT_UNKN46 = 46,
+    TT_UNKN47 = 47,
+    TT_UNKN48 = 48,
+    TT_UNKN49 = 49,
+    TT_BANG = 50,
+    TT_UNKN51 = 51,
+    TT_FIRE = 52,
+    TT_SFX = 53,
+    TT_TEMP_LIGHT = 54,
+    TT_UNKN55 = 55,
+    TT_UNKN56 = 56,
+    THING_TYPES_COUNT = 57,
+};
+
+// Bits of `Thing.Flag` the thing world sets or tests.
+enum ThingFlags : u32 {
+    TngF_Unkn0001 = 0x00000001,
+    TngF_Destroyed = 0x00000002,
+    TngF_Unkn0004 = 0x00000004, // given to every new simple thing
+    TngF_QuadHalfB = 0x00000020,
+    TngF_Trigger = 0x00000800,
+    TngF_Unkn1000 = 0x00001000, // the agent a player controls directly
+    TngF_PlayerAgent = 0x00002000,
+    TngF_Persuaded = 0x00080000,
+    TngF_InVehicle = 0x10000000,
+};
+
+// Bits of `Thing.Flag2`.
+enum ThingFlags2 : u32 {
+    TgF2_Unkn0002 = 0x00000002,    // off the map for a count-down
+    TgF2_Unkn0400 = 0x00000400,    // copy of TngF_Trigger after processing
+    TgF2_Unkn400000 = 0x00400000,  // keeps a person off the same-type lists
+    TgF2_Unkn1000000 = 0x01000000, // same; also no mapwho relink on moves
+    TgF2_Unkn2000000 = 0x02000000, // processing deferred to the quarter turn
+    TgF2_Unkn20000000 = 0x20000000,
+};
+
+// The per-kind tails of `Thing`, at offset 76 of the record. Offsets in the
+// comments are those of the whole record. Bytes whose use is not known to the
+// thing world are kept as named padding so stored records keep their layout.
+struct TngUPerson {
+    s16 PathIndex;        // 76
+    s16 Unkn78;           // 78
+    u8 Group;             // 80
+    u8 EffectiveGroup;    // 81
+    s16 ComHead;          // 82
+    s16 ComCur;           // 84
+    s8 AwayTimer;         // 86 off-map count-down (every kind)
+    u8 Angle;             // 87
+    s16 WeaponTurn;       // 88
+    u8 Brightness;        // 90
+    u8 ComRange;          // 91
+    u8 ShoveCount;        // 92
+    u8 BumpCount;         // 93
+    s16 Vehicle;          // 94
+    s16 LinkPassenger;    // 96
+    u16 AreaCommand;      // 98
+    u16 LastDist;         // 100
+    s16 ComTimer;         // 102
+    s16 Timer2;           // 104
+    s16 StartTimer2;      // 106
+    u8 AnimMode;          // 108
+    u8 OldAnimMode;       // 109
+    union {
+        s16 Face;         // 110 walk face under the person
+        s16 OnFace;
+    };
+    u16 UMod;             // 112
+    s16 Mood;             // 114
+    u8 FrameId;           // 116
+    u8 Unkn117[2];        // 117
+    u8 ArmsPose;          // 119
+    u8 FireAnim;          // 120
+    u8 Unkn121[4];        // 121
+    u8 SpecialTimer;      // 125
+    u16 MaxHealth;        // 126
+    u8 Flag3;             // 128
+    u8 DisguiseType;      // 129
+    s16 ShieldEnergy;     // 130
+    u8 ShieldGlowTimer;   // 132
+    u8 AimAngle;          // 133
+    u8 Unkn134[6];        // 134
+    s16 WeaponTimer;      // 140
+    s16 Target2;          // 142
+    s16 MaxShield;        // 144
+    s16 PersuadePower;    // 146
+    s16 MaxEnergy;        // 148
+    s16 WeaponEnergy;     // 150
+    u8 FleeAngle;         // 152
+    u8 CurrentWeapon;     // 153
+    s16 GotoX;            // 154
+    s16 GotoZ;            // 156
+    s16 TempWeapon;       // 158
+    s16 Stamina;          // 160
+    s16 MaxStamina;       // 162
+    u32 WeaponsCarried;   // 164
+};
+
+struct TngUVehicle {
+    s16 PathIndex;        // 76
+    s16 Unkn78;           // 78
+    u8 Group;             // 80
+    u8 EffectiveGroup;    // 81
+    s16 Object;           // 82 first 3D object in game_objects
+    u16 MatrixIndex;      // 84
+    s8 AwayTimer;         // 86
+    u8 Unkn87[7];         // 87
+    s16 PassengerHead;    // 94
+    s16 TNode;            // 96
+    u8 Unkn98[12];        // 98
+    s16 Face;             // 110
+    u8 Unkn112[2];        // 112
+    s16 WaitingAtStop;    // 114 non-zero while waiting at a stop
+    u8 Unkn116[18];       // 116
+    s16 MaxHealth;        // 134
+    u8 Unkn136[32];       // 136
+};
+
+struct TngUObject {
+    s16 ChainLinkA;       // 76
+    s16 ChainLinkB;       // 78
+    u8 Group;             // 80
+    u8 EffectiveGroup;    // 81
+    s16 Object;           // 82
+    u16 MatrixIndex;      // 84
+    u8 NumbObjects;       // 86
+    u8 Unkn87;            // 87
+    u8 Unkn88[46];        // 88
+    s16 MaxHealth;        // 134
+    u8 Unkn136[32];       // 136
+};
+
+struct TngUWeapon {
+    u8 Unkn76[4];         // 76
+    u8 Group;             // 80
+    u8 EffectiveGroup;    // 81
+    u8 Unkn82[4];         // 82
+    s8 AwayTimer;         // 86
+    u8 Unkn87[81];        // 87
+};
+
+// The 16-byte tail of `SimpleThing`, at offset 44; the words mean different
+// things for different kinds.
+struct TngUEffect {
+    union {                // 44
+        s16 W0;
+        u16 WeaponType;    // DROPPED_ITEM, CARRIED_ITEM
+        s16 ShrapnelHead;  // BANG
+        s16 FlameHead;     // FIRE
+        s16 LightIntensity; // TEMP_LIGHT
+        s16 VX;
+    };
+    union {                // 46
+        s16 W1;
+        s16 PhwoarHead;    // BANG
+        s16 LightRandom;   // TEMP_LIGHT
+        s16 VY;
+    };
+    union {                // 48
+        s16 W2;
+        u16 Age;           // DROPPED_ITEM
+        s16 LightHead;     // STATIC
+        s16 VZ;
+    };
+    union {                // 50
+        s16 W3;
+        s16 Carrier;       // CARRIED_ITEM
+        s16 AX;
+    };
+    union {                // 52
+        s16 W4;
+        s16 ItemFace;      // DROPPED_ITEM
+        s16 AY;
+    };
+    union {                // 54
+        s16 W5;
+        s16 StaticHealth;  // STATIC
+        s16 AZ;
+    };
+    union {                // 56
+        s16 W6;
+        s16 Owner;         // NUCLEAR_BOMB, CANISTER, BANG
+    };
+    s16 W7;                // 58
+};
+
+// The 168-byte `Thing`; level files store things in exactly this layout.
+struct Thing {
+    s16 MapwhoPrev;
+    s16 MapwhoNext;
+    s16 ListPrev;
+    s16 ListNext;
+    u8 SubType;
+    u8 Type;
+    s16 State;
+    u32 Flag;
+    s16 SameTypeNext;
+    s16 SameGroupNext;
+    s16 Radius;
+    s16 SelfIndex;
+    s32 X;
+    s32 Y;
+    s32 Z;
+    u16 Frame;
+    u16 StartFrame;
+    s16 Timer1;
+    s16 StartTimer1;
+    s32 VX;
+    s32 VY;
+    s32 VZ;
+    s16 Speed;
+    s16 Health;
+    s16 Owner;
+    u8 PathOffset;
+    u8 SubState;
+    u32 PTarget;          // index of the target thing, 0 none
+    u32 Flag2;
+    s16 GotoThingIndex;
+    s16 RelatedThing;
+    union {
+        TngUPerson UPerson;
+        TngUVehicle UVehicle;
+        TngUObject UObject;
+        TngUWeapon UWeapon;
+    } U;
+};
+
+// The 60-byte `SimpleThing`; level files store simple things in this layout.
+struct SimpleThing {
+    s16 MapwhoPrev;
+    s16 MapwhoNext;
+    s16 ListPrev;
+    s16 ListNext;
+    u8 SubType;
+    u8 Type;
+    s16 State;
+    u32 Flag;
+    s16 SameTypeNext;
+    s16 SameGroupNext;    // SCALE_EFFECT: a per-effect value
+    s16 Radius;
+    s16 SelfIndex;
+    s32 X;
+    s32 Y;
+    s32 Z;
+    u16 Frame;
+    u16 StartFrame;
+    s16 Timer1;
+    s16 StartTimer1;
+    union {
+        TngUEffect UEffect;
+    } U;
+};
+
+KV_RECORD_SIZE(TngUPerson, 92);
+KV_RECORD_SIZE(TngUVehicle, 92);
+KV_RECORD_SIZE(TngUObject, 92);
+KV_RECORD_SIZE(TngUWeapon, 92);
+KV_RECORD_SIZE(TngUEffect, 16);
+KV_RECORD_SIZE(Thing, 168);
+KV_RECORD_SIZE(SimpleThing, 60);
+KV_RECORD_OFFSET(Thing, MapwhoPrev, 0);
+KV_RECORD_OFFSET(Thing, MapwhoNext, 2);
+KV_RECORD_OFFSET(Thing, ListPrev, 4);
+KV_RECORD_OFFSET(Thing, ListNext, 6);
+KV_RECORD_OFFSET(Thing, SubType, 8);
+KV_RECORD_OFFSET(Thing, Type, 9);
+KV_RECORD_OFFSET(Thing, State, 10);
+KV_RECORD_OFFSET(Thing, Flag, 12);
+KV_RECORD_OFFSET(Thing, SameTypeNext, 16);
+KV_RECORD_OFFSET(Thing, SameGroupNext, 18);
+KV_RECORD_OFFSET(Thing, Radius, 20);
+KV_RECORD_OFFSET(Thing, SelfIndex, 22);
+KV_RECORD_OFFSET(Thing, X, 24);
+KV_RECORD_OFFSET(Thing, Y, 28);
+KV_RECORD_OFFSET(Thing, Z, 32);
+KV_RECORD_OFFSET(Thing, Frame, 36);
+KV_RECORD_OFFSET(Thing, StartFrame, 38);
+KV_RECORD_OFFSET(Thing, Timer1, 40);
+KV_RECORD_OFFSET(Thing, StartTimer1, 42);
+KV_RECORD_OFFSET(Thing, VX, 44);
+KV_RECORD_OFFSET(Thing, VY, 48);
+KV_RECORD_OFFSET(Thing, VZ, 52);
+KV_RECORD_OFFSET(Thing, Speed, 56);
+KV_RECORD_OFFSET(Thing, Health, 58);
+KV_RECORD_OFFSET(Thing, Owner, 60);
+KV_RECORD_OFFSET(Thing, PathOffset, 62);
+KV_RECORD_OFFSET(Thing, SubState, 63);
+KV_RECORD_OFFSET(Thing, PTarget, 64);
+KV_RECORD_OFFSET(Thing, Flag2, 68);
+KV_RECORD_OFFSET(Thing, GotoThingIndex, 72);
+KV_RECORD_OFFSET(Thing, RelatedThing, 74);
+KV_RECORD_OFFSET(Thing, U, 76);
+KV_RECORD_OFFSET(Thing, U.UPerson.PathIndex, 76);
+KV_RECORD_OFFSET(Thing, U.UPerson.Group, 80);
+KV_RECORD_OFFSET(Thing, U.UPerson.EffectiveGroup, 81);
+KV_RECORD_OFFSET(Thing, U.UPerson.ComHead, 82);
+KV_RECORD_OFFSET(Thing, U.UPerson.ComCur, 84);
+KV_RECORD_OFFSET(Thing, U.UPerson.AwayTimer, 86);
+KV_RECORD_OFFSET(Thing, U.UPerson.Angle, 87);
+KV_RECORD_OFFSET(Thing, U.UPerson.Vehicle, 94);
+KV_RECORD_OFFSET(Thing, U.UPerson.LinkPassenger, 96);
+KV_RECORD_OFFSET(Thing, U.UPerson.Timer2, 104);
+KV_RECORD_OFFSET(Thing, U.UPerson.StartTimer2, 106);
+KV_RECORD_OFFSET(Thing, U.UPerson.AnimMode, 108);
+KV_RECORD_OFFSET(Thing, U.UPerson.Face, 110);
+KV_RECORD_OFFSET(Thing, U.UPerson.UMod, 112);
+KV_RECORD_OFFSET(Thing, U.UPerson.MaxHealth, 126);
+KV_RECORD_OFFSET(Thing, U.UPerson.Flag3, 128);
+KV_RECORD_OFFSET(Thing, U.UPerson.CurrentWeapon, 153);
+KV_RECORD_OFFSET(Thing, U.UPerson.GotoX, 154);
+KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
+KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);
+KV_RECORD_OFFSET(Thing, U.UVehicle.PathIndex, 76);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Group, 80);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Object, 82);
+KV_RECORD_OFFSET(Thing, U.UVehicle.MatrixIndex, 84);
+KV_RECORD_OFFSET(Thing, U.UVehicle.AwayTimer, 86);
+KV_RECORD_OFFSET(Thing, U.UVehicle.PassengerHead, 94);
+KV_RECORD_OFFSET(Thing, U.UVehicle.TNode, 96);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Face, 110);
+KV_RECORD_OFFSET(Thing, U.UVehicle.WaitingAtStop, 114);
+KV_RECORD_OFFSET(Thing, U.UVehicle.MaxHealth, 134);
+KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkA, 76);
+KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkB, 78);
+KV_RECORD_OFFSET(Thing, U.UObject.Group, 80);
+KV_RECORD_OFFSET(Thing, U.UObject.EffectiveGroup, 81);
+KV_RECORD_OFFSET(Thing, U.UObject.Object, 82);
+KV_RECORD_OFFSET(Thing, U.UObject.MatrixIndex, 84);
+KV_RECORD_OFFSET(Thing, U.UObject.NumbObjects, 86);
+KV_RECORD_OFFSET(Thing, U.UObject.Unkn87, 87);
+KV_RECORD_OFFSET(Thing, U.UObject.MaxHealth, 134);
+KV_RECORD_OFFSET(Thing, U.UWeapon.Group, 80);
+KV_RECORD_OFFSET(Thing, U.UWeapon.EffectiveGroup, 81);
+KV_RECORD_OFFSET(Thing, U.UWeapon.AwayTimer, 86);
+KV_RECORD_OFFSET(SimpleThing, Timer1, 40);
+KV_RECORD_OFFSET(SimpleThing, StartTimer1, 42);
+KV_RECORD_OFFSET(SimpleThing, U, 44);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.WeaponType, 44);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.PhwoarHead, 46);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.Age, 48);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.Carrier, 50);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.ItemFace, 52);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.StaticHealth, 54);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.Owner, 56);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.W7, 58);
+
+// Pool sizes and the limits of the slot-taking calls.
+enum ThingPoolLimits {
+    THINGS_LIMIT = 1000,     // slots 0 (null) to 999
+    STHINGS_LIMIT = 1500,    // slots -1 to -1500
+    THINGS_TAKE_LIMIT = 996, // get_new_thing refuses once this many are used
+    STHINGS_TAKE_LIMIT = 1496,
+    THINGS_POOL_BYTES = STHINGS_LIMIT * 60 + THINGS_LIMIT * 168, // 258000
+    STHINGS_POOL_BYTES = STHINGS_LIMIT * 60,
+};
+
+// Results of a state change request.
+enum StateChangeResult {
+    StCh_ACCEPTED = 0,
+    StCh_ALREADY = 1,
+    StCh_DENIED = 2,
+    StCh_UNATTAIN = 3,
+};
+
+// The pools. Both pointers address `Thing` slot 0; simple things lie below it.
+extern Thing *things;
+extern SimpleThing *sthings;
+extern u16 things_used;
+extern s16 things_used_head;
+extern s16 things_empty_head;
+extern u16 sthings_used;
+extern s16 sthings_used_head;
+extern s16 sthings_empty_head;
+// The `Thing` slot the next agent of a person type above 100 takes.
+extern s16 unkn01_thing_idx;
+
+extern const char *thing_type_names[];
+extern const char *state_change_result_names[];
+
+// Placed by the engine memory table: clears the pool block in the user heap
+// and points `things` and `sthings` at it.
+void init_things_memory_with_user_heap(void);
+
+// Pool management.
+void init_things(void);
+void init_just_things(void);
+s16 get_new_thing(void);
+void remove_thing(s16 tng_idx);
+s16 get_new_sthing(void);
+void remove_sthing(s16 tng_idx);
+TbBool func_75ef8(s16 tng_idx);
+// Rebuilds the in-use marks from the used lists, after the pools were
+// restored wholesale.
+void things_rebuild_used_marks(void);
+
+// Lookups and predicates.
+TbBool thing_type_is_simple(s16 ttype);
+TbBool thing_type_is_pickup_item(s16 ttype);
+TbBool thing_is_pickup_item(s16 tng_idx);
+TbBool thing_is_destroyed(s16 tng_idx);
+TbBool thing_index_is_valid(s16 tng_idx);
+// For a simple type the record returned is a `SimpleThing`.
+Thing *get_thing_safe(s16 tng_idx, u8 ttype);
+Thing *effective_owner_of_thing(Thing *p_thing);
+TbBool thing_position_uses_y_mul_8(const Thing *p_thing);
+void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx);
+int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx);
+int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx);
+const char *thing_type_name(s16 ttype, s16 stype);
+const char *state_change_result_name(s16 result);
+int snprint_thing(char *buf, u32 buflen, const Thing *p_thing);
+int snprint_sthing(char *buf, u32 buflen, const SimpleThing *p_sthing);
+
+// Animation frames: `nstart_ani` entries through a bound check.
+u16 nstart_ani_entry(s32 frame);
+void set_thing_frame(Thing *p_thing, u16 frame);
+void reset_thing_frame(Thing *p_thing);
+void reset_sthing_frame(SimpleThing *p_sthing);
+
+// Creators of simple kinds.
+s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
+SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
+void set_item_frames_for_weapon(SimpleThing *p_sthing, u16 weapon);
+SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration);
+SimpleThing *init_nuclear_bomb(s32 x, s32 y, s32 z);
+
+// Creators of `Thing`s.
+void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx);
+void func_756e4(s32 x, s32 z);
+
+// Slot access by index; no checks (callers hold a valid index).
+inline Thing *thing_at(s16 tng_idx) { return &things[tng_idx]; }
+inline SimpleThing *sthing_at(s16 tng_idx) { return &sthings[tng_idx]; }
+
+#include "thing_process.h"

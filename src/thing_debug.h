@@ -1,0 +1,8 @@
+// Developer overlays of the thing world.
+#pragma once
+#include "lqtypes.h"
+
+void things_debug_hud();
+
+// --- Appended by the thing world: the per-turn route display.
+void navi_onscreen_debug(TbBool a1);

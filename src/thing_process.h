@@ -1,0 +1,69 @@
+// Per-turn thing processing: the turn's housekeeping, the walk over every
+// used thing with the turn checksum, the dispatch by type, the same-type
+// lists, and the handlers of the kinds whose work is small.
+#pragma once
+#include "lqtypes.h"
+
+struct Thing;
+struct SimpleThing;
+
+enum SameTypeHeads {
+    STH_PEOPLE = 1,
+    STH_VEHICLES = 2,
+    STH_BUILDINGS = 3,
+    STH_SHIPS = 5,
+    STH_MINES = 6,
+    STH_MGUNS = 7,
+    STH_GROUPS_FIRST = 256,
+    SAME_TYPE_HEADS_COUNT = 289,
+};
+
+// A full light queued by the renderer during a turn.
+struct UnknFullLight {
+    s16 w[5];
+};
+enum { UNKN_FULL_LIGHTS_COUNT = 256 };
+
+extern s16 same_type_head[SAME_TYPE_HEADS_COUNT];
+extern UnknFullLight unkn_full_lights[UNKN_FULL_LIGHTS_COUNT];
+extern u16 next_unkn_full_light;
+// State of the generator that draws the network detonation counts; reset
+// with the pools at every level start, so all peers draw the same numbers.
+enum : u32 { THINGS_NET_RANDOM_SEED = 0x2F6B9E41u };
+extern u32 things_net_random_seed;
+
+void process_things(void);
+void process_thing(Thing *p_thing, s16 tng_idx);
+void process_sthing(SimpleThing *p_sthing, s16 tng_idx);
+void build_same_type_headers(void);
+s16 get_thing_same_type_head(s16 ttype, s16 subtype);
+void process_thing_checksum(const Thing *p_thing, s16 tng_idx);
+void process_sthing_checksum(const SimpleThing *p_sthing);
+TbBool process_thing_unkflag02000000(Thing *p_thing, s16 tng_idx);
+TbBool process_thing_unkflag0002(Thing *p_thing);
+void process_things_mines_explode(s32 count);
+void process_things_bang(s32 count);
+void process_things_unkn_sub2(s32 tech_level, s32 mode);
+// Number of places the random weapon drop tries before it gives up.
+enum { WEAPON_DROP_PLACE_ATTEMPTS = 1000 };
+u16 things_net_random(void);
+
+void unkn_full_update_lights(void);
+void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+
+// Handlers of the small kinds.
+void process_grenade(Thing *p_thing);
+void process_air_strike(Thing *p_thing);
+void process_unkn35(Thing *p_thing);
+void process_razor_wire(Thing *p_thing);
+void process_carried_item(SimpleThing *p_sthing);
+void process_temp_light(SimpleThing *p_sthing);
+void process_static(SimpleThing *p_sthing);
+void process_sfx(SimpleThing *p_sthing);
+void process_scale_effect(SimpleThing *p_sthing, s16 tng_idx);
+void finish_bang(SimpleThing *p_sthing);
+void FIRE_finish_flame(SimpleThing *p_sthing);
+
+// Hit reactions.
+s32 mine_hit_by_bullet(Thing *p_mine, s32 damage);
+s32 static_hit_by_bullet(SimpleThing *p_static, s32 damage);

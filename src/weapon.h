@@ -1,0 +1,55 @@
+// Weapons and effects: what the rest of the game calls.
+#pragma once
+#include "lqtypes.h"
+
+struct Thing;
+struct SimpleThing;
+
+enum WeaponLimits {
+    WEAPON_TYPES_COUNT = 32,
+};
+
+// Non-zero once the explosion faces have settled.
+extern u8 dont_bother_with_explode_faces;
+// Weapon rank table: the random weapon drop upgrades an item to a higher rank.
+extern u8 data_155d54[WEAPON_TYPES_COUNT];
+extern s16 persuaded_person_weapons_sell_cost_permil;
+
+void read_weapons_conf_file(void);
+void bang_init(void);
+void ASM_bang_set_detail(int detail);
+void bang_new4(s32 x, s32 y, s32 z, s32 type);
+void init_object_explode_faces(void);
+void process_explode(void);
+TbBool weapons_has_weapon(u32 weapons, u16 wtype);
+
+SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration);
+SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target);
+SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
+void set_static_on_fire(SimpleThing *p_static);
+TbBool sea_texture(u16 texture);
+void quick_crater(s32 tile_x, s32 tile_z, u32 size);
+TbBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer);
+
+// Per-turn steps of the weapon and effect things.
+void process_rocket(Thing *p_thing);
+void process_laser(Thing *p_thing);
+void process_laser_guided(Thing *p_thing);
+void process_laser_elec(Thing *p_thing);
+void process_mine(Thing *p_thing);
+void process_mine(SimpleThing *p_sthing);
+void process_spark(SimpleThing *p_sthing);
+void process_canister(SimpleThing *p_sthing);
+void process_smoke_generator(SimpleThing *p_sthing);
+void process_electric_strand(SimpleThing *p_sthing);
+void process_time_pod(SimpleThing *p_sthing);
+void process_stasis_pod(SimpleThing *p_sthing);
+void process_bang(SimpleThing *p_sthing);
+void FIRE_process_flame(SimpleThing *p_sthing);
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx);
+void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
+void process_mushroom(SimpleThing *p_sthing, s16 tng_idx);
+void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
+void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx);
+void process_flame1(SimpleThing *p_sthing);
+void process_splash(SimpleThing *p_sthing);

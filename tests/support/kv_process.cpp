@@ -1,0 +1,92 @@
+#include "kv_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+std::string built_program(const char *name)
+{
+    const char *dir = getenv("KV_BUILD_DIR");
+    return std::string(dir != nullptr ? dir : KV_BUILD_DIR_DEFAULT) + "/" + name;
+}
+
+std::string make_temp_dir(const char *tag)
+{
+    std::string templ = std::string(P_tmpdir) + "/kv-" + tag + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const char *made = mkdtemp(buf.data());
+    return made != nullptr ? std::string(made) : std::string();
+}
+
+std::string read_text_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, int timeout_ms)
+{
+    ProcessResult res;
+    std::string outfile = make_temp_dir("out") + "/output.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        int fd = open(outfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        for (const std::string &e : env)
+            putenv(strdup(e.c_str()));
+        std::vector<char *> argv;
+        argv.push_back(strdup(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    if (pid < 0)
+        return res;
+    auto start = std::chrono::steady_clock::now();
+    bool stopped = false;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+        if (stop_after_ms > 0 && !stopped && ms >= stop_after_ms) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
+        if (ms >= timeout_ms) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            res.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!res.timed_out && WIFEXITED(status))
+        res.exit_code = WEXITSTATUS(status);
+    res.out = read_text_file(outfile);
+    return res;
+}

@@ -1,0 +1,25 @@
+// Running the built programs from tests.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exit_code = -1;   // -1 when the program did not end by itself
+    bool timed_out = false;
+    std::string out;      // standard output and standard error
+};
+
+// Path of a program built in the build tree (KV_BUILD_DIR when set, else the
+// build tree these tests were built in).
+std::string built_program(const char *name);
+
+// Runs a program in dir with extra environment entries ("NAME=value"). When
+// stop_after_ms is above 0 the program gets SIGTERM after that long; it is
+// killed when it has not ended timeout_ms after the start.
+ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, int timeout_ms);
+
+// A fresh empty directory below the system's temporary directory.
+std::string make_temp_dir(const char *tag);
+
+std::string read_text_file(const std::string &path);

@@ -1,0 +1,230 @@
+// Data directories, the file-name transform and the user's file names.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "confini.h"
+#include "dirs.h"
+#include "lqfile.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string transform(const char *name)
+{
+    char out[KV_FNAME_SIZE];
+    KorvFileNameTransform(out, name);
+    return out;
+}
+
+// A scratch directory with the installation and the XDG data directory in it;
+// the environment and the places are put back afterwards.
+struct DirsFixture : testing::Test {
+    fs::path root;
+    fs::path inst;
+    fs::path xdg;
+    TqFileNameTransform old_transform = nullptr;
+
+    void SetUp() override
+    {
+        root = fs::absolute("test_dirs_root");
+        fs::remove_all(root);
+        inst = root / "inst";
+        xdg = root / "xdg";
+        fs::create_directories(inst);
+        setenv(KV_INSTALL_DIR_ENV, inst.c_str(), 1);
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+        reset_conf_settings();
+        reset_dir_places();
+        old_transform = lqFileNameTransform;
+        lqFileNameTransform = KorvFileNameTransform;
+    }
+    void TearDown() override
+    {
+        lqFileNameTransform = old_transform;
+        unsetenv(KV_INSTALL_DIR_ENV);
+        unsetenv("XDG_DATA_HOME");
+        reset_conf_settings();
+        reset_dir_places();
+        fs::remove_all(root);
+    }
+};
+
+}  // namespace
+
+TEST(DirPlaces, PlaceOfAPath)
+{
+    reset_dir_places();
+    struct Case {
+        const char *path;
+        int place;
+    };
+    const Case cases[] = {
+        {"data/tex00.dat", DirPlace_Data},
+        {"DaTa/tex00.dat", DirPlace_Data},
+        {"dat/x", DirPlace_Data},  // a leading part of a place path matches it
+        {"data/sub/deeper/x.dat", DirPlace_Data},
+        {"data\\tex00.dat", DirPlace_Data},
+        {"qdata/pal.pal", DirPlace_QData},
+        {"maps/map001.mad", DirPlace_Maps},
+        {"levels/c001l001.dat", DirPlace_Levels},
+        {"intro/intro.smk", DirPlace_Intro},
+        {"sound/sound-0.dat", DirPlace_Sound},
+        {"data/equip/gun.fli", DirPlace_DataEquip},
+        {"data/equip/sub/gun.fli", DirPlace_DataEquip},
+        {"qdata/equip/mod.fli", DirPlace_QDataEquip},
+        {"language/eng/guitext.dat", DirPlace_LangData},
+        {"conf/rules.ini", DirPlace_Config},
+        {"qdata/savegame/Korvath0.sav", DirPlace_Savegame},
+        {"QDATA\\SAVEGAME\\default.ini", DirPlace_Savegame},
+        {"qdata/savegame/old/x.sav", DirPlace_Savegame},
+        {"qdata/screenshots/korII001.png", DirPlace_Screenshots},
+        {"config.ini", DirPlace_None},
+        {"elsewhere/x.dat", DirPlace_None},
+        {"datax/x.dat", DirPlace_None},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetDirPlaceFromPath(c.path), c.place) << c.path;
+
+    LqStringCopy(language_3str, "fre", sizeof(language_3str));
+    setup_language_file_names();
+    EXPECT_STREQ(game_dir_language, "language/fre");
+    EXPECT_EQ(GetDirPlaceFromPath("language/fre/guitext.dat"), DirPlace_LangData);
+    EXPECT_EQ(GetDirPlaceFromPath("language/eng/guitext.dat"), DirPlace_None);
+    reset_conf_settings();
+    reset_dir_places();
+}
+
+using Dirs = DirsFixture;
+
+TEST_F(Dirs, TransformPlacesNamesInTheirBaseDirectory)
+{
+    const std::string hdd = inst.string();
+    const std::string user = (xdg / "korvath").string();
+    EXPECT_EQ(transform("conf/rules.ini"), hdd + "/conf/rules.ini");
+    EXPECT_EQ(transform("config.ini"), hdd + "/config.ini");
+    EXPECT_EQ(transform("qdata/savegame/Korvath0.sav"), user + "/qdata/savegame/Korvath0.sav");
+    EXPECT_EQ(transform("qdata/screenshots/korII001.png"), user + "/qdata/screenshots/korII001.png");
+    // The copy keeps its letter case; '\\' becomes the native separator.
+    EXPECT_EQ(transform("DATA\\Tex00.dat"), hdd + "/DATA/Tex00.dat");
+    // Full names are kept.
+    EXPECT_EQ(transform("/abs/file.dat"), "/abs/file.dat");
+    EXPECT_EQ(transform("\\abs\\file.dat"), "/abs/file.dat");
+
+    // Places on the CD: the installation while no CD directory is known (an
+    // empty base would put the name under the file-system root).
+    EXPECT_EQ(game_dirs[DirPlace_Maps].use_cd, 1);
+    EXPECT_EQ(transform("maps/map001.mad"), hdd + "/maps/map001.mad");
+    LqStringCopy(cd_drive, "/media/cd", sizeof(cd_drive));
+    EXPECT_EQ(transform("maps/map001.mad"), "/media/cd/maps/map001.mad");
+    EXPECT_EQ(transform("data/tex00.dat"), "/media/cd/data/tex00.dat");
+    EXPECT_EQ(transform("qdata/pal.pal"), hdd + "/qdata/pal.pal");
+    game_dirs[DirPlace_Maps].use_cd = 0;
+    EXPECT_EQ(transform("maps/map001.mad"), hdd + "/maps/map001.mad");
+
+    // At most 143 characters of the name are used.
+    std::string longname = "conf/" + std::string(200, 'a');
+    EXPECT_EQ(transform(longname.c_str()), hdd + "/" + longname.substr(0, 143));
+}
+
+TEST_F(Dirs, UserDirectoriesAreMadeOnFirstUse)
+{
+    EXPECT_FALSE(fs::exists(xdg));
+    setup_file_names();
+    EXPECT_STREQ(GetDirectoryHdd(), inst.c_str());
+    EXPECT_EQ(std::string(GetDirectoryUser()), (xdg / "korvath").string());
+    EXPECT_TRUE(fs::is_directory(xdg / "korvath/qdata/savegame"));
+    EXPECT_TRUE(fs::is_directory(xdg / "korvath/qdata/screenshots"));
+    EXPECT_STREQ(dir_images, "qdata/screenshots");
+
+    // Files written by their relative names land there.
+    char fname[KV_FNAME_SIZE];
+    get_packet_record_fname(fname, sizeof(fname), 1, 7, 3);
+    EXPECT_STREQ(fname, "qdata/savegame/rc01m007.s03");
+    EXPECT_EQ(LqFileSaveAt(fname, "rec", 3), 3);
+    EXPECT_TRUE(fs::exists(xdg / "korvath/qdata/savegame/rc01m007.s03"));
+    get_packet_record_fname(fname, sizeof(fname), 1, 7, 11);
+    EXPECT_EQ(LqFileSaveAt(fname, "rec", 3), 3);
+    get_packet_record_fname(fname, sizeof(fname), 1, 8, 40);
+    EXPECT_EQ(LqFileSaveAt(fname, "rec", 3), 3);
+    EXPECT_EQ(get_highest_used_packet_record_no(1, 7), 11u);
+    EXPECT_EQ(get_highest_used_packet_record_no(2, 7), 0u);
+}
+
+TEST_F(Dirs, UserDirectoryFallsBackToHomeThenToCurrent)
+{
+    // A relative $XDG_DATA_HOME is ignored, as the XDG rules say.
+    setenv("XDG_DATA_HOME", "relative/dir", 1);
+    const char *old_home = std::getenv("HOME");
+    std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", (root / "home").c_str(), 1);
+    reset_dir_places();
+    EXPECT_EQ(std::string(GetDirectoryUser()), (root / "home/.local/share/korvath").string());
+    EXPECT_TRUE(fs::is_directory(root / "home/.local/share/korvath/qdata/savegame"));
+    setenv("HOME", saved_home.c_str(), 1);
+
+    // Without an installation directory both bases are "." and the user
+    // directories appear under the current directory.
+    unsetenv(KV_INSTALL_DIR_ENV);
+    reset_dir_places();
+    fs::path cwd = fs::current_path();
+    fs::create_directories(root / "cwd");
+    ASSERT_EQ(chdir((root / "cwd").c_str()), 0);
+    EXPECT_STREQ(GetDirectoryHdd(), ".");
+    EXPECT_STREQ(GetDirectoryUser(), ".");
+    EXPECT_TRUE(fs::is_directory(root / "cwd/qdata/savegame"));
+    EXPECT_TRUE(fs::is_directory(root / "cwd/qdata/screenshots"));
+    EXPECT_EQ(transform("data/tex00.dat"), "./data/tex00.dat");
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+TEST(FileNames, SavedGamesAndSettings)
+{
+    reset_dir_places();
+    char fname[KV_FNAME_SIZE];
+    struct SaveCase {
+        u16 slot;
+        const char *name;
+    };
+    const SaveCase saves[] = {
+        {0, "qdata/savegame/Korvathm.sav"}, {1, "qdata/savegame/Korvath0.sav"},
+        {8, "qdata/savegame/Korvath7.sav"}, {9, "qdata/savegame/korva008.sav"},
+        {120, "qdata/savegame/korva119.sav"},
+    };
+    for (const SaveCase &c : saves) {
+        get_saved_game_fname(fname, sizeof(fname), c.slot);
+        EXPECT_STREQ(fname, c.name);
+    }
+
+    struct LoginCase {
+        const char *login;
+        const char *name;
+    };
+    const LoginCase logins[] = {
+        {"", "qdata/savegame/default.ini"},
+        {"Player", "qdata/savegame/player.ini"},
+        {"JohnSmithson", "qdata/savegame/johnsmit.ini"},  // first 8 characters, lower case
+        // Nothing in a login name leads out of the save directory.
+        {"../../etc", "qdata/savegame/______et.ini"},
+        {"a/b\\c", "qdata/savegame/a_b_c.ini"},
+        {"..", "qdata/savegame/__.ini"},
+        {"x:y*?", "qdata/savegame/x_y__.ini"},
+        {"Max Pow", "qdata/savegame/max pow.ini"},
+    };
+    for (const LoginCase &c : logins) {
+        get_user_settings_fname(fname, sizeof(fname), c.login);
+        EXPECT_STREQ(fname, c.name) << c.login;
+        EXPECT_EQ(GetDirPlaceFromPath(fname), DirPlace_Savegame);
+    }
+    // The buffer's size bounds the name.
+    char small[12];
+    get_user_settings_fname(small, sizeof(small), "Player");
+    EXPECT_STREQ(small, "qdata/saveg");
+}

@@ -1,0 +1,695 @@
+// The fixture writers and the sample installation: every file is read back
+// and checked against the invariants of its format.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "fx_anim.h"
+#include "fx_conf.h"
+#include "fx_font.h"
+#include "fx_guitext.h"
+#include "fx_images.h"
+#include "fx_install.h"
+#include "fx_palette.h"
+#include "fx_sprite.h"
+#include "fx_tables.h"
+#include "fx_texture.h"
+#include "lqini.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sprite decoded independently of the coder: Height rows of Width pixels,
+// -1 for transparent.
+struct Decoded {
+    int Width = 0, Height = 0;
+    std::vector<int> Pixels;
+};
+
+// Decodes the rows of one sprite starting at offset; nullopt when the data
+// runs past the end of the buffer or a row covers more than the width.
+std::optional<Decoded> decode_sprite(const FxBytes &dat, size_t offset, int width, int height)
+{
+    Decoded d;
+    d.Width = width;
+    d.Height = height;
+    d.Pixels.assign(size_t(width * height), -1);
+    size_t p = offset;
+    for (int y = 0; y < height; y++) {
+        int x = 0;
+        for (;;) {
+            if (p >= dat.size())
+                return std::nullopt;
+            s8 c = s8(dat[p++]);
+            if (c == 0)
+                break;
+            if (c < 0) {
+                x += -c;
+            } else {
+                if (p + size_t(c) > dat.size() || x + c > width)
+                    return std::nullopt;
+                for (int i = 0; i < c; i++)
+                    d.Pixels[size_t(y * width + x++)] = dat[p++];
+            }
+            if (x > width)
+                return std::nullopt;
+        }
+    }
+    return d;
+}
+
+struct SpriteHeader {
+    u32 Offset;
+    int Width, Height;
+};
+
+std::vector<SpriteHeader> read_tab(const FxBytes &tab)
+{
+    std::vector<SpriteHeader> out;
+    for (size_t i = 0; i + FX_SPRITE_REC_SIZE <= tab.size(); i += FX_SPRITE_REC_SIZE)
+        out.push_back({fx_get_u32(&tab[i]), tab[i + 4], tab[i + 5]});
+    return out;
+}
+
+std::vector<int> image_pixels(const FxImage &img)
+{
+    return std::vector<int>(img.Pixels.begin(), img.Pixels.end());
+}
+
+// A fresh directory under the system's temporary directory, removed at the end.
+struct TempDir {
+    fs::path Path;
+    explicit TempDir(const char *tag)
+    {
+        Path = fs::temp_directory_path() / ("kv_fixtures_" + std::string(tag) + "_" + std::to_string(getpid()));
+        fs::remove_all(Path);
+        fs::create_directories(Path);
+    }
+    ~TempDir() { fs::remove_all(Path); }
+};
+
+class SampleInstallation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (FxInstallFile &f : fx_sample_installation_files())
+            files_[f.Path] = std::move(f.Bytes);
+    }
+    static const FxBytes &file(const std::string &path)
+    {
+        static const FxBytes none;
+        auto it = files_.find(path);
+        EXPECT_NE(it, files_.end()) << "missing " << path;
+        return it == files_.end() ? none : it->second;
+    }
+    static std::map<std::string, FxBytes> files_;
+};
+std::map<std::string, FxBytes> SampleInstallation::files_;
+
+} // namespace
+
+TEST(FixtureSprite, RowCodingMatchesTheFormatsExample)
+{
+    // Pixels 10 and 11, one transparent pixel, pixel 12, two transparent pixels.
+    FxImage img = fx_image_new(6, 1);
+    fx_image_set(img, 0, 0, 10);
+    fx_image_set(img, 1, 0, 11);
+    fx_image_set(img, 3, 0, 12);
+    FxBytes out;
+    fx_sprite_encode(out, img);
+    EXPECT_EQ(out, (FxBytes{2, 10, 11, 0xFF, 1, 12, 0}));
+}
+
+TEST(FixtureSprite, CodedImagesDecodeToThemselves)
+{
+    struct Case {
+        const char *Name;
+        FxImage Image;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty sprite", FxImage{}});
+    cases.push_back({"all transparent", fx_image_new(9, 3)});
+    cases.push_back({"opaque black (index 0)", fx_image_new(4, 2, 0)});
+    cases.push_back({"opaque row longer than one literal run", fx_image_new(255, 2, 7)});
+    FxImage gap = fx_image_new(255, 1);
+    fx_image_set(gap, 0, 0, 5);
+    fx_image_set(gap, 254, 0, 6); // a skip of 253 needs two skip runs
+    cases.push_back({"skip longer than one skip run", gap});
+    FxImage lead = fx_image_new(8, 2);
+    fx_image_set(lead, 7, 0, 1);
+    fx_image_set(lead, 3, 1, 2);
+    cases.push_back({"leading transparent pixels", lead});
+    for (const FxImage &img : fx_multicolour_images())
+        cases.push_back({"multicolour sprite", img});
+    cases.push_back({"panel at detail 3", fx_panel_images(4)[0]});
+
+    for (const Case &c : cases) {
+        FxBytes dat;
+        fx_sprite_encode(dat, c.Image);
+        auto d = decode_sprite(dat, 0, c.Image.Width, c.Image.Height);
+        ASSERT_TRUE(d.has_value()) << c.Name;
+        EXPECT_EQ(d->Pixels, image_pixels(c.Image)) << c.Name;
+        // Each row ends exactly where the data of the next one starts.
+        size_t rows_end = 0, rows = 0;
+        for (; rows_end < dat.size() && rows < size_t(c.Image.Height); rows_end++) {
+            s8 b = s8(dat[rows_end]);
+            if (b == 0)
+                rows++;
+            else if (b > 0)
+                rows_end += size_t(b);
+        }
+        EXPECT_EQ(rows_end, dat.size()) << c.Name;
+    }
+}
+
+TEST(FixtureSprite, SetHeadersPointAtEachSpritesRows)
+{
+    std::vector<FxImage> images = {fx_image_new(3, 2, 9), FxImage{}, fx_image_new(5, 4, 1)};
+    fx_image_set(images[2], 2, 2, FX_TRANSPARENT);
+    FxSpriteSet set = fx_sprite_set_build(images);
+    ASSERT_EQ(set.Tab.size(), images.size() * FX_SPRITE_REC_SIZE);
+    std::vector<SpriteHeader> hdr = read_tab(set.Tab);
+    for (size_t i = 0; i < images.size(); i++) {
+        EXPECT_EQ(hdr[i].Width, images[i].Width);
+        EXPECT_EQ(hdr[i].Height, images[i].Height);
+        auto d = decode_sprite(set.Dat, hdr[i].Offset, hdr[i].Width, hdr[i].Height);
+        ASSERT_TRUE(d.has_value()) << i;
+        EXPECT_EQ(d->Pixels, image_pixels(images[i])) << i;
+    }
+}
+
+TEST_F(SampleInstallation, WritesEveryFileAndAgainTheSame)
+{
+    TempDir tmp("install");
+    int count = fx_write_sample_installation(tmp.Path);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(size_t(count), files_.size());
+    // A second run over the first one gives the same files.
+    ASSERT_EQ(fx_write_sample_installation(tmp.Path), count);
+    uintmax_t total = 0;
+    size_t found = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(tmp.Path)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string rel = fs::relative(entry.path(), tmp.Path).generic_string();
+        std::string lower = rel;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_EQ(rel, lower) << "file names are lower case";
+        ASSERT_TRUE(files_.count(rel)) << rel;
+        EXPECT_EQ(fx_read_file(entry.path()), files_[rel]) << rel;
+        total += entry.file_size();
+        found++;
+    }
+    EXPECT_EQ(found, files_.size());
+    EXPECT_LT(total, 5u * 1024 * 1024);
+}
+
+TEST_F(SampleInstallation, PalettesAreSixBitAndHoldTheNamedColours)
+{
+    for (const char *name : {"qdata/pal.pal", "qdata/pal0.dat", "qdata/pal3.dat"}) {
+        const FxBytes &pal = file(name);
+        ASSERT_EQ(pal.size(), size_t(FX_PALETTE_BYTES)) << name;
+        EXPECT_TRUE(std::all_of(pal.begin(), pal.end(), [](u8 v) { return v <= 63; })) << name;
+    }
+    EXPECT_EQ(file("qdata/pal0.dat"), file("qdata/pal.pal"));
+    EXPECT_NE(file("qdata/pal3.dat"), file("qdata/pal.pal"));
+
+    const FxBytes &pal = file("qdata/pal.pal");
+    auto has_colour = [&](int r, int g, int b) {
+        for (size_t i = 0; i < 256; i++)
+            if (pal[3 * i] == r && pal[3 * i + 1] == g && pal[3 * i + 2] == b)
+                return true;
+        return false;
+    };
+    // Start-up's brown and greys, the failure screen's white, grey, dark grey
+    // and dark blue, black.
+    const int named[][3] = {{42, 37, 30}, {32, 32, 32}, {16, 16, 16}, {63, 63, 63}, {0, 0, 16}, {0, 0, 0}};
+    for (const auto &c : named)
+        EXPECT_TRUE(has_colour(c[0], c[1], c[2])) << c[0] << "," << c[1] << "," << c[2];
+    // The interface's primary colours are there exactly too.
+    for (const auto &c : std::vector<std::array<int, 3>>{{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 0}, {0, 63, 63}, {63, 0, 63}})
+        EXPECT_TRUE(has_colour(c[0], c[1], c[2]));
+}
+
+TEST_F(SampleInstallation, NearestColourPrefersExactThenClosest)
+{
+    FxPalette pal = fx_make_sample_palette();
+    EXPECT_EQ(fx_palette_nearest(pal, 42, 37, 30), FX_PAL_BROWN);
+    EXPECT_EQ(fx_palette_nearest(pal, 32, 32, 32), FX_PAL_GREY_FIRST + 32);
+    // (63,63,63) is both grey 63 and entry 255: the first wins.
+    EXPECT_EQ(fx_palette_nearest(pal, 63, 63, 63), FX_PAL_GREY_FIRST + 63);
+    // Not present: a grey near (20,20,21).
+    EXPECT_EQ(fx_palette_nearest(pal, 20, 20, 21), FX_PAL_GREY_FIRST + 20);
+}
+
+TEST_F(SampleInstallation, ColourTablesFollowThePalette)
+{
+    const FxBytes &tables = file("data/tables.dat");
+    ASSERT_EQ(tables.size(), size_t(FX_TABLES_BYTES));
+    FxPalette pal = fx_make_sample_palette();
+    for (int c = 0; c < 256; c++) {
+        // Level 0 is black but for the colours fading leaves alone; level 32
+        // shows each colour as it is (or its first equal).
+        u8 dark = tables[size_t(c)];
+        u8 same = tables[size_t(32 * 256 + c)];
+        if (fx_fade_unaffected(c)) {
+            EXPECT_EQ(dark, c);
+        } else {
+            EXPECT_EQ(pal[dark].r + pal[dark].g + pal[dark].b, 0) << c;
+        }
+        EXPECT_EQ(pal[same].r, pal[size_t(c)].r) << c;
+        EXPECT_EQ(pal[same].g, pal[size_t(c)].g) << c;
+        EXPECT_EQ(pal[same].b, pal[size_t(c)].b) << c;
+        // A colour blended with itself is itself.
+        u8 ghost_self = tables[size_t(FX_FADE_BYTES + c * 256 + c)];
+        EXPECT_EQ(pal[ghost_self].r, pal[size_t(c)].r) << c;
+    }
+    // The ghost table file is the ghost part of the colour tables.
+    const FxBytes &ghost = file("data/korghost.tab");
+    ASSERT_EQ(ghost.size(), size_t(FX_GHOST_BYTES));
+    EXPECT_TRUE(std::equal(ghost.begin(), ghost.end(), tables.begin() + FX_FADE_BYTES));
+    // The fade file holds the same levels in rows of 320 bytes.
+    const FxBytes &fade_file = file("data/fade.dat");
+    ASSERT_EQ(fade_file.size(), size_t(FX_FADE_FILE_BYTES));
+    for (int level = 0; level < 64; level++)
+        EXPECT_TRUE(std::equal(tables.begin() + level * 256, tables.begin() + (level + 1) * 256,
+                               fade_file.begin() + level * FX_FADE_FILE_ROW)) << level;
+    // Half of black and white is the middle grey.
+    u8 mid = tables[size_t(FX_FADE_BYTES + FX_PAL_GREY_FIRST * 256 + FX_PAL_WHITE)];
+    EXPECT_EQ(pal[mid].r, 31);
+    EXPECT_EQ(pal[mid].g, 31);
+}
+
+TEST_F(SampleInstallation, TexturePagesAreWholePagesWithTheirOwnPattern)
+{
+    std::vector<FxBytes> pages;
+    for (int n = 0; n < FX_TEXTURE_PAGES; n++) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "data/tex%02d.dat", n);
+        const FxBytes &page = file(name);
+        ASSERT_EQ(page.size(), size_t(FX_TEXTURE_BYTES)) << name;
+        u8 light, dark;
+        fx_texture_colours(n, &light, &dark);
+        EXPECT_EQ(page[0], light);
+        EXPECT_EQ(page[FX_TEXTURE_SQUARE], dark);
+        EXPECT_EQ(page[FX_TEXTURE_SQUARE * FX_TEXTURE_SIDE], dark);
+        // The page number is drawn in black.
+        EXPECT_NE(std::count(page.begin(), page.end(), FX_PAL_GREY_FIRST), 0);
+        pages.push_back(page);
+    }
+    for (size_t i = 0; i < pages.size(); i++)
+        for (size_t j = i + 1; j < pages.size(); j++)
+            EXPECT_NE(pages[i], pages[j]) << i << " " << j;
+    EXPECT_FALSE(files_.count("data/tex06.dat")) << "the page count ends at the first missing page";
+}
+
+TEST_F(SampleInstallation, EverySpriteSetDecodes)
+{
+    size_t sets = 0;
+    for (const auto &[path, tab] : files_) {
+        // A sprite set is a ".tab" with a ".dat" beside it ("korghost.tab" is a
+        // colour table).
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".tab") != 0
+            || !files_.count(path.substr(0, path.size() - 4) + ".dat"))
+            continue;
+        sets++;
+        const FxBytes &dat = file(path.substr(0, path.size() - 4) + ".dat");
+        ASSERT_EQ(tab.size() % FX_SPRITE_REC_SIZE, 0u) << path;
+        ASSERT_FALSE(dat.empty()) << path;
+        for (const SpriteHeader &h : read_tab(tab)) {
+            ASSERT_LE(h.Offset, dat.size()) << path;
+            auto d = decode_sprite(dat, h.Offset, h.Width, h.Height);
+            EXPECT_TRUE(d.has_value()) << path << " sprite at " << h.Offset;
+        }
+    }
+    EXPECT_EQ(sets, 15u);
+}
+
+TEST_F(SampleInstallation, LaterDetailsFitTheAreasThatStartUpLoads)
+{
+    // Start-up loads the largest detail of these sets; the screen's detail is
+    // loaded later into the same areas.
+    const std::pair<const char *, std::vector<const char *>> groups[] = {
+        {"data/fontc0-7", {"data/fontc0-0", "data/fontc0-1"}},
+        {"data/pointr0-3", {"data/pointr0-0", "data/pointr0-1", "data/pointr0-2"}},
+        {"data/pop2-3", {"data/pop1-0", "data/pop1-1", "data/pop1-2", "data/pop1-3"}},
+    };
+    for (const auto &[big, smaller] : groups)
+        for (const char *stem : smaller)
+            for (const char *ext : {".tab", ".dat"}) {
+                EXPECT_LE(file(std::string(stem) + ext).size(), file(std::string(big) + ext).size()) << stem << ext;
+                EXPECT_FALSE(file(std::string(stem) + ext).empty());
+            }
+    EXPECT_GE(file("data/pop2-3.tab").size() / FX_SPRITE_REC_SIZE, size_t(FX_PANEL_COUNT));
+}
+
+TEST_F(SampleInstallation, FontHasTheDesignedGlyphForEveryPrintableCode)
+{
+    const FxBytes &tab = file("data/fontc0-0.tab");
+    const FxBytes &dat = file("data/fontc0-0.dat");
+    std::vector<SpriteHeader> hdr = read_tab(tab);
+    ASSERT_EQ(hdr.size(), size_t(FX_FONT_ENTRIES));
+    const int line_height = hdr[size_t('W' - FX_FONT_FIRST_CODE)].Height;
+    EXPECT_GT(line_height, FX_GLYPH_ROWS - 1);
+    EXPECT_GT(hdr[size_t(' ' - FX_FONT_FIRST_CODE)].Width, 0);
+    for (int code = 33; code <= 126; code++) {
+        const SpriteHeader &h = hdr[size_t(code - FX_FONT_FIRST_CODE)];
+        auto d = decode_sprite(dat, h.Offset, h.Width, h.Height);
+        ASSERT_TRUE(d.has_value()) << code;
+        const auto *rows = fx_glyph_rows(code);
+        ASSERT_NE(rows, nullptr);
+        for (int y = 0; y < FX_GLYPH_ROWS; y++)
+            for (int x = 0; x < FX_GLYPH_COLS; x++) {
+                bool ink = ((*rows)[size_t(y)] & (0x10 >> x)) != 0;
+                EXPECT_EQ(d->Pixels[size_t(y * h.Width + x)], ink ? FX_PAL_WHITE : -1)
+                    << "code " << code << " at " << x << "," << y;
+            }
+        EXPECT_TRUE(std::count(d->Pixels.begin(), d->Pixels.end(), FX_PAL_WHITE) > 0) << code;
+    }
+    // Glyphs are distinct: no two printable codes share a design.
+    for (int a = 33; a <= 126; a++)
+        for (int b = a + 1; b <= 126; b++)
+            EXPECT_NE(*fx_glyph_rows(a), *fx_glyph_rows(b)) << char(a) << " " << char(b);
+
+    // The detail-7 font is the same design, eight times larger.
+    std::vector<SpriteHeader> big = read_tab(file("data/fontc0-7.tab"));
+    ASSERT_EQ(big.size(), hdr.size());
+    for (size_t i = 0; i < big.size(); i++) {
+        EXPECT_EQ(big[i].Width, hdr[i].Width * 8);
+        EXPECT_EQ(big[i].Height, hdr[i].Height * 8);
+    }
+}
+
+TEST_F(SampleInstallation, PointersFitTheirHotSpots)
+{
+    std::vector<SpriteHeader> hdr = read_tab(file("data/pointr0-3.tab"));
+    ASSERT_GE(hdr.size(), 10u); // the mission pointer set's minimum
+    ASSERT_EQ(hdr.size(), size_t(FX_POINTER_COUNT));
+    for (size_t i = 0; i < hdr.size(); i++) {
+        EXPECT_GT(hdr[i].Width, 0);
+        EXPECT_LE(hdr[i].Width, 64);
+        EXPECT_LE(hdr[i].Height, 64);
+        // The hot spot lies inside the sprite.
+        EXPECT_LT(-fx_pointer_hotspots[i][0], hdr[i].Width) << i;
+        EXPECT_LT(-fx_pointer_hotspots[i][1], hdr[i].Height) << i;
+        auto d = decode_sprite(file("data/pointr0-3.dat"), hdr[i].Offset, hdr[i].Width, hdr[i].Height);
+        ASSERT_TRUE(d.has_value());
+        // The pixel under the hot spot is drawn: the tip of the arrow, the
+        // centre of the crosshair.
+        int hx = -fx_pointer_hotspots[i][0], hy = -fx_pointer_hotspots[i][1];
+        EXPECT_NE(d->Pixels[size_t(hy * hdr[i].Width + hx)], -1) << i;
+    }
+    EXPECT_EQ(file("data/pointr0-0.dat"), file("data/pointr0-3.dat"));
+}
+
+TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
+{
+    const FxBytes &nstart = file("data/nsta-0.ani");
+    const FxBytes &frames = file("data/nfra-0.ani");
+    const FxBytes &elems = file("data/mele-0.ani");
+    const FxBytes &mtab = file("data/mspr-0.tab");
+    ASSERT_EQ(nstart.size(), size_t(2 * FX_NSTART_COUNT));
+    ASSERT_EQ(frames.size() % FX_FRAME_REC_SIZE, 0u);
+    ASSERT_EQ(elems.size() % FX_ELEMENT_REC_SIZE, 0u);
+    const size_t nframes = frames.size() / FX_FRAME_REC_SIZE, nelems = elems.size() / FX_ELEMENT_REC_SIZE;
+    ASSERT_GT(nframes, 1u);
+    std::vector<SpriteHeader> sprites = read_tab(mtab);
+
+    for (size_t f = 0; f < nframes; f++) {
+        const u8 *fr = &frames[f * FX_FRAME_REC_SIZE];
+        u16 first = fx_get_u16(fr), next = fx_get_u16(fr + 6);
+        ASSERT_LT(first, nelems) << f;
+        ASSERT_LT(next, nframes) << f;
+        int max_w = 0, max_h = 0;
+        for (u16 e = first, steps = 0; e != 0; steps++) {
+            ASSERT_LT(steps, nelems) << "element chain loops";
+            const u8 *el = &elems[size_t(e) * FX_ELEMENT_REC_SIZE];
+            u16 to_sprite = fx_get_u16(el);
+            ASSERT_EQ(to_sprite % FX_SPRITE_REC_SIZE, 0) << f;
+            size_t s = to_sprite / FX_SPRITE_REC_SIZE;
+            // A sprite is drawn only when it lies after the table's start and before its end.
+            ASSERT_GT(s, 0u);
+            ASSERT_LT(s, sprites.size());
+            max_w = std::max(max_w, sprites[s].Width);
+            max_h = std::max(max_h, sprites[s].Height);
+            EXPECT_EQ(fx_get_u16(el + 6) & 0xFE00, 0) << "drawn by every drawer";
+            e = fx_get_u16(el + 8);
+            ASSERT_LT(e, nelems);
+        }
+        EXPECT_EQ(fr[2], 2 * max_w) << f;
+        EXPECT_EQ(fr[3], 2 * max_h) << f;
+    }
+    // Every animation is a ring that comes back to its first frame, and the
+    // frame before the return carries the last-frame bit.
+    for (int k = 0; k < FX_NSTART_COUNT; k++) {
+        u16 start = fx_get_u16(&nstart[size_t(2 * k)]);
+        ASSERT_LT(start, nframes) << k;
+        u16 f = start;
+        size_t steps = 0;
+        for (;;) {
+            const u8 *fr = &frames[size_t(f) * FX_FRAME_REC_SIZE];
+            u16 next = fx_get_u16(fr + 6);
+            bool last = (fr[4] & FX_FRAME_LAST) != 0;
+            EXPECT_EQ(last, next == start) << "start " << k << " frame " << f;
+            f = next;
+            ASSERT_LT(++steps, nframes) << "ring of start " << k << " does not close";
+            if (f == start)
+                break;
+        }
+    }
+    // The flames and the first person animation show their own pictures.
+    auto first_sprite = [&](int k) {
+        u16 f = fx_get_u16(&nstart[size_t(2 * k)]);
+        u16 e = fx_get_u16(&frames[size_t(f) * FX_FRAME_REC_SIZE]);
+        return fx_get_u16(&elems[size_t(e) * FX_ELEMENT_REC_SIZE]) / FX_SPRITE_REC_SIZE;
+    };
+    EXPECT_EQ(first_sprite(923), FX_MSPR_FLAME_SMALL);
+    EXPECT_EQ(first_sprite(1), FX_MSPR_PERSON_STAND);
+    // Walking people and flames move: two frames in their rings.
+    auto ring_length = [&](int k) {
+        u16 start = fx_get_u16(&nstart[size_t(2 * k)]), f = start;
+        int n = 0;
+        do {
+            f = fx_get_u16(&frames[size_t(f) * FX_FRAME_REC_SIZE + 6]);
+            n++;
+        } while (f != start && n < 100);
+        return n;
+    };
+    EXPECT_EQ(ring_length(1), 2);
+    EXPECT_EQ(ring_length(924), 2);
+    EXPECT_EQ(ring_length(1003), 1);
+}
+
+TEST_F(SampleInstallation, InterfaceStringsCoverEveryNumberInUse)
+{
+    const FxBytes &data = file("language/eng/guitext.dat");
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.back(), 0);
+    std::vector<std::string> strings;
+    std::string cur;
+    for (u8 c : data) {
+        if (c == 0) {
+            strings.push_back(cur);
+            cur.clear();
+        } else {
+            cur += char(c);
+        }
+    }
+    EXPECT_GE(strings.size(), 1201u);  // up to 1000 + 100 x the third campaign
+    EXPECT_LE(strings.size(), 2000u);  // the list's capacity
+    for (const std::string &s : strings)
+        EXPECT_FALSE(s.empty());
+    EXPECT_EQ(strings[445], "QUIT");
+    EXPECT_EQ(strings[376], "STARTING UP");
+    EXPECT_EQ(strings[10], "TEXT 10");
+}
+
+namespace {
+
+// Reads a whole text with the game's .ini lexer: {key number, value text}
+// for every line of the given section (or of the whole text for nullptr).
+struct IniLine {
+    int Key;
+    std::string Value;
+};
+std::vector<IniLine> lex_section(const FxBytes &text, const char *section, const TqNamedEnum *keys, int *unrecognised)
+{
+    TqIniParser p;
+    LqIniParseStart(&p, reinterpret_cast<const char *>(text.data()), s32(text.size()));
+    std::vector<IniLine> out;
+    *unrecognised = 0;
+    if (section && LqIniFindSection(&p, section) != 1) {
+        *unrecognised = -1;
+        return out;
+    }
+    for (;;) {
+        int k = LqIniRecognizeKey(&p, keys);
+        if (k == LQ_INI_END_OF_TEXT || k == LQ_INI_NEXT_SECTION)
+            break;
+        if (k == LQ_INI_UNRECOGNISED) {
+            (*unrecognised)++;
+        } else if (k > 0) {
+            char buf[64] = {0};
+            LqIniValueGetStrWhole(&p, buf, sizeof(buf));
+            out.push_back({k, buf});
+        }
+        if (!LqIniSkipToNextLine(&p))
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SampleInstallation, ConfigIniSetsEveryPlaceToTheInstallation)
+{
+    const FxBytes &ini = file("config.ini");
+    ASSERT_LE(ini.size(), 1024u) << "the game reads only the first 1024 bytes";
+    static const TqNamedEnum keys[] = {
+        {"CD", 1},     {"InstallDrive", 2}, {"Language", 3}, {"Data", 4},   {"Intro", 5},
+        {"Anims", 6},  {"Maps", 7},         {"Levels", 8},   {"Sound", 9},  {"DOS", 10},
+        {"ResGameHi", 11}, {"ResGameLo", 12}, {"ResMenu", 13}, {"ResFMVVidHi", 14}, {"ResFMVidLo", 15},
+        {"MouseCapture", 16}, {nullptr, 0},
+    };
+    int unrecognised = 0;
+    std::vector<IniLine> lines = lex_section(ini, nullptr, keys, &unrecognised);
+    EXPECT_EQ(unrecognised, 0);
+    std::map<int, std::string> seen;
+    for (const IniLine &l : lines)
+        seen[l.Key] = l.Value;
+    for (int place_key = 4; place_key <= 9; place_key++)
+        EXPECT_EQ(seen[place_key], "Max") << keys[place_key - 1].name;
+    EXPECT_EQ(seen[3], "eng");
+    EXPECT_EQ(seen[16], "Never");
+    EXPECT_FALSE(seen.count(1)) << "no CD directory: every place is the installation";
+}
+
+TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
+{
+    struct Conf {
+        const char *Path, *CountKey, *SectionFmt, *Sample;
+        int MinCount;
+    };
+    const Conf confs[] = {
+        {"conf/weapons.ini", "WeaponsCount", "weapon%d", "SMG", 33},
+        {"conf/cybmods.ini", "ModsCount", "mod%d", "LEGS1", 17},
+        {"conf/people.ini", "PersonTypesCount", "person%d", "AGENT", 16},
+    };
+    for (const Conf &c : confs) {
+        const FxBytes &text = file(c.Path);
+        const TqNamedEnum common_keys[] = {{c.CountKey, 1}, {nullptr, 0}};
+        int bad = 0;
+        std::vector<IniLine> common = lex_section(text, "common", common_keys, &bad);
+        ASSERT_EQ(bad, 0) << c.Path;
+        ASSERT_EQ(common.size(), 1u) << c.Path;
+        int count = std::atoi(common[0].Value.c_str());
+        EXPECT_EQ(count, c.MinCount) << c.Path;
+        const TqNamedEnum row_keys[] = {{"Name", 1}, {nullptr, 0}};
+        for (int i = 0; i < count; i++) {
+            char section[32];
+            std::snprintf(section, sizeof(section), c.SectionFmt, i);
+            std::vector<IniLine> rows = lex_section(text, section, row_keys, &bad);
+            EXPECT_EQ(bad, 0) << c.Path << " [" << section << "]";
+            for (const IniLine &l : rows)
+                EXPECT_LT(l.Value.size(), 12u) << "a name fits its 12-byte slot";
+            if (i == 1) {
+                ASSERT_EQ(rows.size(), 1u);
+                EXPECT_EQ(rows[0].Value, c.Sample);
+            }
+        }
+    }
+
+    const FxBytes &rules = file("conf/rules.ini");
+    const std::pair<const char *, int> sections[] = {
+        {"engine", 2}, {"scanner", 3}, {"interface", 1}, {"research", 4}, {"revenue", 1}, {"atmospheric", 3},
+    };
+    static const TqNamedEnum any_key[] = {
+        {"ZoomMin", 1}, {"ZoomMax", 2}, {"BaseZoomFactor", 3}, {"UserZoomFactor", 4}, {"ScaleDotsCircles", 5},
+        {"ShowTargetHealth", 6}, {"DailyScientistDeathChancePermil", 7}, {"ScientistsPerGroup", 8},
+        {"WeaponDonateResearchIncrPermil", 9}, {"DailyProgressRtcMinutes", 10},
+        {"PersuadedPersonWeaponsSellCostPermil", 11}, {"RainDropMaxWidth", 12}, {"SnowFlakeMaxSize", 13},
+        {"StarMaxSize", 14}, {nullptr, 0},
+    };
+    for (const auto &[name, keys] : sections) {
+        int bad = 0;
+        std::vector<IniLine> lines = lex_section(rules, name, any_key, &bad);
+        EXPECT_EQ(bad, 0) << name;
+        EXPECT_EQ(lines.size(), size_t(keys)) << name;
+    }
+}
+
+TEST_F(SampleInstallation, CampaignNamesWeaponsModsAndTextsThatExist)
+{
+    const FxBytes &text = file("conf/miss000.ini");
+    static const TqNamedEnum keys[] = {
+        {"MissionsCount", 1}, {"TextName", 2}, {"TextId", 3}, {"FirstTrigger", 4}, {"NetscanTextId", 5},
+        {"WeaponsTextIdShift", 6}, {"ResearchWeapons", 7}, {"StandardWeapons", 8}, {"ResearchMods", 9},
+        {"StandardMods", 10}, {"TextFnMk", 11}, {"ProjectorFnMk", 12}, {"OutroFMV", 13}, {"OutroBkFn", 14},
+        {"Selectable", 15}, {"Type", 16}, {nullptr, 0},
+    };
+    int bad = 0;
+    std::vector<IniLine> lines = lex_section(text, "common", keys, &bad);
+    EXPECT_EQ(bad, 0);
+    std::map<int, std::string> seen;
+    for (const IniLine &l : lines)
+        seen[l.Key] = l.Value;
+    EXPECT_EQ(seen[15], "True");
+    EXPECT_EQ(seen[16], "SP");
+    EXPECT_FALSE(seen[2].empty());
+    const int missions = std::atoi(seen[1].c_str());
+    EXPECT_GE(missions, 1);
+    for (int i = 0; i < missions; i++) {
+        char section[32];
+        std::snprintf(section, sizeof(section), "mission%d", i);
+        TqIniParser p;
+        LqIniParseStart(&p, reinterpret_cast<const char *>(text.data()), s32(text.size()));
+        EXPECT_EQ(LqIniFindSection(&p, section), 1) << section;
+    }
+
+    // Every weapon and mod name of the masks is a name of the weapons and
+    // mods configuration.
+    auto names_in = [&](const char *path) {
+        std::vector<std::string> out;
+        std::string s(file(path).begin(), file(path).end());
+        for (size_t at = s.find("Name = "); at != std::string::npos; at = s.find("Name = ", at + 1))
+            out.push_back(s.substr(at + 7, s.find('\n', at) - at - 7));
+        return out;
+    };
+    const std::vector<std::string> weapons = names_in("conf/weapons.ini"), mods = names_in("conf/cybmods.ini");
+    auto words = [](const std::string &v) {
+        std::vector<std::string> out;
+        size_t i = 0;
+        while (i < v.size()) {
+            size_t j = v.find(' ', i);
+            if (j == std::string::npos)
+                j = v.size();
+            if (j > i)
+                out.push_back(v.substr(i, j - i));
+            i = j + 1;
+        }
+        return out;
+    };
+    for (int key : {7, 8})
+        for (const std::string &w : words(seen[key]))
+            EXPECT_NE(std::find(weapons.begin(), weapons.end(), w), weapons.end()) << w;
+    for (int key : {9, 10})
+        for (const std::string &m : words(seen[key]))
+            EXPECT_NE(std::find(mods.begin(), mods.end(), m), mods.end()) << m;
+
+    // The weapons' display names sit in the interface strings where the
+    // campaign says.
+    const int shift = std::atoi(seen[6].c_str());
+    std::vector<std::string> strings = fx_guitext_strings();
+    ASSERT_LE(size_t(shift + FX_WEAPON_KINDS - 2), strings.size() - 1);
+    for (int kind = 1; kind < FX_WEAPON_KINDS; kind++)
+        EXPECT_EQ(strings[size_t(shift + kind - 1)], weapons[size_t(kind - 1)]) << kind;
+}

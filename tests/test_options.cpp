@@ -1,0 +1,428 @@
+// Command line and "config.ini".
+#include <gtest/gtest.h>
+
+#include "kv_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "confini.h"
+#include "dirs.h"
+#include "game.h"
+#include "lqfile.h"
+#include "lqlog.h"
+#include "lqscreen.h"
+#include "options.h"
+
+namespace {
+
+// Routes the error log into a fresh file of the current directory.
+struct LogCapture {
+    std::string name;
+    explicit LogCapture(const char *fname) : name(fname)
+    {
+        LqErrorLogReset();
+        std::ofstream(name, std::ios::trunc).close();
+        LqErrorLogSetup(nullptr, name.c_str(), 1);
+    }
+    ~LogCapture() { LqErrorLogReset(); }
+    std::string text() const
+    {
+        std::ifstream f(name);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+};
+
+// Runs process_options on a copy of the arguments (the parser may reorder them).
+TbBool parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "korvath");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return process_options((int)args.size(), argv.data());
+}
+
+void reset_start_state()
+{
+    reset_options();
+    ingame = InGame{};
+}
+
+const char expected_help[] =
+    "Usage: korvath [OPTIONS]\n"
+    "\n"
+    "Available options:\n"
+    "                -A        Enter game mode 1; not sure what this mode should be\n"
+    "                -B        Test scenario 99?\n"
+    "                -C        Test scenario 100?\n"
+    "                -D        Direct keyboard mode; queries kb rather than use\n"
+    "                          events/interrupts\n"
+    "                -d <str>  Activate debug functions; t - things debug HUD,\n"
+    "                          o - objectives debug HUD, c - collision debug HUD\n"
+    "                          v - navigation perf HUD\n"
+    "                -E <num>  Enable Joystick support from external driver, using\n"
+    "                          given IRQ for communication (DOS only)\n"
+    "                -F        Re-compute and re-save `tables.dat` colour tables\n"
+    "                          file, using `fade.dat` as input\n"
+    "                -g        Enter normal gameplay mode; to be used when playing\n"
+    "                          the normal campaigns\n"
+    "                -H        Initially enter high resolution mode\n"
+    "  --help        -h        Display the help message\n"
+    "                -I <num>  Multiplayer connect through IPX using given IPX\n"
+    "                          network address\n"
+    "                -l <str>  Activate additional logging; s - thing states and\n"
+    "                          commands; p - player actions and packets; w - weapon\n"
+    "                          shooting and projectiles\n"
+    "                -m <n>,<n> Load campaign with given index, from which load\n"
+    "                          mission with given index in single map mode\n"
+    "                -p <num>  Play replay packets from file of given index;\n"
+    "                          use '-m' to specify mission on which to play\n"
+    "                -q        Skip intro movie\n"
+    "                -r        Record replay packets to file in savegame dir;\n"
+    "                          next unused filename for selected map will be used\n"
+    "  --level-deep-fix -L     Perform deeper fixes to the loaded levels; this may\n"
+    "                          fix some glitches, but such autamatic rework may\n"
+    "                          also break stuff; non-damaging fixes are applied\n"
+    "                          even without this option\n"
+    "  --no-stretch  -S        Do not stretch 320x200 graphics to high res display\n"
+    "                -s <str>  Set multiplayer session name string\n"
+    "                -T        Re-compute and re-save `tables.dat` colour tables\n"
+    "                          file, using palette file as input\n"
+    "  --self-test   -t        Execute build self tests\n"
+    "                -u <str>  Set user name (login / network name) string\n"
+    "  --windowed    -W        Run in windowed mode\n"
+    "                -w        Lower memory use; decreases size of static arrays\n";
+
+}  // namespace
+
+TEST(Options, UsageTextHasItsColumnsAndLineBreaks)
+{
+    char buf[4096];
+    size_t len = format_help(buf, sizeof(buf), "korvath");
+    EXPECT_EQ(std::string(buf), std::string(expected_help));
+    EXPECT_EQ(len, sizeof(expected_help) - 1);
+    // A short buffer gets a cut, terminated text and the whole length.
+    char small[20];
+    EXPECT_EQ(format_help(small, sizeof(small), "korvath"), len);
+    EXPECT_EQ(std::string(small), std::string(expected_help, 19));
+
+    testing::internal::CaptureStdout();
+    print_help("korvath");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(expected_help));
+}
+
+TEST(OptionsDeathTest, HelpAndSelfTestEndWithCodeZero)
+{
+    for (const char *opt : {"-h", "--help", "-t", "--self-test"}) {
+        SCOPED_TRACE(opt);
+        EXPECT_EXIT(parse({opt}), testing::ExitedWithCode(0), "");
+    }
+    // The parser stops at "-h": a bad option after it does not matter.
+    EXPECT_EXIT(parse({"-h", "-x"}), testing::ExitedWithCode(0), "");
+}
+
+TEST(Options, PlainStartIsCampaignPlay)
+{
+    reset_start_state();
+    ASSERT_TRUE(parse({}));
+    fixup_options();
+    EXPECT_EQ(cmdln_param_bcg, 1);
+    EXPECT_EQ(is_single_game, 0);
+    EXPECT_EQ(ingame.GameMode, GamM_Campaign);
+    EXPECT_EQ(ingame.Flags, (u32)GamF_CampaignPlay);
+    EXPECT_EQ(cmdln_fullscreen, 1);
+    EXPECT_EQ(cmdln_lores_stretch, 1);
+    EXPECT_STREQ(session_name, "KOLVA");
+    EXPECT_STREQ(user_name, "TEMP");
+    EXPECT_STREQ(login_name, "");
+}
+
+TEST(Options, SingleMissionWithCheats)
+{
+    reset_start_state();
+    ASSERT_TRUE(parse({"-m", "2,7"}));
+    fixup_options();
+    EXPECT_EQ(is_single_game, 1);
+    EXPECT_EQ(background_type, 2);
+    EXPECT_EQ(ingame.CurrentMission, 7);
+    EXPECT_EQ(ingame.GameMode, GamM_SingleMission);
+    EXPECT_EQ(ingame.Flags & GamF_CampaignPlay, (u32)GamF_CampaignPlay);
+    EXPECT_EQ(ingame.UserFlags & UsrF_Cheats, UsrF_Cheats);
+    EXPECT_EQ(cmdln_param_bcg, 0);
+    // The edges of the campaign and mission lists.
+    reset_start_state();
+    ASSERT_TRUE(parse({"-m5,119"}));
+    EXPECT_EQ(background_type, 5);
+    EXPECT_EQ(ingame.CurrentMission, 119);
+}
+
+TEST(Options, ReplayAndSwitches)
+{
+    reset_start_state();
+    ASSERT_TRUE(parse({"-p", "12", "-W", "--no-stretch", "-w", "-H", "-q", "-D", "--level-deep-fix", "-T", "-B",
+                       "-d", "tocv", "-l", "spw"}));
+    fixup_options();
+    EXPECT_EQ(is_single_game, 1);
+    EXPECT_EQ(pktrec_mode, 2);
+    EXPECT_EQ(packet_rec_no, 12);
+    EXPECT_EQ(cmdln_fullscreen, 0);
+    EXPECT_EQ(cmdln_lores_stretch, 0);
+    EXPECT_EQ(ingame.LowerMemoryUse, 1);
+    EXPECT_EQ(game_high_resolution, 1);
+    EXPECT_EQ(keyboard_mode_direct, 1);
+    EXPECT_EQ(level_deep_fix, 1);
+    EXPECT_EQ(cmdln_colour_tables, 1);
+    EXPECT_EQ(cmdln_param_bcg, 'c');
+    EXPECT_EQ(debug_hud_things, 1);
+    EXPECT_EQ(byte_1C844F, 1);
+    EXPECT_EQ(debug_hud_collision, 1);
+    EXPECT_EQ(debug_log_things, 7);
+    EXPECT_EQ(ingame.Flags, (u32)(GamF_NavDisplay | GamF_SkipIntro | GamF_CampaignPlay));
+    EXPECT_EQ(ingame.GameMode, GamM_Campaign);
+
+    // A later option overrides an earlier one.
+    reset_start_state();
+    ASSERT_TRUE(parse({"-g", "-A", "-F", "-C", "-r", "--windowed"}));
+    EXPECT_EQ(ingame.GameMode, GamM_Unkn1);
+    EXPECT_EQ(cmdln_param_bcg, 'd');
+    EXPECT_EQ(cmdln_colour_tables, 2);
+    EXPECT_EQ(pktrec_mode, 1);
+    EXPECT_EQ(cmdln_fullscreen, 0);
+}
+
+TEST(Options, NamesAreCut)
+{
+    reset_start_state();
+    std::string name60(60, 'n');
+    name60[0] = 'A';
+    std::string session40(40, 's');
+    ASSERT_TRUE(parse({"-u", name60, "-s", session40}));
+    EXPECT_EQ(std::string(user_name), name60.substr(0, 51));
+    EXPECT_EQ(std::string(login_name), name60.substr(0, 27));
+    EXPECT_EQ(std::string(session_name), session40.substr(0, 31));
+}
+
+TEST(Options, BadArgumentsFailWithTheirLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *line;
+    };
+    const Case cases[] = {
+        {{"-d", "tx"}, "Error: KRVN: process_options: Invalid value after '-d' parameter. Unexpected char 'x'.\n"},
+        {{"-l", "q"}, "Error: KRVN: process_options: Invalid value after '-l' parameter. Unexpected char 'q'.\n"},
+        {{"-m", "3"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required two comma separated ints.\n"},
+        {{"-m", "3,4x"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required two comma separated ints.\n"},
+        {{"-m", "6,1"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.\n"},
+        {{"-m", "300,1"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.\n"},
+        {{"-m", "-1,1"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.\n"},
+        {{"-m", "99999999999999999999,1"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.\n"},
+        {{"-m", "1,120"}, "Error: KRVN: process_options: Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.\n"},
+        {{"-p", "1000"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
+        {{"-p", "-1"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
+        {{"-p", "7x"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
+        {{"-x"}, "Error: KRVN: process_options: Command line parser error\n"},
+        {{"--self-tests"}, "Error: KRVN: process_options: Command line parser error\n"},
+        {{"-d"}, "Error: KRVN: process_options: Command line parser error\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        reset_start_state();
+        LogCapture log("test_options.log");
+        EXPECT_FALSE(parse(c.args));
+        EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+    }
+    // Letters before the bad one took effect.
+    reset_start_state();
+    EXPECT_FALSE(parse({"-d", "tx"}));
+    EXPECT_EQ(debug_hud_things, 1);
+    // A rejected number leaves the index alone.
+    reset_start_state();
+    EXPECT_FALSE(parse({"-m", "9,300"}));
+    EXPECT_EQ(background_type, 0);
+    EXPECT_EQ(ingame.CurrentMission, 0);
+}
+
+// The built program, run as a user would run it.
+TEST(OptionsProgram, ExitCodesAndUsageText)
+{
+    const std::string exe = built_program("korvath");
+    const std::string dir = make_temp_dir("options");
+    auto run = [&](std::vector<std::string> args, std::string *out) {
+        ProcessResult res = run_program(exe, args, dir, {}, 0, 20000);
+        if (out != nullptr)
+            *out = res.out;
+        return res.exit_code;
+    };
+    std::string out;
+    EXPECT_EQ(run({"-h"}, &out), 0);
+    std::string usage = expected_help;
+    usage.replace(usage.find("korvath"), 7, exe);
+    ASSERT_GE(out.size(), usage.size());
+    EXPECT_EQ(out.substr(out.size() - usage.size()), usage);
+    EXPECT_EQ(run({"-t"}, nullptr), 0);
+    EXPECT_EQ(run({"--self-test"}, nullptr), 0);
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"-x"}, {"-d", "tx"}, {"-l", "q"}, {"-m", "3"}, {"--self-tests"}})
+        EXPECT_EQ(run(bad, nullptr), 1) << bad[0];
+}
+
+// config.ini
+
+namespace {
+
+struct ConfFixture : testing::Test {
+    void SetUp() override
+    {
+        reset_conf_settings();
+        reset_dir_places();
+    }
+    void TearDown() override
+    {
+        reset_conf_settings();
+        reset_dir_places();
+    }
+};
+
+void read_text(const std::string &text)
+{
+    read_conf_text("config.ini", text.data(), (s32)text.size());
+}
+
+}  // namespace
+
+using ConfIni = ConfFixture;
+
+TEST_F(ConfIni, KeysSetTheirSettings)
+{
+    LogCapture log("test_options.log");
+    read_text("; the installation\n"
+              "CD = /media/cdrom/game\n"
+              "InstallDrive = C:\n"
+              "Language = FRE\n"
+              "Data = Max\n"
+              "Intro = max\n"
+              "Anims = Max\n"
+              "Maps=Min\n"
+              "Levels = Max\n"
+              "Sound = Max\n"
+              "DOS = Min\n"
+              "MouseCapture = Always\n");
+    EXPECT_STREQ(cd_drive, "/media/cdrom/game");
+    EXPECT_STREQ(language_3str, "fre");
+    EXPECT_EQ(game_dirs[DirPlace_Data].use_cd, 0);
+    EXPECT_EQ(game_dirs[DirPlace_Intro].use_cd, 0);
+    EXPECT_EQ(game_dirs[DirPlace_DataEquip].use_cd, 0);
+    EXPECT_EQ(game_dirs[DirPlace_Maps].use_cd, 1);
+    EXPECT_EQ(game_dirs[DirPlace_Levels].use_cd, 0);
+    EXPECT_EQ(game_dirs[DirPlace_Sound].use_cd, 0);
+    EXPECT_EQ(conf_mouse_capture, CONF_MOUSE_CAPTURE_ALWAYS);
+    EXPECT_EQ(log.text().find("KRVN"), std::string::npos) << log.text();
+}
+
+TEST_F(ConfIni, ProblemsAreWarningsWithLineNumbers)
+{
+    LogCapture log("test_options.log");
+    read_text("Language = e1\n"
+              "Data = Mid\n"
+              "[section]\n"
+              "Colour = 3\n"
+              "MouseCapture =\n"
+              "ResGameHi = huge\n"
+              "Language = ../\n"
+              "Sound = Max\n");
+    const std::string t = log.text();
+    const char *lines[] = {
+        "Warning: KRVN: read_conf_file: config.ini(line 1): Couldn't read \"Language\" command parameter.\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 2): Couldn't recognize \"Data\" command parameter.\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 3): Unrecognized command.\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 4): Unrecognized command.\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 5): Couldn't read \"MouseCapture\" command parameter.\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 6): Couldn't register \"ResGameHi\" mode \"huge\".\n",
+        "Warning: KRVN: read_conf_file: config.ini(line 7): Couldn't read \"Language\" command parameter.\n",
+    };
+    for (const char *line : lines)
+        EXPECT_NE(t.find(line), std::string::npos) << line << "\nin:\n" << t;
+    // Every problem kept the default; the good line after them still counts.
+    EXPECT_STREQ(language_3str, "eng");
+    EXPECT_EQ(game_dirs[DirPlace_Data].use_cd, 1);
+    EXPECT_EQ(conf_mouse_capture, CONF_MOUSE_CAPTURE_FULLSCREEN);
+    EXPECT_EQ(screen_mode_game_hi, 13);
+    EXPECT_EQ(game_dirs[DirPlace_Sound].use_cd, 0);
+}
+
+TEST_F(ConfIni, LanguageOfTwoLettersAndModes)
+{
+    read_text("Language = de\nResMenu = 640 x 480 w 8\nResGameLo = 320 x 200 x 8\n");
+    EXPECT_STREQ(language_3str, "de");
+    ASSERT_NE(screen_mode_menu, 0);
+    TqScreenModeInfo *info = LqScreenGetModeInfo((u16)screen_mode_menu);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Width, 640);
+    EXPECT_EQ(info->Height, 480);
+    EXPECT_NE(info->ModeFlags & LQ_VMF_WINDOWED, 0u);
+    TqScreenModeInfo *lo = LqScreenGetModeInfo((u16)screen_mode_game_lo);
+    ASSERT_NE(lo, nullptr);
+    EXPECT_EQ(lo->Width, 320);
+    EXPECT_EQ(lo->ModeFlags & LQ_VMF_WINDOWED, 0u);
+    setup_language_file_names();
+    EXPECT_STREQ(game_dir_language, "language/de");
+}
+
+TEST_F(ConfIni, FileIsReadUpToItsFirst1024Bytes)
+{
+    namespace fs = std::filesystem;
+    fs::path inst = fs::absolute("test_options_inst");
+    fs::remove_all(inst);
+    fs::create_directories(inst);
+    setenv(KV_INSTALL_DIR_ENV, inst.c_str(), 1);
+    setenv("XDG_DATA_HOME", (inst / "xdg").c_str(), 1);
+    TqFileNameTransform old_transform = lqFileNameTransform;
+    lqFileNameTransform = KorvFileNameTransform;
+
+    // Comment lines up to byte 1011, then a line cut after "Language = de"
+    // (byte 1024), then settings the reader must not see.
+    std::string text;
+    while (text.size() < 1011 - 40)
+        text += "; ---------------------------------------\n";
+    text += std::string(1011 - text.size() - 1, ';') + "\n";
+    ASSERT_EQ(text.size(), 1011u);
+    text += "Language = deu\n";
+    text += "MouseCapture = Never\n";
+    while (text.size() < 2000)
+        text += "; padding\n";
+    std::ofstream(inst / "config.ini", std::ios::binary) << text;
+    {
+        LogCapture log("test_options.log");
+        read_conf_file();
+        EXPECT_EQ(log.text().find("Could not open"), std::string::npos);
+    }
+    EXPECT_STREQ(language_3str, "de");
+    EXPECT_EQ(conf_mouse_capture, CONF_MOUSE_CAPTURE_FULLSCREEN);
+
+    // A missing file keeps the defaults and says so.
+    fs::remove(inst / "config.ini");
+    reset_conf_settings();
+    {
+        LogCapture log("test_options.log");
+        read_conf_file();
+        EXPECT_NE(log.text().find(
+                      "KRVN: read_conf_file: Could not open installation config file, going with defaults.\n"),
+                  std::string::npos)
+            << log.text();
+    }
+    EXPECT_STREQ(language_3str, "eng");
+    EXPECT_STREQ(cd_drive, "");
+
+    lqFileNameTransform = old_transform;
+    unsetenv(KV_INSTALL_DIR_ENV);
+    unsetenv("XDG_DATA_HOME");
+    fs::remove_all(inst);
+}

@@ -1,0 +1,401 @@
+// Per-turn thing processing: checksum, gating, deferral, off-map count-down,
+// same-type lists, network clean-ups, random drops and the small handlers.
+#include "thing_world_fixture.h"
+
+#include <set>
+
+#include "menus.h"
+#include "sound.h"
+#include "people.h"
+#include "weapon.h"
+
+namespace {
+
+class ThingTurns : public ThingWorld {
+protected:
+    void turn()
+    {
+        process_things();
+        gameturn++;
+    }
+};
+
+TEST_F(ThingTurns, ChecksumOfASmallWorld)
+{
+    s16 a = make_thing(TT_PERSON, 1, 1000, 50);
+    things[a].Y = 100;
+    things[a].State = 3;
+    s16 b = make_thing(TT_BUILDING, 1, 2000, 60);
+    things[b].Y = -50;
+    things[b].State = -2;
+    s16 s = make_sthing(TT_STATIC, 0, 300, 70);
+    sthings[s].Y = 7;
+    ASSERT_EQ(a, 1);
+    ASSERT_EQ(b, 2);
+    ingame.TurnChecksum = 12345;
+    gameturn = 1;
+    process_things();
+    // (1 + 256000 + 100 + 3 + 3) + (2 + 512000 - 50 + 9 - 2) + (76800 + 7 + 5 + 0)
+    EXPECT_EQ(ingame.TurnChecksum, 844878u);
+
+    // Z does not count; a thing skipped while off the map still does.
+    things[a].Z += 12345;
+    things[b].Flag2 |= TgF2_Unkn0002;
+    things[b].U.UPerson.AwayTimer = 100;
+    process_things();
+    EXPECT_EQ(ingame.TurnChecksum, 844878u);
+}
+
+TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
+{
+    s16 p = make_thing(TT_PERSON, 1, 10, 10);
+    s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
+    sthings[light].Timer1 = 5;
+    apply_full_light(1, 2, 3, 4, 0);
+    EXPECT_EQ(next_unkn_full_light, 2);
+    execute_commands = 0;
+    ingame.TurnChecksum = 99;
+    process_things();
+    EXPECT_EQ(same_type_head[STH_PEOPLE], p);
+    EXPECT_EQ(ingame.TurnChecksum, 0u);
+    EXPECT_EQ(next_unkn_full_light, 1);
+    EXPECT_EQ(sthings[light].Timer1, 5);
+
+    execute_commands = 1;
+    ingame.Flags = 0;  // without bit 0x80 nothing is processed either
+    process_things();
+    EXPECT_EQ(sthings[light].Timer1, 5);
+    ingame.Flags = GamF_ExplodeFaces;
+    process_things();
+    EXPECT_EQ(sthings[light].Timer1, 4);
+}
+
+TEST_F(ThingTurns, SlowModeProcessesEverySixteenthTurnInSinglePlayOnly)
+{
+    struct Case {
+        u8 network;
+        u8 recording;
+        int processed;
+    } cases[] = {{0, 0, 2}, {1, 0, 32}, {0, 1, 32}};
+    for (const Case &c : cases) {
+        init_things();
+        s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
+        sthings[light].Timer1 = 1000;
+        ingame.Flags = GamF_ExplodeFaces | GamF_Unkn0004;
+        in_network_game = c.network;
+        pktrec_mode = c.recording;
+        for (gameturn = 0; gameturn < 32; gameturn++)
+            process_things();
+        EXPECT_EQ(1000 - sthings[light].Timer1, c.processed) << (int)c.network << (int)c.recording;
+    }
+}
+
+TEST_F(ThingTurns, ThingsThatFreeThemselvesDoNotBreakTheWalk)
+{
+    s16 s1 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
+    s16 s2 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
+    s16 s3 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
+    things[s1].Timer1 = 0;
+    things[s2].Timer1 = 500;
+    things[s3].Timer1 = 0;
+    s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
+    sthings[light].Timer1 = 0;
+    s16 light2 = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
+    sthings[light2].Timer1 = 10;
+    gameturn = 1;
+    process_things();
+    EXPECT_EQ(things_used, 1);
+    EXPECT_EQ(things_used_head, s2);
+    EXPECT_EQ(things[s2].Timer1, 499);
+    EXPECT_EQ(sthings_used, 1);
+    EXPECT_EQ(sthings[light2].Timer1, 9);
+    EXPECT_EQ(next_unkn_full_light, 2);  // the living light queued itself
+}
+
+TEST_F(ThingTurns, DeferredThingWaitsForItsQuarterTurn)
+{
+    for (int i = 1; i < 5; i++)
+        make_thing(TT_BUILDING, 1, 10, 10);
+    s16 t = make_thing(TT_AIR_STRIKE, 0, 10, 10);
+    ASSERT_EQ(t, 5);
+    things[t].Timer1 = 1000;
+    things[t].Flag2 |= TgF2_Unkn2000000;
+    std::vector<u32> processed;
+    for (gameturn = 0; gameturn < 9; gameturn++) {
+        s16 before = things[t].Timer1;
+        process_things();
+        if (things[t].Timer1 != before)
+            processed.push_back(gameturn);
+    }
+    EXPECT_EQ(processed, std::vector<u32>({3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(things[t].Flag2 & TgF2_Unkn2000000, 0u);
+}
+
+TEST_F(ThingTurns, OffMapThingReturnsAfterItsCountDown)
+{
+    s16 t = make_thing(TT_PERSON, 1, 500, 500);
+    delete_node(&things[t]);
+    things[t].Flag2 |= TgF2_Unkn0002;
+    things[t].U.UPerson.AwayTimer = 2;
+    s16 rider = make_thing(TT_PERSON, 1, 500, 500);
+    delete_node(&things[rider]);
+    things[rider].Flag |= TngF_InVehicle;
+    things[rider].Flag2 |= TgF2_Unkn0002;
+    things[rider].U.UPerson.AwayTimer = 0;
+    for (gameturn = 0; gameturn < 8; gameturn++) {
+        process_things();
+        EXPECT_FALSE(on_mapwho(&things[t])) << gameturn;
+    }
+    process_things();  // turn 8, the third multiple of 4
+    EXPECT_TRUE(on_mapwho(&things[t]));
+    EXPECT_EQ(things[t].Flag2 & TgF2_Unkn0002, 0u);
+    // One inside a vehicle has its bit cleared but stays off the map.
+    EXPECT_EQ(things[rider].Flag2 & TgF2_Unkn0002, 0u);
+    EXPECT_FALSE(on_mapwho(&things[rider]));
+}
+
+TEST_F(ThingTurns, SameTypeLists)
+{
+    s16 p1 = make_thing(TT_PERSON, 1, 10, 10);
+    things[p1].U.UPerson.Group = 3;
+    s16 v = make_thing(TT_VEHICLE, 40, 10, 10);
+    s16 ship = make_thing(TT_VEHICLE, 54, 10, 10);
+    s16 bld = make_thing(TT_BUILDING, 1, 10, 10);
+    s16 gun = make_thing(TT_BUILDING, 32, 10, 10);
+    s16 mine = make_thing(TT_MINE, 48, 10, 10);
+    make_thing(TT_MINE, 12, 10, 10);
+    s16 p2 = make_thing(TT_UNKN4, 1, 10, 10);
+    things[p2].U.UPerson.Group = 35;  // group taken modulo 32
+    s16 hidden = make_thing(TT_PERSON, 1, 10, 10);
+    things[hidden].U.UPerson.Group = 3;
+    things[hidden].Flag2 |= TgF2_Unkn400000;
+    build_same_type_headers();
+
+    EXPECT_EQ(same_type_head[STH_PEOPLE], p1);
+    EXPECT_EQ(things[p1].SameTypeNext, p2);
+    EXPECT_EQ(things[p2].SameTypeNext, 0);
+    EXPECT_EQ(same_type_head[STH_GROUPS_FIRST + 3], p1);
+    EXPECT_EQ(things[p1].SameGroupNext, p2);
+    EXPECT_EQ(same_type_head[STH_VEHICLES], v);
+    EXPECT_EQ(things[v].SameTypeNext, 0);
+    EXPECT_EQ(same_type_head[STH_SHIPS], ship);
+    EXPECT_EQ(same_type_head[STH_BUILDINGS], bld);
+    EXPECT_EQ(same_type_head[STH_MGUNS], gun);
+    EXPECT_EQ(same_type_head[STH_MINES], mine);
+    EXPECT_EQ(things[mine].SameTypeNext, 0);
+
+    struct Case {
+        s16 type, subtype, head;
+    } cases[] = {{TT_VEHICLE, -1, v}, {TT_VEHICLE, 54, ship}, {TT_BUILDING, -1, bld}, {TT_BUILDING, 32, gun},
+        {TT_MINE, -1, 0}, {TT_MINE, 48, mine}, {TT_UNKN4, 0, p1}, {TT_ROCKET, 0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(get_thing_same_type_head(c.type, c.subtype), c.head) << c.type << "," << c.subtype;
+}
+
+TEST_F(ThingTurns, RandomWeaponDropsFollowTheTechLevel)
+{
+    std::multiset<u16> kinds;
+    for (int n = 0; n < 200; n++) {
+        u16 before = sthings_used;
+        process_things_unkn_sub2(1, 0);
+        ASSERT_EQ(sthings_used, before + 1);
+        kinds.insert(sthings[sthings_used_head].U.UEffect.WeaponType);
+    }
+    EXPECT_EQ(kinds.count(2) + kinds.count(18), 200u);
+    EXPECT_GT(kinds.count(2), 0u);
+    EXPECT_GT(kinds.count(18), 0u);
+    EXPECT_EQ(ingame.DroppedItemsCount, 200);
+
+    init_things();
+    for (int n = 0; n < 600; n++)
+        process_things_unkn_sub2(8, 0);
+    std::set<u16> allowed = {2, 18, 27, 7, 11, 10, 4, 3, 8, 13, 12, 26, 15, 5, 6, 22, 28, 21, 25, 16, 29, 17};
+    for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext) {
+        u16 k = sthings[i].U.UEffect.WeaponType;
+        EXPECT_TRUE(allowed.count(k)) << k;
+        if (k == 12 || k == 13) {
+            EXPECT_EQ(sthings[i].Timer1, 999);
+            EXPECT_EQ(sthings[i].Radius, 50);
+        }
+    }
+
+    u16 used = sthings_used;
+    process_things_unkn_sub2(9, 0);
+    process_things_unkn_sub2(0, 0);
+    EXPECT_EQ(sthings_used, used);
+}
+
+TEST_F(ThingTurns, RandomWeaponDropGivesUpWhenNoPlaceIsNice)
+{
+    for (auto &el : map)
+        el.Flags2 |= MEF2_SlopeBlocksWalk;
+    process_things_unkn_sub2(3, 0);
+    EXPECT_EQ(sthings_used, 0);
+    EXPECT_NE(log_text().find("KRVN: process_things_unkn_sub2: No place to drop a weapon found after 1000 tries"),
+        std::string::npos);
+}
+
+TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
+{
+    data_155d54[2] = 1;
+    data_155d54[18] = 5;
+    for (int n = 0; n < 20; n++)
+        create_item(100 + n, 0, 100, 0, 2);
+    int upgraded = 0;
+    for (int call = 0; call < 200 && upgraded == 0; call++) {
+        process_things_unkn_sub2(1, 1);
+        for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext)
+            if (sthings[i].U.UEffect.WeaponType == 18) {
+                upgraded++;
+                EXPECT_EQ(sthings[i].StartFrame, 1003);
+            }
+    }
+    EXPECT_EQ(upgraded, 1);
+    data_155d54[2] = data_155d54[18] = 0;
+}
+
+TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
+{
+    auto run = [this]() {
+        init_things();
+        ingame.DroppedItemsCount = 0;
+        for (int n = 0; n < 160; n++) {
+            SimpleThing *p = create_item(100 + n, 0, 100, 0, 5);
+            p->U.UEffect.Age = 1000;
+        }
+        in_network_game = 1;
+        gameturn = 1;
+        u32 seed = lqSeed;
+        process_things();
+        EXPECT_EQ(lqSeed, seed);  // the game's generator is left alone
+        EXPECT_EQ(ingame.DroppedItemsCount, (s16)sthings_used);
+        return 160 - (int)sthings_used;
+    };
+    int first = run();
+    EXPECT_GE(first, 2);
+    EXPECT_LE(first, 33);
+    EXPECT_EQ(run(), first);  // every peer that starts the level alike agrees
+}
+
+TEST_F(ThingTurns, DeadBodiesAreClearedInCrowdedNetworkGames)
+{
+    in_network_game = 1;
+    for (int n = 0; n < 40; n++) {
+        s16 p = make_thing(TT_PERSON, 3, 100, 100);
+        things[p].State = 13;
+        things[p].Flag |= TngF_Destroyed;
+    }
+    s16 agent = make_thing(TT_PERSON, 1, 100, 100);
+    things[agent].State = 13;
+    things[agent].Flag |= TngF_Destroyed | TngF_PlayerAgent;
+    process_things_bang(16);
+    EXPECT_GE(things_used, 41 - 16);
+    EXPECT_LT(things_used, 41);
+    EXPECT_EQ(things[agent].Type, TT_PERSON);
+    EXPECT_TRUE(on_mapwho(&things[agent]));
+}
+
+TEST_F(ThingTurns, GrenadesLandThenGoOff)
+{
+    struct Case {
+        u8 subtype;
+        u8 made;
+    } cases[] = {{7, TT_NONE}, {3, TT_NUCLEAR_BOMB}, {4, TT_CANISTER}};
+    for (const Case &c : cases) {
+        init_things();
+        s16 g = make_thing(TT_GRENADE, c.subtype, 1000, 1000, 0);
+        things[g].Y = 300;
+        things[g].VX = 1;
+        things[g].VY = -400;
+        things[g].Timer1 = 50;
+        things[g].Owner = 77;
+        process_grenade(&things[g]);  // lands
+        EXPECT_EQ(things[g].Timer1, 0);
+        EXPECT_EQ(things[g].X, (1000 << 8) + 256);
+        EXPECT_EQ(things_used, 1);
+        process_grenade(&things[g]);  // goes off
+        EXPECT_EQ(things_used, 0);
+        EXPECT_FALSE(on_mapwho(&things[g]));
+        if (c.made == TT_NONE) {
+            EXPECT_EQ(sthings_used, 0);
+        } else {
+            ASSERT_EQ(sthings_used, 1);
+            const SimpleThing *p = &sthings[sthings_used_head];
+            EXPECT_EQ(p->Type, c.made);
+            EXPECT_EQ(p->U.UEffect.Owner, 77);
+            EXPECT_EQ(p->X, 1001 << 8);
+            if (c.made == TT_CANISTER)
+                EXPECT_EQ(p->SubType, c.subtype);
+        }
+    }
+}
+
+TEST_F(ThingTurns, HitReactions)
+{
+    s16 m = make_thing(TT_MINE, 48, 10, 10);
+    things[m].Health = 100;
+    EXPECT_EQ(mine_hit_by_bullet(&things[m], 30), 0);
+    EXPECT_EQ(things[m].Health, 70);
+    EXPECT_EQ(mine_hit_by_bullet(&things[m], 80), 70);
+    EXPECT_EQ(things[m].State, 13);
+    EXPECT_TRUE(things[m].Flag & TngF_Destroyed);
+    EXPECT_EQ(things[m].StartFrame, 1069);
+    EXPECT_EQ(things[m].Frame, 11069);
+    EXPECT_EQ(mine_hit_by_bullet(&things[m], 80), 0);
+
+    s16 st = add_static(20, 0, 20, 30, 0);
+    sthings[st].U.UEffect.StaticHealth = 10;
+    EXPECT_EQ(static_hit_by_bullet(&sthings[st], 5), 100);
+    EXPECT_EQ(sthings[st].State, 0);
+    EXPECT_EQ(static_hit_by_bullet(&sthings[st], 5), 100);
+    EXPECT_EQ(sthings[st].State, 36);  // burning
+    sthings[st].Timer1 = 2;
+    sthings[st].Frame = 1;
+    process_static(&sthings[st]);
+    EXPECT_EQ(sthings[st].State, 36);
+    process_static(&sthings[st]);
+    EXPECT_EQ(sthings[st].State, 13);
+    EXPECT_EQ(sthings[st].Frame, 10029);
+}
+
+TEST_F(ThingTurns, EffectsThatEndByThemselves)
+{
+    s16 bang = make_sthing(TT_BANG, 0, 50, 50);
+    sthings[bang].U.UEffect.ShrapnelHead = 0;
+    sthings[bang].U.UEffect.PhwoarHead = 0;
+    s16 fire = make_sthing(TT_FIRE, 0, 50, 50);
+    sthings[fire].U.UEffect.FlameHead = 0;
+    SimpleThing *sfx = create_sound_effect(50, 0, 50, 46, 127, 1);
+    ASSERT_NE(sfx, nullptr);
+    sfx->State = 1;
+    ingame.CollapsingBuilding = 5;
+    dont_bother_with_explode_faces = 0;
+    gameturn = 1;
+    process_things();
+    EXPECT_TRUE(chain(0, 0).empty());
+    EXPECT_EQ(sthings_used, 1);
+    EXPECT_EQ(sfx->State, 1);  // waits for the explosion faces
+    dont_bother_with_explode_faces = 1;
+    process_things();
+    EXPECT_EQ(sfx->State, 2);
+    EXPECT_EQ(sfx->Timer1, 100);
+    for (int n = 0; n <= 100; n++)
+        process_things();
+    EXPECT_EQ(sthings_used, 0);
+    EXPECT_EQ(ingame.CollapsingBuilding, 0);
+}
+
+TEST_F(ThingTurns, SelectedAgentsAreMarked)
+{
+    s16 a = make_thing(TT_PERSON, 1, 10, 10);
+    s16 b = make_thing(TT_PERSON, 1, 10, 10);
+    players[0].ControlledThing[0] = a;
+    players[2].ControlledThing[0] = b;
+    ingame.PlayersMask = 0x1;
+    process_things();
+    EXPECT_TRUE(things[a].Flag & TngF_Unkn1000);
+    EXPECT_FALSE(things[b].Flag & TngF_Unkn1000);
+    EXPECT_FALSE(things[0].Flag & TngF_Unkn1000);
+}
+
+} // namespace

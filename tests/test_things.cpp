@@ -1,0 +1,284 @@
+// Thing pools: slot taking and giving back, limits, slot claiming, lookups,
+// creators and log descriptions.
+#include "thing_world_fixture.h"
+
+#include "people.h"
+
+namespace {
+
+// Walks a pool list from its head; stops after limit entries.
+std::vector<s16> walk_things(s16 head, size_t limit = 2000)
+{
+    std::vector<s16> out;
+    for (s16 i = head; i != 0 && out.size() < limit; i = things[i].ListNext)
+        out.push_back(i);
+    return out;
+}
+
+std::vector<s16> walk_sthings(s16 head, size_t limit = 3000)
+{
+    std::vector<s16> out;
+    for (s16 i = head; i != 0 && out.size() < limit; i = sthings[i].ListNext)
+        out.push_back(i);
+    return out;
+}
+
+using ThingPools = ThingWorld;
+
+TEST_F(ThingPools, InitialisedPoolsHandOutSlotsInOrderUpToTheLimits)
+{
+    EXPECT_EQ(walk_things(things_empty_head).size(), 999u);
+    EXPECT_EQ(walk_sthings(sthings_empty_head).size(), 1500u);
+    EXPECT_EQ(sthings[-1500].SelfIndex, 0);
+    EXPECT_EQ(sthings[-1499].SelfIndex, -1499);
+
+    for (int n = 1; n <= 996; n++)
+        ASSERT_EQ(get_new_thing(), n);
+    EXPECT_EQ(get_new_thing(), 0);
+    EXPECT_EQ(things_used, 996);
+    for (int n = 1; n <= 1496; n++)
+        ASSERT_EQ(get_new_sthing(), -n);
+    EXPECT_EQ(get_new_sthing(), 0);
+    EXPECT_EQ(sthings_used, 1496);
+
+    // The used list runs from the newest to the oldest.
+    std::vector<s16> used = walk_things(things_used_head);
+    ASSERT_EQ(used.size(), 996u);
+    EXPECT_EQ(used.front(), 996);
+    EXPECT_EQ(used.back(), 1);
+    EXPECT_EQ(things[things_used_head].ListPrev, 0);
+}
+
+TEST_F(ThingPools, FreeListIsAStackAndRemovingTheHeadPromotesItsSuccessor)
+{
+    s16 a = get_new_thing(), b = get_new_thing(), c = get_new_thing();
+    ASSERT_EQ(things_used_head, c);
+    remove_thing(c);
+    EXPECT_EQ(things_used_head, b);
+    EXPECT_EQ(things[b].ListPrev, 0);
+    remove_thing(a);
+    EXPECT_EQ(walk_things(things_used_head), std::vector<s16>({b}));
+    EXPECT_EQ(get_new_thing(), a);
+    EXPECT_EQ(get_new_thing(), c);
+    EXPECT_EQ(things_used, 3);
+
+    s16 s1 = get_new_sthing(), s2 = get_new_sthing();
+    sthings[s1].Type = TT_STATIC;
+    remove_sthing(s1);
+    EXPECT_EQ(sthings[s1].Type, TT_NONE);
+    EXPECT_EQ(walk_sthings(sthings_used_head), std::vector<s16>({s2}));
+    EXPECT_EQ(get_new_sthing(), s1);
+}
+
+TEST_F(ThingPools, RemovingASlotThatIsNotInUseIsRefusedAndLogged)
+{
+    s16 a = get_new_thing(), b = get_new_thing();
+    remove_thing(a);
+    remove_thing(a);   // second removal
+    remove_thing(0);
+    remove_thing(1000);
+    EXPECT_EQ(things_used, 1);
+    EXPECT_EQ(walk_things(things_used_head), std::vector<s16>({b}));
+    EXPECT_EQ(walk_things(things_empty_head).size(), 998u);
+
+    s16 s = get_new_sthing();
+    remove_sthing(s);
+    remove_sthing(s);
+    remove_sthing(-1501);
+    EXPECT_EQ(sthings_used, 0);
+    EXPECT_EQ(sthings_used_head, 0);
+    EXPECT_EQ(walk_sthings(sthings_empty_head).size(), 1500u);
+
+    std::string log = log_text();
+    EXPECT_NE(log.find("KRVN: remove_thing: Thing 1 is not in use; not removed"), std::string::npos) << log;
+    EXPECT_NE(log.find("KRVN: remove_sthing: SThing -1 is not in use; not removed"), std::string::npos);
+}
+
+TEST_F(ThingPools, ClaimingAParticularSlot)
+{
+    s16 used = get_new_thing();  // slot 1
+    struct Case {
+        s16 idx;
+        bool ok;
+    } cases[] = {{0, false}, {1000, false}, {used, false}, {500, true}, {500, false}, {2, true}, {999, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(func_75ef8(c.idx), c.ok) << c.idx;
+    EXPECT_EQ(things_used, 4);
+    EXPECT_EQ(things_used_head, 999);
+    std::vector<s16> free_list = walk_things(things_empty_head);
+    EXPECT_EQ(free_list.size(), 995u);
+    EXPECT_EQ(free_list.front(), 3);
+    for (s16 i : free_list)
+        EXPECT_TRUE(i != 2 && i != 500 && i != 999 && i != 1);
+    // The next taken slot continues from the free list undisturbed.
+    EXPECT_EQ(get_new_thing(), 3);
+}
+
+TEST_F(ThingPools, LookupsAndPredicates)
+{
+    s16 person = make_thing(TT_PERSON, 2, 100, 100);
+    s16 item = make_sthing(TT_DROPPED_ITEM, 5, 100, 100);
+    EXPECT_TRUE(thing_is_destroyed(0));
+    EXPECT_FALSE(thing_is_destroyed(person));
+    things[person].Flag |= TngF_Destroyed;
+    EXPECT_TRUE(thing_is_destroyed(person));
+
+    Thing *null_thing = &things[0];
+    EXPECT_EQ(get_thing_safe(person, TT_PERSON), &things[person]);
+    EXPECT_EQ(get_thing_safe(0, TT_PERSON), null_thing);
+    EXPECT_EQ(get_thing_safe(1000, TT_PERSON), null_thing);
+    EXPECT_EQ(get_thing_safe(person, TT_VEHICLE), null_thing);
+    EXPECT_EQ(get_thing_safe(item, TT_PERSON), null_thing);
+    EXPECT_EQ(reinterpret_cast<SimpleThing *>(get_thing_safe(item, TT_DROPPED_ITEM)), &sthings[item]);
+    EXPECT_EQ(get_thing_safe(-1501, TT_DROPPED_ITEM), null_thing);
+    EXPECT_EQ(null_thing->Type, TT_NONE);
+
+    EXPECT_TRUE(thing_is_pickup_item(item));
+    EXPECT_FALSE(thing_is_pickup_item(person));
+
+    const int simple[] = {5, 17, 20, 21, 22, 24, 25, 26, 27, 30, 32, 36, 37, 50, 52, 53, 54};
+    for (int t = -1; t < 60; t++) {
+        bool expected = std::find(std::begin(simple), std::end(simple), t) != std::end(simple);
+        EXPECT_EQ((bool)thing_type_is_simple(t), expected) << t;
+    }
+
+    EXPECT_STREQ(thing_type_name(57, 0), "OUTRANGED");
+    EXPECT_STREQ(thing_type_name(3, 7), person_type_name(7));
+    EXPECT_STREQ(thing_type_name(TT_TEMP_LIGHT, 0), "TEMP_LIGHT");
+    EXPECT_STREQ(state_change_result_name(3), "goal unattainable");
+}
+
+TEST_F(ThingPools, EffectiveOwner)
+{
+    s16 agent = make_thing(TT_PERSON, 1, 10, 10);
+    things[agent].Flag |= TngF_PlayerAgent;
+    s16 civ = make_thing(TT_PERSON, 3, 10, 10);
+    s16 mine = make_thing(TT_MINE, 48, 10, 10);
+    s16 rocket = make_thing(TT_ROCKET, 0, 10, 10);
+    things[civ].Owner = agent;
+    things[mine].Owner = civ;
+    things[rocket].Owner = agent;
+    EXPECT_EQ(effective_owner_of_thing(nullptr), nullptr);
+    EXPECT_EQ(effective_owner_of_thing(&things[agent]), &things[agent]);
+    EXPECT_EQ(effective_owner_of_thing(&things[civ]), &things[civ]);  // not persuaded
+    things[civ].Flag |= TngF_Persuaded;
+    EXPECT_EQ(effective_owner_of_thing(&things[civ]), &things[agent]);
+    EXPECT_EQ(effective_owner_of_thing(&things[mine]), &things[civ]);
+    EXPECT_EQ(effective_owner_of_thing(&things[rocket]), &things[rocket]);
+}
+
+TEST_F(ThingPools, CreatedItemsTakeTheirFramesFromTheWeaponKind)
+{
+    struct Case {
+        u16 weapon;
+        u16 start;
+    } cases[] = {{0, 1058}, {2, 1055}, {20, 1055}, {6, 1087}, {13, 1087}, {10, 1088}, {12, 1088}, {1, 1003}, {31, 1003}};
+    for (const Case &c : cases) {
+        SimpleThing *p = create_item(300, 2, 400, 1, c.weapon);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->StartFrame, c.start) << c.weapon;
+        EXPECT_EQ(p->Frame, 10000 + c.start + 1) << c.weapon;
+        EXPECT_EQ(p->SubType, c.weapon);
+        EXPECT_EQ(p->U.UEffect.WeaponType, c.weapon);
+        EXPECT_EQ(p->X, 300 * 256);
+        EXPECT_EQ(p->Y, 2 * 256);
+        EXPECT_EQ(p->Radius, 30);
+        EXPECT_EQ(p->Flag, 4u);
+    }
+    EXPECT_EQ(ingame.DroppedItemsCount, 9);
+    EXPECT_EQ(chain(1, 1).size(), 9u);
+
+    u16 used = sthings_used;
+    EXPECT_EQ(create_item(-1, 0, 10, 0, 2), nullptr);
+    EXPECT_EQ(create_item(10, 0, 32768, 0, 2), nullptr);
+    EXPECT_EQ(sthings_used, used);
+    EXPECT_EQ(ingame.DroppedItemsCount, 9);
+}
+
+TEST_F(ThingPools, FramesBeyondTheAnimationTableAreRefused)
+{
+    // A table of 1000 entries: the item frames 1004 to 1089 lie beyond it.
+    nstart_ani_end = nstart_ani + 2 * 1000;
+    SimpleThing *p = create_item(10, 0, 10, 0, 12);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Frame, 0);
+    s16 st = add_static(5, 0, 5, 999, 0);
+    EXPECT_EQ(sthings[st].Frame, 10999);
+    EXPECT_EQ(sthings[st].StartFrame, 998);
+    sthings[st].StartFrame = 0xFFFF;
+    reset_sthing_frame(&sthings[st]);
+    EXPECT_EQ(sthings[st].Frame, 0);
+    EXPECT_NE(log_text().find("outside the animation start table"), std::string::npos);
+}
+
+TEST_F(ThingPools, StaticsAndTimePodsAreMadeOnTheMap)
+{
+    s16 st = add_static(3, 77, 4, 20, 9);
+    ASSERT_LT(st, 0);
+    const SimpleThing *p = &sthings[st];
+    EXPECT_EQ(p->X, 3 * 256 + 127);
+    EXPECT_EQ(p->Y, 77);
+    EXPECT_EQ(p->Z, 4 * 256 + 127);
+    EXPECT_EQ(p->Frame, 10020);
+    EXPECT_EQ(p->StartFrame, 19);
+    EXPECT_EQ(p->Radius, 64);
+    EXPECT_EQ(p->Timer1, 9);
+    EXPECT_EQ(map_element(0, 0)->MapwhoHead, st);
+
+    SimpleThing *pod = create_time_pod(700, 1, 800, 55);
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(pod->Type, TT_TIME_POD);
+    EXPECT_EQ(pod->Timer1, 55);
+    EXPECT_EQ(map_element(2, 3)->MapwhoHead, pod->SelfIndex);
+    EXPECT_EQ(create_time_pod(-1, 0, 0, 1), nullptr);
+
+    SimpleThing *bomb = init_nuclear_bomb(900, 0, 900);
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb->Flag, 0x10080004u);
+    EXPECT_EQ(bomb->Radius, 64);
+}
+
+TEST_F(ThingPools, DescriptionsForTheLog)
+{
+    s16 i = make_thing(TT_ROCKET, 0, 1000, 2000, 3);
+    things[i].Health = 0;
+    things[i].Flag = 0x2;
+    char buf[128];
+    snprint_thing(buf, sizeof(buf), &things[i]);
+    EXPECT_STREQ(buf, "T01 = ROCKET( Coord(1000,3,2000), Flag(0x2) )");
+    things[i].Health = 42;
+    things[i].Flag = 0;
+    snprint_thing(buf, sizeof(buf), &things[i]);
+    EXPECT_STREQ(buf, "T01 = ROCKET( Coord(1000,3,2000), Health(42) )");
+    char small[12];
+    int n = snprint_thing(small, sizeof(small), &things[i]);
+    EXPECT_STREQ(small, "T01 = ROCKE");
+    EXPECT_EQ(n, 11);
+
+    s16 s = make_sthing(TT_BANG, 0, 1, 2);
+    sthings[s].Flag = 0;
+    snprint_sthing(buf, sizeof(buf), &sthings[s]);
+    EXPECT_STREQ(buf, "T-1 = BANG( Coord(1,0,2) )");
+}
+
+TEST_F(ThingPools, PositionsInMapCoordinates)
+{
+    s16 person = make_thing(TT_PERSON, 1, 1000, 2000);
+    things[person].Y = 32 * 50;
+    s16 bld = make_thing(TT_BUILDING, 3, 10, 20);
+    things[bld].Y = 256 * 70;
+    s16 gun = make_thing(TT_BUILDING, 32, 10, 20);
+    things[gun].Y = 32 * 70;
+    s16 x, y, z;
+    get_thing_position_mapcoords(&x, &y, &z, person);
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(z, 2000);
+    get_thing_position_mapcoords(nullptr, &y, nullptr, bld);
+    EXPECT_EQ(y, 70);
+    get_thing_position_mapcoords(nullptr, &y, nullptr, gun);
+    EXPECT_EQ(y, 70);
+    EXPECT_EQ(get_things_distance_mapcoords_fast(bld, person), map_distance_deltas_fast(990, 0, 1980));
+}
+
+} // namespace
