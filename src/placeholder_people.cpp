@@ -80,6 +80,18 @@ TbBool groups_have_truce(u8 group1, u8 group2)
     return false;
 }
 
+s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag)
+{
+    (void)p_thing, (void)group, (void)flag;
+    return 0;
+}
+
+s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone)
+{
+    (void)x, (void)z, (void)min_dist, (void)p_dist, (void)group_mask, (void)view_cone;
+    return 0;
+}
+
 int snprint_person_state(char *buf, u32 buflen, const Thing *p_person)
 {
     if (buflen == 0)

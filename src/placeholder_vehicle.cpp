@@ -54,8 +54,16 @@ TbBool vehicle_is_destroyed(s16 tng_idx)
 
 const char *vehicle_type_name(u16 vtype)
 {
-    (void)vtype;
-    return "VEHICLE";
+    switch (vtype) {
+    case 29: return "TRAIN";
+    case 40: return "VEH_GROUND";
+    case 41: return "SHUTTLE_POD";
+    case 50: return "VEH_FLYING";
+    case 51: return "TANK";
+    case 54: return "SHIP";
+    case 59: return "MECH";
+    default: return "VEHICLE";
+    }
 }
 
 void VNAV_init_new_traffic_system(void) {}

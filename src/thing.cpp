@@ -73,6 +73,10 @@ void init_just_things(void)
         p_sthing->SelfIndex = -n;
         p_sthing->U.UEffect.Age = 0;
     }
+    // The last simple slot is never handed out and ends the free list; the
+    // null thing reads as a thing of type 0. Both stay cleared.
+    sthings[-STHINGS_LIMIT] = SimpleThing{};
+    things[0] = Thing{};
     sthings_empty_head = -1;
     sthings_used_head = 0;
     for (s16 n = 1; n < THINGS_LIMIT; n++) {

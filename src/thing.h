@@ -177,17 +177,46 @@ struct TngUVehicle {
 };
 
 struct TngUObject {
-    s16 ChainLinkA;       // 76
-    s16 ChainLinkB;       // 78
+    s16 ChainLinkA;       // 76 next building of one chain
+    s16 ChainLinkB;       // 78 next building of the other chain
     u8 Group;             // 80
     u8 EffectiveGroup;    // 81
-    s16 Object;           // 82
+    s16 Object;           // 82 first 3D object in game_objects
     u16 MatrixIndex;      // 84
-    u8 NumbObjects;       // 86
-    u8 Unkn87;            // 87
-    u8 Unkn88[46];        // 88
+    u8 NumbObjects;       // 86 consecutive 3D objects of the building
+    u8 ShotTurn;          // 87 mounted gun: which barrel fires
+    s16 WeaponTimer;      // 88 mounted gun: turns until the next shot
+    u8 Unkn90[2];         // 90
+    s16 MorphDX;          // 92 gate: per-turn shift of the leaf points
+    u8 Unkn94[2];         // 94
+    s16 MorphDZ;          // 96
+    union {               // 98
+        s16 ColListStart; // first own collision list entry
+        s16 AngleDY;      // mounted gun: turn rate
+    };
+    union {               // 100
+        s16 ColListCount;
+        s16 AngleX;       // mounted gun: barrel pitch
+    };
+    s16 AngleY;           // 102 mounted gun: heading
+    s16 StationFace1;     // 104 train track: station faces
+    s16 StationFace2;     // 106
+    u8 Unkn108[2];        // 108
+    s16 LeafSpeed1;       // 110 gate leaves
+    s16 LeafSpeed2;       // 112
+    s16 LeafPos1;         // 114
+    s16 LeafPos2;         // 116
+    s16 LeafBase;         // 118
+    u8 Unkn120[2];        // 120
+    s16 LeafDelay1;       // 122
+    s16 LeafDelay2;       // 124
+    u8 Unkn126[6];        // 126
+    s16 HitTimer;         // 132 mounted gun
     s16 MaxHealth;        // 134
-    u8 Unkn136[32];       // 136
+    u8 MGunWeapon;        // 136 mounted gun: weapon kind
+    u8 Unkn137[21];       // 137
+    s16 TrafficNodes[4];  // 158 roads, bridges
+    u8 Unkn166[2];        // 166
 };
 
 struct TngUWeapon {
@@ -387,7 +416,20 @@ KV_RECORD_OFFSET(Thing, U.UObject.EffectiveGroup, 81);
 KV_RECORD_OFFSET(Thing, U.UObject.Object, 82);
 KV_RECORD_OFFSET(Thing, U.UObject.MatrixIndex, 84);
 KV_RECORD_OFFSET(Thing, U.UObject.NumbObjects, 86);
-KV_RECORD_OFFSET(Thing, U.UObject.Unkn87, 87);
+KV_RECORD_OFFSET(Thing, U.UObject.ShotTurn, 87);
+KV_RECORD_OFFSET(Thing, U.UObject.WeaponTimer, 88);
+KV_RECORD_OFFSET(Thing, U.UObject.MorphDX, 92);
+KV_RECORD_OFFSET(Thing, U.UObject.MorphDZ, 96);
+KV_RECORD_OFFSET(Thing, U.UObject.ColListStart, 98);
+KV_RECORD_OFFSET(Thing, U.UObject.AngleX, 100);
+KV_RECORD_OFFSET(Thing, U.UObject.AngleY, 102);
+KV_RECORD_OFFSET(Thing, U.UObject.StationFace2, 106);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafSpeed1, 110);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafBase, 118);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafDelay1, 122);
+KV_RECORD_OFFSET(Thing, U.UObject.HitTimer, 132);
+KV_RECORD_OFFSET(Thing, U.UObject.MGunWeapon, 136);
+KV_RECORD_OFFSET(Thing, U.UObject.TrafficNodes, 158);
 KV_RECORD_OFFSET(Thing, U.UObject.MaxHealth, 134);
 KV_RECORD_OFFSET(Thing, U.UWeapon.Group, 80);
 KV_RECORD_OFFSET(Thing, U.UWeapon.EffectiveGroup, 81);

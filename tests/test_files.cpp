@@ -287,8 +287,9 @@ TEST(Files, SearchAndNumberedNames)
     int found = 0;
     for (int r = LqFileFindFirst((shots + "/KOR*.png").c_str(), &ff); r == 1; r = LqFileFindNext(&ff)) {
         found++;
-        if (std::string(ff.Filename) == "KORII007.PNG")
+        if (std::string(ff.Filename) == "KORII007.PNG") {
             EXPECT_EQ(ff.Length, 5);
+        }
         EXPECT_EQ(ff.AlternateFilename[0], '\0');
         EXPECT_GE(ff.LastWriteDate.Year, 2024);
     }

@@ -66,8 +66,9 @@ TEST(Ini, KeysAndIntegers)
         Text t(c.text);
         s32 before = t.p.Pos;
         EXPECT_EQ(LqIniRecognizeKey(&t.p, keys), c.key);
-        if (c.key == LQ_INI_UNRECOGNISED && strchr(c.text, '=') != nullptr && c.text[strlen(c.text) - 1] == '\n')
+        if (c.key == LQ_INI_UNRECOGNISED && strchr(c.text, '=') != nullptr && c.text[strlen(c.text) - 1] == '\n') {
             EXPECT_EQ(t.p.Pos, before);
+        }
         if (c.int_result == -99)
             continue;
         s32 v = 12345;
@@ -111,8 +112,9 @@ TEST(Ini, FindSection)
         SCOPED_TRACE(c.text);
         Text t(c.text);
         EXPECT_EQ(LqIniFindSection(&t.p, "engine"), c.result);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(t.p.LineNum, c.line);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // around a presentation, under the dummy video driver.
 #include <gtest/gtest.h>
 
+#include "kv_log_env.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -18,33 +20,6 @@
 
 namespace {
 
-class MouseEnv : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir = make_temp_dir("mouse");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 1), 1);
-    }
-    void TearDown() override
-    {
-        LqErrorLogReset();
-        if (chdir("/") == 0)
-            std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-};
-
-size_t log_mark()
-{
-    return read_text_file("error.log").size();
-}
-
-std::string log_since(size_t mark)
-{
-    std::string all = read_text_file("error.log");
-    return mark < all.size() ? all.substr(mark) : std::string();
-}
 
 // A solid run-length sprite of one colour.
 struct SolidSprite {
@@ -421,4 +396,4 @@ TEST_F(Mouse, SuspendRemovesThePointer)
 
 } // namespace
 
-::testing::Environment *const mouse_env = ::testing::AddGlobalTestEnvironment(new MouseEnv);
+::testing::Environment *const mouse_env = add_temp_dir_log_env("mouse");

@@ -1,6 +1,8 @@
 // Palettes, fades, nearest-colour search and the fade and ghost table files.
 #include <gtest/gtest.h>
 
+#include "kv_log_env.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -20,33 +22,6 @@
 namespace {
 
 // Every test runs in one fresh directory with the error log in it.
-class PaletteEnv : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir = make_temp_dir("palette");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 1), 1);
-    }
-    void TearDown() override
-    {
-        LqErrorLogReset();
-        if (chdir("/") == 0)
-            std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-};
-
-size_t log_mark()
-{
-    return read_text_file("error.log").size();
-}
-
-std::string log_since(size_t mark)
-{
-    std::string all = read_text_file("error.log");
-    return mark < all.size() ? all.substr(mark) : std::string();
-}
 
 std::vector<u8> file_bytes(const char *name)
 {
@@ -455,4 +430,4 @@ TEST(PaletteNoScreen, SetAndGetNeedAScreen)
 
 } // namespace
 
-::testing::Environment *const palette_env = ::testing::AddGlobalTestEnvironment(new PaletteEnv);
+::testing::Environment *const palette_env = add_temp_dir_log_env("palette");

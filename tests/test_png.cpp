@@ -2,6 +2,8 @@
 // chunk, and the buffered file reader.
 #include <gtest/gtest.h>
 
+#include "kv_log_env.h"
+
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,33 +25,6 @@
 
 namespace {
 
-class PngEnv : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir = make_temp_dir("png");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 1), 1);
-    }
-    void TearDown() override
-    {
-        LqErrorLogReset();
-        if (chdir("/") == 0)
-            std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-};
-
-size_t log_mark()
-{
-    return read_text_file("error.log").size();
-}
-
-std::string log_since(size_t mark)
-{
-    std::string all = read_text_file("error.log");
-    return mark < all.size() ? all.substr(mark) : std::string();
-}
 
 bool file_exists(const char *name)
 {
@@ -451,4 +426,4 @@ TEST(BufferedReader, ScratchBufferHandOut)
 
 } // namespace
 
-::testing::Environment *const png_env = ::testing::AddGlobalTestEnvironment(new PngEnv);
+::testing::Environment *const png_env = add_temp_dir_log_env("png");

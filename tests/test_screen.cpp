@@ -433,6 +433,44 @@ TEST_F(ScreenTest, IconComesFromTheResourceHook)
     LqSetUserResourceMapping(nullptr);
 }
 
+TEST(ScreenDrawing, ScalingStepTables)
+{
+    s32 steps[8];
+    LqSpriteSetScalingWidthSimpleArray(steps, 3, 4, 8);
+    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{3, 2, 5, 2, 7, 2, 9, 2}));
+    LqSpriteSetScalingWidthClippedArray(steps, 3, 4, 8, 6);
+    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{3, 2, 5, 1, 6, 0, 6, 0}));
+    LqSpriteSetScalingHeightClippedArray(steps, -3, 4, 8, 100);
+    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{0, 0, 0, 1, 1, 2, 3, 2}));
+    // Uneven: 3 source pixels over 7 destination pixels cover all 7.
+    s32 odd[6];
+    LqSpriteSetScalingWidthSimpleArray(odd, 0, 3, 7);
+    EXPECT_EQ(odd[1] + odd[3] + odd[5], 7);
+    EXPECT_EQ(odd[4] + odd[5], 7);
+}
+
+TEST(ScreenDrawing, ScaledSolidSpriteKeepsTransparentPixels)
+{
+    // 2 x 2 sprite: row 0 = {5, transparent}, row 1 = {6, 7}.
+    const u8 data[] = {1, 5, 0xFF, 0, 2, 6, 7, 0};
+    TqSprite spr = {data, 2, 2};
+    s32 xs[4], ys[4];
+    LqSpriteSetScalingWidthSimpleArray(xs, 1, 2, 4);
+    LqSpriteSetScalingHeightSimpleArray(ys, 1, 2, 4);
+    u8 buf[8 * 8];
+    memset(buf, 1, sizeof(buf));
+    EXPECT_EQ(LqSpriteDrawUsingScalingUpDataSolidLR(buf + ys[0] * 8 + xs[0], 8, 8, xs, ys, &spr), 1);
+    const char *want =
+        "11111111"
+        "15511111"
+        "15511111"
+        "16677111"
+        "16677111"
+        "11111111";
+    for (int i = 0; i < 48; i++)
+        EXPECT_EQ(buf[i], want[i] - '0') << "pixel " << i;
+}
+
 TEST(ScreenCopies, WordCopies)
 {
     u8 src[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

@@ -227,4 +227,36 @@ TEST_F(ThingSearch, ShotHitsTheFirstPersonOfAnotherGroup)
     EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), st);
 }
 
+TEST_F(ThingSearch, QuadFaceOfAnObject)
+{
+    std::vector<u8> objects(36 * 4), faces(40 * 20);
+    // Object 2: quad faces 5 to 9.
+    objects[2 * 36 + 6] = 5;
+    objects[2 * 36 + 8] = 5;
+    auto face = [&](int n, u8 flags, u8 value) {
+        faces[n * 40 + 10] = flags;
+        faces[n * 40 + 11] = value;
+    };
+    face(5, 0x13, 4);
+    face(6, 0x01, 4);
+    face(8, 0x03, 4);
+    face(9, 0x03, 7);
+    face(10, 0x03, 4);  // beyond the object's faces
+    game_objects = reinterpret_cast<Object *>(objects.data());
+    game_object_faces4 = reinterpret_cast<ObjectFace4 *>(faces.data());
+    u32 old_objects_limit = game_objects_limit, old_faces_limit = game_object_faces4_limit;
+    game_objects_limit = 4;
+    game_object_faces4_limit = 20;
+    EXPECT_EQ(search_object_for_qface(2, 0x03, 4, 0), 5);
+    EXPECT_EQ(search_object_for_qface(2, 0x03, 4, 5), 8);
+    EXPECT_EQ(search_object_for_qface(2, 0x03, 7, 0), 9);
+    EXPECT_EQ(search_object_for_qface(2, 0x03, 4, 8), 0);
+    EXPECT_EQ(search_object_for_qface(1, 0x00, 0, 0), 0);  // no quad faces
+    EXPECT_EQ(search_object_for_qface(4, 0x00, 0, 0), 0);  // beyond the objects
+    game_objects = nullptr;
+    game_object_faces4 = nullptr;
+    game_objects_limit = old_objects_limit;
+    game_object_faces4_limit = old_faces_limit;
+}
+
 } // namespace

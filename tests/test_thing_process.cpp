@@ -324,8 +324,9 @@ TEST_F(ThingTurns, GrenadesLandThenGoOff)
             EXPECT_EQ(p->Type, c.made);
             EXPECT_EQ(p->U.UEffect.Owner, 77);
             EXPECT_EQ(p->X, 1001 << 8);
-            if (c.made == TT_CANISTER)
+            if (c.made == TT_CANISTER) {
                 EXPECT_EQ(p->SubType, c.subtype);
+            }
         }
     }
 }
@@ -383,6 +384,44 @@ TEST_F(ThingTurns, EffectsThatEndByThemselves)
         process_things();
     EXPECT_EQ(sthings_used, 0);
     EXPECT_EQ(ingame.CollapsingBuilding, 0);
+}
+
+TEST_F(ThingTurns, AirStrikeDropsTenBombsThenEnds)
+{
+    s16 strike = make_thing(TT_AIR_STRIKE, 0, 16000, 16000);
+    delete_node(&things[strike]);  // a strike is not on the map lists
+    things[strike].Timer1 = 400;
+    things[strike].Owner = 9;
+    int calls = 0;
+    while (things_used > 0 && calls < 1000) {
+        process_air_strike(&things[strike]);
+        calls++;
+    }
+    EXPECT_EQ(calls, 401);
+    int bombs = 0;
+    for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext) {
+        const SimpleThing *p = &sthings[i];
+        ASSERT_EQ(p->Type, TT_NUCLEAR_BOMB);
+        EXPECT_EQ(p->Timer1, 14);
+        EXPECT_EQ(p->U.UEffect.Owner, 9);
+        EXPECT_EQ(p->Radius, 0);
+        EXPECT_EQ(p->Flag & TngF_Persuaded, 0u);
+        EXPECT_LE(std::abs((p->X >> 8) - 16000), 1500);
+        EXPECT_EQ(p->Y >> 8, 10);
+        bombs++;
+    }
+    EXPECT_EQ(bombs, 10);
+}
+
+TEST_F(ThingTurns, QueuedFullLightsAreBoundedAndEmptiedEachTurn)
+{
+    for (int n = 0; n < UNKN_FULL_LIGHTS_COUNT + 10; n++)
+        apply_full_light(1, 2, 3, 4, 5);
+    EXPECT_EQ(next_unkn_full_light, UNKN_FULL_LIGHTS_COUNT);
+    EXPECT_EQ(unkn_full_lights[1].w[0], 4);
+    EXPECT_EQ(unkn_full_lights[1].w[1], 1);
+    unkn_full_update_lights();
+    EXPECT_EQ(next_unkn_full_light, 1);
 }
 
 TEST_F(ThingTurns, SelectedAgentsAreMarked)

@@ -281,4 +281,20 @@ TEST_F(ThingPools, PositionsInMapCoordinates)
     EXPECT_EQ(get_things_distance_mapcoords_fast(bld, person), map_distance_deltas_fast(990, 0, 1980));
 }
 
+TEST_F(ThingPools, ReplacingAThingMakesAnAgentInItsSlot)
+{
+    for (int i = 0; i < 5; i++)
+        make_thing(TT_BUILDING, 1, 100, 100);
+    s16 t = 3;
+    things[t].State = 7;
+    replace_thing_given_thing_idx(2000, 0, 3000, 42, t);
+    EXPECT_EQ(unkn01_thing_idx, t);
+    EXPECT_EQ(things_used, 5);
+    EXPECT_EQ(chain(0, 0).size(), 4u);
+    EXPECT_EQ(things[t].Type, TT_PERSON);
+    EXPECT_EQ(things[t].State, 0);
+    EXPECT_EQ(things[t].Owner, 42);
+    EXPECT_EQ(chain(2000 >> 8, 3000 >> 8), std::vector<s16>({t}));
+}
+
 } // namespace

@@ -10,6 +10,9 @@
 namespace {
 
 u16 crctab[256];
+// crcslice[k][b]: the CRC step of byte b followed by k zero bytes, so that
+// eight bytes are folded in at once with the same result as the byte loop.
+u16 crcslice[8][256];
 bool crctab_ready = false;
 
 void rnc_crc_init(void)
@@ -19,6 +22,11 @@ void rnc_crc_init(void)
         for (int k = 0; k < 8; k++)
             c = (c & 1) ? (c >> 1) ^ 0xA001u : (c >> 1);
         crctab[i] = (u16)c;
+    }
+    for (u32 i = 0; i < 256; i++) {
+        crcslice[0][i] = crctab[i];
+        for (int k = 1; k < 8; k++)
+            crcslice[k][i] = (u16)((crcslice[k - 1][i] >> 8) ^ crctab[crcslice[k - 1][i] & 0xFF]);
     }
     crctab_ready = true;
 }
@@ -207,7 +215,14 @@ u16 rnc_crc(const u8 *data, u32 length)
     if (!crctab_ready)
         rnc_crc_init();
     u32 crc = 0;
-    for (u32 i = 0; i < length; i++)
+    u32 i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const u8 *d = data + i;
+        u32 lo = crc ^ ((u32)d[0] | ((u32)d[1] << 8));
+        crc = crcslice[7][lo & 0xFF] ^ crcslice[6][lo >> 8] ^ crcslice[5][d[2]] ^ crcslice[4][d[3]] ^
+              crcslice[3][d[4]] ^ crcslice[2][d[5]] ^ crcslice[1][d[6]] ^ crcslice[0][d[7]];
+    }
+    for (; i < length; i++)
         crc = crctab[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return (u16)crc;
 }
@@ -266,7 +281,7 @@ s32 rnc_unpack(const u8 *packed, u32 in_len, u8 *output, u32 out_len, u32 option
             if (!rnc_decode(&bs, &raw, &lit)) {
                 if (!(options & RNC_IGNORE_HUF_DECODE))
                     return RNC_HUF_DECODE_ERROR;
-                lit = 0;
+                break;  // relaxed: the block ends where its stream stops decoding
             }
             if (lit > 0) {
                 if (bs.pos + lit > in_end || opos + lit > ulen)
@@ -284,7 +299,7 @@ s32 rnc_unpack(const u8 *packed, u32 in_len, u8 *output, u32 out_len, u32 option
             if (!ok_d || !ok_n) {
                 if (!(options & RNC_IGNORE_HUF_DECODE))
                     return RNC_HUF_DECODE_ERROR;
-                continue;
+                break;
             }
             u64 distance = (u64)d + 1;
             u64 count = (u64)n + 2;
@@ -292,12 +307,20 @@ s32 rnc_unpack(const u8 *packed, u32 in_len, u8 *output, u32 out_len, u32 option
                 return RNC_HUF_EXCEEDS_RANGE;
             u8 *dst = output + opos;
             const u8 *src = dst - distance;
-            if (distance >= count) {
+            if (distance == 1) {
+                memset(dst, src[0], count);
+            } else if (distance >= count) {
                 memcpy(dst, src, count);
             } else {
-                // Overlapping copy repeats the recent bytes.
-                for (u64 i = 0; i < count; i++)
-                    dst[i] = src[i];
+                // Overlapping copy repeats the last `distance` bytes: copy
+                // that period again and again.
+                u64 left = count;
+                while (left > 0) {
+                    u64 n = (left < distance) ? left : distance;
+                    memcpy(dst, src, n);
+                    dst += n;
+                    left -= n;
+                }
             }
             opos += count;
         }

@@ -300,13 +300,11 @@ static s32 scaling_steps(s32 *steps, s32 start, s32 src, s32 dst, s32 clip, bool
 {
     if (steps == nullptr || src <= 0)
         return -1;
-    // 16.16 fixed point: each source pixel covers dst/src destination pixels.
-    s64 step = ((s64)dst << 16) / src;
-    s64 pos = (s64)start << 16;
+    // Each source pixel covers dst/src destination pixels; the edges are
+    // computed exactly so that the steps together cover the scaled size.
     for (s32 i = 0; i < src; i++) {
-        s32 a = (s32)(pos >> 16);
-        pos += step;
-        s32 b = (s32)(pos >> 16);
+        s32 a = start + (s32)(((s64)i * dst) / src);
+        s32 b = start + (s32)(((s64)(i + 1) * dst) / src);
         if (clipped) {
             if (a < 0)
                 a = 0;

@@ -18,6 +18,11 @@ struct TqDate {
     u8 DayOfWeek;
 };
 
+KV_RECORD_SIZE(TqTime, 4);
+KV_RECORD_SIZE(TqDate, 6);
+KV_RECORD_OFFSET(TqDate, Year, 2);
+KV_RECORD_OFFSET(TqDate, DayOfWeek, 4);
+
 int LqTime(TqTime *curr_time);
 int LqDate(TqDate *curr_date);
 int LqDateTime(TqDate *curr_date, TqTime *curr_time);

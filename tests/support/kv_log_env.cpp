@@ -1,0 +1,37 @@
+#include "kv_log_env.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "kv_process.h"
+#include "lqlog.h"
+
+void TempDirLogEnv::SetUp()
+{
+    dir = make_temp_dir(tag_);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 1), 1);
+}
+
+void TempDirLogEnv::TearDown()
+{
+    LqErrorLogReset();
+    if (chdir("/") == 0)
+        std::filesystem::remove_all(dir);
+}
+
+::testing::Environment *add_temp_dir_log_env(const char *tag)
+{
+    return ::testing::AddGlobalTestEnvironment(new TempDirLogEnv(tag));
+}
+
+size_t log_mark()
+{
+    return read_text_file("error.log").size();
+}
+
+std::string log_since(size_t mark)
+{
+    std::string all = read_text_file("error.log");
+    return mark < all.size() ? all.substr(mark) : std::string();
+}

@@ -1,0 +1,24 @@
+// Suites that read the error log: each runs in its own fresh temporary
+// directory with "error.log" set up there.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+class TempDirLogEnv : public ::testing::Environment {
+public:
+    explicit TempDirLogEnv(const char *tag) : tag_(tag) {}
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;
+
+private:
+    const char *tag_;
+};
+
+// Registers the environment for the whole test program.
+::testing::Environment *add_temp_dir_log_env(const char *tag);
+
+// Position at the end of the log now, and what was logged since a position.
+size_t log_mark();
+std::string log_since(size_t mark);
