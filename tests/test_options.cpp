@@ -116,6 +116,14 @@ TEST(Options, UsageTextHasItsColumnsAndLineBreaks)
     testing::internal::CaptureStdout();
     print_help("korvath");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(expected_help));
+
+    // A program run by a long path still gets its whole name and every entry.
+    const std::string long_name = "/" + std::string(600, 'p') + "/korvath";
+    std::string long_help = expected_help;
+    long_help.replace(long_help.find("korvath"), 7, long_name);
+    testing::internal::CaptureStdout();
+    print_help(long_name.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), long_help);
 }
 
 TEST(OptionsDeathTest, HelpAndSelfTestEndWithCodeZero)
