@@ -96,6 +96,13 @@ void debug_trace_turn_bound(u32 turn) { (void)turn; }
 void player_debug(const char *text) { (void)text; }
 void setup_debug_obj_trace() {}
 void test_open(int scenario) { (void)scenario; }
+void merged_noop_unkn1() {}
+
+// Not called by the game: copies fade level 63 over the first ghost row.
+void colour_tables_ghost_fixup()
+{
+    LqMemoryCopy(&pixmap.ghost_table[0], &pixmap.fade_table[256 * 63], 256);
+}
 
 const char *KVResourceMapping(short index)
 {
@@ -192,7 +199,8 @@ int reload_texturemaps()
             LqErrorLog("KRVN: %s: Texture page \"%s\" has bad length %d\n", __func__, fname, (int)len);
             continue;
         }
-        LqFileLoadAt(fname, vec_tmap[i]);
+        if (LqFileLoadAt(fname, vec_tmap[i]) != len)
+            continue;
         count++;
     }
     return count;
@@ -253,7 +261,7 @@ void init_korvath()
     setup_heaps(0, language_3str);
 }
 
-static TbBool setup_host()
+TbBool setup_host()
 {
     TbBool ret = true;
     BAT_unknsub_20(0, 0, 0, 0, vec_tmap[4] != nullptr ? vec_tmap[4] + 41024 : nullptr);

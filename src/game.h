@@ -158,6 +158,8 @@ TbBool setup_log();
 void reset_log();
 TbBool game_initialise();
 TbBool game_setup();
+// Called only by game_setup.
+TbBool setup_host();
 TbBool game_setup_stuff();
 void init_korvath();
 TbBool load_texturemaps();
@@ -166,6 +168,8 @@ int reload_texturemaps();
 void load_prim_quad();
 void create_tables_file_from_palette();
 void create_tables_file_from_fade();
+// Copies row 63 of the fade table over row 0 of the ghost table.
+void colour_tables_ghost_fixup();
 void game_startup_fail_screen();
 void game_reset();
 void host_reset();
@@ -174,4 +178,12 @@ void engine_reset();
 // "-t": ends the program with exit code 0 (there are no built-in tests).
 [[noreturn]] void tests_execute();
 const char *KVResourceMapping(short index);
+// Debugging hooks; they do nothing.
+void debug_trace_place(int place);
+void debug_trace_setup(int step);
+void debug_trace_turn_bound(u32 turn);
+void player_debug(const char *text);
+void setup_debug_obj_trace();
+void test_open(int scenario);
+void merged_noop_unkn1();
 void bang_set_detail(int detail);

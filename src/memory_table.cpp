@@ -242,6 +242,17 @@ void adjust_memory_use()
         sum += ENGINE_MEM_FIXED_SIZE;
     }
     engine_mem_alloc_size = (sum + ENGINE_MEM_ROUNDING - 1) & ~(ENGINE_MEM_ROUNDING - 1);
+    // The string pool at the block's end lives for the whole run, so the
+    // arrays must end in front of it and the outro data even when no spare
+    // bytes in front of the texture pages take any of them. The sizes above
+    // leave room for that without "-w" but not with it: there the block grows
+    // by what is missing.
+    u32 carved = ENGINE_MEM_OBJ_TEXT_SIZE;
+    for (int i = 0; mem_game[i].BufferPtr != nullptr; i++)
+        carved += (mem_game[i].N * mem_game[i].ItemSize + 4) & ~3u;
+    u32 needed = carved + ENGINE_MEM_OUTRO_SIZE + ENGINE_MEM_STRINGS_SIZE;
+    if (engine_mem_alloc_size < needed)
+        engine_mem_alloc_size = (needed + ENGINE_MEM_ROUNDING - 1) & ~(ENGINE_MEM_ROUNDING - 1);
 }
 
 #undef ADJUST_ROW

@@ -92,6 +92,10 @@ enum MemGameRows : int {
 // Fixed bytes added to the summed arrays for the arrays that are not summed.
 #define ENGINE_MEM_FIXED_SIZE 2850000
 #define ENGINE_MEM_FIXED_SIZE_LOWER 2000000
+// Bytes at the end of the engine block kept for the outro data and, behind
+// them, the campaign and mission string pool.
+#define ENGINE_MEM_OUTRO_SIZE 40600
+#define ENGINE_MEM_STRINGS_SIZE 64000
 // Offsets in the user heap of the thing pools.
 #define USER_HEAP_POOLS_START 34000
 #define USER_HEAP_POOLS_SIZE 258000

@@ -4,6 +4,7 @@
 #include <getopt.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "control.h"
 #include "game.h"
@@ -136,9 +137,10 @@ TbBool parse_int_in_range(const char *text, long lo, long hi, long *out)
 size_t format_help(char *buf, size_t size, const char *argv0)
 {
     TextOut out{buf, size, 0, 1};
-    char head[320];
-    std::snprintf(head, sizeof(head), "Usage: %s [OPTIONS]\n\nAvailable options:\n", argv0 ? argv0 : "");
-    out.puts(head);
+    // The program's name may be a path of any length: it is written whole.
+    out.puts("Usage: ");
+    out.puts(argv0 ? argv0 : "");
+    out.puts(" [OPTIONS]\n\nAvailable options:\n");
     for (const HelpEntry &e : help_entries) {
         out.to_column(HELP_COL_LONG);
         if (e.long_opt != nullptr)
@@ -159,9 +161,10 @@ size_t format_help(char *buf, size_t size, const char *argv0)
 
 void print_help(const char *argv0)
 {
-    static char text[4096];
-    format_help(text, sizeof(text), argv0);
-    std::fputs(text, stdout);
+    // Measured first, so that no program name is ever cut.
+    std::vector<char> text(format_help(nullptr, 0, argv0) + 1);
+    format_help(text.data(), text.size(), argv0);
+    std::fputs(text.data(), stdout);
     std::fflush(stdout);
 }
 

@@ -40,5 +40,3 @@ TbBool groups_have_truce(u8 group1, u8 group2);
 s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag);
 s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone);
 int snprint_person_state(char *buf, u32 buflen, const Thing *p_person);
-// Solid test at a map point: -1 at or below the ground.
-s32 check_col_collision(s32 x, s32 y, s32 z);

@@ -18,9 +18,30 @@ u8 *pointer_sprites, *pointer_sprites_end;
 static TqSprite pointer_sprite_set[POINTER_SPRITES_MAX];
 static int pointer_sprite_count;
 
+// Whether the run-length rows of a sprite (control bytes: n > 0 literal
+// pixels follow, n < 0 a skip, 0 the end of the row) all end inside the data.
+static bool sprite_rows_fit(const u8 *d, const u8 *data_end, int height)
+{
+    for (int row = 0; row < height; row++) {
+        for (;;) {
+            if (d >= data_end)
+                return false;
+            s8 n = (s8)*d++;
+            if (n == 0)
+                break;
+            if (n > 0) {
+                if (data_end - d < n)
+                    return false;
+                d += n;
+            }
+        }
+    }
+    return true;
+}
+
 // A sprite table file holds 6-byte headers: u32 offset into the data file,
-// u8 width, u8 height. Headers whose data lies outside the data file are
-// left empty.
+// u8 width, u8 height. Headers whose data lies outside the data file, or
+// whose rows run past its end, are left empty.
 static int sprite_set_from_tab(TqSprite *set, int max, const u8 *tab, const u8 *tab_end,
     const u8 *data, const u8 *data_end)
 {
@@ -33,7 +54,7 @@ static int sprite_set_from_tab(TqSprite *set, int max, const u8 *tab, const u8 *
     for (int i = 0; i < count; i++) {
         const u8 *rec = tab + 6 * i;
         u32 offs = (u32)rec[0] | ((u32)rec[1] << 8) | ((u32)rec[2] << 16) | ((u32)rec[3] << 24);
-        if (offs >= data_len) {
+        if (offs >= data_len || !sprite_rows_fit(data + offs, data_end, rec[5])) {
             set[i] = TqSprite{nullptr, 0, 0};
             continue;
         }

@@ -22,7 +22,8 @@ void read_strings_file()
 {
     char fname[FILENAME_MAX];
     snprintf(fname, sizeof(fname), "%s/guitext.dat", game_dir_language);
-    s32 len = LqFileLength(fname);
+    // The length once unpacked: a packed file is loaded unpacked.
+    s32 len = LqFileLengthRnc(fname);
     if (len <= 0) {
         LqErrorLog("KRVN: %s: Could not read interface strings file \"%s\"\n", __func__, fname);
         return;

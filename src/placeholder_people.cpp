@@ -102,9 +102,3 @@ int snprint_person_state(char *buf, u32 buflen, const Thing *p_person)
     return (u32)n < buflen ? n : (int)buflen - 1;
 }
 
-s32 check_col_collision(s32 x, s32 y, s32 z)
-{
-    if (!map_coords_in_range(x, z) || game_my_big_map == nullptr)
-        return 0;
-    return (y <= (alt_at_point((s16)x, (s16)z) >> 8)) ? -1 : 0;
-}

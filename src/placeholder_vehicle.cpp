@@ -18,7 +18,9 @@ int snprint_vehicle_state(char *buf, u32 buflen, const Thing *p_vehicle)
 {
     if (buflen == 0)
         return 0;
-    int n = std::snprintf(buf, buflen, "STATE_%d( )", (int)p_vehicle->State);
+    // The state's name, its opening "( ", then the closing " )"; the state
+    // names belong to the vehicle code, so the number stands in for them.
+    int n = std::snprintf(buf, buflen, "STATE_%d( " " )", (int)p_vehicle->State);
     if (n < 0)
         return 0;
     return (u32)n < buflen ? n : (int)buflen - 1;

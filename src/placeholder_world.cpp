@@ -1,5 +1,8 @@
-// Stand-in for the parts of the thing world still to be written (the debug
-// displays): each function does the least its callers rely on.
+// Stand-in for the parts of the thing world still to be written (debug
+// displays, collision columns, commands, buildings): each function does the
+// least its callers rely on.
+#include "collision.h"
+#include "map.h"
 #include "thing_debug.h"
 
 void things_debug_hud() {}
@@ -27,3 +30,10 @@ const char *building_type_name(u16 btype)
 }
 
 void navi_onscreen_debug(TbBool a1) { (void)a1; }
+
+s32 check_col_collision(s32 x, s32 y, s32 z)
+{
+    if (!map_coords_in_range(x, z) || game_my_big_map == nullptr)
+        return 0;
+    return (y <= (alt_at_point((s16)x, (s16)z) >> 8)) ? -1 : 0;
+}

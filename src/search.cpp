@@ -351,8 +351,12 @@ s16 find_thing_type_on_used_list_within_circle_with_mfilter(s16 x, s16 z, s32 r,
 
 static s32 search_radius_tiles(s32 r)
 {
-    s32 k = (r + 255) >> 8;
-    return k < 0 ? 0 : k;
+    // In 64 bits so that a radius near the top of the range does not wrap
+    // round to a small cell count.
+    s64 k = ((s64)r + 255) >> 8;
+    if (k < 0)
+        return 0;
+    return k > INT_MAX ? INT_MAX : (s32)k;
 }
 
 static TbBool type_has_same_type_list(s16 ttype)

@@ -327,10 +327,9 @@ Thing *effective_owner_of_thing(Thing *p_thing)
         return nullptr;
     if (p_thing->Flag & TngF_PlayerAgent)
         return p_thing;
+    // An owner that names no `Thing` slot reads as the null thing.
     s16 owner = p_thing->Owner;
-    if (owner <= 0 || owner >= THINGS_LIMIT)
-        return p_thing;
-    Thing *p_owner = &things[owner];
+    Thing *p_owner = (owner > 0 && owner < THINGS_LIMIT) ? &things[owner] : &things[0];
     if ((p_thing->Flag & TngF_Persuaded) && (p_owner->Flag & TngF_PlayerAgent))
         return p_owner;
     if (p_thing->Type == TT_MINE && p_thing->SubType == 48)

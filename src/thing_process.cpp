@@ -4,6 +4,7 @@
 #include "thing_process.h"
 
 #include "building.h"
+#include "collision.h"
 #include "command.h"
 #include "control.h"
 #include "game.h"
@@ -201,7 +202,19 @@ static constexpr WeaponDropWeight weapon_drop_weights[] = {
     {17, 8},
 };
 // How many leading rows of the weight table each tech level 1 to 8 allows.
-static constexpr u8 weapon_drop_rows_per_level[9] = {0, 2, 5, 7, 10, 14, 17, 19, 22};
+static constexpr u8 weapon_drop_rows_per_level[9] = {0, 2, 5, 8, 11, 14, 18, 21, 22};
+
+// The weights of the rows a level allows add up to that level's total.
+static constexpr u32 weapon_drop_total(u32 level)
+{
+    u32 total = 0;
+    for (u32 n = 0; n < weapon_drop_rows_per_level[level]; n++)
+        total += weapon_drop_weights[n].Weight;
+    return total;
+}
+static_assert(weapon_drop_total(1) == 4 && weapon_drop_total(2) == 17 && weapon_drop_total(3) == 30
+    && weapon_drop_total(4) == 51 && weapon_drop_total(5) == 87 && weapon_drop_total(6) == 129
+    && weapon_drop_total(7) == 150 && weapon_drop_total(8) == 158);
 
 void process_things_unkn_sub2(s32 tech_level, s32 mode)
 {

@@ -17,6 +17,9 @@ struct TrafficNode {
     u8 Unkn22[14];
 };
 KV_RECORD_SIZE(TrafficNode, 36);
+KV_RECORD_OFFSET(TrafficNode, X, 0);
+KV_RECORD_OFFSET(TrafficNode, Y, 2);
+KV_RECORD_OFFSET(TrafficNode, Z, 4);
 KV_RECORD_OFFSET(TrafficNode, Link, 6);
 KV_RECORD_OFFSET(TrafficNode, LinkFlags, 14);
 KV_RECORD_OFFSET(TrafficNode, Flags, 18);

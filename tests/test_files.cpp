@@ -171,6 +171,27 @@ TEST(Files, NameTransformAppliesByName)
     EXPECT_FALSE(fs::exists(dir / "hooked.bin"));
 }
 
+TEST(Files, DirectoryMakeThroughTheTransformTakesTheLongestPaths)
+{
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    ScopedCwd cwd(dir.path);
+    lqFileNameTransform = [](char *out, const char *in) { snprintf(out, LQ_FILE_PATH_LEN, "%s", in); };
+    // Paths of 258 characters and more get "/a" behind their first 258 for the
+    // transform, which must fit the name buffer; a single level that long is
+    // refused by the system and logged.
+    for (size_t n : {258u, 259u, 300u}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(LqDirectoryMake(std::string(n, 'd').c_str(), 1), -1);
+    }
+    EXPECT_NE(log.text().find("Error: Vuvoz: LqDirectoryMake: while getting stat on dir \"ddd"), std::string::npos);
+    // 100 + 1 + 100 + 1 + 55 = 257 characters in three levels.
+    std::string deep = std::string(100, 'p') + "/" + std::string(100, 'q') + "/" + std::string(55, 'r');
+    EXPECT_EQ(LqDirectoryMake(deep.c_str(), 1), 1);
+    lqFileNameTransform = nullptr;
+    EXPECT_TRUE(fs::is_directory(deep));
+}
+
 TEST(Files, CopyRenameDelete)
 {
     CoreTempDir dir;

@@ -102,8 +102,11 @@ TEST_F(MemTable, BlockSizeWithAndWithoutLowerMemoryUse)
 
     ingame.LowerMemoryUse = 1;
     adjust_memory_use();
-    EXPECT_EQ(engine_mem_alloc_size, (sum_lower + 2000000 + 65535) / 65536 * 65536);
-    EXPECT_EQ(engine_mem_alloc_size, 3538944u);
+    // The summed size plus 2000000 (3538944 bytes) would leave the arrays
+    // reaching into the string pool at the block's end; the block grows by
+    // the 64 KiB steps that keep them clear of it.
+    EXPECT_GT(engine_mem_alloc_size, (sum_lower + 2000000 + 65535) / 65536 * 65536);
+    EXPECT_EQ(engine_mem_alloc_size, 3604480u);
     EXPECT_EQ(game_perspective, 5);
     EXPECT_EQ(mem_game[MemG_OBJECT_FACES3].N, 11000u);
     EXPECT_EQ(mem_game[MemG_OBJECT_FACES4].N, 11000u);
@@ -143,6 +146,8 @@ TEST_F(MemTable, CarvingPlacesRowsFromTheLastDown)
     // Row 10 (step 3568) no longer fits in the 3252 bytes left.
     EXPECT_EQ(block_offset(MemG_ANIM_TMAPS), 2730112);
     EXPECT_EQ(block_offset(MemG_MY_BIG_MAP), 4702932);
+    // The last row carved ends well in front of the outro data and the string pool.
+    EXPECT_LE(block_offset(MemG_MY_BIG_MAP) + 18 * 16513, (long)engine_mem_alloc_size - 104600);
     EXPECT_EQ(tmaps_extra_buf, spare.data() + 748);
     EXPECT_EQ(tmaps_extra_len, 3252u);
     // The scratch area starts where row 17 was carved and runs to the block's end.
@@ -174,11 +179,12 @@ TEST_F(MemTable, LowerMemoryCarvingFitsItsBlock)
     give_block();
     give_spare(0);
     ASSERT_EQ(init_memory(mem_game), 1);
-    // Rows never overlap and all lie inside the block.
+    // Rows never overlap and all lie between the objective texts and the
+    // outro data and string pool (40600 + 64000 bytes at the block's end).
     for (int i = 0; i < MemG_COUNT; i++) {
         long a = block_offset(i), a_end = a + (long)(mem_game[i].N * mem_game[i].ItemSize);
         EXPECT_GE(a, 8192) << i;
-        EXPECT_LE(a_end, (long)engine_mem_alloc_size) << i;
+        EXPECT_LE(a_end, (long)engine_mem_alloc_size - 104600) << i;
         for (int j = i + 1; j < MemG_COUNT; j++) {
             long b = block_offset(j), b_end = b + (long)(mem_game[j].N * mem_game[j].ItemSize);
             EXPECT_TRUE(a_end <= b || b_end <= a) << i << " " << j;

@@ -18,6 +18,7 @@
 #include "lqpalette.h"
 #include "lqscreen.h"
 #include "lqtime.h"
+#include "rnc_pack.h"
 
 namespace {
 
@@ -309,6 +310,50 @@ TEST(PaletteTables, LoadFailuresAndWrongSizes)
     mark = log_mark();
     EXPECT_EQ(LqColourTablesLoad(pal, "long.dat"), -1);
     EXPECT_NE(log_since(mark).find("Loaded colour tables have unexpected size (84234)"), std::string::npos);
+}
+
+// A packed table file that is longer on disk than the table is loaded and
+// unpacked when its packed data fits the table, and fails (logged) when it
+// does not; it is never taken as loaded while the table keeps old bytes.
+TEST(PaletteTables, PackedTableFileLongerThanTheTable)
+{
+    u8 pal[768];
+    grey_palette(pal);
+    std::vector<u8> table(LQ_GHOST_TABLE_SIZE);
+    for (size_t i = 0; i < table.size(); i++)
+        table[i] = (u8)((i / 256) ^ (i % 7));
+    // Packed data followed by trailing bytes that take the file past 64 KiB.
+    std::vector<u8> packed = rnc_test::rnc_pack(table);
+    ASSERT_LT(packed.size(), (size_t)LQ_GHOST_TABLE_SIZE);
+    packed.resize(LQ_GHOST_TABLE_SIZE + 100, 0xEE);
+    ASSERT_EQ(LqFileSaveAt("packed.tab", packed.data(), (s32)packed.size()), (s32)packed.size());
+    memset(pixmap.ghost_table, 0, LQ_GHOST_TABLE_SIZE);
+    EXPECT_EQ(LqGhostTableLoad(pal, 0, "packed.tab"), 1);
+    EXPECT_EQ(memcmp(pixmap.ghost_table, table.data(), LQ_GHOST_TABLE_SIZE), 0);
+    memset(pixmap.ghost_table, 0, LQ_GHOST_TABLE_SIZE);
+    EXPECT_EQ(LqGhostTableGenerate(pal, 50, "packed.tab"), 1);
+    EXPECT_EQ(memcmp(pixmap.ghost_table, table.data(), LQ_GHOST_TABLE_SIZE), 0);
+    EXPECT_EQ(file_bytes("packed.tab"), packed); // taken as it is, not re-saved
+
+    // Packed data longer than the table cannot be unpacked into it.
+    u32 seed = 12345;
+    for (u8 &b : table) {
+        seed = seed * 1103515245u + 12345u;
+        b = (u8)(seed >> 16);
+    }
+    rnc_test::PackOptions literal_only;
+    literal_only.use_matches = false;
+    std::vector<u8> big = rnc_test::rnc_pack(table, literal_only);
+    ASSERT_GT(big.size(), (size_t)LQ_GHOST_TABLE_SIZE);
+    ASSERT_EQ(LqFileSaveAt("big.tab", big.data(), (s32)big.size()), (s32)big.size());
+    size_t mark = log_mark();
+    EXPECT_EQ(LqGhostTableLoad(pal, 0, "big.tab"), -1);
+    EXPECT_NE(log_since(mark).find("Vuvoz: LqGhostTableLoad: big.tab: Colour ghosting table loading failed"),
+        std::string::npos);
+    // Generating over it replaces the file with a generated table.
+    EXPECT_EQ(LqGhostTableGenerate(pal, 50, "big.tab"), 1);
+    EXPECT_EQ(pixmap.ghost_table[0 * 256 + 255], 124);
+    EXPECT_EQ(file_bytes("big.tab").size(), (size_t)LQ_GHOST_TABLE_SIZE);
 }
 
 // With a screen under the dummy video driver.

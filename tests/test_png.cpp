@@ -269,9 +269,42 @@ TEST(IffPicture, ChunksAreWellFormed)
         }
         EXPECT_EQ(at, f.size());
         EXPECT_EQ(seen, (std::vector<std::string>{"BMHD", "CMAP", "TINY", "BODY"}));
+        // An independent reader, where the system has one, decodes the file
+        // into a picture of the same size with the palette's colours.
+        if (access("/usr/bin/ilbmtoppm", X_OK) == 0) {
+            std::string cwd = std::filesystem::current_path().string();
+            ProcessResult r = run_program("/usr/bin/ilbmtoppm", {"pic.lbm"}, cwd, {}, 0, 20000);
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            std::string head = "P6\n" + std::to_string(sz.w) + " " + std::to_string(sz.h) + "\n255\n";
+            size_t p6 = r.out.find(head);
+            ASSERT_NE(p6, std::string::npos) << r.out.substr(0, 200);
+            const u8 *px = (const u8 *)r.out.data() + p6 + head.size();
+            ASSERT_GE(r.out.size() - p6 - head.size(), (size_t)(3 * sz.w * sz.h));
+            for (int i = 0; i < sz.w * sz.h; i++) {
+                u8 c = img[i];
+                ASSERT_EQ(px[3 * i], (u8)(pal[3 * c] << 2)) << i;
+                ASSERT_EQ(px[3 * i + 2], (u8)(pal[3 * c + 2] << 2)) << i;
+            }
+        }
     }
     // The figures of a 320 x 200 picture.
     EXPECT_EQ(LqIffFileSize(320, 200), 68836u);
+}
+
+// A picture whose form size would not fit in 32 bits is refused before any
+// of it is read or written.
+TEST(IffPicture, PictureTooLargeForTheFormIsRefused)
+{
+    std::vector<u8> pal = test_palette();
+    u8 pixel = 0;
+    FILE *fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(LqIffWrite(fp, &pixel, 65535, 65535, pal.data()), -1);
+    EXPECT_EQ(ftell(fp), 0L);
+    // A small picture on the same file is written as usual.
+    EXPECT_EQ(LqIffWrite(fp, &pixel, 1, 1, pal.data()), 1);
+    EXPECT_EQ((u32)ftell(fp), LqIffFileSize(1, 1));
+    fclose(fp);
 }
 
 void put32(std::string &s, u32 v)

@@ -161,6 +161,12 @@ TEST_F(ScreenTest, AvailabilityUnderDummyDisplay)
     // A mode registered after the first search is checked too.
     u16 later = LqRegisterVideoModeString("512 x 384 w 8");
     EXPECT_EQ(LqScreenIsModeAvailable(later), 1);
+    // A depth without a pixel format of its own still opens a window: the
+    // work screen is 8-bit whatever the window uses.
+    u16 odd = LqRegisterVideoModeString("320 x 200 w 12");
+    EXPECT_EQ(LqScreenIsModeAvailable(odd), 1);
+    EXPECT_EQ(LqScreenSetup(odd, 320, 200, window_test_palette().data()), 1);
+    EXPECT_EQ(LqScreenSwap(), 1);
 }
 
 TEST_F(ScreenTest, LowResolutionStretchOpensLargerWindow)
@@ -304,6 +310,36 @@ TEST_F(ScreenTest, ClippedScaledCopyStaysInsideSurfaces)
     SDL_FreeSurface(dst);
 }
 
+TEST_F(ScreenTest, ScaledCopyOfOddAreasWritesOnlyInsideTheDestinationArea)
+{
+    SDL_Surface *src = make_8bit(37, 23, 5);
+    SDL_Surface *dst = SDL_CreateRGBSurfaceWithFormat(0, 50, 40, 8, SDL_PIXELFORMAT_INDEX8);
+    u32 v = 12345;
+    auto next = [&v](s32 lo, s32 hi) {
+        v = v * 1103515245u + 12345u;
+        return lo + (s32)((v >> 8) % (u32)(hi - lo + 1));
+    };
+    s32 stray = 0;
+    for (int n = 0; n < 2000; n++) {
+        memset(dst->pixels, 0xEE, (size_t)dst->pitch * dst->h);
+        SDL_Rect sa = {next(-5, 40), next(-5, 25), next(-3, 45), next(-3, 30)};
+        SDL_Rect da = {next(-60, 55), next(-50, 45), next(-3, 120), next(-3, 100)};
+        SDL_Rect sa_in = sa, da_in = da;
+        s32 ret = LqI_SDL_BlitScaled(src, &sa_in, dst, &da_in);
+        EXPECT_LE(ret, 0);
+        const u8 *p = (const u8 *)dst->pixels;
+        for (s32 y = 0; y < dst->h; y++) {
+            for (s32 x = 0; x < dst->w; x++) {
+                bool inside = x >= da.x && x < da.x + da.w && y >= da.y && y < da.y + da.h;
+                stray += !inside && p[(size_t)y * dst->pitch + x] != 0xEE;
+            }
+        }
+    }
+    EXPECT_EQ(stray, 0);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+
 TEST_F(ScreenTest, GraphicsWindowIsClippedToTheWorkScreen)
 {
     lqDisplay.GraphicsScreenWidth = 320;
@@ -415,6 +451,23 @@ TEST_F(ScreenTest, OffScreenSurfaceCopiesBothWays)
     EXPECT_EQ(px[0], 99);
     EXPECT_EQ(px[1], 1);
     LqScreenSurfaceUnlock(&s);
+    // A scaled copy from an area that is not all on the surface reads
+    // nothing and says why.
+    memset(lqDisplay.WScreen, 3, 320 * 200);
+    const s32 screen_area[4] = {0, 0, 16, 16};
+    const s32 outside[4] = {4, 4, 8, 8};
+    EXPECT_EQ(LqScreenSurfaceBlitScaled(&s, screen_area, outside, LQ_SBF_TO_SCREEN), -1);
+    EXPECT_NE(log.text().find("LqScreenSurfaceBlitScaled: Blit failed: source area 4,4 8x8 outside the 8x8"),
+        std::string::npos);
+    EXPECT_EQ(lqDisplay.WScreen[0], 3);
+    // The surface now holds 99 at (0, 0) and 1 elsewhere: doubled onto the screen.
+    const s32 inside[4] = {0, 0, 8, 8};
+    EXPECT_EQ(LqScreenSurfaceBlitScaled(&s, screen_area, inside, LQ_SBF_TO_SCREEN), 1);
+    EXPECT_EQ(lqDisplay.WScreen[0], 99);
+    EXPECT_EQ(lqDisplay.WScreen[1 * 320 + 1], 99);
+    EXPECT_EQ(lqDisplay.WScreen[2 * 320 + 2], 1);
+    EXPECT_EQ(lqDisplay.WScreen[15 * 320 + 15], 1);
+    EXPECT_EQ(lqDisplay.WScreen[16 * 320 + 16], 3);
     EXPECT_EQ(LqScreenSurfaceRelease(&s), 1);
     EXPECT_EQ(LqScreenSurfaceRelease(&s), -1);
 }

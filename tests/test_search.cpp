@@ -2,6 +2,8 @@
 // the searches built on them and the shot hit search.
 #include "thing_world_fixture.h"
 
+#include <climits>
+
 #include "people.h"
 #include "search.h"
 
@@ -37,6 +39,9 @@ TEST_F(ThingSearch, RadiusDecidesBetweenSpiralAndLists)
     ThingFilterParams params = no_params();
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 3840, TT_VEHICLE, -1, bfilter_match_all, &params), 0);
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 3841, TT_VEHICLE, -1, bfilter_match_all, &params), v);
+    // The largest radius still counts as far more than 15 cells.
+    EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, INT_MAX, TT_VEHICLE, -1, bfilter_match_all, &params), v);
+    EXPECT_EQ(find_thing_type_within_circle_with_mfilter(5000, 5000, INT_MAX, TT_VEHICLE, -1, mfilter_nearest, &params), v);
     // A linked one 15 cells away along both axes is found at radius 3840 by the spiral.
     s16 w = make_thing(TT_VEHICLE, 40, 5000 + 2600, 5000 + 2600);
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 3840, TT_VEHICLE, -1, bfilter_match_all, &params), w);

@@ -225,6 +225,27 @@ TEST_F(ThingTurns, RandomWeaponDropsFollowTheTechLevel)
     EXPECT_EQ(sthings_used, used);
 }
 
+TEST_F(ThingTurns, EachTechLevelDropsExactlyItsLeadingKinds)
+{
+    // Kinds in table order; each level allows the rows whose weights add up
+    // to its total (4, 17, 30, 51, 87, 129, 150, 158).
+    const u16 order[] = {2, 18, 27, 7, 11, 10, 4, 3, 8, 13, 12, 26, 15, 5, 6, 22, 28, 21, 25, 16, 29, 17};
+    const struct {
+        s32 level;
+        size_t rows;
+    } cases[] = {{1, 2}, {2, 5}, {3, 8}, {4, 11}, {5, 14}, {6, 18}, {7, 21}, {8, 22}};
+    for (const auto &c : cases) {
+        init_things();
+        std::set<u16> drawn;
+        for (int n = 0; n < 1200; n++) {
+            process_things_unkn_sub2(c.level, 0);
+            drawn.insert(sthings[sthings_used_head].U.UEffect.WeaponType);
+        }
+        std::set<u16> expected(order, order + c.rows);
+        EXPECT_EQ(drawn, expected) << "tech level " << c.level;
+    }
+}
+
 TEST_F(ThingTurns, RandomWeaponDropGivesUpWhenNoPlaceIsNice)
 {
     for (auto &el : map)

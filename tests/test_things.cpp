@@ -165,6 +165,15 @@ TEST_F(ThingPools, EffectiveOwner)
     EXPECT_EQ(effective_owner_of_thing(&things[civ]), &things[agent]);
     EXPECT_EQ(effective_owner_of_thing(&things[mine]), &things[civ]);
     EXPECT_EQ(effective_owner_of_thing(&things[rocket]), &things[rocket]);
+    // A mine without an owner (or with one that names no slot) answers the
+    // null thing, never itself or a record outside the pool.
+    const s16 no_owners[] = {0, -5, 1000};
+    for (s16 o : no_owners) {
+        things[mine].Owner = o;
+        EXPECT_EQ(effective_owner_of_thing(&things[mine]), &things[0]) << o;
+        things[civ].Owner = o;
+        EXPECT_EQ(effective_owner_of_thing(&things[civ]), &things[civ]) << o;
+    }
 }
 
 TEST_F(ThingPools, CreatedItemsTakeTheirFramesFromTheWeaponKind)

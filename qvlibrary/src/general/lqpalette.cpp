@@ -410,7 +410,10 @@ s32 ghost_table_symmetrize(const u8 *palette, s32 intensity, u8 *table)
 
 // Loads a file into a table of the given size without ever writing past it.
 // Returns the loaded (unpacked) length, or -1 when the file could not be read;
-// a file longer than the table is not loaded and its length is returned.
+// a file whose (unpacked) length exceeds the table is not loaded and that
+// length is returned. LqFileLoadAt reads no more than the unpacked length, so
+// a packed file longer on disk than its unpacked data is still loaded (or its
+// unpacking fails) rather than being taken as loaded.
 static long table_file_load(const char *fname, u8 *dest, long size)
 {
     if (fname == nullptr)
@@ -420,9 +423,6 @@ static long table_file_load(const char *fname, u8 *dest, long size)
         long len = LqFileLengthRnc(fname);
         if (len > size)
             return len;
-        long raw = LqFileLength(fname);
-        if (raw > size)
-            return (len > 0) ? len : raw;
     }
     return LqFileLoadAt(fname, dest);
 }

@@ -755,7 +755,8 @@ int LqDirectoryMake(const char *path, TbBool recursive)
     char native[LQ_FILE_PATH_LEN];
     if (lqFileNameTransform != nullptr) {
         // Transform a name inside the directory, then drop that name again.
-        char inside[LQ_FILE_PATH_LEN];
+        // Room for 258 characters of the path, "/a" and the NUL.
+        char inside[LQ_FILE_PATH_LEN + 2];
         snprintf(inside, sizeof(inside), "%.258s", path);
         strcat(inside, "/a");
         lqi_transform(inside, native);

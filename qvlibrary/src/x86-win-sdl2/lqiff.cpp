@@ -66,8 +66,10 @@ static TbBool iff_put(FILE *fp, const void *data, size_t len)
 
 s32 LqIffWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette)
 {
+    // The form size is a u32: a picture whose form would not fit is refused.
     if (fp == nullptr || image == nullptr || palette == nullptr || width <= 0 || height <= 0
-        || width > 0xFFFF || height > 0xFFFF) {
+        || width > 0xFFFF || height > 0xFFFF
+        || (u64)width * (u64)height + ((u64)width + 3) / 4 * (((u64)height + 3) / 4) + 1024 > 0xFFFFFFFFull) {
         LqErrorLog("Vuvoz: %s: cannot write a picture of %dx%d\n", "LqIffWrite", (int)width, (int)height);
         return -1;
     }

@@ -241,8 +241,10 @@ s32 LqHwCheckIsModeAvailable(u16 mode)
         SDL_FreeSurface(surf);
     }
 
+    // A depth without a pixel format of its own asks SDL for any format: the
+    // work screen is 8-bit whatever the window shows.
     bool display_ok = false;
-    if (pixel_format != SDL_PIXELFORMAT_UNKNOWN && w > 0 && h > 0) {
+    if (w > 0 && h > 0) {
         if (window_flags & SDL_WINDOW_FULLSCREEN) {
             SDL_DisplayMode want, closest;
             memset(&want, 0, sizeof(want));

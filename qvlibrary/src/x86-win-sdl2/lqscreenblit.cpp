@@ -84,8 +84,11 @@ static s32 blit_scaled_stepping(SDL_Surface *src, const SDL_Rect &sa, SDL_Surfac
     if (srcw <= 0 || srch <= 0 || dstw <= 0 || dsth <= 0)
         return 0;
     // Never read outside the source surface, whatever the areas say.
-    if (sx < 0 || sy < 0 || sx + srcw > src->w || sy + srch > src->h)
+    if (sx < 0 || sy < 0 || sx + srcw > src->w || sy + srch > src->h) {
+        SDL_SetError("source area %d,%d %dx%d outside the %dx%d source surface", sx, sy, srcw, srch, src->w,
+            src->h);
         return -1;
+    }
 
     bool src_locked = false, dst_locked = false;
     if (SDL_MUSTLOCK(src)) {
@@ -101,6 +104,7 @@ static s32 blit_scaled_stepping(SDL_Surface *src, const SDL_Rect &sa, SDL_Surfac
             dst_locked = true;
     }
     if (src->pixels == nullptr || dst->pixels == nullptr) {
+        SDL_SetError("surface without pixels");
         if (src_locked) SDL_UnlockSurface(src);
         if (dst_locked) SDL_UnlockSurface(dst);
         return -1;
