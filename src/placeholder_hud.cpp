@@ -89,7 +89,7 @@ int mouse_setup(int flag)
 {
     const TqSprite *spr = nullptr;
     if (flag) {
-        if (pointer_sprite_count > 1)
+        if (pointer_sprite_count > 1 && pointer_sprite_set[1].Data != nullptr)
             spr = &pointer_sprite_set[1];
         else
             LqErrorLog("KRVN: %s: Pointer sprite not allocated, using none\n", __func__);

@@ -3,6 +3,9 @@
 
 #include "game.h"
 #include "gameloop.h"
+#include "kv_log_env.h"
+#include "lqlog.h"
+#include "window_test_env.h"
 
 namespace {
 
@@ -159,4 +162,82 @@ TEST(SkipRedraw, OnlyEvery16thTurnWithTheFlag)
     gameturn = 0;
 }
 
+TEST(DrawGame, ModesWithoutAScreenLogOneLinePerFrame)
+{
+    struct Case {
+        u16 mode;
+        bool logged;
+    } cases[] = {
+        {DpM_TRANSITION, false}, {DpM_ENGINEPLY, false}, {DpM_MENUS, false}, {DpM_UNKN_3A, false},
+        {DpM_UNKN_3B, true}, {0, true}, {57, true},
+    };
+    for (const Case &c : cases) {
+        ingame.DisplayMode = c.mode;
+        u32 drawn = drawturn;
+        s32 anim = render_anim_turn;
+        size_t mark = log_mark();
+        draw_game();
+        std::string line = "KRVN: draw_game: DisplayMode " + std::to_string(c.mode) + " empty\n\n";
+        std::string logged = log_since(mark);
+        EXPECT_EQ(logged.find(line) != std::string::npos, c.logged) << c.mode << ": " << logged;
+        if (c.logged) {
+            EXPECT_EQ(logged.find("KRVN", logged.find(line) + 1), std::string::npos) << "one line only";
+        }
+        EXPECT_EQ(drawturn, drawn + 1);
+        EXPECT_EQ(render_anim_turn, anim + 256);
+    }
+    ingame.DisplayMode = 0;
+}
+
+// Whole turns of the loop outside a mission, on a small screen, with the
+// fake clock: how often a run of turns waits, and where the waits aim.
+struct LoopTurns : TurnClock {
+    u8 wscreen[320 * 200];
+    void SetUp() override
+    {
+        TurnClock::SetUp();
+        window_test_reset();
+        lqDisplay.WScreen = wscreen;
+        u8 pal[768] = {};
+        u16 mode = LqRegisterVideoModeString("320 x 200 w 8");
+        ASSERT_NE(mode, 0);
+        ASSERT_EQ(LqScreenSetup(mode, 320, 200, pal), 1);
+    }
+    void TearDown() override
+    {
+        LqScreenReset();
+        lqDisplay.WScreen = nullptr;
+        ingame.DisplayMode = 0;
+        ingame.Flags = 0;
+        gameturn = 0;
+    }
+};
+
+TEST_F(LoopTurns, EveryTurnWaitsOnceForItsSlot)
+{
+    struct Case {
+        u16 mode;
+        u32 flags;
+        int waits;  // in 32 turns
+    } cases[] = {
+        {DpM_MENUS, 0, 32},
+        {DpM_MENUS, GamF_SkipDraw16, 32},  // the menus always present
+        {DpM_UNKN_3A, 0, 32},
+        {DpM_UNKN_3A, GamF_SkipDraw16, 2},  // only turns 0 and 16
+    };
+    for (const Case &c : cases) {
+        TurnClock::SetUp();
+        ingame.DisplayMode = c.mode;
+        ingame.Flags = c.flags;
+        active_flags_general_unkn01 = c.flags;
+        for (int turn = 0; turn < 32; turn++)
+            game_process_turn();
+        EXPECT_EQ(gameturn, 32u);
+        EXPECT_EQ(sleeps, c.waits) << c.mode << " flags " << c.flags;
+        EXPECT_EQ(slept_until, 100000 + 62 * c.waits) << c.mode << " flags " << c.flags;
+    }
+}
+
 }  // namespace
+
+::testing::Environment *const gameloop_env = add_temp_dir_log_env("gameloop");

@@ -278,14 +278,18 @@ TEST(StartupFiles, PointerSpritesWhoseRowsRunPastTheDataAreLeftEmpty)
         pointer_data = set.data.data();
         pointer_data_end = set.data.data() + set.data.size();
         setup_mouse_pointers();
+        size_t mark = log_mark();
         ASSERT_EQ(mouse_setup(1), 1);
-        ASSERT_NE(lqDisplay.MouseSprite, nullptr);
+        bool none = log_since(mark).find("KRVN: mouse_setup: Pointer sprite not allocated, using none") !=
+            std::string::npos;
         if (c.usable) {
+            ASSERT_NE(lqDisplay.MouseSprite, nullptr);
             EXPECT_EQ(lqDisplay.MouseSprite->Data, set.data.data() + 8);
             EXPECT_EQ(lqDisplay.MouseSprite->SHeight, c.height);
+            EXPECT_FALSE(none);
         } else {
-            EXPECT_EQ(lqDisplay.MouseSprite->Data, nullptr);
-            EXPECT_EQ(lqDisplay.MouseSprite->SHeight, 0);
+            EXPECT_EQ(lqDisplay.MouseSprite, nullptr);
+            EXPECT_TRUE(none);
         }
         LqMouseReset();
     }
