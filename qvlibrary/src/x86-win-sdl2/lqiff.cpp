@@ -1,8 +1,6 @@
 // IFF "PBM " pictures: writer, header reader and the buffered file reader.
 #include "lqiff.h"
 
-#include <cerrno>
-#include <cstring>
 
 #include "lqlog.h"
 #include "lqpng.h"
@@ -142,25 +140,7 @@ s32 LqIffWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
 s32 LqIffSave(const char *fname, const u8 *image, s32 width, s32 height,
     const u8 *palette, TbBool exact)
 {
-    char name[LQ_IMAGE_FNAME_LEN];
-    char native[LQ_IMAGE_FNAME_LEN];
-    if (fname == nullptr)
-        return 0;
-    LqIImageChooseName(name, fname, "lbm", exact);
-    LqIImageNativePath(native, name);
-    FILE *fp = fopen(native, "wb");
-    if (fp == nullptr) {
-        LqErrorLog("Vuvoz: %s: %s: cannot open: %s\n", "LqIffSave", name, strerror(errno));
-        return 0;
-    }
-    s32 ret = LqIffWrite(fp, image, width, height, palette);
-    if (fclose(fp) != 0 && ret == 1) {
-        LqErrorLog("Vuvoz: %s: %s: cannot write: %s\n", "LqIffSave", name, strerror(errno));
-        ret = -1;
-    }
-    if (ret != 1)
-        LqIImageRemovePartial(native);
-    return ret;
+    return LqIImageSave("LqIffSave", LqIffWrite, "lbm", fname, image, width, height, palette, exact);
 }
 
 s32 LqIffSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact)

@@ -126,30 +126,36 @@ s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
     return 1;
 }
 
-s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
-    const u8 *palette, TbBool exact)
+s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const char *fname,
+    const u8 *image, s32 width, s32 height, const u8 *palette, TbBool exact)
 {
     char name[LQ_IMAGE_FNAME_LEN];
     char native[LQ_IMAGE_FNAME_LEN];
     if (fname == nullptr)
         return 0;
-    LqIImageChooseName(name, fname, "png", exact);
+    LqIImageChooseName(name, fname, ext, exact);
     LqIImageNativePath(native, name);
     FILE *fp = fopen(native, "wb");
     if (fp == nullptr) {
-        LqErrorLog("Vuvoz: %s: %s: cannot open: %s\n", "LqPngSave", name, strerror(errno));
+        LqErrorLog("Vuvoz: %s: %s: cannot open: %s\n", func, name, strerror(errno));
         return 0;
     }
-    s32 ret = LqPngWrite(fp, image, width, height, palette);
+    s32 ret = writer(fp, image, width, height, palette);
     // Data still buffered is written by the close; a failure there means the
     // file is incomplete.
     if (fclose(fp) != 0 && ret == 1) {
-        LqErrorLog("Vuvoz: %s: %s: cannot write: %s\n", "LqPngSave", name, strerror(errno));
+        LqErrorLog("Vuvoz: %s: %s: cannot write: %s\n", func, name, strerror(errno));
         ret = -1;
     }
     if (ret != 1)
         LqIImageRemovePartial(native);
     return ret;
+}
+
+s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
+    const u8 *palette, TbBool exact)
+{
+    return LqIImageSave("LqPngSave", LqPngWrite, "png", fname, image, width, height, palette, exact);
 }
 
 s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact)

@@ -28,3 +28,9 @@ s32 LqPngRead(FILE *fp, u8 *image, u32 image_size, s32 *width, s32 *height, u8 *
 void LqIImageChooseName(char *out, const char *fname, const char *ext, TbBool exact);
 void LqIImageNativePath(char *out, const char *fname);
 void LqIImageRemovePartial(const char *native);
+// Opens the chosen file, runs the writer and closes it; a failed write or
+// close removes the partial file. 1 written, -1 writing failed, 0 the file
+// cannot be opened; failures are logged under func.
+typedef s32 (*TqImageWriter)(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
+s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const char *fname,
+    const u8 *image, s32 width, s32 height, const u8 *palette, TbBool exact);
