@@ -1,6 +1,8 @@
 // IFF "PBM " pictures: writer, header reader and the buffered file reader.
 #include "lqiff.h"
 
+#include <cstring>
+
 
 #include "lqlog.h"
 #include "lqpng.h"
