@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 #include "lqlog.h"
 #include "lqpng.h"
 #include "lqscreen.h"
