@@ -187,6 +187,21 @@ TEST(FixtureSprite, SetHeadersPointAtEachSpritesRows)
     }
 }
 
+TEST(FixtureFiles, AWriteThatDoesNotReachTheDiskFails)
+{
+    TempDir tmp("write");
+    const FxBytes small(16, 7);
+    ASSERT_EQ(fx_write_file(tmp.Path, "a/b/c.dat", small), 1);
+    EXPECT_EQ(fx_read_file(tmp.Path / "a/b/c.dat"), small);
+    // A file where the parent directory should be.
+    EXPECT_EQ(fx_write_file(tmp.Path, "a/b/c.dat/d.dat", small), -1);
+    // A device that takes the open but refuses every byte: the few bytes stay
+    // in the stream's buffer until the close, which must be checked.
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(fx_write_file("/dev", "full", small), -1);
+    }
+}
+
 TEST_F(SampleInstallation, WritesEveryFileAndAgainTheSame)
 {
     TempDir tmp("install");
@@ -474,6 +489,23 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
     };
     EXPECT_EQ(first_sprite(923), FX_MSPR_FLAME_SMALL);
     EXPECT_EQ(first_sprite(1), FX_MSPR_PERSON_STAND);
+    // The starts of people reach past 1500: person type 14's dead (1499 and
+    // its twelve facings), types 13 to 15, the burning and type 7; the agent
+    // number markers of the HUD's default style follow at 1520 (two sizes of
+    // four agents). All of them lie inside the table and show people or markers.
+    ASSERT_GT(FX_NSTART_COUNT, FX_AGENT_NUMBER_ANIM + 4 * 1 + 3);
+    const struct {
+        int Start;
+        int Sprite;
+    } shown[] = {
+        {1010, FX_MSPR_PERSON_STAND}, {1018, FX_MSPR_PERSON_STAND}, {1040, FX_MSPR_PERSON_STAND},
+        {1200, FX_MSPR_PERSON_STAND}, {1331, FX_MSPR_PERSON_STAND}, {1415, FX_MSPR_PERSON_STAND},
+        {1499 + 11, FX_MSPR_PERSON_STAND}, {1520, FX_MSPR_AGENT_NUMBER}, {1527, FX_MSPR_AGENT_NUMBER},
+        {1104, FX_MSPR_SMOKE}, {1032, FX_MSPR_SENTRY}, {1003, FX_MSPR_CRATE},
+    };
+    for (const auto &s : shown)
+        EXPECT_EQ(first_sprite(s.Start), s.Sprite) << "start " << s.Start;
+    EXPECT_EQ(fx_get_u16(&nstart[2 * 1008]), 0) << "the empty static frame";
     // Walking people and flames move: two frames in their rings.
     auto ring_length = [&](int k) {
         u16 start = fx_get_u16(&nstart[size_t(2 * k)]), f = start;
@@ -487,6 +519,23 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
     EXPECT_EQ(ring_length(1), 2);
     EXPECT_EQ(ring_length(924), 2);
     EXPECT_EQ(ring_length(1003), 1);
+}
+
+TEST_F(SampleInstallation, WorldPicturesUseColoursThatFade)
+{
+    // People, effects and items are drawn through a row of the fade table and
+    // the texture pages are shaded by it: a colour of the interface's list,
+    // which every fade row maps to itself, would stay at full light.
+    for (const FxImage &img : fx_multicolour_images())
+        for (s16 px : img.Pixels) {
+            if (px != FX_TRANSPARENT) {
+                EXPECT_FALSE(fx_fade_unaffected(px)) << "multicolour sprite colour " << px;
+            }
+        }
+    for (int n = 0; n < FX_TEXTURE_PAGES; n++) {
+        FxBytes page = fx_texture_page(n);
+        EXPECT_EQ(std::count_if(page.begin(), page.end(), [](u8 c) { return fx_fade_unaffected(c); }), 0) << n;
+    }
 }
 
 TEST_F(SampleInstallation, InterfaceStringsCoverEveryNumberInUse)
