@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "kv_process.h"
 #include "lqlog.h"
 
 struct CoreTempDir {
@@ -24,10 +24,7 @@ struct CoreTempDir {
 
 inline std::string core_read_text(const std::string &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return read_text_file(file);
 }
 
 inline void core_write_bytes(const std::string &file, const std::vector<unsigned char> &bytes)
