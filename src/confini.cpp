@@ -99,7 +99,7 @@ s32 *conf_cmd_screen_mode(s32 cmd)
     }
 }
 
-TbBool is_ascii_letter(char c)
+TqBool is_ascii_letter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -155,7 +155,7 @@ struct ConfReader {
             // The code names a directory: only letters may form it.
             char buf[LANGUAGE_3STR_SIZE];
             s32 n = LqIniValueGetStrWhole(&parser, buf, sizeof(buf));
-            TbBool ok = (n > 0);
+            TqBool ok = (n > 0);
             for (s32 i = 0; ok && i < n; i++)
                 ok = is_ascii_letter(buf[i]);
             if (!ok) {

@@ -12,7 +12,7 @@ enum GameKeys {
 
 extern u8 local_player_no;
 
-TbBool is_gamekey_pressed(int gkey);
+TqBool is_gamekey_pressed(int gkey);
 void clear_gamekey_pressed(int gkey);
 void input();
 void load_packet();

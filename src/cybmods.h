@@ -2,4 +2,4 @@
 #pragma once
 #include "lqtypes.h"
 
-TbBool read_cybmods_conf_file();
+TqBool read_cybmods_conf_file();

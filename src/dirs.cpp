@@ -36,7 +36,7 @@ char dir_hdd[DISKPATH_SIZE];
 char dir_user[DISKPATH_SIZE];
 // Set once the user directories were made (or tried), so that making them,
 // which goes through the transform again, does not recurse.
-TbBool user_dirs_made;
+TqBool user_dirs_made;
 
 char ascii_lower(char c)
 {
@@ -52,7 +52,7 @@ char fold_path_char(char c)
 // Comparison of the first n characters of two paths, blind to letter case and
 // to the kind of separator; a NUL in either text ends the comparison (equal
 // only when both end there).
-TbBool equal_nocase(const char *a, const char *b, size_t n)
+TqBool equal_nocase(const char *a, const char *b, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
         if (fold_path_char(a[i]) != fold_path_char(b[i]))
@@ -65,7 +65,7 @@ TbBool equal_nocase(const char *a, const char *b, size_t n)
 
 // Copies a directory from the environment with the user-file suffix,
 // dropping separators at its end. False when the result does not fit.
-TbBool make_dir_path(char *buf, size_t size, const char *dir, const char *suffix)
+TqBool make_dir_path(char *buf, size_t size, const char *dir, const char *suffix)
 {
     size_t dlen = std::strlen(dir);
     while (dlen > 1 && dir[dlen - 1] == '/')
@@ -81,7 +81,7 @@ TbBool make_dir_path(char *buf, size_t size, const char *dir, const char *suffix
 // A character that may stand in a file name inside the save directory: no
 // separators, no dots (so no ".."), no controls, nothing the other common
 // file systems refuse.
-TbBool is_safe_fname_char(char c)
+TqBool is_safe_fname_char(char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return 1;
@@ -126,7 +126,7 @@ int GetDirPlaceFromPath(const char *fname)
     return DirPlace_None;
 }
 
-TbBool sys_get_data_path(char *buf, size_t size)
+TqBool sys_get_data_path(char *buf, size_t size)
 {
     const char *dir = std::getenv(KV_INSTALL_DIR_ENV);
     if (dir == nullptr || dir[0] == '\0')
@@ -138,14 +138,14 @@ TbBool sys_get_data_path(char *buf, size_t size)
     return 1;
 }
 
-TbBool sys_get_user_path(char *buf, size_t size)
+TqBool sys_get_user_path(char *buf, size_t size)
 {
     char data_path[DISKPATH_SIZE];
     if (!sys_get_data_path(data_path, sizeof(data_path)))
         return 0;
     // The XDG base directory rules ignore a relative $XDG_DATA_HOME.
     const char *xdg = std::getenv("XDG_DATA_HOME");
-    TbBool ok;
+    TqBool ok;
     if (xdg != nullptr && xdg[0] == '/') {
         ok = make_dir_path(buf, size, xdg, "/" KV_USER_DIR_NAME);
     } else {

@@ -63,8 +63,8 @@ const char *GetDirectoryUser();
 const char *GetDirectoryHdd();
 const char *GetDirectoryCd();
 void replace_fs_separator_to_native(char *fname);
-TbBool sys_get_data_path(char *buf, size_t size);
-TbBool sys_get_user_path(char *buf, size_t size);
+TqBool sys_get_data_path(char *buf, size_t size);
+TqBool sys_get_user_path(char *buf, size_t size);
 
 // Names of the user's files, all in "qdata/savegame".
 void get_saved_game_fname(char *fname, size_t size, u16 slot);

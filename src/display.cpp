@@ -64,7 +64,7 @@ void setup_screen_mode(s32 mode)
         mode = 1;
         mdinfo = display_mode_info(mode);
     }
-    TbBool was_locked = LqScreenIsLocked();
+    TqBool was_locked = LqScreenIsLocked();
     if (was_locked)
         LqScreenUnlock();
     if (LqScreenSetup((u16)mode, mdinfo->Width, mdinfo->Height, display_palette) != 1) {
@@ -78,7 +78,7 @@ void setup_screen_mode(s32 mode)
         lqDisplay.PhysicalScreenHeight);
 }
 
-void display_set_full_screen(TbBool full)
+void display_set_full_screen(TqBool full)
 {
     // The windowed flag only counts for the first set-up, which opens the window.
     if (lqWindow != nullptr || lqScreenSurface != nullptr)
@@ -94,7 +94,7 @@ void display_set_full_screen(TbBool full)
     }
 }
 
-void display_set_lowres_stretch(TbBool stretch)
+void display_set_lowres_stretch(TqBool stretch)
 {
     LqScreenSetMinScreenSurfaceDimension(stretch ? 400 : 1);
 }
@@ -121,7 +121,7 @@ void display_unlock(void)
 
 s32 swap_wscreen(void)
 {
-    TbBool was_locked = LqScreenIsLocked();
+    TqBool was_locked = LqScreenIsLocked();
     if (was_locked)
         LqScreenUnlock();
     s32 ret = LqScreenSwap();
@@ -145,7 +145,7 @@ s32 screen_idle_update_initialize(void)
 
 void show_black_screen(void)
 {
-    TbBool was_locked = LqScreenIsLocked();
+    TqBool was_locked = LqScreenIsLocked();
     if (!was_locked)
         display_lock();
     LqScreenClear(0);
@@ -340,7 +340,7 @@ s32 setup_engine_screen_mode(void)
     return LqGhostTableLoad(display_palette, 50, "data/korghost.tab");
 }
 
-TbBool adjust_mission_engine_to_video_mode(void)
+TqBool adjust_mission_engine_to_video_mode(void)
 {
     game_high_resolution = (lqDisplay.ScreenMode == screen_mode_game_hi);
     overall_scale = (s16)((get_overall_scale_min() * 295) >> 8);

@@ -27,8 +27,8 @@ extern u16 text_window_x1, text_window_y1, text_window_x2, text_window_y2;
 
 void setup_simple_screen_mode(s32 mode);
 void setup_screen_mode(s32 mode);
-void display_set_full_screen(TbBool full);
-void display_set_lowres_stretch(TbBool stretch);
+void display_set_full_screen(TqBool full);
+void display_set_lowres_stretch(TqBool stretch);
 // Take and give back the screen lock; display_lock returns 1, or -1 after
 // DISPLAY_LOCK_TRIES failed tries (logged).
 s32 display_lock(void);
@@ -55,7 +55,7 @@ void set_brightness_fadedout(void);
 
 void setup_initial_screen_mode(void);
 s32 setup_engine_screen_mode(void);
-TbBool adjust_mission_engine_to_video_mode(void);
+TqBool adjust_mission_engine_to_video_mode(void);
 void screen_mode_switch_to_next(void);
 s32 game_graphics_inputs(void);
 void show_simple_load_screen(void);

@@ -120,7 +120,7 @@ void bang_set_detail(int detail)
     ASM_bang_set_detail(detail);
 }
 
-TbBool setup_log()
+TqBool setup_log()
 {
     printf("Nimbrel ver %s (%s release)\n", game_version, game_release);
     fflush(stdout);
@@ -139,7 +139,7 @@ void reset_log()
     LqErrorLogReset();
 }
 
-TbBool game_initialise()
+TqBool game_initialise()
 {
     if (LqBaseInitialise() != 1) {
         LqErrorLog("KRVN: %s: Quorvel Library initialization failed\n", __func__);
@@ -152,7 +152,7 @@ TbBool game_initialise()
     return true;
 }
 
-TbBool game_setup_stuff()
+TqBool game_setup_stuff()
 {
     for (int i = 0; i < 256; i++)
         linear_vec_pal[i] = (u8)i;
@@ -207,7 +207,7 @@ int reload_texturemaps()
 }
 
 // Returns false when the pages could not be allocated.
-TbBool load_texturemaps()
+TqBool load_texturemaps()
 {
     if (vec_tmap[0] == nullptr) {
         int count = existing_texturemaps();
@@ -261,9 +261,9 @@ void init_korvath()
     setup_heaps(0, language_3str);
 }
 
-TbBool setup_host()
+TqBool setup_host()
 {
-    TbBool ret = true;
+    TqBool ret = true;
     BAT_unknsub_20(0, 0, 0, 0, vec_tmap[4] != nullptr ? vec_tmap[4] + 41024 : nullptr);
     smack_malloc_setup();
     setup_initial_screen_mode();
@@ -340,7 +340,7 @@ void game_startup_fail_screen()
 {
     if (lqDisplay.WScreen == nullptr)
         return;
-    TbBool was_locked = LqScreenIsLocked();
+    TqBool was_locked = LqScreenIsLocked();
     if (!was_locked)
         LqScreenLock();
     lqDisplay.DrawFlags = 0;
@@ -380,9 +380,9 @@ void game_startup_fail_screen()
         game_update();
 }
 
-TbBool game_setup()
+TqBool game_setup()
 {
-    TbBool ret = true;
+    TqBool ret = true;
     engine_mem_alloc_ptr = (u8 *)LqMemoryAlloc(engine_mem_alloc_size);
     if (engine_mem_alloc_ptr == nullptr) {
         LqErrorLog("KRVN: %s: Allocating engine memory failed.\n", __func__);
@@ -502,7 +502,7 @@ int game_main(int argc, char **argv)
     read_conf_file();
     setup_language_file_names();
     display_set_full_screen(cmdln_fullscreen);
-    TbBool capture = (conf_mouse_capture == 2) || (conf_mouse_capture == 3 && cmdln_fullscreen);
+    TqBool capture = (conf_mouse_capture == 2) || (conf_mouse_capture == 3 && cmdln_fullscreen);
     LqMouseChangeCapture(capture);
     display_set_lowres_stretch(cmdln_lores_stretch);
     set_default_user_settings();

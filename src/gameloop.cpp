@@ -39,7 +39,7 @@ static void real_sleep_until(s64 target) { LqSleepUntil(target); }
 s64 (*game_clock)() = real_clock;
 void (*game_sleep_until)(s64 target) = real_sleep_until;
 
-TbBool skip_redraw_this_turn()
+TqBool skip_redraw_this_turn()
 {
     return (ingame.Flags & GamF_SkipDraw16) && (gameturn & 0xF) != 0;
 }
@@ -120,7 +120,7 @@ void frameskip_decrease()
     frameskip_clip();
 }
 
-TbBool display_needs_redraw_this_turn()
+TqBool display_needs_redraw_this_turn()
 {
     return frameskip == 0 || (gameturn % (u32)frameskip) == 0;
 }
@@ -143,7 +143,7 @@ void game_handle_sdl_events()
         game_quit();
 }
 
-void game_update_full(TbBool wait)
+void game_update_full(TqBool wait)
 {
     display_unlock();
     game_handle_sdl_events();

@@ -157,7 +157,7 @@ void move_smapwho(SimpleThing *p_sthing, s32 *x, s32 y, s32 *z)
     p_sthing->Y = y;
 }
 
-TbBool on_mapwho(const Thing *p_thing)
+TqBool on_mapwho(const Thing *p_thing)
 {
     if (!map_coords_in_range(p_thing->X >> 8, p_thing->Z >> 8))
         return false;
@@ -188,9 +188,9 @@ s16 get_mapwho_thing_index(s16 tile_x, s16 tile_z)
 
 // Cells and ground -----------------------------------------------------------
 
-TbBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z)
+TqBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z)
 {
-    TbBool changed = false;
+    TqBool changed = false;
     s16 cx = (s16)(x < 0 ? 0 : (x > MAP_COORD_WIDTH - 1 ? MAP_COORD_WIDTH - 1 : x));
     s16 cy = (s16)(y < -32767 ? -32767 : (y > 32767 ? 32767 : y));
     s16 cz = (s16)(z < 0 ? 0 : (z > MAP_COORD_HEIGHT - 1 ? MAP_COORD_HEIGHT - 1 : z));
@@ -216,17 +216,17 @@ u16 floor_texture_at_point(s16 x, s16 z)
     return map_element(x >> 8, z >> 8)->Texture & 0x3FFF;
 }
 
-TbBool map_floor_is_water(s16 x, s16 z)
+TqBool map_floor_is_water(s16 x, s16 z)
 {
     return (get_my_texture_bits(floor_texture_at_point(x, z)) & 0x2) != 0;
 }
 
-TbBool map_floor_is_sludge(s16 x, s16 z)
+TqBool map_floor_is_sludge(s16 x, s16 z)
 {
     return my_texture_is_only_using_index(floor_texture_at_point(x, z), 29);
 }
 
-TbBool floor_texture_is_fluid(u16 texture)
+TqBool floor_texture_is_fluid(u16 texture)
 {
     return ((get_my_texture_bits(texture) & 0x2) != 0) || my_texture_is_only_using_index(texture, 29);
 }
@@ -330,7 +330,7 @@ u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit)
     return n;
 }
 
-TbBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z)
+TqBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z)
 {
     s32 s = 8 * alt_change_at_tile(tile_x, tile_z, nullptr);
     if (s > 130)

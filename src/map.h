@@ -79,11 +79,11 @@ extern u16 dist_tiles_to_spiral_step[SPIRAL_DIST_TILES_COUNT];
 extern s32 spiral_dist_tiles_limit;
 extern const u16 arctan_table[257];
 
-inline TbBool map_tile_in_range(s32 tile_x, s32 tile_z)
+inline TqBool map_tile_in_range(s32 tile_x, s32 tile_z)
 {
     return (tile_x >= 0) && (tile_x < MAP_TILE_WIDTH) && (tile_z >= 0) && (tile_z < MAP_TILE_HEIGHT);
 }
-inline TbBool map_coords_in_range(s32 x, s32 z)
+inline TqBool map_coords_in_range(s32 x, s32 z)
 {
     return (x >= 0) && (x < MAP_COORD_WIDTH) && (z >= 0) && (z < MAP_COORD_HEIGHT);
 }
@@ -100,21 +100,21 @@ void delete_node(Thing *p_thing);
 void delete_snode(SimpleThing *p_sthing);
 void move_mapwho(Thing *p_thing, s32 x, s32 y, s32 z);
 void move_smapwho(SimpleThing *p_sthing, s32 *x, s32 y, s32 *z);
-TbBool on_mapwho(const Thing *p_thing);
+TqBool on_mapwho(const Thing *p_thing);
 void clear_mapwho_on_whole_map(void);
 s16 get_mapwho_thing_index(s16 tile_x, s16 tile_z);
 
 // Cells and ground.
-TbBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z);
+TqBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z);
 u16 floor_texture_at_point(s16 x, s16 z);
-TbBool map_floor_is_water(s16 x, s16 z);
-TbBool map_floor_is_sludge(s16 x, s16 z);
-TbBool floor_texture_is_fluid(u16 texture);
+TqBool map_floor_is_water(s16 x, s16 z);
+TqBool map_floor_is_sludge(s16 x, s16 z);
+TqBool floor_texture_is_fluid(u16 texture);
 s32 alt_at_point(s16 x, s16 z);
 s32 alt_at_point_under_height(s16 x, s16 z, s32 h);
 s32 alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out);
 u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit);
-TbBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z);
+TqBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z);
 void update_map_flags(void);
 u8 map_coord_to_collision_qbit_index(s16 x, s16 z);
 void set_mapel_col_columns(MapElement *p_mapel, s32 band, u8 quarter);

@@ -149,7 +149,7 @@ constexpr u32 ENGINE_MEM_ROUNDING = 65536;
 u32 mem_game_wanted_count(int idx)
 {
     const MemGameCounts &c = mem_game_counts[idx];
-    TbBool lower = (ingame.LowerMemoryUse == 1) &&
+    TqBool lower = (ingame.LowerMemoryUse == 1) &&
                    ((c.lower == MEMW_ALWAYS) || (c.lower == MEMW_SINGLE_BCG && (is_single_game || cmdln_param_bcg)));
     return lower ? c.count_lower : c.count;
 }
@@ -201,7 +201,7 @@ s32 get_memory_ptr_allocated_count(void **mptr)
     return (s32)mem_game[i].N;
 }
 
-TbBool mem_game_index_is_prim(int idx)
+TqBool mem_game_index_is_prim(int idx)
 {
     return idx >= MEMG_PRIM_FIRST && idx <= MEMG_PRIM_LAST;
 }

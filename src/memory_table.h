@@ -179,7 +179,7 @@ int propagate_memory_sizes();
 int memory_table_entries(const MemGame *mem_table);
 int get_memory_ptr_index(void **mptr);
 s32 get_memory_ptr_allocated_count(void **mptr);
-TbBool mem_game_index_is_prim(int idx);
+TqBool mem_game_index_is_prim(int idx);
 void init_things_memory_with_user_heap();
 // Puts the table back to its start state: default capacities, no buffers.
 void reset_memory_table();

@@ -10,7 +10,7 @@ extern char *gui_strings_data_end;
 extern u8 reload_menu_flags;
 
 void read_strings_file();
-TbBool create_strings_list(char **strings, char *strings_data, char *strings_data_end);
+TqBool create_strings_list(char **strings, char *strings_data, char *strings_data_end);
 void show_menu_screen();
 
 // --- The login and game set-up record, as far as the thing world reads it

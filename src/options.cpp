@@ -122,7 +122,7 @@ const option long_options[] = {
 };
 
 // A whole decimal number (optional sign) within [lo, hi]; false otherwise.
-TbBool parse_int_in_range(const char *text, long lo, long hi, long *out)
+TqBool parse_int_in_range(const char *text, long lo, long hi, long *out)
 {
     char *end = nullptr;
     long v = std::strtol(text, &end, 10);
@@ -190,7 +190,7 @@ void reset_options()
     game_high_resolution = 0;
 }
 
-TbBool process_options(int argc, char **argv)
+TqBool process_options(int argc, char **argv)
 {
     // 0 restarts the parser's own state, so that it can be run again.
     optind = 0;
@@ -283,7 +283,7 @@ TbBool process_options(int argc, char **argv)
             // numbers too large for their type.
             char *end = nullptr;
             long campaign = std::strtol(optarg, &end, 10);
-            TbBool two_ints = (end != optarg && *end == ',');
+            TqBool two_ints = (end != optarg && *end == ',');
             long mission = 0;
             if (two_ints) {
                 const char *mtext = end + 1;

@@ -37,7 +37,7 @@ extern char login_name[LOGIN_NAME_SIZE];
 // Parses the command line. Returns 1, or 0 after logging the error (the caller
 // then ends the start with exit code 1). "-h" prints the usage text and ends
 // the program with exit code 0; "-t" runs `tests_execute`, which does the same.
-TbBool process_options(int argc, char **argv);
+TqBool process_options(int argc, char **argv);
 // Completes the start mode after parsing: a plain start is campaign play.
 void fixup_options();
 // Prints the usage text to standard output.

@@ -26,7 +26,7 @@ extern u16 my_paths_free_count;
 
 void ASM_init_my_paths(void);
 void init_col_vects_linked_list(void);
-TbBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
-TbBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
+TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
+TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
 void triangulation_select(s32 tgnNo);
 void unkn_path_func_001(Thing *p_thing, u8 flag);

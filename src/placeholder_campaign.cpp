@@ -8,5 +8,5 @@
 void load_campaigns() {}
 void init_engine() {}
 void prep_single_mission() {}
-TbBool read_cybmods_conf_file() { return true; }
-TbBool read_rules_file() { return true; }
+TqBool read_cybmods_conf_file() { return true; }
+TqBool read_rules_file() { return true; }

@@ -17,7 +17,7 @@ static u16 gamekey_binding(int gkey)
     }
 }
 
-TbBool is_gamekey_pressed(int gkey)
+TqBool is_gamekey_pressed(int gkey)
 {
     u16 key = gamekey_binding(gkey);
     return key != 0 && lqKeyOn[key] != 0;

@@ -47,7 +47,7 @@ void read_strings_file()
     gui_strings_data_end = gui_strings_data + len;
 }
 
-TbBool create_strings_list(char **strings, char *strings_data, char *strings_data_end)
+TqBool create_strings_list(char **strings, char *strings_data, char *strings_data_end)
 {
     if (strings_data == nullptr || strings_data >= strings_data_end) {
         LqErrorLog("KRVN: %s: Listing strings found no text entries\n", __func__);

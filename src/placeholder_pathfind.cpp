@@ -20,7 +20,7 @@ void init_col_vects_linked_list(void) {}
 
 // Without triangulations a point is a good drop place when it lies on the
 // map on a cell that walking is not blocked on.
-TbBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
+TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
 {
     s32 mx = x >> 8, mz = z >> 8;
     if (game_my_big_map == nullptr || !map_coords_in_range(mx, mz))
@@ -28,7 +28,7 @@ TbBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
     return (map_element(mx >> 8, mz >> 8)->Flags2 & (MEF2_Unkn01 | MEF2_SlopeBlocksWalk)) == 0;
 }
 
-TbBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
+TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
 {
     return ASM_is_this_a_nice_place_for_a_picnic(x, z);
 }

@@ -24,14 +24,14 @@ void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
 void people_intel(s32 mode) { (void)mode; }
 
-TbBool person_carries_weapon(const Thing *p_person, u8 weapon)
+TqBool person_carries_weapon(const Thing *p_person, u8 weapon)
 {
     if (weapon < 1 || weapon > 32)
         return false;
     return (p_person->U.UPerson.WeaponsCarried & (1u << (weapon - 1))) != 0;
 }
 
-TbBool person_is_dead(s16 tng_idx)
+TqBool person_is_dead(s16 tng_idx)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
         return false;
@@ -73,7 +73,7 @@ Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
 void init_person_thing(Thing *p_person) { (void)p_person; }
 void reset_person_frame(Thing *p_person) { (void)p_person; }
 
-TbBool groups_have_truce(u8 group1, u8 group2)
+TqBool groups_have_truce(u8 group1, u8 group2)
 {
     (void)group1;
     (void)group2;

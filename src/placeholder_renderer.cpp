@@ -115,7 +115,7 @@ u16 get_my_texture_bits(u16 texture)
     (void)texture;
     return 0;
 }
-TbBool my_texture_is_only_using_index(u16 texture, u16 cell)
+TqBool my_texture_is_only_using_index(u16 texture, u16 cell)
 {
     (void)texture, (void)cell;
     return false;

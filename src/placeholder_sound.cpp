@@ -6,10 +6,10 @@ u16 startscr_samplevol = 322, startscr_midivol = 322, startscr_cdvolume = 228;
 
 void InitAudio(AudioInitOptions *opts) { (void)opts; }
 void FreeAudio() {}
-TbBool GetCDAble() { return false; }
-TbBool GetSoundInstalled() { return false; }
-TbBool GetSoundAble() { return false; }
-TbBool GetSoundActive() { return false; }
+TqBool GetCDAble() { return false; }
+TqBool GetSoundInstalled() { return false; }
+TqBool GetSoundAble() { return false; }
+TqBool GetSoundActive() { return false; }
 void StopCD() {}
 void StopMusicIfActive() {}
 void PlayCDTrack(int track) { (void)track; }

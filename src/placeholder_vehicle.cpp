@@ -45,7 +45,7 @@ s32 veh_passenger_count(const Thing *p_vehicle)
     return count;
 }
 
-TbBool vehicle_is_destroyed(s16 tng_idx)
+TqBool vehicle_is_destroyed(s16 tng_idx)
 {
     if (tng_idx <= 0)
         return false;

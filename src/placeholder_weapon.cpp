@@ -25,7 +25,7 @@ void bang_new4(s32 x, s32 y, s32 z, s32 type)
 void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
 void process_explode(void) {}
 
-TbBool weapons_has_weapon(u32 weapons, u16 wtype)
+TqBool weapons_has_weapon(u32 weapons, u16 wtype)
 {
     if (wtype < 1 || wtype > WEAPON_TYPES_COUNT)
         return false;
@@ -76,7 +76,7 @@ void set_static_on_fire(SimpleThing *p_static)
         p_static->Timer1 = 50;
 }
 
-TbBool sea_texture(u16 texture)
+TqBool sea_texture(u16 texture)
 {
     (void)texture;
     return false;
@@ -87,7 +87,7 @@ void quick_crater(s32 tile_x, s32 tile_z, u32 size)
     (void)tile_x, (void)tile_z, (void)size;
 }
 
-TbBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer)
+TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer)
 {
     (void)persuader, (void)person, (void)range, (void)extra, (void)answer;
     return false;

@@ -29,7 +29,7 @@ const char *building_type_name(u16 btype)
     return "BUILDING";
 }
 
-void navi_onscreen_debug(TbBool a1) { (void)a1; }
+void navi_onscreen_debug(TqBool a1) { (void)a1; }
 
 s32 check_col_collision(s32 x, s32 y, s32 z)
 {

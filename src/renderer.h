@@ -50,7 +50,7 @@ void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
 void set_nuclear_shade_point(s32 x, s32 y, s32 z);
 // Walk class bits of a floor texture (bit 0x2 water).
 u16 get_my_texture_bits(u16 texture);
-TbBool my_texture_is_only_using_index(u16 texture, u16 cell);
+TqBool my_texture_is_only_using_index(u16 texture, u16 cell);
 
 // --- Appended by the display glue.
 // The view's scale and the size in cells of the drawn area.

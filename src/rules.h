@@ -2,4 +2,4 @@
 #pragma once
 #include "lqtypes.h"
 
-TbBool read_rules_file();
+TqBool read_rules_file();

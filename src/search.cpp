@@ -22,7 +22,7 @@ enum CircleMode {
     CIRC_OUTSIDE,
 };
 
-static TbBool candidate_type_matches(s16 tng_idx, s16 ttype, s16 subtype, TbBool any_type)
+static TqBool candidate_type_matches(s16 tng_idx, s16 ttype, s16 subtype, TqBool any_type)
 {
     u8 t = THING_HEAD(tng_idx, Type);
     if (!(any_type && ttype == -1) && t != ttype)
@@ -30,7 +30,7 @@ static TbBool candidate_type_matches(s16 tng_idx, s16 ttype, s16 subtype, TbBool
     return subtype == -1 || THING_HEAD(tng_idx, SubType) == subtype;
 }
 
-TbBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r)
+TqBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r)
 {
     if (!thing_index_is_valid(tng_idx))
         return false;
@@ -39,7 +39,7 @@ TbBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r)
     return dx * dx + dz * dz < (s64)r * r;
 }
 
-static TbBool circle_test(s16 tng_idx, s16 x, s16 z, s32 r, CircleMode mode)
+static TqBool circle_test(s16 tng_idx, s16 x, s16 z, s32 r, CircleMode mode)
 {
     switch (mode) {
     case CIRC_INSIDE:
@@ -51,7 +51,7 @@ static TbBool circle_test(s16 tng_idx, s16 x, s16 z, s32 r, CircleMode mode)
     }
 }
 
-TbBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h)
+TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h)
 {
     if (!thing_index_is_valid(tng_idx))
         return false;
@@ -68,7 +68,7 @@ TbBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h)
     return (-h_below < dy) && (dy < h);
 }
 
-TbBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r)
+TqBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r)
 {
     if (!thing_index_is_valid(tng_idx))
         return false;
@@ -82,7 +82,7 @@ TbBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r)
 
 // Walks one cell's chain; *broken is set when the walk guard ends it.
 static s16 cell_search_b(const char *func, s16 tile_x, s16 tile_z, s16 x, s16 z, s32 r, s16 ttype,
-    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params, TbBool *broken)
+    s16 subtype, ThingBoolFilter filter, ThingFilterParams *params, TqBool *broken)
 {
     if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
         return 0;
@@ -104,7 +104,7 @@ static s16 cell_search_b(const char *func, s16 tile_x, s16 tile_z, s16 x, s16 z,
 }
 
 static s16 cell_search_m(const char *func, s32 *best, s16 tile_x, s16 tile_z, s16 x, s16 z, s32 r,
-    s16 ttype, s16 subtype, ThingMinFilter filter, ThingFilterParams *params, TbBool *broken)
+    s16 ttype, s16 subtype, ThingMinFilter filter, ThingFilterParams *params, TqBool *broken)
 {
     *best = INT_MAX;
     if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
@@ -134,14 +134,14 @@ static s16 cell_search_m(const char *func, s32 *best, s16 tile_x, s16 tile_z, s1
 s16 find_thing_on_mapwho_tile_within_circle_with_bfilter(s16 tile_x, s16 tile_z, s16 x, s16 z,
     s32 r, s16 ttype, s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
 {
-    TbBool broken = false;
+    TqBool broken = false;
     return cell_search_b(__func__, tile_x, tile_z, x, z, r, ttype, subtype, filter, params, &broken);
 }
 
 s16 find_thing_on_mapwho_tile_within_circle_with_mfilter(s32 *best, s16 tile_x, s16 tile_z, s16 x,
     s16 z, s32 r, s16 ttype, s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
 {
-    TbBool broken = false;
+    TqBool broken = false;
     return cell_search_m(__func__, best, tile_x, tile_z, x, z, r, ttype, subtype, filter, params, &broken);
 }
 
@@ -153,7 +153,7 @@ s16 find_thing_type_on_spiral_near_tile_with_bfilter(s16 x, s16 z, s32 r, s32 st
     if (steps > SPIRAL_STEPS_COUNT)
         steps = SPIRAL_STEPS_COUNT;
     s16 cx = x >> 8, cz = z >> 8;
-    TbBool broken = false;
+    TqBool broken = false;
     for (s32 i = 0; i < steps; i++) {
         const MapOffset *p_sstep = &spiral_step[i];
         s16 found = cell_search_b(__func__, cx + p_sstep->h, cz + p_sstep->v, x, z, r, ttype, subtype,
@@ -174,7 +174,7 @@ s16 find_thing_type_on_spiral_near_tile_with_mfilter(s16 x, s16 z, s32 r, s32 st
     s16 cx = x >> 8, cz = z >> 8;
     s32 best = INT_MAX;
     s16 best_idx = 0;
-    TbBool broken = false;
+    TqBool broken = false;
     for (s32 i = 0; i < steps; i++) {
         const MapOffset *p_sstep = &spiral_step[i];
         s32 cell_best;
@@ -197,7 +197,7 @@ s16 find_thing_type_on_spiral_near_tile_with_mfilter(s16 x, s16 z, s32 r, s32 st
 
 // The list that continues a same-type walk for subtype -1 (ships after
 // vehicles, mounted guns after buildings), with the subtype it stands for.
-static TbBool same_type_continuation(s16 ttype, s16 *p_head, s16 *p_subtype)
+static TqBool same_type_continuation(s16 ttype, s16 *p_head, s16 *p_subtype)
 {
     if (ttype == TT_VEHICLE) {
         *p_subtype = 54;
@@ -216,7 +216,7 @@ static s16 same_type_search_b(const char *func, s16 x, s16 z, s32 r, CircleMode 
     s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
 {
     s16 i = get_thing_same_type_head(ttype, subtype);
-    TbBool may_continue = (subtype == -1);
+    TqBool may_continue = (subtype == -1);
     u32 k = 0;
     for (;;) {
         while (i > 0 && i < THINGS_LIMIT) {
@@ -239,7 +239,7 @@ static s16 same_type_search_m(const char *func, s16 x, s16 z, s32 r, CircleMode 
     s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
 {
     s16 i = get_thing_same_type_head(ttype, subtype);
-    TbBool may_continue = (subtype == -1);
+    TqBool may_continue = (subtype == -1);
     s32 best = INT_MAX;
     s16 best_idx = 0;
     u32 k = 0;
@@ -293,7 +293,7 @@ s16 find_thing_type_on_same_type_list_with_bfilter(s16 ttype, s16 subtype, Thing
 s16 find_thing_type_on_used_list_within_circle_with_bfilter(s16 x, s16 z, s32 r, s16 ttype,
     s16 subtype, ThingBoolFilter filter, ThingFilterParams *params)
 {
-    TbBool simple = thing_type_is_simple(ttype);
+    TqBool simple = thing_type_is_simple(ttype);
     if (ttype == -1 || simple) {
         s16 i = sthings_used_head;
         for (u32 k = 0; i < 0 && i >= -STHINGS_LIMIT && k < STHINGS_LIMIT; k++) {
@@ -318,7 +318,7 @@ s16 find_thing_type_on_used_list_within_circle_with_bfilter(s16 x, s16 z, s32 r,
 s16 find_thing_type_on_used_list_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype,
     s16 subtype, ThingMinFilter filter, ThingFilterParams *params)
 {
-    TbBool simple = thing_type_is_simple(ttype);
+    TqBool simple = thing_type_is_simple(ttype);
     s32 best = INT_MAX;
     s16 best_idx = 0;
     auto consider = [&](s16 i) {
@@ -359,7 +359,7 @@ static s32 search_radius_tiles(s32 r)
     return k > INT_MAX ? INT_MAX : (s32)k;
 }
 
-static TbBool type_has_same_type_list(s16 ttype)
+static TqBool type_has_same_type_list(s16 ttype)
 {
     return ttype == TT_VEHICLE || ttype == TT_PERSON || ttype == TT_UNKN4 || ttype == TT_BUILDING;
 }
@@ -392,14 +392,14 @@ s16 find_thing_type_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype, s
 
 // Filters --------------------------------------------------------------------
 
-TbBool bfilter_match_all(s16 tng_idx, ThingFilterParams *params)
+TqBool bfilter_match_all(s16 tng_idx, ThingFilterParams *params)
 {
     (void)tng_idx;
     (void)params;
     return true;
 }
 
-TbBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params)
+TqBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params)
 {
     if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT)
         return false;
@@ -409,7 +409,7 @@ TbBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params)
     return params->Arg1 == -1 || p_sthing->U.UEffect.WeaponType == (u16)params->Arg1;
 }
 
-TbBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params)
+TqBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
         return false;
@@ -419,7 +419,7 @@ TbBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params)
     return params->Arg1 == -1 || person_carries_weapon(p_thing, (u8)params->Arg1);
 }
 
-TbBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *params)
+TqBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *params)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things[tng_idx].Type != TT_PERSON)
         return false;
@@ -430,7 +430,7 @@ TbBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *param
     return true;
 }
 
-TbBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params)
+TqBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params)
 {
     (void)params;
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
@@ -584,7 +584,7 @@ s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
 
 // Shot hits ------------------------------------------------------------------
 
-s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TbBool wide, s32 n)
+s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n)
 {
     s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
     s32 cx = x >> 16, cz = z >> 16;

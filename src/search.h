@@ -17,7 +17,7 @@ struct ThingFilterParams {
     s16 Arg4;
 };
 
-typedef TbBool (*ThingBoolFilter)(s16 tng_idx, ThingFilterParams *params);
+typedef TqBool (*ThingBoolFilter)(s16 tng_idx, ThingFilterParams *params);
 typedef s32 (*ThingMinFilter)(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params);
 
 // Things a cell chain or same-type list walk visits before it is taken as
@@ -51,11 +51,11 @@ s16 find_thing_type_within_circle_with_mfilter(s16 x, s16 z, s32 r, s16 ttype, s
     ThingMinFilter filter, ThingFilterParams *params);
 
 // Filters.
-TbBool bfilter_match_all(s16 tng_idx, ThingFilterParams *params);
-TbBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params);
-TbBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params);
-TbBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *params);
-TbBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params);
+TqBool bfilter_match_all(s16 tng_idx, ThingFilterParams *params);
+TqBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params);
+TqBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params);
+TqBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *params);
+TqBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params);
 s32 mfilter_nearest(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params);
 s32 mfilter_farthest(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params);
 
@@ -71,9 +71,9 @@ s16 search_things_for_type_farthest_from_xz(s16 x, s16 z, s16 ttype, s16 subtype
 s16 search_things_for_any_including_offmap_nearest_within_circle(s16 x, s16 z, s32 r);
 s16 search_things_for_index(s16 tng_idx);
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after);
-s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TbBool wide, s32 n);
+s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
 
 // Geometric tests on a thing (positive index a `Thing`, negative a `SimpleThing`).
-TbBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r);
-TbBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h);
-TbBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r);
+TqBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r);
+TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h);
+TqBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r);

@@ -26,10 +26,10 @@ extern u16 startscr_samplevol, startscr_midivol, startscr_cdvolume;
 
 void InitAudio(AudioInitOptions *opts);
 void FreeAudio();
-TbBool GetCDAble();
-TbBool GetSoundInstalled();
-TbBool GetSoundAble();
-TbBool GetSoundActive();
+TqBool GetCDAble();
+TqBool GetSoundInstalled();
+TqBool GetSoundAble();
+TqBool GetSoundActive();
 void StopCD();
 void StopMusicIfActive();
 void PlayCDTrack(int track);

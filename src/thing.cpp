@@ -214,7 +214,7 @@ void remove_sthing(s16 tng_idx)
     sthing_slot_in_use[-tng_idx] = 0;
 }
 
-TbBool func_75ef8(s16 tng_idx)
+TqBool func_75ef8(s16 tng_idx)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
         return false;
@@ -255,7 +255,7 @@ TbBool func_75ef8(s16 tng_idx)
 
 // Lookups and predicates -----------------------------------------------------
 
-TbBool thing_type_is_simple(s16 ttype)
+TqBool thing_type_is_simple(s16 ttype)
 {
     switch (ttype) {
     case TT_STATIC:
@@ -281,24 +281,24 @@ TbBool thing_type_is_simple(s16 ttype)
     }
 }
 
-TbBool thing_type_is_pickup_item(s16 ttype)
+TqBool thing_type_is_pickup_item(s16 ttype)
 {
     return (ttype == TT_DROPPED_ITEM) || (ttype == TT_CARRIED_ITEM);
 }
 
-TbBool thing_index_is_valid(s16 tng_idx)
+TqBool thing_index_is_valid(s16 tng_idx)
 {
     return (tng_idx > 0 && tng_idx < THINGS_LIMIT) || (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT);
 }
 
-TbBool thing_is_pickup_item(s16 tng_idx)
+TqBool thing_is_pickup_item(s16 tng_idx)
 {
     if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT)
         return false;
     return thing_type_is_pickup_item(sthings[tng_idx].Type);
 }
 
-TbBool thing_is_destroyed(s16 tng_idx)
+TqBool thing_is_destroyed(s16 tng_idx)
 {
     if (tng_idx == 0)
         return true;
@@ -337,7 +337,7 @@ Thing *effective_owner_of_thing(Thing *p_thing)
     return p_thing;
 }
 
-TbBool thing_position_uses_y_mul_8(const Thing *p_thing)
+TqBool thing_position_uses_y_mul_8(const Thing *p_thing)
 {
     return !(p_thing->Type == TT_BUILDING && p_thing->SubType != 32);
 }

@@ -508,21 +508,21 @@ s16 get_new_thing(void);
 void remove_thing(s16 tng_idx);
 s16 get_new_sthing(void);
 void remove_sthing(s16 tng_idx);
-TbBool func_75ef8(s16 tng_idx);
+TqBool func_75ef8(s16 tng_idx);
 // Rebuilds the in-use marks from the used lists, after the pools were
 // restored wholesale.
 void things_rebuild_used_marks(void);
 
 // Lookups and predicates.
-TbBool thing_type_is_simple(s16 ttype);
-TbBool thing_type_is_pickup_item(s16 ttype);
-TbBool thing_is_pickup_item(s16 tng_idx);
-TbBool thing_is_destroyed(s16 tng_idx);
-TbBool thing_index_is_valid(s16 tng_idx);
+TqBool thing_type_is_simple(s16 ttype);
+TqBool thing_type_is_pickup_item(s16 ttype);
+TqBool thing_is_pickup_item(s16 tng_idx);
+TqBool thing_is_destroyed(s16 tng_idx);
+TqBool thing_index_is_valid(s16 tng_idx);
 // For a simple type the record returned is a `SimpleThing`.
 Thing *get_thing_safe(s16 tng_idx, u8 ttype);
 Thing *effective_owner_of_thing(Thing *p_thing);
-TbBool thing_position_uses_y_mul_8(const Thing *p_thing);
+TqBool thing_position_uses_y_mul_8(const Thing *p_thing);
 void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx);
 int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx);
 int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx);

@@ -108,7 +108,7 @@ void process_sthing_checksum(const SimpleThing *p_sthing)
         + (u32)(s32)p_sthing->State;
 }
 
-TbBool process_thing_unkflag02000000(Thing *p_thing, s16 tng_idx)
+TqBool process_thing_unkflag02000000(Thing *p_thing, s16 tng_idx)
 {
     if ((p_thing->Flag2 & TgF2_Unkn2000000) == 0)
         return false;
@@ -118,7 +118,7 @@ TbBool process_thing_unkflag02000000(Thing *p_thing, s16 tng_idx)
     return false;
 }
 
-TbBool process_thing_unkflag0002(Thing *p_thing)
+TqBool process_thing_unkflag0002(Thing *p_thing)
 {
     if ((p_thing->Flag2 & TgF2_Unkn0002) == 0)
         return false;
@@ -146,7 +146,7 @@ void process_things_mines_explode(s32 count)
         SimpleThing *p_sthing = &sthings[i];
         s16 next = p_sthing->ListNext;
         if (p_sthing->Type == TT_DROPPED_ITEM && (s32)p_sthing->U.UEffect.Age >= threshold) {
-            TbBool go = true;
+            TqBool go = true;
             u16 wtype = p_sthing->U.UEffect.WeaponType;
             if (wtype == 27 || wtype == 28) {
                 u16 r = LqRandomAnyShort();
@@ -175,9 +175,9 @@ void process_things_bang(s32 count)
         s16 next = p_thing->ListNext;
         if (p_thing->Flag & TngF_Destroyed) {
             u16 r = LqRandomAnyShort();
-            TbBool dead_person = (p_thing->Type == TT_PERSON) && (p_thing->State == 13)
+            TqBool dead_person = (p_thing->Type == TT_PERSON) && (p_thing->State == 13)
                 && ((p_thing->Flag & TngF_PlayerAgent) == 0);
-            TbBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == 48);
+            TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == 48);
             if ((r & 3) == 0 && (dead_person || dead_mine)) {
                 bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 55);
                 delete_node(p_thing);
@@ -236,7 +236,7 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
 
     if (mode == 0) {
         s32 x = 0, z = 0;
-        TbBool found = false;
+        TqBool found = false;
         for (u32 attempt = 0; attempt < WEAPON_DROP_PLACE_ATTEMPTS; attempt++) {
             u16 rx = LqRandomAnyShort();
             x = ((rx % 480) + 16) * 16384;
@@ -319,7 +319,7 @@ void process_razor_wire(Thing *p_thing)
 }
 
 // Makes a splash scale effect of a grenade that fell into water or sludge.
-static void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TbBool on_ground)
+static void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
 {
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
     s32 ground = alt_at_point((s16)mx, (s16)mz) >> 8;
@@ -508,7 +508,7 @@ enum FrameRecordLayout {
 
 // The next frame of an animation and whether it is the last; a frame outside
 // the table counts as the last.
-static u16 frame_next(u16 cur, TbBool *last)
+static u16 frame_next(u16 cur, TqBool *last)
 {
     s32 count = 0;
     if (frame != nullptr && frame_end > frame)
@@ -551,7 +551,7 @@ void process_scale_effect(SimpleThing *p_sthing, s16 tng_idx)
         process_flame1(p_sthing);
         break;
     case 58: {
-        TbBool last;
+        TqBool last;
         u16 next = frame_next(p_sthing->Frame, &last);
         if (last) {
             remove_sthing(tng_idx);

@@ -43,7 +43,7 @@ int snprint_vehicle_state(char *buf, u32 buflen, const Thing *p_vehicle);
 void tnode_all_unlink_thing(s16 tng_idx);
 void veh_add(Thing *p_vehicle, s16 model);
 s32 veh_passenger_count(const Thing *p_vehicle);
-TbBool vehicle_is_destroyed(s16 tng_idx);
+TqBool vehicle_is_destroyed(s16 tng_idx);
 const char *vehicle_type_name(u16 vtype);
 void VNAV_init_new_traffic_system(void);
 void VNAV_preprocess_bezier_turns(s32 count);

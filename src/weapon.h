@@ -21,15 +21,15 @@ void ASM_bang_set_detail(int detail);
 void bang_new4(s32 x, s32 y, s32 z, s32 type);
 void init_object_explode_faces(void);
 void process_explode(void);
-TbBool weapons_has_weapon(u32 weapons, u16 wtype);
+TqBool weapons_has_weapon(u32 weapons, u16 wtype);
 
 SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration);
 SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target);
 SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
 void set_static_on_fire(SimpleThing *p_static);
-TbBool sea_texture(u16 texture);
+TqBool sea_texture(u16 texture);
 void quick_crater(s32 tile_x, s32 tile_z, u32 size);
-TbBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer);
+TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer);
 
 // Per-turn steps of the weapon and effect things.
 void process_rocket(Thing *p_thing);

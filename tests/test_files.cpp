@@ -218,7 +218,7 @@ TEST(Files, FullPaths)
     ASSERT_EQ(LqDirectoryCurrent(cwd, sizeof(cwd)), 1);
     EXPECT_EQ(std::string(cwd), fs::current_path().string());
     const struct {
-        TbBool curdir;
+        TqBool curdir;
         const char *dir, *name;
         int result;
         std::string want;

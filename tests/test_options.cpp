@@ -39,7 +39,7 @@ struct LogCapture {
 };
 
 // Runs process_options on a copy of the arguments (the parser may reorder them).
-TbBool parse(std::vector<std::string> args)
+TqBool parse(std::vector<std::string> args)
 {
     args.insert(args.begin(), "korvath");
     std::vector<char *> argv;

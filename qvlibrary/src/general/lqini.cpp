@@ -200,7 +200,7 @@ int LqIniParseEnd(TqIniParser *parser)
     return 1;
 }
 
-TbBool LqIniSkipToNextLine(TqIniParser *parser)
+TqBool LqIniSkipToNextLine(TqIniParser *parser)
 {
     while (more(parser) && !is_eol(cur(parser)))
         parser->Pos++;

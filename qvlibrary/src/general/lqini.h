@@ -29,7 +29,7 @@ extern const char lqEmptyString[];
 
 int LqIniParseStart(TqIniParser *parser, const char *text, s32 length);
 int LqIniParseEnd(TqIniParser *parser);
-TbBool LqIniSkipToNextLine(TqIniParser *parser);
+TqBool LqIniSkipToNextLine(TqIniParser *parser);
 int LqIniFindSection(TqIniParser *parser, const char *name);
 int LqIniRecognizeKey(TqIniParser *parser, const TqNamedEnum *keys);
 int LqIniGetKey(TqIniParser *parser, char *buffer, s32 buffer_size);

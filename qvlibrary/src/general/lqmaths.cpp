@@ -115,7 +115,7 @@ u32 bw_rotr32(u32 value, int count)
     return (c == 0) ? value : (value >> c) | (value << (32u - c));
 }
 
-void set_flag_byte(u8 *addr, u8 mask, TbBool on)
+void set_flag_byte(u8 *addr, u8 mask, TqBool on)
 {
     if (on)
         *addr |= mask;
@@ -123,7 +123,7 @@ void set_flag_byte(u8 *addr, u8 mask, TbBool on)
         *addr &= (u8)~mask;
 }
 
-void set_flag_word(u16 *addr, u16 mask, TbBool on)
+void set_flag_word(u16 *addr, u16 mask, TqBool on)
 {
     if (on)
         *addr |= mask;
@@ -131,7 +131,7 @@ void set_flag_word(u16 *addr, u16 mask, TbBool on)
         *addr &= (u16)~mask;
 }
 
-void set_flag_dword(u32 *addr, u32 mask, TbBool on)
+void set_flag_dword(u32 *addr, u32 mask, TqBool on)
 {
     if (on)
         *addr |= mask;

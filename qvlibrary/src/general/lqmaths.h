@@ -35,9 +35,9 @@ u32 number_of_set_bits(u32 value);
 u32 bw_rotl32(u32 value, int count);
 u32 bw_rotr32(u32 value, int count);
 
-void set_flag_byte(u8 *addr, u8 mask, TbBool on);
-void set_flag_word(u16 *addr, u16 mask, TbBool on);
-void set_flag_dword(u32 *addr, u32 mask, TbBool on);
+void set_flag_byte(u8 *addr, u8 mask, TqBool on);
+void set_flag_word(u16 *addr, u16 mask, TqBool on);
+void set_flag_dword(u32 *addr, u32 mask, TqBool on);
 void toggle_flag_byte(u8 *addr, u8 mask);
 void toggle_flag_dword(u32 *addr, u32 mask);
 

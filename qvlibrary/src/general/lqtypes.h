@@ -11,7 +11,7 @@ typedef int32_t s32;
 typedef uint32_t u32;
 typedef int64_t s64;
 typedef uint64_t u64;
-typedef u8 TbBool;
+typedef u8 TqBool;
 
 // Size and offset checks for records that files, saves and packets hold.
 #define KV_RECORD_SIZE(type, bytes) \

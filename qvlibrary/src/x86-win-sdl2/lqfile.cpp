@@ -307,7 +307,7 @@ s32 LqFileLengthHandle(TqFileHandle handle)
     return (s32)st.st_size;
 }
 
-TbBool LqFileEof(TqFileHandle handle)
+TqBool LqFileEof(TqFileHandle handle)
 {
     s32 pos = LqFilePosition(handle);
     s32 len = LqFileLengthHandle(handle);
@@ -325,7 +325,7 @@ int LqFileFlush(TqFileHandle handle)
 
 // ---------------------------------------------------------------- by name
 
-TbBool LqFileExists(const char *fname)
+TqBool LqFileExists(const char *fname)
 {
     char path[LQ_FILE_PATH_LEN];
     return lqi_native_path(fname, path) == 1;
@@ -701,7 +701,7 @@ int LqDirectoryCurrent(char *buffer, size_t size)
     return 1;
 }
 
-int LqFileMakeFullPath(TbBool from_curdir, const char *directory, const char *fname, char *out, size_t out_size)
+int LqFileMakeFullPath(TqBool from_curdir, const char *directory, const char *fname, char *out, size_t out_size)
 {
     if (out == nullptr || out_size == 0)
         return -1;
@@ -748,7 +748,7 @@ int LqFileMakeFullPath(TbBool from_curdir, const char *directory, const char *fn
     return 1;
 }
 
-int LqDirectoryMake(const char *path, TbBool recursive)
+int LqDirectoryMake(const char *path, TqBool recursive)
 {
     if (path == nullptr)
         return -1;
@@ -866,7 +866,7 @@ int LqDirectoryChange(const char *path)
     return (chdir(native) == 0) ? 1 : -1;
 }
 
-TbBool LqDirectoryExists(const char *path)
+TqBool LqDirectoryExists(const char *path)
 {
     char native[LQ_FILE_PATH_LEN];
     if (path == nullptr || LqFileResolveCase(path, native, sizeof(native)) != 1)

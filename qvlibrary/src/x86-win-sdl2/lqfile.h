@@ -73,11 +73,11 @@ s32 LqFileWrite(TqFileHandle handle, const void *data, u32 count);
 s32 LqFileSeek(TqFileHandle handle, s32 offset, u8 origin);
 s32 LqFilePosition(TqFileHandle handle);
 s32 LqFileLengthHandle(TqFileHandle handle);
-TbBool LqFileEof(TqFileHandle handle);
+TqBool LqFileEof(TqFileHandle handle);
 int LqFileFlush(TqFileHandle handle);
 
 // By name (the transform applies).
-TbBool LqFileExists(const char *fname);
+TqBool LqFileExists(const char *fname);
 s32 LqFileLength(const char *fname);
 s32 LqFileLengthRnc(const char *fname);
 s32 LqFileLoadAt(const char *fname, void *buffer);
@@ -102,13 +102,13 @@ s32 LqFileStringSearch(TqFileHandle handle, const char *text, u8 *buffer, s32 bu
 int LqFileResolveCase(const char *path, char *out, size_t out_size);
 
 // Paths and directories.
-int LqFileMakeFullPath(TbBool from_curdir, const char *directory, const char *fname, char *out, size_t out_size);
+int LqFileMakeFullPath(TqBool from_curdir, const char *directory, const char *fname, char *out, size_t out_size);
 int LqDirectoryCurrent(char *buffer, size_t size);
-int LqDirectoryMake(const char *path, TbBool recursive);
+int LqDirectoryMake(const char *path, TqBool recursive);
 int LqDirectoryCreate(const char *path);
 int LqDirectoryRemove(const char *path);
 int LqDirectoryChange(const char *path);
-TbBool LqDirectoryExists(const char *path);
+TqBool LqDirectoryExists(const char *path);
 
 // Numbered unique file names.
 extern char dir_images[LQ_FILE_PATH_LEN];

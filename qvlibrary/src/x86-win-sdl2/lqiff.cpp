@@ -58,7 +58,7 @@ u32 LqIffFileSize(s32 width, s32 height)
     return 8 + iff_form_size(width, height);
 }
 
-static TbBool iff_put(FILE *fp, const void *data, size_t len)
+static TqBool iff_put(FILE *fp, const void *data, size_t len)
 {
     return fwrite(data, 1, len, fp) == len;
 }
@@ -77,7 +77,7 @@ s32 LqIffWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
     const u32 tiny = iff_tiny_size(width, height);
     const u32 body = (u32)width * (u32)height;
     static const u8 pad = 0;
-    TbBool ok = 1;
+    TqBool ok = 1;
 
     u8 head[12 + 8 + 20 + 8];
     memcpy(head, "FORM", 4);
@@ -139,12 +139,12 @@ s32 LqIffWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
 }
 
 s32 LqIffSave(const char *fname, const u8 *image, s32 width, s32 height,
-    const u8 *palette, TbBool exact)
+    const u8 *palette, TqBool exact)
 {
     return LqIImageSave("LqIffSave", LqIffWrite, "lbm", fname, image, width, height, palette, exact);
 }
 
-s32 LqIffSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact)
+s32 LqIffSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBool exact)
 {
     return LqIffSave(fname, image, lqDisplay.PhysicalScreenWidth, lqDisplay.PhysicalScreenHeight,
         palette, exact);
@@ -345,7 +345,7 @@ s32 LqIffLoad(const char *fname, u8 *image, TqIffHeader *header)
         header->YAspect = bmhd[15];
         header->PaletteRead = 0;
         // The rest of a longer header, with its pad byte.
-        TbBool ok = 1;
+        TqBool ok = 1;
         if (bmhd_size > 20 || (bmhd_size & 1)) {
             u32 rest = ((bmhd_size + 1) & ~1u) - 20;
             ok = (bmhd_size >= 20) && LqBufferFileSkip(rest) == 1;

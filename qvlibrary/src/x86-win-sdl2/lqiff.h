@@ -23,10 +23,10 @@ struct TqIffHeader {
 // pad bytes included).
 u32 LqIffFileSize(s32 width, s32 height);
 
-s32 LqIffSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact);
+s32 LqIffSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBool exact);
 // As LqPngSave: 1 written, -1 writing failed, 0 the file cannot be opened.
 s32 LqIffSave(const char *fname, const u8 *image, s32 width, s32 height,
-    const u8 *palette, TbBool exact);
+    const u8 *palette, TqBool exact);
 s32 LqIffWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
 // Reads the header of an IFF picture; 1 when a chunk followed the header.
 s32 LqIffLoad(const char *fname, u8 *image, TqIffHeader *header);

@@ -26,14 +26,14 @@ s32 cursor_ysteps_array[2 * LQ_CURSOR_YSTEPS];
 
 // ---------------------------------------------------------------- semaphore
 
-LqSemaLock::LqSemaLock(LqSemaphore *sema, TbBool held) : Sema(sema), Flags(held ? 1 : 0) {}
+LqSemaLock::LqSemaLock(LqSemaphore *sema, TqBool held) : Sema(sema), Flags(held ? 1 : 0) {}
 
 LqSemaLock::~LqSemaLock()
 {
     Release();
 }
 
-TbBool LqSemaLock::Lock(TbBool wait_forever)
+TqBool LqSemaLock::Lock(TqBool wait_forever)
 {
     (void)wait_forever; // nothing else could free it while we wait
     if (Flags & 1)
@@ -250,7 +250,7 @@ void LqI_PointerHandler_NewMousePos(LqI_PointerHandler *ph)
     }
 }
 
-TbBool LqI_PointerHandler_OnMove(LqI_PointerHandler *ph)
+TqBool LqI_PointerHandler_OnMove(LqI_PointerHandler *ph)
 {
     LqSemaLock lock(&ph->Semaphore, 0);
     if (!lock.Lock(1))
@@ -262,7 +262,7 @@ TbBool LqI_PointerHandler_OnMove(LqI_PointerHandler *ph)
 
 // One of the three copies between the pointer surfaces and the work screen;
 // nothing when the visible part of the image is empty.
-static void pointer_blit(LqI_PointerHandler *ph, TqScreenSurface *surf, u32 flags, TbBool flag)
+static void pointer_blit(LqI_PointerHandler *ph, TqScreenSurface *surf, u32 flags, TqBool flag)
 {
     if (!ph->Initialised || surf->surf_data == nullptr)
         return;
@@ -273,17 +273,17 @@ static void pointer_blit(LqI_PointerHandler *ph, TqScreenSurface *surf, u32 flag
     LqScreenSurfaceBlit(surf, (u32)ph->DrawX, (u32)ph->DrawY, &ph->ImageArea, flags);
 }
 
-void LqI_PointerHandler_Draw(LqI_PointerHandler *ph, TbBool flag)
+void LqI_PointerHandler_Draw(LqI_PointerHandler *ph, TqBool flag)
 {
     pointer_blit(ph, &ph->ImageSurface, LQ_SBF_TO_SCREEN | LQ_SBF_TRANSPARENT, flag);
 }
 
-void LqI_PointerHandler_Backup(LqI_PointerHandler *ph, TbBool flag)
+void LqI_PointerHandler_Backup(LqI_PointerHandler *ph, TqBool flag)
 {
     pointer_blit(ph, &ph->BackupSurface, 0, flag);
 }
 
-void LqI_PointerHandler_Undraw(LqI_PointerHandler *ph, TbBool flag)
+void LqI_PointerHandler_Undraw(LqI_PointerHandler *ph, TqBool flag)
 {
     pointer_blit(ph, &ph->BackupSurface, LQ_SBF_TO_SCREEN, flag);
 }
@@ -340,7 +340,7 @@ void MouseStateHandler_Init(MouseStateHandler *mh)
     mh->PointerDrawn = 0;
 }
 
-TbBool MouseStateHandler_Install(MouseStateHandler *mh)
+TqBool MouseStateHandler_Install(MouseStateHandler *mh)
 {
     mh->Installed = 1;
     mh->Position.x = lqDisplay.MouseX;
@@ -348,13 +348,13 @@ TbBool MouseStateHandler_Install(MouseStateHandler *mh)
     return 1;
 }
 
-TbBool MouseStateHandler_IsInstalled(MouseStateHandler *mh)
+TqBool MouseStateHandler_IsInstalled(MouseStateHandler *mh)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     return lock.Lock(1);
 }
 
-TbBool MouseStateHandler_Release(MouseStateHandler *mh)
+TqBool MouseStateHandler_Release(MouseStateHandler *mh)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -375,7 +375,7 @@ const TqPoint *MouseStateHandler_GetPosition(MouseStateHandler *mh)
     return mh->Installed ? &mh->Position : nullptr;
 }
 
-TbBool MouseStateHandler_SetPosition(MouseStateHandler *mh, s32 x, s32 y)
+TqBool MouseStateHandler_SetPosition(MouseStateHandler *mh, s32 x, s32 y)
 {
     if (!mh->Installed)
         return 0;
@@ -405,7 +405,7 @@ TbBool MouseStateHandler_SetPosition(MouseStateHandler *mh, s32 x, s32 y)
     return 1;
 }
 
-TbBool MouseStateHandler_SetMousePosition(MouseStateHandler *mh, s32 x, s32 y)
+TqBool MouseStateHandler_SetMousePosition(MouseStateHandler *mh, s32 x, s32 y)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -413,7 +413,7 @@ TbBool MouseStateHandler_SetMousePosition(MouseStateHandler *mh, s32 x, s32 y)
     return MouseStateHandler_SetPosition(mh, x, y);
 }
 
-TbBool MouseStateHandler_SetMouseWindow(MouseStateHandler *mh, s32 x, s32 y, s32 width, s32 height)
+TqBool MouseStateHandler_SetMouseWindow(MouseStateHandler *mh, s32 x, s32 y, s32 width, s32 height)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -425,7 +425,7 @@ TbBool MouseStateHandler_SetMouseWindow(MouseStateHandler *mh, s32 x, s32 y, s32
     return 1;
 }
 
-TbBool MouseStateHandler_GetMouseWindow(MouseStateHandler *mh, TqRect *rect)
+TqBool MouseStateHandler_GetMouseWindow(MouseStateHandler *mh, TqRect *rect)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1) || rect == nullptr)
@@ -442,7 +442,7 @@ const TqSprite *MouseStateHandler_GetPointer(MouseStateHandler *mh)
     return mh->Installed ? mh->Pointer : nullptr;
 }
 
-TbBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot)
+TqBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot)
 {
     if (!mh->Installed)
         return 1;
@@ -460,7 +460,7 @@ TbBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprit
     return 1;
 }
 
-static TbBool mouse_set_pointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot,
+static TqBool mouse_set_pointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot,
     const char *func)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
@@ -476,18 +476,18 @@ static TbBool mouse_set_pointer(MouseStateHandler *mh, const TqSprite *sprite, c
     return MouseStateHandler_SetPointer(mh, sprite, hotspot);
 }
 
-TbBool MouseStateHandler_SetMousePointer(MouseStateHandler *mh, const TqSprite *sprite)
+TqBool MouseStateHandler_SetMousePointer(MouseStateHandler *mh, const TqSprite *sprite)
 {
     return mouse_set_pointer(mh, sprite, nullptr, "SetMousePointer");
 }
 
-TbBool MouseStateHandler_SetMousePointerAndOffset(MouseStateHandler *mh, const TqSprite *sprite, s32 x, s32 y)
+TqBool MouseStateHandler_SetMousePointerAndOffset(MouseStateHandler *mh, const TqSprite *sprite, s32 x, s32 y)
 {
     TqPoint hotspot = {x, y};
     return mouse_set_pointer(mh, sprite, &hotspot, "SetMousePointerAndOffset");
 }
 
-TbBool MouseStateHandler_SetPointerOffset(MouseStateHandler *mh, s32 x, s32 y)
+TqBool MouseStateHandler_SetPointerOffset(MouseStateHandler *mh, s32 x, s32 y)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -503,7 +503,7 @@ const TqPoint *MouseStateHandler_GetPointerOffset(MouseStateHandler *mh)
     return &mh->Hotspot;
 }
 
-TbBool MouseStateHandler_PointerBeginSwap(MouseStateHandler *mh)
+TqBool MouseStateHandler_PointerBeginSwap(MouseStateHandler *mh)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -515,7 +515,7 @@ TbBool MouseStateHandler_PointerBeginSwap(MouseStateHandler *mh)
     return 1;
 }
 
-TbBool MouseStateHandler_PointerEndSwap(MouseStateHandler *mh)
+TqBool MouseStateHandler_PointerEndSwap(MouseStateHandler *mh)
 {
     if (lqMouseInstalled && mh->PointerDrawn && mh->Pointer != nullptr && mh->Installed) {
         mh->PointerDrawn = 0;
@@ -524,7 +524,7 @@ TbBool MouseStateHandler_PointerEndSwap(MouseStateHandler *mh)
     return 1;
 }
 
-TbBool MouseStateHandler_PointerBeginPartialUpdate(MouseStateHandler *mh)
+TqBool MouseStateHandler_PointerBeginPartialUpdate(MouseStateHandler *mh)
 {
     LqSemaLock lock(&mh->Semaphore, 0);
     if (!lock.Lock(1))
@@ -536,7 +536,7 @@ TbBool MouseStateHandler_PointerBeginPartialUpdate(MouseStateHandler *mh)
     return 1;
 }
 
-TbBool MouseStateHandler_PointerEndPartialUpdate(MouseStateHandler *mh)
+TqBool MouseStateHandler_PointerEndPartialUpdate(MouseStateHandler *mh)
 {
     if (lqMouseInstalled && mh->PointerDrawn && mh->Pointer != nullptr && mh->Installed) {
         mh->PointerDrawn = 0;
@@ -603,7 +603,7 @@ s32 LqMouseGetSpriteOffset(s32 *x, s32 *y)
     return 1;
 }
 
-s32 LqMouseChangeCapture(TbBool capture)
+s32 LqMouseChangeCapture(TqBool capture)
 {
     lqMouseCapture = capture;
     if (lqScreenInitialised && lqWindow != nullptr)
@@ -611,7 +611,7 @@ s32 LqMouseChangeCapture(TbBool capture)
     return 1;
 }
 
-TbBool LqMouseIsInstalled(void)
+TqBool LqMouseIsInstalled(void)
 {
     return lqMouseInstalled && MouseStateHandler_IsInstalled(&pointerHandler);
 }
@@ -639,7 +639,7 @@ s32 LqMouseSetup(const TqSprite *sprite, s32 ratio_x, s32 ratio_y)
     MouseStateHandler_Install(&pointerHandler);
     lqMouseOffline = 1;
     lqMouseInstalled = 1;
-    TbBool ok = 1;
+    TqBool ok = 1;
     s32 w = lqDisplay.GraphicsScreenWidth;
     s32 h = lqDisplay.GraphicsScreenHeight;
     if (LqMouseSetWindow(0, 0, w, h) != 1) {
@@ -690,7 +690,7 @@ s32 LqMouseRemove(void)
 
 // ---------------------------------------------------------------- events
 
-TbBool MouseToScreen(TqPoint *pos)
+TqBool MouseToScreen(TqPoint *pos)
 {
     TqRect rect;
     if (!MouseStateHandler_GetMouseWindow(&pointerHandler, &rect))
@@ -804,7 +804,7 @@ s32 mouseControl(u32 action, TqPoint *pos)
 // The action of an SDL button event, or LQ_MACT_NONE.
 static u32 mouse_button_action(const SDL_MouseButtonEvent *bev)
 {
-    TbBool down = (bev->type == SDL_MOUSEBUTTONDOWN);
+    TqBool down = (bev->type == SDL_MOUSEBUTTONDOWN);
     switch (bev->button) {
     case SDL_BUTTON_LEFT:
         return down ? LQ_MACT_LBUTTON_DOWN : LQ_MACT_LBUTTON_UP;

@@ -38,12 +38,12 @@ struct LqSemaphore {
 struct LqSemaLock {
     LqSemaphore *Sema;
     u8 Flags;
-    LqSemaLock(LqSemaphore *sema, TbBool held);
+    LqSemaLock(LqSemaphore *sema, TqBool held);
     ~LqSemaLock();
     LqSemaLock(const LqSemaLock &) = delete;
     LqSemaLock &operator=(const LqSemaLock &) = delete;
     // Takes the semaphore; wait_forever false waits at most 5 ms.
-    TbBool Lock(TbBool wait_forever);
+    TqBool Lock(TqBool wait_forever);
     void Release();
 };
 
@@ -73,7 +73,7 @@ struct MouseStateHandler {
 };
 
 // Maps a window position to a work-screen position in place.
-typedef TbBool (*TqMouseToScreenFunc)(TqPoint *pos);
+typedef TqBool (*TqMouseToScreenFunc)(TqPoint *pos);
 
 extern u8 lqMouseInstalled;
 extern u8 lqMouseOffline;
@@ -99,8 +99,8 @@ s32 LqMouseChangeSprite(const TqSprite *sprite);
 s32 LqMouseChangeSpriteOffset(s32 x, s32 y);
 s32 LqMouseGetSpriteOffset(s32 *x, s32 *y);
 s32 LqMouseChangeMoveRatio(s32 ratio_x, s32 ratio_y);
-s32 LqMouseChangeCapture(TbBool capture);
-TbBool LqMouseIsInstalled(void);
+s32 LqMouseChangeCapture(TqBool capture);
+TqBool LqMouseIsInstalled(void);
 s32 LqMouseOnBeginSwap(void);
 s32 LqMouseOnEndSwap(void);
 s32 LqMousePlace(void);
@@ -109,28 +109,28 @@ s32 LqMouseRemove(void);
 // Event side.
 s32 MEvent(const SDL_Event *ev);
 s32 mouseControl(u32 action, TqPoint *pos);
-TbBool MouseToScreen(TqPoint *pos);
+TqBool MouseToScreen(TqPoint *pos);
 
 // The pointer state.
 void MouseStateHandler_Init(MouseStateHandler *mh);
-TbBool MouseStateHandler_Install(MouseStateHandler *mh);
-TbBool MouseStateHandler_IsInstalled(MouseStateHandler *mh);
-TbBool MouseStateHandler_Release(MouseStateHandler *mh);
+TqBool MouseStateHandler_Install(MouseStateHandler *mh);
+TqBool MouseStateHandler_IsInstalled(MouseStateHandler *mh);
+TqBool MouseStateHandler_Release(MouseStateHandler *mh);
 const TqPoint *MouseStateHandler_GetPosition(MouseStateHandler *mh);
-TbBool MouseStateHandler_SetMousePosition(MouseStateHandler *mh, s32 x, s32 y);
-TbBool MouseStateHandler_SetPosition(MouseStateHandler *mh, s32 x, s32 y);
-TbBool MouseStateHandler_SetMouseWindow(MouseStateHandler *mh, s32 x, s32 y, s32 width, s32 height);
-TbBool MouseStateHandler_GetMouseWindow(MouseStateHandler *mh, TqRect *rect);
+TqBool MouseStateHandler_SetMousePosition(MouseStateHandler *mh, s32 x, s32 y);
+TqBool MouseStateHandler_SetPosition(MouseStateHandler *mh, s32 x, s32 y);
+TqBool MouseStateHandler_SetMouseWindow(MouseStateHandler *mh, s32 x, s32 y, s32 width, s32 height);
+TqBool MouseStateHandler_GetMouseWindow(MouseStateHandler *mh, TqRect *rect);
 const TqSprite *MouseStateHandler_GetPointer(MouseStateHandler *mh);
-TbBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot);
-TbBool MouseStateHandler_SetMousePointer(MouseStateHandler *mh, const TqSprite *sprite);
-TbBool MouseStateHandler_SetMousePointerAndOffset(MouseStateHandler *mh, const TqSprite *sprite, s32 x, s32 y);
-TbBool MouseStateHandler_SetPointerOffset(MouseStateHandler *mh, s32 x, s32 y);
+TqBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprite, const TqPoint *hotspot);
+TqBool MouseStateHandler_SetMousePointer(MouseStateHandler *mh, const TqSprite *sprite);
+TqBool MouseStateHandler_SetMousePointerAndOffset(MouseStateHandler *mh, const TqSprite *sprite, s32 x, s32 y);
+TqBool MouseStateHandler_SetPointerOffset(MouseStateHandler *mh, s32 x, s32 y);
 const TqPoint *MouseStateHandler_GetPointerOffset(MouseStateHandler *mh);
-TbBool MouseStateHandler_PointerBeginSwap(MouseStateHandler *mh);
-TbBool MouseStateHandler_PointerEndSwap(MouseStateHandler *mh);
-TbBool MouseStateHandler_PointerBeginPartialUpdate(MouseStateHandler *mh);
-TbBool MouseStateHandler_PointerEndPartialUpdate(MouseStateHandler *mh);
+TqBool MouseStateHandler_PointerBeginSwap(MouseStateHandler *mh);
+TqBool MouseStateHandler_PointerEndSwap(MouseStateHandler *mh);
+TqBool MouseStateHandler_PointerBeginPartialUpdate(MouseStateHandler *mh);
+TqBool MouseStateHandler_PointerEndPartialUpdate(MouseStateHandler *mh);
 
 // The pointer drawer.
 void LqI_PointerHandler_Init(LqI_PointerHandler *ph);
@@ -140,10 +140,10 @@ void LqI_PointerHandler_Release(LqI_PointerHandler *ph);
 void LqI_PointerHandler_SetHotspot(LqI_PointerHandler *ph, s32 x, s32 y);
 void LqI_PointerHandler_ClipHotspot(LqI_PointerHandler *ph, TqPoint *hotspot);
 void LqI_PointerHandler_NewMousePos(LqI_PointerHandler *ph);
-TbBool LqI_PointerHandler_OnMove(LqI_PointerHandler *ph);
-void LqI_PointerHandler_Draw(LqI_PointerHandler *ph, TbBool flag);
-void LqI_PointerHandler_Backup(LqI_PointerHandler *ph, TbBool flag);
-void LqI_PointerHandler_Undraw(LqI_PointerHandler *ph, TbBool flag);
+TqBool LqI_PointerHandler_OnMove(LqI_PointerHandler *ph);
+void LqI_PointerHandler_Draw(LqI_PointerHandler *ph, TqBool flag);
+void LqI_PointerHandler_Backup(LqI_PointerHandler *ph, TqBool flag);
+void LqI_PointerHandler_Undraw(LqI_PointerHandler *ph, TqBool flag);
 void LqI_PointerHandler_OnBeginSwap(LqI_PointerHandler *ph);
 void LqI_PointerHandler_OnEndSwap(LqI_PointerHandler *ph);
 void LqI_PointerHandler_OnBeginPartialUpdate(LqI_PointerHandler *ph);

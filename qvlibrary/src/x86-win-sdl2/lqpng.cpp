@@ -65,7 +65,7 @@ void LqIImageRemovePartial(const char *native)
 }
 
 // The name an image saver writes: the given one, or the next numbered one.
-void LqIImageChooseName(char *out, const char *fname, const char *ext, TbBool exact)
+void LqIImageChooseName(char *out, const char *fname, const char *ext, TqBool exact)
 {
     if (exact)
         snprintf(out, LQ_IMAGE_FNAME_LEN, "%s", fname);
@@ -127,7 +127,7 @@ s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
 }
 
 s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const char *fname,
-    const u8 *image, s32 width, s32 height, const u8 *palette, TbBool exact)
+    const u8 *image, s32 width, s32 height, const u8 *palette, TqBool exact)
 {
     char name[LQ_IMAGE_FNAME_LEN];
     char native[LQ_IMAGE_FNAME_LEN];
@@ -153,12 +153,12 @@ s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const 
 }
 
 s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
-    const u8 *palette, TbBool exact)
+    const u8 *palette, TqBool exact)
 {
     return LqIImageSave("LqPngSave", LqPngWrite, "png", fname, image, width, height, palette, exact);
 }
 
-s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact)
+s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBool exact)
 {
     return LqPngSave(fname, image, lqDisplay.PhysicalScreenWidth, lqDisplay.PhysicalScreenHeight,
         palette, exact);

@@ -11,11 +11,11 @@
 void LqSetRect(TqRect *rect, s32 left, s32 top, s32 right, s32 bottom);
 
 // Saves a picture of the current mode's size (PhysicalScreenWidth x Height).
-s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TbBool exact);
+s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBool exact);
 // With exact clear, fname is the base of the next free numbered name in the
 // images directory. 1 written, -1 writing failed, 0 the file cannot be opened.
 s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
-    const u8 *palette, TbBool exact);
+    const u8 *palette, TqBool exact);
 // Writes an interlaced 8-bit palette PNG; the 6-bit palette is written times 4.
 s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
 // Reads a palette PNG into image (rows width bytes apart, at most image_size
@@ -25,7 +25,7 @@ s32 LqPngRead(FILE *fp, u8 *image, u32 image_size, s32 *width, s32 *height, u8 *
 
 // Shared by the image savers: the name to write (given, or the next numbered
 // one with that base and extension) and its native path.
-void LqIImageChooseName(char *out, const char *fname, const char *ext, TbBool exact);
+void LqIImageChooseName(char *out, const char *fname, const char *ext, TqBool exact);
 void LqIImageNativePath(char *out, const char *fname);
 void LqIImageRemovePartial(const char *native);
 // Opens the chosen file, runs the writer and closes it; a failed write or
@@ -33,4 +33,4 @@ void LqIImageRemovePartial(const char *native);
 // cannot be opened; failures are logged under func.
 typedef s32 (*TqImageWriter)(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
 s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const char *fname,
-    const u8 *image, s32 width, s32 height, const u8 *palette, TbBool exact);
+    const u8 *image, s32 width, s32 height, const u8 *palette, TqBool exact);
