@@ -1,20 +1,20 @@
 #!/bin/sh
-# Builds the libFuzzer targets straight from the library sources they need.
-# Usage: fuzz/build.sh [output directory]   (default: build-fuzz/ at the top)
-# Run e.g.: build-fuzz/fuzz_rnc -runs=1000000   and   build-fuzz/fuzz_ini -runs=1000000
+# Builds every libFuzzer target (fuzz/fuzz_*.cpp) with clang into build-fuzz/.
+# Usage: fuzz/build.sh [output directory]
+# Run e.g.: build-fuzz/fuzz/fuzz_rnc fuzz/corpus/fuzz_rnc -runs=1000000
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${1:-$root/build-fuzz}
-if ! command -v clang++ >/dev/null 2>&1; then
-    echo "fuzz/build.sh: clang++ not found; skipping the fuzz targets"
-    exit 0
+cxx=""
+for c in clang++ clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++-14; do
+    if command -v "$c" >/dev/null 2>&1; then cxx=$(command -v "$c"); break; fi
+done
+if [ -z "$cxx" ]; then
+    echo "fuzz/build.sh: no clang++ found; the fuzz targets need clang (tools/install-deps.sh installs it)" >&2
+    exit 1
 fi
-mkdir -p "$out"
-general=$root/qvlibrary/src/general
-system=$root/qvlibrary/src/x86-win-sdl2
-flags="-std=c++20 -g -O1 -fwrapv -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$general -I$system"
-clang++ $flags "$here/fuzz_rnc.cpp" "$general/lqrnc.cpp" "$general/lqmemory.cpp" \
-    "$system/lqfile.cpp" "$system/lqlog.cpp" "$system/lqtime.cpp" -o "$out/fuzz_rnc"
-clang++ $flags "$here/fuzz_ini.cpp" "$general/lqini.cpp" -o "$out/fuzz_ini"
-echo "fuzz/build.sh: built $out/fuzz_rnc and $out/fuzz_ini"
+cc=$(echo "$cxx" | sed 's/clang++/clang/')
+cmake -S "$root" -B "$out" -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)"
+echo "fuzz/build.sh: built the targets in $out/fuzz"

@@ -11,17 +11,6 @@
 #include "lqmemory.h"
 #include "lqrnc.h"
 
-// The window layer is not linked into this harness: nothing to pump.
-s32 LqWindowsControl(void)
-{
-    return 1;
-}
-
-s32 LqDoMultitasking(void)
-{
-    return 1;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
