@@ -50,7 +50,11 @@ void setup_simple_screen_mode(s32 mode)
         LqErrorLog("KRVN: %s: Simple video mode %d is invalid\n", __func__, (int)mode);
         return;
     }
-    LqScreenSetup((u16)mode, mdinfo->Width, mdinfo->Height, display_palette);
+    if (LqScreenSetup((u16)mode, mdinfo->Width, mdinfo->Height, display_palette) != 1) {
+        // As for a game mode: the base library has logged why, and without a
+        // screen nothing can be shown.
+        exit(1);
+    }
     mouse_update_on_screen_mode_change(0);
 }
 

@@ -129,6 +129,15 @@ TEST_F(DisplayTest, F8SwitchesModeOnlyInTheMissionView)
     ingame.DisplayMode = DpM_NONE;
 }
 
+TEST_F(DisplayTest, SimpleModeThatCannotBeSetEndsTheProgram)
+{
+    // Registers, but is larger than the work screen can hold.
+    u16 huge = LqRegisterVideoModeString("3000 x 2000 w 8");
+    ASSERT_NE(huge, 0);
+    EXPECT_EXIT(setup_simple_screen_mode(huge), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(log.text().find("requested work screen size exceeds static limit"), std::string::npos) << log.text();
+}
+
 TEST_F(DisplayTest, InvalidGameModeFallsBackToModeOne)
 {
     LqScreenGetModeInfo(1)->ModeFlags |= LQ_VMF_WINDOWED;

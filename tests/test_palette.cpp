@@ -219,9 +219,15 @@ TEST(PaletteTables, MissingGhostFileIsGeneratedAndWritten)
     EXPECT_EQ(pixmap.ghost_table[0], 7);
     EXPECT_EQ(pixmap.ghost_table[0 * 256 + 255], 7);
 
-    // A file of another size is replaced by a generated table.
+    // A file of another size is named in the log and replaced by a
+    // generated table.
     write_bytes("data/korghost.tab", 1000, 7);
+    size_t mark = log_mark();
     ASSERT_EQ(LqGhostTableGenerate(pal, 50, "data/korghost.tab"), 1);
+    EXPECT_NE(log_since(mark).find("Warning: Vuvoz: LqGhostTableGenerate: data/korghost.tab: Table file has "
+                                   "unexpected size (1000, expected 65536), rebuilding it"),
+        std::string::npos)
+        << log_since(mark);
     EXPECT_EQ(pixmap.ghost_table[0 * 256 + 255], 124);
     EXPECT_EQ(file_bytes("data/korghost.tab").size(), (size_t)LQ_GHOST_TABLE_SIZE);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,39 @@ TEST(Rnc, WorkingCopyThatCannotBeAllocatedFailsTheUnpack)
     EXPECT_EQ(UnpackM1(buf.data(), (u32)buf.size(), (u32)packed.size()), (s32)data.size());
     EXPECT_EQ(buf, data);
     LqMemoryReset();
+}
+
+TEST(Rnc, PackedFilesTooShortToHoldTheirOwnHeaderFailToLoad)
+{
+    // Packed files of 1 to 3 unpacked bytes: the loader reads that many bytes
+    // of the packed file, too few for the unpacker to see the signature. They
+    // fail with the header error, through both loaders.
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    std::string old_cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path);
+    for (u32 n = 1; n <= 3; n++) {
+        bytes data(n, (uint8_t)'x');
+        bytes packed = rnc_test::rnc_pack(data);
+        std::string name = "tiny" + std::to_string(n) + ".dat";
+        core_write_bytes(dir / name, packed);
+        ASSERT_EQ(LqFileLengthRnc(name.c_str()), (s32)n);
+        bytes buf(n + 16, 0xEE);
+        EXPECT_EQ(LqFileLoadAt(name.c_str(), buf.data()), -1) << n;
+        EXPECT_NE(log.text().find("Error: Vuvoz: LqFileLoadAt: " + name + ": could not decompress: " +
+                                  rnc_error(RNC_HEADER_VAL_ERROR)),
+                  std::string::npos)
+            << log.text();
+
+        u8 *start = nullptr, *end = (u8 *)1;
+        TqLoadFile row = {};
+        snprintf(row.FName, sizeof(row.FName), "%s", name.c_str());
+        row.Start = &start;
+        row.SEnd = &end;
+        EXPECT_EQ(LqDataLoad(&row), LQ_DATALOAD_NO_FILE) << n;
+        EXPECT_EQ(start, nullptr);
+        EXPECT_EQ(end, nullptr);
+        EXPECT_EQ(row.SLength, 0);
+    }
+    std::filesystem::current_path(old_cwd);
 }

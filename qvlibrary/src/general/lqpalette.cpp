@@ -427,11 +427,27 @@ static long table_file_load(const char *fname, u8 *dest, long size)
     return LqFileLoadAt(fname, dest);
 }
 
+// Loads a table that is rebuilt when its file cannot be used; a file that is
+// there but of another size is named in the log before it is replaced.
+static TqBool table_file_load_or_rebuild(const char *fname, u8 *dest, long size, const char *func)
+{
+    if (fname == nullptr)
+        return false;
+    TqBool exists = LqFileExists(fname);
+    long len = table_file_load(fname, dest, size);
+    if (len == size)
+        return true;
+    if (exists && len >= 0)
+        LqWarnLog("Vuvoz: %s: %s: Table file has unexpected size (%ld, expected %ld), rebuilding it\n", func,
+            fname, len, size);
+    return false;
+}
+
 s32 LqFadeTableGenerate(const u8 *palette, const u8 *unaffected, const char *fname)
 {
     s32 ret = 1;
     u8 *table = pixmap.fade_table;
-    if (fname == nullptr || table_file_load(fname, table, LQ_FADE_TABLE_SIZE) != LQ_FADE_TABLE_SIZE) {
+    if (!table_file_load_or_rebuild(fname, table, LQ_FADE_TABLE_SIZE, "LqFadeTableGenerate")) {
         ret = LqFadeTableToRGBGenerate(palette, 0, 0, 0, 256, unaffected, table);
         if (ret == 1 && fname != nullptr && LqFileSaveAt(fname, table, LQ_FADE_TABLE_SIZE) != LQ_FADE_TABLE_SIZE) {
             LqErrorLog("Vuvoz: %s: %s: Re-save colour fading file failed\n", "LqFadeTableGenerate", fname);
@@ -446,7 +462,7 @@ s32 LqGhostTableGenerate(const u8 *palette, s32 intensity, const char *fname)
 {
     s32 ret = 1;
     u8 *table = pixmap.ghost_table;
-    if (fname == nullptr || table_file_load(fname, table, LQ_GHOST_TABLE_SIZE) != LQ_GHOST_TABLE_SIZE) {
+    if (!table_file_load_or_rebuild(fname, table, LQ_GHOST_TABLE_SIZE, "LqGhostTableGenerate")) {
         ret = ghost_table_generate(palette, intensity, 100, 100, 100, table);
         if (ret == 1 && fname != nullptr && LqFileSaveAt(fname, table, LQ_GHOST_TABLE_SIZE) != LQ_GHOST_TABLE_SIZE) {
             LqErrorLog("Vuvoz: %s: %s: Re-save colour ghosting file failed\n", "LqGhostTableGenerate", fname);
@@ -465,7 +481,7 @@ s32 LqExtraGhostTableGenerate(const u8 *palette, s32 intensity, s32 red_pct,
         LqErrorLog("Vuvoz: %s: no output table\n", "LqExtraGhostTableGenerate");
         return -1;
     }
-    if (fname != nullptr && table_file_load(fname, out, LQ_GHOST_TABLE_SIZE) == LQ_GHOST_TABLE_SIZE)
+    if (table_file_load_or_rebuild(fname, out, LQ_GHOST_TABLE_SIZE, "LqExtraGhostTableGenerate"))
         return 1;
     s32 ret = ghost_table_generate(palette, intensity, red_pct, green_pct, blue_pct, out);
     if (ret == 1 && fname != nullptr && LqFileSaveAt(fname, out, LQ_GHOST_TABLE_SIZE) != LQ_GHOST_TABLE_SIZE) {

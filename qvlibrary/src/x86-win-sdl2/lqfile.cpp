@@ -341,8 +341,11 @@ s32 LqFileLength(const char *fname)
     return len;
 }
 
-s32 LqFileLengthRnc(const char *fname)
+// The loaded length of a file, and whether it begins with the packed
+// signature (then it must unpack to be loaded at all).
+static s32 lqi_file_length_rnc(const char *fname, TqBool *packed)
 {
+    *packed = false;
     TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
     if (h == LQ_FILE_INVALID)
         return -1;
@@ -355,7 +358,8 @@ s32 LqFileLengthRnc(const char *fname)
     }
     s32 len;
     u32 unpacked = (got >= 8) ? blong(header + 4) : 0;
-    if (got >= 8 && blong(header) == RNC_SIGNATURE && unpacked <= RNC_MAX_LENGTH) {
+    *packed = (got >= 8 && blong(header) == RNC_SIGNATURE);
+    if (*packed && unpacked <= RNC_MAX_LENGTH) {
         len = (s32)unpacked;
     } else {
         // Plain files, and packed ones whose header claims an impossible
@@ -367,9 +371,16 @@ s32 LqFileLengthRnc(const char *fname)
     return len;
 }
 
+s32 LqFileLengthRnc(const char *fname)
+{
+    TqBool packed;
+    return lqi_file_length_rnc(fname, &packed);
+}
+
 s32 LqFileLoadAt(const char *fname, void *buffer)
 {
-    s32 size = LqFileLengthRnc(fname);
+    TqBool packed;
+    s32 size = lqi_file_length_rnc(fname, &packed);
     s32 got = -1;
     if (size != -1) {
         TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
@@ -386,6 +397,11 @@ s32 LqFileLoadAt(const char *fname, void *buffer)
     if (size == 0)
         return 0;
     s32 result = UnpackM1(buffer, (u32)size, (u32)got);
+    // A file that begins with the signature is loaded only by unpacking it:
+    // when too little of it fits the unpacked length for the unpacker even
+    // to see the signature, its header cannot be right.
+    if (packed && result == 0)
+        result = RNC_HEADER_VAL_ERROR;
     if (result < 0) {
         LqErrorLog("Vuvoz: %s: %s: could not decompress: %s\n", "LqFileLoadAt", fname, rnc_error(result));
         return -1;
