@@ -253,6 +253,8 @@ void read_conf_file()
         if (len < 0)
             len = 0;
         LqFileClose(fh);
+        if (len == 0)
+            LqWarnLog("KRVN: %s: Installation config file \"%s\" is empty, going with defaults.\n", __func__, fname);
     }
     text[len] = '\0';
     read_conf_text(fname, text, len);

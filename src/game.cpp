@@ -3,6 +3,7 @@
 // rebuilds.
 #include "game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,6 +89,216 @@ TqLoadFile missionspr_load_files[] = {
     LOAD_ROW("qdata/pal.pal", &display_palette, nullptr, 0, 0),
     LOAD_ROW("", nullptr, nullptr, 0, 0),
 };
+
+/******************************************************************************/
+// What the start-up files must hold
+
+// Sizes of the records the loaded files hold.
+enum StartupFileLayout {
+    DISPLAY_PALETTE_FILE_SIZE = 768,  // 256 colours of three 6-bit components
+    PALETTE_COMPONENT_MAX = 63,
+    SPRITE_REC_SIZE = 6,              // u32 offset into the ".dat", u8 width, u8 height
+    NSTART_REC_SIZE = 2,              // u16 first frame of an animation
+    ANIM_FRAME_REC_SIZE = 8,          // u16 first element, u8 width, height, flags, spare, u16 next frame
+    ANIM_FRAME_NEXT = 6,
+    ANIM_ELEMENT_REC_SIZE = 10,       // u16 sprite table offset, s16 x, y, u16 flags, u16 next element
+    ANIM_ELEMENT_NEXT = 8,
+    // Animation starts the game names: the people's, up to the agent number
+    // markers of the panel (1520 to 1527).
+    ANIM_STARTS_NAMED = 1528,
+};
+
+static TqLoadFile *startup_file_row(const char *fname)
+{
+    int idx = LqDataFindNameIndex(missionspr_load_files, fname);
+    return (idx < 0) ? nullptr : &missionspr_load_files[idx];
+}
+
+static size_t startup_file_length(const TqLoadFile *row)
+{
+    return (row != nullptr && *row->Start != nullptr && row->SLength > 0) ? (size_t)row->SLength : 0;
+}
+
+// Whether the run-length rows of one sprite (n > 0: n pixels follow, n < 0:
+// skip -n, 0 ends the row) all end inside the data and within its width.
+static TqBool sprite_rows_sound(const u8 *d, const u8 *data_end, int width, int height, const u8 **rows_end)
+{
+    for (int row = 0; row < height; row++) {
+        int x = 0;
+        for (;;) {
+            if (d >= data_end)
+                return false;
+            s8 n = (s8)*d++;
+            if (n == 0)
+                break;
+            if (n > 0) {
+                if (data_end - d < n)
+                    return false;
+                d += n;
+                x += n;
+            } else {
+                x -= n;
+            }
+            if (x > width)
+                return false;
+        }
+    }
+    *rows_end = d;
+    return true;
+}
+
+// A sprite set: a table of whole sprite headers whose rows lie inside the data.
+static TqBool check_sprite_set(const char *tab_name, const char *dat_name)
+{
+    const TqLoadFile *tab_row = startup_file_row(tab_name);
+    const TqLoadFile *dat_row = startup_file_row(dat_name);
+    size_t tab_len = startup_file_length(tab_row), dat_len = startup_file_length(dat_row);
+    if (tab_len == 0 || dat_len == 0)
+        return true;  // not loaded: the load step has said so
+    if (tab_len % SPRITE_REC_SIZE != 0) {
+        LqErrorLog("KRVN: %s: Sprite table \"%s\" has %d bytes, not a whole number of %d-byte entries\n", __func__,
+            tab_name, (int)tab_len, (int)SPRITE_REC_SIZE);
+        return false;
+    }
+    const u8 *tab = *tab_row->Start, *dat = *dat_row->Start;
+    size_t used = 0;
+    for (size_t i = 0; i < tab_len / SPRITE_REC_SIZE; i++) {
+        const u8 *rec = tab + SPRITE_REC_SIZE * i;
+        u32 offs = llong(rec);
+        int width = rec[4], height = rec[5];
+        const u8 *rows_end = dat + offs;
+        if (offs > dat_len || (height > 0 && !sprite_rows_sound(dat + offs, dat + dat_len, width, height, &rows_end))) {
+            LqErrorLog("KRVN: %s: Sprite %d of \"%s\" (offset %u, %dx%d) does not fit the %d bytes of \"%s\"\n",
+                __func__, (int)i, tab_name, (unsigned)offs, width, height, (int)dat_len, dat_name);
+            return false;
+        }
+        used = std::max(used, (size_t)(rows_end - dat));
+    }
+    // Sprites are stored one after another: data beyond the last one means
+    // that the table lost entries.
+    if (used < dat_len)
+        LqWarnLog("KRVN: %s: Sprite table \"%s\" uses %d of the %d bytes of \"%s\": entries may be missing\n",
+            __func__, tab_name, (int)used, (int)dat_len, dat_name);
+    return true;
+}
+
+// A table of fixed-size records whose u16 link at link_at names one of the
+// link_limit records of link_file.
+static TqBool check_record_links(const char *func, const char *fname, size_t rec_size, size_t link_at,
+    size_t link_limit, const char *link_file)
+{
+    const TqLoadFile *row = startup_file_row(fname);
+    size_t len = startup_file_length(row);
+    if (len == 0)
+        return true;
+    if (len % rec_size != 0) {
+        LqErrorLog("KRVN: %s: Animation table \"%s\" has %d bytes, not a whole number of %d-byte records\n", func,
+            fname, (int)len, (int)rec_size);
+        return false;
+    }
+    const u8 *data = *row->Start;
+    for (size_t i = 0; i < len / rec_size; i++) {
+        u16 link = lword(data + rec_size * i + link_at);
+        if (link >= link_limit) {
+            LqErrorLog("KRVN: %s: Record %d of \"%s\" names record %d of \"%s\", which holds %d\n", func, (int)i,
+                fname, (int)link, link_file, (int)link_limit);
+            return false;
+        }
+    }
+    return true;
+}
+
+static TqBool check_anim_tables()
+{
+    size_t sprites = startup_file_length(startup_file_row("data/mspr-0.tab")) / SPRITE_REC_SIZE;
+    size_t starts = startup_file_length(startup_file_row("data/nsta-0.ani")) / NSTART_REC_SIZE;
+    size_t frames = startup_file_length(startup_file_row("data/nfra-0.ani")) / ANIM_FRAME_REC_SIZE;
+    size_t elements = startup_file_length(startup_file_row("data/mele-0.ani")) / ANIM_ELEMENT_REC_SIZE;
+    TqBool ok = check_record_links(__func__, "data/nsta-0.ani", NSTART_REC_SIZE, 0, frames, "data/nfra-0.ani");
+    if (!check_record_links(__func__, "data/nfra-0.ani", ANIM_FRAME_REC_SIZE, 0, elements, "data/mele-0.ani") ||
+        !check_record_links(__func__, "data/nfra-0.ani", ANIM_FRAME_REC_SIZE, ANIM_FRAME_NEXT, frames,
+            "data/nfra-0.ani"))
+        ok = false;
+    if (!check_record_links(__func__, "data/mele-0.ani", ANIM_ELEMENT_REC_SIZE, ANIM_ELEMENT_NEXT, elements,
+            "data/mele-0.ani"))
+        ok = false;
+    // Elements name their sprite by its byte offset in the sprite table.
+    const TqLoadFile *row = startup_file_row("data/mele-0.ani");
+    for (size_t i = 0; ok && i < elements; i++) {
+        u16 to_sprite = lword(*row->Start + ANIM_ELEMENT_REC_SIZE * i);
+        if (to_sprite % SPRITE_REC_SIZE != 0 || to_sprite / SPRITE_REC_SIZE >= sprites) {
+            LqErrorLog("KRVN: %s: Record %d of \"%s\" names sprite offset %d outside the %d sprites of \"%s\"\n",
+                __func__, (int)i, "data/mele-0.ani", (int)to_sprite, (int)sprites, "data/mspr-0.tab");
+            ok = false;
+        }
+    }
+    // Starts the game asks for beyond the table show nothing.
+    if (ok && starts > 0 && starts < ANIM_STARTS_NAMED)
+        LqWarnLog("KRVN: %s: \"%s\" holds %d animation starts, fewer than the %d the game names\n", __func__,
+            "data/nsta-0.ani", (int)starts, (int)ANIM_STARTS_NAMED);
+    return ok;
+}
+
+static TqBool check_display_palette_file()
+{
+    const char *fname = "qdata/pal.pal";
+    const TqLoadFile *row = startup_file_row(fname);
+    size_t len = startup_file_length(row);
+    if (len == 0)
+        return true;
+    if (len != DISPLAY_PALETTE_FILE_SIZE) {
+        LqErrorLog("KRVN: %s: Palette file \"%s\" has %d bytes, expected %d\n", __func__, fname, (int)len,
+            (int)DISPLAY_PALETTE_FILE_SIZE);
+        return false;
+    }
+    for (size_t i = 0; i < len; i++) {
+        if ((*row->Start)[i] > PALETTE_COMPONENT_MAX) {
+            LqErrorLog("KRVN: %s: Palette file \"%s\" holds %d at byte %d, above the highest component %d\n",
+                __func__, fname, (int)(*row->Start)[i], (int)i, (int)PALETTE_COMPONENT_MAX);
+            return false;
+        }
+    }
+    return true;
+}
+
+static void free_startup_file(const char *fname)
+{
+    TqLoadFile *row = startup_file_row(fname);
+    if (row != nullptr) {
+        LqDataFree(row);
+        row->SLength = 0;
+    }
+}
+
+TqBool check_mission_sprite_files()
+{
+    static const char *const sprite_sets[][2] = {
+        {"data/pop2-3.tab", "data/pop2-3.dat"},
+        {"data/mspr-0.tab", "data/mspr-0.dat"},
+        {"data/fontc0-7.tab", "data/fontc0-7.dat"},
+        {"data/pointr0-3.tab", "data/pointr0-3.dat"},
+    };
+    TqBool ok = true;
+    // What fails a check is not used at all: a set is dropped whole.
+    for (const auto &set : sprite_sets) {
+        if (!check_sprite_set(set[0], set[1])) {
+            free_startup_file(set[0]);
+            free_startup_file(set[1]);
+            ok = false;
+        }
+    }
+    if (!check_anim_tables()) {
+        free_startup_file("data/nsta-0.ani");
+        free_startup_file("data/nfra-0.ani");
+        free_startup_file("data/mele-0.ani");
+        ok = false;
+    }
+    if (!check_display_palette_file()) {
+        free_startup_file("qdata/pal.pal");
+        ok = false;
+    }
+    return ok;
+}
 
 // Debugging hooks; they do nothing in a release build.
 void debug_trace_place(int place) { (void)place; }
@@ -184,6 +395,9 @@ int existing_texturemaps()
         if (!LqFileExists(fname))
             break;
     }
+    // Pages after a missing one are not used: say where the count ended.
+    if (count < TEXTURE_PAGES_MAX)
+        LqSyncLog("KRVN: %s: Found %d texture pages, \"%s\" does not exist\n", __func__, count, fname);
     return count;
 }
 
@@ -193,9 +407,10 @@ int reload_texturemaps()
     int count = 0;
     for (int i = 0; vec_tmap[i] != nullptr; i++) {
         texture_page_name(fname, sizeof(fname), i);
-        // A page file is raw 256x256 bytes; anything longer would run past the page.
+        // A page file is raw 256x256 bytes: a longer one would run past the
+        // page, a shorter one is cut.
         s32 len = LqFileLengthRnc(fname);
-        if (len <= 0 || len > TEXTURE_PAGE_SIZE) {
+        if (len != TEXTURE_PAGE_SIZE) {
             LqErrorLog("KRVN: %s: Texture page \"%s\" has bad length %d\n", __func__, fname, (int)len);
             continue;
         }
@@ -336,8 +551,13 @@ void create_tables_file_from_fade()
     LqFileSaveAt("data/tables.dat", &pixmap, sizeof(pixmap));
 }
 
+// Set once start-up has failed: closing the window from then on still ends
+// the program with the failure's exit code.
+static TqBool game_startup_failed;
+
 void game_startup_fail_screen()
 {
+    game_startup_failed = true;
     if (lqDisplay.WScreen == nullptr)
         return;
     TqBool was_locked = LqScreenIsLocked();
@@ -392,7 +612,8 @@ TqBool game_setup()
         LqErrorLog("KRVN: %s: Allocating texture pages failed.\n", __func__);
         ret = false;
     }
-    if (LqDataLoadAll(missionspr_load_files) != 0) {
+    int load_failed = LqDataLoadAll(missionspr_load_files);
+    if (!check_mission_sprite_files() || load_failed != 0) {
         LqErrorLog("KRVN: %s: Initial loading of mission sprite files failed.\n", __func__);
         ret = false;
     }
@@ -481,7 +702,7 @@ void game_reset()
 {
     host_reset();
     LqBaseReset();
-    exit(0);
+    exit(game_startup_failed ? 1 : 0);
 }
 
 int game_main(int argc, char **argv)

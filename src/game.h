@@ -161,6 +161,9 @@ TqBool game_setup();
 // Called only by game_setup.
 TqBool setup_host();
 TqBool game_setup_stuff();
+// Checks what the loaded start-up files must hold (sizes, offsets, links);
+// a file that fails is logged and released. False when any failed.
+TqBool check_mission_sprite_files();
 void init_korvath();
 TqBool load_texturemaps();
 int existing_texturemaps();

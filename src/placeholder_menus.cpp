@@ -13,6 +13,10 @@
 #include "lqmemory.h"
 #include "lqscreen.h"
 
+// Texts the interface names by number: up to 1000 + 100 x the campaign's
+// background type, at least 1001.
+static constexpr int GUI_STRINGS_NAMED = 1001;
+
 char *gui_strings[STRINGS_MAX];
 char *gui_strings_data;
 char *gui_strings_data_end;
@@ -43,8 +47,21 @@ void read_strings_file()
         gui_strings_data_end = nullptr;
         return;
     }
+    // Every string ends with a NUL, the last one too: a file that does not is
+    // cut short or damaged (the spare byte still ends its last string).
+    if (gui_strings_data[len - 1] != '\0')
+        LqWarnLog("KRVN: %s: Interface strings file \"%s\" does not end with a NUL byte: cut short?\n", __func__,
+            fname);
     gui_strings_data[len] = '\0';
     gui_strings_data_end = gui_strings_data + len;
+    // The interface names its texts up to the agent word of the first
+    // campaign background (1000).
+    int count = 0;
+    for (s32 i = 0; i <= len; i++)
+        count += (gui_strings_data[i] == '\0');
+    if (count < GUI_STRINGS_NAMED)
+        LqWarnLog("KRVN: %s: Interface strings file \"%s\" holds %d texts, fewer than the %d the interface names\n",
+            __func__, fname, count, GUI_STRINGS_NAMED);
 }
 
 TqBool create_strings_list(char **strings, char *strings_data, char *strings_data_end)

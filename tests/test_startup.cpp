@@ -97,6 +97,18 @@ TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)
     });
 }
 
+TEST(Startup, ClosingTheWindowDuringTheFailureScreenStillExitsOne)
+{
+    std::string dir = make_installation("closefail");
+    std::remove((dir + "/qdata/pal.pal").c_str());
+    // Asked to quit while the failure screen waits its five seconds.
+    GameRun run = run_game(dir, {}, 3000);
+    EXPECT_FALSE(run.res.timed_out);
+    EXPECT_LT(run.ms, 4500);
+    EXPECT_NE(run.log.find("Part of the game startup has failed"), std::string::npos) << run.log;
+    EXPECT_EQ(run.res.exit_code, 1) << run.res.out << run.log;
+}
+
 TEST(Startup, MissingTexturePagesAreAFailedStep)
 {
     std::string dir = make_installation("notex");
