@@ -109,6 +109,8 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
 void shield_frames_cycle(void) {}
 void unkn_update_lights(void) {}
 void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d) { (void)a, (void)b, (void)c, (void)d; }
+u16 next_full_light = 1;
+void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity) { (void)x, (void)y, (void)z, (void)intensity; }
 void set_nuclear_shade_point(s32 x, s32 y, s32 z) { (void)x, (void)y, (void)z; }
 u16 get_my_texture_bits(u16 texture)
 {

@@ -173,7 +173,9 @@ struct TngUVehicle {
     s16 WaitingAtStop;    // 114 non-zero while waiting at a stop
     u8 Unkn116[18];       // 116
     s16 MaxHealth;        // 134
-    u8 Unkn136[32];       // 136
+    u8 Unkn136[24];       // 136
+    u8 Armour;            // 160 armour value: Health = Radius x 5 x Armour
+    u8 Unkn161[7];        // 161
 };
 
 struct TngUObject {
@@ -210,7 +212,8 @@ struct TngUObject {
     u8 Unkn120[2];        // 120
     s16 LeafDelay1;       // 122
     s16 LeafDelay2;       // 124
-    u8 Unkn126[6];        // 126
+    u8 Unkn126[2];        // 126
+    s32 Height;           // 128 height of the highest point of the building's object
     s16 HitTimer;         // 132 mounted gun
     s16 MaxHealth;        // 134
     u8 MGunWeapon;        // 136 mounted gun: weapon kind
@@ -325,7 +328,7 @@ struct SimpleThing {
     s16 State;
     u32 Flag;
     s16 SameTypeNext;
-    s16 SameGroupNext;    // SCALE_EFFECT: a per-effect value
+    u16 Scale;            // size of a scale effect (256 normal), colour of a spark, direction of a strand
     s16 Radius;
     s16 SelfIndex;
     s32 X;
@@ -410,6 +413,7 @@ KV_RECORD_OFFSET(Thing, U.UVehicle.TNode, 96);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Face, 110);
 KV_RECORD_OFFSET(Thing, U.UVehicle.WaitingAtStop, 114);
 KV_RECORD_OFFSET(Thing, U.UVehicle.MaxHealth, 134);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Armour, 160);
 KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkA, 76);
 KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkB, 78);
 KV_RECORD_OFFSET(Thing, U.UObject.Group, 80);
@@ -428,6 +432,7 @@ KV_RECORD_OFFSET(Thing, U.UObject.StationFace2, 106);
 KV_RECORD_OFFSET(Thing, U.UObject.LeafSpeed1, 110);
 KV_RECORD_OFFSET(Thing, U.UObject.LeafBase, 118);
 KV_RECORD_OFFSET(Thing, U.UObject.LeafDelay1, 122);
+KV_RECORD_OFFSET(Thing, U.UObject.Height, 128);
 KV_RECORD_OFFSET(Thing, U.UObject.HitTimer, 132);
 KV_RECORD_OFFSET(Thing, U.UObject.MGunWeapon, 136);
 KV_RECORD_OFFSET(Thing, U.UObject.TrafficNodes, 158);
@@ -444,7 +449,7 @@ KV_RECORD_OFFSET(SimpleThing, Type, 9);
 KV_RECORD_OFFSET(SimpleThing, State, 10);
 KV_RECORD_OFFSET(SimpleThing, Flag, 12);
 KV_RECORD_OFFSET(SimpleThing, SameTypeNext, 16);
-KV_RECORD_OFFSET(SimpleThing, SameGroupNext, 18);
+KV_RECORD_OFFSET(SimpleThing, Scale, 18);
 KV_RECORD_OFFSET(SimpleThing, Radius, 20);
 KV_RECORD_OFFSET(SimpleThing, SelfIndex, 22);
 KV_RECORD_OFFSET(SimpleThing, X, 24);

@@ -287,21 +287,31 @@ void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
 {
     if (next_unkn_full_light == 0)
         next_unkn_full_light = 1;
-    if (next_unkn_full_light >= UNKN_FULL_LIGHTS_COUNT)
-        return; // the queue holds the turn's lights; the rest wait for none
+    // A requester that asks every turn (keyed by its id) keeps one light.
+    if (e != 0) {
+        for (u16 n = 1; n < next_unkn_full_light && n < UNKN_FULL_LIGHTS_COUNT; n++)
+            if (unkn_full_lights[n].Id == e)
+                return;
+    }
+    s32 reach_x = 128 * (s32)render_area_a, reach_z = 128 * (s32)render_area_b;
+    if (x <= engn_xc - reach_x || x >= engn_xc + reach_x || z <= engn_zc - reach_z || z >= engn_zc + reach_z)
+        return;
+    if (next_unkn_full_light >= UNKN_FULL_LIGHTS_COUNT || !(ingame.Flags & GamF_AdvLights) || in_network_game)
+        return;
+    quick_light_unkn_func_05(x, y, z, intensity);
     UnknFullLight *p_light = &unkn_full_lights[next_unkn_full_light++];
-    p_light->w[0] = intensity;
-    p_light->w[1] = x;
-    p_light->w[2] = y;
-    p_light->w[3] = z;
-    p_light->w[4] = e;
+    p_light->Light = (s16)(next_full_light - 1);
+    p_light->X = x;
+    p_light->Y = y;
+    p_light->Z = z;
+    p_light->Id = e;
 }
 
 void unkn_full_update_lights(void)
 {
     for (u16 n = 1; n < next_unkn_full_light && n < UNKN_FULL_LIGHTS_COUNT; n++) {
         const UnknFullLight *p_light = &unkn_full_lights[n];
-        quick_light_unkn_func_04(p_light->w[1], p_light->w[2], p_light->w[3], p_light->w[0]);
+        quick_light_unkn_func_04(p_light->X, p_light->Y, p_light->Z, p_light->Light);
     }
     next_unkn_full_light = 1;
 }
@@ -318,8 +328,11 @@ void process_razor_wire(Thing *p_thing)
     (void)p_thing;
 }
 
-// Makes a splash scale effect of a grenade that fell into water or sludge.
-static void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
+SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop) = create_sound_effect;
+
+// Makes a splash scale effect of a grenade that fell into water or sludge;
+// its sound plays once, as the splashes of rockets and shots do.
+void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
 {
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
     s32 ground = alt_at_point((s16)mx, (s16)mz) >> 8;
@@ -327,9 +340,9 @@ static void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 samp
     if (p_splash != nullptr) {
         p_splash->SubType = subtype;
         u16 r = LqRandomAnyShort();
-        p_splash->SameGroupNext = 62 + (r & 127);
+        p_splash->Scale = (u16)(62 + (r & 127));
     }
-    create_sound_effect(mx, on_ground ? ground : 0, mz, sample, 127, 1);
+    thing_sound_effect(mx, on_ground ? ground : 0, mz, sample, 0, 0);
 }
 
 void process_grenade(Thing *p_thing)

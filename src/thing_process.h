@@ -18,11 +18,23 @@ enum SameTypeHeads {
     SAME_TYPE_HEADS_COUNT = 289,
 };
 
-// A full light queued by the renderer during a turn.
+// A temporary light requested this turn: the full light made for it, its
+// map point and the requester's id (0: none).
 struct UnknFullLight {
-    s16 w[5];
+    s16 Light;
+    s16 X;
+    s16 Y;
+    s16 Z;
+    s16 Id;
 };
-enum { UNKN_FULL_LIGHTS_COUNT = 256 };
+KV_RECORD_SIZE(UnknFullLight, 10);
+KV_RECORD_OFFSET(UnknFullLight, Light, 0);
+KV_RECORD_OFFSET(UnknFullLight, X, 2);
+KV_RECORD_OFFSET(UnknFullLight, Y, 4);
+KV_RECORD_OFFSET(UnknFullLight, Z, 6);
+KV_RECORD_OFFSET(UnknFullLight, Id, 8);
+// Entry 0 is unused; at most 9 lights are pending in a turn.
+enum { UNKN_FULL_LIGHTS_COUNT = 10 };
 
 extern s16 same_type_head[SAME_TYPE_HEADS_COUNT];
 extern UnknFullLight unkn_full_lights[UNKN_FULL_LIGHTS_COUNT];
@@ -50,6 +62,11 @@ u16 things_net_random(void);
 
 void unkn_full_update_lights(void);
 void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+// The splash of a grenade that came down on water (on_ground false) or sludge.
+void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground);
+// The sound effects of the thing processing go through this entry
+// (create_sound_effect; tests put a recorder in its place).
+extern SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
 
 // Handlers of the small kinds.
 void process_grenade(Thing *p_thing);

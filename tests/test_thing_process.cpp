@@ -3,6 +3,7 @@
 #include "thing_world_fixture.h"
 
 #include <set>
+#include <vector>
 
 #include "menus.h"
 #include "sound.h"
@@ -51,6 +52,7 @@ TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
     s16 p = make_thing(TT_PERSON, 1, 10, 10);
     s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
     sthings[light].Timer1 = 5;
+    ingame.Flags |= GamF_AdvLights;
     apply_full_light(1, 2, 3, 4, 0);
     EXPECT_EQ(next_unkn_full_light, 2);
     execute_commands = 0;
@@ -102,6 +104,7 @@ TEST_F(ThingTurns, ThingsThatFreeThemselvesDoNotBreakTheWalk)
     sthings[light].Timer1 = 0;
     s16 light2 = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
     sthings[light2].Timer1 = 10;
+    ingame.Flags |= GamF_AdvLights;
     gameturn = 1;
     process_things();
     EXPECT_EQ(things_used, 1);
@@ -434,15 +437,114 @@ TEST_F(ThingTurns, AirStrikeDropsTenBombsThenEnds)
     EXPECT_EQ(bombs, 10);
 }
 
-TEST_F(ThingTurns, QueuedFullLightsAreBoundedAndEmptiedEachTurn)
+TEST_F(ThingTurns, TemporaryLightRequests)
 {
-    for (int n = 0; n < UNKN_FULL_LIGHTS_COUNT + 10; n++)
-        apply_full_light(1, 2, 3, 4, 5);
-    EXPECT_EQ(next_unkn_full_light, UNKN_FULL_LIGHTS_COUNT);
-    EXPECT_EQ(unkn_full_lights[1].w[0], 4);
-    EXPECT_EQ(unkn_full_lights[1].w[1], 1);
+    // Render area 30 cells around (engn_xc, engn_zc): x and z strictly
+    // within 3840 map units of it.
+    engn_xc = 1000;
+    engn_zc = 2000;
+    render_area_a = render_area_b = 30;
+    next_full_light = 7;
+    struct Case {
+        const char *what;
+        u32 flags;
+        u8 network;
+        s16 x, z, id;
+        int pending_before;  // lights already pending (ids 1..n)
+        bool made;
+    } cases[] = {
+        {"made", GamF_AdvLights, 0, 1000, 2000, 0, 0, true},
+        {"same id pending", GamF_AdvLights, 0, 1000, 2000, 3, 4, false},
+        {"other id", GamF_AdvLights, 0, 1000, 2000, 9, 4, true},
+        {"id 0 never matches", GamF_AdvLights, 0, 1000, 2000, 0, 4, true},
+        {"west edge", GamF_AdvLights, 0, 1000 - 3840, 2000, 0, 0, false},
+        {"inside west edge", GamF_AdvLights, 0, 1000 - 3839, 2000, 0, 0, true},
+        {"east edge", GamF_AdvLights, 0, 1000 + 3840, 2000, 0, 0, false},
+        {"south edge", GamF_AdvLights, 0, 1000, 2000 + 3840, 0, 0, false},
+        {"north edge", GamF_AdvLights, 0, 1000, 2000 - 3840, 0, 0, false},
+        {"advanced lights off", 0, 0, 1000, 2000, 0, 0, false},
+        {"network game", GamF_AdvLights, 1, 1000, 2000, 0, 0, false},
+        {"eight pending", GamF_AdvLights, 0, 1000, 2000, 0, 8, true},
+        {"nine pending", GamF_AdvLights, 0, 1000, 2000, 0, 9, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        next_unkn_full_light = 1;
+        for (int n = 1; n <= c.pending_before; n++)
+            unkn_full_lights[next_unkn_full_light++] = UnknFullLight{0, 0, 0, 0, (s16)n};
+        ingame.Flags = c.flags;
+        in_network_game = c.network;
+        apply_full_light(c.x, 5, c.z, 64, c.id);
+        ASSERT_EQ(next_unkn_full_light, c.pending_before + 1 + (c.made ? 1 : 0));
+        if (c.made) {
+            const UnknFullLight &l = unkn_full_lights[c.pending_before + 1];
+            EXPECT_EQ(l.Light, 6);
+            EXPECT_EQ(l.X, c.x);
+            EXPECT_EQ(l.Y, 5);
+            EXPECT_EQ(l.Z, c.z);
+            EXPECT_EQ(l.Id, c.id);
+        }
+    }
+    in_network_game = 0;
+    // Napalm asks every turn with its owner's id: one light per turn.
+    ingame.Flags = GamF_AdvLights;
+    next_unkn_full_light = 1;
+    for (int n = 0; n < 5; n++)
+        apply_full_light(1000, 0, 2000, 64, 42);
+    EXPECT_EQ(next_unkn_full_light, 2);
     unkn_full_update_lights();
     EXPECT_EQ(next_unkn_full_light, 1);
+    apply_full_light(1000, 0, 2000, 64, 42);
+    EXPECT_EQ(next_unkn_full_light, 2);
+    engn_xc = engn_zc = 0;
+    next_full_light = 1;
+}
+
+struct SoundEffectCall {
+    s32 x, y, z;
+    u16 sample;
+    s32 vol, loop;
+};
+std::vector<SoundEffectCall> sound_effect_calls;
+SimpleThing *record_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
+{
+    sound_effect_calls.push_back({x, y, z, sample, vol, loop});
+    return nullptr;
+}
+
+TEST_F(ThingTurns, GrenadeSplashesPlayTheirSoundOnce)
+{
+    struct Case {
+        u16 frame;
+        u8 subtype;
+        u16 sample;
+        TqBool on_ground;
+    } cases[] = {{1087, 60, 3, false}, {1091, 58, 25, true}};
+    thing_sound_effect = record_sound_effect;
+    for (const Case &c : cases) {
+        init_things();
+        sound_effect_calls.clear();
+        s16 g = make_thing(TT_GRENADE, 0, 1000, 1200, 0);
+        grenade_splash(&things[g], c.frame, c.subtype, c.sample, c.on_ground);
+        ASSERT_EQ(sthings_used, 1);
+        const SimpleThing &splash = sthings[sthings_used_head];
+        EXPECT_EQ(splash.Type, TT_SCALE_EFFECT);
+        EXPECT_EQ(splash.SubType, c.subtype);
+        EXPECT_GE(splash.Scale, 62);
+        EXPECT_LE(splash.Scale, 62 + 127);
+        ASSERT_EQ(sound_effect_calls.size(), 1u);
+        const SoundEffectCall &call = sound_effect_calls[0];
+        EXPECT_EQ(call.x, 1000);
+        EXPECT_EQ(call.z, 1200);
+        EXPECT_EQ(call.sample, c.sample);
+        // Not looped, like the splashes of rockets and shots.
+        EXPECT_EQ(call.vol, 0);
+        EXPECT_EQ(call.loop, 0);
+        if (!c.on_ground) {
+            EXPECT_EQ(call.y, 0);
+        }
+    }
+    thing_sound_effect = create_sound_effect;
 }
 
 TEST_F(ThingTurns, SelectedAgentsAreMarked)
