@@ -26,12 +26,41 @@ s16 sthings_used_head;
 s16 sthings_empty_head;
 s16 unkn01_thing_idx;
 
-// Which slots are on the used lists. The records themselves cannot tell a
-// used slot from a free one in constant time (both lists are doubly linked
-// the same way), and removing a slot twice would join the two lists; these
-// marks let the removal refuse it.
-static u8 thing_slot_in_use[THINGS_LIMIT];
-static u8 sthing_slot_in_use[STHINGS_LIMIT + 1];
+// Whether a slot is on the used list, read from the records: following the
+// back links from the slot reaches the head of the list it is on. A broken
+// link (out of range, or not matched by the forward link) counts as not in
+// use, so that a removal never joins the two lists.
+static TqBool thing_slot_in_use(s16 tng_idx)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things_used_head == 0)
+        return false;
+    s16 cur = tng_idx;
+    for (u32 k = 0; k < THINGS_LIMIT; k++) {
+        s16 p = things[cur].ListPrev;
+        if (p == 0)
+            return cur == things_used_head;
+        if (p < 0 || p >= THINGS_LIMIT || things[p].ListNext != cur)
+            return false;
+        cur = p;
+    }
+    return false;
+}
+
+static TqBool sthing_slot_in_use(s16 tng_idx)
+{
+    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT || sthings_used_head == 0)
+        return false;
+    s16 cur = tng_idx;
+    for (u32 k = 0; k < STHINGS_LIMIT; k++) {
+        s16 p = sthings[cur].ListPrev;
+        if (p == 0)
+            return cur == sthings_used_head;
+        if (p > 0 || p < -STHINGS_LIMIT || sthings[p].ListNext != cur)
+            return false;
+        cur = p;
+    }
+    return false;
+}
 
 const char *thing_type_names[] = {
     "NONE", "UNKN1", "VEHICLE", "PERSON", "UNKN4", "STATIC", "ROCKET", "UNKN7",
@@ -91,28 +120,6 @@ void init_just_things(void)
     things_used = 0;
     sthings_used = 0;
     things_net_random_seed = THINGS_NET_RANDOM_SEED;
-    for (auto &m : thing_slot_in_use)
-        m = 0;
-    for (auto &m : sthing_slot_in_use)
-        m = 0;
-}
-
-void things_rebuild_used_marks(void)
-{
-    for (auto &m : thing_slot_in_use)
-        m = 0;
-    for (auto &m : sthing_slot_in_use)
-        m = 0;
-    s16 i = things_used_head;
-    for (u32 k = 0; i > 0 && i < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
-        thing_slot_in_use[i] = 1;
-        i = things[i].ListNext;
-    }
-    i = sthings_used_head;
-    for (u32 k = 0; i < 0 && i >= -STHINGS_LIMIT && k < STHINGS_LIMIT; k++) {
-        sthing_slot_in_use[-i] = 1;
-        i = sthings[i].ListNext;
-    }
 }
 
 s16 get_new_thing(void)
@@ -137,13 +144,12 @@ s16 get_new_thing(void)
     things_used++;
     things_used_head = h;
     things_empty_head = f;
-    thing_slot_in_use[h] = 1;
     return h;
 }
 
 void remove_thing(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || !thing_slot_in_use[tng_idx]) {
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || !thing_slot_in_use(tng_idx)) {
         LqErrorLog("KRVN: %s: Thing %d is not in use; not removed\n", __func__, (int)tng_idx);
         return;
     }
@@ -162,7 +168,6 @@ void remove_thing(s16 tng_idx)
         things[things_empty_head].ListPrev = tng_idx;
     things_empty_head = tng_idx;
     things_used--;
-    thing_slot_in_use[tng_idx] = 0;
 }
 
 s16 get_new_sthing(void)
@@ -185,13 +190,12 @@ s16 get_new_sthing(void)
     sthings_used++;
     sthings_used_head = h;
     sthings_empty_head = f;
-    sthing_slot_in_use[-h] = 1;
     return h;
 }
 
 void remove_sthing(s16 tng_idx)
 {
-    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT || !sthing_slot_in_use[-tng_idx]) {
+    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT || !sthing_slot_in_use(tng_idx)) {
         LqErrorLog("KRVN: %s: SThing %d is not in use; not removed\n", __func__, (int)tng_idx);
         return;
     }
@@ -211,7 +215,6 @@ void remove_sthing(s16 tng_idx)
         sthings[sthings_empty_head].ListPrev = tng_idx;
     sthings_empty_head = tng_idx;
     sthings_used--;
-    sthing_slot_in_use[-tng_idx] = 0;
 }
 
 TqBool func_75ef8(s16 tng_idx)
@@ -249,7 +252,6 @@ TqBool func_75ef8(s16 tng_idx)
     p_thing->Flag2 = 0;
     things_used_head = tng_idx;
     things_used++;
-    thing_slot_in_use[tng_idx] = 1;
     return true;
 }
 

@@ -514,9 +514,6 @@ void remove_thing(s16 tng_idx);
 s16 get_new_sthing(void);
 void remove_sthing(s16 tng_idx);
 TqBool func_75ef8(s16 tng_idx);
-// Rebuilds the in-use marks from the used lists, after the pools were
-// restored wholesale.
-void things_rebuild_used_marks(void);
 
 // Lookups and predicates.
 TqBool thing_type_is_simple(s16 ttype);

@@ -94,6 +94,54 @@ TEST_F(ThingPools, RemovingASlotThatIsNotInUseIsRefusedAndLogged)
     EXPECT_NE(log.find("KRVN: remove_sthing: SThing -1 is not in use; not removed"), std::string::npos);
 }
 
+TEST_F(ThingPools, PoolsFilledWholesaleCanRemoveTheirThings)
+{
+    // A loader that writes the pools and their list heads directly, as a
+    // saved game does: slots 5 and 7 used, everything else free.
+    init_just_things();
+    for (s16 n = 1; n < THINGS_LIMIT; n++) {
+        things[n].ListPrev = 0;
+        things[n].ListNext = 0;
+    }
+    s16 free_prev = 0;
+    things_empty_head = 0;
+    for (s16 n = 1; n < THINGS_LIMIT; n++) {
+        if (n == 5 || n == 7)
+            continue;
+        things[n].ListPrev = free_prev;
+        if (free_prev != 0)
+            things[free_prev].ListNext = n;
+        else
+            things_empty_head = n;
+        free_prev = n;
+    }
+    things[7].ListNext = 5;
+    things[5].ListPrev = 7;
+    things_used_head = 7;
+    things_used = 2;
+    sthings[-2].ListNext = -4;  // -3 taken out of the free list
+    sthings[-4].ListPrev = -2;
+    sthings[-3].ListPrev = 0;
+    sthings[-3].ListNext = 0;
+    sthings_used_head = -3;
+    sthings_used = 1;
+
+    size_t mark = log_text().size();
+    remove_thing(5);
+    remove_thing(7);
+    remove_sthing(-3);
+    EXPECT_EQ(log_text().substr(mark).find("not in use"), std::string::npos) << log_text().substr(mark);
+    EXPECT_EQ(things_used, 0);
+    EXPECT_EQ(things_used_head, 0);
+    EXPECT_EQ(walk_things(things_empty_head).size(), 999u);
+    EXPECT_EQ(sthings_used, 0);
+    EXPECT_EQ(walk_sthings(sthings_empty_head).size(), 1500u);
+    // A free slot is still refused.
+    remove_thing(100);
+    EXPECT_NE(log_text().find("KRVN: remove_thing: Thing 100 is not in use; not removed"), std::string::npos);
+    EXPECT_EQ(walk_things(things_empty_head).size(), 999u);
+}
+
 TEST_F(ThingPools, ClaimingAParticularSlot)
 {
     s16 used = get_new_thing();  // slot 1
