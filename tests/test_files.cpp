@@ -3,6 +3,7 @@
 // string search and byte order.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -351,4 +352,66 @@ TEST(Files, ByteOrder)
     EXPECT_EQ(lword(b), 0x3412);
     EXPECT_EQ(blong(b), 0x12345678u);
     EXPECT_EQ(llong(b), 0x78563412u);
+}
+
+TEST(Files, SearchStartedAgainOnAnOpenRecordReusesItsSlot)
+{
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    core_write_bytes(dir / "a.dat", {1});
+    core_write_bytes(dir / "b.dat", {2});
+    std::string pattern = dir / "*.dat";
+    // Each start leaves the search open after its first match; far more
+    // starts than there are search slots.
+    TqFileFind ff;
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(LqFileFindFirst(pattern.c_str(), &ff), 1) << i;
+    // Other records still find a slot, and a record whose handle was never
+    // set closes nobody else's search.
+    TqFileFind other;
+    ASSERT_EQ(LqFileFindFirst(pattern.c_str(), &other), 1);
+    TqFileFind garbage;
+    std::memset(&garbage, 0, sizeof(garbage));
+    garbage.ReserveHandle = ff.ReserveHandle;
+    ASSERT_EQ(LqFileFindFirst(pattern.c_str(), &garbage), 1);
+    EXPECT_EQ(LqFileFindNext(&ff), 1);
+    EXPECT_EQ(LqFileFindEnd(&ff), 1);
+    EXPECT_EQ(LqFileFindEnd(&other), 1);
+    EXPECT_EQ(LqFileFindEnd(&garbage), 1);
+}
+
+TEST(Files, OverLongNamesAreLogged)
+{
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    std::string long_name = dir / std::string(300, 'n');
+    EXPECT_EQ(LqFileOpen(long_name.c_str(), LQ_FILE_MODE_NEW), LQ_FILE_INVALID);
+    EXPECT_EQ(LqFileOpen(long_name.c_str(), LQ_FILE_MODE_OLD), LQ_FILE_INVALID);
+    EXPECT_EQ(LqDirectoryMake(long_name.c_str(), 1), -1);
+    std::string text = log.text();
+    size_t first = text.find("Vuvoz: LqFileOpen: file name too long: \"" + long_name + "\"");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("Vuvoz: LqFileOpen: file name too long", first + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("Vuvoz: LqDirectoryMake: directory name too long: \"" + long_name + "\""), std::string::npos)
+        << text;
+}
+
+TEST(Files, NewFilesTakeTheirPermissionsFromTheUmask)
+{
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    struct Case {
+        mode_t mask;
+        mode_t expect;
+    } cases[] = {{0, 0666}, {022, 0644}, {077, 0600}};
+    mode_t old = umask(0);
+    for (const Case &c : cases) {
+        umask(c.mask);
+        std::string name = dir / ("perm" + std::to_string(c.mask) + ".dat");
+        ASSERT_EQ(LqFileSaveAt(name.c_str(), "x", 1), 1);
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expect) << std::oct << c.mask;
+    }
+    umask(old);
 }

@@ -194,8 +194,10 @@ TqFileHandle LqFileOpen(const char *fname, u16 mode)
             mode = LQ_FILE_MODE_NEW;
     }
     char path[LQ_FILE_PATH_LEN];
-    if (lqi_native_path(fname, path) < 0)
+    if (lqi_native_path(fname, path) < 0) {
+        LqErrorLog("Vuvoz: %s: file name too long: \"%s\"\n", "LqFileOpen", fname);
         return LQ_FILE_INVALID;
+    }
     int flags;
     switch (mode) {
     case LQ_FILE_MODE_NEW:
@@ -210,7 +212,8 @@ TqFileHandle LqFileOpen(const char *fname, u16 mode)
     default:
         return LQ_FILE_INVALID;
     }
-    int fd = open(path, flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // New files get every read and write permission the umask leaves.
+    int fd = open(path, flags | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
     if (fd < 0)
         return LQ_FILE_INVALID;
     return (TqFileHandle)fd;
@@ -491,6 +494,7 @@ namespace {
 
 struct LqiFindSlot {
     DIR *dir;
+    const TqFileFind *owner;  // the search record that holds the slot
     char dir_path[LQ_FILE_PATH_LEN];
     char pattern[LQ_FILE_PATH_LEN];
 };
@@ -556,9 +560,10 @@ void lqi_fill_find(TqFileFind *ffind, const char *dir_path, const char *name)
 void lqi_find_close(TqFileFind *ffind)
 {
     s32 h = ffind->ReserveHandle;
-    if (h >= 0 && h < LQI_FIND_SLOTS && lqi_find_slots[h].dir != nullptr) {
+    if (h >= 0 && h < LQI_FIND_SLOTS && lqi_find_slots[h].dir != nullptr && lqi_find_slots[h].owner == ffind) {
         closedir(lqi_find_slots[h].dir);
         lqi_find_slots[h].dir = nullptr;
+        lqi_find_slots[h].owner = nullptr;
     }
     ffind->ReserveHandle = -1;
 }
@@ -567,7 +572,7 @@ void lqi_find_close(TqFileFind *ffind)
 int lqi_find_step(TqFileFind *ffind)
 {
     s32 h = ffind->ReserveHandle;
-    if (h < 0 || h >= LQI_FIND_SLOTS || lqi_find_slots[h].dir == nullptr) {
+    if (h < 0 || h >= LQI_FIND_SLOTS || lqi_find_slots[h].dir == nullptr || lqi_find_slots[h].owner != ffind) {
         ffind->ReserveHandle = -1;
         return -1;
     }
@@ -589,7 +594,9 @@ int lqi_find_step(TqFileFind *ffind)
 
 int LqFileFindFirst(const char *pattern, TqFileFind *ffind)
 {
-    ffind->ReserveHandle = -1;
+    // A search this record still holds open ends here; a record never used
+    // owns no slot, whatever its handle reads.
+    lqi_find_close(ffind);
     char native[LQ_FILE_PATH_LEN];
     if (pattern == nullptr || lqi_transform(pattern, native) < 0)
         return -1;
@@ -626,6 +633,7 @@ int LqFileFindFirst(const char *pattern, TqFileFind *ffind)
     slot->dir = opendir(slot->dir_path);
     if (slot->dir == nullptr)
         return -1;
+    slot->owner = ffind;
     ffind->ReserveHandle = slot_no;
     return lqi_find_step(ffind);
 }
@@ -779,11 +787,18 @@ int LqDirectoryMake(const char *path, TqBool recursive)
         size_t len = strlen(native);
         native[(len >= 2) ? len - 2 : 0] = '\0';
     } else {
-        snprintf(native, sizeof(native), "%.259s", path);
+        // A longer path would make a directory of another name.
+        if (strlen(path) >= sizeof(native)) {
+            LqErrorLog("Vuvoz: %s: directory name too long: \"%s\"\n", "LqDirectoryMake", path);
+            return -1;
+        }
+        snprintf(native, sizeof(native), "%s", path);
     }
     char full[LQ_FILE_PATH_LEN];
-    if (LqFileResolveCase(native, full, sizeof(full)) < 0)
+    if (LqFileResolveCase(native, full, sizeof(full)) < 0) {
+        LqErrorLog("Vuvoz: %s: directory name too long: \"%s\"\n", "LqDirectoryMake", path);
         return -1;
+    }
     size_t flen = strlen(full);
     while (flen > 1 && full[flen - 1] == '/')
         full[--flen] = '\0';
