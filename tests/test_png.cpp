@@ -190,6 +190,59 @@ TEST(PngScreenshot, ReadRefusesBadInput)
     EXPECT_EQ(LqPngLoad("cut.png", buf.data(), (u32)buf.size(), &w, &h, pal_back.data()), -1);
 }
 
+// Writes a palette picture of the given bit depth with libpng itself;
+// pixels[i] must fit the depth.
+bool write_low_depth_png(const char *name, int w, int h, int depth, const std::vector<u8> &pixels)
+{
+    FILE *fp = fopen(name, "wb");
+    if (fp == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color plte[16];
+    for (int i = 0; i < 16; i++)
+        plte[i] = png_color{(png_byte)(i * 16), (png_byte)(255 - i * 16), (png_byte)(i * 4)};
+    png_set_PLTE(png, info, plte, 1 << depth);
+    png_write_info(png, info);
+    png_set_packing(png);
+    for (int y = 0; y < h; y++) {
+        std::vector<u8> row(pixels.begin() + (size_t)y * w, pixels.begin() + (size_t)(y + 1) * w);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(fp);
+    return true;
+}
+
+TEST(PngScreenshot, LowDepthPalettePicturesAreReadOneBytePerPixel)
+{
+    const int w = 13, h = 5;  // rows that end inside a byte
+    for (int depth : {1, 2, 4}) {
+        SCOPED_TRACE(depth);
+        std::vector<u8> pixels((size_t)w * h);
+        for (size_t i = 0; i < pixels.size(); i++)
+            pixels[i] = (u8)((i * 7 + i / w) % (1u << depth));
+        ASSERT_TRUE(write_low_depth_png("low.png", w, h, depth, pixels));
+        std::vector<u8> img((size_t)w * h, 0xEE), pal(768);
+        s32 rw = 0, rh = 0;
+        ASSERT_EQ(LqPngLoad("low.png", img.data(), (u32)img.size(), &rw, &rh, pal.data()), 1);
+        EXPECT_EQ(rw, w);
+        EXPECT_EQ(rh, h);
+        EXPECT_EQ(img, pixels);
+        EXPECT_EQ(pal[3 * 1 + 0], 16 >> 2);
+        EXPECT_EQ(pal[3 * 1 + 1], (255 - 16) >> 2);
+    }
+}
+
 TEST(PngScreenshot, UnwritablePlacesAreReported)
 {
     std::vector<u8> pal = test_palette();

@@ -215,6 +215,8 @@ s32 LqPngRead(FILE *fp, u8 *image, u32 image_size, s32 *width, s32 *height, u8 *
             palette[3 * i + 2] = plte[i].blue >> 2;
         }
     }
+    // Pictures of 1, 2 or 4 bits a pixel come back one byte a pixel.
+    png_set_packing(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
