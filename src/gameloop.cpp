@@ -18,6 +18,7 @@
 #include "sound.h"
 #include "thing.h"
 #include "thing_debug.h"
+#include "thing_process.h"
 #include "weapon.h"
 
 u32 gameturn;
@@ -38,6 +39,8 @@ static void real_sleep_until(s64 target) { LqSleepUntil(target); }
 
 s64 (*game_clock)() = real_clock;
 void (*game_sleep_until)(s64 target) = real_sleep_until;
+void (*game_turn_world)() = process_things;
+void (*game_turn_packets)() = process_packets;
 
 TqBool skip_redraw_this_turn()
 {
@@ -214,11 +217,11 @@ void game_process_turn()
     active_flags_general_unkn01 = ingame.Flags;
     if (ingame.DisplayMode == DpM_ENGINEPLY || ingame.DisplayMode == DpM_TRANSITION ||
         ingame.DisplayMode == DpM_UNKN_3B)
-        process_things();
+        game_turn_world();
     if (debug_hud_things)
         things_debug_hud();
     if (ingame.DisplayMode != DpM_MENUS)
-        process_packets();
+        game_turn_packets();
     joy_input();
     if (ingame.DisplayMode == DpM_MENUS) {
         game_update();

@@ -5,6 +5,10 @@
 // The clock and the wait the pacing uses; tests put fakes in their place.
 extern s64 (*game_clock)();
 extern void (*game_sleep_until)(s64 target);
+// The turn's world step (process_things) and packet step (process_packets);
+// tests count them through these.
+extern void (*game_turn_world)();
+extern void (*game_turn_packets)();
 
 void game_process();
 void game_process_turn();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "core_test_env.h"
+#include "lqtime.h"
 #include "lqbase.h"
 #include "lqkeyboard.h"
 #include "lqmouse.h"
@@ -88,6 +89,25 @@ TEST_F(EventsTest, AtMost256EventsPerPump)
     EXPECT_EQ(LqWindowsControl(), 1);
     EXPECT_EQ(key_hook_calls, 300);
     EXPECT_EQ(idle_calls[0], 2);
+}
+
+TEST_F(EventsTest, SleepingPumpsEventsWhileItWaits)
+{
+    ASSERT_EQ(LqRegisterIdleHandler(idle0), 1);
+    push_key(SDLK_a);
+    // 100 ms ahead: pumps in 10 ms steps until 20 ms are left.
+    EXPECT_EQ(LqSleepUntil(LqTimerClock() + 100), 1);
+    EXPECT_EQ(key_hook_calls, 1);
+    EXPECT_GE(idle_calls[0], 2);
+    EXPECT_LE(idle_calls[0], 8);
+    // 25 ms ahead: one pump, then the rest is slept.
+    idle_calls[0] = 0;
+    EXPECT_EQ(LqSleepUntil(LqTimerClock() + 25), 1);
+    EXPECT_EQ(idle_calls[0], 1);
+    // A time already past: no pump.
+    idle_calls[0] = 0;
+    EXPECT_EQ(LqSleepUntil(LqTimerClock() - 5), 1);
+    EXPECT_EQ(idle_calls[0], 0);
 }
 
 TEST_F(EventsTest, QuitIsStickyAndEndsTheBatch)

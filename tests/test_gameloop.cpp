@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
+#include <vector>
+#include "thing_process.h"
+#include "lqpalette.h"
+#include "display.h"
+#include "control.h"
 #include "gameloop.h"
 #include "kv_log_env.h"
 #include "lqlog.h"
@@ -236,6 +241,64 @@ TEST_F(LoopTurns, EveryTurnWaitsOnceForItsSlot)
         EXPECT_EQ(sleeps, c.waits) << c.mode << " flags " << c.flags;
         EXPECT_EQ(slept_until, 100000 + 62 * c.waits) << c.mode << " flags " << c.flags;
     }
+}
+
+int world_turns, packet_turns;
+void count_world() { world_turns++; }
+void count_packets() { packet_turns++; }
+
+TEST_F(LoopTurns, WorldAndPacketsRunByDisplayMode)
+{
+    struct Case {
+        u16 mode;
+        bool world;
+        bool packets;
+    } cases[] = {
+        {DpM_ENGINEPLY, true, true}, {DpM_TRANSITION, true, true}, {DpM_UNKN_3B, true, true},
+        {DpM_MENUS, false, false},   {DpM_UNKN_3A, false, true},   {0, false, true},
+    };
+    game_turn_world = count_world;
+    game_turn_packets = count_packets;
+    for (const Case &c : cases) {
+        ingame.DisplayMode = c.mode;
+        world_turns = packet_turns = 0;
+        game_process_turn();
+        game_process_turn();
+        EXPECT_EQ(world_turns, c.world ? 2 : 0) << "mode " << c.mode;
+        EXPECT_EQ(packet_turns, c.packets ? 2 : 0) << "mode " << c.mode;
+    }
+    game_turn_world = process_things;
+    game_turn_packets = process_packets;
+}
+
+TEST_F(LoopTurns, ThermalViewChangeSetsTheDisplayPaletteAgain)
+{
+    std::vector<u8> shown(768), pal(768), now(768);
+    for (int i = 0; i < 768; i++) {
+        pal[i] = (u8)(i % 64);
+        shown[i] = (u8)(63 - i % 64);
+    }
+    display_palette = pal.data();
+    ingame.DisplayMode = DpM_MENUS;
+    struct Case {
+        u32 flags, before;
+        bool set;
+    } cases[] = {
+        {GamF_ThermalView, 0, true},
+        {0, GamF_ThermalView, true},
+        {GamF_ThermalView, GamF_ThermalView, false},
+        {GamF_SkipDraw16, 0, false},  // another bit changing does not count
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(LqPaletteSet(shown.data()), 1);
+        ingame.Flags = c.flags;
+        active_flags_general_unkn01 = c.before;
+        game_process_turn();
+        ASSERT_EQ(LqPaletteGet(now.data()), 1);
+        EXPECT_EQ(now == pal, c.set) << "flags " << c.flags << " before " << c.before;
+        EXPECT_EQ(active_flags_general_unkn01, c.flags);
+    }
+    display_palette = nullptr;
 }
 
 }  // namespace
