@@ -14,7 +14,12 @@
 #include <fstream>
 #include <vector>
 
+#include "gameloop.h"
+#include "fx_install.h"
+#include <unistd.h>
+#include <algorithm>
 #include "dirs.h"
+#include "display.h"
 #include "game.h"
 #include "hud.h"
 #include "lqmouse.h"
@@ -109,6 +114,82 @@ TEST(Startup, ClosingTheWindowDuringTheFailureScreenStillExitsOne)
     EXPECT_EQ(run.res.exit_code, 1) << run.res.out << run.log;
 }
 
+std::vector<u8> read_bytes(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A start that ran cleanly until it was asked to quit.
+void expect_clean_start(const GameRun &run)
+{
+    EXPECT_FALSE(run.res.timed_out);
+    EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
+    EXPECT_EQ(run.log.find("startup has failed"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+}
+
+TEST(Startup, ColourTablesRebuiltFromThePaletteThenTheGameRuns)
+{
+    std::string dir = make_installation("opt_T");
+    {
+        std::ofstream out(dir + "/data/tables.dat", std::ios::binary | std::ios::trunc);
+        std::vector<char> zeros(LQ_PIXMAP_SIZE, 0);
+        out.write(zeros.data(), (std::streamsize)zeros.size());
+    }
+    std::vector<u8> pal = read_bytes(dir + "/qdata/pal.pal");
+    ASSERT_EQ(pal.size(), 768u);
+    GameRun run = run_game(dir, {"-T"}, 2500);
+    expect_clean_start(run);
+    std::vector<u8> tables = read_bytes(dir + "/data/tables.dat");
+    ASSERT_EQ(tables.size(), (size_t)LQ_PIXMAP_SIZE);
+    // Fading leaves exactly these colours alone at every level: 1, 2, 3,
+    // 128 to 143, 224 to 231, 240 to 246, 254 and 255.
+    std::vector<bool> kept(256, false);
+    for (int c : {1, 2, 3, 254, 255})
+        kept[c] = true;
+    for (int c = 128; c <= 143; c++)
+        kept[c] = true;
+    for (int c = 224; c <= 231; c++)
+        kept[c] = true;
+    for (int c = 240; c <= 246; c++)
+        kept[c] = true;
+    for (int c = 0; c < 256; c++) {
+        bool all_kept = true;
+        for (int level = 0; level < 64; level++)
+            all_kept = all_kept && tables[256 * level + c] == c;
+        // Black fades to itself anyway.
+        bool black = pal[3 * c] == 0 && pal[3 * c + 1] == 0 && pal[3 * c + 2] == 0;
+        if (!black) {
+            EXPECT_EQ(all_kept, kept[c]) << "colour " << c;
+        }
+    }
+}
+
+TEST(Startup, ColourTablesRebuiltFromTheFadeFileThenTheGameRuns)
+{
+    std::string dir = make_installation("opt_F");
+    const int rows = 64, row_len = 320;
+    std::vector<u8> fade((size_t)rows * row_len);
+    for (size_t i = 0; i < fade.size(); i++)
+        fade[i] = (u8)((i / row_len) * 5 + (i % row_len) * 3);
+    {
+        std::ofstream out(dir + "/data/fade.dat", std::ios::binary | std::ios::trunc);
+        out.write((const char *)fade.data(), (std::streamsize)fade.size());
+    }
+    std::vector<u8> before = read_bytes(dir + "/data/tables.dat");
+    ASSERT_EQ(before.size(), (size_t)LQ_PIXMAP_SIZE);
+    GameRun run = run_game(dir, {"-F"}, 2500);
+    expect_clean_start(run);
+    std::vector<u8> tables = read_bytes(dir + "/data/tables.dat");
+    ASSERT_EQ(tables.size(), (size_t)LQ_PIXMAP_SIZE);
+    for (int j = 0; j < rows; j++)
+        for (int i = 0; i < 256; i++)
+            ASSERT_EQ(tables[256 * j + i], fade[(size_t)row_len * j + i]) << "row " << j << " colour " << i;
+    // The ghost table and the rest are kept as they were loaded.
+    EXPECT_TRUE(std::equal(tables.begin() + LQ_FADE_TABLE_SIZE, tables.end(), before.begin() + LQ_FADE_TABLE_SIZE));
+}
+
 TEST(Startup, MissingTexturePagesAreAFailedStep)
 {
     std::string dir = make_installation("notex");
@@ -153,6 +234,70 @@ std::vector<u8> read_file(const std::string &name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(StartupFiles, WithoutAPaletteTheNamedColoursAreTheDummies)
+{
+    u8 *saved = display_palette;
+    display_palette = nullptr;
+    colour_brown2 = colour_grey2 = colour_grey1 = 7;
+    size_t mark = log_mark();
+    EXPECT_FALSE(game_setup_stuff());
+    EXPECT_EQ(colour_brown2, 60);
+    EXPECT_EQ(colour_grey2, 61);
+    EXPECT_EQ(colour_grey1, 62);
+    EXPECT_NE(log_since(mark).find("KRVN: game_setup_stuff: Display palette not set, using dummies"), std::string::npos);
+    EXPECT_EQ(vec_pal, linear_vec_pal);
+    for (int i = 0; i < 256; i++)
+        ASSERT_EQ(linear_vec_pal[i], i);
+    // With one, the nearest colours are found.
+    std::vector<u8> pal(768, 0);
+    pal[3 * 9 + 0] = 42, pal[3 * 9 + 1] = 37, pal[3 * 9 + 2] = 30;
+    pal[3 * 17 + 0] = pal[3 * 17 + 1] = pal[3 * 17 + 2] = 32;
+    pal[3 * 23 + 0] = pal[3 * 23 + 1] = pal[3 * 23 + 2] = 16;
+    display_palette = pal.data();
+    EXPECT_TRUE(game_setup_stuff());
+    EXPECT_EQ(colour_brown2, 9);
+    EXPECT_EQ(colour_grey2, 17);
+    EXPECT_EQ(colour_grey1, 23);
+    display_palette = saved;
+}
+
+// Ends the forked start-up at its first paced wait, reporting what the
+// template-object step left in the renderer's fields.
+[[noreturn]] void exit_with_template_fields(s64)
+{
+    bool set = prim_unknprop01 == 1000 && unkn2_pos_x == 64 && unkn2_pos_y == 64 && unkn2_pos_z == 64 &&
+        data_1c8428 == 0 && engine_render_lights == 1;
+    _exit(set ? 42 : 43);
+}
+
+// The whole start-up of the program in this (forked) process.
+[[noreturn]] void start_until_first_wait(const std::string &dir)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(44);
+    prim_unknprop01 = 7;
+    unkn2_pos_x = unkn2_pos_y = unkn2_pos_z = 7;
+    data_1c8428 = 7;
+    engine_render_lights = 0;
+    game_sleep_until = exit_with_template_fields;
+    char arg0[] = "korvath";
+    char *argv[] = {arg0, nullptr};
+    game_main(1, argv);
+    _exit(45);
+}
+
+TEST(StartupFiles, OrdinaryStartLoadsTheTemplateObjects)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("prim");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(start_until_first_wait(dir),
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST(StartupFiles, PackedInterfaceStringsAreLoadedUnpacked)
