@@ -349,6 +349,9 @@ s16 find_thing_type_on_used_list_within_circle_with_mfilter(s16 x, s16 z, s32 r,
 
 // Choosing the visiting order ------------------------------------------------
 
+// The radius in whole cells. A negative radius visits the cells of a radius
+// of 0 (the nine around the centre), while the distance tests square it, so
+// things within |r| of the centre still count there.
 static s32 search_radius_tiles(s32 r)
 {
     // In 64 bits so that a radius near the top of the range does not wrap

@@ -47,8 +47,15 @@ TEST_F(ThingSearch, RadiusDecidesBetweenSpiralAndLists)
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 3840, TT_VEHICLE, -1, bfilter_match_all, &params), w);
     // Type -1 never uses the spiral: the used lists see the unlinked one.
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 10, -1, -1, bfilter_match_all, &params), v);
-    // A negative radius is taken as no radius at all.
+    // A negative radius visits the nine cells around the centre, as a radius
+    // of 0 does, but the distance test squares it: things within |r| count.
     EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, -300, TT_VEHICLE, -1, bfilter_match_all, &params), 0);
+    s16 near = make_thing(TT_VEHICLE, 40, 5000 + 200, 5000);
+    EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, -300, TT_VEHICLE, -1, bfilter_match_all, &params),
+        near);
+    EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, 0, TT_VEHICLE, -1, bfilter_match_all, &params), 0);
+    EXPECT_EQ(find_thing_type_within_circle_with_bfilter(5000, 5000, -150, TT_VEHICLE, -1, bfilter_match_all, &params),
+        0);
 }
 
 TEST_F(ThingSearch, VehicleListsIncludeShipsOnlyForAnySubtype)
