@@ -2,6 +2,8 @@
 #pragma once
 #include "lqtypes.h"
 
+struct TqLoadFile;
+
 // Display modes of the main loop.
 enum DisplayModes : u16 {
     DpM_NONE = 0,
@@ -153,6 +155,8 @@ extern s32 navi2_unkn_counter;
 // Start-up and shut-down.
 extern u16 shadow_tmap_page;
 extern const u8 fade_unaffected_colours[];
+// The files loaded whole at start-up; ends with an empty row.
+extern TqLoadFile missionspr_load_files[];
 int game_main(int argc, char **argv);
 TqBool setup_log();
 void reset_log();

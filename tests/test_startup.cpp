@@ -22,6 +22,7 @@
 #include "display.h"
 #include "game.h"
 #include "hud.h"
+#include "lqmemory.h"
 #include "lqmouse.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
@@ -298,6 +299,83 @@ TEST(StartupFiles, OrdinaryStartLoadsTheTemplateObjects)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     EXPECT_EXIT(start_until_first_wait(dir),
         ::testing::ExitedWithCode(42), "");
+}
+
+// One start-up file changed before the load: what the checks make of it.
+struct StartupFileCase {
+    const char *what;
+    const char *file;
+    void (*damage)(std::vector<u8> &bytes);
+    bool ok;
+    const char *line;  // expected in the log; nullptr: no line at all
+};
+
+void set_u16(std::vector<u8> &b, size_t at, u16 v)
+{
+    b[at] = (u8)v;
+    b[at + 1] = (u8)(v >> 8);
+}
+
+const StartupFileCase startup_file_cases[] = {
+    {"sample files", nullptr, nullptr, true, nullptr},
+    {"palette of 2 bytes", "qdata/pal.pal", [](std::vector<u8> &b) { b.resize(2); }, false,
+        "KRVN: check_display_palette_file: Palette file \"qdata/pal.pal\" has 2 bytes, expected 768"},
+    {"palette of 769 bytes", "qdata/pal.pal", [](std::vector<u8> &b) { b.push_back(0); }, false,
+        "has 769 bytes, expected 768"},
+    {"palette component 64", "qdata/pal.pal", [](std::vector<u8> &b) { b[100] = 64; }, false,
+        "holds 64 at byte 100, above the highest component 63"},
+    {"sprite table cut inside an entry", "data/pop2-3.tab", [](std::vector<u8> &b) { b.resize(b.size() - 1); },
+        false, "KRVN: check_sprite_set: Sprite table \"data/pop2-3.tab\" has 899 bytes"},
+    {"sprite offset past the data", "data/pointr0-3.tab", [](std::vector<u8> &b) { b[6 + 3] = 0x40; }, false,
+        "KRVN: check_sprite_set: Sprite 1 of \"data/pointr0-3.tab\""},
+    {"sprite rows past the data", "data/fontc0-7.dat", [](std::vector<u8> &b) { b.resize(b.size() - 3); }, false,
+        "does not fit the"},
+    {"sprite row wider than the sprite", "data/mspr-0.dat", [](std::vector<u8> &b) { b[0] = 127; }, false,
+        "\"data/mspr-0.tab\""},
+    {"sprite table losing entries", "data/pop2-3.tab", [](std::vector<u8> &b) { b.resize(b.size() - 6); }, true,
+        "Warning: KRVN: check_sprite_set: Sprite table \"data/pop2-3.tab\" uses"},
+    {"animation start past the frames", "data/nsta-0.ani", [](std::vector<u8> &b) { set_u16(b, 20, 10); }, false,
+        "KRVN: check_anim_tables: Record 10 of \"data/nsta-0.ani\" names record 10 of \"data/nfra-0.ani\", which holds 10"},
+    {"frame linking past the frames", "data/nfra-0.ani", [](std::vector<u8> &b) { set_u16(b, 8 + 6, 99); }, false,
+        "Record 1 of \"data/nfra-0.ani\" names record 99 of \"data/nfra-0.ani\""},
+    {"frame element past the elements", "data/nfra-0.ani", [](std::vector<u8> &b) { set_u16(b, 8, 10); }, false,
+        "Record 1 of \"data/nfra-0.ani\" names record 10 of \"data/mele-0.ani\""},
+    {"element sprite between entries", "data/mele-0.ani", [](std::vector<u8> &b) { set_u16(b, 10, 7); }, false,
+        "Record 1 of \"data/mele-0.ani\" names sprite offset 7 outside"},
+    {"element table cut inside a record", "data/mele-0.ani", [](std::vector<u8> &b) { b.resize(b.size() - 4); },
+        false, "Animation table \"data/mele-0.ani\" has 96 bytes"},
+    {"fewer animation starts", "data/nsta-0.ani", [](std::vector<u8> &b) { b.resize(1000); }, true,
+        "Warning: KRVN: check_anim_tables: \"data/nsta-0.ani\" holds 500 animation starts"},
+};
+
+TEST(StartupFiles, LoadedFilesAreCheckedForWhatTheyMustHold)
+{
+    std::vector<FxInstallFile> files = fx_sample_installation_files();
+    for (const StartupFileCase &c : startup_file_cases) {
+        SCOPED_TRACE(c.what);
+        for (const FxInstallFile &f : files) {
+            if (LqDataFindNameIndex(missionspr_load_files, f.Path.c_str()) < 0)
+                continue;
+            std::vector<u8> bytes = f.Bytes;
+            if (c.file != nullptr && f.Path == c.file)
+                c.damage(bytes);
+            write_file(f.Path, bytes);
+        }
+        ASSERT_EQ(LqDataLoadAll(missionspr_load_files), 0);
+        size_t mark = log_mark();
+        EXPECT_EQ(check_mission_sprite_files(), c.ok);
+        std::string logged = log_since(mark);
+        if (c.line == nullptr) {
+            EXPECT_EQ(logged, "");
+        } else {
+            EXPECT_NE(logged.find(c.line), std::string::npos) << logged;
+            // What failed is not kept for the game to use.
+            int idx = LqDataFindNameIndex(missionspr_load_files, c.file);
+            ASSERT_GE(idx, 0);
+            EXPECT_EQ(*missionspr_load_files[idx].Start == nullptr, !c.ok);
+        }
+        LqDataFreeAll(missionspr_load_files);
+    }
 }
 
 TEST(StartupFiles, PackedInterfaceStringsAreLoadedUnpacked)
