@@ -51,7 +51,8 @@ void BM_BlitScaled(benchmark::State &state)
 BENCHMARK(BM_BlitScaled)
     ->Args({320, 200, 640, 400})
     ->Args({320, 200, 640, 480})
-    ->Args({640, 480, 640, 480})
+    ->Args({320, 240, 640, 480})  // exactly 2x: a 640x480 present
+    ->Args({640, 480, 640, 480})  // same size: SDL's own 8-to-32-bit blit
     ->Unit(benchmark::kMicrosecond);
 
 // The whole presentation through the window under the dummy video driver.
