@@ -75,7 +75,15 @@ void BM_ScreenSwap(benchmark::State &state)
     }
     for (int i = 0; i < w * h; i++)
         wscreen[i] = (u8)i;
+    // Argument 3: 1 draws a pixel before every presentation (a copy each
+    // time), 0 presents the same picture again (the copy is skipped).
+    const bool changing = state.range(3) != 0;
+    u8 n = 0;
     for (auto _ : state) {
+        if (changing) {
+            wscreen[(size_t)(n % 64) * w] = n;
+            n++;
+        }
         LqScreenSwap();
         benchmark::ClobberMemory();
     }
@@ -84,8 +92,9 @@ void BM_ScreenSwap(benchmark::State &state)
     LqScreenReset();
 }
 BENCHMARK(BM_ScreenSwap)
-    ->Args({320, 200, 400})
-    ->Args({640, 480, 1})
+    ->Args({320, 200, 400, 1})
+    ->Args({640, 480, 1, 1})
+    ->Args({320, 200, 400, 0})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
