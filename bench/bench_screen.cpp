@@ -51,7 +51,8 @@ void BM_BlitScaled(benchmark::State &state)
 BENCHMARK(BM_BlitScaled)
     ->Args({320, 200, 640, 400})
     ->Args({320, 200, 640, 480})
-    ->Args({640, 480, 640, 480})
+    ->Args({320, 240, 640, 480})  // exactly 2x: a 640x480 present
+    ->Args({640, 480, 640, 480})  // same size: SDL's own 8-to-32-bit blit
     ->Unit(benchmark::kMicrosecond);
 
 // The whole presentation through the window under the dummy video driver.
@@ -74,7 +75,15 @@ void BM_ScreenSwap(benchmark::State &state)
     }
     for (int i = 0; i < w * h; i++)
         wscreen[i] = (u8)i;
+    // Argument 3: 1 draws a pixel before every presentation (a copy each
+    // time), 0 presents the same picture again (the copy is skipped).
+    const bool changing = state.range(3) != 0;
+    u8 n = 0;
     for (auto _ : state) {
+        if (changing) {
+            wscreen[(size_t)(n % 64) * w] = n;
+            n++;
+        }
         LqScreenSwap();
         benchmark::ClobberMemory();
     }
@@ -83,8 +92,9 @@ void BM_ScreenSwap(benchmark::State &state)
     LqScreenReset();
 }
 BENCHMARK(BM_ScreenSwap)
-    ->Args({320, 200, 400})
-    ->Args({640, 480, 1})
+    ->Args({320, 200, 400, 1})
+    ->Args({640, 480, 1, 1})
+    ->Args({320, 200, 400, 0})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

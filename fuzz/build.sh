@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds every libFuzzer target (fuzz/fuzz_*.cpp) with clang into build-fuzz/.
-# Usage: fuzz/build.sh [output directory]
+# Usage: fuzz/build.sh [output directory]   (KV_JOBS sets the build jobs)
 # Run e.g.: build-fuzz/fuzz/fuzz_rnc fuzz/corpus/fuzz_rnc -runs=1000000
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,5 +16,5 @@ if [ -z "$cxx" ]; then
 fi
 cc=$(echo "$cxx" | sed 's/clang++/clang/')
 cmake -S "$root" -B "$out" -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
-cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$out" -j "${KV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 echo "fuzz/build.sh: built the targets in $out/fuzz"

@@ -1,11 +1,12 @@
 // The turn clock: pacing, the person-timer rate and frame skip.
 #include <gtest/gtest.h>
 
-#include "game.h"
 #include <vector>
+
+#include "display.h"
+#include "game.h"
 #include "thing_process.h"
 #include "lqpalette.h"
-#include "display.h"
 #include "control.h"
 #include "gameloop.h"
 #include "kv_log_env.h"
@@ -299,6 +300,33 @@ TEST_F(LoopTurns, ThermalViewChangeSetsTheDisplayPaletteAgain)
         EXPECT_EQ(active_flags_general_unkn01, c.flags);
     }
     display_palette = nullptr;
+}
+
+TEST_F(LoopTurns, WindowIsCopiedOncePerTurnThatChangedThePicture)
+{
+    // The idle presentation runs in every pump and the turn presents again
+    // at its end: a turn that drew something new is copied once, a turn that
+    // left the picture as it was is not copied at all.
+    ASSERT_EQ(screen_idle_update_initialize(), 1);
+    for (u16 mode : {DpM_TRANSITION, DpM_MENUS}) {
+        ingame.DisplayMode = mode;
+        game_process_turn();
+        game_process_turn();
+        u32 before = LqIScreenPresentCount();
+        for (int turn = 0; turn < 8; turn++)
+            game_process_turn();
+        EXPECT_EQ(LqIScreenPresentCount() - before, 0u) << mode;
+        if (mode == DpM_MENUS)
+            continue;  // the menus draw the same screen every turn
+        before = LqIScreenPresentCount();
+        for (int turn = 0; turn < 8; turn++) {
+            wscreen[100 + turn] = (u8)(turn + 1);
+            game_process_turn();
+        }
+        EXPECT_EQ(LqIScreenPresentCount() - before, 8u) << mode;
+    }
+    for (auto &h : lqIdleHandlers)
+        h = nullptr;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "lqbase.h"
 #include "lqlog.h"
 #include "lqmouse.h"
+#include "lqpalette.h"
 #include "lqscreen.h"
 
 namespace {
@@ -318,6 +319,74 @@ TEST_F(Mouse, PointerDrawnForPresentationOnly)
     EXPECT_EQ(window_pixel(2 * 104 + 1, 2 * 54 + 1), 252 << 16);
     EXPECT_EQ(window_pixel(2 * 100, 2 * 50), 0);
     SDL_UnlockSurface(ws);
+}
+
+// The event pump presents several times a turn; the window is copied only
+// when the work screen, the pointer or the palette changed, or a window event
+// asked for the picture again.
+s32 present_from_idle()
+{
+    LqScreenSwap();
+    return 1;
+}
+
+TEST_F(Mouse, PresentationCopiesOnlyAChangedPicture)
+{
+    SolidSprite arrow(4, 4, 7);
+    ASSERT_EQ(LqMouseChangeSprite(&arrow.spr), 1);
+    ASSERT_EQ(LqMouseSetPosition(100, 50), 1);
+    ASSERT_EQ(LqScreenSwap(), 1);
+    u32 n = LqIScreenPresentCount();
+    auto copies = [&n]() {
+        u32 now = LqIScreenPresentCount();
+        u32 d = now - n;
+        n = now;
+        return d;
+    };
+    // Pumps with the idle presentation: the same picture is not copied again.
+    for (auto &h : lqIdleHandlers)
+        h = nullptr;
+    ASSERT_EQ(LqRegisterIdleHandler(present_from_idle), 1);
+    for (int i = 0; i < 10; i++)
+        pump();
+    EXPECT_EQ(LqScreenSwap(), 1);
+    EXPECT_EQ(copies(), 0u);
+
+    wscreen[10 * W + 10] = 3;  // the game drew
+    pump();
+    pump();
+    EXPECT_EQ(copies(), 1u);
+
+    push_motion(300, 300);  // the pointer moved
+    pump();
+    pump();
+    EXPECT_EQ(copies(), 1u);
+    EXPECT_EQ(lqDisplay.MouseX, 150);
+
+    u8 pal[768] = {};
+    pal[7 * 3 + 1] = 63;  // colour 7 turns green
+    ASSERT_EQ(LqPaletteSet(pal), 1);
+    pump();
+    EXPECT_EQ(copies(), 1u);
+    SDL_Surface *ws = lqScreenSurface;
+    ASSERT_EQ(SDL_LockSurface(ws), 0);
+    u32 v = 0;
+    memcpy(&v, (const u8 *)ws->pixels + (2 * 151) * ws->pitch + (2 * 151) * ws->format->BytesPerPixel,
+        ws->format->BytesPerPixel);
+    SDL_UnlockSurface(ws);
+    u8 r, g, b;
+    SDL_GetRGB(v, ws->format, &r, &g, &b);
+    EXPECT_EQ((r << 16) | (g << 8) | b, 252 << 8);
+
+    SDL_Event ev = {};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);  // uncovered: show the picture again
+    pump();
+    pump();
+    EXPECT_EQ(copies(), 1u);
+    for (auto &h : lqIdleHandlers)
+        h = nullptr;
 }
 
 TEST_F(Mouse, HotspotMovesTheImageNotTheWorkScreen)

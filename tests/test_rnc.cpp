@@ -127,6 +127,23 @@ TEST(Rnc, Crc16OfAbcIs0x9738)
     EXPECT_EQ(rnc_crc(all.data(), 256), rnc_test::crc16_arc(all));
 }
 
+TEST(Rnc, CrcAgreesWithBitwiseCrcAtEveryLengthAndAlignment)
+{
+    // Long buffers take the block-folding path and short ones the table;
+    // every length around the block sizes and every start alignment.
+    bytes data = noise_data(70000, 13);
+    for (size_t off = 0; off < 4; off++) {
+        for (size_t n = 0; n < 300; n++) {
+            std::span<const uint8_t> part(data.data() + off, n);
+            ASSERT_EQ(rnc_crc(part.data(), (u32)n), rnc_test::crc16_arc(part)) << "length " << n << " at " << off;
+        }
+    }
+    for (size_t n : {4095u, 4096u, 65537u, 69999u}) {
+        std::span<const uint8_t> part(data.data() + 1, n);
+        EXPECT_EQ(rnc_crc(part.data(), (u32)n), rnc_test::crc16_arc(part)) << "length " << n;
+    }
+}
+
 TEST(Rnc, ErrorTextsAndClamping)
 {
     EXPECT_STREQ(rnc_error(0), "No error");

@@ -294,6 +294,48 @@ TEST_F(ScreenTest, DeepDestinationsGetPaletteColours)
     SDL_FreeSurface(src);
 }
 
+TEST_F(ScreenTest, DoubledDeepCopyIsTwoByTwoBlocksOfPaletteColours)
+{
+    // Exactly twice the size into 32- and 16-bit destinations, whole and cut
+    // at the left and bottom edges; pixels outside the area stay untouched.
+    SDL_Surface *src = make_8bit(16, 16, 11);
+    SDL_Color cols[256];
+    for (int i = 0; i < 256; i++)
+        cols[i] = SDL_Color{(u8)(i * 5), (u8)(i ^ 0xA5), (u8)(255 - i), 0};
+    SDL_SetPaletteColors(src->format->palette, cols, 0, 256);
+    const SDL_Rect areas[] = {{0, 0, 32, 32}, {-8, 6, 32, 32}, {4, -6, 32, 32}};
+    for (u32 fmt : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB565}) {
+        for (const SDL_Rect &area : areas) {
+            SDL_Surface *dst = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 0, fmt);
+            ASSERT_NE(dst, nullptr);
+            memset(dst->pixels, 0xEE, (size_t)dst->pitch * dst->h);
+            SDL_Rect da = area;
+            ASSERT_EQ(LqI_SDL_BlitScaled(src, nullptr, dst, &da), 0);
+            const SDL_PixelFormat *f = dst->format;
+            s32 bad = 0;
+            for (s32 y = 0; y < 32; y++) {
+                for (s32 x = 0; x < 32; x++) {
+                    const u8 *p = (const u8 *)dst->pixels + y * dst->pitch + x * f->BytesPerPixel;
+                    u32 got = 0, want = 0;
+                    memcpy(&got, p, f->BytesPerPixel);
+                    if (x >= area.x && x < area.x + 32 && y >= area.y && y < area.y + 32) {
+                        u8 idx = ((const u8 *)src->pixels)[((y - area.y) / 2) * src->pitch + (x - area.x) / 2];
+                        const SDL_Color &c = cols[idx];
+                        want = ((u32)(c.r >> f->Rloss) << f->Rshift) | ((u32)(c.g >> f->Gloss) << f->Gshift)
+                            | ((u32)(c.b >> f->Bloss) << f->Bshift);
+                    } else {
+                        memset(&want, 0xEE, f->BytesPerPixel);
+                    }
+                    bad += got != want;
+                }
+            }
+            EXPECT_EQ(bad, 0) << SDL_GetPixelFormatName(fmt) << " at " << area.x << "," << area.y;
+            SDL_FreeSurface(dst);
+        }
+    }
+    SDL_FreeSurface(src);
+}
+
 TEST_F(ScreenTest, ClippedScaledCopyStaysInsideSurfaces)
 {
     SDL_Surface *src = make_8bit(64, 64, 9);

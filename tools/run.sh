@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 "./tools/install-deps.sh"
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvath mksample
+cmake --build build -j "${KV_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target korvath mksample
 ./build/mksample sample
 export KORVATH_INSTALL_DIR="$PWD/sample"
 game="$PWD/build/korvath"
@@ -19,19 +19,56 @@ fi
 
 mkdir -p out
 shot="$PWD/out/korvath-window.png"
-disp=":$((90 + RANDOM % 9))"
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+log="$PWD/sample/error.log"
+tmp=$(mktemp -d)
+game_pid=""
+xvfb=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+# Ends the run: the reason, the last lines of the game's log, a failing exit.
+fail() {
+  echo "tools/run.sh: $1" >&2
+  if [ -f "$log" ]; then
+    echo "--- last lines of $log:" >&2
+    tail -n 20 "$log" >&2
+  fi
+  exit 1
+}
+
+# Xvfb picks a free display and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
-trap 'kill $game_pid $xvfb 2>/dev/null || true' EXIT
-sleep 1
-(cd sample && DISPLAY="$disp" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "$game" -W "$@") &
+for _ in $(seq 100); do
+  grep -q . "$tmp/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q . "$tmp/display" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+disp=":$(head -n 1 "$tmp/display")"
+
+rm -f "$log"
+(cd sample && DISPLAY="$disp" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null exec "$game" -W "$@") &
 game_pid=$!
 sleep "${KV_RUN_SECONDS:-5}"
 if ! kill -0 "$game_pid" 2>/dev/null; then
-  wait "$game_pid" || echo "The game ended early with exit code $?; see sample/error.log"
+  code=0
+  wait "$game_pid" || code=$?
+  game_pid=""
+  fail "the game ended early with exit code $code"
 fi
-DISPLAY="$disp" xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$shot"
+# The game's window alone, found by its title.
+if ! DISPLAY="$disp" xwd -silent -name Nimbrel > "$tmp/window.xwd"; then
+  fail "no window named Nimbrel on $disp"
+fi
+xwdtopnm < "$tmp/window.xwd" 2>/dev/null | pnmtopng > "$shot"
 kill "$game_pid" 2>/dev/null || true
-wait "$game_pid" 2>/dev/null || true
+code=0
+wait "$game_pid" || code=$?
+game_pid=""
+[ "$code" -eq 0 ] || fail "the game ended with exit code $code when asked to stop"
 echo "Picture of the game window: $shot"
-echo "Log of the run: sample/error.log"
+echo "Log of the run: $log"

@@ -13,13 +13,9 @@ int main(int argc, char **argv)
         return 2;
     }
     std::filesystem::path dir(argv[1]);
-    std::vector<FxInstallFile> files = fx_sample_installation_files();
-    size_t total = 0;
-    for (const FxInstallFile &f : files) {
-        if (fx_write_file(dir, f.Path, f.Bytes) != 1)
-            return 1;
-        total += f.Bytes.size();
-    }
-    std::printf("mksample: wrote %zu files, %zu bytes, into \"%s\"\n", files.size(), total, dir.c_str());
+    int files = fx_write_sample_installation(dir);
+    if (files < 0)
+        return 1;
+    std::printf("mksample: wrote %d files into \"%s\"\n", files, dir.c_str());
     return 0;
 }

@@ -91,9 +91,12 @@ s32 WEvent(const SDL_Event *ev)
     default:
         break;
     }
-    // A resize or restore may have replaced the window surface.
-    if (lqScreenInitialised)
+    // A resize or restore may have replaced the window surface, and an
+    // uncovered window needs its picture again.
+    if (lqScreenInitialised) {
         LqIScreenSurfaceRestoreLost();
+        LqIScreenPresentInvalidate();
+    }
     return 1;
 }
 

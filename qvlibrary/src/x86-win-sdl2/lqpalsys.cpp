@@ -26,6 +26,7 @@ s32 LqPaletteSet(const u8 *palette)
         return -1;
     s32 ret = 1;
     LqIPaletteStore(palette);
+    LqIScreenPresentInvalidate();
     if (lqScreenSurface != nullptr && lqScreenSurface->format->BitsPerPixel <= 8
         && lqScreenSurface->format->palette != nullptr) {
         if (SDL_SetPaletteColors(lqScreenSurface->format->palette, palette_sdl_colours(), 0, 256) < 0) {

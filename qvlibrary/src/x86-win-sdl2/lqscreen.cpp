@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "lqassert.h"
 #include "lqbase.h"
@@ -29,6 +30,14 @@ char lqDrawAreaTitle[128] = "Quorvel Shell";
 TqResourceMappingFunc userResourceMapping = EmptyResourceMapping;
 u16 lqIconIndex;
 u8 lqScreenDirectAccessActive;
+
+// The picture the window shows: the draw surface as last copied to it,
+// pointer included. The event pump presents many times a turn; a
+// presentation of the same picture with the same palette is skipped.
+static std::vector<u8> lqPresentedPixels;
+static const SDL_Surface *lqPresentedSurface;
+static u8 lqPresentNeeded = 1;
+static u32 lqPresentCount;
 
 // 1 once LqScreenFindVideoModes has found a usable mode; a mode registered
 // afterwards clears it so that the new row gets checked too.
@@ -295,7 +304,10 @@ s32 LqIScreenSurfaceRestoreLost(void)
 {
     if (lqWindow == nullptr)
         return -1;
+    SDL_Surface *was = lqScreenSurface;
     lqScreenSurface = SDL_GetWindowSurface(lqWindow);
+    if (lqScreenSurface != was)
+        lqPresentNeeded = 1;
     if (lqScreenSurface == nullptr)
         return -1;
     if (!lqHasSecondSurface)
@@ -438,6 +450,7 @@ s32 LqScreenSetupAnyMode(u16 mode, s32 width, s32 height, const u8 *palette)
     }
     draw_surface_free();
     lqScreenInitialised = 0;
+    lqPresentNeeded = 1;
 
     const TqScreenModeInfo *mdinfo = LqScreenGetModeInfo(mode);
     if (!LqScreenIsModeAvailable(mode)) {
@@ -610,6 +623,53 @@ s32 LqScreenClearGraphicsWindow(u8 colour)
 /******************************************************************************/
 // Presenting
 
+void LqIScreenPresentInvalidate(void)
+{
+    lqPresentNeeded = 1;
+}
+
+u32 LqIScreenPresentCount(void)
+{
+    return lqPresentCount;
+}
+
+static size_t present_row_bytes(const SDL_Surface *s)
+{
+    return (size_t)s->w * s->format->BytesPerPixel;
+}
+
+static bool present_is_unchanged(const SDL_Surface *s)
+{
+    if (lqPresentNeeded || lqPresentedSurface != s || s->pixels == nullptr)
+        return false;
+    const size_t row = present_row_bytes(s);
+    if (lqPresentedPixels.size() != row * (size_t)s->h)
+        return false;
+    const u8 *p = (const u8 *)s->pixels;
+    if ((size_t)s->pitch == row)
+        return memcmp(p, lqPresentedPixels.data(), lqPresentedPixels.size()) == 0;
+    for (s32 y = 0; y < s->h; y++) {
+        if (memcmp(p + (size_t)y * s->pitch, lqPresentedPixels.data() + (size_t)y * row, row) != 0)
+            return false;
+    }
+    return true;
+}
+
+static void present_remember(const SDL_Surface *s)
+{
+    const size_t row = present_row_bytes(s);
+    lqPresentedPixels.resize(row * (size_t)s->h);
+    const u8 *p = (const u8 *)s->pixels;
+    if ((size_t)s->pitch == row) {
+        memcpy(lqPresentedPixels.data(), p, lqPresentedPixels.size());
+    } else {
+        for (s32 y = 0; y < s->h; y++)
+            memcpy(lqPresentedPixels.data() + (size_t)y * row, p + (size_t)y * s->pitch, row);
+    }
+    lqPresentedSurface = s;
+    lqPresentNeeded = 0;
+}
+
 static s32 screen_present(const char *func)
 {
     if (lqDisplay.VesaIsSetUp) {
@@ -625,13 +685,16 @@ static s32 screen_present(const char *func)
     LqIScreenDrawSurfaceCheck();
     LqMouseOnBeginSwap();
     s32 ret = 1;
-    if (lqHasSecondSurface && lqDrawSurface != nullptr) {
+    if (lqHasSecondSurface && lqDrawSurface != nullptr && !present_is_unchanged(lqDrawSurface)) {
+        lqPresentCount++;
         if (LqI_SDL_BlitScaled(lqDrawSurface, nullptr, lqScreenSurface, nullptr) < 0) {
             LqErrorLog("Vuvoz: %s: blit failed: %s\n", func, SDL_GetError());
             ret = -1;
         } else if (SDL_UpdateWindowSurface(lqWindow) < 0) {
             LqErrorLog("Vuvoz: %s: flip failed: %s\n", func, SDL_GetError());
             ret = -1;
+        } else if (lqDrawSurface->pixels != nullptr) {
+            present_remember(lqDrawSurface);
         }
     }
     LqMouseOnEndSwap();
@@ -853,6 +916,7 @@ s32 LqIPhysicalScreenLock(void)
     }
     lqDisplay.PhysicalScreen = (u8 *)lqScreenSurface->pixels;
     lqScreenDirectAccessActive = 1;
+    lqPresentNeeded = 1;
     return 1;
 }
 

@@ -220,6 +220,12 @@ s32 LqIGetScreenModeDimensions(u16 mode, s32 *width, s32 *height);
 s32 LqIScreenDrawSurfaceCreate(s32 withPalette);
 s32 LqIScreenDrawSurfaceCheck(void);
 s32 LqIScreenSurfaceRestoreLost(void);
+// The next presentation copies the work screen to the window even when it
+// is the picture the window already shows (a new palette, a window event,
+// direct drawing into the window).
+void LqIScreenPresentInvalidate(void);
+// How many times the work screen has been copied to the window.
+u32 LqIScreenPresentCount(void);
 s32 LqIPhysicalScreenLock(void);
 s32 LqIPhysicalScreenUnlock(void);
 // Scales src (area or whole) onto dst (area or whole); 8-bit sources are

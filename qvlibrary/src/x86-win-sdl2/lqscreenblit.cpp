@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "lqlog.h"
@@ -58,6 +59,29 @@ static inline void blit_row_deep(Pixel *out, const u8 *srow, const s32 *cols, s3
         out[i] = (Pixel)map[srow[cols[i]]];
 }
 
+// Exactly twice the size: every source pixel is looked up once and written
+// to a 2x2 block, the stepping's result at that ratio. Rows of 16- and 32-bit
+// destinations.
+template <typename Pixel>
+static void blit_double(const u8 *sbase, s32 spitch, s32 srcw, s32 srch, u8 *dbase, s32 dpitch, const u32 *map)
+{
+    static_assert(sizeof(Pixel) == 2 || sizeof(Pixel) == 4);
+    // Two destination pixels as one word.
+    using Pair = std::conditional_t<sizeof(Pixel) == 4, u64, u32>;
+    constexpr int shift = 8 * sizeof(Pixel);
+    for (s32 y = 0; y < srch; y++) {
+        const u8 *srow = sbase + (size_t)y * spitch;
+        u8 *d0 = dbase + (size_t)(2 * y) * dpitch;
+        u8 *d1 = d0 + dpitch;
+        for (s32 x = 0; x < srcw; x++) {
+            Pair v = (Pixel)map[srow[x]];
+            v |= v << shift;
+            memcpy(d0 + (size_t)x * sizeof(Pair), &v, sizeof(Pair));
+            memcpy(d1 + (size_t)x * sizeof(Pair), &v, sizeof(Pair));
+        }
+    }
+}
+
 static s32 blit_scaled_stepping(SDL_Surface *src, const SDL_Rect &sa, SDL_Surface *dst, const SDL_Rect &da)
 {
     s32 sx = sa.x, sy = sa.y, srcw = sa.w, srch = sa.h;
@@ -110,6 +134,21 @@ static s32 blit_scaled_stepping(SDL_Surface *src, const SDL_Rect &sa, SDL_Surfac
         return -1;
     }
 
+    const s32 bpp = dst->format->BytesPerPixel;
+    if (dstw == 2 * srcw && dsth == 2 * srch && (bpp == 4 || bpp == 2)) {
+        u32 map[256];
+        blit_colour_map(src, dst->format, map);
+        const u8 *sbase = (const u8 *)src->pixels + (size_t)sy * src->pitch + sx;
+        u8 *dbase = (u8 *)dst->pixels + (size_t)dy * dst->pitch + (size_t)dx * bpp;
+        if (bpp == 4)
+            blit_double<u32>(sbase, src->pitch, srcw, srch, dbase, dst->pitch, map);
+        else
+            blit_double<u16>(sbase, src->pitch, srcw, srch, dbase, dst->pitch, map);
+        if (src_locked) SDL_UnlockSurface(src);
+        if (dst_locked) SDL_UnlockSurface(dst);
+        return 0;
+    }
+
     const s32 Dx = 2 * dstw;
     const s32 xstep = (2 * srcw) / Dx;
     const s32 xrem = 2 * srcw - xstep * Dx;
@@ -121,7 +160,6 @@ static s32 blit_scaled_stepping(SDL_Surface *src, const SDL_Rect &sa, SDL_Surfac
     const s32 ystart = srch / Dy;
     s32 yerr = srch - ystart * Dy;
 
-    const s32 bpp = dst->format->BytesPerPixel;
     u32 map[256];
     if (bpp > 1)
         blit_colour_map(src, dst->format, map);
