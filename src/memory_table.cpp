@@ -74,6 +74,9 @@ u32 game_special_obj_faces3_limit;
 u32 game_special_obj_faces4_limit;
 u32 prim_object_faces3_limit;
 u32 prim_object_faces4_limit;
+u32 game_col_vects_limit;
+u32 game_col_vects_list_limit;
+u32 game_commands_limit;
 
 namespace {
 
@@ -343,6 +346,9 @@ int propagate_memory_sizes()
     PROPAGATE_LIMIT(game_special_obj_faces4_limit, game_special_obj_faces4);
     PROPAGATE_LIMIT(prim_object_faces3_limit, prim_object_faces3);
     PROPAGATE_LIMIT(prim_object_faces4_limit, prim_object_faces4);
+    PROPAGATE_LIMIT(game_col_vects_limit, game_col_vects);
+    PROPAGATE_LIMIT(game_col_vects_list_limit, game_col_vects_list);
+    PROPAGATE_LIMIT(game_commands_limit, game_commands);
 #undef PROPAGATE_LIMIT
     return 1;
 }
