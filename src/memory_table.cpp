@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "engine_records.h"
 #include "game.h"
 #include "lqassert.h"
 #include "lqlog.h"
@@ -145,6 +146,13 @@ constexpr MemGameCounts mem_game_counts[MemG_COUNT] = {MEM_GAME_ROWS(MEM_COUNTS)
 static_assert(sizeof(MapElement) == 18);
 static_assert(sizeof(ColColumn) == 16);
 static_assert(sizeof(Command) == 32);
+static_assert(sizeof(ColVect) == 14);
+static_assert(sizeof(ColVectList) == 6);
+static_assert(sizeof(WalkHeader) == 4);
+static_assert(sizeof(Object) == 36);
+static_assert(sizeof(ObjectPoint) == 10);
+static_assert(sizeof(ObjectFace3) == 32);
+static_assert(sizeof(ObjectFace4) == 40);
 
 constexpr u32 ENGINE_MEM_ROUNDING = 65536;
 
