@@ -266,8 +266,13 @@ TEST_F(Collision, TracesLeaveTheMapAndHitTheGround)
     ex = 40000, ey = 0, ez = 100;
     EXPECT_EQ(bul_path_end(-5, 0, 100, &ex, &ey, &ez, 10, nullptr, &kind), 0);
     EXPECT_LT(ex, -5);
-    // A laser below the ground.
+    // A bullet into a hill.
     set_alt(8, 0, 200);
+    ex = 3000, ey = 50, ez = 100;
+    EXPECT_EQ(bul_path_end(1000, 50, 100, &ex, &ey, &ez, 10, nullptr, &kind), -1);
+    EXPECT_EQ(kind, COLHIT_COLUMN);
+    EXPECT_LT(ex, 2304);
+    // A laser below the ground.
     Thing laser{};
     ex = 3000, ey = 50, ez = 100;
     EXPECT_EQ(laser_hit_at(1000, 50, 100, &ex, &ey, &ez, &laser), COL_HIT_GROUND);

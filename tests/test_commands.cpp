@@ -250,7 +250,7 @@ TEST_F(Commands, ReferencesResolveToLiveThings)
         {TNG_CMD_KILL_PERSON, 402, 0, 0, false, 0, "target person 402 not found"},
         {TNG_CMD_OPEN_DOME, 402, 500, 500, false, dome, nullptr},
         {TNG_CMD_OPEN_DOME, 401, 500, 500, false, 0, "target dome 401 not found"},
-        {TNG_CMD_DESTROY_BUILDING, 402, 500, 500, false, dome, nullptr},
+        {TNG_CMD_DESTROY_BUILDING, 402, 30000, 30000, false, dome, nullptr},  // no building near
         {TNG_CMD_CATCH_TRAIN, 0, 3100, 3100, false, 4, nullptr},
         {TNG_CMD_CATCH_TRAIN, 0, 30000, 30000, false, 0,
             "matching platform face on target station not found based on Coord(30000,30000)"},
