@@ -10,6 +10,8 @@
 MapElement *game_my_big_map;
 ColColumn *game_col_columns;
 u16 next_col_column;
+u16 next_walk_header;
+u16 next_walk_item;
 u32 game_col_columns_limit = 8000;
 
 MapOffset spiral_step[SPIRAL_STEPS_COUNT];

@@ -58,6 +58,51 @@ struct ColColumn {
 };
 KV_RECORD_SIZE(ColColumn, 16);
 
+// One collision vector: a wall segment with heights at both ends.
+struct ColVect {
+    s16 X1;
+    s16 Y1;
+    s16 Z1;
+    s16 X2;
+    s16 Y2;
+    s16 Z2;
+    s16 Face;  // map vectors: the face (>0 triangle, <0 quad); run-time ones: the owner; free ones: next free
+};
+KV_RECORD_SIZE(ColVect, 14);
+KV_RECORD_OFFSET(ColVect, X1, 0);
+KV_RECORD_OFFSET(ColVect, Y1, 2);
+KV_RECORD_OFFSET(ColVect, Z1, 4);
+KV_RECORD_OFFSET(ColVect, X2, 6);
+KV_RECORD_OFFSET(ColVect, Y2, 8);
+KV_RECORD_OFFSET(ColVect, Z2, 10);
+KV_RECORD_OFFSET(ColVect, Face, 12);
+
+// One entry of a cell's list of collision vectors.
+struct ColVectList {
+    u16 Vect;
+    u16 Next;   // low 15 bits the next entry (or next free one), bit 15 switched off
+    s16 Owner;  // map vectors: the building owning it; run-time ones: the owner given
+};
+KV_RECORD_SIZE(ColVectList, 6);
+KV_RECORD_OFFSET(ColVectList, Vect, 0);
+KV_RECORD_OFFSET(ColVectList, Next, 2);
+KV_RECORD_OFFSET(ColVectList, Owner, 4);
+
+enum ColVectListBits : u16 {
+    COLVL_NEXT_MASK = 0x7FFF,
+    COLVL_SWITCHED_OFF = 0x8000,
+};
+
+// The head of a face's walk list: `Count` face numbers in `game_walk_items`
+// from `StartItem` on (>0 triangle, <0 quad).
+struct WalkHeader {
+    u16 Count;
+    u16 StartItem;
+};
+KV_RECORD_SIZE(WalkHeader, 4);
+KV_RECORD_OFFSET(WalkHeader, Count, 0);
+KV_RECORD_OFFSET(WalkHeader, StartItem, 2);
+
 // One entry of the search spiral: the cell offset from the starting cell.
 struct MapOffset {
     s8 v;      // DirZ
@@ -73,6 +118,9 @@ extern ColColumn *game_col_columns;
 extern u16 next_col_column;
 // Number of records available in `game_col_columns` (the memory table's count).
 extern u32 game_col_columns_limit;
+// Fill marks of the walk lists (entry 0 of each is not used).
+extern u16 next_walk_header;
+extern u16 next_walk_item;
 
 extern MapOffset spiral_step[SPIRAL_STEPS_COUNT];
 extern u16 dist_tiles_to_spiral_step[SPIRAL_DIST_TILES_COUNT];

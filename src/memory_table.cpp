@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "engine_records.h"
 #include "game.h"
 #include "lqassert.h"
 #include "lqlog.h"
@@ -74,6 +75,9 @@ u32 game_special_obj_faces3_limit;
 u32 game_special_obj_faces4_limit;
 u32 prim_object_faces3_limit;
 u32 prim_object_faces4_limit;
+u32 game_col_vects_limit;
+u32 game_col_vects_list_limit;
+u32 game_commands_limit;
 
 namespace {
 
@@ -142,6 +146,13 @@ constexpr MemGameCounts mem_game_counts[MemG_COUNT] = {MEM_GAME_ROWS(MEM_COUNTS)
 static_assert(sizeof(MapElement) == 18);
 static_assert(sizeof(ColColumn) == 16);
 static_assert(sizeof(Command) == 32);
+static_assert(sizeof(ColVect) == 14);
+static_assert(sizeof(ColVectList) == 6);
+static_assert(sizeof(WalkHeader) == 4);
+static_assert(sizeof(Object) == 36);
+static_assert(sizeof(ObjectPoint) == 10);
+static_assert(sizeof(ObjectFace3) == 32);
+static_assert(sizeof(ObjectFace4) == 40);
 
 constexpr u32 ENGINE_MEM_ROUNDING = 65536;
 
@@ -343,6 +354,9 @@ int propagate_memory_sizes()
     PROPAGATE_LIMIT(game_special_obj_faces4_limit, game_special_obj_faces4);
     PROPAGATE_LIMIT(prim_object_faces3_limit, prim_object_faces3);
     PROPAGATE_LIMIT(prim_object_faces4_limit, prim_object_faces4);
+    PROPAGATE_LIMIT(game_col_vects_limit, game_col_vects);
+    PROPAGATE_LIMIT(game_col_vects_list_limit, game_col_vects_list);
+    PROPAGATE_LIMIT(game_commands_limit, game_commands);
 #undef PROPAGATE_LIMIT
     return 1;
 }

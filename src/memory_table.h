@@ -168,6 +168,9 @@ extern u32 game_special_obj_faces3_limit;
 extern u32 game_special_obj_faces4_limit;
 extern u32 prim_object_faces3_limit;
 extern u32 prim_object_faces4_limit;
+extern u32 game_col_vects_limit;
+extern u32 game_col_vects_list_limit;
+extern u32 game_commands_limit;
 
 // Applies "-w" to the capacities and computes `engine_mem_alloc_size`.
 void adjust_memory_use();

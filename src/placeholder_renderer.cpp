@@ -151,3 +151,17 @@ void change_brightness_from_normal(s16 delta)
     }
     LqPaletteSet(pal);
 }
+
+// --- Appended by the collision code.
+EnginePoint *transform_point(EnginePoint *p_point)
+{
+    return p_point;
+}
+void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
+{
+    (void)x1, (void)z1, (void)x2, (void)z2, (void)colour;
+}
+void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
+{
+    (void)x, (void)z, (void)number;
+}

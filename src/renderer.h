@@ -64,3 +64,18 @@ extern s16 user_zoom_min, user_zoom_max;
 s32 get_overall_scale_min();
 s32 get_render_area_for_zoom(s16 zoom);
 void change_brightness_from_normal(s16 delta);
+
+// --- Appended by the collision code (its debug overlay).
+// A point to project: relative to the camera on input (X3d, Y3d, Z3d); the
+// screen position X, Y and the clip flags on output.
+struct EnginePoint {
+    s32 X;
+    s32 Y;
+    s32 X3d;
+    s32 Y3d;
+    s32 Z3d;
+    u8 Flags;
+};
+EnginePoint *transform_point(EnginePoint *p_point);
+void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
+void draw_number_transformed_at_ground(s32 x, s32 z, s32 number);

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "engine_records.h"
+#include "level.h"
 #include "lqlog.h"
 #include "map.h"
 #include "memory_table.h"
@@ -555,31 +557,25 @@ s16 search_things_for_index(s16 tng_idx)
     return 0;
 }
 
-// Layouts of the 3D world records read here.
-enum {
-    OBJECT_REC_SIZE = 36,
-    OBJECT_START_FACE4 = 6,  // u16
-    OBJECT_NUMB_FACES4 = 8,  // s16
-    FACE4_REC_SIZE = 40,
-    FACE4_FLAGS = 10,
-    FACE4_FLAGS2 = 11,
-};
+s16 find_nearest_object2(s16 x, s16 z, u16 subtype)
+{
+    return ASM_find_nearest_object2(x, z, subtype);
+}
 
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
 {
     if (game_objects == nullptr || game_object_faces4 == nullptr || object >= game_objects_limit)
         return 0;
-    const u8 *p_obj = reinterpret_cast<const u8 *>(game_objects) + (size_t)object * OBJECT_REC_SIZE;
-    u16 start = (u16)(p_obj[OBJECT_START_FACE4] | (p_obj[OBJECT_START_FACE4 + 1] << 8));
-    s16 count = (s16)(p_obj[OBJECT_NUMB_FACES4] | (p_obj[OBJECT_NUMB_FACES4 + 1] << 8));
-    const u8 *faces = reinterpret_cast<const u8 *>(game_object_faces4);
+    const Object *p_obj = &game_objects[object];
+    u16 start = p_obj->StartFace4;
+    s16 count = p_obj->NumbFaces4;
     for (s32 face = start; face < (s32)start + count; face++) {
         if (face <= after)
             continue;
         if ((u32)face >= game_object_faces4_limit)
             break;
-        const u8 *p_face = faces + (size_t)face * FACE4_REC_SIZE;
-        if ((p_face[FACE4_FLAGS] & mask) == mask && p_face[FACE4_FLAGS2] == value)
+        const ObjectFace4 *p_face = &game_object_faces4[face];
+        if ((p_face->Flags & mask) == mask && p_face->DrawMode == value)
             return (s16)face;
     }
     return 0;

@@ -70,6 +70,8 @@ s16 search_for_ferry(s16 x, s16 y, s16 z, s32 r);
 s16 search_things_for_type_farthest_from_xz(s16 x, s16 z, s16 ttype, s16 subtype);
 s16 search_things_for_any_including_offmap_nearest_within_circle(s16 x, s16 z, s32 r);
 s16 search_things_for_index(s16 tng_idx);
+// The building of a subtype (0 any) whose object lies nearest to a map point.
+s16 find_nearest_object2(s16 x, s16 z, u16 subtype);
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after);
 s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
 
