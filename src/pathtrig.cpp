@@ -621,14 +621,17 @@ void fatter_than_nothing(const NavData *source, NavData *result, s32 width)
         s64 dot = u1.x * u2.x + u1.y * u2.y;
         s64 turn = cross64(u1.x, u1.y, u2.x, u2.y);
         if (dot < -20000) {
-            // A sharp turn: one point on each side of the corner.
-            if (m + 2 > inner_room)
+            // A sharp turn: one point on each side of the corner (only the
+            // first when the path is full).
+            if (m + 1 > inner_room)
                 break;
             NavVec out_back = nav_unit(-u2.x - u2.y, -u2.y + u2.x);  // -u2 + perp(u2)
             NavVec out_fwd = nav_unit(u1.x - u1.y, u1.y + u1.x);     // u1 + perp(u1)
             NavVec first = turn > 0 ? out_back : out_fwd;
             NavVec second = turn < 0 ? out_back : out_fwd;
             result->WayPoints[m++] = NavWayPoint{(s32)(C.x8 + width * first.x), (s32)(C.y8 + width * first.y)};
+            if (m + 1 > inner_room)
+                break;
             result->WayPoints[m++] = NavWayPoint{(s32)(C.x8 + width * second.x), (s32)(C.y8 + width * second.y)};
         } else {
             if (m + 1 > inner_room)
