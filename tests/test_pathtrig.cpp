@@ -375,6 +375,30 @@ TEST_F(CorridorPath, BendAroundACornerThenPushOffIt)
     EXPECT_NEAR(wdist, 2 * dist, 2);
 }
 
+TEST_F(CorridorPath, MapMeshesRouteAroundABuildingOnFootAndStraightOverItInTheAir)
+{
+    const FxRect building{12288, 12288, 16384, 14336};
+    FxMesh ground = fx_mesh_map_ground(2048, {building});
+    FxMesh air = fx_mesh_map_air(4096);
+    section = fx_mesh_map_section(ground, air);
+    ASSERT_EQ(triangulation_load_mesh_section(section), (s32)section.size());
+    triangulation_select(1);
+    ASSERT_GE(person_path(11000, 13000, 17500, 13500), 2);
+    for (s32 i = 0; i < g_nav_data.PathLength; i++) {
+        const NavWayPoint &p = g_nav_data.WayPoints[i];
+        bool inside = p.x8 > building.X1 * 256 && p.x8 < building.X2 * 256 && p.y8 > building.Y1 * 256
+            && p.y8 < building.Y2 * 256;
+        EXPECT_FALSE(inside) << i;
+    }
+    triangulation_select(2);
+    s32 n = route_between(11000, 13000, 17500, 13500, ma_triangle_route);
+    ASSERT_GE(n, 0);
+    NavData nd;
+    s32 len;
+    EXPECT_EQ(route_to_path(tree_Ax8, tree_Ay8, tree_Bx8, tree_By8, tree_route, n, &nd, &len), 1);
+    triangulation_select(1);
+}
+
 NavData nav_of(std::vector<NavWayPoint> pts, NavWayPoint start)
 {
     NavData nd{};
