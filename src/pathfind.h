@@ -1,6 +1,7 @@
 // Path finding: what the rest of the game calls.
 #pragma once
 #include "lqtypes.h"
+#include "trstate.h"
 
 struct Thing;
 
@@ -28,5 +29,4 @@ void ASM_init_my_paths(void);
 void init_col_vects_linked_list(void);
 TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
 TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
-void triangulation_select(s32 tgnNo);
 void unkn_path_func_001(Thing *p_thing, u8 flag);

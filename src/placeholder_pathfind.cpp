@@ -33,8 +33,6 @@ TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
     return ASM_is_this_a_nice_place_for_a_picnic(x, z);
 }
 
-void triangulation_select(s32 tgnNo) { (void)tgnNo; }
-
 void unkn_path_func_001(Thing *p_thing, u8 flag)
 {
     (void)p_thing;
