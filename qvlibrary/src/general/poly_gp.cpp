@@ -2,6 +2,7 @@
 // drawn from one plane gradient per attribute. U, V and S are each held in
 // their own 16.16 value (U and V wrap at 256 texels); along a row S is held
 // to 1/256.
+#include <cstdint>
 #include <cstring>
 
 #include "lqpalette.h"
@@ -38,7 +39,15 @@ static s32 gpoly_slope(s32 dx, s32 dy)
 
 void gpoly_init_state(TqGPolyState *st, const TqPolyPoint *p0, const TqPolyPoint *p1, const TqPolyPoint *p2)
 {
-    memset(st, 0, sizeof(*st));
+    // Field by field: a block clear of the whole record costs more than the
+    // small triangles it is made for.
+    st->Slope02 = st->Slope01 = st->Slope12 = 0;
+    st->SGradRow = 0;
+    st->Bound = 0;
+    for (int a = 0; a < GPOLY_ATTR_COUNT; a++) {
+        st->LowerStep[a] = st->UpperStep[a] = st->Grad[a] = 0;
+        st->UpperStart[a] = st->LowerStart[a] = 0;
+    }
     const TqPolyPoint *p[3] = {p0, p1, p2};
     for (int i = 0; i < 3; i++) {
         TqGPolyCorner &c = st->C[i];
@@ -82,7 +91,9 @@ static void gpoly_gradients(TqGPolyState *st, bool shaded)
     const s64 dy01 = c1.Y - c0.Y, dy02 = c2.Y - c0.Y;
     const s64 d = (s64)(c2.X - c0.X) * dy01 - (s64)(c1.X - c0.X) * dy02;
     const s64 den = st->MiddleOffset < 0 ? d - dy02 : d + dy02;
-    const s64 r = fx_div(0x7fffffff, den);
+    // One division per triangle; the guarded corners keep den within 32 bits.
+    const s64 r = (den >= INT32_MIN && den <= INT32_MAX && den != 0) ? (s64)(0x7fffffff / (s32)den)
+                                                                       : fx_div(0x7fffffff, den);
     const bool left_long = st->MiddleOffset < 0;
     const int first = shaded ? GPOLY_ATTR_S : GPOLY_ATTR_U;
     for (int a = first; a < GPOLY_ATTR_COUNT; a++) {
@@ -201,10 +212,11 @@ static void gpoly_walk(TqGPolyState *st)
             }
             if (xe > xs) {
                 u8 *o = vec_screen + (ptrdiff_t)y * pitch + xs;
-                for (s32 n = xe - xs; n > 0; n--, o++) {
-                    u32 t = map[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                u8 *const end = o + (xe - xs);
+                for (; o < end; o++) {
+                    u32 t = map[((v >> 8) & 0xFF00u) | (u >> 16 & 0xFFu)];
                     if constexpr (Shaded)
-                        *o = tables[((s >> 8) & 0xFFu) * 256 + t];
+                        *o = tables[(s & 0xFF00u) | t]; // fade row s >> 8, column t
                     else
                         *o = (u8)t;
                     u += du;

@@ -259,7 +259,7 @@ static u8 trig_start(TqTrigSetup *st, TqTrigRender *tr, const TqPolyPoint *p0, c
         return 0;
     if (p0->Y >= H)
         return 0;
-    memset(st, 0, sizeof(*st));
+    *st = TqTrigSetup{};
     st->TopY = p0->Y;
     st->TopClipped = p0->Y < 0;
     tr->FirstRow = max_s32(p0->Y, 0);
