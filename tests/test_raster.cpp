@@ -7,6 +7,9 @@
 
 #include "kv_log_env.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "lqdraw.h"
 #include "lqpalette.h"
+#include "lqpng.h"
 #include "lqscreen.h"
 #include "lqtriangle.h"
 #include "poly.h"
@@ -799,3 +803,71 @@ TEST_F(Raster, FilledTriangleInAWindowTallerThanTheRangeTable)
 } // namespace
 
 ::testing::Environment *const raster_env = add_temp_dir_log_env("raster");
+
+namespace {
+
+u32 crc32_of(const u8 *p, size_t n)
+{
+    u32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; k++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Reviewed pictures: a checker texture on a grey palette, shaded, blended and
+// clipped. Set KV_RASTER_PNG to write them as PNG files for a look.
+TEST(RasterPictures, TexturedAndShadedTriangles)
+{
+    std::vector<u8> page(65536);
+    for (s32 v = 0; v < 256; v++)
+        for (s32 u = 0; u < 256; u++)
+            page[v * 256 + u] = (((u >> 3) ^ (v >> 3)) & 1) ? (u8)(128 + u / 2) : (u8)(40 + v / 4);
+    for (s32 r = 0; r < 64; r++)
+        for (s32 c = 0; c < 256; c++)
+            pixmap.fade_table[r * 256 + c] = (u8)std::min(255, c * r / 32);
+    for (s32 a = 0; a < 256; a++)
+        for (s32 b = 0; b < 256; b++)
+            pixmap.ghost_table[a * 256 + b] = (u8)((a + b) / 2);
+    u8 palette[768];
+    for (int i = 0; i < 256; i++)
+        palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = (u8)(i / 4);
+    struct Picture {
+        const char *name;
+        u8 mode;
+        TqPolyPoint a, b, c;
+        u32 crc;
+    } pictures[] = {
+        {"texture", VEC_MODE_TEXTURE, pt(4, 2, 0, 0), pt(60, 10, 64 << 16, 8 << 16), pt(14, 44, 4 << 16, 48 << 16), 0xb8c0b240},
+        {"shaded", VEC_MODE_TEXTURE_SHADED, pt(-8, 4, 0, 0, 8 << 16), pt(70, 0, 80 << 16, 0, 60 << 16),
+         pt(30, 60, 30 << 16, 60 << 16, 32 << 16), 0x4ff799eb},
+        {"gpoly", VEC_MODE_GPOLY_TEXTURE, pt(32, -10, 16 << 16, 0), pt(66, 30, 50 << 16, 40 << 16), pt(2, 40, 0, 50 << 16), 0x8a88d4c8},
+        {"gouraud", VEC_MODE_GOURAUD, pt(0, 0, 0, 0, 20 << 16), pt(64, 0, 0, 0, 240 << 16), pt(0, 48, 0, 0, 130 << 16), 0x6253a5da},
+        {"ghost_shaded", VEC_MODE_GHOST_TEXTURE_SHADED, pt(6, 40, 0, 32 << 16, 50 << 16), pt(20, 2, 32 << 16, 0, 10 << 16),
+         pt(58, 30, 64 << 16, 64 << 16, 40 << 16), 0x44deabc5},
+    };
+    for (auto &pic : pictures) {
+        std::vector<u8> screen(64 * 48);
+        for (size_t i = 0; i < screen.size(); i++)
+            screen[i] = (u8)((i % 64) * 4);
+        setup_vecs(screen.data(), page.data(), 64, 64, 48);
+        vec_mode = pic.mode;
+        draw_trigpoly(&pic.a, &pic.b, &pic.c);
+        u32 crc = crc32_of(screen.data(), screen.size());
+        if (getenv("KV_RASTER_PNG") != nullptr) {
+            std::string file = std::string(getenv("KV_RASTER_PNG")) + "/" + pic.name + ".png";
+            EXPECT_EQ(LqPngSave(file.c_str(), screen.data(), 64, 48, palette, 1), 1);
+            FILE *raw = fopen((file + ".raw").c_str(), "wb");
+            if (raw != nullptr) {
+                fwrite(screen.data(), 1, screen.size(), raw);
+                fclose(raw);
+            }
+            printf("%s 0x%08x\n", pic.name, crc);
+        }
+        EXPECT_EQ(crc, pic.crc) << pic.name;
+    }
+}
+
+} // namespace
