@@ -18,6 +18,7 @@
 #include "lqpalette.h"
 #include "lqscreen.h"
 #include "menus.h"
+#include "poly.h"
 #include "renderer.h"
 #include "user_settings.h"
 

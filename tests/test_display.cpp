@@ -15,6 +15,7 @@
 #include "lqdraw.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "poly.h"
 #include "window_test_env.h"
 
 namespace {
@@ -109,8 +110,8 @@ TEST_F(DisplayTest, SwitchingBetweenMissionModes)
     EXPECT_EQ(lqDisplay.ScreenMode, hi);
     EXPECT_EQ(game_high_resolution, 1);
     EXPECT_EQ(vec_screen, lqDisplay.WScreen);
-    EXPECT_EQ(vec_screen_width, 640u);
-    EXPECT_EQ(vec_window_height, 480u);
+    EXPECT_EQ(vec_screen_width, 640);
+    EXPECT_EQ(vec_window_height, 480);
 }
 
 TEST_F(DisplayTest, F8SwitchesModeOnlyInTheMissionView)

@@ -81,11 +81,3 @@ s32 LqTextDraw(s32 x, s32 y, const char *text);
 s32 LqTextSetWindow(s32 x, s32 y, s32 width, s32 height);
 s32 LqTextStringWidth(const char *text);
 s32 LqTextStringHeight(const char *text);
-
-// Rasteriser target: screen buffer, texture page, row length, window size.
-extern u8 *vec_screen;
-extern u8 *vec_map;
-extern u32 vec_screen_width;
-extern u32 vec_window_width;
-extern u32 vec_window_height;
-void setup_vecs(u8 *screenbuf, u8 *vec_tmap_page, u32 line_len, u32 width, u32 height);

@@ -1,7 +1,7 @@
 // Stand-in for the 2D raster graphics until that subsystem is written: the
 // least drawing the base library and the game host need (boxes, lines,
 // circles, run-length sprites, the scaled sprite step tables, text in a small
-// built-in font, graphics window store/load and the rasteriser target).
+// built-in font, graphics window store/load).
 // Coordinates are relative to the graphics window, whose rectangle clips all
 // drawing but draw_b_line's (which is clipped to the work screen only).
 #include <cstring>
@@ -10,12 +10,6 @@
 #include "lqscreen.h"
 
 u8 *render_ghost;
-
-u8 *vec_screen;
-u8 *vec_map;
-u32 vec_screen_width;
-u32 vec_window_width;
-u32 vec_window_height;
 
 /******************************************************************************/
 // Pixels
@@ -486,16 +480,4 @@ s32 LqTextDraw(s32 x, s32 y, const char *text)
         cx += FONT_CELL_W;
     }
     return 1;
-}
-
-/******************************************************************************/
-// Rasteriser target
-
-void setup_vecs(u8 *screenbuf, u8 *vec_tmap_page, u32 line_len, u32 width, u32 height)
-{
-    vec_screen = screenbuf;
-    vec_map = vec_tmap_page;
-    vec_screen_width = line_len;
-    vec_window_width = width;
-    vec_window_height = height;
 }
