@@ -23,3 +23,9 @@ struct LoginControl {
     u32 StartCash;
 };
 extern LoginControl login_control;
+
+// --- The cryo chamber's selections that name the body-part animations
+// (appended by the embedded animation slots): byte 0 the body number, byte 2
+// the arms level, byte 3 the legs level.
+extern u8 flic_mods[4];
+extern u8 old_flic_mods[4];

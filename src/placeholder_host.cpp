@@ -1,7 +1,6 @@
 // Stand-in for the parts of the game host still to be written (movies, user
-// settings, embedded animations): each function does the least start-up
+// settings): each function does the least start-up
 // relies on.
-#include "embanim.h"
 #include "game.h"
 #include "movies.h"
 #include "user_settings.h"
@@ -20,8 +19,6 @@ void set_default_user_settings()
 
 void read_user_settings() {}
 
-void embanim_init() {}
-void setup_host_sub6() {}
 
 // --- Appended by the display glue.
 s16 user_sel_brightness;

@@ -102,3 +102,6 @@ void show_menu_screen()
 
 // --- Appended by the thing world.
 LoginControl login_control;
+
+u8 flic_mods[4];
+u8 old_flic_mods[4];

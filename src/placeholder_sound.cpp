@@ -61,3 +61,8 @@ SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 l
     p_sthing->MapwhoNext = 0;
     return p_sthing;
 }
+
+void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
+{
+    (void)source, (void)sample, (void)vol, (void)pan, (void)pitch, (void)loop, (void)type;
+}
