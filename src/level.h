@@ -4,3 +4,6 @@
 
 void init_engine();
 void prep_single_mission();
+
+// Number of the loaded level, 0 before any level.
+extern u16 current_level;

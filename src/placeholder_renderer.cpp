@@ -149,3 +149,8 @@ void change_brightness_from_normal(s16 delta)
     }
     LqPaletteSet(pal);
 }
+
+// --- Appended by the people.
+void calc_lighting(Thing *p_thing) { (void)p_thing; }
+void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
+void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }

@@ -60,3 +60,9 @@ extern s16 user_zoom_min, user_zoom_max;
 s32 get_overall_scale_min();
 s32 get_render_area_for_zoom(s16 zoom);
 void change_brightness_from_normal(s16 delta);
+
+// --- Appended by the people: lighting of things and debug text in the view.
+struct Thing;
+void calc_lighting(Thing *p_thing);
+void process_lighting_unkn1(Thing *p_thing);
+void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
