@@ -923,7 +923,7 @@ void set_person_animmode_run(Thing *p_person)
 
 // Person state machine -----------------------------------------------------------
 
-const PersonStateHandler person_state_handlers[PERSON_STATES_COUNT] = {
+constexpr PersonStateHandler person_state_handlers[PERSON_STATES_COUNT] = {
     person_find_next_state,     // 0 NONE_STATE
     person_goto_point,          // 1 GOTO_POINT
     nullptr,                    // 2 BOMB_BUILDING

@@ -59,7 +59,7 @@ s16 person_command_until_check_condition(Thing *p_person, s16 cmd)
 }
 
 // Commands start nothing yet; the script moves on at the next NONE_STATE.
-void person_init_command(Thing *p_person) { p_person->Flag &= ~PF_TRIGGER; }
+void person_init_command(Thing *p_person) { (void)p_person; }
 void person_kill_target2(Thing *p_person) { (void)p_person; }
 void process_protect_person(Thing *p_person) { (void)p_person; }
 void process_wander(Thing *p_person) { (void)p_person; }

@@ -237,6 +237,22 @@ TEST_F(People, MissingPeopleIniKeepsDefaultsAndSampleInstallationReadsQuietly)
     EXPECT_STREQ(person_type_name(1), "OUTRNG_PERSON");
     EXPECT_EQ(peep_type_stats[7].MaxHealth, 4000);
 
+    // The older binary loader: little-endian records over types 0..11; a
+    // short file changes only what it holds.
+    std::filesystem::create_directories(log_dir / "data");
+    std::vector<u8> bin(240);
+    for (size_t i = 0; i < bin.size(); i += 2) {
+        bin[i] = (u8)(i / 2);
+        bin[i + 1] = 1;
+    }
+    std::ofstream(log_dir / "data/peepdefs.dat", std::ios::binary).write((const char *)bin.data(), 238);
+    load_peep_type_stats_bin();
+    EXPECT_EQ(peep_type_stats[0].MaxHealth, 0x100);
+    EXPECT_EQ(peep_type_stats[11].Speed, 0x100 + 11 * 10 + 6);
+    EXPECT_EQ(peep_type_stats[11].Unused[2], 0) << "beyond the short file";
+    EXPECT_EQ(peep_type_stats[12].MaxHealth, 2000);
+    reset_peep_type_stats();
+
     ASSERT_GT(fx_write_sample_installation(log_dir / "inst"), 0);
     ASSERT_EQ(chdir((log_dir / "inst").c_str()), 0);
     size_t mark = log_text().size();
