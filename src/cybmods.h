@@ -3,3 +3,16 @@
 #include "lqtypes.h"
 
 TqBool read_cybmods_conf_file();
+
+// Mod levels 0..7 in three bits each of a person's mod word: legs bits 0-2,
+// arms 3-5, chest 6-8, brain 9-11, skin 12-14.
+u8 cybmod_legs_level(const u16 *p_umod);
+u8 cybmod_arms_level(const u16 *p_umod);
+u8 cybmod_chest_level(const u16 *p_umod);
+u8 cybmod_brain_level(const u16 *p_umod);
+u8 cybmod_skin_level(const u16 *p_umod);
+void set_cybmod_legs_level(u16 *p_umod, u8 level);
+void set_cybmod_arms_level(u16 *p_umod, u8 level);
+void set_cybmod_chest_level(u16 *p_umod, u8 level);
+void set_cybmod_brain_level(u16 *p_umod, u8 level);
+void set_cybmod_skin_level(u16 *p_umod, u8 level);

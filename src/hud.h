@@ -27,3 +27,6 @@ void mouse_update_on_screen_mode_change(int flag);
 int load_multicolor_sprites(const char *dir);
 void init_scanner_colour();
 void srm_scanner_size_update();
+
+// --- Appended by the people.
+void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);

@@ -18,3 +18,22 @@ s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype)
     (void)subtype;
     return 0;
 }
+// --- Appended by the people: the loaded level and the mod word's fields.
+u16 current_level;
+
+static u8 cybmod_field(const u16 *p_umod, int shift) { return (u8)((*p_umod >> shift) & 7); }
+static void set_cybmod_field(u16 *p_umod, int shift, u8 level)
+{
+    *p_umod = (u16)((*p_umod & ~(7u << shift)) | ((level & 7u) << shift));
+}
+
+u8 cybmod_legs_level(const u16 *p_umod) { return cybmod_field(p_umod, 0); }
+u8 cybmod_arms_level(const u16 *p_umod) { return cybmod_field(p_umod, 3); }
+u8 cybmod_chest_level(const u16 *p_umod) { return cybmod_field(p_umod, 6); }
+u8 cybmod_brain_level(const u16 *p_umod) { return cybmod_field(p_umod, 9); }
+u8 cybmod_skin_level(const u16 *p_umod) { return cybmod_field(p_umod, 12); }
+void set_cybmod_legs_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 0, level); }
+void set_cybmod_arms_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 3, level); }
+void set_cybmod_chest_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 6, level); }
+void set_cybmod_brain_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 9, level); }
+void set_cybmod_skin_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 12, level); }

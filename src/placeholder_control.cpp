@@ -70,3 +70,26 @@ u16 get_player_control_mode(u8 plyr)
     (void)plyr;
     return 1;
 }
+
+// --- Appended by the people: agent slots and their aim vectors.
+u8 playable_agents = 4;
+
+s16 player_agent_clear_user_vect_y(u8 plyr, s16 plagent)
+{
+    if (plyr >= PLAYERS_LIMIT || plagent < 0 || plagent >= 4)
+        return 0;
+    s16 old = players[plyr].AimY[plagent];
+    players[plyr].AimY[plagent] = 0;
+    return old;
+}
+
+void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect)
+{
+    if (plyr >= PLAYERS_LIMIT || plagent < 0 || plagent >= 4) {
+        p_vect[0] = p_vect[1] = p_vect[2] = 0;
+        return;
+    }
+    p_vect[0] = players[plyr].AimX[plagent];
+    p_vect[1] = players[plyr].AimY[plagent];
+    p_vect[2] = players[plyr].AimZ[plagent];
+}

@@ -1,16 +1,12 @@
-// Stand-in for the People subsystem until its modules are written:
-// each function does the least its callers rely on.
+// Stand-in for the People modules still to be written (movement, commands,
+// combat, persuasion, groups...): each function does the least its callers
+// rely on.
 #include "people.h"
-
-#include <cstdio>
 
 #include "map.h"
 #include "thing.h"
 
 GroupAction group_actions[GROUP_ACTIONS_COUNT];
-u16 people_frames[PEOPLE_FRAMES_TYPES][PEOPLE_FRAMES_MODES];
-
-void load_peep_type_stats(void) {}
 
 void thing_groups_clear_all_actions(void)
 {
@@ -18,60 +14,10 @@ void thing_groups_clear_all_actions(void)
         group_actions[g] = GroupAction{};
 }
 
-void process_person(Thing *p_person) { (void)p_person; }
 void process_shield(Thing *p_person) { (void)p_person; }
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
 void people_intel(s32 mode) { (void)mode; }
-
-TqBool person_carries_weapon(const Thing *p_person, u8 weapon)
-{
-    if (weapon < 1 || weapon > 32)
-        return false;
-    return (p_person->U.UPerson.WeaponsCarried & (1u << (weapon - 1))) != 0;
-}
-
-TqBool person_is_dead(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return false;
-    const Thing *p_thing = &things[tng_idx];
-    return p_thing->Type == TT_PERSON && p_thing->State == 13;
-}
-
-const char *person_type_name(u16 ptype)
-{
-    if (ptype >= PEOPLE_FRAMES_TYPES)
-        return "OUTRNG_PERSON";
-    return "PERSON";
-}
-
-Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
-{
-    s16 tng_idx;
-    if (ptype > 100) {
-        tng_idx = unkn01_thing_idx;
-        if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-            return nullptr;
-        ptype = 1;
-    } else {
-        tng_idx = get_new_thing();
-        if (tng_idx == 0)
-            return nullptr;
-    }
-    Thing *p_person = &things[tng_idx];
-    p_person->Type = TT_PERSON;
-    p_person->SubType = (u8)ptype;
-    p_person->State = 0;
-    p_person->X = x << 8;
-    p_person->Y = y << 5;
-    p_person->Z = z << 8;
-    add_node_thing(tng_idx);
-    return p_person;
-}
-
-void init_person_thing(Thing *p_person) { (void)p_person; }
-void reset_person_frame(Thing *p_person) { (void)p_person; }
 
 TqBool groups_have_truce(u8 group1, u8 group2)
 {
@@ -92,13 +38,81 @@ s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_m
     return 0;
 }
 
-int snprint_person_state(char *buf, u32 buflen, const Thing *p_person)
+// --- Services the state machine reaches.
+void process_tasered_person(Thing *p_person) { (void)p_person; }
+void process_knocked_out(Thing *p_person) { (void)p_person; }
+void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { (void)p_person, (void)weapon; }
+void person_intel(Thing *p_person) { (void)p_person; }
+// No paths are made yet, so there is nothing to free.
+void remove_path(Thing *p_thing) { (void)p_thing; }
+void process_im_shoved(Thing *p_person) { p_person->U.UPerson.ShoveCount = 0; }
+void person_recoil(Thing *p_person) { p_person->Flag &= ~PF_RECOIL; }
+void process_persuaded(Thing *p_person) { (void)p_person; }
+void person_run_away(Thing *p_person) { (void)p_person; }
+void process_danger(Thing *p_person) { (void)p_person; }
+
+// No UNTIL conditions are tested yet: none is ever met.
+s16 person_command_until_check_condition(Thing *p_person, s16 cmd)
 {
-    if (buflen == 0)
-        return 0;
-    int n = std::snprintf(buf, buflen, "State(%d)", (int)p_person->State);
-    if (n < 0)
-        return 0;
-    return (u32)n < buflen ? n : (int)buflen - 1;
+    (void)p_person, (void)cmd;
+    return -1;
 }
 
+// Commands start nothing yet; the script moves on at the next NONE_STATE.
+void person_init_command(Thing *p_person) { (void)p_person; }
+void person_kill_target2(Thing *p_person) { (void)p_person; }
+void process_protect_person(Thing *p_person) { (void)p_person; }
+void process_wander(Thing *p_person) { (void)p_person; }
+void make_peep_protect_peep(Thing *p_protector, Thing *p_protected) { (void)p_protector, (void)p_protected; }
+void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx) { (void)p_person, (void)protected_idx; }
+
+void person_init_wait(Thing *p_person, s16 time)
+{
+    p_person->State = WAIT;
+    p_person->U.UPerson.ComTimer = time;
+}
+
+void person_finish_executing_commands(Thing *p_person) { p_person->Flag2 &= ~PF2_EXECUTING_COMMANDS; }
+TqBool is_command_completed(Thing *p_person)
+{
+    (void)p_person;
+    return true;
+}
+
+TqBool person_is_executing_commands(s16 tng_idx)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        return false;
+    return (things[tng_idx].Flag2 & PF2_EXECUTING_COMMANDS) != 0;
+}
+
+// --- State handlers.
+void person_goto_point(Thing *p_person) { (void)p_person; }
+void person_wait(Thing *p_person) { (void)p_person; }
+void person_pickup(Thing *p_person) { (void)p_person; }
+void person_drop_item(Thing *p_person) { (void)p_person; }
+void person_dieing(Thing *p_person) { (void)p_person; }
+void person_dead(Thing *p_person) { (void)p_person; }
+void person_save_victim(Thing *p_person) { (void)p_person; }
+void person_goto_person_nav(Thing *p_person) { (void)p_person; }
+void person_kill_person(Thing *p_person) { (void)p_person; }
+void person_block_person(Thing *p_person) { (void)p_person; }
+void person_scare_person(Thing *p_person) { (void)p_person; }
+void process_stationary_shot(Thing *p_person) { (void)p_person; }
+void person_goto_point_rel(Thing *p_person) { (void)p_person; }
+void person_burning(Thing *p_person) { (void)p_person; }
+void person_persuade_person(Thing *p_person) { (void)p_person; }
+void person_follow_person(Thing *p_person) { (void)p_person; }
+void process_support_person(Thing *p_person) { (void)p_person; }
+void person_get_item(Thing *p_person) { (void)p_person; }
+void person_use_vehicle(Thing *p_person) { (void)p_person; }
+void person_wait_vehicle(Thing *p_person) { (void)p_person; }
+void person_catch_train(Thing *p_person) { (void)p_person; }
+void process_wait_train(Thing *p_person) { (void)p_person; }
+void person_destroy_building(Thing *p_person) { (void)p_person; }
+void person_go_plant_mine(Thing *p_person) { (void)p_person; }
+void person_attempt_to_leave_vehicle(Thing *p_person) { (void)p_person; }
+void person_catch_ferry(Thing *p_person) { (void)p_person; }
+void person_attempt_to_leave_ferry(Thing *p_person) { (void)p_person; }
+void process_avoid_group(Thing *p_person) { (void)p_person; }
+void person_being_persuaded(Thing *p_person) { (void)p_person; }

@@ -165,3 +165,7 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
 {
     (void)x, (void)z, (void)number;
 }
+// --- Appended by the people.
+void calc_lighting(Thing *p_thing) { (void)p_thing; }
+void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
+void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }

@@ -144,3 +144,14 @@ void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng
 void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
+
+// --- Appended by the people.
+void process_weapon(Thing *p_person) { (void)p_person; }
+
+u8 gun_out_anim(Thing *p_person, u8 use)
+{
+    // Without weapon classes: the one-handed poses.
+    if (p_person->U.UPerson.CurrentWeapon == 0)
+        return 0;
+    return use == 1 ? 14 : use == 2 ? 6 : 1;
+}

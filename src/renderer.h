@@ -79,3 +79,8 @@ struct EnginePoint {
 EnginePoint *transform_point(EnginePoint *p_point);
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
 void draw_number_transformed_at_ground(s32 x, s32 z, s32 number);
+// --- Appended by the people: lighting of things and debug text in the view.
+struct Thing;
+void calc_lighting(Thing *p_thing);
+void process_lighting_unkn1(Thing *p_thing);
+void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);

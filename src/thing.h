@@ -308,7 +308,10 @@ struct Thing {
     u32 PTarget;          // index of the target thing, 0 none
     u32 Flag2;
     s16 GotoThingIndex;
-    s16 RelatedThing;
+    union {
+        s16 RelatedThing;
+        s16 InterruptTarget; // person: the target held before an attacker interrupted it
+    };
     union {
         TngUPerson UPerson;
         TngUVehicle UVehicle;
@@ -381,6 +384,7 @@ KV_RECORD_OFFSET(Thing, PTarget, 64);
 KV_RECORD_OFFSET(Thing, Flag2, 68);
 KV_RECORD_OFFSET(Thing, GotoThingIndex, 72);
 KV_RECORD_OFFSET(Thing, RelatedThing, 74);
+KV_RECORD_OFFSET(Thing, InterruptTarget, 74);
 KV_RECORD_OFFSET(Thing, U, 76);
 KV_RECORD_OFFSET(Thing, U.UPerson.PathIndex, 76);
 KV_RECORD_OFFSET(Thing, U.UPerson.Group, 80);
@@ -398,7 +402,31 @@ KV_RECORD_OFFSET(Thing, U.UPerson.Face, 110);
 KV_RECORD_OFFSET(Thing, U.UPerson.UMod, 112);
 KV_RECORD_OFFSET(Thing, U.UPerson.MaxHealth, 126);
 KV_RECORD_OFFSET(Thing, U.UPerson.Flag3, 128);
+KV_RECORD_OFFSET(Thing, U.UPerson.WeaponTurn, 88);
+KV_RECORD_OFFSET(Thing, U.UPerson.ShoveCount, 92);
+KV_RECORD_OFFSET(Thing, U.UPerson.BumpCount, 93);
+KV_RECORD_OFFSET(Thing, U.UPerson.LastDist, 100);
+KV_RECORD_OFFSET(Thing, U.UPerson.ComTimer, 102);
+KV_RECORD_OFFSET(Thing, U.UPerson.OldAnimMode, 109);
+KV_RECORD_OFFSET(Thing, U.UPerson.Mood, 114);
+KV_RECORD_OFFSET(Thing, U.UPerson.FrameId, 116);
+KV_RECORD_OFFSET(Thing, U.UPerson.ArmsPose, 119);
+KV_RECORD_OFFSET(Thing, U.UPerson.FireAnim, 120);
+KV_RECORD_OFFSET(Thing, U.UPerson.SpecialTimer, 125);
+KV_RECORD_OFFSET(Thing, U.UPerson.DisguiseType, 129);
+KV_RECORD_OFFSET(Thing, U.UPerson.ShieldEnergy, 130);
+KV_RECORD_OFFSET(Thing, U.UPerson.AimAngle, 133);
+KV_RECORD_OFFSET(Thing, U.UPerson.WeaponTimer, 140);
+KV_RECORD_OFFSET(Thing, U.UPerson.Target2, 142);
+KV_RECORD_OFFSET(Thing, U.UPerson.MaxShield, 144);
+KV_RECORD_OFFSET(Thing, U.UPerson.PersuadePower, 146);
+KV_RECORD_OFFSET(Thing, U.UPerson.MaxEnergy, 148);
+KV_RECORD_OFFSET(Thing, U.UPerson.WeaponEnergy, 150);
+KV_RECORD_OFFSET(Thing, U.UPerson.FleeAngle, 152);
 KV_RECORD_OFFSET(Thing, U.UPerson.CurrentWeapon, 153);
+KV_RECORD_OFFSET(Thing, U.UPerson.TempWeapon, 158);
+KV_RECORD_OFFSET(Thing, U.UPerson.Stamina, 160);
+KV_RECORD_OFFSET(Thing, U.UPerson.MaxStamina, 162);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoX, 154);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
 KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);

@@ -627,11 +627,17 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
     struct Conf {
         const char *Path, *CountKey, *SectionFmt, *Sample;
         int MinCount;
+        size_t RowKeys;  // keys every section 1.. holds: the name, for people.ini the statistics too
     };
     const Conf confs[] = {
-        {"conf/weapons.ini", "WeaponsCount", "weapon%d", "SMG", 33},
-        {"conf/cybmods.ini", "ModsCount", "mod%d", "LEGS1", 17},
-        {"conf/people.ini", "PersonTypesCount", "person%d", "AGENT", 16},
+        {"conf/weapons.ini", "WeaponsCount", "weapon%d", "SMG", 33, 1},
+        {"conf/cybmods.ini", "ModsCount", "mod%d", "LEGS1", 17, 1},
+        {"conf/people.ini", "PersonTypesCount", "person%d", "AGENT", 16, 8},
+    };
+    const TqNamedEnum name_key[] = {{"Name", 1}, {nullptr, 0}};
+    const TqNamedEnum person_keys[] = {
+        {"Name", 1}, {"MaxHealth", 2}, {"MaxShield", 3}, {"MaximumStamina", 4}, {"MaxEnergy", 5},
+        {"PersuadeRequired", 6}, {"PersuadeWorth", 7}, {"Speed", 8}, {nullptr, 0},
     };
     for (const Conf &c : confs) {
         const FxBytes &text = file(c.Path);
@@ -642,16 +648,23 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
         ASSERT_EQ(common.size(), 1u) << c.Path;
         int count = std::atoi(common[0].Value.c_str());
         EXPECT_EQ(count, c.MinCount) << c.Path;
-        const TqNamedEnum row_keys[] = {{"Name", 1}, {nullptr, 0}};
+        const TqNamedEnum *row_keys = c.RowKeys == 1 ? name_key : person_keys;
         for (int i = 0; i < count; i++) {
             char section[32];
             std::snprintf(section, sizeof(section), c.SectionFmt, i);
             std::vector<IniLine> rows = lex_section(text, section, row_keys, &bad);
             EXPECT_EQ(bad, 0) << c.Path << " [" << section << "]";
-            for (const IniLine &l : rows)
-                EXPECT_LT(l.Value.size(), 12u) << "a name fits its 12-byte slot";
+            for (const IniLine &l : rows) {
+                if (l.Key == 1) {
+                    EXPECT_LT(l.Value.size(), 12u) << "a name fits its 12-byte slot";
+                }
+            }
+            if (i >= 1) {
+                EXPECT_EQ(rows.size(), c.RowKeys) << c.Path << " [" << section << "]";
+            }
             if (i == 1) {
-                ASSERT_EQ(rows.size(), 1u);
+                ASSERT_FALSE(rows.empty());
+                EXPECT_EQ(rows[0].Key, 1);
                 EXPECT_EQ(rows[0].Value, c.Sample);
             }
         }

@@ -83,6 +83,8 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
         << run.log;
     EXPECT_EQ(run.log.find("startup has failed"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("read_people_conf_file"), std::string::npos) << "conf/people.ini reads quietly\n"
+                                                                         << run.log;
 }
 
 TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)
