@@ -198,11 +198,11 @@ void screen_load_backup_buffer(const ScreenBufBkp *bkp)
 
 s32 cover_screen_rect_with_sprite(s16 x, s16 y, u16 w, u16 h, const TqSprite *spr)
 {
-    if (spr == nullptr || spr->SWidth == 0 || spr->SHeight == 0)
+    if (spr == nullptr || spr->Width == 0 || spr->Height == 0)
         return -1;
     s32 ret = -1;
-    for (s32 sy = y; sy < y + h; sy += spr->SHeight) {
-        for (s32 sx = x; sx < x + w; sx += spr->SWidth)
+    for (s32 sy = y; sy < y + h; sy += spr->Height) {
+        for (s32 sx = x; sx < x + w; sx += spr->Width)
             ret = LqSpriteDraw(sx, sy, spr);
     }
     return ret;

@@ -16,52 +16,7 @@ u8 *pointer_sprites, *pointer_sprites_end;
 
 #define POINTER_SPRITES_MAX 64
 static TqSprite pointer_sprite_set[POINTER_SPRITES_MAX];
-static int pointer_sprite_count;
-
-// Whether the run-length rows of a sprite (control bytes: n > 0 literal
-// pixels follow, n < 0 a skip, 0 the end of the row) all end inside the data.
-static bool sprite_rows_fit(const u8 *d, const u8 *data_end, int height)
-{
-    for (int row = 0; row < height; row++) {
-        for (;;) {
-            if (d >= data_end)
-                return false;
-            s8 n = (s8)*d++;
-            if (n == 0)
-                break;
-            if (n > 0) {
-                if (data_end - d < n)
-                    return false;
-                d += n;
-            }
-        }
-    }
-    return true;
-}
-
-// A sprite table file holds 6-byte headers: u32 offset into the data file,
-// u8 width, u8 height. Headers whose data lies outside the data file, or
-// whose rows run past its end, are left empty.
-static int sprite_set_from_tab(TqSprite *set, int max, const u8 *tab, const u8 *tab_end,
-    const u8 *data, const u8 *data_end)
-{
-    if (tab == nullptr || data == nullptr || tab_end <= tab || data_end <= data)
-        return 0;
-    int count = (int)((tab_end - tab) / 6);
-    if (count > max)
-        count = max;
-    size_t data_len = (size_t)(data_end - data);
-    for (int i = 0; i < count; i++) {
-        const u8 *rec = tab + 6 * i;
-        u32 offs = (u32)rec[0] | ((u32)rec[1] << 8) | ((u32)rec[2] << 16) | ((u32)rec[3] << 24);
-        if (offs >= data_len || !sprite_rows_fit(data + offs, data_end, rec[5])) {
-            set[i] = TqSprite{nullptr, 0, 0};
-            continue;
-        }
-        set[i] = TqSprite{data + offs, rec[4], rec[5]};
-    }
-    return count;
-}
+static TqSpriteSet pointer_set;
 
 void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place)
 {
@@ -74,22 +29,46 @@ void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place)
 
 void BAT_play() {}
 
+// Whether the pointer set record still describes the areas the globals name.
+static bool pointer_set_is_current()
+{
+    return pointer_set.Tab == pointer_sprites && pointer_set.Data == pointer_data &&
+        pointer_set.TabLength == (u32)(pointer_sprites_end - pointer_sprites) &&
+        pointer_set.DataLength == (u32)(pointer_data_end - pointer_data);
+}
+
 void setup_mouse_pointers()
 {
-    pointer_sprite_count = sprite_set_from_tab(pointer_sprite_set, POINTER_SPRITES_MAX,
-        pointer_sprites, pointer_sprites_end, pointer_data, pointer_data_end);
+    // Areas replaced without a reset: the old set is gone with them.
+    if (!pointer_set_is_current())
+        pointer_set = TqSpriteSet{};
+    if (pointer_sprites == nullptr || pointer_data == nullptr || pointer_sprites_end < pointer_sprites ||
+        pointer_data_end < pointer_data) {
+        LqErrorLog("KRVN: %s: Pointer sprite memory not allocated, skipping\n", __func__);
+        return;
+    }
+    pointer_set.Tab = pointer_sprites;
+    pointer_set.TabLength = (u32)(pointer_sprites_end - pointer_sprites);
+    pointer_set.Data = pointer_data;
+    pointer_set.DataLength = (u32)(pointer_data_end - pointer_data);
+    pointer_set.Sprites = pointer_sprite_set;
+    pointer_set.SpritesMax = POINTER_SPRITES_MAX;
+    pointer_set.Name = "pointr";
+    LqSpriteSetup(&pointer_set);
 }
 
 void reset_mouse_pointers()
 {
-    pointer_sprite_count = 0;
+    if (pointer_set_is_current())
+        LqSpriteReset(&pointer_set);
+    pointer_set = TqSpriteSet{};
 }
 
 int mouse_setup(int flag)
 {
     const TqSprite *spr = nullptr;
     if (flag) {
-        if (pointer_sprite_count > 1 && pointer_sprite_set[1].Data != nullptr)
+        if (pointer_set.Count > 1 && pointer_sprite_set[1].Data != nullptr)
             spr = &pointer_sprite_set[1];
         else
             LqErrorLog("KRVN: %s: Pointer sprite not allocated, using none\n", __func__);

@@ -3,6 +3,7 @@
 #include "renderer.h"
 
 #include "display.h"
+#include "lqbitfont.h"
 #include "lqdraw.h"
 #include "lqlog.h"
 #include "lqmemory.h"
@@ -93,16 +94,12 @@ void scene_post_effect_prepare() {}
 
 void draw_text(s16 x, s16 y, const char *text, u8 colour)
 {
-    if ((x & 0x8000) || (y & 0x8000) || x >= (s32)lqDisplay.GraphicsScreenWidth ||
-        y >= (s32)lqDisplay.GraphicsScreenHeight)
+    if (x < 0 || y < 0 || x >= lqDisplay.GraphicsScreenWidth || y >= lqDisplay.GraphicsScreenHeight ||
+        lqDisplay.WScreen == nullptr || text == nullptr)
         return;
-    u8 old_colour = lqDisplay.DrawColour;
-    u32 old_flags = lqDisplay.DrawFlags;
-    lqDisplay.DrawColour = colour;
-    lqDisplay.DrawFlags |= 0x40;
-    LqTextDraw(x, y, text);
-    lqDisplay.DrawFlags = old_flags;
-    lqDisplay.DrawColour = old_colour;
+    const s32 pitch = lqDisplay.GraphicsScreenWidth;
+    prop_text(text, lqDisplay.WScreen + (ptrdiff_t)y * pitch + x, pitch, colour,
+        lqDisplay.GraphicsScreenWidth - x, lqDisplay.GraphicsScreenHeight - y);
 }
 
 // --- Appended by the thing world.

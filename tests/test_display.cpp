@@ -33,8 +33,8 @@ struct TestSprite {
             data.push_back(0);
         }
         spr.Data = data.data();
-        spr.SWidth = w;
-        spr.SHeight = h;
+        spr.Width = w;
+        spr.Height = h;
     }
 };
 

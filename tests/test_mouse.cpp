@@ -34,8 +34,8 @@ struct SolidSprite {
             data.push_back(0);
         }
         spr.Data = data.data();
-        spr.SWidth = (u8)w;
-        spr.SHeight = (u8)h;
+        spr.Width = (u8)w;
+        spr.Height = (u8)h;
     }
 };
 

@@ -522,7 +522,7 @@ TEST(StartupFiles, PointerSpritesWhoseRowsRunPastTheDataAreLeftEmpty)
         if (c.usable) {
             ASSERT_NE(lqDisplay.MouseSprite, nullptr);
             EXPECT_EQ(lqDisplay.MouseSprite->Data, set.data.data() + 8);
-            EXPECT_EQ(lqDisplay.MouseSprite->SHeight, c.height);
+            EXPECT_EQ(lqDisplay.MouseSprite->Height, c.height);
             EXPECT_FALSE(none);
         } else {
             EXPECT_EQ(lqDisplay.MouseSprite, nullptr);

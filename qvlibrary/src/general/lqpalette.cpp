@@ -190,7 +190,7 @@ s32 LqPaletteDraw(s32 x, s32 y, s32 box_width, s32 box_height, u32 flags)
 {
     u16 old_flags = lqDisplay.DrawFlags;
     u8 old_colour = lqDisplay.DrawColour;
-    lqDisplay.DrawFlags = LQ_DF_TEXT_ONE_COLOUR;
+    lqDisplay.DrawFlags = DRAW_ONE_COLOUR;
     for (s32 row = 0; row < 16; row++) {
         for (s32 col = 0; col < 16; col++) {
             s32 idx = row * 16 + col;

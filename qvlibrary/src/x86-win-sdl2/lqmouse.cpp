@@ -89,22 +89,22 @@ s32 PointerDraw(s32 x, s32 y, const TqSprite *sprite, u8 *buffer, u32 pitch)
 {
     if (sprite == nullptr || buffer == nullptr)
         return 1;
-    s32 iw = sprite->SWidth * lqUnitsPerPixel / 16;
-    s32 ih = sprite->SHeight * lqUnitsPerPixel / 16;
+    s32 iw = sprite->Width * lqUnitsPerPixel / 16;
+    s32 ih = sprite->Height * lqUnitsPerPixel / 16;
     if (iw == 0 || ih == 0)
         return 1;
     s32 clip_w = lqDisplay.MouseWindowWidth;
     s32 clip_h = lqDisplay.MouseWindowHeight;
     if (clip_w <= 0 || clip_h <= 0)
         return 1;
-    if (x < 0 || x + iw + sprite->SWidth >= clip_w)
-        LqCursorSpriteSetScalingWidthClipped(x, sprite->SWidth, iw, clip_w);
+    if (x < 0 || x + iw + sprite->Width >= clip_w)
+        LqCursorSpriteSetScalingWidthClipped(x, sprite->Width, iw, clip_w);
     else
-        LqCursorSpriteSetScalingWidthSimple(x, sprite->SWidth, iw);
-    if (y < 0 || y + ih + sprite->SHeight >= clip_h)
-        LqCursorSpriteSetScalingHeightClipped(y, sprite->SHeight, ih, clip_h);
+        LqCursorSpriteSetScalingWidthSimple(x, sprite->Width, iw);
+    if (y < 0 || y + ih + sprite->Height >= clip_h)
+        LqCursorSpriteSetScalingHeightClipped(y, sprite->Height, ih, clip_h);
     else
-        LqCursorSpriteSetScalingHeightSimple(y, sprite->SHeight, ih);
+        LqCursorSpriteSetScalingHeightSimple(y, sprite->Height, ih);
     u8 *out = buffer + cursor_xsteps_array[0] + (size_t)cursor_ysteps_array[0] * pitch;
     return LqSpriteDrawUsingScalingUpDataSolidLR(out, (s32)pitch, clip_h, cursor_xsteps_array,
         cursor_ysteps_array, sprite);
@@ -143,8 +143,8 @@ void LqI_PointerHandler_Initialise(LqI_PointerHandler *ph, const TqSprite *sprit
     if (!lock.Lock(1))
         return;
     ph->Sprite = sprite;
-    s32 w = (sprite->SWidth * lqUnitsPerPixel + 16) / 16;
-    s32 h = (sprite->SHeight * lqUnitsPerPixel + 16) / 16;
+    s32 w = (sprite->Width * lqUnitsPerPixel + 16) / 16;
+    s32 h = (sprite->Height * lqUnitsPerPixel + 16) / 16;
     if (LqScreenSurfaceCreate(&ph->ImageSurface, w, h) != 1) {
         ph->Sprite = nullptr;
         return;
@@ -179,8 +179,8 @@ void LqI_PointerHandler_ClipHotspot(LqI_PointerHandler *ph, TqPoint *hotspot)
 {
     if (ph->Sprite == nullptr)
         return;
-    s32 max_x = ph->Sprite->SWidth + 1;
-    s32 max_y = ph->Sprite->SHeight + 1;
+    s32 max_x = ph->Sprite->Width + 1;
+    s32 max_y = ph->Sprite->Height + 1;
     if (hotspot->x < 0)
         hotspot->x = 0;
     if (hotspot->x > max_x)
@@ -228,10 +228,10 @@ void LqI_PointerHandler_NewMousePos(LqI_PointerHandler *ph)
 {
     if (ph->Sprite == nullptr || ph->PositionRef == nullptr || ph->HotspotRef == nullptr)
         return;
-    s32 iw = pointer_units(ph->Sprite->SWidth);
-    s32 ih = pointer_units(ph->Sprite->SHeight);
-    ph->DrawX = pointer_draw_origin(ph->PositionRef->x, ph->HotspotRef->x, ph->Sprite->SWidth);
-    ph->DrawY = pointer_draw_origin(ph->PositionRef->y, ph->HotspotRef->y, ph->Sprite->SHeight);
+    s32 iw = pointer_units(ph->Sprite->Width);
+    s32 ih = pointer_units(ph->Sprite->Height);
+    ph->DrawX = pointer_draw_origin(ph->PositionRef->x, ph->HotspotRef->x, ph->Sprite->Width);
+    ph->DrawY = pointer_draw_origin(ph->PositionRef->y, ph->HotspotRef->y, ph->Sprite->Height);
     ph->ImageArea.left = 0;
     ph->ImageArea.top = 0;
     ph->ImageArea.right = iw;
@@ -451,7 +451,7 @@ TqBool MouseStateHandler_SetPointer(MouseStateHandler *mh, const TqSprite *sprit
         mh->Hotspot = *hotspot;
     else
         mh->Hotspot = {0, 0};
-    if (sprite != nullptr && sprite->SWidth != 0 && sprite->SHeight != 0) {
+    if (sprite != nullptr && sprite->Width != 0 && sprite->Height != 0) {
         LqI_PointerHandler_Initialise(&mh->Drawer, sprite, &mh->Position, &mh->Hotspot);
     } else {
         LqI_PointerHandler_Release(&mh->Drawer);
@@ -468,7 +468,7 @@ static TqBool mouse_set_pointer(MouseStateHandler *mh, const TqSprite *sprite, c
         return 0;
     if (sprite == lqDisplay.MouseSprite)
         return 1;
-    if (sprite != nullptr && (sprite->SWidth > LQ_POINTER_MAX_SIZE || sprite->SHeight > LQ_POINTER_MAX_SIZE)) {
+    if (sprite != nullptr && (sprite->Width > LQ_POINTER_MAX_SIZE || sprite->Height > LQ_POINTER_MAX_SIZE)) {
         LqErrorLog("Vuvoz: %s: Mouse pointer too large\n", func);
         return 0;
     }
