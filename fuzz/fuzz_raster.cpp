@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     lqDisplay.GraphicsWindowHeight = h;
     lqDisplay.GraphicsWindowPtr = g.window();
     lqDisplay.GhostTable = (flags & 0x02) ? nullptr : pixmap.ghost_table;
-    lqDisplay.DrawFlags = flags & (LQ_DF_TRANSPAR4 | LQ_DF_TRANSPAR8 | LQ_DF_OUTLINE);
+    lqDisplay.DrawFlags = flags & (DRAW_TRANS1 | DRAW_TRANS2 | DRAW_OUTLINE);
     LqDrawTriangle(p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, colour);
     // The same corners as 32-bit values beyond the 16-bit range.
     LqDrawTriangle((s32)read32(data + 5), p[1].Y, p[1].X, (s32)read32(data + 9), p[2].X, p[2].Y, colour);

@@ -375,28 +375,25 @@ s32 check_col_collision_floor(s32 x, s32 y, s32 z)
 
 u8 two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4)
 {
-    s16 ax1 = (s16)x1, az1 = (s16)z1, ax2 = (s16)x2, az2 = (s16)z2;
-    s16 bx1 = (s16)x3, bz1 = (s16)z3, bx2 = (s16)x4, bz2 = (s16)z4;
-    auto lo = [](s16 a, s16 b) { return (a < b) ? a : b; };
-    auto hi = [](s16 a, s16 b) { return (a < b) ? b : a; };
-    if (hi(ax1, ax2) < lo(bx1, bx2) || hi(bx1, bx2) < lo(ax1, ax2))
+    // Bounding ranges first, as 16-bit values.
+    s16 ax1 = (s16)x1, ax2 = (s16)x2, ax3 = (s16)x3, ax4 = (s16)x4;
+    s16 az1 = (s16)z1, az2 = (s16)z2, az3 = (s16)z3, az4 = (s16)z4;
+    auto lo = [](s16 a, s16 b) { return a < b ? a : b; };
+    auto hi = [](s16 a, s16 b) { return a > b ? a : b; };
+    if (hi(ax1, ax2) < lo(ax3, ax4) || hi(ax3, ax4) < lo(ax1, ax2))
         return 0;
-    if (hi(az1, az2) < lo(bz1, bz2) || hi(bz1, bz2) < lo(az1, az2))
+    if (hi(az1, az2) < lo(az3, az4) || hi(az3, az4) < lo(az1, az2))
         return 0;
-    s64 Ax = ax2 - ax1, Az = az2 - az1;
-    s64 Bx = bx1 - bx2, Bz = bz1 - bz2;
-    s64 Cx = ax1 - bx1, Cz = az1 - bz1;
+    s64 Ax = (s64)x2 - x1, Az = (s64)z2 - z1;
+    s64 Bx = (s64)x3 - x4, Bz = (s64)z3 - z4;
+    s64 Cx = (s64)x1 - x3, Cz = (s64)z1 - z3;
     s64 f = Az * Bx - Ax * Bz;
     s64 d = Bz * Cx - Bx * Cz;
     s64 e = Cz * Ax - Az * Cx;
-    if (f > 0) {
-        if (d < 0 || d > f || e < 0 || e > f)
-            return 0;
-    } else {
-        if (d > 0 || d < f || e > 0 || e < f)
-            return 0;
-    }
-    return (f == 0) ? 1 : 2;
+    auto within = [f](s64 v) { return f > 0 ? (v >= 0 && v <= f) : (v >= f && v <= 0); };
+    if (!within(d) || !within(e))
+        return 0;
+    return f == 0 ? 1 : 2;
 }
 
 TqBool ASM_check_big_point_triangle(s32 px, s32 pz, s32 ax, s32 az, s32 bx, s32 bz, s32 cx, s32 cz)

@@ -754,8 +754,8 @@ TEST_F(Raster, FilledTriangleInTheGraphicsWindow)
 
 TEST_F(Raster, FilledTriangleBlendsAndOutlines)
 {
-    struct { u16 flags; bool rev; } cases[] = {{LQ_DF_TRANSPAR4, true}, {LQ_DF_TRANSPAR8, false},
-                                               {LQ_DF_TRANSPAR4 | LQ_DF_TRANSPAR8, true}};
+    struct { u16 flags; bool rev; } cases[] = {{DRAW_TRANS1, true}, {DRAW_TRANS2, false},
+                                               {DRAW_TRANS1 | DRAW_TRANS2, true}};
     for (const auto &c : cases) {
         Screen s(64, 48, 2, 3, 40, 30);
         for (size_t i = 0; i < s.buf.size(); i++)
@@ -775,7 +775,7 @@ TEST_F(Raster, FilledTriangleBlendsAndOutlines)
     // whatever the winding.
     for (int wind = 0; wind < 2; wind++) {
         Screen s(64, 48, 2, 3, 40, 30);
-        lqDisplay.DrawFlags = LQ_DF_OUTLINE;
+        lqDisplay.DrawFlags = DRAW_OUTLINE;
         if (wind == 0)
             LqDrawTriangle(1, 1, 30, 1, 15, 25, 7);
         else

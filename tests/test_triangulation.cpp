@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kv_log_env.h"
+#include "collision.h"
 #include "mesh_fixture.h"
 
 namespace {

@@ -29,6 +29,3 @@ s32 pointed_at8(s32 X, s32 Y, s32 *triangle, s32 *corner);
 // As triangle_find8, points on edges and corners resolved towards
 // (257, 257) map units.
 s32 triangle_findSE8(s32 X, s32 Y);
-// Segment (x1,y1)-(x2,y2) against (x3,y3)-(x4,y4): 0 they do not meet, 1
-// parallel and touching, 2 crossing.
-u8 two4_line_intersection(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, s32 x4, s32 y4);

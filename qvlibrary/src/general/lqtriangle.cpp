@@ -56,8 +56,8 @@ void LqBlitSolidRanges(u8 *first_row, const TqRange *ranges, s32 count, u8 colou
     const s32 pitch = lqDisplay.GraphicsScreenWidth;
     const u16 flags = lqDisplay.DrawFlags;
     const u8 *ghost = lqDisplay.GhostTable;
-    const bool rev = (flags & LQ_DF_TRANSPAR4) != 0;
-    const bool blend = ghost != nullptr && (flags & (LQ_DF_TRANSPAR4 | LQ_DF_TRANSPAR8)) != 0;
+    const bool rev = (flags & DRAW_TRANS1) != 0;
+    const bool blend = ghost != nullptr && (flags & (DRAW_TRANS1 | DRAW_TRANS2)) != 0;
     for (s32 r = 0; r < count; r++, ranges++) {
         s32 xl = (s16)(ranges->XLeft >> 16);
         s32 xr = (s16)(ranges->XRight >> 16);
@@ -171,7 +171,7 @@ void LqDrawTriangleFilled(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, u8 col
 
 void LqDrawTriangle(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, u8 colour)
 {
-    if (lqDisplay.DrawFlags & LQ_DF_OUTLINE)
+    if (lqDisplay.DrawFlags & DRAW_OUTLINE)
         LqDrawTriangleOutline(x1, y1, x2, y2, x3, y3, colour);
     else
         LqDrawTriangleFilled(x1, y1, x2, y2, x3, y3, colour);

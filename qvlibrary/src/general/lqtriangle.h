@@ -12,7 +12,7 @@ struct TqRange {
 #define LQ_DRAW_RANGES_COUNT 1728
 
 // Coordinates are relative to the graphics window and taken as signed 16-bit
-// values. With LQ_DF_OUTLINE the three sides are drawn, else the inside.
+// values. With DRAW_OUTLINE the three sides are drawn, else the inside.
 void LqDrawTriangle(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, u8 colour);
 void LqDrawTriangleOutline(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, u8 colour);
 void LqDrawTriangleFilled(s32 x1, s32 y1, s32 x2, s32 y2, s32 x3, s32 y3, u8 colour);
