@@ -187,7 +187,8 @@ TEST(Files, DirectoryMakeThroughTheTransformTakesTheLongestPaths)
     }
     EXPECT_NE(log.text().find("Error: Vuvoz: LqDirectoryMake: while getting stat on dir \"ddd"), std::string::npos);
     // 100 + 1 + 100 + 1 + 55 = 257 characters in three levels.
-    std::string deep = std::string(100, 'p') + "/" + std::string(100, 'q') + "/" + std::string(55, 'r');
+    std::string deep(100, 'p');
+    deep.append("/").append(100, 'q').append("/").append(55, 'r');
     EXPECT_EQ(LqDirectoryMake(deep.c_str(), 1), 1);
     lqFileNameTransform = nullptr;
     EXPECT_TRUE(fs::is_directory(deep));

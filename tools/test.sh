@@ -11,7 +11,10 @@ flags=()
 if [ "${1:-}" = "--sanitize" ]; then
   builddir=build-asan
   flags=(-DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF)
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+  # Leaks are reported and fail the test; tools/lsan.supp lists the few kept
+  # by system libraries.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
 jobs=$(nproc 2>/dev/null || echo 2)

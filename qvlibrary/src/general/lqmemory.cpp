@@ -7,8 +7,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "lqassert.h"
 #include "lqfile.h"
 #include "lqlog.h"
+
+// The module's path as assertions name it.
+#define LQ_MEMORY_SOURCE "qvlibrary/src/x86-win-sdl2/smemory"
 
 TqMemoryBlock memory_blocks[LQ_MEMORY_BLOCKS_COUNT];
 TqMemoryArena memory_arenas[LQ_MEMORY_ARENAS_COUNT];
@@ -33,13 +37,6 @@ u32 lqi_round_size(u32 size)
     if (size > 0xFFFFFFFFu - (LQ_MEMORY_ALIGN - 1))
         return 0;
     return (size + LQ_MEMORY_ALIGN - 1) & ~(LQ_MEMORY_ALIGN - 1);
-}
-
-void lqi_assert_fail(const char *expr)
-{
-    fprintf(stderr, "Assertion failed: %s, file %s\n", expr, "qvlibrary/src/x86-win-sdl2/smemory");
-    LqErrorLog("Assertion failed: %s, file %s\n", expr, "qvlibrary/src/x86-win-sdl2/smemory");
-    abort();
 }
 
 TqMemoryArena *lqi_free_slot(void)
@@ -164,13 +161,11 @@ int LqMemorySetup(void)
     memory_blocks[0].Pointer = (u8 *)std::aligned_alloc(LQ_MEMORY_ALIGN, LQ_MEMORY_NORMAL_SIZE);
     memory_blocks[0].LowFlag = 0;
     memory_blocks[0].Size = LQ_MEMORY_NORMAL_SIZE;
-    if (memory_blocks[0].Pointer == nullptr)
-        lqi_assert_fail("memory_blocks[0].Pointer != NULL");
+    LQASSERT(memory_blocks[0].Pointer != NULL, LQ_MEMORY_SOURCE);
     memory_blocks[1].Pointer = (u8 *)std::aligned_alloc(LQ_MEMORY_ALIGN, LQ_MEMORY_LOW_SIZE);
     memory_blocks[1].LowFlag = 1;
     memory_blocks[1].Size = LQ_MEMORY_LOW_SIZE;
-    if (memory_blocks[1].Pointer == nullptr)
-        lqi_assert_fail("memory_blocks[1].Pointer != NULL");
+    LQASSERT(memory_blocks[1].Pointer != NULL, LQ_MEMORY_SOURCE);
     for (int i = 0; i < 2; i++) {
         memory_arenas[i].Pointer = memory_blocks[i].Pointer;
         memory_arenas[i].Size = memory_blocks[i].Size;
