@@ -24,6 +24,10 @@ NavData g_fat_data;
 
 namespace {
 
+// Dot product of two unit directions (length about 256) below which a turn
+// is sharp: more than about 108 degrees.
+constexpr s64 NAV_SHARP_TURN_DOT = -20000;
+
 // Open list ------------------------------------------------------------------
 
 s32 heap_key(s32 i)
@@ -620,7 +624,7 @@ void fatter_than_nothing(const NavData *source, NavData *result, s32 width)
         NavVec u2 = nav_unit((s64)N.x8 - C.x8, (s64)N.y8 - C.y8);
         s64 dot = u1.x * u2.x + u1.y * u2.y;
         s64 turn = cross64(u1.x, u1.y, u2.x, u2.y);
-        if (dot < -20000) {
+        if (dot < NAV_SHARP_TURN_DOT) {
             // A sharp turn: one point on each side of the corner (only the
             // first when the path is full).
             if (m + 1 > inner_room)

@@ -260,6 +260,15 @@ TEST_F(MeshSection, CorruptSectionsAreLoggedAndLeaveTheSlotEmpty)
             "triangulation 1: free triangle list holds triangle 2 in use", true, 1},
         {"far point", [](FxBytes &b) { wr32(b, points_at(b, 2) + 8 * 5, 900000); },
             "triangulation 2: point 5 at (900000,", true, 2},
+        {"used triangle above the high-water mark",
+            [](FxBytes &b) {
+                // One more triangle of room, holding a triangle in use.
+                wr32(b, rec_at(1, offsetof(Triangulation, ix_Triangles)),
+                    rd32(b, rec_at(1, offsetof(Triangulation, ix_Triangles))) - 1);
+                wr32(b, rec_at(1, offsetof(Triangulation, count_Triangles)),
+                    rd32(b, rec_at(1, offsetof(Triangulation, count_Triangles))) - 1);
+            },
+            "triangulation 1: triangle 97 above the high-water mark 97 is not free", true, 1},
         {"bad slot", [](FxBytes &b) { wr32(b, 0, 12); }, "stored selected triangulation 12 does not exist", true, -1},
     };
     for (const Case &c : cases) {

@@ -158,4 +158,3 @@ s32 triangle_findSE8(s32 X, s32 Y)
     }
     return t;
 }
-

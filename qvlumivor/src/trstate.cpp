@@ -253,6 +253,15 @@ TqBool triangulation_check(const Triangulation &rec, std::span<const TrTriangle>
     MeshView m{rec, tris, points};
     if (!check_free_lists(m, fault, fault_size) || !check_points(m, fault, fault_size))
         return false;
+    // Slots above the high-water mark are never handed out: a walk starting
+    // at one must find it free.
+    for (s32 t = rec.ix_Triangles; t < rec.max_Triangles; t++) {
+        if (tris[t].solid != TRSOLID_FREE) {
+            snprintf(fault, fault_size, "triangle %d above the high-water mark %d is not free", (int)t,
+                (int)rec.ix_Triangles);
+            return false;
+        }
+    }
     for (s32 t = 0; t < rec.ix_Triangles; t++) {
         if (tris[t].solid != TRSOLID_FREE && !check_corners(m, t, fault, fault_size))
             return false;
