@@ -337,7 +337,7 @@ TEST_F(Raster, TriangleEdgeCases)
     for (s32 y = 0; y < 10; y++)
         EXPECT_EQ(s.count({4, y}), 1u) << y;
     EXPECT_EQ(s.count({4, 10}), 0u);
-    // Top on row H, degenerate rows, mode 27 and above through trig.
+    // Top on row H, all corners on one row, mode 27 and above through trig.
     Target n;
     TqPolyPoint d = pt(0, 30), e = pt(10, 35), f = pt(0, 35);
     trig(&d, &e, &f);
@@ -346,6 +346,10 @@ TEST_F(Raster, TriangleEdgeCases)
     for (int mode : {27, 28, 255}) {
         vec_mode = (u8)mode;
         trig(&a, &b, &c);
+    }
+    for (int mode : {5, 27}) {
+        vec_mode = (u8)mode;
+        draw_gpoly(&g, &h, &i);
     }
     EXPECT_TRUE(n.changed(0).empty());
     // Top at row -5 and bottom at row 3: rows 0, 1 and 2 (13, 15 and 17 pixels).
