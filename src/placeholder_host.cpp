@@ -1,6 +1,5 @@
 // Stand-in for the parts of the game host still to be written (movies, user
-// settings): each function does the least start-up
-// relies on.
+// settings): each function does the least start-up relies on.
 #include "game.h"
 #include "movies.h"
 #include "user_settings.h"
