@@ -501,7 +501,6 @@ TEST_F(Raster, TextureFollowsTheColumn)
         // gradient of the widened area: within two texels.
         for (u8 mode : {VEC_MODE_TEXTURE_SHADED, VEC_MODE_GPOLY_TEXTURE}) {
             Target g(40, 30, 0);
-            memset(pixmap.fade_table + 32 * 256, 0, 256);
             for (int i = 0; i < 256; i++)
                 pixmap.fade_table[32 * 256 + i] = (u8)i;
             for (TqPolyPoint *p : {&a, &b, &d})

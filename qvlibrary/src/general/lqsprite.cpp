@@ -255,17 +255,32 @@ struct PixRemap {
 
 enum RunWriter { RUN_SOLID, RUN_TRANS1, RUN_TRANS2 };
 
+// Runs shorter than this are copied pixel by pixel.
+constexpr s32 SHORT_RUN = 24;
+
 // Writes n pixels of a literal run and leaves out after the last one (before
 // it, leftwards).
 template <class Pix, int Writer, int Dir>
 static inline void draw_run(u8 *&out, const u8 *src, s32 n, const Pix &pix, const u8 *ghost)
 {
+    // Forward opaque runs are block copies; short ones are cheaper written
+    // out than handed to the library.
     if constexpr (Writer == RUN_SOLID && Dir > 0 && std::is_same_v<Pix, PixStored>) {
-        memcpy(out, src, (size_t)n);
-        out += n;
+        if (n >= SHORT_RUN) {
+            memcpy(out, src, (size_t)n);
+            out += n;
+            return;
+        }
+        for (s32 i = 0; i < n; i++)
+            *out++ = src[i];
     } else if constexpr (Writer == RUN_SOLID && Dir > 0 && std::is_same_v<Pix, PixOneColour>) {
-        memset(out, pix.colour, (size_t)n);
-        out += n;
+        if (n >= SHORT_RUN) {
+            memset(out, pix.colour, (size_t)n);
+            out += n;
+            return;
+        }
+        for (s32 i = 0; i < n; i++)
+            *out++ = pix.colour;
     } else {
         for (s32 i = 0; i < n; i++, out += Dir) {
             const u8 c = pix(src[i]);
