@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,12 +88,14 @@ CaseResult run_case(const std::string &file, Damage damage)
     CaseResult r;
     r.file = file;
     std::string dir = damaged_installation(file, damage);
-    // The failure screen ends the program after about five seconds; a game
-    // that started is still running when it is asked to quit.
-    r.res = run_program(built_program("korvath"), {}, dir,
+    // Asked to quit once the window is set up (the line it prints then):
+    // the rest of the start-up still runs, and the first event pump (the
+    // main loop's, or the failure screen's) ends the program with the
+    // start-up's exit code.
+    r.res = run_program_until_output(built_program("korvath"), {}, dir,
         {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "SDL_VIDEODRIVER=dummy",
          "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-        8000, 40000);
+        "setup_simple_screen_mode", 120000);
     r.log = read_text_file(dir + "/error.log");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -116,16 +117,11 @@ std::string lines_naming(const std::string &log, const std::string &file)
 
 void run_damage(Damage damage)
 {
-    std::vector<std::string> files(std::begin(startup_files), std::end(startup_files));
-    const size_t parallel = 6;
+    // One run after the other: forking from a test with threads running
+    // can leave the child stuck in the allocator.
     std::vector<CaseResult> results;
-    for (size_t first = 0; first < files.size(); first += parallel) {
-        std::vector<std::future<CaseResult>> running;
-        for (size_t i = first; i < files.size() && i < first + parallel; i++)
-            running.push_back(std::async(std::launch::async, run_case, files[i], damage));
-        for (auto &f : running)
-            results.push_back(f.get());
-    }
+    for (const char *file : startup_files)
+        results.push_back(run_case(file, damage));
     for (const CaseResult &r : results) {
         SCOPED_TRACE(r.file + " " + damage_name(damage));
         const std::string &out = r.res.out;

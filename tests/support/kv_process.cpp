@@ -37,8 +37,9 @@ std::string read_text_file(const std::string &path)
     return ss.str();
 }
 
-ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,
-    const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, int timeout_ms)
+static ProcessResult run_program_stopped(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, const std::string &stop_marker,
+    int timeout_ms)
 {
     ProcessResult res;
     std::string outfile = make_temp_dir("out") + "/output.txt";
@@ -73,7 +74,10 @@ ProcessResult run_program(const std::string &program, const std::vector<std::str
             break;
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start).count();
-        if (stop_after_ms > 0 && !stopped && ms >= stop_after_ms) {
+        bool stop_now = stop_after_ms > 0 && ms >= stop_after_ms;
+        if (!stop_marker.empty() && !stopped && read_text_file(outfile).find(stop_marker) != std::string::npos)
+            stop_now = true;
+        if (stop_now && !stopped) {
             kill(pid, SIGTERM);
             stopped = true;
         }
@@ -89,4 +93,16 @@ ProcessResult run_program(const std::string &program, const std::vector<std::str
         res.exit_code = WEXITSTATUS(status);
     res.out = read_text_file(outfile);
     return res;
+}
+
+ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, int timeout_ms)
+{
+    return run_program_stopped(program, args, dir, env, stop_after_ms, std::string(), timeout_ms);
+}
+
+ProcessResult run_program_until_output(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms)
+{
+    return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms);
 }

@@ -19,6 +19,11 @@ std::string built_program(const char *name);
 ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, int timeout_ms);
 
+// As run_program, but the program gets SIGTERM as soon as its output (standard
+// output and error) holds stop_marker.
+ProcessResult run_program_until_output(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms);
+
 // A fresh empty directory below the system's temporary directory.
 std::string make_temp_dir(const char *tag);
 
