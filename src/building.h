@@ -4,5 +4,10 @@
 
 struct Thing;
 
+// Building kinds (`SubType`) the rest of the game tests.
+enum BuildingSubTypes {
+    SubTT_BLD_MGUN = 32,
+};
+
 void process_building(Thing *p_building);
 const char *building_type_name(u16 btype);

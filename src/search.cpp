@@ -6,6 +6,7 @@
 
 #include "engine_records.h"
 #include "level.h"
+#include "building.h"
 #include "lqlog.h"
 #include "map.h"
 #include "memory_table.h"
@@ -88,21 +89,18 @@ static s16 cell_search_b(const char *func, s16 tile_x, s16 tile_z, s16 x, s16 z,
 {
     if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
         return 0;
-    s16 i = map_element(tile_x, tile_z)->MapwhoHead;
-    for (u32 k = 0; i != 0; k++) {
-        if (k >= SEARCH_WALK_GUARD) {
-            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
-            *broken = true;
-            return 0;
-        }
-        if (!thing_index_is_valid(i))
-            break;
-        if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)
-            && filter(i, params))
-            return i;
-        i = THING_HEAD(i, MapwhoNext);
+    s16 found = 0;
+    if (!for_each_thing_on_mapwho(map_element(tile_x, tile_z)->MapwhoHead, SEARCH_WALK_GUARD, [&](s16 i) {
+            if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)
+                && filter(i, params))
+                found = i;
+            return found == 0;
+        })) {
+        LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
+        *broken = true;
+        return 0;
     }
-    return 0;
+    return found;
 }
 
 static s16 cell_search_m(const char *func, s32 *best, s16 tile_x, s16 tile_z, s16 x, s16 z, s32 r,
@@ -112,23 +110,18 @@ static s16 cell_search_m(const char *func, s32 *best, s16 tile_x, s16 tile_z, s1
     if (!map_tile_in_range(tile_x, tile_z) || game_my_big_map == nullptr)
         return 0;
     s16 found = 0;
-    s16 i = map_element(tile_x, tile_z)->MapwhoHead;
-    for (u32 k = 0; i != 0; k++) {
-        if (k >= SEARCH_WALK_GUARD) {
-            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
-            *broken = true;
-            break;
-        }
-        if (!thing_index_is_valid(i))
-            break;
-        if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)) {
-            s32 score = filter(i, x, z, params);
-            if (score < *best) {
-                *best = score;
-                found = i;
+    if (!for_each_thing_on_mapwho(map_element(tile_x, tile_z)->MapwhoHead, SEARCH_WALK_GUARD, [&](s16 i) {
+            if (candidate_type_matches(i, ttype, subtype, false) && thing_is_within_circle(i, x, z, r)) {
+                s32 score = filter(i, x, z, params);
+                if (score < *best) {
+                    *best = score;
+                    found = i;
+                }
             }
-        }
-        i = THING_HEAD(i, MapwhoNext);
+            return true;
+        })) {
+        LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", func);
+        *broken = true;
     }
     return found;
 }
@@ -202,13 +195,13 @@ s16 find_thing_type_on_spiral_near_tile_with_mfilter(s16 x, s16 z, s32 r, s32 st
 static TqBool same_type_continuation(s16 ttype, s16 *p_head, s16 *p_subtype)
 {
     if (ttype == TT_VEHICLE) {
-        *p_subtype = 54;
-        *p_head = get_thing_same_type_head(TT_VEHICLE, 54);
+        *p_subtype = VEH_SUBTYPE_SHIP;
+        *p_head = get_thing_same_type_head(TT_VEHICLE, VEH_SUBTYPE_SHIP);
         return true;
     }
     if (ttype == TT_BUILDING) {
-        *p_subtype = 32;
-        *p_head = get_thing_same_type_head(TT_BUILDING, 32);
+        *p_subtype = SubTT_BLD_MGUN;
+        *p_head = get_thing_same_type_head(TT_BUILDING, SubTT_BLD_MGUN);
         return true;
     }
     return false;
@@ -597,64 +590,77 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
         for (s32 dz = -1; dz <= 1; dz++) {
             if (!map_tile_in_range(cx + dx, cz + dz))
                 continue;
-            s16 i = map_element(cx + dx, cz + dz)->MapwhoHead;
-            for (u32 k = 0; i != 0; k++) {
-                if (k >= SEARCH_WALK_GUARD) {
-                    LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", __func__);
-                    break;
-                }
-                if (!thing_index_is_valid(i))
-                    break;
+            s16 hit = 0;
+            TqBool whole = for_each_thing_on_mapwho(map_element(cx + dx, cz + dz)->MapwhoHead, SEARCH_WALK_GUARD,
+                [&](s16 i) {
                 if (i < 0) {
                     SimpleThing *p_sthing = &sthings[i];
                     if (p_sthing->Type == TT_STATIC && !(p_sthing->Flag & TngF_Destroyed)
-                        && p_sthing->Frame != 1008 && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        && p_sthing->Frame != FRAME_STATIC_SHOT_PASSES && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
                         count--;
                         if (count < 0) {
-                            if (p_sthing->StartFrame >= 1005 && p_sthing->StartFrame <= 1007)
+                            if (p_sthing->StartFrame >= FRAME_STATIC_FLAMMABLE_FIRST && p_sthing->StartFrame <= FRAME_STATIC_FLAMMABLE_LAST)
                                 set_static_on_fire(p_sthing);
                             else
-                                return i;
+                                {
+                                hit = i;
+                                return false;
+                            }
                         }
                     }
-                    i = p_sthing->MapwhoNext;
-                    continue;
+                    return true;
                 }
                 Thing *p_thing = &things[i];
                 u8 group = p_thing->U.UPerson.EffectiveGroup;
                 if (!(shooter_group == group && shooter_group <= 99)) {
                     if (!groups_have_truce(shooter_group, p_thing->U.UPerson.Group)) {
-                        if (p_thing->Type == TT_PERSON && i != shooter_idx && p_thing->State != 13
-                            && p_thing->State != 36 && !(p_thing->Flag & TngF_Destroyed)
+                        if (p_thing->Type == TT_PERSON && i != shooter_idx && p_thing->State != DEAD
+                            && p_thing->State != PERSON_BURNING && !(p_thing->Flag & TngF_Destroyed)
                             && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
                             count--;
                             if (count < 0)
-                                return i;
+                                {
+                                hit = i;
+                                return false;
+                            }
                         }
                     }
                     count--;
-                    if (count < 0 && wide && p_thing->Type == TT_VEHICLE && p_thing->State != 13
+                    if (count < 0 && wide && p_thing->Type == TT_VEHICLE && p_thing->State != TngSt_DESTROYED
                         && i != shooter_vehicle && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
                         count--;
-                        return i;
+                        {
+                                hit = i;
+                                return false;
+                            }
                     }
-                    if (wide && p_thing->Type == TT_BUILDING && p_thing->SubType == 32
+                    if (wide && p_thing->Type == TT_BUILDING && p_thing->SubType == SubTT_BLD_MGUN
                         && !(p_thing->Flag & TngF_Destroyed)
                         && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
                         count--;
                         if (count < 0)
-                            return i;
+                            {
+                                hit = i;
+                                return false;
+                            }
                     }
-                    if (wide && p_thing->Type == TT_MINE && p_thing->SubType == 48
-                        && !(p_thing->Flag & TngF_Destroyed) && p_thing->State != 13
+                    if (wide && p_thing->Type == TT_MINE && p_thing->SubType == SubTT_MINE_C_IFF
+                        && !(p_thing->Flag & TngF_Destroyed) && p_thing->State != TngSt_DESTROYED
                         && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
                         count--;
                         if (count < 0)
-                            return i;
+                            {
+                                hit = i;
+                                return false;
+                            }
                     }
                 }
-                i = p_thing->MapwhoNext;
-            }
+                return true;
+            });
+            if (!whole)
+                LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", __func__);
+            if (hit != 0)
+                return hit;
         }
     }
     return 0;

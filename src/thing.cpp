@@ -222,12 +222,16 @@ TqBool func_75ef8(s16 tng_idx)
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
         return false;
     // The slot must not be on the used list.
-    s16 i = things_used_head;
-    for (u32 k = 0; i > 0 && i < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
-        if (i == tng_idx)
-            return false;
-        i = things[i].ListNext;
-    }
+    TqBool on_used_list = false;
+    walk_thing_list(
+        things_used_head, THINGS_LIMIT, [](s16 i) { return i > 0 && i < THINGS_LIMIT; },
+        [](s16 i) { return things[i].ListNext; },
+        [&](s16 i) {
+            on_used_list = (i == tng_idx);
+            return !on_used_list;
+        });
+    if (on_used_list)
+        return false;
     Thing *p_thing = &things[tng_idx];
     s16 p = p_thing->ListPrev;
     s16 n = p_thing->ListNext;
@@ -630,7 +634,7 @@ void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx)
     Thing *p_person = new_sim_person(x, y, z, 101);
     if (p_person == nullptr)
         return;
-    p_person->State = 0;
+    p_person->State = NONE_STATE;
     p_person->Owner = owner;
 }
 
@@ -652,7 +656,7 @@ void func_756e4(s32 x, s32 z)
         base = people_frames[p_person->SubType][anim_mode];
     p_person->StartFrame = (u16)(base - 1);
     p_person->Frame = nstart_ani_entry(base + frame_offs);
-    p_person->State = 3;
+    p_person->State = WANDER;
     u8 weapon = p_person->U.UPerson.CurrentWeapon;
     if (weapon > 0 && weapon <= 32)
         p_person->U.UPerson.WeaponsCarried |= (1u << (weapon - 1));

@@ -582,4 +582,53 @@ void func_756e4(s32 x, s32 z);
 inline Thing *thing_at(s16 tng_idx) { return &things[tng_idx]; }
 inline SimpleThing *sthing_at(s16 tng_idx) { return &sthings[tng_idx]; }
 
+// The guarded walk over a thing list, written once. From `head`, as long as
+// the index is not 0 and `in_list(index)` holds, at most `limit` things:
+// `next(index)` is read before `visit(index)` runs, so that visit may remove
+// the thing it is given; visit returns false to end the walk. Returns false
+// when the limit ended it (a broken or circular list), true otherwise.
+template <typename InList, typename Next, typename Visit>
+inline TqBool walk_thing_list(s16 head, u32 limit, InList in_list, Next next, Visit visit)
+{
+    s16 i = head;
+    for (u32 k = 0; i != 0; k++) {
+        if (k >= limit)
+            return false;
+        if (!in_list(i))
+            break;
+        const s16 following = next(i);
+        if (!visit(i))
+            break;
+        i = following;
+    }
+    return true;
+}
+
+// The used lists: every `Thing` (positive slots) or `SimpleThing` (negative
+// slots) in play, in list order, no more steps than the list's count.
+template <typename Visit>
+inline TqBool for_each_used_thing(Visit visit)
+{
+    return walk_thing_list(
+        things_used_head, things_used, [](s16 i) { return i > 0 && i < THINGS_LIMIT; },
+        [](s16 i) { return things[i].ListNext; }, visit);
+}
+
+template <typename Visit>
+inline TqBool for_each_used_sthing(Visit visit)
+{
+    return walk_thing_list(
+        sthings_used_head, sthings_used, [](s16 i) { return i < 0 && i >= -STHINGS_LIMIT; },
+        [](s16 i) { return sthings[i].ListNext; }, visit);
+}
+
+// A map cell's chain of things of both kinds, through `MapwhoNext`.
+template <typename Visit>
+inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
+{
+    return walk_thing_list(
+        head, limit, thing_index_is_valid,
+        [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
+}
+
 #include "thing_process.h"

@@ -60,10 +60,10 @@ void build_same_type_headers(void)
             }
             break;
         case TT_BUILDING:
-            head = (p_thing->SubType == 32) ? STH_MGUNS : STH_BUILDINGS;
+            head = (p_thing->SubType == SubTT_BLD_MGUN) ? STH_MGUNS : STH_BUILDINGS;
             break;
         case TT_MINE:
-            if (p_thing->SubType == 48)
+            if (p_thing->SubType == SubTT_MINE_C_IFF)
                 head = STH_MINES;
             break;
         default:
@@ -86,9 +86,9 @@ s16 get_thing_same_type_head(s16 ttype, s16 subtype)
     case TT_UNKN4:
         return same_type_head[STH_PEOPLE];
     case TT_BUILDING:
-        return same_type_head[(subtype == 32) ? STH_MGUNS : STH_BUILDINGS];
+        return same_type_head[(subtype == SubTT_BLD_MGUN) ? STH_MGUNS : STH_BUILDINGS];
     case TT_MINE:
-        return (subtype == 48) ? same_type_head[STH_MINES] : 0;
+        return (subtype == SubTT_MINE_C_IFF) ? same_type_head[STH_MINES] : 0;
     default:
         return 0;
     }
@@ -140,11 +140,8 @@ void process_things_mines_explode(s32 count)
     s32 threshold = 600 - ingame.DroppedItemsCount;
     if (threshold < 30)
         threshold = 30;
-    s16 i = sthings_used_head;
-    u32 steps = sthings_used;
-    for (u32 k = 0; k < steps && i < 0 && i >= -STHINGS_LIMIT; k++) {
+    for_each_used_sthing([&](s16 i) {
         SimpleThing *p_sthing = &sthings[i];
-        s16 next = p_sthing->ListNext;
         if (p_sthing->Type == TT_DROPPED_ITEM && (s32)p_sthing->U.UEffect.Age >= threshold) {
             TqBool go = true;
             u16 wtype = p_sthing->U.UEffect.WeaponType;
@@ -159,36 +156,33 @@ void process_things_mines_explode(s32 count)
                 ingame.DroppedItemsCount--;
                 count--;
                 if (count <= 0)
-                    break;
+                    return false;
             }
         }
-        i = next;
-    }
+        return true;
+    });
 }
 
 void process_things_bang(s32 count)
 {
-    s16 i = things_used_head;
-    u32 steps = things_used;
-    for (u32 k = 0; k < steps && i > 0 && i < THINGS_LIMIT; k++) {
+    for_each_used_thing([&](s16 i) {
         Thing *p_thing = &things[i];
-        s16 next = p_thing->ListNext;
         if (p_thing->Flag & TngF_Destroyed) {
             u16 r = LqRandomAnyShort();
-            TqBool dead_person = (p_thing->Type == TT_PERSON) && (p_thing->State == 13)
+            TqBool dead_person = (p_thing->Type == TT_PERSON) && (p_thing->State == DEAD)
                 && ((p_thing->Flag & TngF_PlayerAgent) == 0);
-            TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == 48);
+            TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == SubTT_MINE_C_IFF);
             if ((r & 3) == 0 && (dead_person || dead_mine)) {
                 bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 55);
                 delete_node(p_thing);
                 remove_thing(i);
                 count--;
                 if (count <= 0)
-                    break;
+                    return false;
             }
         }
-        i = next;
-    }
+        return true;
+    });
 }
 
 struct WeaponDropWeight {
@@ -253,7 +247,7 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
             return;
         }
         s32 ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
-        SimpleThing *p_item = create_item(x >> 8, ground >> 8, z >> 8, 1004, wtype);
+        SimpleThing *p_item = create_item(x >> 8, ground >> 8, z >> 8, FRAME_DROPPED_ITEM, wtype);
         if (p_item != nullptr && (wtype == 12 || wtype == 13)) {
             p_item->Radius = 50;
             p_item->Timer1 = 999;
@@ -262,11 +256,8 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
         return;
     }
 
-    s16 i = sthings_used_head;
-    u32 steps = sthings_used;
-    for (u32 k = 0; k < steps && i < 0 && i >= -STHINGS_LIMIT; k++) {
+    for_each_used_sthing([&](s16 i) {
         SimpleThing *p_sthing = &sthings[i];
-        s16 next = p_sthing->ListNext;
         if (p_sthing->Type == TT_DROPPED_ITEM) {
             u16 rr = LqRandomAnyShort();
             u16 item_wtype = p_sthing->U.UEffect.WeaponType;
@@ -274,11 +265,11 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
                 && data_155d54[wtype] > data_155d54[item_wtype]) {
                 p_sthing->U.UEffect.WeaponType = wtype;
                 set_item_frames_for_weapon(p_sthing, wtype);
-                break;
+                return false;
             }
         }
-        i = next;
-    }
+        return true;
+    });
 }
 
 // Lights ---------------------------------------------------------------------
@@ -357,13 +348,13 @@ void process_grenade(Thing *p_thing)
         if (col == -1) {
             s16 px = (s16)(nx >> 8), pz = (s16)(nz >> 8);
             if (map_coords_in_range(nx >> 8, nz >> 8) && sea_texture(floor_texture_at_point(px, pz))) {
-                grenade_splash(p_thing, 1087, 60, 3, false);
+                grenade_splash(p_thing, FRAME_SPLASH_WATER, SubTT_SEFF_SPLASH_WATER, SMP_SPLASH_WATER, false);
                 remove_thing(tng_idx);
                 delete_node(p_thing);
                 return;
             }
             if (map_coords_in_range(nx >> 8, nz >> 8) && map_floor_is_sludge(px, pz)) {
-                grenade_splash(p_thing, 1091, 58, 25, true);
+                grenade_splash(p_thing, FRAME_SPLASH_SLUDGE, SubTT_SEFF_SPLASH_SLUDGE, SMP_SPLASH_SLUDGE, true);
                 remove_thing(tng_idx);
                 delete_node(p_thing);
                 return;
@@ -378,21 +369,22 @@ void process_grenade(Thing *p_thing)
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
     s32 my = alt_at_point((s16)mx, (s16)mz) >> 8;
     u8 subtype = p_thing->SubType;
-    if (subtype == 3) {
+    if (subtype == SubTT_GREN_NUCLEAR) {
         SimpleThing *p_bomb = init_nuclear_bomb(mx, my, mz);
         if (p_bomb != nullptr) {
             p_bomb->U.UEffect.Owner = p_thing->Owner;
-            play_at(p_bomb, 34, 127, 64, 100, 0, 2);
-            play_at(p_bomb, 1, 127, 64, 100, 0, 3);
+            play_at(p_bomb, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
+            play_at(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
         }
-    } else if (subtype == 4 || subtype == 5) {
+    } else if (subtype == SubTT_GREN_GAS_INSANITY || subtype == SubTT_GREN_GAS_SLEEP) {
         SimpleThing *p_canister = init_nuclear_bomb(mx, my, mz);
         if (p_canister != nullptr) {
             p_canister->Type = TT_CANISTER;
             p_canister->SubType = subtype;
             p_canister->U.UEffect.Owner = p_thing->Owner;
-            play_at(p_canister, 34, 127, 64, 100, 0, 2);
-            play_at(p_canister, (subtype == 4) ? 32 : 31, 0, 64, 100, -1, 3);
+            play_at(p_canister, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
+            play_at(p_canister, (subtype == SubTT_GREN_GAS_INSANITY) ? SMP_GAS_INSANITY : SMP_GAS_SLEEP, 0, 64, 100, -1,
+                3);
         }
     }
     delete_node(p_thing);
@@ -417,7 +409,7 @@ void process_air_strike(Thing *p_thing)
         bang_new4(x * 256, h * 256, z * 256, 50);
         SimpleThing *p_bomb = init_nuclear_bomb(x, h, z);
         if (p_bomb != nullptr) {
-            play_at(p_bomb, 1, 127, 64, 100, 0, 3);
+            play_at(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
             p_bomb->Timer1 = 14;
             p_bomb->U.UEffect.Owner = p_thing->Owner;
             p_bomb->Radius = 0;
@@ -442,7 +434,7 @@ static void process_unkn35_crashing(Thing *p_thing)
 
 void process_unkn35(Thing *p_thing)
 {
-    if (p_thing->State == 13)
+    if (p_thing->State == TngSt_DESTROYED)
         process_unkn35_crashing(p_thing);
 }
 
@@ -455,7 +447,7 @@ void process_carried_item(SimpleThing *p_sthing)
     p_sthing->X = p_carrier->X;
     p_sthing->Y = p_carrier->Y;
     p_sthing->Z = p_carrier->Z;
-    if (p_carrier->State == 13) {
+    if (p_carrier->State == DEAD) {
         p_sthing->Type = TT_DROPPED_ITEM;
         add_node_sthing(p_sthing->SelfIndex);
     }
@@ -480,26 +472,26 @@ void process_temp_light(SimpleThing *p_sthing)
 
 void process_static(SimpleThing *p_sthing)
 {
-    if (p_sthing->State == 36)
-        play_at(p_sthing, 29, 127, 64, 100, 0, 2);
-    else if (p_sthing->State != 12)
+    if (p_sthing->State == TngSt_BURNING)
+        play_at(p_sthing, SMP_STATIC_BURNING, 127, 64, 100, 0, 2);
+    else if (p_sthing->State != TngSt_BURNING_QUIET)
         return;
     p_sthing->Timer1--;
     if (p_sthing->Timer1 <= 0) {
-        p_sthing->State = 13;
+        p_sthing->State = TngSt_DESTROYED;
         reset_sthing_frame(p_sthing);
-        stop_sample_using_heap(p_sthing->SelfIndex, 29);
+        stop_sample_using_heap(p_sthing->SelfIndex, SMP_STATIC_BURNING);
     }
 }
 
 void process_sfx(SimpleThing *p_sthing)
 {
-    if (p_sthing->State == 1) {
+    if (p_sthing->State == TngSt_SFX_WAITING) {
         if (dont_bother_with_explode_faces == 0)
             return;
-        stop_sample_using_heap(p_sthing->SelfIndex, 46);
-        play_at(p_sthing, 47, 127, 64, 100, 0, 3);
-        p_sthing->State = 2;
+        stop_sample_using_heap(p_sthing->SelfIndex, SMP_COLLAPSE_RUMBLE);
+        play_at(p_sthing, SMP_COLLAPSE, 127, 64, 100, 0, 3);
+        p_sthing->State = TngSt_SFX_COLLAPSING;
         p_sthing->Timer1 = 100;
         return;
     }
@@ -507,7 +499,7 @@ void process_sfx(SimpleThing *p_sthing)
     if (p_sthing->Timer1 < 0) {
         s16 state = p_sthing->State;
         remove_sthing(p_sthing->SelfIndex);
-        if (state == 2)
+        if (state == TngSt_SFX_COLLAPSING)
             ingame.CollapsingBuilding = 0;
     }
 }
@@ -555,7 +547,7 @@ void process_scale_effect(SimpleThing *p_sthing, s16 tng_idx)
         break;
     case 49:
         if (p_sthing->Timer1 == 4)
-            p_sthing->Frame = nstart_ani_entry(1104);
+            p_sthing->Frame = nstart_ani_entry(FRAME_DRIFT_SMOKE_FADING);
         process_drift_smoke(p_sthing, tng_idx);
         break;
     case 52:
@@ -563,7 +555,7 @@ void process_scale_effect(SimpleThing *p_sthing, s16 tng_idx)
     case 57:
         process_flame1(p_sthing);
         break;
-    case 58: {
+    case SubTT_SEFF_SPLASH_SLUDGE: {
         TqBool last;
         u16 next = frame_next(p_sthing->Frame, &last);
         if (last) {
@@ -574,7 +566,7 @@ void process_scale_effect(SimpleThing *p_sthing, s16 tng_idx)
         }
         break;
     }
-    case 60:
+    case SubTT_SEFF_SPLASH_WATER:
         process_splash(p_sthing);
         break;
     default:
@@ -590,8 +582,8 @@ void finish_bang(SimpleThing *p_sthing)
 
 void FIRE_finish_flame(SimpleThing *p_sthing)
 {
-    ReleaseLoopedSample(p_sthing->SelfIndex, 16);
-    play_at(p_sthing, 23, 127, 64, 100, 0, 3);
+    ReleaseLoopedSample(p_sthing->SelfIndex, SMP_FIRE_LOOP);
+    play_at(p_sthing, SMP_FIRE_OUT, 127, 64, 100, 0, 3);
     remove_sthing(p_sthing->SelfIndex);
     delete_snode(p_sthing);
 }
@@ -600,17 +592,17 @@ void FIRE_finish_flame(SimpleThing *p_sthing)
 
 s32 mine_hit_by_bullet(Thing *p_mine, s32 damage)
 {
-    if (p_mine->State == 13)
+    if (p_mine->State == TngSt_DESTROYED)
         return 0;
     s32 before = p_mine->Health;
     p_mine->Health -= (s16)damage;
     if (p_mine->Health > 0)
         return 0;
-    play_dist_sample(p_mine, 37, 127, 64, 100, 0, 3);
+    play_dist_sample(p_mine, SMP_MINE_BANG, 127, 64, 100, 0, 3);
     bang_new4(p_mine->X, p_mine->Y, p_mine->Z, 20);
-    p_mine->State = 13;
+    p_mine->State = TngSt_DESTROYED;
     p_mine->Flag |= TngF_Destroyed;
-    set_thing_frame(p_mine, 1069);
+    set_thing_frame(p_mine, FRAME_MINE_WRECK);
     return before;
 }
 
@@ -790,27 +782,21 @@ void process_things(void)
         return;
 
     if (execute_commands) {
-        s16 i = things_used_head;
-        u32 steps = things_used;
-        for (u32 k = 0; k < steps && i > 0 && i < THINGS_LIMIT; k++) {
+        for_each_used_thing([](s16 i) {
             Thing *p_thing = &things[i];
-            s16 next = p_thing->ListNext;
             process_thing_checksum(p_thing, i);
             if (!process_thing_unkflag02000000(p_thing, i) && !process_thing_unkflag0002(p_thing))
                 process_thing(p_thing, i);
-            i = next;
-        }
+            return true;
+        });
     }
     if (execute_commands) {
-        s16 i = sthings_used_head;
-        u32 steps = sthings_used;
-        for (u32 k = 0; k < steps && i < 0 && i >= -STHINGS_LIMIT; k++) {
+        for_each_used_sthing([](s16 i) {
             SimpleThing *p_sthing = &sthings[i];
-            s16 next = p_sthing->ListNext;
             process_sthing_checksum(p_sthing);
             process_sthing(p_sthing, i);
-            i = next;
-        }
+            return true;
+        });
     }
     if (execute_commands)
         people_intel(0);

@@ -7,6 +7,54 @@
 struct Thing;
 struct SimpleThing;
 
+// Values of `State` that the thing world's own kinds take. A person's states
+// are the people module's: its DEAD and PERSON_BURNING have the numbers of
+// TngSt_DESTROYED and TngSt_BURNING.
+enum ThingState : s16 {
+    TngSt_SFX_WAITING = 1,     // sound effect thing: waits for the explosion faces to settle
+    TngSt_SFX_COLLAPSING = 2,  // sound effect thing: its building is collapsing
+    TngSt_BURNING_QUIET = 12,  // a static burns without sound
+    TngSt_DESTROYED = 13,      // a burnt static, a blown mine, a wrecked vehicle
+    TngSt_BURNING = 36,        // a static burns with its sound
+};
+
+// Samples the thing world plays.
+enum ThingSample : u16 {
+    SMP_BOMB_BLAST = 1,
+    SMP_SPLASH_WATER = 3,
+    SMP_FIRE_LOOP = 16,
+    SMP_FIRE_OUT = 23,
+    SMP_SPLASH_SLUDGE = 25,
+    SMP_STATIC_BURNING = 29,
+    SMP_GAS_SLEEP = 31,
+    SMP_GAS_INSANITY = 32,
+    SMP_CANISTER_LANDS = 34,
+    SMP_MINE_BANG = 37,
+    SMP_COLLAPSE_RUMBLE = 46,
+    SMP_COLLAPSE = 47,
+};
+
+// Sprite frames (`StartFrame` values) the thing world sets or tests.
+enum ThingFrame : u16 {
+    FRAME_DROPPED_ITEM = 1004,
+    FRAME_STATIC_FLAMMABLE_FIRST = 1005,  // statics a shot sets on fire instead of stopping at
+    FRAME_STATIC_FLAMMABLE_LAST = 1007,
+    FRAME_STATIC_SHOT_PASSES = 1008,      // a static that shots pass
+    FRAME_MINE_WRECK = 1069,
+    FRAME_SPLASH_WATER = 1087,
+    FRAME_SPLASH_SLUDGE = 1091,
+    FRAME_DRIFT_SMOKE_FADING = 1104,
+};
+
+// `SubType`s of the kinds the thing world handles itself.
+enum ThingSubTypes {
+    SubTT_GREN_NUCLEAR = 3,     // a grenade that leaves a nuclear bomb
+    SubTT_GREN_GAS_INSANITY = 4,  // ... a canister of insanity gas
+    SubTT_GREN_GAS_SLEEP = 5,   // ... a canister of sleep gas
+    SubTT_SEFF_SPLASH_SLUDGE = 58,
+    SubTT_SEFF_SPLASH_WATER = 60,
+};
+
 enum SameTypeHeads {
     STH_PEOPLE = 1,
     STH_VEHICLES = 2,

@@ -9,6 +9,11 @@ enum WeaponLimits {
     WEAPON_TYPES_COUNT = 32,
 };
 
+// `SubType` of a planted c_iff sentry (a `TT_MINE` thing).
+enum MineSubTypes {
+    SubTT_MINE_C_IFF = 48,
+};
+
 // Non-zero once the explosion faces have settled.
 extern u8 dont_bother_with_explode_faces;
 // Weapon rank table: the random weapon drop upgrades an item to a higher rank.

@@ -355,3 +355,44 @@ TEST_F(ThingPools, ReplacingAThingMakesAnAgentInItsSlot)
 }
 
 } // namespace
+
+TEST_F(ThingPools, GuardedListWalkVisitsInOrderSurvivesRemovalAndStopsOnACycle)
+{
+    s16 a = get_new_thing(), b = get_new_thing(), c = get_new_thing();
+    ASSERT_NE(c, 0);
+    // In list order, the visitor removing the thing it is given.
+    std::vector<s16> seen;
+    EXPECT_TRUE(for_each_used_thing([&](s16 i) {
+        seen.push_back(i);
+        if (i == b)
+            remove_thing(i);
+        return true;
+    }));
+    EXPECT_EQ(seen, std::vector<s16>({c, b, a}));
+    EXPECT_EQ(walk_things(things_used_head), std::vector<s16>({c, a}));
+    // The visitor ends the walk.
+    seen.clear();
+    EXPECT_TRUE(for_each_used_thing([&](s16 i) {
+        seen.push_back(i);
+        return false;
+    }));
+    EXPECT_EQ(seen, std::vector<s16>({c}));
+    // A list that loops back on itself ends after the limit, reported.
+    things[a].ListNext = c;
+    seen.clear();
+    EXPECT_FALSE(for_each_used_thing([&](s16 i) {
+        seen.push_back(i);
+        return true;
+    }));
+    EXPECT_EQ(seen.size(), (size_t)things_used);
+    // A link out of the pool (a simple thing's slot) ends the walk there.
+    things[c].ListNext = -5;
+    seen.clear();
+    EXPECT_TRUE(for_each_used_thing([&](s16 i) {
+        seen.push_back(i);
+        return true;
+    }));
+    EXPECT_EQ(seen, std::vector<s16>({c}));
+    things[c].ListNext = a;
+    things[a].ListNext = 0;
+}

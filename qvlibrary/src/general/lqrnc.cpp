@@ -132,6 +132,11 @@ struct RncHufTable {
     u8 len[32];
     u8 sym[32];
     u32 first_long;  // index of the first code longer than RNC_FAST_BITS
+    // The number 0 (most literal runs are empty) when the fast table gives
+    // it for every index that starts with its code: code and length, or
+    // length 0 when it cannot be told by its bits alone.
+    u32 zero_code;
+    u32 zero_len;
     // Short codes by their first RNC_FAST_BITS bits: RNC_FAST_ENTRY of the
     // code's length and symbol, or RNC_NO_ENTRY.
     u16 fast[1u << RNC_FAST_BITS];
@@ -205,6 +210,20 @@ u32 rnc_reverse(u32 value, u32 bits)
         u32 L = t->len[k];
         for (u32 i = t->code[k]; i < (1u << RNC_FAST_BITS); i += (1u << L))
             t->fast[i] = rnc_fast_entry(t->sym[k], L);
+    }
+    t->zero_len = 0;
+    for (u32 k = 0; k < t->first_long; k++) {
+        if (t->sym[k] != 0)
+            continue;
+        const u32 L = t->len[k];
+        bool all = true;
+        for (u32 i = t->code[k]; i < (1u << RNC_FAST_BITS); i += (1u << L))
+            all = all && t->fast[i] == rnc_fast_entry(0, L);
+        if (all) {
+            t->zero_code = t->code[k];
+            t->zero_len = L;
+        }
+        break;
     }
     return bs;
 }
@@ -410,8 +429,13 @@ s32 rnc_unpack(const u8 *packed, u32 in_len, u8 *output, u32 out_len, u32 option
         rnc_refill(bs);
         s32 subblocks = (s32)rnc_take(bs, 16);
         for (;;) {
-            u32 lit;
-            if (!rnc_decode(bs, &raw, &lit)) {
+            u32 lit = 0;
+            rnc_refill(bs);
+            if (raw.zero_len != 0 && (bs.buf & ((1u << raw.zero_len) - 1u)) == raw.zero_code) {
+                // An empty literal run, told without the table.
+                bs.buf >>= raw.zero_len;
+                bs.cnt -= raw.zero_len;
+            } else if (!rnc_decode(bs, &raw, &lit)) {
                 if (!(options & RNC_IGNORE_HUF_DECODE))
                     return RNC_HUF_DECODE_ERROR;
                 break;  // relaxed: the block ends where its stream stops decoding
