@@ -97,12 +97,7 @@ u32 scratch_capacity()
 {
     if (scratch_buf1 == nullptr)
         return 0;
-    u8 *block_end = engine_mem_alloc_ptr + engine_mem_alloc_size;
-    if (engine_mem_alloc_ptr != nullptr && scratch_buf1 >= engine_mem_alloc_ptr && scratch_buf1 < block_end) {
-        size_t room = (size_t)(block_end - scratch_buf1);
-        return room < EMBANIM_SCRATCH_SIZE ? (u32)room : EMBANIM_SCRATCH_SIZE;
-    }
-    return (u32)mem_game[MemG_PRIM_OBJECTS].ItemSize * mem_game[MemG_PRIM_OBJECTS].N;
+    return scratch_buf1_size < EMBANIM_SCRATCH_SIZE ? scratch_buf1_size : EMBANIM_SCRATCH_SIZE;
 }
 
 // Whether the opened animation's picture lies inside its slot's buffer.

@@ -18,6 +18,11 @@ u8 *engine_mem_alloc_ptr;
 u8 *scratch_malloc_mem;
 u32 scratch_malloc_size;
 u8 *scratch_buf1;
+u32 scratch_buf1_size;
+// The scratch buffer lives beside the template objects rather than on top of
+// them: a full 256 x 256 frame or page written into the 2,160 bytes of
+// prim_objects would run over the arrays carved after it.
+static u8 scratch_buf1_mem[SCRATCH_BUF1_SIZE];
 u8 game_perspective;
 
 FloorTexture *game_textures;
@@ -318,7 +323,8 @@ int init_memory(MemGame *mem_table)
     }
     if (game_sort_sprites != nullptr)
         LqMemorySet(game_sort_sprites, 0, 32);
-    scratch_buf1 = static_cast<u8 *>(mem_table[MemG_PRIM_OBJECTS].Buffer);
+    scratch_buf1 = mem_table[MemG_PRIM_OBJECTS].Buffer != nullptr ? scratch_buf1_mem : nullptr;
+    scratch_buf1_size = scratch_buf1 != nullptr ? SCRATCH_BUF1_SIZE : 0;
     if (scratch_buf1 == nullptr) {
         LqWarnLog("KRVN: %s: Memory for scratch_buf1 not prepared\n", __func__);
         result = -1;
@@ -383,4 +389,5 @@ void reset_memory_table()
     scratch_malloc_mem = nullptr;
     scratch_malloc_size = 0;
     scratch_buf1 = nullptr;
+    scratch_buf1_size = 0;
 }

@@ -107,7 +107,11 @@ extern u32 engine_mem_alloc_size;
 extern u8 *engine_mem_alloc_ptr;
 extern u8 *scratch_malloc_mem;
 extern u32 scratch_malloc_size;
+// The engine's scratch buffer: room for a 256 x 256 page or FLIC frame with
+// its chunk headers and palette.
+#define SCRATCH_BUF1_SIZE (65536 + 1024)
 extern u8 *scratch_buf1;
+extern u32 scratch_buf1_size;
 extern u8 game_perspective;
 
 // The carved arrays (the map grid's `game_my_big_map` and `game_col_columns`

@@ -70,6 +70,7 @@ protected:
         engine_mem_alloc_ptr = block.data();
         engine_mem_alloc_size = (u32)block.size();
         scratch_buf1 = block.data();
+        scratch_buf1_size = (u32)block.size();
         things = thing_pool.data();
         embanim_sound = {record_heap, record_dist};
         sound_calls.clear();
@@ -83,6 +84,7 @@ protected:
         engine_mem_alloc_ptr = nullptr;
         engine_mem_alloc_size = 0;
         scratch_buf1 = nullptr;
+        scratch_buf1_size = 0;
         things = nullptr;
         ingame.BillboardBuilding = 0;
     }

@@ -154,7 +154,10 @@ TEST_F(MemTable, CarvingPlacesRowsFromTheLastDown)
     EXPECT_EQ(scratch_malloc_mem, block.data() + 2162084);
     EXPECT_EQ(block_offset(MemG_COL_COLUMNS), 2162084);
     EXPECT_EQ(scratch_malloc_size, engine_mem_alloc_size - 2162084);
-    EXPECT_EQ(scratch_buf1, mem_game[MemG_PRIM_OBJECTS].Buffer);
+    // The scratch buffer holds a whole page and overlaps no carved array.
+    ASSERT_NE(scratch_buf1, nullptr);
+    EXPECT_GE(scratch_buf1_size, 65536u);
+    EXPECT_TRUE(scratch_buf1 + scratch_buf1_size <= block.data() || scratch_buf1 >= block.data() + block.size());
     // Each pointer variable got its row's buffer.
     EXPECT_EQ((void *)game_my_big_map, mem_game[MemG_MY_BIG_MAP].Buffer);
     EXPECT_EQ((void *)game_commands, mem_game[MemG_COMMANDS].Buffer);
