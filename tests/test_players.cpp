@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "campaign.h"
 #include "control.h"
 #include "control_calls.h"
+#include "fx_guitext.h"
 #include "game.h"
 #include "lqmaths.h"
 #include "menus.h"
@@ -236,6 +238,17 @@ TEST_F(Players, NetworkNamesAreBounded)
     EXPECT_STREQ(buf, "ABC");
     net_player_name_copy(buf, sizeof(buf), 9);
     EXPECT_STREQ(buf, "");
+}
+
+TEST(PlayerTexts, SampleInstallationNamesTheAgents)
+{
+    std::vector<std::string> s = fx_guitext_strings();
+    std::set<std::string> names(s.begin() + 77, s.begin() + 277);
+    EXPECT_EQ(names.size(), 200u) << "all different";
+    for (int k = 77; k <= 276; k++)
+        EXPECT_EQ(s[k].find("TEXT"), std::string::npos) << k;
+    EXPECT_EQ(s[536], "AGENT");
+    EXPECT_EQ(s[960], "HAS LEFT THE GAME");
 }
 
 } // namespace
