@@ -48,7 +48,6 @@ void build_world()
     game_my_big_map = grid.data();
     std::memset(grid.data(), 0, grid.size() * sizeof(MapElement));
     lqSeed = LQ_SEED_INITIAL;
-    init_search_spiral();
     init_things();
     for (auto &p : players)
         p = Player{};
@@ -75,6 +74,8 @@ void build_world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
+        game_user_heap = heap.data();
+        init_search_spiral();
         reset_peep_type_stats();
         return true;
     }();
