@@ -387,6 +387,29 @@ TEST_F(Packets, FireModifierOnlyOnOwnAgentsAndSlotsCleared)
     EXPECT_EQ(joined(), "chat(0," + std::to_string(b0->SelfIndex) + ") goto_rel(" + std::to_string(b0->SelfIndex) + ",0,0,100)");
 }
 
+TEST_F(Packets, GroupWeaponReachesTheProtectors)
+{
+    Thing *a2 = agent(0, 2);
+    for (Thing *p : {a1, a2}) {
+        p->State = PROTECT_PERSON;
+        p->Owner = a0->SelfIndex;
+    }
+    a1->U.UPerson.WeaponsCarried = 1u << 2;
+    a2->U.UPerson.WeaponsCarried = 0;
+    packets[0].Actions[0] = {49, (u16)a0->SelfIndex, 3, 2, 0};
+    EXPECT_EQ(process_packet(0, 0), 0);
+    std::string i0 = std::to_string(a0->SelfIndex), i1 = std::to_string(a1->SelfIndex),
+                i2 = std::to_string(a2->SelfIndex);
+    EXPECT_EQ(joined(), "change_weapon(" + i0 + ") select(" + i0 + ",3,2) change_weapon(" + i1 + ") select(" + i1
+            + ",3,2) best(" + i2 + ",1280)");
+    seen.clear();
+    packets[0].Actions[0] = {52, (u16)a1->SelfIndex, -200, 0, 0};
+    EXPECT_EQ(process_packet(0, 0), 0);
+    EXPECT_EQ(a0->U.UPerson.Mood, -200) << "the group head, through the recording limit";
+    EXPECT_EQ(a2->U.UPerson.Mood, -200);
+    EXPECT_EQ(b0->U.UPerson.Mood, 0);
+}
+
 TEST_F(Packets, AbortAndLogLines)
 {
     in_network_game = 0;
