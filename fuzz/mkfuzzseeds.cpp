@@ -103,6 +103,58 @@ int main(int argc, char **argv)
     ok &= put(ini, "rules.ini", text_bytes(fx_rules_ini_text()));
     ok &= put(ini, "weapons.ini", text_bytes(fx_weapons_ini_text()));
     ok &= put(ini, "campaign.ini", text_bytes(fx_campaign_ini_text()));
+    // Packets: the taking-part mask, the network flag, then packets of 48
+    // bytes (four 10-byte slots: code, data, X, Y, Z; seed; checksum). The
+    // agents of the target's world are things 1-16, four per player.
+    const std::filesystem::path pk = root / "fuzz_packets";
+    auto slot = [](Bytes &out, uint16_t code, uint16_t data, int16_t x, int16_t y, int16_t z) {
+        for (uint16_t v : {code, data, (uint16_t)x, (uint16_t)y, (uint16_t)z}) {
+            out.push_back((uint8_t)v);
+            out.push_back((uint8_t)(v >> 8));
+        }
+    };
+    auto packet_end = [](Bytes &out) { out.insert(out.end(), 8, 0); };
+    Bytes orders = {0x0F, 0x00};
+    slot(orders, 11, 1, 4352, 120, 9216);
+    slot(orders, 0x800C, 2, 0, 0, 10);
+    slot(orders, 33, 3, 4, 1, 0);
+    slot(orders, 49, 4, 4, 3, 0);
+    packet_end(orders);
+    slot(orders, 30, 5, 18, 0, 0);
+    slot(orders, 16, 6, -1, 0, 0);
+    slot(orders, 20, 7, 18, 0, 0);
+    slot(orders, 39, 8, 5, -3, 7);
+    packet_end(orders);
+    ok &= put(pk, "orders.bin", orders);
+    Bytes refused = {0xFF, 0x01};
+    slot(refused, 53, 40, 0, 0, 0);
+    slot(refused, 55, 0xFEFF, 0, 0, 0);
+    slot(refused, 23, 1, 9, 0, 0);
+    slot(refused, 2, 0, 0, 0, 0);
+    packet_end(refused);
+    slot(refused, 66, 0, 0, 0, 0);
+    slot(refused, 65, 6, 100, 0, 100);
+    slot(refused, 255, 7, 0, 0, 0);
+    slot(refused, 77, 8, 1, 2, 3);
+    packet_end(refused);
+    ok &= put(pk, "refused.bin", refused);
+
+    // Saved player records: a `Player` (426 bytes), a roster (389) and three
+    // bytes of choices.
+    const std::filesystem::path pr = root / "fuzz_player_record";
+    Bytes record(426 + 389 + 3, 0);
+    record[156] = 1;
+    record[160] = 2;
+    record[164] = 3;
+    record[168] = 4;
+    record[136] = 2;
+    record[187] = 15;
+    record[426 + 388] = 8;
+    for (int i = 0; i < 32; i++)
+        record[426 + 196 + i] = (uint8_t)(i * 3);
+    ok &= put(pr, "plain.sav", record);
+    Bytes wild(record.size(), 0xFF);
+    ok &= put(pr, "wild.sav", wild);
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

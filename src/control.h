@@ -2,6 +2,8 @@
 #pragma once
 #include "lqtypes.h"
 
+struct Thing;
+
 // Game keys the host tests.
 enum GameKeys {
     GKey_SCREENSHOT = 24,
@@ -28,30 +30,136 @@ void show_unkn3A_screen(int a);
 void LqNetworkSetupIPXAddress(s32 offset);
 void joy_ext_driver_irq_init(s32 irq);
 
-// --- Players, as far as the thing world and the people read them; the
-// layout is the stored one of the whole record.
+// --- Players and their agents. Every record below is stored whole (saved
+// games, packets on the wire, recordings): the layouts are fixed.
 #pragma pack(push, 1)
+// One local user's input state and control mode.
+struct UserInput {
+    u32 Bits;               // 0 input bits
+    u8 Dt[2];               // 4 last and current direction code
+    u16 Turn;               // 6 turn stamp of a double press, 0 none
+    u8 Unkn8[20];           // 8
+    u16 OnFace;             // 28
+    u16 ControlMode;        // 30 bits 0-12 the mode, 0x4000 and 0x8000 button latches
+    u8 Unkn32[2];           // 32
+};
+
 struct Player {
-    u8 UserInputs[136];
-    u32 ControlledThing[4]; // 136 thing index (low 16 bits) each local user steers
-    u8 Unkn152[4];
-    u32 Agents[4];          // 156 thing index (low 16 bits) of each agent slot, 0 none
-    u8 Unkn172[34];
-    u8 DoubleMode;          // 206 additional local users, 0..3
-    u8 Unkn207[25];
-    s16 AimY[4];            // 232 per agent slot, Y of the aim vector
-    u8 Unkn240[170];
-    s16 AimX[4];            // 410
-    s16 AimZ[4];            // 418
+    UserInput UserInputs[4];  // 0 per local user
+    u32 ControlledThing[4];   // 136 thing index (low 16 bits) each local user steers
+    u8 Unkn152[4];            // 152
+    u32 Agents[4];            // 156 thing index of each agent slot, 0 the null thing
+    u8 PreviousWeapon[4];     // 172 per slot, weapon kind to return to
+    u8 PanelMode[4];          // 176 per local user
+    u8 PanelWeapon[4];        // 180 per local user
+    u8 Unkn184[3];            // 184
+    u8 MissionAgentMask;      // 187 bit n: slot n takes part in the next mission
+    u8 Unkn188[2];            // 188
+    u8 SendArmed[4];          // 190 per local user
+    u8 SendStep[4];           // 194 per local user
+    u8 LastActionCode[4];     // 198 per local user, low byte of the last built code
+    u8 Unkn202[4];            // 202
+    u8 DoubleMode;            // 206 additional local users, 0..3
+    u8 Unkn207;               // 207
+    u32 AgentWeapons[4];      // 208 weapon set of each slot
+    u16 AgentMods[4];         // 224 mod flags of each slot
+    s16 AimY[4];              // 232 per agent slot, Y of the aim vector
+    s16 ShotPoint[3];         // 240 X, Y, Z of the common aim point
+    u8 Unkn246[2];            // 246
+    s16 ShotFace;             // 248 face of that point, negative a quadrilateral
+    u8 Unkn250[6];            // 250
+    s16 PointedThing;         // 256 under the mouse pointer
+    s16 Target;               // 258 pointed thing accepted by the HUD
+    u16 TargetKind;           // 260 kind of PointedThing
+    u8 AgentFourPacks[20];    // 262 byte kind x 4 + slot
+    u8 WeaponDelay[128];      // 282 slot x 32 + weapon kind - 1
+    s16 AimX[4];              // 410
+    s16 AimZ[4];              // 418
+};
+
+// The corporation's agents kept between missions.
+struct CryoAgents {
+    u32 Weapons[32];          // 0
+    u16 Mods[32];             // 128
+    u32 FemaleMask;           // 192
+    u8 NameIndex[32];         // 196
+    u8 FourPacks[160];        // 228 agent x 5 + kind
+    u8 NumAgents;             // 388
+};
+
+// One saved agent group of a player.
+struct PlayerAgentGroup {
+    u8 Weapon[4];             // 0 current weapon kind of each slot
+    s16 Protected[4];         // 4 person the agent protects, 0 none
+    s16 Mood[4];              // 12
+    u8 Valid;                 // 20 1 = saved
+};
+
+// One order of a local user.
+struct PacketAction {
+    u16 Code;                 // 0 bits 0-14 the action code, bit 15 the fire modifier
+    u16 Data;                 // 2 first parameter, the acting agent for agent orders
+    s16 X;                    // 4
+    s16 Y;                    // 6
+    s16 Z;                    // 8
+};
+
+// A player's orders of one turn.
+struct Packet {
+    PacketAction Actions[4];  // 0 slot n is local user n's
+    u32 Seed;                 // 40 the sender's random seed
+    u32 Checksum;             // 44 the sender's turn checksum
 };
 #pragma pack(pop)
+KV_RECORD_SIZE(UserInput, 34);
+KV_RECORD_OFFSET(UserInput, Bits, 0);
+KV_RECORD_OFFSET(UserInput, Dt, 4);
+KV_RECORD_OFFSET(UserInput, Turn, 6);
+KV_RECORD_OFFSET(UserInput, OnFace, 28);
+KV_RECORD_OFFSET(UserInput, ControlMode, 30);
 KV_RECORD_SIZE(Player, 426);
+KV_RECORD_OFFSET(Player, UserInputs, 0);
 KV_RECORD_OFFSET(Player, ControlledThing, 136);
 KV_RECORD_OFFSET(Player, Agents, 156);
+KV_RECORD_OFFSET(Player, PreviousWeapon, 172);
+KV_RECORD_OFFSET(Player, PanelMode, 176);
+KV_RECORD_OFFSET(Player, PanelWeapon, 180);
+KV_RECORD_OFFSET(Player, MissionAgentMask, 187);
+KV_RECORD_OFFSET(Player, SendArmed, 190);
+KV_RECORD_OFFSET(Player, SendStep, 194);
+KV_RECORD_OFFSET(Player, LastActionCode, 198);
 KV_RECORD_OFFSET(Player, DoubleMode, 206);
+KV_RECORD_OFFSET(Player, AgentWeapons, 208);
+KV_RECORD_OFFSET(Player, AgentMods, 224);
 KV_RECORD_OFFSET(Player, AimY, 232);
+KV_RECORD_OFFSET(Player, ShotPoint, 240);
+KV_RECORD_OFFSET(Player, ShotFace, 248);
+KV_RECORD_OFFSET(Player, PointedThing, 256);
+KV_RECORD_OFFSET(Player, Target, 258);
+KV_RECORD_OFFSET(Player, TargetKind, 260);
+KV_RECORD_OFFSET(Player, AgentFourPacks, 262);
+KV_RECORD_OFFSET(Player, WeaponDelay, 282);
 KV_RECORD_OFFSET(Player, AimX, 410);
 KV_RECORD_OFFSET(Player, AimZ, 418);
+KV_RECORD_SIZE(CryoAgents, 389);
+KV_RECORD_OFFSET(CryoAgents, Weapons, 0);
+KV_RECORD_OFFSET(CryoAgents, Mods, 128);
+KV_RECORD_OFFSET(CryoAgents, FemaleMask, 192);
+KV_RECORD_OFFSET(CryoAgents, NameIndex, 196);
+KV_RECORD_OFFSET(CryoAgents, FourPacks, 228);
+KV_RECORD_OFFSET(CryoAgents, NumAgents, 388);
+KV_RECORD_SIZE(PlayerAgentGroup, 21);
+KV_RECORD_OFFSET(PlayerAgentGroup, Protected, 4);
+KV_RECORD_OFFSET(PlayerAgentGroup, Mood, 12);
+KV_RECORD_OFFSET(PlayerAgentGroup, Valid, 20);
+KV_RECORD_SIZE(PacketAction, 10);
+KV_RECORD_OFFSET(PacketAction, Data, 2);
+KV_RECORD_OFFSET(PacketAction, X, 4);
+KV_RECORD_OFFSET(PacketAction, Y, 6);
+KV_RECORD_OFFSET(PacketAction, Z, 8);
+KV_RECORD_SIZE(Packet, 48);
+KV_RECORD_OFFSET(Packet, Seed, 40);
+KV_RECORD_OFFSET(Packet, Checksum, 44);
 #define PLAYERS_LIMIT 8
 extern Player players[PLAYERS_LIMIT];
 // Bit 0x10: weapons are dropped at random in network games.
@@ -63,7 +171,186 @@ void player_update_thermal(u8 plyr);
 s16 player_agent_clear_user_vect_y(u8 plyr, s16 plagent);
 void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect);
 
+// --- Players, agents and the cryo roster.
+enum PlayerLimits {
+    LOCAL_USERS_MAX_COUNT = 4,
+    AGENTS_PER_PLAYER = 4,
+    CRYO_AGENTS_MAX = 32,
+    FOURPACK_KINDS = 5,
+    AGENT_GROUPS_PER_PLAYER = 5,
+    NET_PLAYER_NAME_LEN = 16,
+    AGENT_WEAPON_DELAY_KINDS = 32,
+};
+extern CryoAgents cryo_agents;
+extern PlayerAgentGroup unkn_player_groups[PLAYERS_LIMIT * AGENT_GROUPS_PER_PLAYER];
+extern char net_player_names[PLAYERS_LIMIT][NET_PLAYER_NAME_LEN];
+// The local user last chosen with the agent keys (1..4) while several share the machine.
+extern u8 byte_153198;
+extern u8 net_players_num;
+extern const u16 default_agent_tiles_x[PLAYERS_LIMIT];
+extern const u16 default_agent_tiles_z[PLAYERS_LIMIT];
+extern u16 netgame_agent_pos_x[32];
+extern u16 netgame_agent_pos_z[32];
+extern s8 group_factions[PLAYERS_LIMIT];
+
+void cryo_agents_assign_random_names_and_sex(void);
+void cryo_agent_clear_wep_mod(s32 cryo_no);
+void cryo_agents_clear_wep_mod(void);
+void player_update_from_cryo_agent(s32 cryo_no, Player *p_player, s32 plagent);
+void player_update_agents_from_cryo(Player *p_player);
+void players_sync_from_cryo(void);
+void cryo_update_from_player_agent(s32 cryo_no, Player *p_player, s32 plagent);
+void cryo_update_agents_from_player(Player *p_player);
+void player_agents_add_random_epidermises(Player *p_player);
+TqBool player_cryo_add_weapon_one(s32 cryo_no, u8 weapon);
+TqBool player_cryo_remove_weapon_one(s32 cryo_no, u8 weapon);
+TqBool player_cryo_add_cybmod(s32 cryo_no, u8 mod);
+TqBool player_cryo_transfer_weapon_between_agents(s32 from, s32 to, u8 weapon);
+TqBool free_slot(s32 plagent, u8 weapon);
+const char *get_cryo_agent_name(s32 cryo_no);
+void remove_agent(s32 cryo_no);
+s32 add_agent(u32 weapons, u16 mods);
+
+// The agent of a slot, or null when the slot does not name a person.
+Thing *player_agent_person(u8 plyr, s32 plagent);
+void player_agent_reset_prev_weapon(u8 plyr, s32 plagent);
+void player_agent_update_prev_weapon(u8 plyr, s32 plagent);
+void player_agents_init_prev_weapon(u8 plyr);
+u8 player_agent_current_or_prev_weapon(u8 plyr, s32 plagent);
+u8 player_agent_weapon_delay(u8 plyr, s32 plagent, u8 weapon);
+void player_agent_set_weapon_delay(u8 plyr, s32 plagent, u8 weapon, s32 delay);
+void player_agent_clear_weapon_delays(u8 plyr, s32 plagent);
+void player_agents_clear_weapon_delays(u8 plyr);
+TqBool player_agent_has_weapon(u8 plyr, s32 plagent, u8 weapon);
+TqBool player_agent_is_alive(u8 plyr, s32 plagent);
+TqBool player_agent_is_executing_commands(u8 plyr, s32 plagent);
+s16 direct_control_thing_for_player(u8 plyr);
+TqBool thing_is_player_agent_under_direct_control(s16 tng_idx);
+void player_target_clear(u8 plyr);
+void player_agent_set_user_vect(u8 plyr, s16 plagent, s32 x, s32 y, s32 z);
+void player_agent_clear_user_vect(u8 plyr, s16 plagent);
+void kill_my_players(u8 plyr);
+TqBool player_can_toggle_thermal(u8 plyr);
+void player_toggle_thermal(void);
+s16 get_next_player_agent(u8 plyr);
+s32 player_agents_place_in_mission_count(u8 plyr);
+s32 place_default_player(u8 plyr, TqBool replace);
+s32 place_single_player(void);
+void net_player_names_clear(void);
+void net_player_name_set(u8 plyr, const char *text);
+// A bounded, terminated copy of a network player's name.
+void net_player_name_copy(char *buf, u32 buflen, u8 plyr);
+void unkn_player_group_add(u8 group, u8 plyr);
+void unkn_player_group_prot(u8 group, u8 plyr);
+void reset_user_groups(void);
+// Brings a `Player` and the roster read from a saved game into range: the
+// local user count, the roster size and the agent thing indices. Returns the
+// number of fields changed.
+s32 player_record_check(Player *p_player, const char *fname);
+s32 cryo_agents_record_check(CryoAgents *p_cryo, const char *fname);
+
+// --- Action packets.
+enum PacketActionCode : u16 {
+    PAct_NONE = 0,
+    PAct_MISSN_ABORT = 2,
+    PAct_AGENT_GOTO_GND_PT_ABS = 11,
+    PAct_AGENT_GOTO_GND_PT_REL = 12,
+    PAct_SELECT_NEXT_WEAPON = 13,
+    PAct_DROP_SELC_WEAPON_SECR = 14,
+    PAct_UNKNACTN_0F = 15,
+    PAct_PICKUP = 16,
+    PAct_ENTER_VEHICLE = 20,
+    PAct_LEAVE_VEHICLE = 21,
+    PAct_SELECT_AGENT = 23,
+    PAct_UNKNACTN_18 = 24,
+    PAct_AGENT_GOTO_GND_PT_REL_FF = 25,
+    PAct_SHOOT_AT_GND_POINT = 26,
+    PAct_SELECT_PREV_WEAPON = 27,
+    PAct_PROTECT_INC = 28,
+    PAct_PROTECT_TOGGLE = 29,
+    PAct_SHOOT_AT_THING = 30,
+    PAct_GET_ITEM = 31,
+    PAct_PLANT_MINE_AT_GND_PT = 32,
+    PAct_SELECT_SPECIFIC_WEAPON = 33,
+    PAct_DROP_HELD_WEAPON_SECR = 34,
+    PAct_AGENT_SET_MOOD = 35,
+    PAct_GO_ENTER_VEHICLE = 36,
+    PAct_FOLLOW_PERSON = 37,
+    PAct_CONTROL_MODE = 38,
+    PAct_AGENT_GOTO_FACE_PT_ABS = 39,
+    PAct_AGENT_GOTO_GND_PT_ABS_FF = 40,
+    PAct_UNKNACTN_29 = 41,
+    PAct_AGENT_GOTO_FACE_PT_ABS_FF = 42,
+    PAct_GO_ENTER_VEHICLE_FF = 43,
+    PAct_GET_ITEM_FAST = 44,
+    PAct_SHIELD_TOGGLE = 45,
+    PAct_PLANT_MINE_AT_GND_PT_FF = 46,
+    PAct_SHOOT_AT_GND_POINT_FF = 47,
+    PAct_PEEPS_SCATTER = 48,
+    PAct_SELECT_GRP_SPEC_WEAPON = 49,
+    PAct_AGENT_USE_MEDIKIT = 50,
+    PAct_UNKNACTN_33 = 51,
+    PAct_GROUP_SET_MOOD = 52,
+    PAct_AGENT_UNKGROUP_PROT = 53,
+    PAct_AGENT_UNKGROUP_ADD = 54,
+    PAct_CHAT_MESSAGE_KEY = 55,
+    PAct_SHOOT_AT_FACE_POINT = 56,
+    PAct_SHOOT_AT_FACE_POINT_FF = 57,
+    PAct_PLANT_MINE_AT_FACE_PT = 58,
+    PAct_PLANT_MINE_AT_FACE_PT_FF = 59,
+    PAct_THERMAL_TOGGLE = 64,
+    PAct_CHEAT_AGENT_TELEPORT = 65,
+    PAct_CHEAT_ALL_AGENTS = 66,
+    PAct_AGENT_SELF_DESTRUCT = 255,
+    PAct_CODE_MASK = 0x7FFF,
+    PAct_FIRE_MODIFIER = 0x8000,
+};
+
+// Results of executing one action.
+enum PacketActionResult : s16 {
+    PARes_DONE = 0,
+    PARes_SUCCEEDED = 1,
+    PARes_UNSUPPORTED = 2,
+    PARes_BAD_ARGUMENT = 3,
+    PARes_BAD_AGENT_SLOT = 4,
+    PARes_IN_PROGRESS = 5,
+    PARes_BAD_STATE = 6,
+};
+
+// One row of the action code table.
+struct PacketActionInfo {
+    u16 Code;
+    const char *Name;
+    u8 ParamsCount;
+};
+extern Packet packets[PLAYERS_LIMIT];
+typedef Packet *(*PacketBuilder)(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
+extern PacketBuilder my_build_packet;
+
+u8 packet_action_params_count(u16 code);
+const char *get_packet_action_name(u16 code);
+const char *get_packet_action_result_text(s16 result);
+int snprint_packet(char *buf, u32 buflen, const PacketAction *p_pact);
+void packet_action_immediate_local_change(u8 user, u16 code);
+Packet *build_packet(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
+Packet *build_packet2(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
+Packet *build_packet3(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
+Packet *build_packet4(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
+s16 process_packet(u8 plyr, s32 slot);
+void net_player_leave(u8 plyr);
+
 // --- Appended by the display glue.
 // Control mode of a player's current local user (1 mouse; 17 blocks the view
 // keys in network games).
 u16 get_player_control_mode(u8 plyr);
+
+// --- Later parts of player control and the network (stand-ins).
+void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
+void player_chat_message_add_key(u8 plyr, u16 key);
+void LqNetworkSessionStop(u8 plyr);
+void LqNetworkHangUp(void);
+// Whether the network service is IPX, and whether the serial one uses a modem.
+TqBool net_service_is_ipx(void);
+TqBool net_service_uses_modem(void);
+// One lock-step exchange and sync check of a network turn.
+void net_unkn_check_1(void);

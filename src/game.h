@@ -123,6 +123,7 @@ struct InGame {
     u16 UserFlags;
     s32 CashAtStart;
     s32 Expenditure;
+    s16 UserZoom;      // the view zoom target
 };
 
 extern InGame ingame;

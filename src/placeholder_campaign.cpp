@@ -37,3 +37,18 @@ void set_cybmod_arms_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 3, 
 void set_cybmod_chest_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 6, level); }
 void set_cybmod_brain_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 9, level); }
 void set_cybmod_skin_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 12, level); }
+
+// --- Appended by player control.
+u8 level_def[8];
+void research_weapon_complete(u8 weapon) { (void)weapon; }
+TqBool check_mod_allowed_to_flags(u16 *p_mods, u8 mod)
+{
+    (void)p_mods, (void)mod;
+    return false;
+}
+void ASM_remove_agent(s32 cryo_no) { (void)cryo_no; }
+s32 ASM_add_agent(u32 weapons, u16 mods)
+{
+    (void)weapons, (void)mods;
+    return -1;
+}

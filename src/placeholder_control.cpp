@@ -32,11 +32,9 @@ void clear_gamekey_pressed(int gkey)
 
 void input() {}
 void load_packet() {}
-void process_packets() {}
 void joy_input() {}
 void game_process_orbital_station_explode() {}
 void init_buffered_keys() {}
-void player_mission_agents_toggle_reset(u8 plyr) { (void)plyr; }
 void LqNetworkReset() {}
 void PacketRecord_Close() {}
 void show_unkn3A_screen(int a) { (void)a; }
@@ -60,9 +58,7 @@ void joy_ext_driver_irq_init(s32 irq)
 }
 
 // --- Appended by the thing world.
-Player players[PLAYERS_LIMIT];
 u8 net_game_play_flags;
-void player_update_thermal(u8 plyr) { (void)plyr; }
 
 // --- Appended by the display glue.
 u16 get_player_control_mode(u8 plyr)
@@ -71,25 +67,16 @@ u16 get_player_control_mode(u8 plyr)
     return 1;
 }
 
-// --- Appended by the people: agent slots and their aim vectors.
-u8 playable_agents = 4;
-
-s16 player_agent_clear_user_vect_y(u8 plyr, s16 plagent)
+// --- Later parts of player control and the network.
+u8 net_players_num;
+void user_input_control_mode_set(u8 plyr, u8 user, u16 mode)
 {
-    if (plyr >= PLAYERS_LIMIT || plagent < 0 || plagent >= 4)
-        return 0;
-    s16 old = players[plyr].AimY[plagent];
-    players[plyr].AimY[plagent] = 0;
-    return old;
+    if (plyr < PLAYERS_LIMIT && user < LOCAL_USERS_MAX_COUNT)
+        players[plyr].UserInputs[user].ControlMode = mode;
 }
-
-void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect)
-{
-    if (plyr >= PLAYERS_LIMIT || plagent < 0 || plagent >= 4) {
-        p_vect[0] = p_vect[1] = p_vect[2] = 0;
-        return;
-    }
-    p_vect[0] = players[plyr].AimX[plagent];
-    p_vect[1] = players[plyr].AimY[plagent];
-    p_vect[2] = players[plyr].AimZ[plagent];
-}
+void player_chat_message_add_key(u8 plyr, u16 key) { (void)plyr, (void)key; }
+void LqNetworkSessionStop(u8 plyr) { (void)plyr; }
+void LqNetworkHangUp(void) {}
+TqBool net_service_is_ipx(void) { return true; }
+TqBool net_service_uses_modem(void) { return false; }
+void net_unkn_check_1(void) {}

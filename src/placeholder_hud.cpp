@@ -96,3 +96,7 @@ void srm_scanner_size_update() {}
 
 // --- Appended by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour) { (void)x, (void)y, (void)z, (void)radius, (void)colour; }
+
+// --- Appended by player control.
+void show_goto_point(u16 flag) { (void)flag; }
+void player_message_fmt(u8 plyr, const char *text) { (void)plyr, (void)text; }

@@ -3,6 +3,7 @@
 // rely on.
 #include "people.h"
 
+#include "control.h"
 #include "map.h"
 #include "thing.h"
 
@@ -116,3 +117,118 @@ void person_catch_ferry(Thing *p_person) { (void)p_person; }
 void person_attempt_to_leave_ferry(Thing *p_person) { (void)p_person; }
 void process_avoid_group(Thing *p_person) { (void)p_person; }
 void person_being_persuaded(Thing *p_person) { (void)p_person; }
+
+// --- Orders from player control: nothing moves, fires or boards yet.
+void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z) { (void)p_person, (void)x, (void)y, (void)z; }
+void ASM_thing_goto_point_rel(Thing *p_person, s32 x, s32 y, s32 z) { (void)p_person, (void)x, (void)y, (void)z; }
+void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr) { (void)p_person, (void)x, (void)y, (void)z, (void)plyr; }
+void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr) { (void)p_person, (void)x, (void)y, (void)z, (void)plyr; }
+void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face) { (void)p_person, (void)x, (void)z, (void)face; }
+void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr) { (void)p_person, (void)x, (void)z, (void)face, (void)plyr; }
+void person_init_follow_person(Thing *p_person, Thing *p_other) { (void)p_person, (void)p_other; }
+void make_peeps_scatter(Thing *p_person, s32 x, s32 z) { (void)p_person, (void)x, (void)z; }
+void person_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
+void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
+void person_go_enter_vehicle_fast(Thing *p_person, Thing *p_vehicle, u8 plyr) { (void)p_person, (void)p_vehicle, (void)plyr; }
+void person_init_pickup(Thing *p_person, s16 item) { (void)p_person, (void)item; }
+void person_init_get_item(Thing *p_person, s16 item, u8 plyr) { (void)p_person, (void)item, (void)plyr; }
+void person_init_get_item_fast(Thing *p_person, s16 item, u8 plyr) { (void)p_person, (void)item, (void)plyr; }
+s32 person_init_drop_item_where_standing(Thing *p_person, s16 item)
+{
+    (void)p_person, (void)item;
+    return 2;
+}
+void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
+void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
+void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode) { (void)p_person, (void)x, (void)y, (void)z, (void)mode; }
+void thing_shoot_at_thing(Thing *p_person, s16 target) { (void)p_person, (void)target; }
+u8 ASM_select_new_weapon(Thing *p_person, s32 direction)
+{
+    (void)direction;
+    return p_person->U.UPerson.CurrentWeapon;
+}
+void ASM_peep_change_weapon(Thing *p_person) { (void)p_person; }
+s32 thing_select_specific_weapon(Thing *p_person, u8 weapon, u32 mode)
+{
+    (void)p_person, (void)weapon;
+    return (s32)mode;
+}
+s32 thing_deselect_weapon(Thing *p_person)
+{
+    p_person->U.UPerson.CurrentWeapon = 0;
+    return 1;
+}
+s32 thing_select_best_weapon_for_range(Thing *p_person, s32 range)
+{
+    (void)range;
+    return p_person->U.UPerson.CurrentWeapon != 0 ? 2 : 1;
+}
+void call_protect(Thing *p_person, u8 plyr) { (void)p_person, (void)plyr; }
+void call_unprotect(Thing *p_person, u8 plyr, u8 mode) { (void)p_person, (void)plyr, (void)mode; }
+void call_protect_specific(Thing *p_protected, Thing *p_protector) { (void)p_protected, (void)p_protector; }
+s32 count_protect(Thing *p_person, u8 plyr)
+{
+    (void)p_person, (void)plyr;
+    return 0;
+}
+s16 limit_mood(Thing *p_person, s16 mood)
+{
+    (void)p_person;
+    return mood < -88 ? -88 : mood > 88 ? 88 : mood;
+}
+TqBool person_can_use_medikit(s16 tng_idx)
+{
+    (void)tng_idx;
+    return false;
+}
+s32 person_use_medikit(Thing *p_person, u8 plyr)
+{
+    (void)p_person, (void)plyr;
+    return 1;
+}
+TqBool person_can_toggle_supershield(s16 tng_idx)
+{
+    (void)tng_idx;
+    return false;
+}
+void person_supershield_toggle(Thing *p_person) { (void)p_person; }
+void person_resurrect(Thing *p_person) { p_person->Flag &= ~PF_DESTROYED; }
+void person_burning_stifle_fire(Thing *p_person) { (void)p_person; }
+void person_set_persuade_power__to_allow_all(Thing *p_person)
+{
+    if (p_person->U.UPerson.PersuadePower < 20)
+        p_person->U.UPerson.PersuadePower = 20;
+}
+void set_person_dead(Thing *p_person, u16 how)
+{
+    (void)how;
+    p_person->Flag |= PF_DESTROYED;
+}
+void person_self_destruct(Thing *p_person) { p_person->Flag |= PF_DESTROYED; }
+TqBool person_can_sustain_thermal(Thing *p_person)
+{
+    (void)p_person;
+    return false;
+}
+TqBool person_update_thermal(Thing *p_person)
+{
+    (void)p_person;
+    return false;
+}
+// No group people are handed over yet: placement falls back to new people.
+s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction)
+{
+    (void)group, (void)plyr, (void)count, (void)faction;
+    return 0;
+}
+// Makes the person the slot's agent: the slot names it, it carries the agent
+// mark and knows its player and slot.
+void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction)
+{
+    (void)faction;
+    if (plyr >= PLAYERS_LIMIT || slot < 0 || slot >= AGENTS_PER_PLAYER || p_person == nullptr)
+        return;
+    players[plyr].Agents[slot] = (u16)p_person->SelfIndex;
+    p_person->Flag |= PF_PLAYER_AGENT;
+    p_person->U.UPerson.ComCur = (s16)(plyr * 4 + slot);
+}

@@ -155,3 +155,52 @@ u8 gun_out_anim(Thing *p_person, u8 use)
         return 0;
     return use == 1 ? 14 : use == 2 ? 6 : 1;
 }
+
+// --- Appended by player control: weapon sets without four-packs or quantities.
+TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype)
+{
+    (void)p_fourpacks;
+    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT || (*p_weapons & (1u << (wtype - 1))))
+        return false;
+    *p_weapons |= 1u << (wtype - 1);
+    return true;
+}
+
+TqBool weapons_remove_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype)
+{
+    (void)p_fourpacks;
+    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT || !(*p_weapons & (1u << (wtype - 1))))
+        return false;
+    *p_weapons &= ~(1u << (wtype - 1));
+    return true;
+}
+
+s32 weapons_count_used_slots(u32 weapons)
+{
+    s32 n = 0;
+    for (; weapons != 0; weapons &= weapons - 1)
+        n++;
+    return n;
+}
+
+u8 weapon_fourpack_index(u16 wtype)
+{
+    (void)wtype;
+    return 5;
+}
+
+u8 find_nth_weapon_held(s16 tng_idx, u8 n)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || n == 0)
+        return 0;
+    u32 weapons = things[tng_idx].U.UPerson.WeaponsCarried;
+    for (u8 wtype = 1; wtype <= WEAPON_TYPES_COUNT; wtype++) {
+        if ((weapons & (1u << (wtype - 1))) && --n == 0)
+            return wtype;
+    }
+    return 0;
+}
+
+TqBool weapon_is_sold_in_shop(u16 wtype) { return wtype >= 1 && wtype < WEAPON_TYPES_COUNT; }
+void player_agent_set_weapon_quantities_max(Thing *p_person) { (void)p_person; }
+void person_weapons_update_previous(Thing *p_person) { (void)p_person; }

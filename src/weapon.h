@@ -64,3 +64,15 @@ void process_weapon(Thing *p_person);
 // Animation mode for a person's weapon in hand: use 0 walking, 1 standing
 // with the weapon out, 2 the third pose.
 u8 gun_out_anim(Thing *p_person, u8 use);
+
+// --- Weapon sets, four-packs and agent weapons as player control uses them.
+TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype);
+TqBool weapons_remove_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype);
+s32 weapons_count_used_slots(u32 weapons);
+// The four-pack kind 0..4 of a weapon, 5 when it is not sold in four-packs.
+u8 weapon_fourpack_index(u16 wtype);
+u8 find_nth_weapon_held(s16 tng_idx, u8 n);
+// Whether the weapon kind is sold in the equipment shop (bit 0x10 of its flags).
+TqBool weapon_is_sold_in_shop(u16 wtype);
+void player_agent_set_weapon_quantities_max(Thing *p_person);
+void person_weapons_update_previous(Thing *p_person);
