@@ -583,3 +583,11 @@ inline Thing *thing_at(s16 tng_idx) { return &things[tng_idx]; }
 inline SimpleThing *sthing_at(s16 tng_idx) { return &sthings[tng_idx]; }
 
 #include "thing_process.h"
+
+// --- Things from map records: each returns the new slot, 0 when none was made.
+struct LocalMat;
+s16 new_thing_static_clone(const SimpleThing *p_rec);
+s16 new_thing_traffic_clone(const SimpleThing *p_rec);
+s16 new_thing_smoke_gen_clone(const SimpleThing *p_rec);
+// `p_mat`: the building's stored local matrix, or null.
+s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtver);
