@@ -330,12 +330,19 @@ void load_map_bnb(u16 map)
         LqFileClose(h);
     }
     map_bnb = MapBnb{buf[0], buf[1], buf[2], buf[3]};
-    u8 x1 = map_bnb.X1 < map_bnb.X2 ? map_bnb.X1 : map_bnb.X2;
-    u8 x2 = map_bnb.X1 < map_bnb.X2 ? map_bnb.X2 : map_bnb.X1;
-    u8 z1 = map_bnb.Z1 < map_bnb.Z2 ? map_bnb.Z1 : map_bnb.Z2;
-    u8 z2 = map_bnb.Z1 < map_bnb.Z2 ? map_bnb.Z2 : map_bnb.Z1;
+    MapBnb r = map_bnb_ordered(map_bnb);
     u8 *place = (vec_tmap[4] != nullptr) ? vec_tmap[4] + 0xA040 : nullptr;
-    BAT_unknsub_20(x1, z1, x2, z2, place);
+    BAT_unknsub_20(r.X1, r.Z1, r.X2, r.Z2, place);
+}
+
+MapBnb map_bnb_ordered(const MapBnb &bnb)
+{
+    MapBnb r;
+    r.X1 = bnb.X1 < bnb.X2 ? bnb.X1 : bnb.X2;
+    r.X2 = bnb.X1 < bnb.X2 ? bnb.X2 : bnb.X1;
+    r.Z1 = bnb.Z1 < bnb.Z2 ? bnb.Z1 : bnb.Z2;
+    r.Z2 = bnb.Z1 < bnb.Z2 ? bnb.Z2 : bnb.Z1;
+    return r;
 }
 
 s16 load_mad_pc(u16 map)

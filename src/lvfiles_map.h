@@ -65,6 +65,8 @@ s32 load_mad_pc_buffer(std::span<u8> bytes, size_t room, const char *fname);
 // Reads the ".b&b" file into `map_bnb` (zeroes when missing) and hands the
 // rectangle to the breakout minigame.
 void load_map_bnb(u16 map);
+// The rectangle of two corners: smaller X and Z first.
+MapBnb map_bnb_ordered(const MapBnb &bnb);
 
 // Fix-ups after the load.
 void fix_map_outranged_properties(void);
