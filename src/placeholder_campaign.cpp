@@ -37,3 +37,6 @@ void set_cybmod_arms_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 3, 
 void set_cybmod_chest_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 6, level); }
 void set_cybmod_brain_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 9, level); }
 void set_cybmod_skin_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 12, level); }
+
+// --- Appended by the text archives: the sample campaign's text mark.
+const char *current_campaign_text_mark() { return "c0"; }
