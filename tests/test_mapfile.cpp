@@ -61,7 +61,7 @@ protected:
 
 TEST_F(MapFile, SampleMapLoadsInPlace)
 {
-    FxMap m = fx_map_sample(true);
+    FxMap m = fx_map_sample_with_meshes();
     FxBytes image = fx_map_mad(m);
     EXPECT_GT(image.size(), 500000u);
     ASSERT_EQ(load_fixed(m), 1);
@@ -183,7 +183,7 @@ TEST_F(MapFile, BadLightCommandsRemoved)
 
 TEST_F(MapFile, ShortOrInconsistentImagesRefusedWhole)
 {
-    FxMap m = fx_map_sample(false);
+    FxMap m = fx_map_sample();
     FxBytes image = fx_map_mad(m);
     game_my_big_map = map.data();
     // Cut at every block boundary and inside blocks.
