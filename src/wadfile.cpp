@@ -56,16 +56,26 @@ int wadfile_find_index_entry(WadIndexEntry *row, const char *base, const char *n
     TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
     if (h == LQ_FILE_INVALID)
         return -1;
+    // Rows are read a block at a time; a block that comes back short holds
+    // the last whole rows, and a cut row at its end is never compared.
+    enum { ROWS_PER_READ = 64 };
     int result = -1;
-    u8 raw[WAD_INDEX_ROW_SIZE];
-    while (LqFileRead(h, raw, WAD_INDEX_ROW_SIZE) == WAD_INDEX_ROW_SIZE) {
-        std::memcpy(row->Filename, raw, WAD_ENTRY_NAME_LEN);
-        row->Offset = llong(raw + 12);
-        row->Length = llong(raw + 16);
-        if (std::strncmp(row->Filename, name, WAD_ENTRY_NAME_LEN) == 0) {
-            result = 1;
+    u8 raw[ROWS_PER_READ * WAD_INDEX_ROW_SIZE];
+    for (;;) {
+        s32 got = LqFileRead(h, raw, sizeof(raw));
+        if (got <= 0)
             break;
+        s32 rows = got / WAD_INDEX_ROW_SIZE;
+        for (s32 r = 0; r < rows && result != 1; r++) {
+            const u8 *p_row = raw + r * WAD_INDEX_ROW_SIZE;
+            std::memcpy(row->Filename, p_row, WAD_ENTRY_NAME_LEN);
+            row->Offset = llong(p_row + 12);
+            row->Length = llong(p_row + 16);
+            if (std::strncmp(row->Filename, name, WAD_ENTRY_NAME_LEN) == 0)
+                result = 1;
         }
+        if (result == 1 || got < (s32)sizeof(raw))
+            break;
     }
     LqFileClose(h);
     return result;

@@ -4,6 +4,7 @@
 
 #include "collision.h"
 #include "engine_records.h"
+#include "fx_install.h"
 #include "fx_map.h"
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
@@ -101,6 +102,32 @@ TEST_F(MapFile, SampleMapLoadsInPlace)
     EXPECT_NE(unkn_mech_stct7, nullptr);
     EXPECT_LE(unkn_mech_stct7, buf.data() + buf.size());
     EXPECT_GE(unkn_mech_stct7, buf.data() + image.size());
+}
+
+TEST_F(MapFile, InstalledSampleMapLoads)
+{
+    const FxBytes *mad = nullptr;
+    const FxBytes *bnb = nullptr;
+    std::vector<FxInstallFile> files = fx_sample_installation_files();
+    for (const FxInstallFile &f : files) {
+        if (f.Path == "maps/map001.mad")
+            mad = &f.Bytes;
+        if (f.Path == "maps/map001.b&b")
+            bnb = &f.Bytes;
+    }
+    ASSERT_NE(mad, nullptr);
+    ASSERT_NE(bnb, nullptr);
+    EXPECT_EQ(bnb->size(), 4u);
+    size_t mark = log_text().size();
+    ASSERT_EQ(load(*mad, MAD_MECH_ROOM), 1);
+    fix_map_outranged_properties();
+    update_map_thing_and_traffic_refs();
+    unkn_lights_processing();
+    EXPECT_EQ(log_text().substr(mark).find("KRVN"), std::string::npos) << log_text(); // nothing to mend
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS);
+    EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
+    EXPECT_EQ(map_element(64, 64)->Alt, 0);
+    EXPECT_GT(map_element(32, 33)->Alt, 0);
 }
 
 TEST_F(MapFile, ZeroMapThingsAndBuildings)
