@@ -58,7 +58,7 @@ int wadfile_find_index_entry(WadIndexEntry *row, const char *base, const char *n
         return -1;
     // Rows are read a block at a time; a block that comes back short holds
     // the last whole rows, and a cut row at its end is never compared.
-    enum { ROWS_PER_READ = 64 };
+    constexpr int ROWS_PER_READ = 64;
     int result = -1;
     u8 raw[ROWS_PER_READ * WAD_INDEX_ROW_SIZE];
     for (;;) {
