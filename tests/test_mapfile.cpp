@@ -208,6 +208,60 @@ TEST_F(MapFile, BadLightCommandsRemoved)
     EXPECT_EQ(game_full_lights[3].Command, 0);
 }
 
+TEST_F(MapFile, StoredIndicesBecomeSlots)
+{
+    FxMap m = fx_map_sample();
+    SimpleThing traffic{};
+    traffic.Type = TT_UNKN10;
+    traffic.SubType = 3;
+    traffic.SelfIndex = -40;
+    traffic.X = 1000 << 8;
+    traffic.Z = 1000 << 8;
+    u8 *p_tr = reinterpret_cast<u8 *>(&traffic);
+    p_tr[44] = (u8)(FX_MAP_BUILDING_SELF0 + 2); // link 0: building 2
+    p_tr[45] = (u8)((FX_MAP_BUILDING_SELF0 + 2) >> 8);
+    p_tr[52] = 0x77;
+    m.MapThings.push_back(traffic);
+    m.Buildings[1].Rec.Flag = 0x10000000;
+    m.Buildings[2].Rec.Flag = 0x10000000;
+    m.TrafficNodes.resize(3);
+    m.TrafficNodes[1].Link[0] = FX_MAP_BUILDING_SELF0 + 1;
+    m.TrafficNodes[1].Link[1] = -2;               // other nodes stay as they are
+    m.TrafficNodes[2].Thing = -40;
+    m.Faces4[2].Flags = FACE_FLAG_DOOR;
+    m.Faces4[2].Dim = 9;
+    ASSERT_EQ(load_fixed(m), 1);
+    s16 b1 = building_slot(FX_MAP_BUILDING_SELF0 + 1), b2 = building_slot(FX_MAP_BUILDING_SELF0 + 2);
+    s16 tr = 0;
+    for (s16 i = sthings_used_head; i < 0; i = sthings[i].ListNext)
+        if (sthings[i].Type == TT_UNKN10)
+            tr = i;
+    ASSERT_NE(tr, 0);
+    const u8 *p_st = reinterpret_cast<const u8 *>(&sthings[tr]);
+    EXPECT_EQ((s16)(p_st[44] | (p_st[45] << 8)), b2);
+    EXPECT_EQ(p_st[52], 0x77);
+    EXPECT_EQ(sthings[tr].SelfIndex, tr);
+    EXPECT_EQ(sthings[tr].SubType, 3);
+    EXPECT_EQ(game_traffic_nodes[1].Link[0], b1);
+    EXPECT_EQ(game_traffic_nodes[1].Link[1], -2);
+    EXPECT_EQ(game_traffic_nodes[2].Thing, tr);
+    EXPECT_EQ(game_object_faces4[2].Dim, 0);
+    // Only the first building met with the gun flag is armed.
+    const u8 *p_b1 = reinterpret_cast<const u8 *>(&things[b1]);
+    const u8 *p_b2 = reinterpret_cast<const u8 *>(&things[b2]);
+    s16 first = 0;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (i == b1 || i == b2) {
+            first = i;
+            break;
+        }
+    const u8 *p_first = (first == b1) ? p_b1 : p_b2;
+    const u8 *p_other = (first == b1) ? p_b2 : p_b1;
+    EXPECT_EQ(p_first[88], 3);
+    EXPECT_EQ(p_first[89], 1);
+    EXPECT_NE(p_other[88], 3);
+}
+
 TEST_F(MapFile, ShortOrInconsistentImagesRefusedWhole)
 {
     FxMap m = fx_map_sample();
