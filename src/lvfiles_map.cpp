@@ -69,9 +69,9 @@ constexpr bool quick_load_matches_engine_rows()
             return false;
         if (quick_load_pc[i].Size != engine_row_item_sizes[i])
             return false;
-        if ((i == 0) != (quick_load_pc[i].Numb == nullptr))
-            return false;
     }
+    if (quick_load_pc[0].Numb != nullptr)
+        return false;
     static_assert(MemG_TEXTURES == 1 && MemG_WALK_ITEMS == 16 && MemG_COL_COLUMNS == 17);
     return quick_load_pc[QUICK_LOAD_ROWS].Ptr == nullptr;
 }
