@@ -10,6 +10,8 @@
 
 #include "fx_bytes.h"
 #include "fx_conf.h"
+#include "fx_map.h"
+#include "fx_textarchive.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -55,6 +57,24 @@ Bytes rnc_seed(uint8_t mode, const Bytes &file)
 bool put(const std::filesystem::path &dir, const std::string &name, const Bytes &bytes)
 {
     return fx_write_file(dir, name, bytes) == 1;
+}
+
+// A map image in the map target's compact form: the header, `cells` bytes
+// of the cells, the used items of each array, then the rest as it is.
+Bytes compact_mad(const Bytes &full, uint32_t cells)
+{
+    static const uint16_t item_sizes[17] = {18, 16, 10, 32, 36, 6, 32, 16, 40, 54, 36, 36, 6, 14, 4, 2, 16};
+    Bytes out(full.begin(), full.begin() + 38);
+    fx_put_u32(out, cells);
+    out.insert(out.end(), full.begin() + 38, full.begin() + 38 + cells);
+    size_t pos = 38 + 18 * 16384 + 2;
+    for (int i = 0; i < 17; i++) {
+        size_t count = fx_get_u16(full.data() + 4 + 2 * i);
+        out.insert(out.end(), full.begin() + (long)pos, full.begin() + (long)(pos + count * item_sizes[i]));
+        pos += (count + fx_map_spare_items[i]) * item_sizes[i] + 2;
+    }
+    out.insert(out.end(), full.begin() + (long)pos, full.end());
+    return out;
 }
 
 } // namespace
@@ -155,6 +175,55 @@ int main(int argc, char **argv)
     ok &= put(pr, "plain.sav", record);
     Bytes wild(record.size(), 0xFF);
     ok &= put(pr, "wild.sav", wild);
+    // Map images: the sample city with and without meshes, an empty map,
+    // and one with light commands, textures out of range and a rotor.
+    const std::filesystem::path mad = root / "fuzz_mad";
+    ok &= put(mad, "sample.bin", compact_mad(fx_map_mad(fx_map_sample()), 4096));
+    FxMap empty;
+    ok &= put(mad, "empty.bin", compact_mad(fx_map_mad(empty), 0));
+    FxMap odd;
+    odd.FloorTextures.resize(3);
+    odd.FloorTextures[2].Page = 5;
+    odd.Cells[130].Texture = 0x4007;
+    odd.FullLights.resize(3);
+    odd.FullLights[1].Command = 2;
+    odd.LightCommands.resize(3);
+    odd.LightCommands[1].Ref = -1;
+    odd.LightCommands[2].Ref = 2;
+    odd.TrafficNodes.resize(2);
+    odd.TrafficNodes[1].Link[0] = 5;
+    SimpleThing traffic{};
+    traffic.Type = TT_UNKN10;
+    traffic.SelfIndex = -3;
+    odd.MapThings.push_back(traffic);
+    FxBuilding rotor;
+    rotor.Rec.Type = TT_BUILDING;
+    rotor.Rec.SubType = 54;
+    rotor.Rec.SelfIndex = 5;
+    rotor.Rec.U.UObject.Object = 1;
+    rotor.Rec.U.UObject.ChainLinkA = 5;
+    rotor.Mat.R[0][0] = 16384;
+    odd.Buildings.push_back(rotor);
+    ok &= put(mad, "odd.bin", compact_mad(fx_map_mad(odd), 512));
+
+    // Text archives: the sample campaign's, a cut last row, an entry past the end.
+    const std::filesystem::path wad = root / "fuzz_textarchive";
+    auto archive_seed = [](const FxBytes &idx, const FxBytes &data) {
+        Bytes out;
+        fx_put_u16(out, (u16)idx.size());
+        out.insert(out.end(), idx.begin(), idx.end());
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    FxTextArchive sample = fx_text_archive(fx_sample_alltext_entries());
+    ok &= put(wad, "sample.bin", archive_seed(sample.Idx, sample.Wad));
+    FxTextArchive two = fx_text_archive({{"CITY.TXT", FxBytes(20, 'c')}, {"ABCDEFGH.TXT", FxBytes(5, 'x')}});
+    FxBytes cut = two.Idx;
+    cut.resize(cut.size() - 3);
+    ok &= put(wad, "cut-row.bin", archive_seed(cut, two.Wad));
+    FxBytes past;
+    fx_text_archive_row(past, "OBJ.TXT", 10, 100);
+    ok &= put(wad, "past-end.bin", archive_seed(past, two.Wad));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

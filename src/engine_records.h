@@ -134,7 +134,68 @@ struct LocalMat {
 };
 KV_RECORD_SIZE(LocalMat, 36);
 
+// Map-file records of the renderer's arrays. Map files hold them as they lie
+// in memory and the loaded image is used in place, at any even offset, so
+// they are packed to byte alignment; only the fields the map loader touches
+// are named.
+#pragma pack(push, 1)
+// A floor texture: U, V of four corners in a texture page.
+struct FloorTexture {
+    u8 TMapX1, TMapY1, TMapX2, TMapY2, TMapX3, TMapY3, TMapX4, TMapY4;
+    u8 Page;
+    u8 Unkn9[9];
+};
+// A face texture: U, V of three corners in a texture page.
+struct FaceTexture {
+    u8 TMapX1, TMapY1, TMapX2, TMapY2, TMapX3, TMapY3;
+    u8 Page;
+    u8 Unkn7[9];
+};
+struct QuickLight {
+    u8 Unkn0[6];
+};
+struct FullLight {
+    u8 Unkn0[4];
+    u16 Command;      // light command driving it, 0 none
+    u8 Unkn6[26];
+};
+struct Normal {
+    u8 Unkn0[16];
+};
+struct AnimTmap {
+    u8 Unkn0[54];
+};
+struct LightCommand {
+    u8 Unkn0[18];
+    s16 Ref;          // >= 0 a full light; -1500..-1 a simple thing carrying one
+    u8 Unkn20[16];
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(FloorTexture, 18);
+KV_RECORD_OFFSET(FloorTexture, TMapX1, 0);
+KV_RECORD_OFFSET(FloorTexture, TMapY4, 7);
+KV_RECORD_OFFSET(FloorTexture, Page, 8);
+KV_RECORD_SIZE(FaceTexture, 16);
+KV_RECORD_OFFSET(FaceTexture, TMapY3, 5);
+KV_RECORD_OFFSET(FaceTexture, Page, 6);
+KV_RECORD_SIZE(QuickLight, 6);
+KV_RECORD_SIZE(FullLight, 32);
+KV_RECORD_OFFSET(FullLight, Command, 4);
+KV_RECORD_SIZE(Normal, 16);
+KV_RECORD_SIZE(AnimTmap, 54);
+KV_RECORD_SIZE(LightCommand, 36);
+KV_RECORD_OFFSET(LightCommand, Ref, 18);
+static_assert(alignof(FullLight) == 1 && alignof(Normal) == 1 && alignof(LightCommand) == 1);
+
 // Fill marks of the world arrays (the arrays are carved by the memory table).
+extern u16 next_floor_texture;
+extern u16 next_face_texture;
+extern u16 next_quick_light;
+extern u16 next_normal;
+extern u16 next_anim_tmap;
+extern u16 next_light_command;
+// Used quad textures of the template objects.
+extern u16 prim4_textures_count;
 extern u16 next_object;
 extern u16 next_object_point;
 extern u16 next_object_face3;

@@ -53,10 +53,14 @@ KV_RECORD_OFFSET(MapElement, Flags2, 15);
 KV_RECORD_OFFSET(MapElement, ColumnHead, 16);
 
 // One collision column: a mask of solid height bands per quarter of a cell.
+// Used in place inside loaded map images, so packed to byte alignment.
+#pragma pack(push, 1)
 struct ColColumn {
     u32 QBits[4];
 };
+#pragma pack(pop)
 KV_RECORD_SIZE(ColColumn, 16);
+static_assert(alignof(ColColumn) == 1);
 
 // One collision vector: a wall segment with heights at both ends.
 struct ColVect {

@@ -52,3 +52,5 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
+// --- Appended by the text archives: the sample campaign's text mark.
+const char *current_campaign_text_mark() { return "c0"; }

@@ -632,3 +632,11 @@ inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
 }
 
 #include "thing_process.h"
+
+// --- Things from map records: each returns the new slot, 0 when none was made.
+struct LocalMat;
+s16 new_thing_static_clone(const SimpleThing *p_rec);
+s16 new_thing_traffic_clone(const SimpleThing *p_rec);
+s16 new_thing_smoke_gen_clone(const SimpleThing *p_rec);
+// `p_mat`: the building's stored local matrix, or null.
+s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtver);

@@ -1,0 +1,82 @@
+// libFuzzer target for map images. The input is a compact image: the 38-byte
+// header, a u32 length and that many bytes of cells (the rest of the cells
+// zero), then for each counted array its used items only (the target adds
+// the spare items and the end words), then the rest of the image as it is
+// (meshes, map things, buildings). The expanded image is installed with
+// `load_mad_pc_buffer` and the fix-ups run over it, with the arrays and the
+// thing pools reset for every input.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine_records.h"
+#include "lvfiles_map.h"
+#include "map.h"
+#include "memory_table.h"
+#include "renderer.h"
+#include "thing.h"
+#include "trstate.h"
+
+namespace {
+
+std::vector<u8> heap(292228);
+std::vector<u8> page(TEXTURE_PAGE_SIZE);
+std::vector<u8> image;
+
+void expand(const uint8_t *data, size_t size)
+{
+    image.clear();
+    size_t pos = 0;
+    auto take = [&](size_t n) {
+        size_t k = (n < size - pos) ? n : size - pos;
+        image.insert(image.end(), data + pos, data + pos + k);
+        pos += k;
+        return k == n;
+    };
+    if (!take(MAD_HEADER_SIZE))
+        return;
+    u32 cells = 0;
+    if (size - pos >= 4) {
+        std::memcpy(&cells, data + pos, 4);
+        pos += 4;
+    }
+    const size_t map_bytes = 18 * MAP_TILES_COUNT + 2;
+    if (cells > map_bytes)
+        cells = map_bytes;
+    size_t start = image.size();
+    take(cells);
+    image.resize(start + map_bytes, 0);
+    for (int i = 1; i < QUICK_LOAD_ROWS; i++) {
+        u16 count = (u16)(image[MAD_COUNTS_OFFSET + 2 * (i - 1)] | (image[MAD_COUNTS_OFFSET + 2 * (i - 1) + 1] << 8));
+        if (!take((size_t)count * quick_load_pc[i].Size))
+            return;
+        image.resize(image.size() + (size_t)quick_load_pc[i].Extra * quick_load_pc[i].Size + 2, 0);
+    }
+    take(size - pos);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    game_user_heap = heap.data();
+    init_things_memory_with_user_heap();
+    init_things();
+    for (int i = 0; i < 6; i++)
+        vec_tmap[i] = page.data();
+    reset_memory_table();
+    triangulation_initialize();
+    next_full_light = 0;
+    expand(data, size);
+    size_t len = image.size();
+    image.resize(len + 4096);
+    if (load_mad_pc_buffer(std::span<u8>(image.data(), len), image.size(), "fuzz.mad") == 1) {
+        fix_map_outranged_properties();
+        update_map_thing_and_traffic_refs();
+        unkn_lights_processing();
+        fill_floor_textures();
+        triangulation_select(1);
+    }
+    game_my_big_map = nullptr;
+    return 0;
+}

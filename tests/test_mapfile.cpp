@@ -1,0 +1,385 @@
+// Map files: loading the image in place, the fit checks, the fix-ups, the
+// breakout rectangle and the walk lists.
+#include <unistd.h>
+
+#include "collision.h"
+#include "engine_records.h"
+#include "fx_install.h"
+#include "fx_map.h"
+#include "lvfiles_map.h"
+#include "thing_world_fixture.h"
+#include "trstate.h"
+
+namespace {
+
+class MapFile : public ThingWorld {
+protected:
+    std::vector<u8> page = std::vector<u8>(TEXTURE_PAGE_SIZE);
+    std::vector<u8> buf;
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        for (int i = 0; i < 6; i++)
+            vec_tmap[i] = page.data();
+        next_full_light = 0;
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 6; i++)
+            vec_tmap[i] = nullptr;
+        u8 *heap_keep = game_user_heap;
+        reset_memory_table();
+        game_user_heap = heap_keep;
+        triangulation_initialize();
+        ThingWorld::TearDown();
+    }
+    // Loads an image from a buffer with `extra` bytes of room behind it.
+    s32 load(const FxBytes &image, size_t extra = 0)
+    {
+        buf = image;
+        buf.resize(image.size() + extra);
+        return load_mad_pc_buffer(std::span<u8>(buf.data(), image.size()), buf.size(), "test.mad");
+    }
+    s32 load_fixed(const FxMap &m)
+    {
+        s32 r = load(fx_map_mad(m));
+        if (r == 1) {
+            fix_map_outranged_properties();
+            update_map_thing_and_traffic_refs();
+            unkn_lights_processing();
+        }
+        return r;
+    }
+    s16 building_slot(s16 self_stored)
+    {
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+            if (things[i].Type == TT_BUILDING && things[i].U.UObject.Object == self_stored - FX_MAP_BUILDING_SELF0 + 1)
+                return i;
+        return 0;
+    }
+};
+
+TEST_F(MapFile, SampleMapLoadsInPlace)
+{
+    FxMap m = fx_map_sample_with_meshes();
+    FxBytes image = fx_map_mad(m);
+    EXPECT_GT(image.size(), 500000u);
+    ASSERT_EQ(load_fixed(m), 1);
+    // Arrays point into the buffer, counts and capacities follow the file.
+    EXPECT_EQ((u8 *)game_my_big_map, buf.data() + MAD_HEADER_SIZE);
+    EXPECT_EQ((u8 *)game_textures, buf.data() + MAD_HEADER_SIZE + 18 * 16384 + 2);
+    EXPECT_EQ(next_floor_texture, m.FloorTextures.size());
+    EXPECT_EQ(next_object, m.Objects.size());
+    EXPECT_EQ(next_object_face4, m.Faces4.size());
+    EXPECT_EQ(next_col_vect, m.ColVects.size());
+    EXPECT_EQ(next_walk_item, m.WalkItems.size());
+    EXPECT_EQ(next_col_column, m.Columns.size());
+    EXPECT_EQ(mem_game[MemG_TEXTURES].N, m.FloorTextures.size() + 800);
+    EXPECT_EQ(game_textures_limit, m.FloorTextures.size() + 800);
+    EXPECT_EQ(game_col_vects_limit, m.ColVects.size() + 600);
+    EXPECT_EQ(mem_game[MemG_WALK_HEADERS].N, m.WalkHeaders.size());
+    EXPECT_EQ(game_col_columns_limit, m.Columns.size());
+    EXPECT_EQ(game_object_faces4[m.Faces4.size() - 1].Flags, FACE_FLAG_WALKABLE);
+    EXPECT_EQ(game_col_vects[1].Face, m.ColVects[1].Face);
+    // Things in the pools and on the mapwho chains.
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS);
+    EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
+    EXPECT_EQ(map_element(52, 53)->MapwhoHead, building_slot(FX_MAP_BUILDING_SELF0));
+    std::vector<s16> statics = chain(40, 60);
+    ASSERT_EQ(statics.size(), 1u);
+    EXPECT_EQ(sthings[statics[0]].Type, TT_STATIC);
+    // Chain links rewritten from stored indices to slots, own indices set.
+    s16 b0 = building_slot(FX_MAP_BUILDING_SELF0), b1 = building_slot(FX_MAP_BUILDING_SELF0 + 1);
+    ASSERT_NE(b0, 0);
+    EXPECT_EQ(things[b0].U.UObject.ChainLinkA, b1);
+    EXPECT_EQ(things[b0].SelfIndex, b0);
+    // The meshes were placed and the mech data lies behind the map.
+    EXPECT_GT(triangulation[1].max_Triangles, 0);
+    EXPECT_NE(triangulation_arrays[1].Triangles, nullptr);
+    EXPECT_EQ(unkn_mech_stct7, nullptr); // the test buffer has no room behind it
+    ASSERT_EQ(load(image, MAD_MECH_ROOM), 1);
+    EXPECT_NE(unkn_mech_stct7, nullptr);
+    EXPECT_LE(unkn_mech_stct7, buf.data() + buf.size());
+    EXPECT_GE(unkn_mech_stct7, buf.data() + image.size());
+}
+
+TEST_F(MapFile, InstalledSampleMapLoads)
+{
+    const FxBytes *mad = nullptr;
+    const FxBytes *bnb = nullptr;
+    std::vector<FxInstallFile> files = fx_sample_installation_files();
+    for (const FxInstallFile &f : files) {
+        if (f.Path == "maps/map001.mad")
+            mad = &f.Bytes;
+        if (f.Path == "maps/map001.b&b")
+            bnb = &f.Bytes;
+    }
+    ASSERT_NE(mad, nullptr);
+    ASSERT_NE(bnb, nullptr);
+    EXPECT_EQ(bnb->size(), 4u);
+    size_t mark = log_text().size();
+    ASSERT_EQ(load(*mad, MAD_MECH_ROOM), 1);
+    fix_map_outranged_properties();
+    update_map_thing_and_traffic_refs();
+    unkn_lights_processing();
+    EXPECT_EQ(log_text().substr(mark).find("KRVN"), std::string::npos) << log_text(); // nothing to mend
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS);
+    EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
+    EXPECT_EQ(map_element(64, 64)->Alt, 0);
+    EXPECT_GT(map_element(32, 33)->Alt, 0);
+}
+
+TEST_F(MapFile, ZeroMapThingsAndBuildings)
+{
+    FxMap m;
+    ASSERT_EQ(load_fixed(m), 1);
+    EXPECT_EQ(things_used, 0);
+    EXPECT_EQ(sthings_used, 0);
+    EXPECT_EQ(next_floor_texture, 0);
+    EXPECT_EQ(fx_get_u32(buf.data() + buf.size() - 4), 0u);
+}
+
+TEST_F(MapFile, FloorTextureIndicesWrapAndPagesChecked)
+{
+    FxMap m;
+    m.FloorTextures.resize(300);
+    m.FloorTextures[7].Page = 18;
+    m.FaceTextures.resize(2);
+    m.FaceTextures[1].Page = 9; // not loaded
+    m.Cells[5 * 128 + 3].Texture = 0x4200;
+    m.Cells[5 * 128 + 4].Texture = 0x4123;
+    m.Cells[0 * 128 + 9].Shade = 77;
+    m.Cells[9 * 128 + 9].Shade = 77;
+    m.Faces3.resize(2);
+    m.Faces3[1].Texture = 0x8005;
+    m.Faces4.resize(2);
+    m.Faces4[1].Texture = 301;
+    size_t mark = log_text().size();
+    ASSERT_EQ(load_fixed(m), 1);
+    EXPECT_EQ(map_element(3, 5)->Texture, 0x4000 + 212);
+    EXPECT_EQ(map_element(4, 5)->Texture, 0x4123);
+    EXPECT_EQ(map_element(9, 0)->Shade, 0);
+    EXPECT_EQ(map_element(9, 9)->Shade, 77);
+    EXPECT_EQ(game_object_faces3[1].Texture, 0x8001);
+    EXPECT_EQ(game_object_faces4[1].Texture, 1);
+    EXPECT_EQ(game_textures[7].Page, 0);
+    EXPECT_EQ(game_face_textures[1].Page, 0);
+    std::string log = log_text().substr(mark);
+    EXPECT_NE(log.find("Outranged texture 512 used in mapel at 3,5"), std::string::npos) << log;
+    EXPECT_NE(log.find("Outranged texture atlas page 18 used in floor texture 7"), std::string::npos) << log;
+    EXPECT_NE(log.find("Outranged texture atlas page 9 used in face texture 1"), std::string::npos) << log;
+}
+
+TEST_F(MapFile, ZeroTextureCountMakesEveryIndexZero)
+{
+    FxMap m;
+    m.Cells[1 * 128 + 1].Texture = 0xC007;
+    m.Faces3.resize(2);
+    m.Faces3[1].Texture = 0x0033;
+    ASSERT_EQ(load_fixed(m), 1);
+    EXPECT_EQ(map_element(1, 1)->Texture, 0xC000);
+    EXPECT_EQ(game_object_faces3[1].Texture, 0);
+    EXPECT_NE(log_text().find("more outranged properties mended"), std::string::npos);
+}
+
+TEST_F(MapFile, BadLightCommandsRemoved)
+{
+    FxMap m;
+    m.FullLights.resize(4);
+    m.FullLights[1].Command = 1;
+    m.FullLights[2].Command = 2;
+    m.FullLights[3].Command = 4; // equal to the command count: none
+    m.LightCommands.resize(4);
+    s16 st = make_sthing(TT_STATIC, 0, 1000, 1000);
+    u8 *p_st = reinterpret_cast<u8 *>(&sthings[st]);
+    p_st[48] = 0;
+    p_st[49] = 0;
+    m.LightCommands[1].Ref = st;    // a simple thing with full light 0: bad
+    m.LightCommands[2].Ref = 3;     // a full light: good
+    m.LightCommands[3].Ref = 4;     // equal to the full light count: bad
+    m.LightCommands[2].Unkn0[0] = 0x5A;
+    ASSERT_EQ(load_fixed(m), 1);
+    EXPECT_EQ(next_light_command, 2);
+    EXPECT_EQ(game_light_commands[1].Ref, 3);
+    EXPECT_EQ(game_light_commands[1].Unkn0[0], 0x5A);
+    EXPECT_EQ(game_full_lights[1].Command, 1);
+    EXPECT_EQ(game_full_lights[2].Command, 1);
+    EXPECT_EQ(game_full_lights[3].Command, 0);
+}
+
+TEST_F(MapFile, StoredIndicesBecomeSlots)
+{
+    FxMap m = fx_map_sample();
+    SimpleThing traffic{};
+    traffic.Type = TT_UNKN10;
+    traffic.SubType = 3;
+    traffic.SelfIndex = -40;
+    traffic.X = 1000 << 8;
+    traffic.Z = 1000 << 8;
+    u8 *p_tr = reinterpret_cast<u8 *>(&traffic);
+    p_tr[44] = (u8)(FX_MAP_BUILDING_SELF0 + 2); // link 0: building 2
+    p_tr[45] = (u8)((FX_MAP_BUILDING_SELF0 + 2) >> 8);
+    p_tr[52] = 0x77;
+    m.MapThings.push_back(traffic);
+    m.Buildings[1].Rec.Flag = 0x10000000;
+    m.Buildings[2].Rec.Flag = 0x10000000;
+    m.TrafficNodes.resize(3);
+    m.TrafficNodes[1].Link[0] = FX_MAP_BUILDING_SELF0 + 1;
+    m.TrafficNodes[1].Link[1] = -2;               // other nodes stay as they are
+    m.TrafficNodes[2].Thing = -40;
+    m.Faces4[2].Flags = FACE_FLAG_DOOR;
+    m.Faces4[2].Dim = 9;
+    ASSERT_EQ(load_fixed(m), 1);
+    s16 b1 = building_slot(FX_MAP_BUILDING_SELF0 + 1), b2 = building_slot(FX_MAP_BUILDING_SELF0 + 2);
+    s16 tr = 0;
+    for (s16 i = sthings_used_head; i < 0; i = sthings[i].ListNext)
+        if (sthings[i].Type == TT_UNKN10)
+            tr = i;
+    ASSERT_NE(tr, 0);
+    const u8 *p_st = reinterpret_cast<const u8 *>(&sthings[tr]);
+    EXPECT_EQ((s16)(p_st[44] | (p_st[45] << 8)), b2);
+    EXPECT_EQ(p_st[52], 0x77);
+    EXPECT_EQ(sthings[tr].SelfIndex, tr);
+    EXPECT_EQ(sthings[tr].SubType, 3);
+    EXPECT_EQ(game_traffic_nodes[1].Link[0], b1);
+    EXPECT_EQ(game_traffic_nodes[1].Link[1], -2);
+    EXPECT_EQ(game_traffic_nodes[2].Thing, tr);
+    EXPECT_EQ(game_object_faces4[2].Dim, 0);
+    // Only the first building met with the gun flag is armed.
+    const u8 *p_b1 = reinterpret_cast<const u8 *>(&things[b1]);
+    const u8 *p_b2 = reinterpret_cast<const u8 *>(&things[b2]);
+    s16 first = 0;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (i == b1 || i == b2) {
+            first = i;
+            break;
+        }
+    const u8 *p_first = (first == b1) ? p_b1 : p_b2;
+    const u8 *p_other = (first == b1) ? p_b2 : p_b1;
+    EXPECT_EQ(p_first[88], 3);
+    EXPECT_EQ(p_first[89], 1);
+    EXPECT_NE(p_other[88], 3);
+}
+
+TEST_F(MapFile, ShortOrInconsistentImagesRefusedWhole)
+{
+    FxMap m = fx_map_sample();
+    FxBytes image = fx_map_mad(m);
+    game_my_big_map = map.data();
+    // Cut at every block boundary and inside blocks.
+    for (size_t cut : {size_t(0), size_t(10), size_t(37), size_t(38), size_t(300000), image.size() / 2,
+             image.size() - 200, image.size() - 1}) {
+        FxBytes part(image.begin(), image.begin() + (long)cut);
+        size_t mark = log_text().size();
+        EXPECT_EQ(load(part), -1) << cut;
+        EXPECT_EQ(game_my_big_map, map.data()) << cut;
+        EXPECT_EQ(things_used, 0) << cut;
+        EXPECT_NE(log_text().substr(mark).find("test.mad"), std::string::npos) << cut;
+    }
+    // Counts beyond the file.
+    FxBytes bad = image;
+    bad[MAD_COUNTS_OFFSET + 2 * 7] = 0xFF; // normals
+    bad[MAD_COUNTS_OFFSET + 2 * 7 + 1] = 0xFF;
+    EXPECT_EQ(load(bad), -1);
+    // A building count beyond its records.
+    bad = image;
+    size_t bcount = image.size() - FX_MAP_SAMPLE_BUILDINGS * MAD_BUILDING_SIZE - 2;
+    bad[bcount] = FX_MAP_SAMPLE_BUILDINGS + 1;
+    EXPECT_EQ(load(bad), -1);
+    EXPECT_NE(log_text().find("Building 3 does not fit in the file"), std::string::npos);
+    // A rotor without its matrix.
+    bad = image;
+    bad[image.size() - MAD_BUILDING_SIZE + 8] = 54;
+    EXPECT_EQ(load(bad), -1);
+    EXPECT_EQ(things_used, 0);
+    // A wrong version only warns.
+    bad = image;
+    bad[0] = 2;
+    EXPECT_EQ(load(bad), 1);
+    EXPECT_NE(log_text().find("Unexpected MAD version 2"), std::string::npos);
+}
+
+TEST_F(MapFile, MapFileLargerThanBufferFails)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    FxMap m;
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map003.mad", fx_map_mad(m)), 1);
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map003.b&b", fx_map_bnb(10, 40, 5, 20)), 1);
+    std::vector<u8> small(1000);
+    scratch_malloc_mem = small.data();
+    scratch_malloc_size = (u32)small.size();
+    next_local_mat = 9;
+    EXPECT_EQ(load_map_mad(3), -1);
+    EXPECT_EQ(next_local_mat, 1);
+    EXPECT_NE(log_text().find("does not fit the 1000-byte map buffer"), std::string::npos);
+    std::vector<u8> big(fx_map_mad(m).size() + 10);
+    scratch_malloc_mem = big.data();
+    scratch_malloc_size = (u32)big.size();
+    EXPECT_EQ(load_mad_pc(3), 1);
+    EXPECT_EQ((u8 *)game_my_big_map, big.data() + MAD_HEADER_SIZE);
+    EXPECT_EQ(map_bnb.X1, 10);
+    EXPECT_EQ(map_bnb.Z2, 20);
+    EXPECT_EQ(load_map_mad(4), -1); // missing
+    load_map_bnb(4);
+    EXPECT_EQ(map_bnb.X1 | map_bnb.Z1 | map_bnb.X2 | map_bnb.Z2, 0);
+    EXPECT_EQ(load_mad_pc(0), 0);
+    std::filesystem::current_path(old);
+    scratch_malloc_mem = nullptr;
+    scratch_malloc_size = 0;
+}
+
+TEST_F(MapFile, BreakoutRectangleOrdered)
+{
+    MapBnb r = map_bnb_ordered(MapBnb{10, 40, 5, 20});
+    EXPECT_EQ(r.X1, 5);
+    EXPECT_EQ(r.Z1, 20);
+    EXPECT_EQ(r.X2, 10);
+    EXPECT_EQ(r.Z2, 40);
+}
+
+TEST_F(MapFile, PageFiveTexturesMovedToPageFour)
+{
+    FxMap m;
+    m.FloorTextures.resize(3);
+    m.FloorTextures[0].Page = 5;
+    m.FloorTextures[1].Page = 5;
+    m.FloorTextures[1].TMapX1 = 200;
+    m.FloorTextures[1].TMapY1 = 10;
+    m.FloorTextures[2].Page = 3;
+    ASSERT_EQ(load(fx_map_mad(m)), 1);
+    fill_floor_textures();
+    EXPECT_EQ(game_textures[0].Page, 5); // entry 0 is left alone
+    EXPECT_EQ(game_textures[1].Page, 4);
+    EXPECT_EQ(game_textures[1].TMapX1, 8);
+    EXPECT_EQ(game_textures[1].TMapY1, 170);
+    EXPECT_EQ(game_textures[2].Page, 3);
+}
+
+TEST_F(MapFile, WalkLists)
+{
+    std::vector<WalkHeader> heads(4);
+    std::vector<s16> items(4);
+    game_walk_headers = heads.data();
+    game_walk_items = items.data();
+    mem_game[MemG_WALK_HEADERS].N = 4;
+    mem_game[MemG_WALK_ITEMS].N = 4;
+    reset_all_walk_lists();
+    u16 a = create_walk_list();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(add_walk_face_to_list(a, -7), 1);
+    EXPECT_EQ(add_walk_face_to_list(a, 12), 2);
+    EXPECT_EQ(walk_face_is_in_list(a, 12), 1);
+    EXPECT_EQ(walk_face_is_in_list(a, 7), 0);
+    u16 b = create_walk_list();
+    EXPECT_EQ(add_walk_face_to_list(b, 3), 3);
+    EXPECT_EQ(add_walk_face_to_list(a, 5), 0); // no longer the last list
+    EXPECT_NE(log_text().find("p_walk_head->StartItem + p_walk_head->Count == next_walk_item"), std::string::npos);
+    EXPECT_EQ(add_walk_face_to_list(b, 4), 0); // items full
+    EXPECT_EQ(destroy_walk_list(a), 0);
+    EXPECT_EQ(destroy_walk_list(b), 1);
+    EXPECT_EQ(next_walk_header, 2);
+}
+
+} // namespace
