@@ -3,3 +3,12 @@
 #include "lqtypes.h"
 
 void load_campaigns();
+
+// Used objectives of a mission bound to the loaded level.
+void fix_mission_used_objectives(s16 missi);
+// The mission of a map and level; 0 none.
+u16 find_mission_with_map_and_level(u16 mapno, u16 levelno);
+// The run of a mission's records in the mission netscan table.
+void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count);
+// Shows one objective on the panel.
+void draw_objective(u16 objectv, u8 flag);

@@ -67,3 +67,6 @@ void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect);
 // Control mode of a player's current local user (1 mouse; 17 blocks the view
 // keys in network games).
 u16 get_player_control_mode(u8 plyr);
+
+TqBool is_key_pressed(u8 key, u8 kmodif);
+void clear_key_pressed(u8 key);

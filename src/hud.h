@@ -30,3 +30,6 @@ void srm_scanner_size_update();
 
 // --- Appended by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+
+struct Objective;
+void add_signal_to_scanner(const Objective *p_objectv, u8 flag);

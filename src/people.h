@@ -396,3 +396,21 @@ void people_intel(s32 mode);
 TqBool groups_have_truce(u8 group1, u8 group2);
 s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag);
 s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone);
+
+// Group bookkeeping the level fix-ups use.
+s16 find_unused_group_id(TqBool from_top);
+void groups_copy(u8 src_group, u8 dst_group, u8 flags);
+s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, s16 limit);
+
+// Group questions the objectives ask.
+s16 group_alive_count(u16 group);
+TqBool group_has_no_less_members_dead(u16 group, u16 amount);
+TqBool group_has_no_less_members_near_thing(s16 thing, u16 group, u16 amount, u16 radius);
+TqBool person_is_persuaded_by_player(s16 person, u16 plyr);
+TqBool group_has_no_less_members_persuaded_by_player(u16 group, u16 plyr, u16 amount);
+TqBool all_group_persuaded(u16 group);
+TqBool group_has_no_less_members_killed_or_persuaded_by_player(u16 group, u16 plyr, u16 amount);
+TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr);
+TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount);
+TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle);
+TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount);

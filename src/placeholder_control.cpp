@@ -93,3 +93,12 @@ void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect)
     p_vect[1] = players[plyr].AimY[plagent];
     p_vect[2] = players[plyr].AimZ[plagent];
 }
+
+// --- Appended by the objectives: key state as the game code asks for it.
+TqBool is_key_pressed(u8 key, u8 kmodif)
+{
+    (void)key;
+    (void)kmodif;
+    return false;
+}
+void clear_key_pressed(u8 key) { (void)key; }

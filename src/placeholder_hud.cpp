@@ -96,3 +96,11 @@ void srm_scanner_size_update() {}
 
 // --- Appended by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour) { (void)x, (void)y, (void)z, (void)radius, (void)colour; }
+
+// --- Appended by the objectives: the scanner shows no objective blips yet.
+struct Objective;
+void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
+{
+    (void)p_objectv;
+    (void)flag;
+}
