@@ -658,10 +658,15 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
         LqErrorLog("KRVN: %s: Could not open mission file, load skipped\n", fn);
         return;
     }
+    load_level_pc_fixed(std::span<const u8>(level_buf, (size_t)len), fname, missi, keep_used_objectives);
+}
+
+s32 load_level_pc_fixed(std::span<const u8> data, const char *fname, s16 missi, u8 keep_used_objectives)
+{
     word_1C8446 = 1;
-    s32 fmtver = load_level_pc_data(std::span<const u8>(level_buf, (size_t)len), fname);
+    s32 fmtver = load_level_pc_data(data, fname);
     if (fmtver < 0)
-        return;
+        return fmtver;
     if (fmtver <= 4)
         add_commands_from_person_states();
     if (fmtver <= 10) {
@@ -678,6 +683,7 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
     if (level_deep_fix)
         level_perform_deep_fix();
     fix_level_indexes(missi, (u32)fmtver, keep_used_objectives, level_deep_fix != 0);
+    return fmtver;
 }
 
 s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag)

@@ -121,6 +121,9 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives);
 // Reads one level file held whole in memory; fname only names it in log
 // lines. Returns the format version, or -1 when not even that could be read.
 s32 load_level_pc_data(std::span<const u8> data, const char *fname);
+// Reads a level held in memory and runs the fix-ups that follow a load;
+// the format version, or -1.
+s32 load_level_pc_fixed(std::span<const u8> data, const char *fname, s16 missi, u8 keep_used_objectives);
 void global_3d_store(int mode);
 TqBool is_level_stored_thing(const Thing *p_thing);
 TqBool is_level_stored_sthing(const SimpleThing *p_sthing);
