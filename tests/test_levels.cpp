@@ -158,7 +158,7 @@ TEST_F(Levels, VersionsTable)
         EXPECT_EQ((int)used_of_type(TT_PERSON).size(), c.people);
         EXPECT_EQ((int)used_of_type(TT_VEHICLE).size(), c.vehicles);
         EXPECT_EQ((int)sthings_used, c.items);
-        EXPECT_EQ(next_command, 2);
+        EXPECT_EQ(next_command, (c.version == 4) ? 3 : 2); // version 4 people get a wander command
         EXPECT_EQ(game_commands[1].Type, TNG_CMD_GO_TO_POINT);
         EXPECT_EQ(next_used_lvl_objective, c.objectives);
         EXPECT_EQ(game_level_unique_id, c.unique_id);
