@@ -51,8 +51,8 @@ struct WarFlag {
     u32 KillIfWeaponOut;
     u32 KillIfArmed;
     u32 Truce;
-    u8 Guardians[4];
-    u8 Unkn20[20];
+    u8 Guardians[8]; // groups that aid an attacked member; 0 ends the list
+    u8 Unkn24[16];
 };
 
 // One level misc record; Type 1 sets up a mounted gun near its point.
@@ -76,7 +76,7 @@ KV_RECORD_OFFSET(WarFlag, KillIfWeaponOut, 4);
 KV_RECORD_OFFSET(WarFlag, KillIfArmed, 8);
 KV_RECORD_OFFSET(WarFlag, Truce, 12);
 KV_RECORD_OFFSET(WarFlag, Guardians, 16);
-KV_RECORD_OFFSET(WarFlag, Unkn20, 20);
+KV_RECORD_OFFSET(WarFlag, Unkn24, 24);
 KV_RECORD_SIZE(LevelMisc, 22);
 KV_RECORD_OFFSET(LevelMisc, X, 0);
 KV_RECORD_OFFSET(LevelMisc, Z, 4);

@@ -197,6 +197,8 @@ TEST_F(Levels, RecordRepairs)
         fx_level_item(-2, 301, 1000, 1000, 6, TT_NONE)};
     lv.Def.PlayableGroups[1] = 77;
     lv.WarFlags[3].Guardians[2] = 99;
+    lv.WarFlags[3].Guardians[7] = 32;
+    lv.WarFlags[3].Guardians[1] = 31;
     ASSERT_EQ(load(fx_level_bytes(lv)), 17);
 
     std::vector<s16> people = used_of_type(TT_PERSON);
@@ -215,6 +217,8 @@ TEST_F(Levels, RecordRepairs)
     EXPECT_EQ(s.SubType, 2);
     EXPECT_EQ(level_def.PlayableGroups[1], 0);
     EXPECT_EQ(war_flags[3].Guardians[2], 0);
+    EXPECT_EQ(war_flags[3].Guardians[7], 0);
+    EXPECT_EQ(war_flags[3].Guardians[1], 31);
     expect_pools_consistent();
 }
 
