@@ -440,7 +440,7 @@ TEST_F(Objectives, NetscanTextForm)
     ASSERT_EQ(parse_next_netscan_objective(l1, sizeof(l1), 3), 3);
     const NetscanObjective &n = mission_netscan_objectives[3];
     EXPECT_EQ(n.Cost, 15);
-    EXPECT_EQ(n.Reward, 7);
+    EXPECT_EQ((int)n.Reward, 7); // copied: the field is unaligned
     EXPECT_EQ(n.X[0], 7);
     EXPECT_EQ(n.Z[0], 2);
     // (100,0,100) scales to an empty slot, which the next point takes.
