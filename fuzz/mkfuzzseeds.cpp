@@ -12,6 +12,7 @@
 #include "fx_conf.h"
 #include "fx_map.h"
 #include "fx_textarchive.h"
+#include "fx_level.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -224,6 +225,49 @@ int main(int argc, char **argv)
     FxBytes past;
     fx_text_archive_row(past, "OBJ.TXT", 10, 100);
     ok &= put(wad, "past-end.bin", archive_seed(past, two.Wad));
+    // Level files: the sample level and small levels of every format version.
+    const std::filesystem::path lvl = root / "fuzz_level";
+    ok &= put(lvl, "sample.dat", fx_sample_level());
+    for (u32 version : {18u, 16u, 13u, 11u, 7u, 4u, 0u}) {
+        FxLevel lv;
+        lv.Version = version;
+        FxLevelThing person;
+        person.Rec = fx_level_person(3, 7, 2, 5000, 6000, 1);
+        FxLevelThing car;
+        car.Rec = fx_level_vehicle(4, 8, 5200, 6000, 1);
+        car.Matrix = {1 << 14, 0, 0, 0, 1 << 14, 0, 0, 0, 1 << 14};
+        lv.Things = {person, car};
+        Command cmd{};
+        cmd.Type = TNG_CMD_WAND_TIME;
+        cmd.Time = 50;
+        lv.Commands.push_back(cmd);
+        lv.SThings.push_back(fx_level_item(-1, 9, 5100, 6100, 2, TT_DROPPED_ITEM));
+        Objective o{};
+        o.Type = GAME_OBJ_P_DEAD;
+        o.Map = 1;
+        o.Level = 1;
+        o.Thing = 3;
+        o.UniqueID = 7;
+        lv.Objectives.push_back(o);
+        lv.Miscs[0].Type = LvMsc_MGUN;
+        lv.Miscs[0].X = 5000;
+        lv.Miscs[0].Z = 6000;
+        ok &= put(lvl, "v" + std::to_string(version) + ".dat", fx_level_bytes(lv));
+    }
+
+    // Objective and netscan lines as campaign files write them.
+    const std::filesystem::path otx = root / "fuzz_objective_text";
+    const char *lines[] = {
+        "GAME_OBJ_P_DEAD( Thing(12,345) )",
+        "GAME_OBJ_MEM_G_ARRIVES( Group(4), Coord(8192,0,12288), Radius(6), Amount(2) )",
+        "GAME_OBJ_MEM_G_NEAR( Thing(3,4), SecGroup(5), Amount(2), Radius(3), TextId(4), Flags(1) )",
+        "GAME_OBJ_NONE( )",
+        "GAME_OBJ_P_NEAR( Thing(1,2), SecThing(9), Coord(1,2,3), \"a, b\" )",
+        "NETSCAN_OBJ_TARGET( Cost(1550), Coord(1000,0,300), Reward(700), Anim(2), Fld12(1), Fld13(2) )",
+    };
+    int k = 0;
+    for (const char *line : lines)
+        ok &= put(otx, "line" + std::to_string(k++) + ".txt", text_bytes(line));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -354,3 +354,5 @@ TqBool net_service_is_ipx(void);
 TqBool net_service_uses_modem(void);
 // One lock-step exchange and sync check of a network turn.
 void net_unkn_check_1(void);
+TqBool is_key_pressed(u8 key, u8 kmodif);
+void clear_key_pressed(u8 key);

@@ -16,3 +16,6 @@ void set_cybmod_arms_level(u16 *p_umod, u8 level);
 void set_cybmod_chest_level(u16 *p_umod, u8 level);
 void set_cybmod_brain_level(u16 *p_umod, u8 level);
 void set_cybmod_skin_level(u16 *p_umod, u8 level);
+
+// The mod word of a person from a level file of format 11 or older, repaired.
+u16 sanitize_cybmods_fmtver11_flags(u16 umod);

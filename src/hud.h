@@ -34,3 +34,5 @@ void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
 // --- Appended by player control.
 void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
+struct Objective;
+void add_signal_to_scanner(const Objective *p_objectv, u8 flag);

@@ -441,3 +441,20 @@ TqBool person_can_sustain_thermal(Thing *p_person);
 TqBool person_update_thermal(Thing *p_person);
 s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction);
 void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction);
+// Group bookkeeping the level fix-ups use.
+s16 find_unused_group_id(TqBool from_top);
+void groups_copy(u8 src_group, u8 dst_group, u8 flags);
+s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, s16 limit);
+
+// Group questions the objectives ask.
+s16 group_alive_count(u16 group);
+TqBool group_has_no_less_members_dead(u16 group, u16 amount);
+TqBool group_has_no_less_members_near_thing(s16 thing, u16 group, u16 amount, u16 radius);
+TqBool person_is_persuaded_by_player(s16 person, u16 plyr);
+TqBool group_has_no_less_members_persuaded_by_player(u16 group, u16 plyr, u16 amount);
+TqBool all_group_persuaded(u16 group);
+TqBool group_has_no_less_members_killed_or_persuaded_by_player(u16 group, u16 plyr, u16 amount);
+TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr);
+TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount);
+TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle);
+TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount);

@@ -11,15 +11,7 @@ void prep_single_mission() {}
 TqBool read_cybmods_conf_file() { return true; }
 TqBool read_rules_file() { return true; }
 
-s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype)
-{
-    (void)x;
-    (void)z;
-    (void)subtype;
-    return 0;
-}
 // --- Appended by the people: the loaded level and the mod word's fields.
-u16 current_level;
 
 static u8 cybmod_field(const u16 *p_umod, int shift) { return (u8)((*p_umod >> shift) & 7); }
 static void set_cybmod_field(u16 *p_umod, int shift, u8 level)
@@ -39,7 +31,6 @@ void set_cybmod_brain_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 9,
 void set_cybmod_skin_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 12, level); }
 
 // --- Appended by player control.
-u8 level_def[8];
 void research_weapon_complete(u8 weapon) { (void)weapon; }
 TqBool check_mod_allowed_to_flags(u16 *p_mods, u8 mod)
 {
@@ -54,3 +45,24 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
 }
 // --- Appended by the text archives: the sample campaign's text mark.
 const char *current_campaign_text_mark() { return "c0"; }
+// --- Appended by the level reader: mission objectives, mods and the
+// objective display are not written yet.
+void fix_mission_used_objectives(s16 missi) { (void)missi; }
+u16 find_mission_with_map_and_level(u16 mapno, u16 levelno)
+{
+    (void)mapno;
+    (void)levelno;
+    return 0;
+}
+void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count)
+{
+    (void)missi;
+    *p_head = 0;
+    *p_count = 0;
+}
+u16 sanitize_cybmods_fmtver11_flags(u16 umod) { return umod; }
+void draw_objective(u16 objectv, u8 flag)
+{
+    (void)objectv;
+    (void)flag;
+}

@@ -80,3 +80,12 @@ void LqNetworkHangUp(void) {}
 TqBool net_service_is_ipx(void) { return true; }
 TqBool net_service_uses_modem(void) { return false; }
 void net_unkn_check_1(void) {}
+
+// --- Appended by the objectives: key state as the game code asks for it.
+TqBool is_key_pressed(u8 key, u8 kmodif)
+{
+    (void)key;
+    (void)kmodif;
+    return false;
+}
+void clear_key_pressed(u8 key) { (void)key; }

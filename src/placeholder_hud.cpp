@@ -100,3 +100,10 @@ void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour) { (void)x,
 // --- Appended by player control.
 void show_goto_point(u16 flag) { (void)flag; }
 void player_message_fmt(u8 plyr, const char *text) { (void)plyr, (void)text; }
+// --- Appended by the objectives: the scanner shows no objective blips yet.
+struct Objective;
+void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
+{
+    (void)p_objectv;
+    (void)flag;
+}

@@ -232,3 +232,97 @@ void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction)
     p_person->Flag |= PF_PLAYER_AGENT;
     p_person->U.UPerson.ComCur = (s16)(plyr * 4 + slot);
 }
+
+// --- Appended by the level reader: group bookkeeping.
+s16 find_unused_group_id(TqBool from_top)
+{
+    (void)from_top;
+    return -1;
+}
+void groups_copy(u8 src_group, u8 dst_group, u8 flags)
+{
+    (void)src_group;
+    (void)dst_group;
+    (void)flags;
+}
+s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, s16 limit)
+{
+    (void)src_group;
+    (void)dst_group;
+    (void)person_type;
+    (void)limit;
+    return 0;
+}
+
+// --- Appended by the objectives: group questions. Until the group code is
+// written, every group counts one living member and no question holds.
+s16 group_alive_count(u16 group)
+{
+    (void)group;
+    return 1;
+}
+TqBool group_has_no_less_members_dead(u16 group, u16 amount)
+{
+    (void)group;
+    (void)amount;
+    return false;
+}
+TqBool group_has_no_less_members_near_thing(s16 thing, u16 group, u16 amount, u16 radius)
+{
+    (void)thing;
+    (void)group;
+    (void)amount;
+    (void)radius;
+    return false;
+}
+TqBool person_is_persuaded_by_player(s16 person, u16 plyr)
+{
+    (void)person;
+    (void)plyr;
+    return false;
+}
+TqBool group_has_no_less_members_persuaded_by_player(u16 group, u16 plyr, u16 amount)
+{
+    (void)group;
+    (void)plyr;
+    (void)amount;
+    return false;
+}
+TqBool all_group_persuaded(u16 group)
+{
+    (void)group;
+    return false;
+}
+TqBool group_has_no_less_members_killed_or_persuaded_by_player(u16 group, u16 plyr, u16 amount)
+{
+    (void)group;
+    (void)plyr;
+    (void)amount;
+    return false;
+}
+TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr)
+{
+    (void)group;
+    (void)plyr;
+    return false;
+}
+TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount)
+{
+    (void)group;
+    (void)person;
+    (void)amount;
+    return false;
+}
+TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle)
+{
+    (void)group;
+    (void)vehicle;
+    return false;
+}
+TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount)
+{
+    (void)group;
+    (void)vehicle;
+    (void)amount;
+    return false;
+}

@@ -166,3 +166,13 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
 void calc_lighting(Thing *p_thing) { (void)p_thing; }
 void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }
+
+// --- Appended by the level reader: no template objects are copied yet.
+s16 copy_prim_obj_to_game_object(s16 x, s16 y, s16 z, s32 prim)
+{
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)prim;
+    return 0;
+}

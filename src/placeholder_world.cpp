@@ -73,3 +73,15 @@ s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtv
     add_node_thing(idx);
     return idx;
 }
+
+// --- Appended by the level reader: older thing records keep only the fields
+// common to every kind.
+#include <cstring>
+#include "thing.h"
+
+void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver)
+{
+    (void)fmtver;
+    std::memset(p_thing, 0, sizeof(Thing));
+    std::memcpy(p_thing, p_old, 44);
+}

@@ -13,6 +13,7 @@
 #include "lqassert.h"
 #include "lqlog.h"
 #include "lqmaths.h"
+#include "lvfiles.h"
 #include "map.h"
 #include "menus.h"
 #include "options.h"
@@ -564,7 +565,7 @@ s32 place_single_player(void)
 {
     u8 plyr = local_player_no % PLAYERS_LIMIT;
     s32 n = player_agents_place_in_mission_count(plyr);
-    u8 group = level_def[0];
+    u8 group = level_def.PlayableGroups[0];
     s32 count = control_calls.make_group_into_players(group, plyr, (u8)n, -1);
     if (count == 0) {
         LqWarnLog("KRVN: %s: Player %d group %d playable agents not found amongst %d things\n", __func__, (int)plyr,

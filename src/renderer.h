@@ -84,3 +84,7 @@ struct Thing;
 void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
+
+// Copies a template object to a map point as a new world object; its index,
+// 0 when none was made.
+s16 copy_prim_obj_to_game_object(s16 x, s16 y, s16 z, s32 prim);

@@ -555,6 +555,11 @@ s16 find_nearest_object2(s16 x, s16 z, u16 subtype)
     return ASM_find_nearest_object2(x, z, subtype);
 }
 
+s16 search_things_for_uniqueid(u16 uniqueid, u8 things_flag)
+{
+    return ASM_search_things_for_uniqueid(uniqueid, things_flag);
+}
+
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
 {
     if (game_objects == nullptr || game_object_faces4 == nullptr || object >= game_objects_limit)

@@ -72,6 +72,9 @@ s16 search_things_for_any_including_offmap_nearest_within_circle(s16 x, s16 z, s
 s16 search_things_for_index(s16 tng_idx);
 // The building of a subtype (0 any) whose object lies nearest to a map point.
 s16 find_nearest_object2(s16 x, s16 z, u16 subtype);
+// With things_flag non-zero the first non-building `Thing` of the used list
+// with the unique id, else the last `SimpleThing` of its used list; 0 none.
+s16 search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after);
 s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
 

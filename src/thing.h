@@ -139,7 +139,9 @@ struct TngUPerson {
     s16 ShieldEnergy;     // 130
     u8 ShieldGlowTimer;   // 132
     u8 AimAngle;          // 133
-    u8 Unkn134[6];        // 134
+    u8 Unkn134[2];        // 134
+    u16 UniqueID;         // 136 level unique id (all non-building kinds)
+    u8 Unkn138[2];        // 138
     s16 WeaponTimer;      // 140
     s16 Target2;          // 142
     s16 MaxShield;        // 144
@@ -173,7 +175,8 @@ struct TngUVehicle {
     s16 WaitingAtStop;    // 114 non-zero while waiting at a stop
     u8 Unkn116[18];       // 116
     s16 MaxHealth;        // 134
-    u8 Unkn136[24];       // 136
+    u16 UniqueID;         // 136 level unique id
+    u8 Unkn138[22];       // 138
     u8 Armour;            // 160 armour value: Health = Radius x 5 x Armour
     u8 Unkn161[7];        // 161
 };
@@ -228,7 +231,9 @@ struct TngUWeapon {
     u8 EffectiveGroup;    // 81
     u8 Unkn82[4];         // 82
     s8 AwayTimer;         // 86
-    u8 Unkn87[81];        // 87
+    u8 Unkn87[49];        // 87
+    u16 UniqueID;         // 136 level unique id
+    u8 Unkn138[30];       // 138
 };
 
 // The 16-byte tail of `SimpleThing`, at offset 44; the words mean different
@@ -273,7 +278,10 @@ struct TngUEffect {
         s16 W6;
         s16 Owner;         // NUCLEAR_BOMB, CANISTER, BANG
     };
-    s16 W7;                // 58
+    union {                // 58
+        s16 W7;
+        u16 UniqueID;      // level unique id
+    };
 };
 
 // The 168-byte `Thing`; level files store things in exactly this layout.
@@ -430,6 +438,10 @@ KV_RECORD_OFFSET(Thing, U.UPerson.MaxStamina, 162);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoX, 154);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
 KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);
+KV_RECORD_OFFSET(Thing, U.UPerson.UniqueID, 136);
+KV_RECORD_OFFSET(Thing, U.UVehicle.UniqueID, 136);
+KV_RECORD_OFFSET(Thing, U.UWeapon.UniqueID, 136);
+KV_RECORD_OFFSET(SimpleThing, U.UEffect.UniqueID, 58);
 KV_RECORD_OFFSET(Thing, U.UVehicle.PathIndex, 76);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Group, 80);
 KV_RECORD_OFFSET(Thing, U.UVehicle.EffectiveGroup, 81);
@@ -567,6 +579,9 @@ void set_thing_frame(Thing *p_thing, u16 frame);
 void reset_thing_frame(Thing *p_thing);
 void reset_sthing_frame(SimpleThing *p_sthing);
 
+// Fills a `Thing` from the 216-byte thing record of an older level file.
+void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver);
+
 // Creators of simple kinds.
 s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
 SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
@@ -630,6 +645,10 @@ inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
         head, limit, thing_index_is_valid,
         [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
 }
+// The level unique id of a non-building thing or of a simple thing; the
+// field lies at the same place in every kind's tail.
+inline u16 thing_unique_id(const Thing *p_thing) { return p_thing->U.UPerson.UniqueID; }
+inline u16 sthing_unique_id(const SimpleThing *p_sthing) { return p_sthing->U.UEffect.UniqueID; }
 
 #include "thing_process.h"
 

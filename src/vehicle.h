@@ -28,6 +28,8 @@ KV_RECORD_OFFSET(TrafficNode, Thing, 20);
 enum VehicleSubTypes {
     VEH_SUBTYPE_SHUTTLE_POD = 41,
     VEH_SUBTYPE_SHIP = 54,
+    SubTT_VEH_TANK = 51,
+    SubTT_VEH_MECH = 59,
 };
 
 // The node array is carved by the engine memory table.
@@ -48,3 +50,8 @@ const char *vehicle_type_name(u16 vtype);
 void VNAV_init_new_traffic_system(void);
 void VNAV_preprocess_bezier_turns(s32 count);
 void VNAV_unkn_func_207(Thing *p_vehicle);
+
+// Sets a vehicle's heading (0..2047).
+void vehicle_set_heading(Thing *p_vehicle, u16 heading);
+// The turret thing of a tank, 0 none.
+s16 vehicle_turret(const Thing *p_vehicle);

@@ -10,6 +10,7 @@
 #include "thing_world_fixture.h"
 #include "campaign.h"
 #include "control.h"
+#include "lvfiles.h"
 #include "control_calls.h"
 #include "fx_guitext.h"
 #include "game.h"
@@ -158,7 +159,7 @@ TEST_F(Players, SlotMismatchLogsAndGivesNoWeapon)
 
 TEST_F(Players, EmptyGroupGetsOnePerson)
 {
-    level_def[0] = 7;
+    level_def.PlayableGroups[0] = 7;
     control_calls.make_group_into_players = [](u16 group, u8 plyr, u8 count, s16 faction) -> s32 {
         s32 made = 0;
         for (s16 i = things_used_head; i > 0 && made < count; i = things[i].ListNext) {
@@ -181,7 +182,7 @@ TEST_F(Players, EmptyGroupGetsOnePerson)
     EXPECT_NE(p->Flag & PF_PLAYER_AGENT, 0u);
     EXPECT_EQ(p->U.UPerson.ComCur, 0);
     EXPECT_EQ(playable_agents, 1);
-    level_def[0] = 0;
+    level_def.PlayableGroups[0] = 0;
 }
 
 TEST_F(Players, NoGroupAtAllFallsBackToDefaultPlacement)

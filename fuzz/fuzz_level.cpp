@@ -1,0 +1,90 @@
+// libFuzzer target for the level reader: bytes as a level file through the
+// reader and the fix-ups that follow it, over freshly reset pools; the pools'
+// lists and fill marks must stay consistent.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "command.h"
+#include "control.h"
+#include "engine_records.h"
+#include "game.h"
+#include "lqlog.h"
+#include "lvfiles.h"
+#include "lvobjctv.h"
+#include "map.h"
+#include "memory_table.h"
+#include "renderer.h"
+#include "search.h"
+#include "thing.h"
+#include "thing_process.h"
+
+namespace {
+
+struct World {
+    std::vector<u8> heap = std::vector<u8>(THINGS_POOL_BYTES + 40000);
+    std::vector<MapElement> map = std::vector<MapElement>(MAP_TILES_COUNT);
+    std::vector<ColColumn> columns = std::vector<ColColumn>(16);
+    std::vector<u8> nstart = std::vector<u8>(2 * 1200);
+    std::vector<Command> cmds = std::vector<Command>(3100);
+    std::vector<Objective> lvl = std::vector<Objective>(LEVEL_OBJECTIVES_COUNT);
+    std::vector<Objective> used = std::vector<Objective>(USED_OBJECTIVES_COUNT);
+    std::vector<Objective> objvs = std::vector<Objective>(OBJECTIVES_COUNT);
+    std::vector<LevelMisc> miscs = std::vector<LevelMisc>(LEVEL_MISCS_COUNT);
+
+    World()
+    {
+        game_user_heap = heap.data();
+        game_my_big_map = map.data();
+        game_col_columns = columns.data();
+        game_col_columns_limit = (u32)columns.size();
+        nstart_ani = nstart.data();
+        nstart_ani_end = nstart.data() + nstart.size();
+        game_commands = cmds.data();
+        game_commands_limit = (u32)cmds.size();
+        game_used_lvl_objectives = lvl.data();
+        game_used_objectives = used.data();
+        game_objectives = objvs.data();
+        game_level_miscs = miscs.data();
+        init_search_spiral();
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static World world;
+    std::memset(world.map.data(), 0, world.map.size() * sizeof(MapElement));
+    init_things();
+    init_commands();
+    build_same_type_headers();
+    next_local_mat = 1;
+    next_used_objective = 1;
+    next_objective = 1;
+    current_map = 1;
+    current_level = 1;
+    level_def = LevelDef{};
+    std::memset(world.miscs.data(), 0, world.miscs.size() * sizeof(LevelMisc));
+
+    load_level_pc_fixed(std::span<const u8>(data, size), "fuzz.dat", 0, 1);
+
+    int n = 0;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (++n > THINGS_LIMIT)
+            __builtin_trap();
+    if (n != things_used)
+        __builtin_trap();
+    int m = 0;
+    for (s16 i = sthings_used_head; i < 0; i = sthings[i].ListNext)
+        if (++m > STHINGS_LIMIT)
+            __builtin_trap();
+    if (m != sthings_used)
+        __builtin_trap();
+    if (next_command > game_commands_limit || next_used_lvl_objective > LEVEL_OBJECTIVES_COUNT
+        || next_local_mat > LOCAL_MATS_COUNT)
+        __builtin_trap();
+    for (u16 i = 1; i < next_used_lvl_objective; i++)
+        (void)test_objective(i, 2);
+    return 0;
+}

@@ -1,0 +1,460 @@
+// Level files: the reader over files made by the independent writer, its
+// fix-ups, corrupt files, the unique-id and nearest-building searches.
+#include "thing_world_fixture.h"
+
+#include <cstring>
+
+#include "engine_records.h"
+#include "fx_level.h"
+#include "lvfiles.h"
+#include "lvobjctv.h"
+#include "people.h"
+#include "search.h"
+
+namespace {
+
+class Levels : public ThingWorld {
+protected:
+    std::vector<Command> cmds = std::vector<Command>(3100);
+    std::vector<Objective> lvl_objvs = std::vector<Objective>(LEVEL_OBJECTIVES_COUNT);
+    std::vector<Objective> used_objvs = std::vector<Objective>(USED_OBJECTIVES_COUNT);
+    std::vector<Objective> objvs = std::vector<Objective>(OBJECTIVES_COUNT);
+    std::vector<LevelMisc> miscs = std::vector<LevelMisc>(LEVEL_MISCS_COUNT);
+    std::vector<Object> objects = std::vector<Object>(64);
+    u32 old_cmd_limit = 0, old_obj_limit = 0;
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        game_commands = cmds.data();
+        old_cmd_limit = game_commands_limit;
+        game_commands_limit = (u32)cmds.size();
+        game_used_lvl_objectives = lvl_objvs.data();
+        game_used_objectives = used_objvs.data();
+        game_objectives = objvs.data();
+        game_level_miscs = miscs.data();
+        game_objects = objects.data();
+        old_obj_limit = game_objects_limit;
+        game_objects_limit = (u32)objects.size();
+        init_commands();
+        next_used_objective = 1;
+        next_objective = 1;
+        next_local_mat = 1;
+        current_map = 1;
+        current_level = 1;
+        level_deep_fix = 0;
+        level_def = LevelDef{};
+        stored_global3d_inuse = false;
+    }
+
+    void TearDown() override
+    {
+        game_commands = nullptr;
+        game_commands_limit = old_cmd_limit;
+        game_used_lvl_objectives = nullptr;
+        game_used_objectives = nullptr;
+        game_objectives = nullptr;
+        game_level_miscs = nullptr;
+        game_objects = nullptr;
+        game_objects_limit = old_obj_limit;
+        ThingWorld::TearDown();
+    }
+
+    s32 load(const FxBytes &bytes) { return load_level_pc_fixed(std::span<const u8>(bytes), "test.dat", 0, 1); }
+
+    TqBool logged(const std::string &s) const { return log_text().find(s) != std::string::npos; }
+
+    // Used list and count agree, and every used slot is off the free list.
+    void expect_pools_consistent()
+    {
+        int n = 0;
+        for (s16 i = things_used_head; i > 0 && n <= THINGS_LIMIT; i = things[i].ListNext)
+            n++;
+        EXPECT_EQ(n, things_used);
+        int m = 0;
+        for (s16 i = sthings_used_head; i < 0 && m <= STHINGS_LIMIT; i = sthings[i].ListNext)
+            m++;
+        EXPECT_EQ(m, sthings_used);
+    }
+
+    std::vector<s16> used_of_type(u8 type)
+    {
+        std::vector<s16> out;
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+            if (things[i].Type == type)
+                out.push_back(i);
+        return out;
+    }
+
+    static FxLevel basic_level(u32 version)
+    {
+        FxLevel lv;
+        lv.Version = version;
+        FxLevelThing p;
+        p.Rec = fx_level_person(7, 101, 2, 8000, 9000, 1);
+        lv.Things.push_back(p);
+        FxLevelThing v;
+        v.Rec = fx_level_vehicle(9, 102, 8200, 9000, 1);
+        v.Matrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        lv.Things.push_back(v);
+        Command c{};
+        c.Type = TNG_CMD_GO_TO_POINT;
+        c.X = 100;
+        c.Z = 200;
+        lv.Commands.push_back(c);
+        lv.SThings.push_back(fx_level_item(-3, 103, 8100, 9100, 2, TT_DROPPED_ITEM));
+        Objective o{};
+        o.Type = GAME_OBJ_TIME;
+        o.Map = 1;
+        o.Level = 1;
+        o.Thing = 5;
+        lv.Objectives.push_back(o);
+        lv.UniqueId = 2000;
+        lv.Def.PlayableGroups[0] = 2;
+        lv.CamYaw = 321;
+        return lv;
+    }
+};
+
+TEST_F(Levels, FileNames)
+{
+    struct Case { u16 level; const char *name; };
+    const Case cases[] = {
+        {1, "levels/c007l001.dat"}, {15, "levels/c007l015.dat"},
+        {16, "levels/c007l001.d1"}, {31, "levels/c007l001.d2"}, {30, "levels/c007l015.d1"},
+    };
+    for (const Case &c : cases) {
+        char buf[64];
+        level_file_name(buf, sizeof(buf), "levels", 7, c.level);
+        EXPECT_STREQ(buf, c.name) << c.level;
+    }
+}
+
+// Every version the writer knows reads back with the blocks that version has.
+TEST_F(Levels, VersionsTable)
+{
+    struct Case {
+        u32 version;
+        int people, vehicles, items;
+        u16 objectives; // fill mark
+        u16 unique_id;
+        s32 yaw;
+    };
+    const Case cases[] = {
+        {18, 1, 1, 1, 2, 2000, 321}, {16, 1, 1, 1, 2, 2000, 321}, {13, 1, 1, 1, 2, 2000, 0},
+        {11, 1, 1, 1, 2, 2000, 0}, {7, 1, 1, 1, 2, 2000, 0}, {4, 1, 1, 1, 1, 1000, 0},
+        {0, 0, 0, 0, 1, 1000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        init_things();
+        init_commands();
+        build_same_type_headers();
+        game_level_unique_id = 1000;
+        engn_cam_yaw = 0;
+        next_local_mat = 1;
+        FxBytes bytes = fx_level_bytes(basic_level(c.version));
+        EXPECT_EQ(load(bytes), (s32)c.version);
+        EXPECT_EQ((int)used_of_type(TT_PERSON).size(), c.people);
+        EXPECT_EQ((int)used_of_type(TT_VEHICLE).size(), c.vehicles);
+        EXPECT_EQ((int)sthings_used, c.items);
+        EXPECT_EQ(next_command, (c.version == 4) ? 3 : 2); // version 4 people get a wander command
+        EXPECT_EQ(game_commands[1].Type, TNG_CMD_GO_TO_POINT);
+        EXPECT_EQ(next_used_lvl_objective, c.objectives);
+        EXPECT_EQ(game_level_unique_id, c.unique_id);
+        EXPECT_EQ(engn_cam_yaw, c.yaw);
+        expect_pools_consistent();
+        if (c.version >= 13 && c.vehicles) {
+            s16 v = used_of_type(TT_VEHICLE)[0];
+            EXPECT_EQ(things[v].U.UVehicle.MatrixIndex, 1);
+            EXPECT_EQ(local_mats[1].R[2][2], 9);
+            EXPECT_EQ(things[v].SelfIndex, v);
+            EXPECT_EQ(thing_unique_id(&things[v]), 102);
+        }
+        // Version 4 files hold no person scripts: the wander command is added.
+        if (c.version == 4) {
+            s16 p = used_of_type(TT_PERSON)[0];
+            ASSERT_GT(things[p].U.UPerson.ComHead, 0);
+            EXPECT_EQ(game_commands[things[p].U.UPerson.ComHead].Type, TNG_CMD_WAND_TIME);
+            EXPECT_EQ(game_commands[things[p].U.UPerson.ComHead].Time, 9999);
+        }
+    }
+}
+
+TEST_F(Levels, RecordRepairs)
+{
+    FxLevel lv = basic_level(17);
+    lv.Things.clear();
+    FxLevelThing hidden;
+    hidden.Rec = fx_level_person(3, 200, 1, 5000, 5000, 1);
+    hidden.Rec.Flag = 0x2000000;
+    FxLevelThing near_edge;
+    near_edge.Rec = fx_level_person(4, 201, 40, 0, 0, 1);
+    near_edge.Rec.Z = 0x8000;
+    near_edge.Rec.X = 0x900000;
+    lv.Things = {hidden, near_edge};
+    lv.SThings = {fx_level_item(-1, 300, 1000, 1000, 3, TT_CARRIED_ITEM),
+        fx_level_item(-2, 301, 1000, 1000, 6, TT_NONE)};
+    lv.Def.PlayableGroups[1] = 77;
+    lv.WarFlags[3].Guardians[2] = 99;
+    lv.WarFlags[3].Guardians[7] = 32;
+    lv.WarFlags[3].Guardians[1] = 31;
+    ASSERT_EQ(load(fx_level_bytes(lv)), 17);
+
+    std::vector<s16> people = used_of_type(TT_PERSON);
+    ASSERT_EQ(people.size(), 1u); // the hidden person's slot is free again
+    EXPECT_EQ(things_used, 1);
+    const Thing &p = things[people[0]];
+    EXPECT_EQ(p.Z, 0x18000);
+    EXPECT_EQ(p.X, 0x400000);
+    EXPECT_EQ(p.U.UPerson.Group, 0);
+    EXPECT_EQ(p.U.UPerson.EffectiveGroup, 0);
+    EXPECT_TRUE(p.Flag & TngF_Unkn0004);
+    // Carried items never appear; a type-0 record of version 17 is an item.
+    ASSERT_EQ(sthings_used, 1);
+    const SimpleThing &s = sthings[sthings_used_head];
+    EXPECT_EQ(s.Type, TT_DROPPED_ITEM);
+    EXPECT_EQ(s.SubType, 2);
+    EXPECT_EQ(level_def.PlayableGroups[1], 0);
+    EXPECT_EQ(war_flags[3].Guardians[2], 0);
+    EXPECT_EQ(war_flags[3].Guardians[7], 0);
+    EXPECT_EQ(war_flags[3].Guardians[1], 31);
+    expect_pools_consistent();
+}
+
+TEST_F(Levels, UniqueIdCounter)
+{
+    const std::pair<u16, u16> cases[] = {{500, 1000}, {999, 1000}, {1000, 1000}, {9000, 9000}, {9001, 4000}};
+    for (auto [in, out] : cases) {
+        init_things();
+        FxLevel lv = basic_level(18);
+        lv.UniqueId = in;
+        load(fx_level_bytes(lv));
+        EXPECT_EQ(game_level_unique_id, out) << in;
+    }
+}
+
+// Files cut anywhere: each block's cut gives a log line, the pools stay
+// consistent and nothing half-read is placed.
+TEST_F(Levels, CutInEveryBlock)
+{
+    FxLevelBlocks blocks;
+    FxBytes full = fx_level_bytes(basic_level(18), &blocks);
+    ASSERT_GT(blocks.Starts.size(), 10u);
+    for (size_t b = 0; b < blocks.Starts.size(); b++) {
+        for (size_t extra : {size_t(1), size_t(3)}) {
+            size_t cut = blocks.Starts[b] + extra;
+            if (cut >= full.size())
+                continue;
+            SCOPED_TRACE(cut);
+            init_things();
+            init_commands();
+            LqErrorLogReset();
+            LqErrorLogSetup(log_dir.c_str(), nullptr, 1);
+            FxBytes part(full.begin(), full.begin() + (std::ptrdiff_t)cut);
+            load(part);
+            std::string log = log_text();
+            EXPECT_TRUE(log.find("cut short") != std::string::npos || log.find("truncated") != std::string::npos)
+                << log;
+            expect_pools_consistent();
+        }
+    }
+}
+
+TEST_F(Levels, HugeCountsAndManyVehicles)
+{
+    {
+        FxLevel lv = basic_level(18);
+        lv.ThingCountOverride = 65535;
+        load(fx_level_bytes(lv));
+        EXPECT_TRUE(logged("cut short in things"));
+        expect_pools_consistent();
+    }
+    {
+        init_things();
+        init_commands();
+        FxLevel lv = basic_level(18);
+        lv.CommandCountOverride = 65535;
+        load(fx_level_bytes(lv));
+        EXPECT_TRUE(logged("Restricting \"game_commands\", wanted 65535, limit 3100"));
+        EXPECT_LE(next_command, 3100);
+    }
+    {
+        // More objectives than the array holds: the surplus is read past and
+        // the blocks after it still read right.
+        init_things();
+        FxLevel lv = basic_level(18);
+        lv.Objectives.resize(25);
+        load(fx_level_bytes(lv));
+        EXPECT_TRUE(logged("Restricting \"used_lvl_objectives\", wanted 25, limit 20"));
+        EXPECT_EQ(next_used_lvl_objective, 20);
+        EXPECT_EQ(engn_cam_yaw, 321);
+    }
+    {
+        // 101 vehicles: the matrix table holds 99 after slot 0; the rest are
+        // dropped with a line and the file after them still reads right.
+        init_things();
+        next_local_mat = 1;
+        FxLevel lv = basic_level(18);
+        lv.Things.clear();
+        for (int i = 0; i < 101; i++) {
+            FxLevelThing v;
+            v.Rec = fx_level_vehicle((s16)(i + 1), (u16)i, 1000 + 50 * i, 3000, 1);
+            lv.Things.push_back(v);
+        }
+        load(fx_level_bytes(lv));
+        EXPECT_TRUE(logged("vehicle matrices; vehicle Thing("));
+        EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 99u);
+        EXPECT_EQ(next_local_mat, LOCAL_MATS_COUNT);
+        EXPECT_EQ(next_command, 2);
+        EXPECT_EQ(engn_cam_yaw, 321);
+        expect_pools_consistent();
+    }
+    {
+        // A version from the future reads every block the current one has.
+        init_things();
+        FxLevel lv = basic_level(18);
+        FxBytes bytes = fx_level_bytes(lv);
+        bytes[0] = 99;
+        EXPECT_EQ(load(bytes), 99);
+        EXPECT_EQ(engn_cam_yaw, 321);
+    }
+    {
+        // The last record cut short is not placed.
+        init_things();
+        FxLevel lv = basic_level(18);
+        lv.Things.resize(1);
+        lv.Commands.clear();
+        FxBytes bytes = fx_level_bytes(lv);
+        size_t cut = 4 + 2 + 100;
+        bytes.resize(cut);
+        load(bytes);
+        EXPECT_EQ(things_used, 0);
+        EXPECT_TRUE(logged("cut short in things"));
+    }
+}
+
+TEST_F(Levels, MatrixHeadingWithLargeValues)
+{
+    // Scaled together, large values give the heading of their ratio.
+    EXPECT_EQ(level_matrix_heading(1 << 14, 1 << 14), level_matrix_heading(0x7FFFFFFF, 0x7FFFFFFF));
+    EXPECT_EQ(level_matrix_heading(-(1 << 12), 1 << 13), level_matrix_heading(-(1 << 29), 1 << 30));
+    EXPECT_LT(level_matrix_heading(INT32_MIN, 5), 2048);
+}
+
+TEST_F(Levels, LoadTwiceRestoresFillMarks)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = log_dir / "inst";
+    ASSERT_EQ(fx_write_file(dir, "levels/c001l002.dat", fx_level_bytes(basic_level(18))), 1);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    ingame.Flags &= ~GamF_CampaignPlay;
+    current_level = 0;
+    next_local_mat = 5; // where the map left it
+    load_level_pc(-2, 0, 1);
+    EXPECT_EQ(current_level, 2);
+    EXPECT_EQ(next_local_mat, 6);
+    load_level_pc(-2, 0, 1);
+    EXPECT_EQ(next_local_mat, 6);
+    load_level_pc(-3, 0, 1);
+    EXPECT_TRUE(logged("Could not open mission file, load skipped"));
+    load_level_pc(0, 0, 1);
+    EXPECT_TRUE(logged("Next level index is not positive, load skipped"));
+    fs::current_path(old);
+}
+
+TEST_F(Levels, UniqueIdSearchOrder)
+{
+    s16 a = make_thing(TT_PERSON, 1, 1000, 1000);
+    s16 b = make_thing(TT_VEHICLE, 1, 1000, 1000);
+    s16 bld = make_thing(TT_BUILDING, 1, 1000, 1000);
+    things[a].U.UPerson.UniqueID = 55;
+    things[b].U.UVehicle.UniqueID = 55;
+    things[bld].U.UPerson.UniqueID = 56;
+    // Used list from its head: b was taken last, so it comes first.
+    EXPECT_EQ(search_things_for_uniqueid(55, 1), b);
+    EXPECT_EQ(search_things_for_uniqueid(56, 1), 0); // buildings never match
+    s16 s1 = make_sthing(TT_DROPPED_ITEM, 1, 1000, 1000);
+    s16 s2 = make_sthing(TT_DROPPED_ITEM, 1, 1000, 1000);
+    sthings[s1].U.UEffect.UniqueID = 77;
+    sthings[s2].U.UEffect.UniqueID = 77;
+    // The last in used-list order: s1, taken first, lies last.
+    EXPECT_EQ(search_things_for_uniqueid(77, 0), s1);
+    EXPECT_EQ(search_things_for_uniqueid(78, 0), 0);
+}
+
+TEST_F(Levels, NearestObject)
+{
+    // Buildings are found by their object's position, not the thing's.
+    s16 b1 = make_thing(TT_BUILDING, 32, 10000, 10000);
+    s16 b2 = make_thing(TT_BUILDING, 5, 10100, 10000);
+    s16 far = make_thing(TT_BUILDING, 5, 10000 + 21 * 256, 10000);
+    things[b1].U.UObject.Object = 1;
+    objects[1].MapX = 12000;
+    objects[1].MapZ = 10000;
+    things[b2].U.UObject.Object = 2;
+    objects[2].MapX = 10100;
+    objects[2].MapZ = 10000;
+    things[far].U.UObject.Object = 3;
+    objects[3].MapX = 10000;
+    objects[3].MapZ = 10000;
+    EXPECT_EQ(find_nearest_object2(10000, 10000, 0), b2);
+    EXPECT_EQ(find_nearest_object2(10000, 10000, 32), b1);
+    EXPECT_EQ(find_nearest_object2(10000, 10000, 40), 0);
+    EXPECT_EQ(find_nearest_object2(0, 0, 0), 0);
+}
+
+TEST_F(Levels, DeepFixSwitchesToAgentGroup)
+{
+    FxLevel lv = basic_level(18);
+    lv.Things.clear();
+    for (int i = 0; i < 4; i++) {
+        FxLevelThing t;
+        t.Rec = fx_level_person((s16)(i + 1), (u16)i, 6, 3000 + 100 * i, 3000, 1);
+        lv.Things.push_back(t);
+    }
+    lv.Def.PlayableGroups[0] = 3; // nobody in group 3
+    level_deep_fix = 1;
+    load(fx_level_bytes(lv));
+    level_deep_fix = 0;
+    EXPECT_EQ(level_def.PlayableGroups[0], 6);
+    EXPECT_TRUE(logged("Local player group 3 has no team; switching to better group 6"));
+}
+
+TEST_F(Levels, ObjectiveFixupOnLoad)
+{
+    FxLevel lv = basic_level(18);
+    Objective dead{};
+    dead.Type = GAME_OBJ_P_DEAD;
+    dead.Thing = 7; // slot in the file; found again by its unique id
+    dead.UniqueID = 101;
+    Objective lost{};
+    lost.Type = GAME_OBJ_DESTROY_V;
+    lost.Thing = 9;
+    lost.UniqueID = 999;
+    lv.Objectives.push_back(dead);
+    lv.Objectives.push_back(lost);
+    load(fx_level_bytes(lv));
+    ASSERT_EQ(next_used_lvl_objective, 4);
+    s16 person = used_of_type(TT_PERSON)[0];
+    EXPECT_EQ(game_used_lvl_objectives[2].Thing, person);
+    EXPECT_EQ(game_used_lvl_objectives[2].Map, 1);
+    EXPECT_EQ(game_used_lvl_objectives[3].Thing, 0);
+    EXPECT_TRUE(logged("ObjvUL3 = GAME_OBJ_DESTROY_V Thing(9,999) not found"));
+}
+
+TEST_F(Levels, SampleLevelOnZeroMap)
+{
+    FxBytes bytes = fx_sample_level();
+    EXPECT_EQ(load(bytes), 18);
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 7u);
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 1u);
+    EXPECT_EQ(sthings_used, 1);
+    EXPECT_EQ(next_used_lvl_objective, 3);
+    EXPECT_EQ(level_def.PlayableGroups[0], 0);
+    EXPECT_FALSE(logged("Error")) << log_text();
+    expect_pools_consistent();
+}
+
+} // namespace
