@@ -18,7 +18,7 @@ u8 *engine_mem_alloc_ptr;
 u8 *scratch_malloc_mem;
 u32 scratch_malloc_size;
 u8 *scratch_buf1;
-u8 game_perspective;
+
 
 FloorTexture *game_textures;
 FaceTexture *game_face_textures;
