@@ -670,7 +670,7 @@ TEST_F(World, DepthClampsAndOrder)
     u16 child = 100;
     for (auto c : cases) {
         ASSERT_TRUE(draw_item_add(DrIT_SPRITE, child, c.depth));
-        EXPECT_EQ(game_draw_list[buckets[c.bucket]].Child, child) << c.depth;
+        EXPECT_EQ((u16)game_draw_list[buckets[c.bucket]].Child, child) << c.depth;
         child++;
     }
     walk();
