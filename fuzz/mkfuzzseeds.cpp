@@ -13,6 +13,7 @@
 #include "fx_map.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
+#include "fx_primveh.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -268,6 +269,20 @@ int main(int argc, char **argv)
     int k = 0;
     for (const char *line : lines)
         ok &= put(otx, "line" + std::to_string(k++) + ".txt", text_bytes(line));
+    // The template-object reader: the sample set, a small set with an animated
+    // quad, and the empty file.
+    const std::filesystem::path prim = root / "fuzz_primveh";
+    ok &= put(prim, "sample.obj", fx_primveh_bytes(fx_primveh_sample()));
+    FxPrimFile small;
+    small.floor_textures.resize(2);
+    small.face_textures.resize(2);
+    small.floor_textures[1].Page = 2;
+    fx_prim_add_box(small, 40, 20, 60, 1, 1);
+    small.faces4[0].Flags |= FACE_FLAG_ANIMATED;
+    small.faces4[0].Texture = 10;
+    small.faces4[1].Flags |= FACE_FLAG_POLE;
+    ok &= put(prim, "small.obj", fx_primveh_bytes(small));
+    ok &= put(prim, "empty.obj", Bytes{1, 0, 0, 0});
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -348,11 +348,11 @@ s32 setup_engine_screen_mode(void)
 TqBool adjust_mission_engine_to_video_mode(void)
 {
     game_high_resolution = (lqDisplay.ScreenMode == screen_mode_game_hi);
-    overall_scale = (s16)((get_overall_scale_min() * 295) >> 8);
+    overall_scale = (u16)((get_overall_scale_min() * 295) >> 8);
     int r1 = load_pop_sprites_for_current_mode();
     int r2 = load_mouse_pointers_sprites_for_current_mode();
     int r3 = load_small_font_for_current_ingame_mode();
-    render_area_a = render_area_b = (s16)get_render_area_for_zoom(user_zoom_min);
+    render_area_a = render_area_b = (u16)get_render_area_for_zoom(user_zoom_min);
     init_scanner_colour();
     srm_scanner_size_update();
     return (r1 != -1 && r2 != -1 && r3 != -1);

@@ -8,6 +8,11 @@
 
 enum EngineRecordLimits {
     LOCAL_MATS_COUNT = 100,
+    // Animated texture numbers of the templates, one world copy each.
+    PRIM_ANIM_TEXTURES_COUNT = 66,
+    // Records of `game_anim_tmaps` below this are never animated.
+    ANIM_TMAP_FIRST_ANIMATED = 10,
+    ANIM_TMAP_FRAMES = 10,
 };
 
 // Bits of a face's `Flags` byte.
@@ -128,29 +133,101 @@ KV_RECORD_OFFSET(ObjectFace4, FaceNormal, 32);
 KV_RECORD_OFFSET(ObjectFace4, Dim, 34);
 KV_RECORD_OFFSET(ObjectFace4, Unkn36, 36);
 
-// A 3 by 3 rotation in 2.14 fixed point, row-major.
+// A 3 by 3 rotation in 2.14 fixed point (0x4000 = 1.0), row-major (m0 m1 m2 /
+// m3 m4 m5 / m6 m7 m8); its columns are the object's axes.
 struct LocalMat {
     s32 R[3][3];
 };
 KV_RECORD_SIZE(LocalMat, 36);
+KV_RECORD_OFFSET(LocalMat, R, 0);
+
+// A face or point normal: unit length 256; the light ratio of its last drawing.
+// Map files hold normals in place at any even offset: byte alignment.
+#pragma pack(push, 1)
+struct Normal {
+    s32 X;
+    s32 Y;
+    s32 Z;
+    u32 LightRatio;
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(Normal, 16);
+KV_RECORD_OFFSET(Normal, X, 0);
+KV_RECORD_OFFSET(Normal, Y, 4);
+KV_RECORD_OFFSET(Normal, Z, 8);
+KV_RECORD_OFFSET(Normal, LightRatio, 12);
+
+// Texture of a triangle: texel coordinates of its corners on a page.
+struct FaceTexture {
+    u8 U0, V0, U1, V1, U2, V2;
+    u8 Page;
+    u8 Unkn7[9];
+};
+KV_RECORD_SIZE(FaceTexture, 16);
+KV_RECORD_OFFSET(FaceTexture, U0, 0);
+KV_RECORD_OFFSET(FaceTexture, V2, 5);
+KV_RECORD_OFFSET(FaceTexture, Page, 6);
+
+// Texture of a quad or a floor tile: four corners in order around the quad.
+struct FloorTexture {
+    u8 U0, V0, U1, V1, U2, V2, U3, V3;
+    u8 Page;
+    u8 Unkn9[9];
+};
+KV_RECORD_SIZE(FloorTexture, 18);
+KV_RECORD_OFFSET(FloorTexture, U0, 0);
+KV_RECORD_OFFSET(FloorTexture, V3, 7);
+KV_RECORD_OFFSET(FloorTexture, Page, 8);
+
+// An animated texture: its frames and their times; `Texture` shows the
+// current frame.
+#pragma pack(push, 1)
+struct AnimTmap {
+    u16 Texture;
+    u16 Frames[ANIM_TMAP_FRAMES];
+    u8 FrameDelays[12];
+    u8 CurrentFrame;
+    u8 LastFrame;
+    u16 Timer;
+    u8 Unkn38[16];
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(AnimTmap, 54);
+KV_RECORD_OFFSET(AnimTmap, Texture, 0);
+KV_RECORD_OFFSET(AnimTmap, Frames, 2);
+KV_RECORD_OFFSET(AnimTmap, FrameDelays, 22);
+KV_RECORD_OFFSET(AnimTmap, CurrentFrame, 34);
+KV_RECORD_OFFSET(AnimTmap, LastFrame, 35);
+KV_RECORD_OFFSET(AnimTmap, Timer, 36);
+
+// Dual-use fields, named by what they hold.
+// On rotated objects the corner's normal; on static map faces its base shade.
+inline u16 face_point_normal(const ObjectFace3 &f, int k) { return f.PointNormal[k]; }
+inline s16 face_point_shade(const ObjectFace3 &f, int k) { return (s16)f.PointNormal[k]; }
+inline u16 face4_point_normal(const ObjectFace4 &f, int k) { return f.PointNormal[k]; }
+inline s16 face4_point_shade(const ObjectFace4 &f, int k) { return (s16)f.PointNormal[k]; }
+// `Dim`: a static face's walk header, a rotated face's last dimming, a door
+// quad's (flag 0x10) simple thing.
+inline u16 face_walk_header(const ObjectFace3 &f) { return f.Dim; }
+inline u16 face4_walk_header(const ObjectFace4 &f) { return f.Dim; }
+inline u16 face_dimming(const ObjectFace3 &f) { return f.Dim; }
+inline u16 face4_dimming(const ObjectFace4 &f) { return f.Dim; }
+inline s16 face4_door_thing(const ObjectFace4 &f) { return (s16)f.Dim; }
+// A pole quad (flag 0x08): half widths at its two ends in the third and
+// fourth point words.
+inline s16 pole_half_width(const ObjectFace4 &f, int end) { return (s16)f.PointNo[2 + (end & 1)]; }
+inline void set_pole_half_width(ObjectFace4 &f, int end, s16 w) { f.PointNo[2 + (end & 1)] = (u16)w; }
+// `OffsetX`, `OffsetY`: position given at the copy, or, once the per-point
+// normals are made, their range (first, end exclusive).
+inline u16 object_first_point_normal(const Object &o) { return (u16)o.OffsetX; }
+inline u16 object_end_point_normal(const Object &o) { return (u16)o.OffsetY; }
+inline s16 object_height_base(const Object &o) { return o.OffsetY; }
 
 // Map-file records of the renderer's arrays. Map files hold them as they lie
 // in memory and the loaded image is used in place, at any even offset, so
 // they are packed to byte alignment; only the fields the map loader touches
 // are named.
 #pragma pack(push, 1)
-// A floor texture: U, V of four corners in a texture page.
-struct FloorTexture {
-    u8 TMapX1, TMapY1, TMapX2, TMapY2, TMapX3, TMapY3, TMapX4, TMapY4;
-    u8 Page;
-    u8 Unkn9[9];
-};
-// A face texture: U, V of three corners in a texture page.
-struct FaceTexture {
-    u8 TMapX1, TMapY1, TMapX2, TMapY2, TMapX3, TMapY3;
-    u8 Page;
-    u8 Unkn7[9];
-};
 struct QuickLight {
     u8 Unkn0[6];
 };
@@ -159,30 +236,15 @@ struct FullLight {
     u16 Command;      // light command driving it, 0 none
     u8 Unkn6[26];
 };
-struct Normal {
-    u8 Unkn0[16];
-};
-struct AnimTmap {
-    u8 Unkn0[54];
-};
 struct LightCommand {
     u8 Unkn0[18];
     s16 Ref;          // >= 0 a full light; -1500..-1 a simple thing carrying one
     u8 Unkn20[16];
 };
 #pragma pack(pop)
-KV_RECORD_SIZE(FloorTexture, 18);
-KV_RECORD_OFFSET(FloorTexture, TMapX1, 0);
-KV_RECORD_OFFSET(FloorTexture, TMapY4, 7);
-KV_RECORD_OFFSET(FloorTexture, Page, 8);
-KV_RECORD_SIZE(FaceTexture, 16);
-KV_RECORD_OFFSET(FaceTexture, TMapY3, 5);
-KV_RECORD_OFFSET(FaceTexture, Page, 6);
 KV_RECORD_SIZE(QuickLight, 6);
 KV_RECORD_SIZE(FullLight, 32);
 KV_RECORD_OFFSET(FullLight, Command, 4);
-KV_RECORD_SIZE(Normal, 16);
-KV_RECORD_SIZE(AnimTmap, 54);
 KV_RECORD_SIZE(LightCommand, 36);
 KV_RECORD_OFFSET(LightCommand, Ref, 18);
 static_assert(alignof(FullLight) == 1 && alignof(Normal) == 1 && alignof(LightCommand) == 1);
@@ -200,6 +262,17 @@ extern u16 next_object;
 extern u16 next_object_point;
 extern u16 next_object_face3;
 extern u16 next_object_face4;
+extern u16 next_normal;
+extern u16 next_face_texture;
+extern u16 next_floor_texture;
+extern u16 next_anim_tmap;
+// Template counts, as read from the template file.
+extern u16 next_prim_object;
+extern u16 next_prim_object_point;
+extern u16 next_prim_object_face3;
+extern u16 next_prim_object_face4;
+extern u16 prim4_textures_count;
+extern u16 prim_face_textures_count;
 
 extern LocalMat local_mats[LOCAL_MATS_COUNT];
 extern u16 next_local_mat;

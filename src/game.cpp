@@ -443,7 +443,7 @@ void load_prim_quad()
     unkn2_pos_z = 64;
     data_1c8428 = 0;
     prim_unknprop01 = 1000;
-    read_primveh_obj(primvehobj_fname, 1);
+    read_primveh_obj(primvehobj_fname);
     read_textwalk();
     engine_render_lights = 1;
     ingame.DisplayMode = DpM_MENUS;

@@ -3,6 +3,8 @@
 // the unique-id and nearest-building searches.
 #include "lvfiles.h"
 
+#include "enginprim.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -121,8 +123,8 @@ TqBool level_vehicle_setup(Thing *p_thing, const u8 *matx, TqBool *mech_ready, u
     for (int i = 0; i < 9; i++)
         local_mats[mat].R[i / 3][i % 3] = rd_s32(matx + 4 * i);
     p_thing->U.UVehicle.MatrixIndex = mat;
-    s16 obj = copy_prim_obj_to_game_object((s16)(p_thing->X >> 8), (s16)(p_thing->Y >> 8),
-        (s16)(p_thing->Z >> 8), prim_unknprop01 + p_thing->StartFrame);
+    s16 obj = (s16)copy_prim_obj_to_game_object((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8),
+        (s16)(prim_unknprop01 + p_thing->StartFrame), (s16)(p_thing->Y >> 8));
     p_thing->U.UVehicle.Object = obj;
     if (obj > 0 && game_objects != nullptr && (u32)obj < game_objects_limit)
         game_objects[obj].ThingIndex = p_thing->SelfIndex;

@@ -552,7 +552,7 @@ static void remap_page5_texture(FloorTexture *p_tex)
 {
     if (p_tex->Page != 5)
         return;
-    u8 *uv = &p_tex->TMapX1;
+    u8 *uv = &p_tex->U0;
     for (int k = 0; k < 8; k += 2) {
         uv[k] = (u8)(uv[k] + 64);
         uv[k + 1] = (u8)(uv[k + 1] - 96);

@@ -23,7 +23,7 @@ u32 scratch_buf1_size;
 // them: a full 256 x 256 frame or page written into the 2,160 bytes of
 // prim_objects would run over the arrays carved after it.
 static u8 scratch_buf1_mem[SCRATCH_BUF1_SIZE];
-u8 game_perspective;
+
 
 FloorTexture *game_textures;
 FaceTexture *game_face_textures;

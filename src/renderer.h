@@ -1,26 +1,24 @@
 // 3D world and renderer: what the rest of the game calls.
 #pragma once
 #include "lqtypes.h"
+#include "engincam.h"
+#include "enginprim.h"
+#include "engintxtr.h"
 
-#define TEXTURE_PAGE_SIZE 65536
-// Capacity of `vec_tmap`; the last entry stays null to end the list.
-#define TEXTURE_PAGES_MAX 32
-
-// Texture pages, ended by a null entry.
-extern u8 *vec_tmap[TEXTURE_PAGES_MAX + 1];
-extern u8 *tmaps_extra_buf;
-extern u32 tmaps_extra_len;
-
+#define COLOUR_LOOKUP_LEN 16
+enum ColourLookupEntries {
+    COLOUR_BLINK_YELLOW = 11,  // yellow and black, one step a turn
+    COLOUR_BLINK_RED = 12,     // red and white
+};
 // Interface colours: 0 black, 1 white, 2 red, 3 green, 4 blue, 5 yellow,
-// 6 cyan, 7 magenta, 8..10 greys.
-extern u8 colour_lookup[11];
-
-extern s32 engn_xc, engn_yc, engn_zc;
-extern s32 engn_cam_yaw, engn_cam_tilt;
+// 6 cyan, 7 magenta, 8..10 greys, 11 and 12 blinking.
+extern u8 colour_lookup[COLOUR_LOOKUP_LEN];
+extern u8 colour_mix_lookup[12];
+extern u8 colour_sel_grey[4], colour_sel_green[4], colour_sel_blue[4], colour_sel_red[4], colour_sel_purple[4];
+extern s32 unkn_changing_color_counter1;
+// Brightness offset of the display palette, -63 .. 63.
 extern s16 momentary_brightness;
-extern s32 unkn2_pos_x, unkn2_pos_y, unkn2_pos_z;
 extern s32 data_1c8428;
-extern s32 prim_unknprop01;
 extern u8 engine_render_lights;
 extern const char *primvehobj_fname;
 
@@ -31,12 +29,9 @@ extern u8 *melement_ani, *mele_ani_end;
 extern u8 *nstart_ani, *nstart_ani_end;
 extern u8 *frame, *frame_end;
 
-int alloc_texturemaps(int count);
-void free_texturemaps();
 void FIRE_init();
 void setup_color_lookups();
-void read_primveh_obj(const char *fname, int flag);
-void read_textwalk();
+void palette_apply_brightness(u8 *palette);
 void show_game_engine();
 void gproc3_unknsub2();
 void update_unkn_changing_colors();
@@ -52,31 +47,11 @@ void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
 void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity);
 extern u16 next_full_light;
 void set_nuclear_shade_point(s32 x, s32 y, s32 z);
-// Walk class bits of a floor texture (bit 0x2 water).
-u16 get_my_texture_bits(u16 texture);
-TqBool my_texture_is_only_using_index(u16 texture, u16 cell);
 
 // --- Appended by the display glue.
-// The view's scale and the size in cells of the drawn area.
-extern s16 overall_scale;
-extern s16 render_area_a, render_area_b;
-extern s16 user_zoom_min, user_zoom_max;
-s32 get_overall_scale_min();
-s32 get_render_area_for_zoom(s16 zoom);
 void change_brightness_from_normal(s16 delta);
 
 // --- Appended by the collision code (its debug overlay).
-// A point to project: relative to the camera on input (X3d, Y3d, Z3d); the
-// screen position X, Y and the clip flags on output.
-struct EnginePoint {
-    s32 X;
-    s32 Y;
-    s32 X3d;
-    s32 Y3d;
-    s32 Z3d;
-    u8 Flags;
-};
-EnginePoint *transform_point(EnginePoint *p_point);
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
 void draw_number_transformed_at_ground(s32 x, s32 z, s32 number);
 // --- Appended by the people: lighting of things and debug text in the view.
@@ -85,6 +60,3 @@ void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
 
-// Copies a template object to a map point as a new world object; its index,
-// 0 when none was made.
-s16 copy_prim_obj_to_game_object(s16 x, s16 y, s16 z, s32 prim);

@@ -345,15 +345,15 @@ TEST_F(MapFile, PageFiveTexturesMovedToPageFour)
     m.FloorTextures.resize(3);
     m.FloorTextures[0].Page = 5;
     m.FloorTextures[1].Page = 5;
-    m.FloorTextures[1].TMapX1 = 200;
-    m.FloorTextures[1].TMapY1 = 10;
+    m.FloorTextures[1].U0 = 200;
+    m.FloorTextures[1].V0 = 10;
     m.FloorTextures[2].Page = 3;
     ASSERT_EQ(load(fx_map_mad(m)), 1);
     fill_floor_textures();
     EXPECT_EQ(game_textures[0].Page, 5); // entry 0 is left alone
     EXPECT_EQ(game_textures[1].Page, 4);
-    EXPECT_EQ(game_textures[1].TMapX1, 8);
-    EXPECT_EQ(game_textures[1].TMapY1, 170);
+    EXPECT_EQ(game_textures[1].U0, 8);
+    EXPECT_EQ(game_textures[1].V0, 170);
     EXPECT_EQ(game_textures[2].Page, 3);
 }
 

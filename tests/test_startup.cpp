@@ -28,6 +28,7 @@
 #include "lqscreen.h"
 #include "menus.h"
 #include "renderer.h"
+#include "fx_primveh.h"
 
 namespace {
 
@@ -270,8 +271,11 @@ TEST(StartupFiles, WithoutAPaletteTheNamedColoursAreTheDummies)
 // template-object step left in the renderer's fields.
 [[noreturn]] void exit_with_template_fields(s64)
 {
-    bool set = prim_unknprop01 == 1000 && unkn2_pos_x == 64 && unkn2_pos_y == 64 && unkn2_pos_z == 64 &&
-        data_1c8428 == 0 && engine_render_lights == 1;
+    // The host sets 1000 before the read; the sample file's own value replaces it.
+    FxPrimFile sample = fx_primveh_sample();
+    bool set = prim_unknprop01 == sample.unknprop01 && next_prim_object == sample.objects.size() &&
+        next_prim_object_face4 == sample.faces4.size() && unkn2_pos_x == 64 && unkn2_pos_y == 64 &&
+        unkn2_pos_z == 64 && data_1c8428 == 0 && engine_render_lights == 1;
     _exit(set ? 42 : 43);
 }
 

@@ -14,6 +14,12 @@ namespace {
 
 class ThingTurns : public ThingWorld {
 protected:
+    // The temporary lights are made around the camera: put it at the origin.
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        engn_xc = engn_zc = 0;
+    }
     void turn()
     {
         process_things();
