@@ -1,6 +1,8 @@
 // Stand-in for the 3D world and renderer until its modules are written:
 // each function does the least its callers rely on.
 #include "renderer.h"
+#include "engine_records.h"
+#include "memory_table.h"
 
 #include "display.h"
 #include "lqbitfont.h"
@@ -166,3 +168,19 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
 void calc_lighting(Thing *p_thing) { (void)p_thing; }
 void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }
+
+// Faces block walking unless flagged walkable.
+TqBool face_is_blocking_walk(s16 face)
+{
+    if (face > 0) {
+        if (game_object_faces3 == nullptr || (u32)face >= game_object_faces3_limit)
+            return true;
+        return (game_object_faces3[face].Flags & 0x04) == 0;
+    }
+    if (face < 0) {
+        if (game_object_faces4 == nullptr || (u32)(-face) >= game_object_faces4_limit)
+            return true;
+        return (game_object_faces4[-face].Flags & 0x04) == 0;
+    }
+    return false;
+}

@@ -4,6 +4,7 @@
 #include "weapon.h"
 
 #include "map.h"
+#include "person_move.h"
 #include "thing.h"
 
 u8 dont_bother_with_explode_faces;
@@ -154,4 +155,11 @@ u8 gun_out_anim(Thing *p_person, u8 use)
     if (p_person->U.UPerson.CurrentWeapon == 0)
         return 0;
     return use == 1 ? 14 : use == 2 ? 6 : 1;
+}
+
+// Razor wire takes nobody.
+TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
+{
+    (void)p_person, (void)wire;
+    return false;
 }

@@ -54,6 +54,8 @@ extern u16 next_full_light;
 void set_nuclear_shade_point(s32 x, s32 y, s32 z);
 // Walk class bits of a floor texture (bit 0x2 water).
 u16 get_my_texture_bits(u16 texture);
+// Whether a triangle (above 0) or quad (below 0) face blocks walking.
+TqBool face_is_blocking_walk(s16 face);
 TqBool my_texture_is_only_using_index(u16 texture, u16 cell);
 
 // --- Appended by the display glue.
