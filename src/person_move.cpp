@@ -495,11 +495,14 @@ void process_im_shoved(Thing *p_person)
     s32 dir = (p_person->U.UPerson.ShoveCount + 7) & 7;
     p_person->VX = angle_direction[dir][0] >> 4;
     p_person->VZ = angle_direction[dir][1] >> 4;
+    // A successful step clears ShoveCount; the shove goes on from the count
+    // held before it, turning one eighth each turn until it runs out.
+    u8 count = p_person->U.UPerson.ShoveCount;
     s32 r = person_move(p_person);
     p_person->VX = (s16)vx;
     p_person->VZ = (s16)vz;
     if (r == 0)
-        p_person->U.UPerson.ShoveCount--;
+        p_person->U.UPerson.ShoveCount = (u8)(count - 1);
     else
         p_person->U.UPerson.ShoveCount = 0;
 }
