@@ -759,12 +759,17 @@ void use_nav_data(Thing *p_thing, s32 unused)
         path_free_linked_list(*p_index);
         *p_index = 0;
     }
+    // A byte holds the count and 0 marks a free record: a longer path keeps
+    // its first 254 waypoints and the destination.
     s32 length = g_fat_data.PathLength;
-    s32 first_kept = 0;
+    s32 last = length - 1;
+    if (length > NAV_WAYPOINTS_COUNT) {
+        length = NAV_WAYPOINTS_COUNT;
+        last = length - 1;
+    }
     if (length > MY_PATH_WAYPOINTS_LIMIT) {
-        LqErrorLog("KRVN: %s: Path of %d waypoints cut to the last %d\n", "use_nav_data", length,
+        LqErrorLog("KRVN: %s: Path of %d waypoints cut to %d, the destination kept last\n", "use_nav_data", length,
             (s32)MY_PATH_WAYPOINTS_LIMIT);
-        first_kept = length - MY_PATH_WAYPOINTS_LIMIT;
         length = MY_PATH_WAYPOINTS_LIMIT;
     }
     if (length <= 0 || path_count + length / 4 > MY_PATHS_POOL_LIMIT) {
@@ -781,7 +786,7 @@ void use_nav_data(Thing *p_thing, s32 unused)
             if (cur == 0)
                 break;
         }
-        const NavWayPoint &wp = g_fat_data.WayPoints[first_kept + k];
+        const NavWayPoint &wp = g_fat_data.WayPoints[(k == length - 1) ? last : k];
         my_paths[cur].X[k & 3] = (s16)(wp.x8 >> 8);
         my_paths[cur].Z[k & 3] = (s16)(wp.y8 >> 8);
     }

@@ -346,15 +346,17 @@ TEST_F(Walk, LongPathKeepsTheLast255WaypointsWithTheDestination)
     ASSERT_NE(p->U.UPerson.PathIndex, 0);
     EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].WayPointCount, 255);
     s32 x = 0, z = 0, steps = 0;
-    s32 lx = 0;
+    s32 lx = 0, second_last = 0;
     while (path_current_waypoint(p, &x, &z) && steps < 300) {
+        second_last = lx;
         lx = x;
         steps++;
         do_next_navigate_index(p);
     }
     EXPECT_EQ(steps, 255);
     EXPECT_EQ(lx, 1000 + 255);
-    EXPECT_NE(log_text().find("cut to the last 255"), std::string::npos);
+    EXPECT_EQ(second_last, 1000 + 253);
+    EXPECT_NE(log_text().find("cut to 255, the destination kept last"), std::string::npos);
 }
 
 TEST_F(Walk, BuilderRulesRegionTempPathAndRange)
@@ -402,6 +404,45 @@ TEST_F(Walk, TwoTriangleSquareGivesOneWaypointOneRecordOneSearch)
     EXPECT_EQ(my_paths[q->U.UPerson.PathIndex].X[0], 9000);
     EXPECT_TRUE(q->Flag2 & PF2_NO_ROUTE);
     EXPECT_TRUE(q->Flag2 & PF2_TEMP_PATH);
+}
+
+TEST_F(Walk, WalkwayStartIsTheFacesWalkPoint)
+{
+    FxMesh m = fx_mesh_square(0, 2048, 4096, 4096);
+    s32 deck = fx_mesh_add_deck(m, FxRect{1024, 0, 2048, 1024});
+    fx_mesh_seal_ground(m);
+    install(m);
+    std::vector<Object> objects(2);
+    std::vector<ObjectPoint> points(4);
+    objects[1].MapX = 1024;
+    objects[1].MapZ = 0;
+    const s16 corners[4][2] = {{0, 0}, {1024, 0}, {0, 1024}, {1024, 1024}};
+    for (int k = 0; k < 4; k++) {
+        points[k].X = corners[k][0];
+        points[k].Z = corners[k][1];
+        faces4[1].PointNo[k] = (u16)k;
+    }
+    faces4[1].Object = 1;
+    faces4[1].WalkTriA = (s16)deck;
+    u32 saved_limits[2] = {game_objects_limit, game_object_points_limit};
+    game_objects = objects.data();
+    game_object_points = points.data();
+    game_objects_limit = 2;
+    game_object_points_limit = 4;
+    Thing *p = walker(1600, 600, 0, 0);
+    p->U.UPerson.OnFace = -1;
+    build_navigate_path(p, 1900, 900, 0);
+    EXPECT_EQ(g_nav_data.Ax8, 1280 * 256);
+    EXPECT_EQ(g_nav_data.Ay8, 256 * 256);
+    // A face beyond the stored ones starts at the person's own position.
+    p->Flag2 = 0;
+    p->U.UPerson.OnFace = -100;
+    build_navigate_path(p, 1900, 900, 0);
+    EXPECT_EQ(g_nav_data.Ax8, 1600 * 256);
+    game_objects = nullptr;
+    game_object_points = nullptr;
+    game_objects_limit = saved_limits[0];
+    game_object_points_limit = saved_limits[1];
 }
 
 TEST_F(Walk, ChaseOnlyWithinSixteenTilesAndAreaLimit)
