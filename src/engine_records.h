@@ -91,7 +91,7 @@ struct ObjectFace3 {
     u16 Light[3];
     u16 FaceNormal;
     u16 Dim;          // static faces: the walk list header
-    s16 Unkn30;
+    s16 WalkTri;      // ground mesh triangle standing for the face, -1 none
 };
 KV_RECORD_SIZE(ObjectFace3, 32);
 KV_RECORD_OFFSET(ObjectFace3, PointNo, 0);
@@ -104,7 +104,7 @@ KV_RECORD_OFFSET(ObjectFace3, PointNormal, 14);
 KV_RECORD_OFFSET(ObjectFace3, Light, 20);
 KV_RECORD_OFFSET(ObjectFace3, FaceNormal, 26);
 KV_RECORD_OFFSET(ObjectFace3, Dim, 28);
-KV_RECORD_OFFSET(ObjectFace3, Unkn30, 30);
+KV_RECORD_OFFSET(ObjectFace3, WalkTri, 30);
 
 // A quad face.
 struct ObjectFace4 {
@@ -118,7 +118,8 @@ struct ObjectFace4 {
     u16 Light[4];
     u16 FaceNormal;
     u16 Dim;          // static faces: the walk list header; doors: the simple thing
-    s16 Unkn36[2];
+    s16 WalkTriA;     // ground mesh triangles of the halves 0-1-2 and 1-2-3
+    s16 WalkTriB;
 };
 KV_RECORD_SIZE(ObjectFace4, 40);
 KV_RECORD_OFFSET(ObjectFace4, PointNo, 0);
@@ -131,7 +132,8 @@ KV_RECORD_OFFSET(ObjectFace4, PointNormal, 16);
 KV_RECORD_OFFSET(ObjectFace4, Light, 24);
 KV_RECORD_OFFSET(ObjectFace4, FaceNormal, 32);
 KV_RECORD_OFFSET(ObjectFace4, Dim, 34);
-KV_RECORD_OFFSET(ObjectFace4, Unkn36, 36);
+KV_RECORD_OFFSET(ObjectFace4, WalkTriA, 36);
+KV_RECORD_OFFSET(ObjectFace4, WalkTriB, 38);
 
 // A 3 by 3 rotation in 2.14 fixed point (0x4000 = 1.0), row-major (m0 m1 m2 /
 // m3 m4 m5 / m6 m7 m8); its columns are the object's axes.

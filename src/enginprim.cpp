@@ -65,7 +65,7 @@ ObjectFace3 read_face3(Reader &r)
     for (u16 &v : f.Light) v = r.w();
     f.FaceNormal = r.w();
     f.Dim = r.w();
-    f.Unkn30 = r.sw();
+    f.WalkTri = r.sw();
     return f;
 }
 
@@ -82,7 +82,8 @@ ObjectFace4 read_face4(Reader &r)
     for (u16 &v : f.Light) v = r.w();
     f.FaceNormal = r.w();
     f.Dim = r.w();
-    for (s16 &v : f.Unkn36) v = r.sw();
+    f.WalkTriA = r.sw();
+    f.WalkTriB = r.sw();
     return f;
 }
 

@@ -6,8 +6,21 @@
 
 #include <cstring>
 
+#include "collision.h"
+#include "engine_records.h"
+#include "game.h"
+#include "lqlog.h"
+#include "lqmaths.h"
 #include "map.h"
+#include "memory_table.h"
+#include "pathfind.h"
+#include "people.h"
+#include "person_move.h"
+#include "renderer.h"
+#include "thing.h"
+#include "thing_debug.h"
 #include "triangls.h"
+#include "vehicle.h"
 
 s32 tree_dad[ROUTE_TRIANGLES_LIMIT];
 s32 tree_val[ROUTE_TRIANGLES_LIMIT];
@@ -653,4 +666,656 @@ void fatter_than_nothing(const NavData *source, NavData *result, s32 width)
     }
     result->WayPoints[m] = source->WayPoints[count - 1];
     result->PathLength = m + 1;
+}
+
+// --- Stored paths: chains of MyPath records, four waypoints each, handed out
+// from one fixed pool and freed record by record while the mover walks.
+
+MyPath my_paths[MY_PATHS_COUNT];
+s16 head_my_path;
+s16 path_count;
+s32 gamep_unknval_14;
+s32 nav_stats__ThisTurn;
+
+void init_my_paths(void)
+{
+    for (s32 i = 0; i < MY_PATHS_COUNT - 1; i++) {
+        my_paths[i].Next = (s16)(i + 1);
+        my_paths[i].WayPointCount = 0;
+    }
+    my_paths[MY_PATHS_COUNT - 1].Next = 0;
+    my_paths[MY_PATHS_COUNT - 1].WayPointCount = 0;
+    head_my_path = 1;
+    path_count = 1;
+}
+
+static TqBool path_index_valid(s32 i)
+{
+    return i > 0 && i < MY_PATHS_COUNT;
+}
+
+static void path_free_record(s16 i)
+{
+    my_paths[i].WayPointCount = 0;
+    my_paths[i].Next = head_my_path;
+    head_my_path = i;
+    path_count--;
+}
+
+void path_free_linked_list(s16 first)
+{
+    // A chain never holds more records than the pool; a looped one stops there.
+    for (s32 n = 0; path_index_valid(first) && n < MY_PATHS_COUNT; n++) {
+        s16 next = my_paths[first].Next;
+        path_free_record(first);
+        first = next;
+    }
+}
+
+static s16 *thing_path_index(Thing *p_thing)
+{
+    return (p_thing->Type == TT_VEHICLE) ? &p_thing->U.UVehicle.PathIndex : &p_thing->U.UPerson.PathIndex;
+}
+
+static s16 thing_path_index(const Thing *p_thing)
+{
+    return (p_thing->Type == TT_VEHICLE) ? p_thing->U.UVehicle.PathIndex : p_thing->U.UPerson.PathIndex;
+}
+
+void remove_path(Thing *p_thing)
+{
+    p_thing->Flag2 &= ~PF2_NO_ROUTE;
+    s16 *p_index = thing_path_index(p_thing);
+    if (*p_index == 0)
+        return;
+    if (p_thing->Type == TT_PERSON)
+        p_thing->U.UPerson.LastDist = 32000;
+    path_free_linked_list(*p_index);
+    *p_index = 0;
+    p_thing->PathOffset = 0;
+    p_thing->Flag &= ~PF_SIDESTEP;
+}
+
+// Takes the head of the free list; 0 when the list is empty.
+static s16 path_take_record(u8 count)
+{
+    s16 i = head_my_path;
+    if (!path_index_valid(i))
+        return 0;
+    head_my_path = my_paths[i].Next;
+    my_paths[i].WayPointCount = count;
+    my_paths[i].Next = 0;
+    path_count++;
+    return i;
+}
+
+void use_nav_data(Thing *p_thing, s32 unused)
+{
+    (void)unused;
+    s16 *p_index = thing_path_index(p_thing);
+    if (*p_index != 0) {
+        unkn_path_func_001(p_thing, 0);
+        // The old chain goes back to the pool before the new one is counted.
+        path_free_linked_list(*p_index);
+        *p_index = 0;
+    }
+    // A byte holds the count and 0 marks a free record: a longer path keeps
+    // its first 254 waypoints and the destination.
+    s32 length = g_fat_data.PathLength;
+    s32 last = length - 1;
+    if (length > NAV_WAYPOINTS_COUNT) {
+        length = NAV_WAYPOINTS_COUNT;
+        last = length - 1;
+    }
+    if (length > MY_PATH_WAYPOINTS_LIMIT) {
+        LqErrorLog("KRVN: %s: Path of %d waypoints cut to %d, the destination kept last\n", "use_nav_data", length,
+            (s32)MY_PATH_WAYPOINTS_LIMIT);
+        length = MY_PATH_WAYPOINTS_LIMIT;
+    }
+    if (length <= 0 || path_count + length / 4 > MY_PATHS_POOL_LIMIT) {
+        *p_index = 0;
+        return;
+    }
+    s16 cur = path_take_record((u8)length);
+    *p_index = cur;
+    for (s32 k = 0; k < length && cur != 0; k++) {
+        if (k > 3 && (k & 3) == 0) {
+            s16 rec = path_take_record((u8)length);
+            my_paths[cur].Next = rec;
+            cur = rec;
+            if (cur == 0)
+                break;
+        }
+        const NavWayPoint &wp = g_fat_data.WayPoints[(k == length - 1) ? last : k];
+        my_paths[cur].X[k & 3] = (s16)(wp.x8 >> 8);
+        my_paths[cur].Z[k & 3] = (s16)(wp.y8 >> 8);
+    }
+    p_thing->PathOffset = 0;
+}
+
+s32 do_next_navigate_index(Thing *p_thing)
+{
+    s16 *p_index = thing_path_index(p_thing);
+    s16 first = *p_index;
+    if (!path_index_valid(first)) {
+        *p_index = 0;
+        return 1;
+    }
+    p_thing->PathOffset++;
+    u8 n = my_paths[first].WayPointCount;
+    if (p_thing->PathOffset >= n) {
+        path_free_linked_list(first);
+        *p_index = 0;
+        return 1;
+    }
+    if ((p_thing->PathOffset & 3) == 0) {
+        s16 next = my_paths[first].Next;
+        path_free_record(first);
+        *p_index = next;
+    }
+    return 0;
+}
+
+TqBool path_current_waypoint(const Thing *p_thing, s32 *p_x, s32 *p_z)
+{
+    s16 first = thing_path_index(p_thing);
+    if (!path_index_valid(first))
+        return false;
+    *p_x = my_paths[first].X[p_thing->PathOffset & 3];
+    *p_z = my_paths[first].Z[p_thing->PathOffset & 3];
+    return true;
+}
+
+// --- Route set-up into a NavData.
+
+static void nav_result_init(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    p_result->Ax8 = Ax8;
+    p_result->Ay8 = Ay8;
+    p_result->Bx8 = Bx8;
+    p_result->By8 = By8;
+    p_result->PathLength = 0;
+    tree_Ax8 = Ax8;
+    tree_Ay8 = Ay8;
+    tree_Bx8 = Bx8;
+    tree_By8 = By8;
+}
+
+typedef s32 (*PairRoute)(s32 A, s32 B, s32 *route);
+
+// Locates the ends not given, runs the pair search and converts the corridor.
+static void path_init8_with(PairRoute search, s32 start_tri, s32 dest_tri, NavData *p_result, s32 Ax8, s32 Ay8,
+    s32 Bx8, s32 By8)
+{
+    s32 A = (start_tri != -1) ? start_tri : triangle_findSE8(Ax8, Ay8);
+    s32 B = (dest_tri != -1) ? dest_tri : triangle_findSE8(Bx8, By8);
+    if (A == -1 || B == -1)
+        return;
+    s32 n = search(A, B, tree_route);
+    if (n < 0)
+        return;
+    s32 length;
+    s32 count = route_to_path(Ax8, Ay8, Bx8, By8, tree_route, n, p_result, &length);
+    p_result->PathLength = (count > 0) ? count : 0;
+}
+
+void path_init8_thing(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    nav_result_init(p_result, Ax8, Ay8, Bx8, By8);
+    navi_onscreen_debug(0);
+    path_init8_with(ma_triangle_route_3, -1, -1, p_result, Ax8, Ay8, Bx8, By8);
+}
+
+void path_init8_unkn3(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    nav_result_init(p_result, Ax8, Ay8, Bx8, By8);
+    navi_onscreen_debug(0);
+    path_init8_with(ma_triangle_route_4, -1, -1, p_result, Ax8, Ay8, Bx8, By8);
+}
+
+void tri_path_init8(s32 start_tri, s32 dest_tri, NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    nav_result_init(p_result, Ax8, Ay8, Bx8, By8);
+    navi_onscreen_debug(0);
+    // A walk triangle that is not an allocated triangle is located instead.
+    if (start_tri != -1 && !tri_is_allocated(start_tri))
+        start_tri = -1;
+    if (dest_tri != -1 && !tri_is_allocated(dest_tri))
+        dest_tri = -1;
+    path_init8_with(ma_triangle_route_3, start_tri, dest_tri, p_result, Ax8, Ay8, Bx8, By8);
+}
+
+void path_init8_wide(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    nav_result_init(p_result, Ax8, Ay8, Bx8, By8);
+    navi_onscreen_debug(0);
+    path_init8_with(ma_triangle_route, -1, -1, p_result, Ax8, Ay8, Bx8, By8);
+}
+
+void path_init8_tank(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    nav_result_init(p_result, Ax8, Ay8, Bx8, By8);
+    path_init8_with(ma_triangle_route_5, -1, -1, p_result, Ax8, Ay8, Bx8, By8);
+}
+
+// --- Walk points of faces, map units.
+
+// Corners of a face, world map units; false for a face or object or point
+// beyond those stored.
+static TqBool walk_face_corners(u16 object, const u16 *point_no, int count, s32 *xs, s32 *zs)
+{
+    if (game_objects == nullptr || object >= game_objects_limit)
+        return false;
+    const Object *p_obj = &game_objects[object];
+    for (int k = 0; k < count; k++) {
+        if (game_object_points == nullptr || point_no[k] >= game_object_points_limit)
+            return false;
+        xs[k] = p_obj->MapX + game_object_points[point_no[k]].X;
+        zs[k] = p_obj->MapZ + game_object_points[point_no[k]].Z;
+    }
+    return true;
+}
+
+static const ObjectFace3 *walk_tri_face(s32 face)
+{
+    if (face <= 0 || game_object_faces3 == nullptr || (u32)face >= game_object_faces3_limit)
+        return nullptr;
+    return &game_object_faces3[face];
+}
+
+static const ObjectFace4 *walk_quad_face(s32 face)
+{
+    if (face <= 0 || game_object_faces4 == nullptr || (u32)face >= game_object_faces4_limit)
+        return nullptr;
+    return &game_object_faces4[face];
+}
+
+static s64 cross_xz(s32 ax, s32 az, s32 bx, s32 bz, s32 qx, s32 qz)
+{
+    return (s64)(bx - ax) * (qz - bz) - (s64)(bz - az) * (qx - bx);
+}
+
+TqBool set_xz_for_tri(s32 face, s32 *p_x, s32 *p_z)
+{
+    const ObjectFace3 *p_face = walk_tri_face(face);
+    s32 xs[3], zs[3];
+    if (p_face == nullptr || !walk_face_corners(p_face->Object, p_face->PointNo, 3, xs, zs))
+        return false;
+    *p_x = (xs[0] + xs[1] + xs[2]) / 3;
+    *p_z = (zs[0] + zs[1] + zs[2]) / 3;
+    return true;
+}
+
+TqBool set_xz_for_quad_unkn03(s32 face, s32 *p_x, s32 *p_z)
+{
+    const ObjectFace4 *p_face = walk_quad_face(face);
+    s32 xs[4], zs[4];
+    if (p_face == nullptr || !walk_face_corners(p_face->Object, p_face->PointNo, 4, xs, zs))
+        return false;
+    s32 qx = xs[0] + ((xs[1] - xs[0]) >> 2) + ((xs[2] - xs[0]) >> 2);
+    s32 qz = zs[0] + ((zs[1] - zs[0]) >> 2) + ((zs[2] - zs[0]) >> 2);
+    if (cross_xz(xs[0], zs[0], xs[1], zs[1], qx, qz) < 0 || cross_xz(xs[1], zs[1], xs[2], zs[2], qx, qz) < 0
+        || cross_xz(xs[2], zs[2], xs[0], zs[0], qx, qz) < 0) {
+        qx = xs[0];
+        qz = zs[0];
+    }
+    *p_x = qx;
+    *p_z = qz;
+    return true;
+}
+
+TqBool set_xz_for_quad210(s32 face, s32 *p_x, s32 *p_z)
+{
+    const ObjectFace4 *p_face = walk_quad_face(face);
+    s32 xs[4], zs[4];
+    if (p_face == nullptr || !walk_face_corners(p_face->Object, p_face->PointNo, 4, xs, zs))
+        return false;
+    *p_x = xs[3] + ((xs[1] - xs[3]) >> 2) + ((xs[2] - xs[3]) >> 2);
+    *p_z = zs[3] + ((zs[1] - zs[3]) >> 2) + ((zs[2] - zs[3]) >> 2);
+    return true;
+}
+
+TqBool face_walk_point(s16 face, TqBool half_b, s32 *p_x, s32 *p_z, s32 *p_tri)
+{
+    if (face > 0) {
+        if (!set_xz_for_tri(face, p_x, p_z))
+            return false;
+        *p_tri = game_object_faces3[face].WalkTri;
+        return true;
+    }
+    if (face < 0) {
+        TqBool ok = half_b ? set_xz_for_quad210(-face, p_x, p_z) : set_xz_for_quad_unkn03(-face, p_x, p_z);
+        if (!ok)
+            return false;
+        *p_tri = half_b ? game_object_faces4[-face].WalkTriB : game_object_faces4[-face].WalkTriA;
+        return true;
+    }
+    return false;
+}
+
+// --- Route builders for people.
+
+static void fat_data_direct(s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    g_fat_data.Ax8 = Ax8;
+    g_fat_data.Ay8 = Ay8;
+    g_fat_data.Bx8 = Bx8;
+    g_fat_data.By8 = By8;
+    g_fat_data.PathLength = 1;
+    g_fat_data.WayPoints[0].x8 = Bx8;
+    g_fat_data.WayPoints[0].y8 = By8;
+}
+
+static u8 region_of_fine(s32 x8, s32 z8)
+{
+    return map_element(x8 >> 16, z8 >> 16)->Flags;
+}
+
+static TqBool person_refused_temp_path(Thing *p_person)
+{
+    if (!(p_person->Flag & PF_PLAYER_AGENT) && (p_person->Flag2 & PF2_TEMP_PATH)) {
+        p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        return true;
+    }
+    return false;
+}
+
+// Stores the route found, or the direct waypoint with the failure flags.
+static s32 person_route_result(Thing *p_person, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
+{
+    if (g_nav_data.PathLength != 0) {
+        fatter_than_nothing(&g_nav_data, &g_fat_data, NAV_PUSH_PERSON);
+        use_nav_data(p_person, 0);
+        return 1;
+    }
+    fat_data_direct(Ax8, Ay8, Bx8, By8);
+    use_nav_data(p_person, 0);
+    count_fnavs(0);
+    p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+    return 0;
+}
+
+// Walk point (map units) and walk triangle of the face a person stands on;
+// false when the face is not a valid one.
+static TqBool person_face_start(const Thing *p_person, s16 face, s32 *p_x, s32 *p_z, s32 *p_tri)
+{
+    (void)p_person;
+    return face_walk_point(face, (p_person->Flag & PF_QUAD_HALF_B) != 0, p_x, p_z, p_tri);
+}
+
+s32 build_navigate_path(Thing *p_person, s32 x, s32 z, s32 unused)
+{
+    (void)unused;
+    if (!(p_person->Flag2 & PF2_INSANE))
+        p_person->U.UPerson.BumpCount = 0;
+    if (person_refused_temp_path(p_person))
+        return 0;
+    if (p_person->Flag & PF_IN_VEHICLE)
+        return 0;
+    p_person->U.UPerson.LastDist = 32000;
+    s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
+    if (!map_coords_in_range(px, pz) || !map_coords_in_range(x, z)) {
+        p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        p_person->U.UPerson.PathIndex = 0;
+        return 0;
+    }
+    s32 Bx8 = x * 256, By8 = z * 256;
+    u8 region = region_of_fine(p_person->X, p_person->Z);
+    if (region != 0 && region == region_of_fine(Bx8, By8)) {
+        fat_data_direct(p_person->X, p_person->Z, Bx8, By8);
+        gamep_unknval_14++;
+        use_nav_data(p_person, 0);
+        return 1;
+    }
+    nav_stats__ThisTurn++;
+    s32 fx, fz, tri;
+    if (p_person->U.UPerson.OnFace != 0 && person_face_start(p_person, p_person->U.UPerson.OnFace, &fx, &fz, &tri))
+        tri_path_init8(tri, -1, &g_nav_data, fx * 256, fz * 256, Bx8, By8);
+    else
+        path_init8_thing(&g_nav_data, p_person->X, p_person->Z, Bx8, By8);
+    return person_route_result(p_person, p_person->X, p_person->Z, Bx8, By8);
+}
+
+static s32 clamp_2048(s32 v)
+{
+    return (v < -2048) ? -2048 : (v > 2048) ? 2048 : v;
+}
+
+// Octagonal distance estimate of fine-unit deltas.
+static s32 route_octagonal(s32 dx, s32 dz)
+{
+    dx = (dx < 0) ? -dx : dx;
+    dz = (dz < 0) ? -dz : dz;
+    return (dx > dz) ? dx + (dz >> 1) : dz + (dx >> 1);
+}
+
+s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
+{
+    TngUPerson *p_up = &p_person->U.UPerson;
+    if (p_person->Flag & PF_IN_VEHICLE) {
+        s16 veh = p_up->Vehicle;
+        if (veh <= 0 || veh >= THINGS_LIMIT || things[veh].SubType != VEH_SUBTYPE_TRAIN)
+            return 0;
+    }
+    if (person_refused_temp_path(p_person))
+        return 0;
+    s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
+    s32 tx = p_target->X >> 8, tz = p_target->Z >> 8;
+    if (p_up->AreaCommand != 0 && !check_person_within(p_up->ComCur, tx, tz))
+        return build_navigate_path(p_person, px + clamp_2048(tx - px), pz + clamp_2048(tz - pz), 0);
+    p_up->LastDist = 32000;
+    if (!(p_person->Flag2 & PF2_INSANE))
+        p_up->BumpCount = 0;
+    p_person->Flag2 |= PF2_TURN_MARK;
+    if (!map_coords_in_range(px, pz) || !map_coords_in_range(tx, tz)) {
+        p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        return 0;
+    }
+    u8 region = region_of_fine(p_person->X, p_person->Z);
+    if (region != 0 && region == region_of_fine(p_target->X, p_target->Z)) {
+        fat_data_direct(p_person->X, p_person->Z, p_target->X, p_target->Z);
+        gamep_unknval_14++;
+        use_nav_data(p_person, 0);
+        return 1;
+    }
+    s32 Ax8 = p_person->X, Ay8 = p_person->Z, start_tri = -1;
+    s32 fx, fz, tri;
+    if (p_up->OnFace != 0 && face_walk_point(p_up->OnFace, (p_person->Flag & PF_QUAD_HALF_B) != 0, &fx, &fz, &tri)) {
+        Ax8 = fx * 256, Ay8 = fz * 256, start_tri = tri;
+    }
+    s32 Bx8 = p_target->X, By8 = p_target->Z, dest_tri = -1;
+    const TngUPerson *p_tp = &p_target->U.UPerson;
+    if (p_target->Type == TT_PERSON && p_tp->OnFace != 0
+        && face_walk_point(p_tp->OnFace, (p_target->Flag & PF_QUAD_HALF_B) != 0, &fx, &fz, &tri)) {
+        Bx8 = fx * 256, By8 = fz * 256, dest_tri = tri;
+    } else if (p_target->Type == TT_PERSON && (p_target->Flag & PF_IN_VEHICLE) && p_tp->Vehicle > 0
+        && p_tp->Vehicle < THINGS_LIMIT && things[p_tp->Vehicle].SubType == VEH_SUBTYPE_TRAIN) {
+        const Thing *p_train = &things[p_tp->Vehicle];
+        if (p_train->Type != TT_VEHICLE)
+            return 0;
+        // Without a stored floor face the train's position stands for it.
+        Bx8 = p_train->X, By8 = p_train->Z;
+    }
+    nav_stats__ThisTurn++;
+    // The chase draw is made last, once every other condition holds.
+    if (route_octagonal(Bx8 - Ax8, By8 - Ay8) < 1048576 && start_tri == -1 && dest_tri == -1
+        && !(p_person->Flag & PF_PLAYER_AGENT) && p_up->Target2 != 0 && p_up->AreaCommand == 0
+        && !(p_person->Flag & PF_PERSUADED) && p_person->SubType != 7 && (LqRandomAnyShort() & 1)) {
+        p_up->Flag3 |= PF3_CHASE_ROUTE;
+        navi2_unkn_counter++;
+        path_init8_unkn3(&g_nav_data, Ax8, Ay8, Bx8, By8);
+        set_person_animmode_run(p_person);
+    } else {
+        p_up->Flag3 &= ~PF3_CHASE_ROUTE;
+        navi2_unkn_counter++;
+        tri_path_init8(start_tri, dest_tri, &g_nav_data, Ax8, Ay8, Bx8, By8);
+    }
+    return person_route_result(p_person, Ax8, Ay8, Bx8, By8);
+}
+
+// --- Routes for flyers and tanks over the air mesh.
+
+typedef s32 (*LineTest)(s32 x1, s32 z1, s32 x2, s32 z2);
+typedef void (*VehicleSearch)(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8);
+
+static s32 vehicle_route(Thing *p_vehicle, s32 x, s32 z, LineTest line_test, VehicleSearch search,
+    const s32 *p_last_x, const s32 *p_last_z)
+{
+    s32 vx = p_vehicle->X >> 8, vz = p_vehicle->Z >> 8;
+    if (!map_coords_in_range(vx, vz) || !map_coords_in_range(x, z))
+        return 0;
+    s32 Bx8 = x * 256, By8 = z * 256;
+    u8 region = region_of_fine(p_vehicle->X, p_vehicle->Z);
+    if (region != 0) {
+        gamep_unknval_14++;
+        if (region == region_of_fine(Bx8, By8)) {
+            fat_data_direct(p_vehicle->X, p_vehicle->Z, Bx8, By8);
+            use_nav_data(p_vehicle, 0);
+            return 1;
+        }
+    }
+    if (line_test(vx, vz, x, z) == COL_LINE_CLEAR) {
+        fat_data_direct(p_vehicle->X, p_vehicle->Z, Bx8, By8);
+        use_nav_data(p_vehicle, 0);
+        return 1;
+    }
+    triangulation_select(2);
+    nav_stats__ThisTurn++;
+    search(&g_nav_data, p_vehicle->X, p_vehicle->Z, Bx8, By8);
+    if (g_nav_data.PathLength != 0) {
+        fatter_than_nothing(&g_nav_data, &g_fat_data, NAV_PUSH_VEHICLE);
+        use_nav_data(p_vehicle, 0);
+        triangulation_select(1);
+        return 1;
+    }
+    count_fnavs(-1);
+    triangulation_select(1);
+    fat_data_direct(p_vehicle->X, p_vehicle->Z, *p_last_x * 256, *p_last_z * 256);
+    use_nav_data(p_vehicle, 0);
+    return 1;
+}
+
+s32 lumivor_initialise_route(Thing *p_vehicle, s32 x, s32 z)
+{
+    return vehicle_route(p_vehicle, x, z, func_5fe50, path_init8_wide, &dword_1AA3AC, &dword_1AA3B0);
+}
+
+s32 build_tank_path(Thing *p_vehicle, s32 x, s32 z)
+{
+    return vehicle_route(p_vehicle, x, z, tank_los, path_init8_tank, &dword_1AA3A4, &dword_1AA3A8);
+}
+
+// --- Run-time mesh edits, landing places and the collision free lists.
+
+void make_triangle_solid(s32 index)
+{
+    if (selected_triangulation_no != 1)
+        return;
+    const Triangulation *p_tr = &triangulation[0];
+    if (index < p_tr->base_Triangles || index >= p_tr->max_Triangles || triangulation_arrays[0].Triangles == nullptr)
+        return;
+    tri_ptr(index)->solid |= TRSOLID_MADE_SOLID;
+}
+
+void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2)
+{
+    if (triangulation_arrays[0].Triangles == nullptr || triangulation_arrays[0].Points == nullptr)
+        return;
+    s32 rx1 = 256 * x1, rx2 = 256 * (x2 + 1), rz1 = 256 * z1, rz2 = 256 * (z2 + 1);
+    const Triangulation *p_tr = &triangulation[0];
+    s32 count = p_tr->ix_Triangles;
+    if (count > p_tr->max_Triangles)
+        count = p_tr->max_Triangles;
+    static const s32 edge_corners[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    for (s32 t = 0; t < count; t++) {
+        TrTriangle *p_t = tri_ptr(t);
+        if (p_t->solid & TRSOLID_MADE_SOLID)
+            continue;
+        TqBool in[3];
+        s32 px[3], pz[3];
+        TqBool ok = true;
+        for (s32 k = 0; k < 3; k++) {
+            s32 p = p_t->point[k];
+            if (p < 0 || p >= p_tr->max_Points) {
+                ok = false;
+                break;
+            }
+            px[k] = point_ptr(p)->x;
+            pz[k] = point_ptr(p)->y;
+            in[k] = px[k] >= rx1 && px[k] <= rx2 && pz[k] >= rz1 && pz[k] <= rz2;
+        }
+        if (!ok || (!in[0] && !in[1]))
+            continue;
+        for (s32 e = 0; e < 3; e++) {
+            s32 a = edge_corners[e][0], b = edge_corners[e][1];
+            if (!in[a] || !in[b] || (p_t->enter & (1 << e)))
+                continue;
+            if (func_5fcf4(px[a], pz[a], px[b], pz[b]) == 0)
+                continue;
+            s32 n = p_t->neighbour[e];
+            if (n < 0 || n >= p_tr->max_Triangles)
+                continue;
+            TrTriangle *p_n = tri_ptr(n);
+            if (p_n->solid & TRSOLID_MADE_SOLID)
+                continue;
+            p_t->enter |= (u8)(1 << e);
+            for (s32 f = 0; f < 3; f++) {
+                if (p_n->neighbour[f] == t) {
+                    p_n->enter |= (u8)(1 << f);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
+{
+    if (x < 0 || x >= 8388608 || z < 0 || z >= 8388608 || game_my_big_map == nullptr)
+        return false;
+    s32 tx = x >> 16, tz = z >> 16;
+    const MapElement *p_mapel = map_element(tx, tz);
+    if ((p_mapel->ColumnHead & 0xFFF) != 0)
+        return false;
+    s32 tx1 = (tx + 1) & 127, tz1 = (tz + 1) & 127;
+    s32 alts[4] = {map_element(tx, tz)->Alt, map_element(tx1, tz)->Alt, map_element(tx, tz1)->Alt,
+        map_element(tx1, tz1)->Alt};
+    s32 lo = alts[0], hi = alts[0];
+    for (s32 a : alts) {
+        lo = (a < lo) ? a : lo;
+        hi = (a > hi) ? a : hi;
+    }
+    u16 bits = get_my_texture_bits(p_mapel->Texture & 0x3FFF);
+    if (hi - lo > 12)
+        bits |= 0x02;
+    return (bits & 0x02) == 0;
+}
+
+void init_col_vects_linked_list(void)
+{
+    link__MapColListEmptyHead = 0;
+    link__MapColVectEmptyHead = 0;
+    // Only records that exist are chained; record 0 is never handed out.
+    s32 list_cap = (game_col_vects_list != nullptr) ? (s32)game_col_vects_list_limit : 0;
+    s32 vect_cap = (game_col_vects != nullptr) ? (s32)game_col_vects_limit : 0;
+    s32 lists = 0, vects = 0;
+    for (s32 i = 0; i < COL_VECTS_LIST_SPARE; i++) {
+        s32 e = next_vects_list + i;
+        if (e <= 0 || e >= list_cap)
+            continue;
+        game_col_vects_list[e].Next = link__MapColListEmptyHead;
+        link__MapColListEmptyHead = (u16)e;
+        lists++;
+    }
+    for (s32 i = 0; i < COL_VECTS_SPARE; i++) {
+        s32 v = next_col_vect + i;
+        if (v <= 0 || v >= vect_cap)
+            continue;
+        game_col_vects[v].Face = (s16)link__MapColVectEmptyHead;
+        link__MapColVectEmptyHead = (u16)v;
+        vects++;
+    }
+    if (lists < COL_VECTS_LIST_SPARE || vects < COL_VECTS_SPARE)
+        LqErrorLog("KRVN: %s: Only %d free collision list entries and %d free vectors\n",
+            "init_col_vects_linked_list", lists, vects);
 }

@@ -4,7 +4,13 @@
 #include "people.h"
 
 #include "control.h"
+#include "command.h"
+#include "lqlog.h"
+#include "lqmaths.h"
 #include "map.h"
+#include "options.h"
+#include "pathfind.h"
+#include "person_move.h"
 #include "thing.h"
 
 GroupAction group_actions[GROUP_ACTIONS_COUNT];
@@ -44,9 +50,6 @@ void process_tasered_person(Thing *p_person) { (void)p_person; }
 void process_knocked_out(Thing *p_person) { (void)p_person; }
 void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { (void)p_person, (void)weapon; }
 void person_intel(Thing *p_person) { (void)p_person; }
-// No paths are made yet, so there is nothing to free.
-void remove_path(Thing *p_thing) { (void)p_thing; }
-void process_im_shoved(Thing *p_person) { p_person->U.UPerson.ShoveCount = 0; }
 void person_recoil(Thing *p_person) { p_person->Flag &= ~PF_RECOIL; }
 void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
@@ -59,8 +62,22 @@ s16 person_command_until_check_condition(Thing *p_person, s16 cmd)
     return -1;
 }
 
-// Commands start nothing yet; the script moves on at the next NONE_STATE.
-void person_init_command(Thing *p_person) { (void)p_person; }
+// Only GO_TO_POINT is started: a route to the command's point; any other
+// command is finished at once and the script moves on at the next NONE_STATE.
+void person_init_command(Thing *p_person)
+{
+    const Command *p_cmd = person_command_checked(p_person, p_person->U.UPerson.ComCur, "person_init_command");
+    if (debug_log_things & 0x1)
+        LqErrorLog("KRVN: %s: Thing %s %d inits %s %d\n", "person_init_specific_command",
+            thing_type_name(p_person->Type, p_person->SubType), p_person->SelfIndex,
+            command_codename(p_person->U.UPerson.ComCur), p_person->U.UPerson.ComCur);
+    if (p_cmd == nullptr || p_cmd->Type != TNG_CMD_GO_TO_POINT)
+        return;
+    p_person->U.UPerson.GotoX = p_cmd->X;
+    p_person->U.UPerson.GotoZ = p_cmd->Z;
+    build_navigate_path(p_person, p_cmd->X, p_cmd->Z, 0);
+    p_person->State = GOTO_POINT;
+}
 void person_kill_target2(Thing *p_person) { (void)p_person; }
 void process_protect_person(Thing *p_person) { (void)p_person; }
 void process_wander(Thing *p_person) { (void)p_person; }
@@ -88,7 +105,30 @@ TqBool person_is_executing_commands(s16 tng_idx)
 }
 
 // --- State handlers.
-void person_goto_point(Thing *p_person) { (void)p_person; }
+// Heads for the current waypoint and takes the next one within 30 map units.
+void person_goto_point(Thing *p_person)
+{
+    if (p_person->U.UPerson.PathIndex == 0) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    s32 wx, wz;
+    if (!path_current_waypoint(p_person, &wx, &wz)) {
+        remove_path(p_person);
+        p_person->State = NONE_STATE;
+        return;
+    }
+    s32 dx = wx - (p_person->X >> 8), dz = wz - (p_person->Z >> 8);
+    s32 dist = (s32)LqSqrL((u32)(dx * dx + dz * dz));
+    if (dist < 30) {
+        if (do_next_navigate_index(p_person))
+            p_person->State = NONE_STATE;
+        return;
+    }
+    p_person->VX = 256 * dx / dist;
+    p_person->VZ = 256 * dz / dist;
+    person_move(p_person);
+}
 void person_wait(Thing *p_person) { (void)p_person; }
 void person_pickup(Thing *p_person) { (void)p_person; }
 void person_drop_item(Thing *p_person) { (void)p_person; }
@@ -325,4 +365,25 @@ TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount)
     (void)vehicle;
     (void)amount;
     return false;
+}
+// --- Services the step asks of later modules.
+// Every point lies inside a command's area.
+TqBool check_person_within(u16 cmd, s32 x, s32 z)
+{
+    (void)cmd, (void)x, (void)z;
+    return true;
+}
+// No item is wanted.
+void should_i_get_item(Thing *p_person, s16 item) { (void)p_person, (void)item; }
+// No vehicle is boarded.
+TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle)
+{
+    (void)p_person, (void)p_vehicle;
+    return false;
+}
+// Doors open.
+s32 create_intelligent_door(s16 vect)
+{
+    (void)vect;
+    return 1;
 }

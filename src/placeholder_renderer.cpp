@@ -1,6 +1,8 @@
 // Stand-in for the 3D world and renderer until its modules are written:
 // each function does the least its callers rely on.
 #include "renderer.h"
+#include "engine_records.h"
+#include "memory_table.h"
 
 #include "display.h"
 #include "lqbitfont.h"
@@ -93,3 +95,18 @@ KV_DRAWER_STANDIN(draw_sort_sprite_number)
 KV_DRAWER_STANDIN(draw_sort_sprite_short_text)
 KV_DRAWER_STANDIN(draw_sort_sprite_frame_pers_b)
 KV_DRAWER_STANDIN(draw_sort_sprite_frame_efct_v)
+// Faces block walking unless flagged walkable.
+TqBool face_is_blocking_walk(s16 face)
+{
+    if (face > 0) {
+        if (game_object_faces3 == nullptr || (u32)face >= game_object_faces3_limit)
+            return true;
+        return (game_object_faces3[face].Flags & 0x04) == 0;
+    }
+    if (face < 0) {
+        if (game_object_faces4 == nullptr || (u32)(-face) >= game_object_faces4_limit)
+            return true;
+        return (game_object_faces4[-face].Flags & 0x04) == 0;
+    }
+    return false;
+}

@@ -4,6 +4,7 @@
 #include "weapon.h"
 
 #include "map.h"
+#include "person_move.h"
 #include "thing.h"
 
 u8 dont_bother_with_explode_faces;
@@ -204,3 +205,9 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n)
 TqBool weapon_is_sold_in_shop(u16 wtype) { return wtype >= 1 && wtype < WEAPON_TYPES_COUNT; }
 void player_agent_set_weapon_quantities_max(Thing *p_person) { (void)p_person; }
 void person_weapons_update_previous(Thing *p_person) { (void)p_person; }
+// Razor wire takes nobody.
+TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
+{
+    (void)p_person, (void)wire;
+    return false;
+}

@@ -47,6 +47,8 @@ void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
 void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity);
 extern u16 next_full_light;
 void set_nuclear_shade_point(s32 x, s32 y, s32 z);
+// Whether a triangle (above 0) or quad (below 0) face blocks walking.
+TqBool face_is_blocking_walk(s16 face);
 
 // --- Appended by the display glue.
 void change_brightness_from_normal(s16 delta);

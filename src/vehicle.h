@@ -26,6 +26,7 @@ KV_RECORD_OFFSET(TrafficNode, Flags, 18);
 KV_RECORD_OFFSET(TrafficNode, Thing, 20);
 
 enum VehicleSubTypes {
+    VEH_SUBTYPE_TRAIN = 29,
     VEH_SUBTYPE_SHUTTLE_POD = 41,
     VEH_SUBTYPE_SHIP = 54,
     SubTT_VEH_TANK = 51,

@@ -21,6 +21,7 @@
 #include "lqmaths.h"
 #include "memory_table.h"
 #include "options.h"
+#include "pathfind.h"
 #include "people.h"
 #include "weapon.h"
 
@@ -964,6 +965,18 @@ void build_people_world()
         default: p->State = GOTO_POINT; break;
         }
     }
+    // Walkers routed across open ground (one region) towards a shared point,
+    // so that they bump, shove and slide along a wall on the way.
+    for (s32 c = 0; c < MAP_TILES_COUNT; c++)
+        game_my_big_map[c].Flags = 1;
+    init_my_paths();
+    for (int i = 0; i < 12; i++) {
+        Thing *p = new_sim_person(900 + 150 * i, 0, 700 + 97 * (i % 5), 2);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(build_navigate_path(p, 1800, 2000 + 4 * i, 0), 1);
+        p->State = GOTO_POINT;
+    }
+    map_element(6, 5)->Flags2 = MEF2_SlopeBlocksWalk;
 }
 
 struct TurnTrace {
@@ -990,6 +1003,16 @@ TEST_F(People, TwoRunsFromOneSeedMatchTurnByTurn)
     EXPECT_EQ(runs[0].seeds, runs[1].seeds);
     EXPECT_NE(runs[0].seeds.front(), runs[0].seeds.back()) << "insane persons drew their speeds";
     EXPECT_NE(runs[0].checksums.front(), 0u);
+    // Some walkers reached the shared point; the others were stopped by the
+    // crowd (their paths dropped); no path record is left in use.
+    s32 arrived = 0;
+    for (s16 i = 1; i < THINGS_LIMIT; i++) {
+        const Thing &t = things[i];
+        if (t.Type == TT_PERSON && t.SubType == 2 && (t.Z >> 8) > 1900)
+            arrived++;
+    }
+    EXPECT_GE(arrived, 2);
+    EXPECT_EQ(path_count, 1);
 }
 
 } // namespace

@@ -257,8 +257,11 @@ TEST_F(ThingTurns, EachTechLevelDropsExactlyItsLeadingKinds)
 
 TEST_F(ThingTurns, RandomWeaponDropGivesUpWhenNoPlaceIsNice)
 {
-    for (auto &el : map)
+    // Every cell holds a collision column: no landing place anywhere.
+    for (auto &el : map) {
         el.Flags2 |= MEF2_SlopeBlocksWalk;
+        el.ColumnHead = 1;
+    }
     process_things_unkn_sub2(3, 0);
     EXPECT_EQ(sthings_used, 0);
     EXPECT_NE(log_text().find("KRVN: process_things_unkn_sub2: No place to drop a weapon found after 1000 tries"),

@@ -1,0 +1,57 @@
+// Person movement and the collision questions asked with the same rules.
+#pragma once
+#include "lqtypes.h"
+
+struct Thing;
+struct SimpleThing;
+
+enum PersonMoveLimits {
+    PERSON_MOVE_CHAIN_LIMIT = 410,    // things examined per cell chain
+    PERSON_MOVE_DAMAGED_CHAIN = 400,  // a chain this long is taken as damaged
+    PERSON_MOVE_WALL_ENTRIES = 30,    // wall list entries examined per cell
+    STATIC_RADII_COUNT = 256,
+};
+
+// Walking headings of the eight facings, length 256: (X, Z).
+extern const s16 angle_direction[8][2];
+// Collision radius of each kind of static, at its StartFrame - 999.
+extern s16 static_radii[STATIC_RADII_COUNT];
+// Result of the last wall test: the wall's list entry, a door's list entry,
+// the door's vector and the side the mover meets it from.
+extern s16 word_1AA38E;
+extern s16 word_1AA390;
+extern s16 word_1AA392;
+extern s16 word_1AA394;
+
+// A static's radius; 0 for a StartFrame outside the table.
+s16 static_radius(const SimpleThing *p_static);
+
+s32 person_move(Thing *p_person);
+s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person);
+s32 check_for_people(s32 x, s32 y, s32 z, s32 radius);
+s32 do_move_colide(Thing *p_person, s32 dx, s32 dz, s32 cell);
+s32 move_colide_on_tile(Thing *p_person, s32 tile_x, s32 tile_z, s32 dx, s32 dz);
+TqBool move_blocked_by_collision_vect(Thing *p_person, s32 v);
+void adjust_speed_for_colvect_collision(s32 *p_dx, s32 *p_dz, Thing *p_person, s32 v);
+void set_thing_height_on_ground_mesh(Thing *p_thing, s32 x, s32 z);
+void process_random_speech(Thing *p_person, TqBool quiet);
+s32 vector_in_way(Thing *p_thing, s32 dx, s32 dz);
+s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
+s32 thing_collide_with_thing_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
+TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
+
+// Services of later modules the step asks (stand-ins until written).
+TqBool check_person_within(u16 cmd, s32 x, s32 z);
+void should_i_get_item(Thing *p_person, s16 item);
+TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle);
+TqBool person_hit_razor_wire(Thing *p_person, s16 wire);
+s32 create_intelligent_door(s16 vect);
+
+// What the debug overlay draws with; a test may install recording doubles.
+struct PersonMoveDrawHooks {
+    void (*line_at_ground)(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
+    void (*number_at_ground)(s32 x, s32 z, s32 number);
+    void (*flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+};
+extern PersonMoveDrawHooks person_move_draw_hooks;
+extern const PersonMoveDrawHooks person_move_draw_hooks_default;

@@ -1,0 +1,570 @@
+// Person movement and collision, stored waypoint paths and the routes built
+// on the meshes, on small synthetic worlds.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "thing_world_fixture.h"
+
+#include "collision.h"
+#include "engine_records.h"
+#include "fx_mesh.h"
+#include "pathfind.h"
+#include "pathtrig.h"
+#include "people.h"
+#include "person_move.h"
+#include "triangls.h"
+#include "trstate.h"
+#include "vehicle.h"
+
+namespace {
+
+s32 circles_drawn;
+
+class Walk : public ThingWorld {
+protected:
+    std::vector<ColVect> vects = std::vector<ColVect>(64);
+    std::vector<ColVectList> list = std::vector<ColVectList>(128);
+    std::vector<ObjectFace3> faces3 = std::vector<ObjectFace3>(8);
+    std::vector<ObjectFace4> faces4 = std::vector<ObjectFace4>(8);
+    u32 saved[4] = {};
+    s32 nvect = 1, nentry = 1;
+    FxBytes section;
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        game_col_vects = vects.data();
+        game_col_vects_list = list.data();
+        game_object_faces3 = faces3.data();
+        game_object_faces4 = faces4.data();
+        saved[0] = game_col_vects_limit, saved[1] = game_col_vects_list_limit;
+        saved[2] = game_object_faces3_limit, saved[3] = game_object_faces4_limit;
+        game_col_vects_limit = (u32)vects.size();
+        game_col_vects_list_limit = (u32)list.size();
+        game_object_faces3_limit = (u32)faces3.size();
+        game_object_faces4_limit = (u32)faces4.size();
+        init_my_paths();
+        circles_drawn = 0;
+        person_move_draw_hooks.flat_circle = [](s32, s32, s32, s32, u8) { circles_drawn++; };
+        triangulation_initialize();
+        selected_triangulation_no = -1;
+    }
+
+    void TearDown() override
+    {
+        person_move_draw_hooks = person_move_draw_hooks_default;
+        game_col_vects = nullptr;
+        game_col_vects_list = nullptr;
+        game_object_faces3 = nullptr;
+        game_object_faces4 = nullptr;
+        game_col_vects_limit = saved[0], game_col_vects_list_limit = saved[1];
+        game_object_faces3_limit = saved[2], game_object_faces4_limit = saved[3];
+        triangulation_initialize();
+        selected_triangulation_no = -1;
+        ThingWorld::TearDown();
+    }
+
+    // A walker at a map point heading along (vx, vz) at speed 16 (a step of
+    // vx fine units).
+    Thing *walker(s32 mx, s32 mz, s32 vx, s32 vz)
+    {
+        Thing *p = &things[make_thing(TT_PERSON, 2, mx, mz)];
+        p->State = GOTO_POINT;
+        p->Radius = 32;
+        p->Speed = 16;
+        p->VX = vx;
+        p->VZ = vz;
+        return p;
+    }
+
+    // A wall (map units) listed in the given cells; a blocking quad face
+    // unless face is given; owner < 0 makes razor wire.
+    s32 wall(s32 x1, s32 z1, s32 x2, s32 z2, std::vector<std::pair<s32, s32>> cells, s16 face = -1, s16 owner = 0)
+    {
+        s32 v = nvect++;
+        vects[v] = ColVect{(s16)x1, 0, (s16)z1, (s16)x2, 0, (s16)z2, face};
+        for (auto [cx, cz] : cells) {
+            s32 e = nentry++;
+            MapElement *p_mapel = map_element(cx, cz);
+            list[e] = ColVectList{(u16)v, (u16)p_mapel->ColHead, owner};
+            p_mapel->ColHead = (s16)e;
+        }
+        return v;
+    }
+
+    void install(const FxMesh &ground, const FxMesh *air = nullptr)
+    {
+        ASSERT_EQ(fx_mesh_check(ground), "");
+        const FxMesh *slots[TRIANGULATIONS_STORED] = {&ground, &ground, air, nullptr};
+        section = fx_mesh_section(1, 1, slots);
+        ASSERT_EQ(triangulation_load_mesh_section(section), (s32)section.size());
+        triangulation_select(1);
+    }
+
+    void fat_path(s32 n)
+    {
+        g_fat_data.PathLength = n;
+        for (s32 k = 0; k < n; k++)
+            g_fat_data.WayPoints[k] = NavWayPoint{(1000 + k) << 8, (2000 + k) << 8};
+    }
+};
+
+// --- Stepping among other people.
+
+TEST_F(Walk, PassThroughRules)
+{
+    struct Case {
+        const char *name;
+        u32 mover_flag;
+        u16 mover_state;
+        u32 other_flag;
+        u16 other_state;
+        bool mover_lower;  // mover has the lower thing index
+        bool blocked;
+    } cases[] = {
+        {"plain", 0, GOTO_POINT, 0, GOTO_POINT, true, true},
+        {"wandering mover", 0, WANDER, 0, GOTO_POINT, true, false},
+        {"agent mover", PF_PLAYER_AGENT, GOTO_POINT, 0, GOTO_POINT, true, false},
+        {"agent other", 0, GOTO_POINT, PF_PLAYER_AGENT, GOTO_POINT, true, false},
+        {"pass-through other", 0, GOTO_POINT, PF_PASS_THROUGH, GOTO_POINT, true, false},
+        {"dead other", 0, GOTO_POINT, 0, DEAD, true, false},
+        {"one persuaded", PF_PERSUADED, GOTO_POINT, 0, GOTO_POINT, true, false},
+        {"both persuaded, mover lower", PF_PERSUADED, GOTO_POINT, PF_PERSUADED, GOTO_POINT, true, false},
+        {"both persuaded, mover higher", PF_PERSUADED, GOTO_POINT, PF_PERSUADED, GOTO_POINT, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        init_things();
+        Thing *first = walker(5000, 5000, 256, 0);
+        Thing *second = walker(5020, 5000, 0, 0);
+        Thing *mover = c.mover_lower ? first : second;
+        Thing *other = c.mover_lower ? second : first;
+        if (!c.mover_lower) {
+            move_mapwho(mover, 5000 << 8, 0, 5000 << 8);
+            move_mapwho(other, 5020 << 8, 0, 5000 << 8);
+            mover->VX = 256;
+        }
+        mover->Flag |= c.mover_flag;
+        mover->State = c.mover_state;
+        other->Flag |= c.other_flag;
+        other->State = c.other_state;
+        s32 r = person_move(mover);
+        EXPECT_EQ(r != 0, c.blocked) << r;
+        EXPECT_EQ(r == other->SelfIndex, c.blocked);
+    }
+}
+
+TEST_F(Walk, HeadOnBumpShovesTheOther)
+{
+    Thing *mover = walker(5000, 5000, 256, 0);
+    Thing *other = walker(5020, 5000, -256, 0);
+    mover->U.UPerson.Angle = 2;
+    EXPECT_EQ(person_move(mover), other->SelfIndex);
+    EXPECT_EQ(mover->U.UPerson.BumpCount, 1);
+    EXPECT_EQ(mover->X, 5000 << 8);
+    EXPECT_EQ(other->U.UPerson.ShoveCount, 3);
+    // The shove pushes the other a sixteenth of a step along the mover's facing.
+    mover->Flag |= PF_PASS_THROUGH;  // out of the way of the shove
+    s32 x0 = other->X;
+    process_im_shoved(other);
+    EXPECT_EQ(other->X - x0, (16 * (256 >> 4)) >> 4);
+    EXPECT_EQ(other->U.UPerson.ShoveCount, 2);
+    EXPECT_EQ(other->VX, -256);
+}
+
+TEST_F(Walk, SlopeBlockedCellStraightRetriesDiagonalRefuses)
+{
+    map_element(21, 20)->Flags2 = MEF2_SlopeBlocksWalk;
+    // Straight along X into the blocked cell: X is zeroed, the Z part moves on.
+    Thing *p = walker(20 * 256 + 255, 20 * 256 + 100, 256, 64);
+    s32 z0 = p->Z;
+    EXPECT_EQ(person_move(p), 0);
+    EXPECT_EQ(p->X, (20 * 256 + 255) << 8);
+    EXPECT_EQ(p->Z, z0 + 64);
+    // Diagonally into it: refused at once.
+    init_things();
+    map_element(21, 20)->Flags2 = 0;
+    map_element(21, 21)->Flags2 = MEF2_SlopeBlocksWalk;
+    p = walker(20 * 256 + 255, 20 * 256 + 255, 256, 256);
+    EXPECT_EQ(person_move(p), 1);
+    EXPECT_EQ(p->U.UPerson.BumpCount, 1);
+    EXPECT_EQ(p->X, (20 * 256 + 255) << 8);
+}
+
+TEST_F(Walk, WallSlidesAndPushesToThePersonsSide)
+{
+    // A wall along X at z = 5120; the person south of it walks diagonally in.
+    wall(4864, 5120, 5376, 5120, {{19, 19}, {19, 20}, {20, 19}, {20, 20}});
+    Thing *p = walker(5000, 5119, 181, 181);
+    EXPECT_EQ(person_move(p), 0);
+    EXPECT_GT(p->X, 5000 << 8);
+    EXPECT_LT(p->Z >> 8, 5120);   // never through the wall
+    EXPECT_LT(p->Z, 5119 << 8);   // pushed back to its own side
+    // From the other side the push goes the other way.
+    init_things();
+    Thing *q = walker(5000, 5121, 181, -181);
+    EXPECT_EQ(person_move(q), 0);
+    EXPECT_GT(q->Z >> 8, 5120);
+    EXPECT_GT(q->Z, 5121 << 8);
+}
+
+TEST_F(Walk, SlideSideTestHoldsFarAlongALongWall)
+{
+    // A long wall; a person far along it: 32-bit products of the side test
+    // overflow here.
+    s32 v = wall(0, 100, 32000, 100, {});
+    Thing *p = walker(30000, 90, 0, 0);
+    s32 dx = 0, dz = 4096;
+    adjust_speed_for_colvect_collision(&dx, &dz, p, v);
+    EXPECT_LT(dz, 0);  // pushed back south, to its side
+    Thing *q = walker(30000, 110, 0, 0);
+    dx = 0, dz = -4096;
+    adjust_speed_for_colvect_collision(&dx, &dz, q, v);
+    EXPECT_GT(dz, 0);
+}
+
+TEST_F(Walk, RazorWireCutsTheStepToAnEighth)
+{
+    wall(5100, 4900, 5100, 5100, {{19, 19}}, 0, -7);
+    Thing *p = walker(5099, 5000, 256, 0);
+    s32 x0 = p->X;
+    EXPECT_EQ(person_move(p), 0);
+    EXPECT_EQ(p->X - x0, (16 * 256 >> 4) >> 3);
+}
+
+TEST_F(Walk, AreaEdgeAndRoofBump)
+{
+    // The area stand-in takes every point; a person on a vehicle roof bumping
+    // someone stays put without force-pass.
+    Thing *veh = &things[make_thing(TT_VEHICLE, 1, 5060, 5000)];
+    veh->Radius = 100;
+    Thing *other = walker(5020, 5000, 0, 0);
+    Thing *p = walker(5000, 5000, 256, 0);
+    p->Flag |= PF_PASS_THROUGH;
+    (void)other;
+    EXPECT_EQ(person_move(p), 1);
+    EXPECT_TRUE(p->Flag & PF_ON_VEHICLE);
+    p->Flag |= PF_FORCE_PASS;
+    EXPECT_EQ(person_move(p), 0);
+    EXPECT_GT(p->X, 5000 << 8);
+}
+
+TEST_F(Walk, DamagedChainDrawsCirclesAndCapsTheWalk)
+{
+    for (int i = 0; i < 420; i++)
+        make_sthing(TT_STATIC, 1, 5000 + (i % 50), 5200);
+    Thing *p = walker(5000, 5000, 16, 0);
+    engn_xc = 0;
+    person_move(p);
+    EXPECT_EQ(circles_drawn, 31);
+    EXPECT_EQ(engn_xc, p->X >> 8);
+}
+
+TEST_F(Walk, GroundHeightAtTheMapsLastRowStaysInside)
+{
+    map_element(127, 127)->Alt = 40;
+    map_element(126, 127)->Alt = 20;
+    Thing *p = walker(100, 100, 0, 0);
+    set_thing_height_on_ground_mesh(p, (127 * 256 + 200) << 8, (127 * 256 + 200) << 8);
+    EXPECT_EQ(p->Y, 40 * 256);
+    set_thing_height_on_ground_mesh(p, (126 * 256 + 128) << 8, (127 * 256) << 8);
+    EXPECT_EQ(p->Y, 30 * 256);
+}
+
+TEST_F(Walk, VectorInWayAndStepOut)
+{
+    wall(5100, 4900, 5100, 5100, {{19, 19}, {19, 20}});
+    Thing *p = walker(5000, 5000, 0, 0);
+    EXPECT_EQ(vector_in_way(p, 200, 0), 0);
+    EXPECT_EQ(vector_in_way(p, -200, 0), 1);
+    EXPECT_EQ(vector_in_way(p, 0, 50), 1);
+    // The ground test: a slope-blocked cell is blocked, an open one not.
+    map_element(20, 19)->Flags2 = MEF2_SlopeBlocksWalk;
+    EXPECT_TRUE(check_ground_unkn01(p, 200, 0));
+    EXPECT_FALSE(check_ground_unkn01(p, -200, 0));
+}
+
+TEST_F(Walk, StaticRadiusOutsideTheTableIsZero)
+{
+    s16 i = make_sthing(TT_STATIC, 2, 5030, 5000);
+    sthings[i].StartFrame = 60000;
+    Thing *p = walker(5000, 5000, 256, 0);
+    EXPECT_EQ(person_move(p), 0);
+    static_radii[3] = 200;
+    sthings[i].StartFrame = 1002;
+    EXPECT_EQ(person_move(p), i);
+}
+
+// --- Stored paths.
+
+TEST_F(Walk, PathRecordsPerFourWaypointsFreedWhileWalking)
+{
+    for (s32 n : {1, 4, 5}) {
+        SCOPED_TRACE(n);
+        init_my_paths();
+        Thing *p = walker(100, 100, 0, 0);
+        fat_path(n);
+        use_nav_data(p, 0);
+        EXPECT_EQ(path_count, 1 + (n + 3) / 4);
+        s32 x, z;
+        for (s32 k = 0; k < n; k++) {
+            ASSERT_TRUE(path_current_waypoint(p, &x, &z));
+            EXPECT_EQ(x, 1000 + k);
+            EXPECT_EQ(z, 2000 + k);
+            EXPECT_EQ(do_next_navigate_index(p), k == n - 1 ? 1 : 0);
+            if (n == 5 && k == 3)
+                EXPECT_EQ(path_count, 2);
+        }
+        EXPECT_EQ(p->U.UPerson.PathIndex, 0);
+        EXPECT_EQ(path_count, 1);
+    }
+}
+
+TEST_F(Walk, PoolRefusesPastItsLimitAndOldChainsAreFreed)
+{
+    Thing *p = walker(100, 100, 0, 0);
+    fat_path(20);
+    path_count = 1590;
+    use_nav_data(p, 0);
+    EXPECT_NE(p->U.UPerson.PathIndex, 0);
+    EXPECT_EQ(path_count, 1595);
+    // A second path for the same thing frees the first chain before counting.
+    use_nav_data(p, 0);
+    EXPECT_EQ(path_count, 1595);
+    remove_path(p);
+    path_count = 1592;
+    use_nav_data(p, 0);
+    EXPECT_EQ(p->U.UPerson.PathIndex, 0);
+}
+
+TEST_F(Walk, LongPathKeepsTheLast255WaypointsWithTheDestination)
+{
+    Thing *p = walker(100, 100, 0, 0);
+    fat_path(256);
+    use_nav_data(p, 0);
+    ASSERT_NE(p->U.UPerson.PathIndex, 0);
+    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].WayPointCount, 255);
+    s32 x = 0, z = 0, steps = 0;
+    s32 lx = 0, second_last = 0;
+    while (path_current_waypoint(p, &x, &z) && steps < 300) {
+        second_last = lx;
+        lx = x;
+        steps++;
+        do_next_navigate_index(p);
+    }
+    EXPECT_EQ(steps, 255);
+    EXPECT_EQ(lx, 1000 + 255);
+    EXPECT_EQ(second_last, 1000 + 253);
+    EXPECT_NE(log_text().find("cut to 255, the destination kept last"), std::string::npos);
+}
+
+TEST_F(Walk, BuilderRulesRegionTempPathAndRange)
+{
+    map_element(3, 3)->Flags = 5;
+    map_element(10, 10)->Flags = 5;
+    Thing *p = walker(3 * 256 + 10, 3 * 256 + 10, 0, 0);
+    s32 searches = nav_stats__ThisTurn;
+    EXPECT_EQ(build_navigate_path(p, 10 * 256 + 5, 10 * 256 + 6, 0), 1);
+    EXPECT_EQ(nav_stats__ThisTurn, searches);
+    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].WayPointCount, 1);
+    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 5);
+    EXPECT_EQ(path_count, 2);
+    // A failed earlier request keeps a non-agent's path; an agent gets a new one.
+    p->Flag2 |= PF2_TEMP_PATH;
+    s16 old = p->U.UPerson.PathIndex;
+    EXPECT_EQ(build_navigate_path(p, 10 * 256 + 50, 10 * 256 + 6, 0), 0);
+    EXPECT_EQ(p->U.UPerson.PathIndex, old);
+    EXPECT_TRUE(p->Flag2 & PF2_NO_ROUTE);
+    p->Flag |= PF_PLAYER_AGENT;
+    EXPECT_EQ(build_navigate_path(p, 10 * 256 + 50, 10 * 256 + 6, 0), 1);
+    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 50);
+    EXPECT_EQ(path_count, 2);
+    // Out of range.
+    p->Flag2 = 0;
+    EXPECT_EQ(build_navigate_path(p, 32768, 100, 0), 0);
+    EXPECT_TRUE(p->Flag2 & PF2_TEMP_PATH);
+}
+
+TEST_F(Walk, TwoTriangleSquareGivesOneWaypointOneRecordOneSearch)
+{
+    FxMesh m = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(m);
+    install(m);
+    Thing *p = walker(300, 3000, 0, 0);
+    s32 searches = nav_stats__ThisTurn;
+    EXPECT_EQ(build_navigate_path(p, 3000, 300, 0), 1);
+    EXPECT_EQ(nav_stats__ThisTurn, searches + 1);
+    EXPECT_EQ(path_count, 2);
+    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].WayPointCount, 1);
+    EXPECT_FALSE(p->Flag2 & PF2_NO_ROUTE);
+    // A destination outside the mesh: the direct waypoint and the flags.
+    Thing *q = walker(300, 3000, 0, 0);
+    EXPECT_EQ(build_navigate_path(q, 9000, 9000, 0), 0);
+    EXPECT_EQ(my_paths[q->U.UPerson.PathIndex].X[0], 9000);
+    EXPECT_TRUE(q->Flag2 & PF2_NO_ROUTE);
+    EXPECT_TRUE(q->Flag2 & PF2_TEMP_PATH);
+}
+
+TEST_F(Walk, WalkwayStartIsTheFacesWalkPoint)
+{
+    FxMesh m = fx_mesh_square(0, 2048, 4096, 4096);
+    s32 deck = fx_mesh_add_deck(m, FxRect{1024, 0, 2048, 1024});
+    fx_mesh_seal_ground(m);
+    install(m);
+    std::vector<Object> objects(2);
+    std::vector<ObjectPoint> points(4);
+    objects[1].MapX = 1024;
+    objects[1].MapZ = 0;
+    const s16 corners[4][2] = {{0, 0}, {1024, 0}, {0, 1024}, {1024, 1024}};
+    for (int k = 0; k < 4; k++) {
+        points[k].X = corners[k][0];
+        points[k].Z = corners[k][1];
+        faces4[1].PointNo[k] = (u16)k;
+    }
+    faces4[1].Object = 1;
+    faces4[1].WalkTriA = (s16)deck;
+    u32 saved_limits[2] = {game_objects_limit, game_object_points_limit};
+    game_objects = objects.data();
+    game_object_points = points.data();
+    game_objects_limit = 2;
+    game_object_points_limit = 4;
+    Thing *p = walker(1600, 600, 0, 0);
+    p->U.UPerson.OnFace = -1;
+    build_navigate_path(p, 1900, 900, 0);
+    EXPECT_EQ(g_nav_data.Ax8, 1280 * 256);
+    EXPECT_EQ(g_nav_data.Ay8, 256 * 256);
+    // A face beyond the stored ones starts at the person's own position.
+    p->Flag2 = 0;
+    p->U.UPerson.OnFace = -100;
+    build_navigate_path(p, 1900, 900, 0);
+    EXPECT_EQ(g_nav_data.Ax8, 1600 * 256);
+    game_objects = nullptr;
+    game_object_points = nullptr;
+    game_objects_limit = saved_limits[0];
+    game_object_points_limit = saved_limits[1];
+}
+
+TEST_F(Walk, ChaseOnlyWithinSixteenTilesAndAreaLimit)
+{
+    FxMesh m = fx_mesh_square(0, 0, 32000, 32000);
+    fx_mesh_seal_ground(m);
+    install(m);
+    struct Case {
+        s32 tiles;
+        bool may_chase;
+    } cases[] = {{10, true}, {20, false}};
+    for (const Case &c : cases) {
+        s32 chased = 0;
+        for (int i = 0; i < 40; i++) {
+            init_things();
+            init_my_paths();
+            Thing *p = walker(1000, 1000, 0, 0);
+            Thing *t = walker(1000 + c.tiles * 256, 1000, 0, 0);
+            p->U.UPerson.Target2 = t->SelfIndex;
+            build_navigate_path_to_person(p, t);
+            chased += (p->U.UPerson.Flag3 & PF3_CHASE_ROUTE) != 0;
+        }
+        if (c.may_chase)
+            EXPECT_GT(chased, 5);
+        else
+            EXPECT_EQ(chased, 0);
+    }
+}
+
+// --- Routes for flyers and tanks.
+
+TEST_F(Walk, VehicleRoutes)
+{
+    Thing *v = &things[make_thing(TT_VEHICLE, 1, 1000, 1000)];
+    // Out of range is refused without a path.
+    EXPECT_EQ(lumivor_initialise_route(v, 32768, 100), 0);
+    EXPECT_EQ(build_tank_path(v, 100, 32768), 0);
+    EXPECT_EQ(v->U.UVehicle.PathIndex, 0);
+    // Same non-zero region: one waypoint.
+    map_element(3, 3)->Flags = 9;
+    map_element(20, 20)->Flags = 9;
+    EXPECT_EQ(lumivor_initialise_route(v, 20 * 256, 20 * 256), 1);
+    EXPECT_EQ(my_paths[v->U.UPerson.PathIndex].X[0], 20 * 256);
+    // A blocked line without an air mesh route: the last free point, slot 1 after.
+    FxMesh ground = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(ground);
+    FxMesh air = fx_mesh_square(0, 0, 1200, 1200);
+    fx_mesh_fill_rect(air, FxRect{0, 0, 1200, 1200}, TRSOLID_NO_TANKS);
+    install(ground, &air);
+    map_element(3, 3)->Flags = 0;
+    map_element(8, 3)->Flags2 = 0x01;  // blocks tanks
+    s32 r = build_tank_path(v, 3000, 1000);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(selected_triangulation_no, 1);
+    ASSERT_NE(v->U.UVehicle.PathIndex, 0);
+    EXPECT_EQ(my_paths[v->U.UVehicle.PathIndex].X[0], dword_1AA3A4);
+    EXPECT_LT(dword_1AA3A4, 8 * 256);
+    EXPECT_GT(dword_1AA3A4, 1000);
+}
+
+// --- Mesh edits, landing places, free lists.
+
+TEST_F(Walk, MakeTriangleSolidOnlyOnGroundInRange)
+{
+    FxMesh m = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(m);
+    install(m, &m);
+    triangulation[0].base_Triangles = 0;
+    make_triangle_solid(0);
+    EXPECT_EQ(tri_ptr(0)->solid & TRSOLID_MADE_SOLID, TRSOLID_MADE_SOLID);
+    make_triangle_solid(triangulation[0].max_Triangles);
+    triangulation_select(2);
+    make_triangle_solid(1);
+    EXPECT_EQ(tri_ptr(1)->solid & TRSOLID_MADE_SOLID, 0);
+}
+
+TEST_F(Walk, OpeningEdgesAfterACollapse)
+{
+    FxMesh m = fx_mesh_square(0, 0, 512, 512);
+    install(m);
+    // The shared diagonal (points 3 and 1) starts closed.
+    tri_ptr(0)->enter = 0;
+    tri_ptr(1)->enter = 0;
+    triangulation_unkn_func_002(0, 0, 1, 1);
+    EXPECT_NE(tri_ptr(0)->enter, 0);
+    EXPECT_NE(tri_ptr(1)->enter, 0);
+    // A neighbour made solid keeps it closed; so does a wall along it.
+    tri_ptr(0)->enter = tri_ptr(1)->enter = 0;
+    tri_ptr(1)->solid |= TRSOLID_MADE_SOLID;
+    triangulation_unkn_func_002(0, 0, 1, 1);
+    EXPECT_EQ(tri_ptr(0)->enter, 0);
+    tri_ptr(1)->solid = 0;
+    wall(0, 512, 512, 0, {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}});
+    wall(512, 0, 0, 512, {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}});
+    triangulation_unkn_func_002(0, 0, 1, 1);
+    EXPECT_EQ(tri_ptr(0)->enter, 0);
+}
+
+TEST_F(Walk, LandingPlaceRefusals)
+{
+    EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(8388608, 5 << 16));
+    map_element(5, 5)->ColumnHead = 1;
+    EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    map_element(5, 5)->ColumnHead = 0;
+    map_element(6, 6)->Alt = 13;
+    EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    map_element(6, 6)->Alt = 12;
+    EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+}
+
+TEST_F(Walk, FreeListsChainOnlyRecordsThatExist)
+{
+    next_vects_list = 100;
+    next_col_vect = 40;
+    init_col_vects_linked_list();
+    EXPECT_EQ(link__MapColListEmptyHead, 127);
+    EXPECT_EQ(list[127].Next, 126);
+    EXPECT_EQ(list[100].Next, 0);
+    EXPECT_EQ(link__MapColVectEmptyHead, 63);
+    EXPECT_EQ(vects[40].Face, 0);
+    EXPECT_NE(log_text().find("free collision list entries"), std::string::npos);
+}
+
+}  // namespace
