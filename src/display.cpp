@@ -385,6 +385,7 @@ s32 game_graphics_inputs(void)
 void show_simple_load_screen(void)
 {
     LqScreenClear(0);
+    lqFontPtr = small_font_set();
     const char *text = gui_strings[GUI_STRING_LOADING];
     if (text != nullptr) {
         s32 x = (lqDisplay.GraphicsScreenWidth - LqTextStringWidth(text)) >> 1;

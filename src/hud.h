@@ -9,6 +9,10 @@ extern u8 *small_font_data, *small_font_data_end;
 extern u8 *small_font, *small_font_end;
 extern u8 *pointer_data, *pointer_data_end;
 extern u8 *pointer_sprites, *pointer_sprites_end;
+// The small font as a drawable set (from small_font and small_font_data),
+// or null until it is set up.
+struct TqSpriteSet;
+const TqSpriteSet *small_font_set();
 
 void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place);
 void BAT_play();

@@ -82,7 +82,30 @@ void reset_multicolor_sprites() {}
 int load_pop_sprites_for_current_mode() { return 1; }
 int load_mouse_pointers_sprites_for_current_mode() { return 1; }
 int load_small_font_for_current_ingame_mode() { return 1; }
-void setup_sprites_small_font() {}
+#define SMALL_FONT_SPRITES_MAX 224
+static TqSprite small_font_sprites[SMALL_FONT_SPRITES_MAX];
+static TqSpriteSet small_font_sprite_set;
+
+void setup_sprites_small_font()
+{
+    small_font_sprite_set = TqSpriteSet{};
+    if (small_font == nullptr || small_font_data == nullptr || small_font_end < small_font ||
+        small_font_data_end < small_font_data)
+        return;
+    small_font_sprite_set.Tab = small_font;
+    small_font_sprite_set.TabLength = (u32)(small_font_end - small_font);
+    small_font_sprite_set.Data = small_font_data;
+    small_font_sprite_set.DataLength = (u32)(small_font_data_end - small_font_data);
+    small_font_sprite_set.Sprites = small_font_sprites;
+    small_font_sprite_set.SpritesMax = SMALL_FONT_SPRITES_MAX;
+    small_font_sprite_set.Name = "fontc0-7";
+    LqSpriteSetup(&small_font_sprite_set);
+}
+
+const TqSpriteSet *small_font_set()
+{
+    return small_font_sprite_set.SetUp ? &small_font_sprite_set : nullptr;
+}
 
 // --- Appended by the display glue.
 void mouse_update_on_screen_mode_change(int flag) { mouse_setup(flag); }

@@ -457,8 +457,18 @@ TEST_F(PaletteScreen, SwatchDrawsAllColours)
     EXPECT_EQ(wscreen[19 * 320 + 10], 0);
     EXPECT_EQ(wscreen[20 * 320 + 58], 0);
 
-    // Labels: the index in the complement colour over each box.
+    // Labels: the index in the complement colour over each box, in the
+    // current sprite font (here every character a 2 x 3 block).
+    static const u8 block[] = {2, 1, 1, 0, 2, 1, 1, 0, 2, 1, 1, 0};
+    std::vector<TqSprite> glyphs(224, TqSprite{block, 2, 3});
+    TqSpriteSet font{};
+    font.Sprites = glyphs.data();
+    font.SpritesMax = font.Count = 224;
+    font.SetUp = 1;
+    lqFontPtr = &font;
+    LqTextSetWindow(0, 0, 320, 200);
     ASSERT_EQ(LqPaletteDraw(0, 0, 19, 12, 1), 1);
+    lqFontPtr = nullptr;
     int label_px = 0, box_px = 0;
     for (int y = 0; y < 12; y++) {
         for (int x = 0; x < 19; x++) {

@@ -534,9 +534,12 @@ TEST(ScreenDrawing, ScalingStepTables)
     LqSpriteSetScalingWidthSimpleArray(steps, 3, 4, 8);
     EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{3, 2, 5, 2, 7, 2, 9, 2}));
     LqSpriteSetScalingWidthClippedArray(steps, 3, 4, 8, 6);
-    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{3, 2, 5, 1, 6, 0, 6, 0}));
+    // Entries starting at or past the window's end are {g - 1, 0}.
+    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{3, 2, 5, 1, 5, 0, 5, 0}));
     LqSpriteSetScalingHeightClippedArray(steps, -3, 4, 8, 100);
-    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{0, 0, 0, 1, 1, 2, 3, 2}));
+    // An entry starting above the window draws nothing, even where its end
+    // reaches into it.
+    EXPECT_EQ(std::vector<s32>(steps, steps + 8), (std::vector<s32>{0, 0, 0, 0, 1, 2, 3, 2}));
     // Uneven: 3 source pixels over 7 destination pixels cover all 7.
     s32 odd[6];
     LqSpriteSetScalingWidthSimpleArray(odd, 0, 3, 7);

@@ -4,6 +4,8 @@
 #pragma once
 #include "lqtypes.h"
 #include "lqsprite.h"
+#include "lqsprscale.h"
+#include "lqfont.h"
 
 // A point in work-screen pixels.
 struct TqPoint {
@@ -77,21 +79,5 @@ s32 LqDrawCircle(s32 x, s32 y, s32 radius, u8 colour);
 // The static of the front-end screens, in work-screen coordinates.
 void draw_noise_box(s16 x, s16 y, u16 width, u16 height);
 
-// Ghost (translucency) table used by the scaled sprite drawers; 256 x 256.
-extern u8 *render_ghost;
-
-// Scaled sprite step tables: n steps of (first destination pixel, count).
-s32 LqSpriteSetScalingWidthSimpleArray(s32 *xsteps, s32 x, s32 swidth, s32 dwidth);
-s32 LqSpriteSetScalingWidthClippedArray(s32 *xsteps, s32 x, s32 swidth, s32 dwidth, s32 gwidth);
-s32 LqSpriteSetScalingHeightSimpleArray(s32 *ysteps, s32 y, s32 sheight, s32 dheight);
-s32 LqSpriteSetScalingHeightClippedArray(s32 *ysteps, s32 y, s32 sheight, s32 dheight, s32 gheight);
-// Draws the opaque pixels of a sprite enlarged through the step tables; outbuf
-// is the address of the first step's pixel, scanline the row pitch.
-s32 LqSpriteDrawUsingScalingUpDataSolidLR(u8 *outbuf, s32 scanline, s32 outheight,
-                                          const s32 *xstep, const s32 *ystep, const TqSprite *sprite);
-
-// Text in a simple built-in 8x8 look.
-s32 LqTextDraw(s32 x, s32 y, const char *text);
+// Sets the text justify and clip windows to one rectangle.
 s32 LqTextSetWindow(s32 x, s32 y, s32 width, s32 height);
-s32 LqTextStringWidth(const char *text);
-s32 LqTextStringHeight(const char *text);

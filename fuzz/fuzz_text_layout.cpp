@@ -1,0 +1,91 @@
+// libFuzzer target for the text layout: 9 bytes of units, flags, justify
+// window, clip window and tab width, then the text. The text is laid out,
+// drawn and measured in a synthetic font (glyph c a block 3 + c % 4 wide
+// and 8 high, codes 31..254). Nothing outside the clip window, nor around
+// the work screen, may change, and the graphics window comes back.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lqdraw.h"
+#include "lqfont.h"
+#include "lqscreen.h"
+
+namespace {
+
+constexpr int SCREEN_W = 96, SCREEN_H = 64, GUARD = 64;
+constexpr uint8_t BACKGROUND = 0xA5;
+constexpr int ENTRIES = 224;
+
+struct Font {
+    std::vector<std::vector<uint8_t>> rows = std::vector<std::vector<uint8_t>>(ENTRIES);
+    std::vector<TqSprite> sprites = std::vector<TqSprite>(ENTRIES);
+    TqSpriteSet set{};
+    Font()
+    {
+        for (int i = 0; i < ENTRIES; i++) {
+            const int c = i + 31, w = 3 + c % 4;
+            for (int r = 0; r < 8; r++) {
+                rows[(size_t)i].push_back((uint8_t)w);
+                rows[(size_t)i].insert(rows[(size_t)i].end(), (size_t)w, (uint8_t)c);
+                rows[(size_t)i].push_back(0);
+            }
+            sprites[(size_t)i] = TqSprite{rows[(size_t)i].data(), (u8)w, 8};
+        }
+        set.Sprites = sprites.data();
+        set.SpritesMax = ENTRIES;
+        set.Count = ENTRIES;
+        set.SetUp = 1;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static Font font;
+    static std::vector<uint8_t> ghost(65536);
+    if (size < 9)
+        return 0;
+    std::vector<uint8_t> mem(SCREEN_W * SCREEN_H + 2 * GUARD, BACKGROUND);
+    lqDisplay.WScreen = mem.data() + GUARD;
+    lqDisplay.GraphicsScreenWidth = SCREEN_W;
+    lqDisplay.GraphicsScreenHeight = SCREEN_H;
+    lqDisplay.GhostTable = ghost.data();
+    render_ghost = ghost.data();
+    LqScreenSetGraphicsWindow(0, 0, SCREEN_W, SCREEN_H);
+    lqFontPtr = &font.set;
+    const s32 units = data[0] % 64;
+    lqDisplay.DrawFlags = (u16)((data[1] | (data[2] << 8)) & ~(DRAW_FADED));
+    const s32 jx = (int8_t)data[3], jw = data[4];
+    const s32 cx = data[5] % SCREEN_W, cw = data[6] % SCREEN_W;
+    const s32 cy = 4, ch = 48;
+    lqSpacesPerTab = data[7] % 8;
+    const s32 x = (int8_t)data[8];
+    std::string text((const char *)data + 9, size - 9);
+    LqTextSetClipWindow(cx, cy, cw, ch);
+    LqTextSetJustifyWindow(cx + jx, cy, jw);
+    const s32 clip_x = lqTextClipWindow.X, clip_w = lqTextClipWindow.Width;
+    LqTextDrawResized(x, 0, units, text.c_str());
+    LqTextStringWidth(text.c_str());
+    LqTextStringHeight(text.c_str());
+    LqTextStringPartWidth(text.c_str(), (s32)(size % 37));
+    LqTextWordWidth(text.c_str());
+    for (int i = 0; i < GUARD; i++)
+        if (mem[(size_t)i] != BACKGROUND || mem[mem.size() - 1 - (size_t)i] != BACKGROUND)
+            __builtin_trap();
+    const uint8_t *scr = mem.data() + GUARD;
+    for (int yy = 0; yy < SCREEN_H; yy++)
+        for (int xx = 0; xx < SCREEN_W; xx++) {
+            const bool in = xx >= clip_x && xx < clip_x + clip_w && yy >= cy && yy < cy + ch;
+            if (!in && scr[yy * SCREEN_W + xx] != BACKGROUND)
+                __builtin_trap();
+        }
+    if (lqDisplay.GraphicsWindowWidth != SCREEN_W || lqDisplay.GraphicsWindowHeight != SCREEN_H)
+        __builtin_trap();
+    lqDisplay.WScreen = nullptr;
+    lqDisplay.DrawFlags = 0;
+    lqFontPtr = nullptr;
+    return 0;
+}
