@@ -200,22 +200,6 @@ u32 command_type_bits(u8 type)
     return command_defs[type].Flags;
 }
 
-// Appends a formatted text at *pos, never past the buffer's end.
-void buf_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
-{
-    if (*pos >= buflen)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf + *pos, buflen - *pos, fmt, ap);
-    va_end(ap);
-    if (n < 0)
-        return;
-    *pos += (u32)n;
-    if (*pos >= buflen)
-        *pos = buflen - 1;
-}
-
 // Appends a field, with the separator when a field precedes it.
 struct FieldWriter {
     char *buf;
@@ -226,7 +210,7 @@ struct FieldWriter {
     void field(const char *fmt, ...)
     {
         if (any)
-            buf_append(buf, buflen, &pos, ", ");
+            snprint_append(buf, buflen, &pos, ", ");
         if (pos < buflen) {
             va_list ap;
             va_start(ap, fmt);
@@ -333,7 +317,7 @@ int snprint_command(char *buf, u32 buflen, u16 cmd)
     const Command *p_cmd = &game_commands[cmd];
     u32 bits = command_defs[p_cmd->Type].Flags;
     FieldWriter w{buf, buflen, 0, false};
-    buf_append(buf, buflen, &w.pos, "%s( ", command_defs[p_cmd->Type].CmdName);
+    snprint_append(buf, buflen, &w.pos, "%s( ", command_defs[p_cmd->Type].CmdName);
 
     if ((bits & CMDA_SUBTYPE) || p_cmd->SubType != 0)
         w.field("SubType(%d)", (int)p_cmd->SubType);
@@ -372,7 +356,7 @@ int snprint_command(char *buf, u32 buflen, u16 cmd)
     w.field("Flags(0x%02" PRIX32 ")", p_cmd->Flags);
     if (p_cmd->Padding[0] != 0 || p_cmd->Padding[1] != 0)
         w.field("Padding(%hd,%hd)", p_cmd->Padding[0], p_cmd->Padding[1]);
-    buf_append(buf, buflen, &w.pos, " )");
+    snprint_append(buf, buflen, &w.pos, " )");
     return (int)w.pos;
 }
 

@@ -416,24 +416,6 @@ TqBool person_sex(const Thing *p_person)
     return (female_peep >> ptype) & 1;
 }
 
-// Appends formatted text at *pos, never beyond buflen; keeps the NUL.
-static void person_state_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
-static void person_state_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
-{
-    if (*pos + 1 >= buflen)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(buf + *pos, buflen - *pos, fmt, ap);
-    va_end(ap);
-    if (n < 0)
-        return;
-    *pos += (u32)n;
-    if (*pos >= buflen)
-        *pos = buflen - 1;
-}
-
 int snprint_person_state(char *buf, u32 buflen, const Thing *p_person)
 {
     if (buf == nullptr || buflen == 0)
@@ -442,15 +424,15 @@ int snprint_person_state(char *buf, u32 buflen, const Thing *p_person)
     u32 pos = 0;
     s16 state = p_person->State;
     if (state >= 0 && state < PERSON_STATES_COUNT)
-        person_state_append(buf, buflen, &pos, "%s( ", person_states[state]);
+        snprint_append(buf, buflen, &pos, "%s( ", person_states[state]);
     else
-        person_state_append(buf, buflen, &pos, "STATE_%d( ", (int)state);
+        snprint_append(buf, buflen, &pos, "STATE_%d( ", (int)state);
     if (state == PROTECT_PERSON)
-        person_state_append(buf, buflen, &pos, "Person(%d)", (int)p_person->GotoThingIndex);
+        snprint_append(buf, buflen, &pos, "Person(%d)", (int)p_person->GotoThingIndex);
     else if (state == GOTO_POINT)
-        person_state_append(buf, buflen, &pos, "Coord(%d,%d,%d)", (int)p_person->U.UPerson.GotoX, 0,
+        snprint_append(buf, buflen, &pos, "Coord(%d,%d,%d)", (int)p_person->U.UPerson.GotoX, 0,
             (int)p_person->U.UPerson.GotoZ);
-    person_state_append(buf, buflen, &pos, " )");
+    snprint_append(buf, buflen, &pos, " )");
     return (int)pos;
 }
 

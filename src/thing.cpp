@@ -413,9 +413,7 @@ const char *state_change_result_name(s16 result)
 }
 
 // Appends formatted text at *pos, never beyond buflen; keeps the NUL.
-static void snprint_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
-static void snprint_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
+void snprint_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...)
 {
     if (*pos + 1 >= buflen)
         return;

@@ -571,6 +571,9 @@ int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx);
 const char *thing_type_name(s16 ttype, s16 stype);
 const char *state_change_result_name(s16 result);
 int snprint_thing(char *buf, u32 buflen, const Thing *p_thing);
+// Appends formatted text at *pos, never beyond buflen, keeping the closing
+// NUL; the description writers build their texts with it.
+void snprint_append(char *buf, u32 buflen, u32 *pos, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
 int snprint_sthing(char *buf, u32 buflen, const SimpleThing *p_sthing);
 
 // Animation frames: `nstart_ani` entries through a bound check.
