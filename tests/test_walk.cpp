@@ -368,7 +368,7 @@ TEST_F(Walk, BuilderRulesRegionTempPathAndRange)
     EXPECT_EQ(build_navigate_path(p, 10 * 256 + 5, 10 * 256 + 6, 0), 1);
     EXPECT_EQ(nav_stats__ThisTurn, searches);
     EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].WayPointCount, 1);
-    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 5);
+    EXPECT_EQ((s32)my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 5);
     EXPECT_EQ(path_count, 2);
     // A failed earlier request keeps a non-agent's path; an agent gets a new one.
     p->Flag2 |= PF2_TEMP_PATH;
@@ -378,7 +378,7 @@ TEST_F(Walk, BuilderRulesRegionTempPathAndRange)
     EXPECT_TRUE(p->Flag2 & PF2_NO_ROUTE);
     p->Flag |= PF_PLAYER_AGENT;
     EXPECT_EQ(build_navigate_path(p, 10 * 256 + 50, 10 * 256 + 6, 0), 1);
-    EXPECT_EQ(my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 50);
+    EXPECT_EQ((s32)my_paths[p->U.UPerson.PathIndex].X[0], 10 * 256 + 50);
     EXPECT_EQ(path_count, 2);
     // Out of range.
     p->Flag2 = 0;
@@ -401,7 +401,7 @@ TEST_F(Walk, TwoTriangleSquareGivesOneWaypointOneRecordOneSearch)
     // A destination outside the mesh: the direct waypoint and the flags.
     Thing *q = walker(300, 3000, 0, 0);
     EXPECT_EQ(build_navigate_path(q, 9000, 9000, 0), 0);
-    EXPECT_EQ(my_paths[q->U.UPerson.PathIndex].X[0], 9000);
+    EXPECT_EQ((s32)my_paths[q->U.UPerson.PathIndex].X[0], 9000);
     EXPECT_TRUE(q->Flag2 & PF2_NO_ROUTE);
     EXPECT_TRUE(q->Flag2 & PF2_TEMP_PATH);
 }
@@ -485,7 +485,7 @@ TEST_F(Walk, VehicleRoutes)
     map_element(3, 3)->Flags = 9;
     map_element(20, 20)->Flags = 9;
     EXPECT_EQ(lumivor_initialise_route(v, 20 * 256, 20 * 256), 1);
-    EXPECT_EQ(my_paths[v->U.UPerson.PathIndex].X[0], 20 * 256);
+    EXPECT_EQ((s32)my_paths[v->U.UPerson.PathIndex].X[0], 20 * 256);
     // A blocked line without an air mesh route: the last free point, slot 1 after.
     FxMesh ground = fx_mesh_square(0, 0, 4096, 4096);
     fx_mesh_seal_ground(ground);
@@ -498,7 +498,7 @@ TEST_F(Walk, VehicleRoutes)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(selected_triangulation_no, 1);
     ASSERT_NE(v->U.UVehicle.PathIndex, 0);
-    EXPECT_EQ(my_paths[v->U.UVehicle.PathIndex].X[0], dword_1AA3A4);
+    EXPECT_EQ((s32)my_paths[v->U.UVehicle.PathIndex].X[0], dword_1AA3A4);
     EXPECT_LT(dword_1AA3A4, 8 * 256);
     EXPECT_GT(dword_1AA3A4, 1000);
 }
