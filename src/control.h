@@ -339,7 +339,7 @@ Packet *build_packet4(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
 s16 process_packet(u8 plyr, s32 slot);
 void net_player_leave(u8 plyr);
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 // Control mode of a player's current local user (1 mouse; 17 blocks the view
 // keys in network games).
 u16 get_player_control_mode(u8 plyr);

@@ -26,16 +26,16 @@ int load_mouse_pointers_sprites_for_current_mode();
 int load_small_font_for_current_ingame_mode();
 void setup_sprites_small_font();
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 void mouse_update_on_screen_mode_change(int flag);
 int load_multicolor_sprites(const char *dir);
 void init_scanner_colour();
 void srm_scanner_size_update();
 
-// --- Appended by the people.
+// --- Needed by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
 
-// --- Appended by player control.
+// --- Needed by player control.
 void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
 struct Objective;

@@ -11,7 +11,7 @@ void prep_single_mission() {}
 TqBool read_cybmods_conf_file() { return true; }
 TqBool read_rules_file() { return true; }
 
-// --- Appended by the people: the loaded level and the mod word's fields.
+// --- Needed by the people: the loaded level and the mod word's fields.
 
 static u8 cybmod_field(const u16 *p_umod, int shift) { return (u8)((*p_umod >> shift) & 7); }
 static void set_cybmod_field(u16 *p_umod, int shift, u8 level)
@@ -30,7 +30,7 @@ void set_cybmod_chest_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 6,
 void set_cybmod_brain_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 9, level); }
 void set_cybmod_skin_level(u16 *p_umod, u8 level) { set_cybmod_field(p_umod, 12, level); }
 
-// --- Appended by player control.
+// --- Needed by player control.
 void research_weapon_complete(u8 weapon) { (void)weapon; }
 TqBool check_mod_allowed_to_flags(u16 *p_mods, u8 mod)
 {
@@ -43,9 +43,9 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
-// --- Appended by the text archives: the sample campaign's text mark.
+// --- Needed by the text archives: the sample campaign's text mark.
 const char *current_campaign_text_mark() { return "c0"; }
-// --- Appended by the level reader: mission objectives, mods and the
+// --- Needed by the level reader: mission objectives, mods and the
 // objective display are not written yet.
 void fix_mission_used_objectives(s16 missi) { (void)missi; }
 u16 find_mission_with_map_and_level(u16 mapno, u16 levelno)

@@ -57,10 +57,10 @@ void joy_ext_driver_irq_init(s32 irq)
     LqErrorLog("KRVN: %s: External joystick driver on IRQ %d not available\n", __func__, (int)irq);
 }
 
-// --- Appended by the thing world.
+// --- Needed by the thing world.
 u8 net_game_play_flags;
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 u16 get_player_control_mode(u8 plyr)
 {
     (void)plyr;
@@ -81,7 +81,7 @@ TqBool net_service_is_ipx(void) { return true; }
 TqBool net_service_uses_modem(void) { return false; }
 void net_unkn_check_1(void) {}
 
-// --- Appended by the objectives: key state as the game code asks for it.
+// --- Needed by the objectives: key state as the game code asks for it.
 TqBool is_key_pressed(u8 key, u8 kmodif)
 {
     (void)key;

@@ -19,6 +19,6 @@ void set_default_user_settings()
 void read_user_settings() {}
 
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 s16 user_sel_brightness;
 void game_option_inc(int option) { (void)option; }

@@ -107,7 +107,7 @@ const TqSpriteSet *small_font_set()
     return small_font_sprite_set.SetUp ? &small_font_sprite_set : nullptr;
 }
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 void mouse_update_on_screen_mode_change(int flag) { mouse_setup(flag); }
 int load_multicolor_sprites(const char *dir)
 {
@@ -117,13 +117,13 @@ int load_multicolor_sprites(const char *dir)
 void init_scanner_colour() {}
 void srm_scanner_size_update() {}
 
-// --- Appended by the people.
+// --- Needed by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour) { (void)x, (void)y, (void)z, (void)radius, (void)colour; }
 
-// --- Appended by player control.
+// --- Needed by player control.
 void show_goto_point(u16 flag) { (void)flag; }
 void player_message_fmt(u8 plyr, const char *text) { (void)plyr, (void)text; }
-// --- Appended by the objectives: the scanner shows no objective blips yet.
+// --- Needed by the objectives: the scanner shows no objective blips yet.
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
 {

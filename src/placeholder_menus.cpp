@@ -100,7 +100,7 @@ void show_menu_screen()
     lqDisplay.DrawFlags = 0;
 }
 
-// --- Appended by the thing world.
+// --- Needed by the thing world.
 LoginControl login_control;
 
 u8 flic_mods[4];

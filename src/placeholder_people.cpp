@@ -273,7 +273,7 @@ void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction)
     p_person->U.UPerson.ComCur = (s16)(plyr * 4 + slot);
 }
 
-// --- Appended by the level reader: group bookkeeping.
+// --- Needed by the level reader: group bookkeeping.
 s16 find_unused_group_id(TqBool from_top)
 {
     (void)from_top;
@@ -294,7 +294,7 @@ s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, 
     return 0;
 }
 
-// --- Appended by the objectives: group questions. Until the group code is
+// --- Needed by the objectives: group questions. Until the group code is
 // written, every group counts one living member and no question holds.
 s16 group_alive_count(u16 group)
 {

@@ -40,7 +40,7 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
         lqDisplay.GraphicsScreenWidth - x, lqDisplay.GraphicsScreenHeight - y);
 }
 
-// --- Appended by the thing world.
+// --- Needed by the thing world.
 void shield_frames_cycle(void) {}
 void unkn_update_lights(void) {}
 void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d) { (void)a, (void)b, (void)c, (void)d; }
@@ -48,7 +48,7 @@ u16 next_full_light = 1;
 void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity) { (void)x, (void)y, (void)z, (void)intensity; }
 void set_nuclear_shade_point(s32 x, s32 y, s32 z) { (void)x, (void)y, (void)z; }
 
-// --- Appended by the collision code.
+// --- Needed by the collision code.
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
 {
     (void)x1, (void)z1, (void)x2, (void)z2, (void)colour;
@@ -57,7 +57,7 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
 {
     (void)x, (void)z, (void)number;
 }
-// --- Appended by the people.
+// --- Needed by the people.
 void calc_lighting(Thing *p_thing) { (void)p_thing; }
 void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }

@@ -24,7 +24,7 @@ void LoadMusic(u8 bank) { (void)bank; }
 void smack_malloc_setup() {}
 void process_sound_heap() {}
 
-// --- Appended by the thing world: positional samples are silent.
+// --- Needed by the thing world: positional samples are silent.
 #include "thing.h"
 
 void play_dist_ssample(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)

@@ -72,7 +72,7 @@ void VNAV_init_new_traffic_system(void) {}
 void VNAV_preprocess_bezier_turns(s32 count) { (void)count; }
 void VNAV_unkn_func_207(Thing *p_vehicle) { (void)p_vehicle; }
 
-// --- Appended by the level reader: vehicle headings and turrets.
+// --- Needed by the level reader: vehicle headings and turrets.
 void vehicle_set_heading(Thing *p_vehicle, u16 heading)
 {
     (void)p_vehicle;

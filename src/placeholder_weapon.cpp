@@ -146,7 +146,7 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, e
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// --- Appended by the people.
+// --- Needed by the people.
 void process_weapon(Thing *p_person) { (void)p_person; }
 
 u8 gun_out_anim(Thing *p_person, u8 use)
@@ -157,7 +157,7 @@ u8 gun_out_anim(Thing *p_person, u8 use)
     return use == 1 ? 14 : use == 2 ? 6 : 1;
 }
 
-// --- Appended by player control: weapon sets without four-packs or quantities.
+// --- Needed by player control: weapon sets without four-packs or quantities.
 TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype)
 {
     (void)p_fourpacks;

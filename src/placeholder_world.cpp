@@ -74,7 +74,7 @@ s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtv
     return idx;
 }
 
-// --- Appended by the level reader: older thing records keep only the fields
+// --- Needed by the level reader: older thing records keep only the fields
 // common to every kind.
 #include <cstring>
 #include "thing.h"

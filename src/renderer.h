@@ -50,13 +50,13 @@ void set_nuclear_shade_point(s32 x, s32 y, s32 z);
 // Whether a triangle (above 0) or quad (below 0) face blocks walking.
 TqBool face_is_blocking_walk(s16 face);
 
-// --- Appended by the display glue.
+// --- Needed by the display glue.
 void change_brightness_from_normal(s16 delta);
 
-// --- Appended by the collision code (its debug overlay).
+// --- Needed by the collision code (its debug overlay).
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
 void draw_number_transformed_at_ground(s32 x, s32 z, s32 number);
-// --- Appended by the people: lighting of things and debug text in the view.
+// --- Needed by the people: lighting of things and debug text in the view.
 struct Thing;
 void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);

@@ -4,5 +4,5 @@
 
 void things_debug_hud();
 
-// --- Appended by the thing world: the per-turn route display.
+// --- Needed by the thing world: the per-turn route display.
 void navi_onscreen_debug(TqBool a1);

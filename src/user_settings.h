@@ -5,7 +5,7 @@
 void set_default_user_settings();
 void read_user_settings();
 
-// --- Appended by the display glue (game options, still to be written).
+// --- Needed by the display glue (game options, still to be written).
 // The brightness option, -63..63.
 extern s16 user_sel_brightness;
 void game_option_inc(int option);

@@ -59,7 +59,7 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx);
 void process_flame1(SimpleThing *p_sthing);
 void process_splash(SimpleThing *p_sthing);
 
-// --- Appended by the people: a person's weapon turn and weapon poses.
+// --- Needed by the people: a person's weapon turn and weapon poses.
 void process_weapon(Thing *p_person);
 // Animation mode for a person's weapon in hand: use 0 walking, 1 standing
 // with the weapon out, 2 the third pose.
