@@ -52,9 +52,10 @@ ObjectPoint read_point(Reader &r)
     return p;
 }
 
-ObjectFace3 read_face3(Reader &r)
+// The fields triangles and quads share, in file order.
+template <typename Face>
+void read_face_common(Reader &r, Face &f)
 {
-    ObjectFace3 f{};
     for (u16 &v : f.PointNo) v = r.w();
     f.Texture = r.w();
     f.Flags = r.b();
@@ -65,6 +66,12 @@ ObjectFace3 read_face3(Reader &r)
     for (u16 &v : f.Light) v = r.w();
     f.FaceNormal = r.w();
     f.Dim = r.w();
+}
+
+ObjectFace3 read_face3(Reader &r)
+{
+    ObjectFace3 f{};
+    read_face_common(r, f);
     f.WalkTri = r.sw();
     return f;
 }
@@ -72,16 +79,7 @@ ObjectFace3 read_face3(Reader &r)
 ObjectFace4 read_face4(Reader &r)
 {
     ObjectFace4 f{};
-    for (u16 &v : f.PointNo) v = r.w();
-    f.Texture = r.w();
-    f.Flags = r.b();
-    f.DrawMode = r.b();
-    f.Colour = r.sw();
-    f.Object = r.w();
-    for (u16 &v : f.PointNormal) v = r.w();
-    for (u16 &v : f.Light) v = r.w();
-    f.FaceNormal = r.w();
-    f.Dim = r.w();
+    read_face_common(r, f);
     f.WalkTriA = r.sw();
     f.WalkTriB = r.sw();
     return f;

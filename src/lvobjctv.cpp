@@ -169,6 +169,17 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
         return 1;
     u32 flags = objective_flags(p_objectv);
     const char *name = objective_type_name(p_objectv->Type);
+    // The target found (2), or the line and thing 0 when it was not (0).
+    auto settle_target = [&](s16 tng) {
+        if (tng != 0) {
+            p_objectv->Thing = tng;
+            return 2;
+        }
+        LqErrorLog("KRVN: %s: Objv%s%d = %s Thing(%hd,%hu) not found\n", fn, srctext, (int)objectv, name,
+            p_objectv->Thing, p_objectv->UniqueID);
+        p_objectv->Thing = 0;
+        return 0;
+    };
     int ret = 1;
     if (flags & ObjF_TGT_GROUP) {
         if (p_objectv->Thing < 0 || p_objectv->Thing > 31) {
@@ -185,15 +196,7 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
             if (tng <= 0 || thing_at(tng)->Type != ttype)
                 tng = 0;
         }
-        if (tng != 0) {
-            p_objectv->Thing = tng;
-            ret = 2;
-        } else {
-            LqErrorLog("KRVN: %s: Objv%s%d = %s Thing(%hd,%hu) not found\n", fn, srctext, (int)objectv, name,
-                p_objectv->Thing, p_objectv->UniqueID);
-            p_objectv->Thing = 0;
-            ret = 0;
-        }
+        ret = settle_target(tng);
     } else if (flags & ObjF_TGT_ITEM) {
         s16 tng = search_things_for_index(p_objectv->Thing);
         if (tng < 0 && tng > -STHINGS_LIMIT && sthing_at(tng)->Type == TT_STATIC) {
@@ -206,16 +209,9 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
             if (!sthing_is_item(tng))
                 tng = 0;
         }
-        if (tng != 0) {
-            p_objectv->Thing = tng;
+        if (tng != 0)
             p_objectv->Arg2 = (u8)sthing_at(tng)->U.UEffect.WeaponType;
-            ret = 2;
-        } else {
-            LqErrorLog("KRVN: %s: Objv%s%d = %s Thing(%hd,%hu) not found\n", fn, srctext, (int)objectv, name,
-                p_objectv->Thing, p_objectv->UniqueID);
-            p_objectv->Thing = 0;
-            ret = 0;
-        }
+        ret = settle_target(tng);
     } else if (flags & ObjF_TGT_OBJECT) {
         s16 tng = find_nearest_object2(p_objectv->X, p_objectv->Z, 0);
         if (tng == 0) {
@@ -223,30 +219,14 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
             if (tng <= 0 || thing_at(tng)->Type != TT_BUILDING)
                 tng = 0;
         }
-        if (tng != 0) {
-            p_objectv->Thing = tng;
-            ret = 2;
-        } else {
-            LqErrorLog("KRVN: %s: Objv%s%d = %s Thing(%hd,%hu) not found\n", fn, srctext, (int)objectv, name,
-                p_objectv->Thing, p_objectv->UniqueID);
-            p_objectv->Thing = 0;
-            ret = 0;
-        }
+        ret = settle_target(tng);
     } else if (flags & ObjF_TGT_THING) {
         s16 tng = search_things_for_index(p_objectv->Thing);
         if (tng == 0)
             tng = search_things_for_uniqueid(p_objectv->UniqueID, 1);
         if (tng == 0)
             tng = search_things_for_uniqueid(p_objectv->UniqueID, 0);
-        if (tng != 0) {
-            p_objectv->Thing = tng;
-            ret = 2;
-        } else {
-            LqErrorLog("KRVN: %s: Objv%s%d = %s Thing(%hd,%hu) not found\n", fn, srctext, (int)objectv, name,
-                p_objectv->Thing, p_objectv->UniqueID);
-            p_objectv->Thing = 0;
-            ret = 0;
-        }
+        ret = settle_target(tng);
     }
 
     if (flags & ObjF_REQ_SEC_GROUP_ARG2) {
