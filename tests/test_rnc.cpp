@@ -223,6 +223,31 @@ TEST(Rnc, LoadAtUnpacksTransparently)
     EXPECT_EQ(log.text().find("Vuvoz"), std::string::npos);
 }
 
+// A bounded load keeps what fits and tells the whole length, packed or not.
+TEST(Rnc, BoundedLoadKeepsWhatFitsAndTellsTheWholeLength)
+{
+    CoreTempDir dir;
+    CoreScopedLog log(dir);
+    bytes data = mixed_data(5000, 3);
+    bytes packed = rnc_test::rnc_pack(data);
+    std::string pname = dir / "packed.dat", plname = dir / "plain.dat";
+    ASSERT_EQ(LqFileSaveAt(pname.c_str(), packed.data(), (s32)packed.size()), (s32)packed.size());
+    ASSERT_EQ(LqFileSaveAt(plname.c_str(), data.data(), (s32)data.size()), (s32)data.size());
+    for (const std::string &name : {pname, plname}) {
+        for (u32 room : {100u, 4999u, 5000u, 6000u}) {
+            bytes buf(room + 1, 0xEE);
+            EXPECT_EQ(LqFileLoadAtMax(name.c_str(), buf.data(), room), 5000) << name << " " << room;
+            u32 kept = std::min(room, 5000u);
+            EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + kept, data.begin())) << name << " " << room;
+            EXPECT_EQ(buf[kept], 0xEE) << "nothing past what fits: " << name << " " << room;
+        }
+    }
+    EXPECT_EQ(log.text().find("Vuvoz"), std::string::npos);
+    bytes small(10);
+    EXPECT_EQ(LqFileLoadAtMax((dir / "missing.dat").c_str(), small.data(), 10), -1);
+    EXPECT_NE(log.text().find("LqFileLoadAtMax"), std::string::npos);
+}
+
 TEST(Rnc, FlippedBitIsPackedCrcErrorBeforeAnyOutput)
 {
     bytes data = mixed_data(4000, 5);

@@ -414,6 +414,43 @@ s32 LqFileLoadAt(const char *fname, void *buffer)
     return size;
 }
 
+s32 LqFileLoadAtMax(const char *fname, void *buffer, u32 buf_size)
+{
+    TqBool packed;
+    s32 size = lqi_file_length_rnc(fname, &packed);
+    if (size == -1) {
+        LqErrorLog("Vuvoz: %s: %s: could not read: %s\n", "LqFileLoadAtMax", fname, strerror(errno));
+        return -1;
+    }
+    if ((u32)size <= buf_size)
+        return LqFileLoadAt(fname, buffer);
+    if (!packed) {
+        TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
+        s32 got = -1;
+        if (h != LQ_FILE_INVALID) {
+            got = LqFileRead(h, buffer, buf_size);
+            LqFileClose(h);
+        }
+        if (got != (s32)buf_size) {
+            LqErrorLog("Vuvoz: %s: %s: could not read %lu bytes\n", "LqFileLoadAtMax", fname, (unsigned long)buf_size);
+            return -1;
+        }
+        return size;
+    }
+    // A packed file unpacks only into room for all of it: unpack it aside
+    // and keep what fits.
+    u8 *whole = (u8 *)malloc((size_t)size);
+    if (whole == nullptr) {
+        LqErrorLog("Vuvoz: %s: %s: no memory to unpack %ld bytes\n", "LqFileLoadAtMax", fname, (long)size);
+        return -1;
+    }
+    s32 len = LqFileLoadAt(fname, whole);
+    if (len >= 0)
+        memcpy(buffer, whole, ((u32)len < buf_size) ? (size_t)len : (size_t)buf_size);
+    free(whole);
+    return len;
+}
+
 s32 LqFileSaveAt(const char *fname, const void *data, s32 length)
 {
     if (length < 0)

@@ -81,6 +81,9 @@ TqBool LqFileExists(const char *fname);
 s32 LqFileLength(const char *fname);
 s32 LqFileLengthRnc(const char *fname);
 s32 LqFileLoadAt(const char *fname, void *buffer);
+// Loads at most buf_size bytes of the file (unpacked); returns the whole
+// unpacked length, which is above buf_size when the file did not fit, or -1.
+s32 LqFileLoadAtMax(const char *fname, void *buffer, u32 buf_size);
 s32 LqFileSaveAt(const char *fname, const void *data, s32 length);
 int LqFileCopy(const char *src_fname, const char *dst_fname);
 int LqFileRename(const char *fname_old, const char *fname_new);
