@@ -356,3 +356,7 @@ TqBool net_service_uses_modem(void);
 void net_unkn_check_1(void);
 TqBool is_key_pressed(u8 key, u8 kmodif);
 void clear_key_pressed(u8 key);
+// --- Needed by the thing debug panel: the map point under the mouse and a
+// line between two map points in the 3D view.
+extern s32 mouse_map_x, mouse_map_z;
+void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);

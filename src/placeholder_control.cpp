@@ -89,3 +89,10 @@ TqBool is_key_pressed(u8 key, u8 kmodif)
     return false;
 }
 void clear_key_pressed(u8 key) { (void)key; }
+
+// --- Needed by the thing debug panel.
+s32 mouse_map_x, mouse_map_z;
+void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+{
+    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
+}

@@ -130,3 +130,14 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
     (void)p_objectv;
     (void)flag;
 }
+
+// --- Needed by the thing debug panel.
+s32 pop1_sprites_scale = 1;
+void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 dx, s32 dz, u8 colour)
+{
+    (void)x, (void)y, (void)z, (void)dx, (void)dz, (void)colour;
+}
+void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour)
+{
+    (void)scr_x, (void)scr_y, (void)x, (void)y, (void)z, (void)colour;
+}

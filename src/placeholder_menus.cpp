@@ -105,3 +105,10 @@ LoginControl login_control;
 
 u8 flic_mods[4];
 u8 old_flic_mods[4];
+
+// --- Needed by the thing debug panel.
+TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2)
+{
+    (void)x1, (void)y1, (void)x2, (void)y2;
+    return false;
+}

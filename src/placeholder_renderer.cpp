@@ -110,3 +110,6 @@ TqBool face_is_blocking_walk(s16 face)
     }
     return false;
 }
+
+// --- Needed by the thing debug panel.
+void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }

@@ -211,3 +211,10 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     (void)p_person, (void)wire;
     return false;
 }
+
+// --- Needed by the thing debug panel.
+const char *weapon_codename(u16 wtype)
+{
+    (void)wtype;
+    return "";
+}

@@ -1,13 +1,11 @@
 // Stand-in for the parts of the thing world still to be written (debug
 // displays, buildings): each function does the least its callers rely on.
 #include "building.h"
-#include "thing_debug.h"
 #include "engine_records.h"
 #include "lvfiles_map.h"
 #include "map.h"
 #include "thing.h"
 
-void things_debug_hud() {}
 
 void process_building(Thing *p_building) { (void)p_building; }
 
@@ -18,7 +16,6 @@ const char *building_type_name(u16 btype)
     return "BUILDING";
 }
 
-void navi_onscreen_debug(TqBool a1) { (void)a1; }
 
 // Things from map records: plain statics and buildings from the record's
 // position, type, frame and object fields.

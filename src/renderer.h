@@ -62,3 +62,5 @@ void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
 
+// --- Needed by the thing debug panel: a label at a map point's ground.
+void draw_text_transformed_at_ground(s32 x, s32 z, const char *text);

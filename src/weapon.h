@@ -76,3 +76,6 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
+// --- Needed by the thing debug panel: a weapon kind's code name, empty from
+// kind 32 on.
+const char *weapon_codename(u16 wtype);
