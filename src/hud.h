@@ -40,3 +40,9 @@ void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
+
+// --- Needed by the objective display: the panel's objective line and the
+// overlay's lines from the list to its targets.
+extern const char *scrollinfo_text;
+void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
+void unkn_draw_transformed_point(s32 sx, s32 sy, s32 x, s32 y, s32 z, u8 colour);

@@ -130,3 +130,10 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
     (void)p_objectv;
     (void)flag;
 }
+// --- Needed by the objective display.
+const char *scrollinfo_text = "NO OBJECTIVE";
+void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour) { (void)x, (void)y, (void)thing, (void)flag, (void)colour; }
+void unkn_draw_transformed_point(s32 sx, s32 sy, s32 x, s32 y, s32 z, u8 colour)
+{
+    (void)sx, (void)sy, (void)x, (void)y, (void)z, (void)colour;
+}
