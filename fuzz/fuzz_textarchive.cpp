@@ -1,7 +1,8 @@
 // libFuzzer target for language text archives: the input is a u16 length,
-// that many bytes of ".idx", and the ".wad". Both are written to files and
-// every look-up runs: fixed names, the names the rows carry, short and long
-// buffers, and the string helpers over the entries' texts.
+// that many bytes of ".idx", and the ".wad". Both are written to files as the
+// campaign's archive and every look-up runs: fixed names, the names the rows
+// carry, short and long buffers, the string helpers over the entries' texts,
+// and the objective texts read into a region of exactly their size.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "campaign.h"
+#include "dirs.h"
+#include "lvobjdisp.h"
 #include "wadfile.h"
 
 namespace {
@@ -49,6 +53,23 @@ void look_up(const char *name, const char *base)
         LqFileClose(h);
 }
 
+// Every entry of the objective table lies in the region and ends there.
+void check_objective_texts(const u8 *region, s32 used)
+{
+    if (used < 0 || (used > 0 && used <= OBJECTIVE_TEXT_BUF_SIZE && objective_text[1] == nullptr))
+        std::abort();
+    if (objective_text[0] != nullptr)
+        std::abort();
+    for (const char *p : objective_text) {
+        if (p == nullptr)
+            continue;
+        if ((const u8 *)p < region || (const u8 *)p >= region + OBJECTIVE_TEXT_BUF_SIZE)
+            std::abort();
+        if (std::memchr(p, 0, (size_t)(region + OBJECTIVE_TEXT_BUF_SIZE - (const u8 *)p)) == nullptr)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -58,13 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (::mkdtemp(tmpl) == nullptr)
             std::abort();
         dir = tmpl;
+        std::snprintf(game_dir_language, sizeof(game_dir_language), "%s", dir.c_str());
     }
     size_t idx_len = (size >= 2) ? (size_t)(data[0] | (data[1] << 8)) : 0;
     const uint8_t *p = data + ((size >= 2) ? 2 : size);
     size_t rest = size - (size_t)(p - data);
     if (idx_len > rest)
         idx_len = rest;
-    std::string base = dir + "/arch";
+    std::string base = dir + "/alltext-" + current_campaign_text_mark();
     put_file(base + ".idx", p, idx_len);
     put_file(base + ".wad", p + idx_len, rest - idx_len);
     const char *names[] = {"OBJ.TXT", "textdata/city.txt", "ABCDEFGH.TXT", "abcdefghi.txt", "", "a/b/"};
@@ -76,5 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         name[WAD_ENTRY_NAME_LEN] = '\0';
         look_up(name, base.c_str());
     }
+    // The region is allocated at its exact size so that a write past it is seen.
+    static u8 *region = new u8[OBJECTIVE_TEXT_BUF_SIZE];
+    check_objective_texts(region, read_objectives_text(region));
     return 0;
 }

@@ -226,6 +226,18 @@ int main(int argc, char **argv)
     FxBytes past;
     fx_text_archive_row(past, "OBJ.TXT", 10, 100);
     ok &= put(wad, "past-end.bin", archive_seed(past, two.Wad));
+    // Objective texts: both line-end pairs with empty lines, more lines than
+    // the table holds, and one byte more than the text region takes.
+    auto obj_seed = [&](const std::string &text) {
+        FxTextArchive a = fx_text_archive({{"OBJ.TXT", FxBytes(text.begin(), text.end())}});
+        return archive_seed(a.Idx, a.Wad);
+    };
+    ok &= put(wad, "obj-line-ends.bin", obj_seed("ONE\r\n\r\nTWO\n\nTHREE\n\r\rFOUR"));
+    std::string many;
+    for (int i = 0; i < 310; i++)
+        many += "L\r\n";
+    ok &= put(wad, "obj-many-lines.bin", obj_seed(many));
+    ok &= put(wad, "obj-too-long.bin", obj_seed(std::string(8191, 'x')));
     // Level files: the sample level and small levels of every format version.
     const std::filesystem::path lvl = root / "fuzz_level";
     ok &= put(lvl, "sample.dat", fx_sample_level());

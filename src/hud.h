@@ -45,3 +45,8 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
 extern s32 pop1_sprites_scale;
 void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 dx, s32 dz, u8 colour);
 void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour);
+
+// --- Needed by the objective display: the panel's objective line and the
+// overlay's lines from the list to its targets.
+extern const char *scrollinfo_text;
+void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);

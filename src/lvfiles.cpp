@@ -123,8 +123,16 @@ TqBool level_vehicle_setup(Thing *p_thing, const u8 *matx, TqBool *mech_ready, u
     for (int i = 0; i < 9; i++)
         local_mats[mat].R[i / 3][i % 3] = rd_s32(matx + 4 * i);
     p_thing->U.UVehicle.MatrixIndex = mat;
+    u16 nrml_before = next_normal;
     s16 obj = (s16)copy_prim_obj_to_game_object((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8),
         (s16)(prim_unknprop01 + p_thing->StartFrame), (s16)(p_thing->Y >> 8));
+    if (obj > 0) {
+        // The body's point normals take the place of the face normals the
+        // copy added.
+        u16 nrml_after = next_normal;
+        unkn_object_shift_03((u16)obj);
+        unkn_object_shift_02(nrml_before, nrml_after, (u16)obj);
+    }
     p_thing->U.UVehicle.Object = obj;
     if (obj > 0 && game_objects != nullptr && (u32)obj < game_objects_limit)
         game_objects[obj].ThingIndex = p_thing->SelfIndex;
@@ -430,6 +438,9 @@ void global_3d_store(int mode)
         stored_g3d_next_object_face3 = next_object_face3;
         stored_g3d_next_object_face4 = next_object_face4;
         stored_g3d_next_object_point = next_object_point;
+        stored_g3d_next_normal = next_normal;
+        stored_g3d_next_face_texture = next_face_texture;
+        stored_g3d_next_floor_texture = next_floor_texture;
         stored_g3d_next_local_mat = next_local_mat;
         stored_global3d_inuse = true;
     } else {
@@ -439,9 +450,24 @@ void global_3d_store(int mode)
         next_object_face3 = (u16)stored_g3d_next_object_face3;
         next_object_face4 = (u16)stored_g3d_next_object_face4;
         next_object_point = (u16)stored_g3d_next_object_point;
+        next_normal = (u16)stored_g3d_next_normal;
+        next_face_texture = (u16)stored_g3d_next_face_texture;
+        next_floor_texture = (u16)stored_g3d_next_floor_texture;
         next_local_mat = (u16)stored_g3d_next_local_mat;
         stored_global3d_inuse = false;
     }
+}
+
+u32 debug_level(void)
+{
+    // A load-time debugging aid: it looks at every used thing and changes
+    // nothing; the count tells a caller how far the walk went.
+    u32 n = 0;
+    for_each_used_thing([&n](s16) {
+        n++;
+        return true;
+    });
+    return n;
 }
 
 s16 person_add_command(s16 person, u8 cmd_type)

@@ -125,6 +125,8 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname);
 // the format version, or -1.
 s32 load_level_pc_fixed(std::span<const u8> data, const char *fname, s16 missi, u8 keep_used_objectives);
 void global_3d_store(int mode);
+// Walks the used Things list and changes nothing; the things walked.
+u32 debug_level(void);
 TqBool is_level_stored_thing(const Thing *p_thing);
 TqBool is_level_stored_sthing(const SimpleThing *p_sthing);
 void add_commands_from_person_states(void);

@@ -18,7 +18,7 @@
 #include "thing.h"
 #include "vehicle.h"
 
-const ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT] = {
+constexpr ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT] = {
     {"GAME_OBJ_NONE", "DO NOTHING", 0x0},
     {"GAME_OBJ_P_DEAD", "ASSASSINATE", 0x2},
     {"GAME_OBJ_ALL_G_DEAD", "ELIMINATE GROUP", 0x1},
@@ -52,6 +52,66 @@ const ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT] = {
     {nullptr, nullptr, 0x0},
     {nullptr, nullptr, 0x0},
 };
+
+// The kind names once more, as a plain list; nothing in the game reads it.
+constexpr const char *gameobjctv_names[GAME_OBJ_TYPES_COUNT] = {
+    "GAME_OBJ_NONE",
+    "GAME_OBJ_P_DEAD",
+    "GAME_OBJ_ALL_G_DEAD",
+    "GAME_OBJ_MEM_G_DEAD",
+    "GAME_OBJ_P_NEAR",
+    "GAME_OBJ_MEM_G_NEAR",
+    "GAME_OBJ_P_ARRIVES",
+    "GAME_OBJ_MEM_G_ARRIVES",
+    "GAME_OBJ_ALL_G_ARRIVES",
+    "GAME_OBJ_PERSUADE_P",
+    "GAME_OBJ_PERSUADE_MEM_G",
+    "GAME_OBJ_PERSUADE_ALL_G",
+    "GAME_OBJ_TIME",
+    "GAME_OBJ_GET_ITEM",
+    "GAME_OBJ_USE_ITEM",
+    "GAME_OBJ_FUNDS",
+    "GAME_OBJ_DESTROY_OBJECT",
+    "GAME_OBJ_PKILL_P",
+    "GAME_OBJ_PKILL_MEM_G",
+    "GAME_OBJ_PKILL_ALL_G",
+    "GAME_OBJ_USE_PANET",
+    "GAME_OBJ_UNUSED_21",
+    "GAME_OBJ_PROTECT_G",
+    "GAME_OBJ_P_PERS_G",
+    "GAME_OBJ_ALL_G_USE_V",
+    "GAME_OBJ_MEM_G_USE_V",
+    "GAME_OBJ_V_ARRIVES",
+    "GAME_OBJ_DESTROY_V",
+    "GAME_OBJ_ITEM_ARRIVES",
+};
+
+namespace {
+
+constexpr bool same_text(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+// Both lists name the kinds alike, and the table's named rows end where the
+// kinds do.
+constexpr bool kind_names_agree()
+{
+    for (int i = 0; i < GAME_OBJ_TYPES_COUNT; i++)
+        if (objectv_defs[i].Name == nullptr || !same_text(objectv_defs[i].Name, gameobjctv_names[i]))
+            return false;
+    for (int i = GAME_OBJ_TYPES_COUNT; i < OBJECTV_DEFS_COUNT; i++)
+        if (objectv_defs[i].Name != nullptr || objectv_defs[i].DefText != nullptr)
+            return false;
+    return true;
+}
+static_assert(kind_names_agree(), "the kind name lists disagree");
+
+} // namespace
 
 u16 next_used_objective = 1;
 u16 next_used_lvl_objective = 1;

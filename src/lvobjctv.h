@@ -154,6 +154,7 @@ struct ObjectiveDef {
 };
 
 extern const ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT];
+extern const char *const gameobjctv_names[GAME_OBJ_TYPES_COUNT];
 
 extern u16 next_used_objective;
 extern u16 next_used_lvl_objective;

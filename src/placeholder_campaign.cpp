@@ -45,8 +45,8 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
 }
 // --- Needed by the text archives: the sample campaign's text mark.
 const char *current_campaign_text_mark() { return "c0"; }
-// --- Needed by the level reader: mission objectives, mods and the
-// objective display are not written yet.
+// --- Needed by the level reader: mission objectives and mods are not
+// written yet.
 void fix_mission_used_objectives(s16 missi) { (void)missi; }
 u16 find_mission_with_map_and_level(u16 mapno, u16 levelno)
 {
@@ -61,8 +61,3 @@ void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count)
     *p_count = 0;
 }
 u16 sanitize_cybmods_fmtver11_flags(u16 umod) { return umod; }
-void draw_objective(u16 objectv, u8 flag)
-{
-    (void)objectv;
-    (void)flag;
-}

@@ -141,3 +141,7 @@ void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 c
 {
     (void)scr_x, (void)scr_y, (void)x, (void)y, (void)z, (void)colour;
 }
+
+// --- Needed by the objective display.
+const char *scrollinfo_text = "NO OBJECTIVE";
+void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour) { (void)x, (void)y, (void)thing, (void)flag, (void)colour; }

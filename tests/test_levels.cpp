@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "engine_records.h"
+#include "enginprim.h"
 #include "fx_level.h"
+#include "fx_primveh.h"
 #include "lvfiles.h"
 #include "lvobjctv.h"
 #include "people.h"
@@ -461,6 +463,146 @@ TEST_F(Levels, SampleLevelOnZeroMap)
             errors += line + "\n";
     EXPECT_EQ(errors, "");
     expect_pools_consistent();
+}
+
+// A world with the template objects loaded, so that vehicles get bodies.
+class LevelBodies : public Levels {
+protected:
+    std::vector<ObjectPoint> points, prim_points;
+    std::vector<ObjectFace3> faces3, prim_faces3;
+    std::vector<ObjectFace4> faces4, prim_faces4;
+    std::vector<Object> prim_objs;
+    std::vector<Normal> normals;
+    std::vector<FaceTexture> face_tex, prim_ftex;
+    std::vector<FloorTexture> textures, prim_tex;
+    std::vector<AnimTmap> anims;
+
+    template <typename T, typename P>
+    void give(std::vector<T> &v, P *&ptr, size_t n, int row = -1)
+    {
+        v.assign(n, T{});
+        ptr = v.data();
+        if (row >= 0) {
+            mem_game[row].Buffer = v.data();
+            mem_game[row].N = (u32)n;
+        }
+    }
+
+    void SetUp() override
+    {
+        Levels::SetUp();
+        give(points, game_object_points, 2000);
+        game_object_points_limit = 2000;
+        give(faces3, game_object_faces3, 1000);
+        game_object_faces3_limit = 1000;
+        give(faces4, game_object_faces4, 1000);
+        game_object_faces4_limit = 1000;
+        give(normals, game_normals, 1000);
+        game_normals_limit = 1000;
+        give(face_tex, game_face_textures, 500);
+        face_textures_limit = 500;
+        give(textures, game_textures, 500, MemG_TEXTURES);
+        game_textures_limit = 500;
+        give(anims, game_anim_tmaps, 66);
+        game_anim_tmaps_limit = 66;
+        give(prim_tex, prim4_textures, 1200, MemG_PRIM4_TEXTURES);
+        give(prim_ftex, prim_face_textures, 500, MemG_PRIM_FACE_TEXTURES);
+        give(prim_points, prim_object_points, 2000, MemG_PRIM_OBJECT_POINTS);
+        give(prim_faces3, prim_object_faces3, 800, MemG_PRIM_OBJECT_FACES3);
+        give(prim_faces4, prim_object_faces4, 1300, MemG_PRIM_OBJECT_FACES4);
+        prim_object_faces3_limit = 800;
+        prim_object_faces4_limit = 1300;
+        give(prim_objs, prim_objects, 60, MemG_PRIM_OBJECTS);
+        next_object = next_object_point = next_object_face3 = next_object_face4 = 1;
+        next_normal = next_face_texture = next_floor_texture = 1;
+        next_prim_object = 0;
+        FxBytes prim = fx_primveh_bytes(fx_primveh_sample());
+        ASSERT_EQ(primveh_parse(prim, "qdata/primveh.obj"), 1);
+    }
+
+    void TearDown() override
+    {
+        reset_memory_table();
+        Levels::TearDown();
+    }
+
+    static FxLevel one_car()
+    {
+        FxLevel lv = basic_level(18);
+        lv.Things.erase(lv.Things.begin());
+        return lv;
+    }
+};
+
+TEST_F(LevelBodies, VehicleBodyKeepsOnlyPointNormals)
+{
+    // Something already in the normals: the body's come after it.
+    next_normal = 40;
+    ASSERT_EQ(load(fx_level_bytes(one_car())), 18);
+    std::vector<s16> cars = used_of_type(TT_VEHICLE);
+    ASSERT_EQ(cars.size(), 1u);
+    s16 obj = things[cars[0]].U.UVehicle.Object;
+    ASSERT_GT(obj, 0);
+    const Object &o = game_objects[obj];
+    EXPECT_EQ(game_objects[obj].ThingIndex, cars[0]);
+    // The copy's face normals are gone; a point normal per corner of the box
+    // follows straight after what was there.
+    EXPECT_EQ(object_first_point_normal(o), 40);
+    EXPECT_EQ(object_end_point_normal(o), next_normal);
+    EXPECT_EQ(next_normal, 40 + (o.EndPoint - o.StartPoint + 1));
+    ASSERT_GT(o.NumbFaces4, 0);
+    for (s32 i = 0; i < o.NumbFaces4; i++)
+        for (u16 n : game_object_faces4[o.StartFace4 + i].PointNormal) {
+            EXPECT_GE(n, 40);
+            EXPECT_LT(n, next_normal);
+        }
+    for (s32 i = 0; i < o.NumbFaces; i++)
+        for (u16 n : game_object_faces3[o.StartFace + i].PointNormal) {
+            EXPECT_GE(n, 40);
+            EXPECT_LT(n, next_normal);
+        }
+}
+
+TEST_F(LevelBodies, LoadAgainRestoresNormalAndTextureMarks)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = log_dir / "inst";
+    ASSERT_EQ(fx_write_file(dir, "levels/c001l002.dat", fx_level_bytes(one_car())), 1);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    ingame.Flags &= ~GamF_CampaignPlay;
+    current_level = 0;
+    next_floor_texture = 9;   // where the map left them
+    next_face_texture = 7;
+    next_normal = 30;
+    load_level_pc(-2, 0, 1);
+    const u16 normal = next_normal, face_tex = next_face_texture, floor_tex = next_floor_texture;
+    EXPECT_GT(normal, 30);
+    EXPECT_GT(face_tex, 7);
+    EXPECT_EQ(stored_g3d_next_normal, 30);
+    EXPECT_EQ(stored_g3d_next_face_texture, 7);
+    EXPECT_EQ(stored_g3d_next_floor_texture, 9);
+    // What the first level added is dropped before the second load.
+    next_floor_texture += 5;
+    next_face_texture += 5;
+    next_normal += 5;
+    load_level_pc(-2, 0, 1);
+    EXPECT_EQ(next_normal, normal);
+    EXPECT_EQ(next_face_texture, face_tex);
+    EXPECT_EQ(next_floor_texture, floor_tex);
+    fs::current_path(old);
+}
+
+TEST_F(Levels, DebugWalkChangesNothing)
+{
+    load(fx_level_bytes(basic_level(18)));
+    ASSERT_GT(things_used, 0);
+    std::vector<u8> before = heap;
+    EXPECT_EQ(debug_level(), (u32)things_used);
+    EXPECT_EQ(heap, before);
+    // A broken used list: the walk still ends.
+    things[things_used_head].ListNext = things_used_head;
+    EXPECT_LE(debug_level(), (u32)things_used);
 }
 
 } // namespace

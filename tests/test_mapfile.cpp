@@ -128,6 +128,10 @@ TEST_F(MapFile, InstalledSampleMapLoads)
     EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
     EXPECT_EQ(map_element(64, 64)->Alt, 0);
     EXPECT_GT(map_element(32, 33)->Alt, 0);
+    // The installed map carries its walk meshes.
+    EXPECT_GT(triangulation[1].max_Triangles, 0);
+    EXPECT_NE(triangulation_arrays[1].Triangles, nullptr);
+    EXPECT_GT(triangulation[2].max_Triangles, 0);
 }
 
 TEST_F(MapFile, ZeroMapThingsAndBuildings)

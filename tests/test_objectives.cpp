@@ -505,4 +505,17 @@ TEST_F(Objectives, WriteThenParseRoundTrip)
     EXPECT_EQ(std::memcmp(&mission_netscan_objectives[2], &n, sizeof(n)), 0) << buf;
 }
 
+TEST(ObjectiveKinds, NamesAndOutOfRangeKinds)
+{
+    // The plain name list and the table agree; kinds past them have a name
+    // of their own.
+    const std::set<std::string> distinct(std::begin(gameobjctv_names), std::end(gameobjctv_names));
+    EXPECT_EQ(distinct.size(), (size_t)GAME_OBJ_TYPES_COUNT);
+    for (u16 k = 0; k < GAME_OBJ_TYPES_COUNT; k++)
+        EXPECT_STREQ(gameobjctv_names[k], objective_type_name(k)) << k;
+    EXPECT_STREQ(gameobjctv_names[GAME_OBJ_PROTECT_G], "GAME_OBJ_PROTECT_G");
+    for (u16 k : {(u16)GAME_OBJ_TYPES_COUNT, (u16)31, (u16)32, (u16)0xFFFF})
+        EXPECT_STREQ(objective_type_name(k), "GAME_OBJ_OUTRANGED") << k;
+}
+
 } // namespace
