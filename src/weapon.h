@@ -76,3 +76,10 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
+
+// --- Needed by the buildings.
+// Fires a mounted gun's laser at its target; 0 when nothing was fired.
+s32 init_mgun_laser(Thing *p_gun, s32 value);
+void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+// Breaks a building's objects into debris.
+void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
