@@ -9,6 +9,9 @@
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
+#include "building.h"
+#include "lvfiles.h"
+#include "lvtrains.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ TEST_F(MapFile, InstalledSampleMapLoads)
     update_map_thing_and_traffic_refs();
     unkn_lights_processing();
     EXPECT_EQ(log_text().substr(mark).find("KRVN"), std::string::npos) << log_text(); // nothing to mend
-    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS);
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
     EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
     EXPECT_EQ(map_element(64, 64)->Alt, 0);
     EXPECT_GT(map_element(32, 33)->Alt, 0);
@@ -380,6 +383,71 @@ TEST_F(MapFile, WalkLists)
     EXPECT_EQ(destroy_walk_list(a), 0);
     EXPECT_EQ(destroy_walk_list(b), 1);
     EXPECT_EQ(next_walk_header, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    size_t mark = log_text().size();
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
+    build_same_type_headers();
+    // The level start joins the track end to the station: one free piece.
+    ingame.TrainsCount = 0;
+    func_74934();
+    s16 track_end = 0, station = 0;
+    s16 gun = 0, rotor = 0, dome = 0, gate = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        if (t.SubType == SubTT_BLD_TRAIN_TRACK && t.U.UObject.ChainLinkB == 0)
+            track_end = i;
+        station = (t.SubType == SubTT_BLD_TRAIN_STATION) ? i : station;
+        gun = (t.SubType == SubTT_BLD_MGUN) ? i : gun;
+        rotor = (t.SubType == SubTT_BLD_ROTOR) ? i : rotor;
+        dome = (t.SubType == SubTT_BLD_DOME) ? i : dome;
+        gate = (t.SubType == SubTT_BLD_GATE) ? i : gate;
+        return true;
+    });
+    ASSERT_NE(track_end, 0);
+    ASSERT_NE(station, 0);
+    EXPECT_NE(things[track_end].U.UObject.StationFace1, 0);
+    EXPECT_NE(things[track_end].U.UObject.StationFace2, 0);
+    EXPECT_EQ(things[station].GotoThingIndex, track_end);
+    create_train_for_each_track();
+    EXPECT_EQ(ingame.TrainsCount, 1);
+    // The gun and the rotor have their matrices; the level's gun record finds it.
+    EXPECT_EQ(things[gun].Health, 6000);
+    EXPECT_GT(things[gun].U.UObject.MatrixIndex, 0);
+    EXPECT_EQ(local_mats[things[rotor].U.UObject.MatrixIndex].R[0][2], 1 << 14);
+    LevelMisc rec{};
+    rec.X = (s16)(FX_MAP_MGUN_CELL_X * 256 + 128);
+    rec.Z = (s16)(FX_MAP_MGUN_CELL_Z * 256 + 128);
+    rec.Group = 7;
+    rec.Weapon = 3;
+    rec.Type = LvMsc_MGUN;
+    EXPECT_TRUE(level_misc_verify_mgun(&rec));
+    EXPECT_TRUE(level_misc_update_mgun(&rec));
+    EXPECT_EQ(things[gun].U.UObject.Group, 7);
+    // A few hundred turns of the buildings with the dome and gate asked to open.
+    things[dome].Flag |= BldF_DomeOpenReq;
+    things[gate].Flag |= BldF_GateOpenReq;
+    for (int turn = 0; turn < 300; turn++) {
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                process_building(&things[i]);
+            return true;
+        });
+        gameturn++;
+    }
+    EXPECT_EQ(things[dome].State, BldSt_DOME_OPEN);
+    EXPECT_EQ(things[gate].State, BldSt_GATE_REST);
+    EXPECT_EQ(things[gate].Flag, (u32)BldF_DomeOpenReq);
+    std::string since = log_text().substr(mark);
+    EXPECT_EQ(since.find("Building"), std::string::npos) << since;
 }
 
 } // namespace
