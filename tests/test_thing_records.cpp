@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "fx_level.h"
+
 namespace {
 
 using Old = std::array<u8, 216>;
@@ -116,6 +118,54 @@ TEST(OldThingRecords, PersonFixesByVersionWeaponAndByte116)
     Old o = old_record(TT_PERSON, 2);
     refresh_old_thing_format(&t, o.data(), 11);
     EXPECT_EQ(t.U.UPerson.FrameId, 0);
+}
+
+TEST(OldThingRecords, WriterRecordsConvertBack)
+{
+    Thing gate{};
+    gate.Type = TT_BUILDING;
+    gate.SubType = SubTT_BLD_GATE;
+    gate.SelfIndex = 40;
+    gate.U.UObject.Object = 12;
+    gate.U.UObject.NumbObjects = 5;
+    gate.U.UObject.MorphDX = 7;
+    gate.U.UObject.LeafSpeed1 = -50;
+    gate.U.UObject.LeafBase = -300;
+    gate.U.UObject.LeafPos2 = -100;
+    gate.U.UObject.LeafDelay1 = 3;
+    gate.U.UObject.Group = 4;
+    Thing t;
+    refresh_old_thing_format(&t, fx_old_thing_record(gate).data(), 11);
+    EXPECT_EQ(t.SelfIndex, 40);
+    EXPECT_EQ(t.U.UObject.Object, 12);
+    EXPECT_EQ(t.U.UObject.NumbObjects, 5);
+    EXPECT_EQ(t.U.UObject.MorphDX, 7);
+    EXPECT_EQ(t.U.UObject.LeafSpeed1, -50);
+    EXPECT_EQ(t.U.UObject.LeafBase, -300);
+    EXPECT_EQ(t.U.UObject.LeafPos2, -100);
+    EXPECT_EQ(t.U.UObject.LeafDelay1, 3);
+    EXPECT_EQ(t.U.UObject.EffectiveGroup, 4);
+
+    Thing gun{};
+    gun.Type = TT_BUILDING;
+    gun.SubType = SubTT_BLD_MGUN;
+    gun.U.UObject.AngleX = 900;
+    gun.U.UObject.AngleY = 100;
+    gun.U.UObject.ChainLinkB = 4;
+    refresh_old_thing_format(&t, fx_old_thing_record(gun).data(), 11);
+    EXPECT_EQ(t.U.UObject.AngleX, 900);
+    EXPECT_EQ(t.U.UObject.AngleY, 100);
+    EXPECT_EQ(t.U.UObject.ChainLinkB, 4);
+
+    Thing person = fx_level_person(3, 7, 2, 5000, 6000, 1);
+    person.U.UPerson.ComHead = 5;
+    person.U.UPerson.CurrentWeapon = 4;
+    person.U.UPerson.WeaponsCarried = 1;
+    refresh_old_thing_format(&t, fx_old_thing_record(person).data(), 11);
+    EXPECT_EQ(t.U.UPerson.ComHead, 5);
+    EXPECT_EQ(t.U.UPerson.Group, 2);
+    EXPECT_EQ(t.U.UPerson.WeaponsCarried, 9u);
+    EXPECT_EQ(t.X, person.X);
 }
 
 using MapRecords = BuildingWorld;
