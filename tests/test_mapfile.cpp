@@ -451,3 +451,50 @@ TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapFile, WorkingBuildingsWithBadReferencesLogAndSkip)
+{
+    FxMap m = fx_map_sample();
+    fx_map_add_working_buildings(m);
+    for (FxBuilding &b : m.Buildings) {
+        if (b.Rec.SelfIndex < FX_MAP_WORKING_SELF0)
+            continue;
+        b.Rec.U.UObject.ColListCount = 900;       // past the list entries
+        b.Rec.U.UObject.TrafficNodes[1] = 700;    // past the traffic nodes
+    }
+    // The gate's last leaf keeps only two points; the track's objects are gone.
+    for (FxBuilding &b : m.Buildings)
+        if (b.Rec.SubType == SubTT_BLD_GATE)
+            m.Objects[b.Rec.U.UObject.Object + 4].EndPoint = (u16)(m.Objects[b.Rec.U.UObject.Object + 4].StartPoint + 1);
+    ASSERT_EQ(load_fixed(m), 1);
+    s16 dome = 0, gate = 0, track = 0;
+    for_each_used_thing([&](s16 i) {
+        dome = (things[i].SubType == SubTT_BLD_DOME) ? i : dome;
+        gate = (things[i].SubType == SubTT_BLD_GATE) ? i : gate;
+        track = (things[i].SubType == SubTT_BLD_TRAIN_TRACK) ? i : track;
+        return true;
+    });
+    things[dome].State = BldSt_DOME_OPENING;
+    things[gate].Flag = BldF_GateOpenReq;
+    things[track].U.UObject.Object = (s16)(next_object + 5);
+    for (int turn = 0; turn < 40; turn++)
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                process_building(&things[i]);
+            return true;
+        });
+    // The loader mends stored links it cannot find; a link broken later is
+    // caught where the collapse follows it.
+    things[track].U.UObject.ChainLinkA = 990;
+    things[track].State = BldSt_COLLAPSE;
+    process_building(&things[track]);
+    std::string log = log_text();
+    for (const char *line : {"process_dome1: Building", "count 900 outside", "hold fewer than 10 points",
+             "traffic node T1 700 outside", "chain link 990 names no building"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(things[track].Type, TT_UNKN55);
+}
+
+} // namespace
