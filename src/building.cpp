@@ -218,6 +218,7 @@ s16 create_a_pod(Thing *p_person, Thing *p_loader)
     p_pod->Z = ((s32)p_loader->VZ << 16) + 0x8000;
     p_pod->U.UVehicle.TNode = thing_index_of(p_loader);
     p_pod->U.UVehicle.PassengerHead = 0;
+    veh_add(p_pod, POD_VEHICLE_KIND);
     if (p_person == nullptr)
         return 0;
     if (p_person->Flag & BldPF_PlayerAgent)

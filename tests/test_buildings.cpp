@@ -492,6 +492,29 @@ TEST_F(Buildings, ShuttleLoaderPodsItsCellsPeopleAndPutsThemBackWhenFull)
     EXPECT_NE(std::find(cell.begin(), cell.end(), walker), cell.end());
 }
 
+TEST_F(Buildings, EmptyPodsFollowOneDrawAPerTurn)
+{
+    s16 loader = make_building(SubTT_BLD_SHUTTLE_LOADER, 3000, 3000);
+    things[loader].Flag |= BldF_LoaderEmptyPods;
+    u32 seed = lqSeed;
+    u16 used = things_used;
+    for (gameturn = 0; gameturn < 400; gameturn++)
+        process_building(&things[loader]);
+    int expected = 0;
+    lqSeed = seed;
+    for (u32 turn = 0; turn < 400; turn++) {
+        u16 r = LqRandomAnyShort();
+        expected += ((r & 3) == 0 && ((loader + turn) & 7) == 0) ? 1 : 0;
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(things_used - used, expected);
+    // A loader with a second chain link makes none and draws nothing.
+    things[loader].U.UObject.ChainLinkB = 1;
+    u32 before = lqSeed;
+    process_building(&things[loader]);
+    EXPECT_EQ(lqSeed, before);
+}
+
 TEST_F(Buildings, CollapseRequestAndStateNine)
 {
     s16 a = make_building(SubTT_BLD_STANDARD, 3000, 3000);
