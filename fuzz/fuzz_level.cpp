@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "building.h"
 #include "command.h"
 #include "control.h"
 #include "engine_records.h"
@@ -68,6 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memset(world.miscs.data(), 0, world.miscs.size() * sizeof(LevelMisc));
 
     load_level_pc_fixed(std::span<const u8>(data, size), "fuzz.dat", 0, 1);
+    // Buildings of the level file act for a few turns with the matrix and
+    // object indices the file gave them.
+    for (gameturn = 0; gameturn < 8; gameturn++)
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                process_building(&things[i]);
+            return true;
+        });
 
     int n = 0;
     for (s16 i = things_used_head; i > 0; i = things[i].ListNext)

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "building.h"
 #include "engine_records.h"
+#include "game.h"
 #include "lvfiles_map.h"
 #include "map.h"
 #include "memory_table.h"
@@ -76,6 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         unkn_lights_processing();
         fill_floor_textures();
         triangulation_select(1);
+        // The buildings act for some turns and then collapse, through every
+        // reference the map gave them.
+        for (gameturn = 0; gameturn < 40; gameturn++)
+            for_each_used_thing([](s16 i) {
+                if (things[i].Type == TT_BUILDING)
+                    process_building(&things[i]);
+                return true;
+            });
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                collapse_building(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, &things[i]);
+            return true;
+        });
     }
     game_my_big_map = nullptr;
     return 0;

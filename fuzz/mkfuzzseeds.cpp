@@ -207,6 +207,24 @@ int main(int argc, char **argv)
     rotor.Mat.R[0][0] = 16384;
     odd.Buildings.push_back(rotor);
     ok &= put(mad, "odd.bin", compact_mad(fx_map_mad(odd), 512));
+    // The installed sample with its working buildings, and buildings whose
+    // references point past the arrays: objects, collision entries, traffic
+    // nodes and chain links.
+    ok &= put(mad, "working.bin", compact_mad(fx_map_mad(fx_map_sample_installed()), 4096));
+    FxMap badrefs = fx_map_sample();
+    fx_map_add_working_buildings(badrefs);
+    for (FxBuilding &b : badrefs.Buildings) {
+        if (b.Rec.SelfIndex < FX_MAP_WORKING_SELF0)
+            continue;
+        b.Rec.U.UObject.ColListCount = 900;
+        b.Rec.U.UObject.TrafficNodes[0] = 3;
+        b.Rec.U.UObject.TrafficNodes[1] = 700;
+        b.Rec.U.UObject.ChainLinkB = 990;
+        b.Rec.U.UObject.NumbObjects = 200;
+        b.Rec.State = 9;
+    }
+    badrefs.Objects.resize(badrefs.Objects.size() - 3);
+    ok &= put(mad, "badrefs.bin", compact_mad(fx_map_mad(badrefs), 1024));
 
     // Text archives: the sample campaign's, a cut last row, an entry past the end.
     const std::filesystem::path wad = root / "fuzz_textarchive";
@@ -266,6 +284,37 @@ int main(int argc, char **argv)
         lv.Miscs[0].X = 5000;
         lv.Miscs[0].Z = 6000;
         ok &= put(lvl, "v" + std::to_string(version) + ".dat", fx_level_bytes(lv));
+    }
+    // Building records, as old 216-byte records and current ones: a gate and
+    // a mounted gun, which a level file loads with a warning.
+    for (u32 version : {18u, 11u, 7u}) {
+        FxLevel lv;
+        lv.Version = version;
+        FxLevelThing gate;
+        gate.Rec.Type = TT_BUILDING;
+        gate.Rec.SubType = 37;
+        gate.Rec.SelfIndex = 5;
+        gate.Rec.X = 5000 << 8;
+        gate.Rec.Z = 6000 << 8;
+        gate.Rec.U.UObject.Object = 3;
+        gate.Rec.U.UObject.NumbObjects = 5;
+        gate.Rec.U.UObject.LeafSpeed1 = -50;
+        gate.Rec.U.UObject.LeafBase = -500;
+        gate.Rec.U.UObject.LeafDelay1 = 3;
+        FxLevelThing gun;
+        gun.Rec.Type = TT_BUILDING;
+        gun.Rec.SubType = 32;
+        gun.Rec.SelfIndex = 6;
+        gun.Rec.X = 5100 << 8;
+        gun.Rec.Z = 6000 << 8;
+        gun.Rec.U.UObject.MatrixIndex = 77;
+        gun.Rec.U.UObject.AngleX = 1024;
+        gun.Rec.U.UObject.ChainLinkB = 5;
+        FxLevelThing person;
+        person.Rec = fx_level_person(7, 9, 0, 5050, 6050, 3);
+        person.Rec.U.UPerson.CurrentWeapon = 4;
+        lv.Things = {gate, gun, person};
+        ok &= put(lvl, "buildings-v" + std::to_string(version) + ".dat", fx_level_bytes(lv));
     }
 
     // Objective and netscan lines as campaign files write them.

@@ -2,6 +2,7 @@
 // fix-ups that follow it, the level misc records, the saved 3D fill marks and
 // the unique-id and nearest-building searches.
 #include "lvfiles.h"
+#include "building.h"
 
 #include "enginprim.h"
 
@@ -773,4 +774,35 @@ s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype)
         }
     }
     return best;
+}
+
+TqBool level_misc_verify_mgun(const LevelMisc *p_misc)
+{
+    if (p_misc->Group > 31 || p_misc->Weapon < 1 || p_misc->Weapon > 31)
+        return false;
+    return ASM_find_nearest_object2(p_misc->X, p_misc->Z, SubTT_BLD_MGUN) > 0;
+}
+
+void level_misc_validate(void)
+{
+    if (game_level_miscs == nullptr)
+        return;
+    int last = -1;
+    for (int i = 0; i < LEVEL_MISCS_COUNT; i++)
+        if (game_level_miscs[i].Type != LvMsc_NONE)
+            last = i;
+    int i = 0;
+    while (i <= last) {
+        LevelMisc *p_misc = &game_level_miscs[i];
+        if (p_misc->Type == LvMsc_MGUN && level_misc_verify_mgun(p_misc)) {
+            i++;
+            continue;
+        }
+        LqErrorLog("KRVN: %s: Invalid \"%s\" entry %d type %d, removed\n", "level_misc_validate", "level_miscs", i,
+            (int)p_misc->Type);
+        std::memmove(&game_level_miscs[i], &game_level_miscs[i + 1],
+            sizeof(LevelMisc) * (size_t)(LEVEL_MISCS_COUNT - 1 - i));
+        game_level_miscs[LEVEL_MISCS_COUNT - 1] = LevelMisc{};
+        last--;
+    }
 }

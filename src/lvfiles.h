@@ -134,6 +134,9 @@ s16 person_add_command(s16 person, u8 cmd_type);
 void level_misc_update(void);
 TqBool level_misc_update_mgun(const LevelMisc *p_misc);
 TqBool level_misc_get_starting_camera_pos(s16 *cor_x, s16 *cor_z);
+// Never called by the game: checks the mounted-gun records and removes the others.
+TqBool level_misc_verify_mgun(const LevelMisc *p_misc);
+void level_misc_validate(void);
 void level_perform_deep_fix(void);
 s16 find_group_which_looks_like_human_player(TqBool strict);
 void fix_level_indexes(s16 missi, u32 fmtver, u8 keep_used_objectives, TqBool deep);

@@ -458,3 +458,11 @@ TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr);
 TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount);
 TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle);
 TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount);
+
+// --- Needed by the buildings and the network level set-up.
+// 1 when the looker's group has kill-on-sight towards the other thing's group.
+TqBool kill_flags(const Thing *p_looker, const Thing *p_other);
+// A bullet's hit on a collision list entry damages the building owning it.
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
+// Truce between the groups of network players of one team.
+void unkn_truce_groups_sub1(void);

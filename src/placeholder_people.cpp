@@ -387,3 +387,42 @@ s32 create_intelligent_door(s16 vect)
     (void)vect;
     return 1;
 }
+
+// --- Needed by the buildings and the network level set-up.
+#include "building.h"
+#include "lvfiles.h"
+#include "memory_table.h"
+#include "sound.h"
+
+TqBool kill_flags(const Thing *p_looker, const Thing *p_other)
+{
+    if (p_other->Type == TT_PERSON && (p_other->Flag2 & TgF2_Unkn400000))
+        return false;
+    u8 lgroup = (p_looker->Type == TT_BUILDING) ? p_looker->U.UObject.Group : p_looker->U.UPerson.EffectiveGroup;
+    u8 ogroup = (p_other->Type == TT_BUILDING) ? p_other->U.UObject.Group : p_other->U.UPerson.EffectiveGroup;
+    if (lgroup >= WAR_FLAGS_COUNT || ogroup >= 32)
+        return false;
+    return (war_flags[lgroup].KillOnSight >> ogroup) & 1;
+}
+
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
+{
+    (void)x, (void)y, (void)z;
+    if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
+        || (u32)entry >= game_col_vects_list_limit)
+        return;
+    const ColVectList *p_ent = &game_col_vects_list[entry];
+    if (p_ent->Vect >= game_col_vects_limit || game_col_vects[p_ent->Vect].Face == 0)
+        return;
+    s16 owner = p_ent->Owner;
+    if (owner <= 0 || owner >= THINGS_LIMIT || thing_is_destroyed(owner))
+        return;
+    Thing *p_bldng = &things[owner];
+    play_dist_sample(p_bldng, SMP_BULLET_HITS_BUILDING, 127, 64, 100, 0, 1);
+    s32 health = p_bldng->Health - (damage >> 1);
+    if (health < 0)
+        collapse_building(p_bldng->X >> 8, p_bldng->Y >> 8, p_bldng->Z >> 8, p_bldng);
+    p_bldng->Health = (s16)health;
+}
+
+void unkn_truce_groups_sub1(void) {}

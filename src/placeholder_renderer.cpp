@@ -113,3 +113,22 @@ TqBool face_is_blocking_walk(s16 face)
 
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
+// --- Needed by the buildings and the trains.
+u32 render_floor_flags;
+
+s32 func_4225c(u16 object)
+{
+    if (game_objects == nullptr || game_object_points == nullptr || object >= next_object)
+        return 0;
+    const Object &o = game_objects[object];
+    s32 r = 0;
+    for (u32 p = o.StartPoint; p <= o.EndPoint && p < next_object_point; p++) {
+        s32 ax = game_object_points[p].X < 0 ? -game_object_points[p].X : game_object_points[p].X;
+        s32 az = game_object_points[p].Z < 0 ? -game_object_points[p].Z : game_object_points[p].Z;
+        if (ax > r)
+            r = ax;
+        if (az > r)
+            r = az;
+    }
+    return r;
+}

@@ -218,3 +218,14 @@ const char *weapon_codename(u16 wtype)
     (void)wtype;
     return "";
 }
+// --- Needed by the buildings.
+s32 init_mgun_laser(Thing *p_gun, s32 value)
+{
+    (void)value;
+    return (p_gun->PTarget != 0) ? 1 : 0;
+}
+void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
+{
+    (void)x, (void)y, (void)z, (void)radius, (void)strength, (void)p_owner;
+}
+void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }

@@ -64,3 +64,8 @@ void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
 
 // --- Needed by the thing debug panel: a label at a map point's ground.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text);
+// --- Needed by the buildings and the trains.
+// Bit 0x2: every collapsing building leaves a crater (and sprites drift).
+extern u32 render_floor_flags;
+// Horizontal radius of an object from its points.
+s32 func_4225c(u16 object);

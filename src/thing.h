@@ -215,7 +215,7 @@ struct TngUObject {
     u8 Unkn120[2];        // 120
     s16 LeafDelay1;       // 122
     s16 LeafDelay2;       // 124
-    u8 Unkn126[2];        // 126
+    s16 ObjectY;          // 126 height of the first object when made
     s32 Height;           // 128 height of the highest point of the building's object
     s16 HitTimer;         // 132 mounted gun
     s16 MaxHealth;        // 134
@@ -477,6 +477,14 @@ KV_RECORD_OFFSET(Thing, U.UObject.HitTimer, 132);
 KV_RECORD_OFFSET(Thing, U.UObject.MGunWeapon, 136);
 KV_RECORD_OFFSET(Thing, U.UObject.TrafficNodes, 158);
 KV_RECORD_OFFSET(Thing, U.UObject.MaxHealth, 134);
+KV_RECORD_OFFSET(Thing, U.UObject.AngleDY, 98);
+KV_RECORD_OFFSET(Thing, U.UObject.ColListCount, 100);
+KV_RECORD_OFFSET(Thing, U.UObject.StationFace1, 104);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafSpeed2, 112);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafPos1, 114);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafPos2, 116);
+KV_RECORD_OFFSET(Thing, U.UObject.LeafDelay2, 124);
+KV_RECORD_OFFSET(Thing, U.UObject.ObjectY, 126);
 KV_RECORD_OFFSET(Thing, U.UWeapon.Group, 80);
 KV_RECORD_OFFSET(Thing, U.UWeapon.EffectiveGroup, 81);
 KV_RECORD_OFFSET(Thing, U.UWeapon.AwayTimer, 86);

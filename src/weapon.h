@@ -79,3 +79,10 @@ void person_weapons_update_previous(Thing *p_person);
 // --- Needed by the thing debug panel: a weapon kind's code name, empty from
 // kind 32 on.
 const char *weapon_codename(u16 wtype);
+
+// --- Needed by the buildings.
+// Fires a mounted gun's laser at its target; 0 when nothing was fired.
+s32 init_mgun_laser(Thing *p_gun, s32 value);
+void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+// Breaks a building's objects into debris.
+void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);

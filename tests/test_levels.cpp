@@ -455,11 +455,15 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     EXPECT_EQ(sthings_used, 1);
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
-    // No template objects are loaded here, so the car's body alone is refused.
+    // No template objects are loaded here, so the car's body alone is refused;
+    // and the zero map has no mounted gun for the level's gun record.
+    const char *gun_line = "level_misc_update: Invalid \"level_miscs\" entry 0 type 1";
+    EXPECT_TRUE(logged(gun_line));
     std::string errors;
     std::istringstream lines(log_text());
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Error") != std::string::npos && line.find("copy_prim_obj_to_game_object: Template") == std::string::npos)
+        if (line.find("Error") != std::string::npos && line.find("copy_prim_obj_to_game_object: Template") == std::string::npos
+            && line.find(gun_line) == std::string::npos)
             errors += line + "\n";
     EXPECT_EQ(errors, "");
     expect_pools_consistent();

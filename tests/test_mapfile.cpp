@@ -9,6 +9,9 @@
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
+#include "building.h"
+#include "lvfiles.h"
+#include "lvtrains.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ TEST_F(MapFile, InstalledSampleMapLoads)
     update_map_thing_and_traffic_refs();
     unkn_lights_processing();
     EXPECT_EQ(log_text().substr(mark).find("KRVN"), std::string::npos) << log_text(); // nothing to mend
-    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS);
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
     EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
     EXPECT_EQ(map_element(64, 64)->Alt, 0);
     EXPECT_GT(map_element(32, 33)->Alt, 0);
@@ -384,6 +387,118 @@ TEST_F(MapFile, WalkLists)
     EXPECT_EQ(destroy_walk_list(a), 0);
     EXPECT_EQ(destroy_walk_list(b), 1);
     EXPECT_EQ(next_walk_header, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    size_t mark = log_text().size();
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
+    build_same_type_headers();
+    // The level start joins the track end to the station: one free piece.
+    ingame.TrainsCount = 0;
+    func_74934();
+    s16 track_end = 0, station = 0;
+    s16 gun = 0, rotor = 0, dome = 0, gate = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        if (t.SubType == SubTT_BLD_TRAIN_TRACK && t.U.UObject.ChainLinkB == 0)
+            track_end = i;
+        station = (t.SubType == SubTT_BLD_TRAIN_STATION) ? i : station;
+        gun = (t.SubType == SubTT_BLD_MGUN) ? i : gun;
+        rotor = (t.SubType == SubTT_BLD_ROTOR) ? i : rotor;
+        dome = (t.SubType == SubTT_BLD_DOME) ? i : dome;
+        gate = (t.SubType == SubTT_BLD_GATE) ? i : gate;
+        return true;
+    });
+    ASSERT_NE(track_end, 0);
+    ASSERT_NE(station, 0);
+    EXPECT_NE(things[track_end].U.UObject.StationFace1, 0);
+    EXPECT_NE(things[track_end].U.UObject.StationFace2, 0);
+    EXPECT_EQ(things[station].GotoThingIndex, track_end);
+    create_train_for_each_track();
+    EXPECT_EQ(ingame.TrainsCount, 1);
+    // The gun and the rotor have their matrices; the level's gun record finds it.
+    EXPECT_EQ(things[gun].Health, 6000);
+    EXPECT_GT(things[gun].U.UObject.MatrixIndex, 0);
+    EXPECT_EQ(local_mats[things[rotor].U.UObject.MatrixIndex].R[0][2], 1 << 14);
+    LevelMisc rec{};
+    rec.X = (s16)(FX_MAP_MGUN_CELL_X * 256 + 128);
+    rec.Z = (s16)(FX_MAP_MGUN_CELL_Z * 256 + 128);
+    rec.Group = 7;
+    rec.Weapon = 3;
+    rec.Type = LvMsc_MGUN;
+    EXPECT_TRUE(level_misc_verify_mgun(&rec));
+    EXPECT_TRUE(level_misc_update_mgun(&rec));
+    EXPECT_EQ(things[gun].U.UObject.Group, 7);
+    // A few hundred turns of the buildings with the dome and gate asked to open.
+    things[dome].Flag |= BldF_DomeOpenReq;
+    things[gate].Flag |= BldF_GateOpenReq;
+    for (int turn = 0; turn < 300; turn++) {
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                process_building(&things[i]);
+            return true;
+        });
+        gameturn++;
+    }
+    EXPECT_EQ(things[dome].State, BldSt_DOME_OPEN);
+    EXPECT_EQ(things[gate].State, BldSt_GATE_REST);
+    EXPECT_EQ(things[gate].Flag, (u32)BldF_DomeOpenReq);
+    std::string since = log_text().substr(mark);
+    EXPECT_EQ(since.find("Building"), std::string::npos) << since;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapFile, WorkingBuildingsWithBadReferencesLogAndSkip)
+{
+    FxMap m = fx_map_sample();
+    fx_map_add_working_buildings(m);
+    for (FxBuilding &b : m.Buildings) {
+        if (b.Rec.SelfIndex < FX_MAP_WORKING_SELF0)
+            continue;
+        b.Rec.U.UObject.ColListCount = 900;       // past the list entries
+        b.Rec.U.UObject.TrafficNodes[1] = 700;    // past the traffic nodes
+    }
+    // The gate's last leaf keeps only two points; the track's objects are gone.
+    for (FxBuilding &b : m.Buildings)
+        if (b.Rec.SubType == SubTT_BLD_GATE)
+            m.Objects[b.Rec.U.UObject.Object + 4].EndPoint = (u16)(m.Objects[b.Rec.U.UObject.Object + 4].StartPoint + 1);
+    ASSERT_EQ(load_fixed(m), 1);
+    s16 dome = 0, gate = 0, track = 0;
+    for_each_used_thing([&](s16 i) {
+        dome = (things[i].SubType == SubTT_BLD_DOME) ? i : dome;
+        gate = (things[i].SubType == SubTT_BLD_GATE) ? i : gate;
+        track = (things[i].SubType == SubTT_BLD_TRAIN_TRACK) ? i : track;
+        return true;
+    });
+    things[dome].State = BldSt_DOME_OPENING;
+    things[gate].Flag = BldF_GateOpenReq;
+    things[track].U.UObject.Object = (s16)(next_object + 5);
+    for (int turn = 0; turn < 40; turn++)
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_BUILDING)
+                process_building(&things[i]);
+            return true;
+        });
+    // The loader mends stored links it cannot find; a link broken later is
+    // caught where the collapse follows it.
+    things[track].U.UObject.ChainLinkA = 990;
+    things[track].State = BldSt_COLLAPSE;
+    process_building(&things[track]);
+    std::string log = log_text();
+    for (const char *line : {"process_dome1: Building", "count 900 outside", "hold fewer than 10 points",
+             "traffic node T1 700 outside", "chain link 990 names no building"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(things[track].Type, TT_UNKN55);
 }
 
 } // namespace
