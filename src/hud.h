@@ -40,3 +40,9 @@ void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
+
+// --- Needed by the rules file: the scanner's zoom factors and dot style and
+// the target panel's health switch, which "rules.ini" sets.
+extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
+extern u8 SCANNER_scale_dots;
+extern u8 hud_show_target_health;

@@ -29,3 +29,8 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
+
+// --- Needed by research: the research screen's selection and the
+// equipment list's rebuild flag.
+void clear_research_screen();
+extern u8 refresh_equip_list;

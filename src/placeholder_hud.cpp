@@ -130,3 +130,9 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
     (void)p_objectv;
     (void)flag;
 }
+
+// --- Needed by the rules file.
+s16 SCANNER_base_zoom_factor = 180;
+s16 SCANNER_user_zoom_factor = 192;
+u8 SCANNER_scale_dots = 1;
+u8 hud_show_target_health;

@@ -105,3 +105,7 @@ LoginControl login_control;
 
 u8 flic_mods[4];
 u8 old_flic_mods[4];
+
+// --- Needed by research.
+u8 refresh_equip_list;
+void clear_research_screen() {}

@@ -110,3 +110,8 @@ TqBool face_is_blocking_walk(s16 face)
     }
     return false;
 }
+
+// --- Needed by the rules file.
+s16 rain_drop_max_width;
+s16 snow_flake_max_size;
+s16 star_max_size;

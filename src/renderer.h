@@ -62,3 +62,7 @@ void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
 
+
+// --- Needed by the rules file: size limits of the rain, snow and star
+// drawing, which "rules.ini" sets.
+extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;

@@ -76,3 +76,33 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
+
+// --- Needed by research: the weapon definitions' research fields and the
+// weapons' tech levels.
+enum WeaponDefLimits {
+    WEAPON_DEFS_COUNT = 33,  // row 0 stands for no weapon
+};
+#pragma pack(push, 1)
+struct WeaponDef {
+    s16 RangeBlocks;
+    s16 HitDamage;
+    s16 ReFireDelay;
+    s16 Weight;
+    s16 EnergyUsed;
+    s16 Accuracy;
+    s16 TargetType;
+    s16 TargetMode;
+    u16 Flags;
+    u8 Sprite;
+    u8 Category;
+    s16 Cost;  // hundreds of credits
+    s16 ResearchFunding;  // hundreds of credits
+    u8 ResearchPercentPerDay;
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(WeaponDef, 25);
+KV_RECORD_OFFSET(WeaponDef, Flags, 16);
+KV_RECORD_OFFSET(WeaponDef, ResearchFunding, 22);
+KV_RECORD_OFFSET(WeaponDef, ResearchPercentPerDay, 24);
+extern WeaponDef weapon_defs[WEAPON_DEFS_COUNT];
+extern const u8 weapon_tech_level[WEAPON_DEFS_COUNT];
