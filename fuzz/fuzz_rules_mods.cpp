@@ -18,12 +18,21 @@
 
 namespace {
 
+char installation[] = "/tmp/kvfuzzrulesXXXXXX";
+
+void remove_installation()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(installation, ec);
+}
+
 bool enter_installation()
 {
     static bool ready = [] {
-        char tmpl[] = "/tmp/kvfuzzrulesXXXXXX";
-        const char *dir = mkdtemp(tmpl);
-        if (dir == nullptr || chdir(dir) != 0)
+        if (mkdtemp(installation) == nullptr)
+            return false;
+        std::atexit(remove_installation);
+        if (chdir(installation) != 0)
             return false;
         std::error_code ec;
         std::filesystem::create_directories("conf", ec);

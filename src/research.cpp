@@ -10,7 +10,8 @@
 #include "wadfile.h"
 #include "weapon.h"
 
-Research research;
+// Aligned for its widest fields, which the code reaches through pointers.
+alignas(4) Research research;
 char scientist_lost_reason[RESEARCH_LOST_REASON_LEN];
 
 namespace {
