@@ -32,14 +32,30 @@ bool enter_installation()
         if (mkdtemp(installation) == nullptr)
             return false;
         std::atexit(remove_installation);
-        if (chdir(installation) != 0)
-            return false;
         std::error_code ec;
-        std::filesystem::create_directories("conf", ec);
+        std::filesystem::create_directories(std::string(installation) + "/conf", ec);
         return !ec;
     }();
     return ready;
 }
+
+// The reader runs inside the installation; the fuzzer's own relative paths
+// need the working directory back afterwards.
+struct InInstallation {
+    std::filesystem::path previous;
+    bool entered = false;
+    InInstallation()
+    {
+        std::error_code ec;
+        previous = std::filesystem::current_path(ec);
+        entered = !ec && chdir(installation) == 0;
+    }
+    ~InInstallation()
+    {
+        if (entered && chdir(previous.c_str()) != 0)
+            __builtin_trap();
+    }
+};
 
 void check_rules()
 {
@@ -74,6 +90,9 @@ void check_mods()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0 || !enter_installation())
+        return 0;
+    InInstallation inside;
+    if (!inside.entered)
         return 0;
     const bool mods = data[0] & 1;
     const char *fname = mods ? "conf/cybmods.ini" : "conf/rules.ini";
