@@ -32,7 +32,7 @@ enum ModLimits {
 // Bit 15 of the mods word: no group's; the repair clears it.
 #define MODF_SPARE_BIT 0x8000u
 
-#pragma pack(push, 1)
+// A row of `mod_defs`; kept in memory only.
 struct ModDef {
     u16 PowerOutput;
     u16 Resilience;
@@ -42,13 +42,6 @@ struct ModDef {
     u16 Cost;  // price in tens of credits
     u8 PercentPerDay;
 };
-#pragma pack(pop)
-KV_RECORD_SIZE(ModDef, 12);
-KV_RECORD_OFFSET(ModDef, Funding, 4);
-KV_RECORD_OFFSET(ModDef, AdditProp, 6);
-KV_RECORD_OFFSET(ModDef, Sprite, 7);
-KV_RECORD_OFFSET(ModDef, Cost, 9);
-KV_RECORD_OFFSET(ModDef, PercentPerDay, 11);
 
 // The built-in rows; the rows in use start as them and take what
 // "cybmods.ini" sets.

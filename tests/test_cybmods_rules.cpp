@@ -455,7 +455,11 @@ TEST(RulesConf, SampleInstallationReadsQuietly)
     for (int mod = 1; mod <= MOD_LAST; mod++) {
         EXPECT_STREQ(cybmod_codename((u8)mod), names[mod - 1]);
         EXPECT_EQ(mod_names[mod - 1].num, mod);
-        EXPECT_EQ(std::memcmp(&mod_defs[mod], &mod_defs_default[mod], sizeof(ModDef)), 0) << mod;
+        const ModDef &d = mod_defs[mod], &b = mod_defs_default[mod];
+        EXPECT_TRUE(d.PowerOutput == b.PowerOutput && d.Resilience == b.Resilience && d.Funding == b.Funding
+            && d.AdditProp == b.AdditProp && d.Sprite == b.Sprite && d.Cost == b.Cost
+            && d.PercentPerDay == b.PercentPerDay)
+            << "mod " << mod << " keeps its built-in values";
     }
     EXPECT_EQ(mod_names[MOD_LAST].name, nullptr);
     std::filesystem::remove_all("inst");
