@@ -344,6 +344,24 @@ int main(int argc, char **argv)
     small.faces4[1].Flags |= FACE_FLAG_POLE;
     ok &= put(prim, "small.obj", fx_primveh_bytes(small));
     ok &= put(prim, "empty.obj", Bytes{1, 0, 0, 0});
+    // The rules and mods readers: a selector byte (0 rules, 1 mods), then
+    // the file: the sample's, and texts with the readers' faults.
+    const std::filesystem::path rm = root / "fuzz_rules_mods";
+    auto selected = [](uint8_t selector, const std::string &text) {
+        Bytes out{selector};
+        out.insert(out.end(), text.begin(), text.end());
+        return out;
+    };
+    ok &= put(rm, "rules.bin", selected(0, fx_rules_ini_text()));
+    ok &= put(rm, "rules-bad.bin",
+              selected(0, "[engine]\nZoomMin = 0\nZoomMax = 65836\n[research]\nScientistsPerGroup = 0\n"
+                          "ZoomMin = 9\n[scanner]\nScaleDotsCircles = Maybe\n"));
+    ok &= put(rm, "cybmods.bin", selected(1, fx_cybmods_ini_text()));
+    std::string many = "[common]\nModsCount = 40\n";
+    for (int i = 0; i < 20; i++)
+        many += "[mod" + std::to_string(i) + "]\nName = MODNAMETOOLONG" + std::to_string(i) +
+                "\nCost = 70000\nResearchFunding = -5\n";
+    ok &= put(rm, "cybmods-many.bin", selected(1, many));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -50,3 +50,9 @@ void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 c
 // overlay's lines from the list to its targets.
 extern const char *scrollinfo_text;
 void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
+
+// --- Needed by the rules file: the scanner's zoom factors and dot style and
+// the target panel's health switch, which "rules.ini" sets.
+extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
+extern u8 SCANNER_scale_dots;
+extern u8 hud_show_target_health;

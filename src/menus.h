@@ -32,3 +32,8 @@ extern u8 old_flic_mods[4];
 // --- Needed by the thing debug panel: whether the pointer lies in a screen
 // rectangle.
 TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
+
+// --- Needed by research: the research screen's selection and the
+// equipment list's rebuild flag.
+void clear_research_screen();
+extern u8 refresh_equip_list;

@@ -145,3 +145,8 @@ void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 c
 // --- Needed by the objective display.
 const char *scrollinfo_text = "NO OBJECTIVE";
 void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour) { (void)x, (void)y, (void)thing, (void)flag, (void)colour; }
+// --- Needed by the rules file.
+s16 SCANNER_base_zoom_factor = 180;
+s16 SCANNER_user_zoom_factor = 192;
+u8 SCANNER_scale_dots = 1;
+u8 hud_show_target_health;

@@ -112,3 +112,6 @@ TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2)
     (void)x1, (void)y1, (void)x2, (void)y2;
     return false;
 }
+// --- Needed by research.
+u8 refresh_equip_list;
+void clear_research_screen() {}

@@ -132,3 +132,7 @@ s32 func_4225c(u16 object)
     }
     return r;
 }
+// --- Needed by the rules file.
+s16 rain_drop_max_width;
+s16 snow_flake_max_size;
+s16 star_max_size;

@@ -229,3 +229,24 @@ void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
     (void)x, (void)y, (void)z, (void)radius, (void)strength, (void)p_owner;
 }
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
+// --- Needed by research: the built-in research budgets and rates, and the
+// tech levels.
+namespace {
+constexpr s16 builtin_research_funding[WEAPON_DEFS_COUNT] = {
+    0, 40, 120, 370, 420, 750, 1000, 150, 160, 200, 100, 80, 620, 480, 400, 300, 1050,
+    2000, 100, 850, -1, 450, 1100, 80, 1200, 1300, 650, 30, 130, 950, 1000, 10, 10,
+};
+} // namespace
+
+const u8 weapon_tech_level[WEAPON_DEFS_COUNT] = {
+    0, 1, 1, 3, 3, 5, 6, 2, 4, 3, 3, 2, 4, 4, 255, 5, 7, 8, 1, 255, 9, 6, 6, 255, 8, 7, 5, 2, 6, 7, 5, 255, 255,
+};
+
+WeaponDef weapon_defs[WEAPON_DEFS_COUNT];
+static const bool weapon_defs_filled = [] {
+    for (int k = 1; k < WEAPON_DEFS_COUNT; k++) {
+        weapon_defs[k].ResearchFunding = builtin_research_funding[k];
+        weapon_defs[k].ResearchPercentPerDay = k <= 30 ? 10 : 8;
+    }
+    return true;
+}();

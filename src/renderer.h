@@ -69,3 +69,7 @@ void draw_text_transformed_at_ground(s32 x, s32 z, const char *text);
 extern u32 render_floor_flags;
 // Horizontal radius of an object from its points.
 s32 func_4225c(u16 object);
+
+// --- Needed by the rules file: size limits of the rain, snow and star
+// drawing, which "rules.ini" sets.
+extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;

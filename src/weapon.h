@@ -86,3 +86,33 @@ s32 init_mgun_laser(Thing *p_gun, s32 value);
 void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
 // Breaks a building's objects into debris.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
+
+// --- Needed by research: the weapon definitions' research fields and the
+// weapons' tech levels.
+enum WeaponDefLimits {
+    WEAPON_DEFS_COUNT = 33,  // row 0 stands for no weapon
+};
+#pragma pack(push, 1)
+struct WeaponDef {
+    s16 RangeBlocks;
+    s16 HitDamage;
+    s16 ReFireDelay;
+    s16 Weight;
+    s16 EnergyUsed;
+    s16 Accuracy;
+    s16 TargetType;
+    s16 TargetMode;
+    u16 Flags;
+    u8 Sprite;
+    u8 Category;
+    s16 Cost;  // hundreds of credits
+    s16 ResearchFunding;  // hundreds of credits
+    u8 ResearchPercentPerDay;
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(WeaponDef, 25);
+KV_RECORD_OFFSET(WeaponDef, Flags, 16);
+KV_RECORD_OFFSET(WeaponDef, ResearchFunding, 22);
+KV_RECORD_OFFSET(WeaponDef, ResearchPercentPerDay, 24);
+extern WeaponDef weapon_defs[WEAPON_DEFS_COUNT];
+extern const u8 weapon_tech_level[WEAPON_DEFS_COUNT];

@@ -1,0 +1,373 @@
+// Cyborg mods: the mods word, the mod definitions and "conf/cybmods.ini".
+#include "cybmods.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dirs.h"
+#include "lqfile.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+#include "lqmemory.h"
+
+std::array<ModDef, MOD_TYPES_COUNT> mod_defs = mod_defs_default;
+char mod_defs_a[MOD_TYPES_COUNT][MOD_NAME_LEN];
+TqNamedEnum mod_names[MOD_TYPES_COUNT];
+
+// The mods word ---------------------------------------------------------------
+
+namespace {
+
+// Mods 1..12: the three versions of legs, arms, chest and brain.
+constexpr int LIMB_MODS = 12;
+
+constexpr int group_shift(u8 group) { return 3 * group; }
+
+constexpr u8 word_level(u16 umod, u8 group) { return (u8)((umod >> group_shift(group)) & 7); }
+
+constexpr u16 word_with_level(u16 umod, u8 group, u8 level)
+{
+    const int shift = group_shift(group);
+    return (u16)((umod & ~(7u << shift)) | ((level & 7u) << shift));
+}
+
+} // namespace
+
+u8 cybmod_legs_level(const u16 *p_umod) { return word_level(*p_umod, MODGRP_LEGS); }
+u8 cybmod_arms_level(const u16 *p_umod) { return word_level(*p_umod, MODGRP_ARMS); }
+u8 cybmod_chest_level(const u16 *p_umod) { return word_level(*p_umod, MODGRP_CHEST); }
+u8 cybmod_brain_level(const u16 *p_umod) { return word_level(*p_umod, MODGRP_BRAIN); }
+u8 cybmod_skin_level(const u16 *p_umod) { return word_level(*p_umod, MODGRP_SKIN); }
+void set_cybmod_legs_level(u16 *p_umod, u8 level) { *p_umod = word_with_level(*p_umod, MODGRP_LEGS, level); }
+void set_cybmod_arms_level(u16 *p_umod, u8 level) { *p_umod = word_with_level(*p_umod, MODGRP_ARMS, level); }
+void set_cybmod_chest_level(u16 *p_umod, u8 level) { *p_umod = word_with_level(*p_umod, MODGRP_CHEST, level); }
+void set_cybmod_brain_level(u16 *p_umod, u8 level) { *p_umod = word_with_level(*p_umod, MODGRP_BRAIN, level); }
+void set_cybmod_skin_level(u16 *p_umod, u8 level) { *p_umod = word_with_level(*p_umod, MODGRP_SKIN, level); }
+
+u8 cybmod_level(const u16 *p_umod, u8 group)
+{
+    if (group >= MODGRP_COUNT)
+        return 0;
+    return word_level(*p_umod, group);
+}
+
+u8 cybmod_group_type(u8 mod)
+{
+    if (mod >= 1 && mod <= LIMB_MODS)
+        return (u8)((mod - 1) / MOD_VERSIONS);
+    if (mod > LIMB_MODS && mod <= MOD_LAST)
+        return MODGRP_SKIN;
+    return MODGRP_LEGS;
+}
+
+u8 cybmod_version(u8 mod)
+{
+    if (mod >= 1 && mod <= LIMB_MODS)
+        return (u8)((mod - 1) % MOD_VERSIONS + 1);
+    if (mod > LIMB_MODS && mod <= MOD_LAST)
+        return (u8)(mod - LIMB_MODS);
+    return 0;
+}
+
+u8 cybmod_type(u8 group, u8 version)
+{
+    if (group >= MODGRP_COUNT || version == 0)
+        return 0;
+    if (version > (group == MODGRP_SKIN ? MOD_SKIN_VERSIONS : MOD_VERSIONS))
+        return 0;
+    return (u8)(group * MOD_VERSIONS + version);
+}
+
+const char *cybmod_codename(u8 mod)
+{
+    if (mod >= MOD_TYPES_COUNT)
+        return lqEmptyString;
+    return mod_defs_a[mod];
+}
+
+TqBool cybmod_fix_all(u16 *p_umod)
+{
+    u16 umod = (u16)(*p_umod & ~MODF_SPARE_BIT);
+    if (word_level(umod, MODGRP_SKIN) > MOD_SKIN_VERSIONS)
+        umod = word_with_level(umod, MODGRP_SKIN, 1);
+    for (u8 group : {MODGRP_BRAIN, MODGRP_ARMS, MODGRP_LEGS, MODGRP_CHEST}) {
+        if (word_level(umod, group) > MOD_VERSIONS)
+            umod = word_with_level(umod, group, 1);
+    }
+    const TqBool changed = umod != *p_umod;
+    *p_umod = umod;
+    return changed;
+}
+
+TqBool check_mod_allowed_to_flags(u16 *p_umod, u8 mod)
+{
+    if (mod == 0 || mod > MOD_LAST)
+        return false;
+    const u8 group = cybmod_group_type(mod);
+    const s32 version = cybmod_version(mod);
+    const s32 chest = word_level(*p_umod, MODGRP_CHEST);
+    switch (group) {
+    case MODGRP_LEGS:
+    case MODGRP_ARMS:
+    case MODGRP_BRAIN:
+        return word_level(*p_umod, group) != version && version - chest <= 1 && chest != 0;
+    case MODGRP_CHEST:
+        if (chest == version)
+            return false;
+        for (u8 limb : {MODGRP_LEGS, MODGRP_ARMS, MODGRP_BRAIN}) {
+            if ((s32)word_level(*p_umod, limb) - version > 1)
+                return false;
+        }
+        return true;
+    default:
+        return word_level(*p_umod, MODGRP_SKIN) != version;
+    }
+}
+
+void add_mod_to_flags(u16 *p_umod, u8 mod)
+{
+    if (mod == 0 || mod > MOD_LAST)
+        return;
+    *p_umod = word_with_level(*p_umod, cybmod_group_type(mod), cybmod_version(mod));
+}
+
+TqBool add_mod_to_flags_no_replace(u16 *p_umod, u8 mod)
+{
+    if (mod == 0 || mod > MOD_LAST || word_level(*p_umod, cybmod_group_type(mod)) != 0)
+        return false;
+    add_mod_to_flags(p_umod, mod);
+    return true;
+}
+
+u16 sanitize_cybmods_fmtver11_flags(u16 umod)
+{
+    // Highest version bit of a group's bits in the older word.
+    auto level_of = [umod](int first_bit, int versions) -> u8 {
+        for (int v = versions; v >= 1; v--) {
+            if (umod & (1u << (first_bit + v - 1)))
+                return (u8)v;
+        }
+        return 0;
+    };
+    u16 out = umod;
+    for (u8 group : {MODGRP_LEGS, MODGRP_ARMS, MODGRP_CHEST, MODGRP_BRAIN})
+        out = word_with_level(out, group, level_of(group_shift(group), MOD_VERSIONS));
+    out = word_with_level(out, MODGRP_SKIN, level_of(group_shift(MODGRP_SKIN), MOD_SKIN_VERSIONS));
+    return out;
+}
+
+u8 cybmodflags_prev_mod(u32 mods_mask, u8 mod)
+{
+    for (u32 m = (mod > 32 ? 33u : mod) - 1; mod > 1 && m >= 1; m--) {
+        if (mods_mask & (1u << (m - 1)))
+            return (u8)m;
+    }
+    return 0;
+}
+
+// "cybmods.ini" ---------------------------------------------------------------
+
+namespace {
+
+enum CybmodsCommonCmd {
+    CCCmd_ModsCount = 1,
+};
+
+enum CybmodsModCmd {
+    CMCmd_Name = 1,
+    CMCmd_PowerOutput,
+    CMCmd_Resilience,
+    CMCmd_AdditProp,
+    CMCmd_Sprite,
+    CMCmd_Cost,
+    CMCmd_ResearchFunding,
+    CMCmd_ResearchPercentPerDay,
+};
+
+constexpr TqNamedEnum cybmods_conf_common_cmds[] = {
+    {"ModsCount", CCCmd_ModsCount},
+    {nullptr, 0},
+};
+
+constexpr TqNamedEnum cybmods_conf_mod_cmds[] = {
+    {"Name", CMCmd_Name},
+    {"PowerOutput", CMCmd_PowerOutput},
+    {"Resilience", CMCmd_Resilience},
+    {"AdditProp", CMCmd_AdditProp},
+    {"Sprite", CMCmd_Sprite},
+    {"Cost", CMCmd_Cost},
+    {"ResearchFunding", CMCmd_ResearchFunding},
+    {"ResearchPercentPerDay", CMCmd_ResearchPercentPerDay},
+    {nullptr, 0},
+};
+
+struct CybmodsConfReader {
+    const char *fname;
+    TqIniParser parser;
+
+    unsigned long line() const { return (unsigned long)parser.LineNum; }
+
+    void warn_unrecognized()
+    {
+        LqWarnLog("KRVN: %s: %s(line %lu): Unrecognized command.\n", "read_cybmods_conf_file", fname, line());
+    }
+
+    void warn_could_not_read(const TqNamedEnum *table, s32 cmd)
+    {
+        LqWarnLog("KRVN: %s: %s(line %lu): Could not read \"%s\" command parameter.\n", "read_cybmods_conf_file",
+            fname, line(), LqNamedEnumGetName(table, cmd));
+    }
+
+    // The number of mod sections, or -1 without a [common] section.
+    s32 read_common()
+    {
+        if (LqIniFindSection(&parser, "common") != 1) {
+            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n",
+                "read_cybmods_conf_file", fname, line(), "common");
+            return -1;
+        }
+        s32 count = 0;
+        for (;;) {
+            s32 cmd = LqIniRecognizeKey(&parser, cybmods_conf_common_cmds);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == LQ_INI_UNRECOGNISED) {
+                warn_unrecognized();
+            } else if (cmd == CCCmd_ModsCount) {
+                s32 k = 0;
+                if (LqIniValueGetLongInt(&parser, &k) <= 0)
+                    warn_could_not_read(cybmods_conf_common_cmds, cmd);
+                else
+                    count = k;
+            }
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+        if (count > MOD_TYPES_COUNT) {
+            LqWarnLog("KRVN: %s: %s: ModsCount %d is above the %d mod rows; only %d are read.\n",
+                "read_cybmods_conf_file", fname, (int)count, (int)MOD_TYPES_COUNT, (int)MOD_TYPES_COUNT);
+            count = MOD_TYPES_COUNT;
+        }
+        return count;
+    }
+
+    void set_field(ModDef *p_def, s32 cmd, s32 k)
+    {
+        switch (cmd) {
+        case CMCmd_PowerOutput: p_def->PowerOutput = (u16)k; break;
+        case CMCmd_Resilience: p_def->Resilience = (u16)k; break;
+        case CMCmd_AdditProp: p_def->AdditProp = (u8)k; break;
+        case CMCmd_Sprite: p_def->Sprite = (u16)k; break;
+        case CMCmd_Cost: p_def->Cost = (u16)(k / 10); break;
+        case CMCmd_ResearchFunding: p_def->Funding = (u16)(k / 100); break;
+        case CMCmd_ResearchPercentPerDay: p_def->PercentPerDay = (u8)k; break;
+        default: break;
+        }
+    }
+
+    void read_mod(s32 n)
+    {
+        char section[16];
+        std::snprintf(section, sizeof(section), "mod%d", (int)n);
+        if (LqIniFindSection(&parser, section) != 1) {
+            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", "read_cybmods_conf_file", fname,
+                line(), section);
+            return;
+        }
+        ModDef *p_def = &mod_defs[n];
+        for (;;) {
+            s32 cmd = LqIniRecognizeKey(&parser, cybmods_conf_mod_cmds);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == LQ_INI_UNRECOGNISED) {
+                warn_unrecognized();
+            } else if (cmd == CMCmd_Name) {
+                char name[MOD_NAME_LEN];
+                if (LqIniValueGetStrWord(&parser, name, sizeof(name)) <= 0) {
+                    LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n",
+                        "read_cybmods_conf_file", fname, line(), LqNamedEnumGetName(cybmods_conf_mod_cmds, cmd));
+                } else {
+                    LqStringCopy(mod_defs_a[n], name, sizeof(mod_defs_a[n]));
+                }
+            } else if (cmd > 0) {
+                s32 k = 0;
+                if (LqIniValueGetLongInt(&parser, &k) <= 0)
+                    warn_could_not_read(cybmods_conf_mod_cmds, cmd);
+                else
+                    set_field(p_def, cmd, k);
+            }
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+
+    void run(const char *text, s32 len)
+    {
+        LqIniParseStart(&parser, text, len);
+        s32 count = read_common();
+        for (s32 n = 0; n < count; n++)
+            read_mod(n);
+        LqIniParseEnd(&parser);
+        s32 k = 0;
+        for (s32 mod = 1; mod < count; mod++) {
+            if (mod_defs_a[mod][0] == '\0')
+                continue;
+            mod_names[k].name = mod_defs_a[mod];
+            mod_names[k].num = mod;
+            k++;
+        }
+        mod_names[k] = TqNamedEnum{nullptr, 0};
+    }
+};
+
+} // namespace
+
+void reset_mod_defs()
+{
+    mod_defs = mod_defs_default;
+    std::memset(mod_defs_a, 0, sizeof(mod_defs_a));
+    for (TqNamedEnum &e : mod_names)
+        e = TqNamedEnum{nullptr, 0};
+}
+
+void read_cybmods_conf_text(const char *fname, const char *text, s32 len)
+{
+    if (text == nullptr || len < 0)
+        len = 0;
+    if (len > CYBMODS_CONF_MAX_LEN)
+        len = CYBMODS_CONF_MAX_LEN;
+    CybmodsConfReader reader{fname, {}};
+    reader.run(text != nullptr ? text : "", len);
+}
+
+TqBool read_cybmods_conf_file()
+{
+    char fname[KV_FNAME_SIZE];
+    std::snprintf(fname, sizeof(fname), "%s/cybmods.ini", game_dirs[DirPlace_Config].path);
+    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
+    if (fh == LQ_FILE_INVALID) {
+        LqErrorLog("KRVN: %s: Could not open cyb mods config file, going with defaults.\n", __func__);
+        read_cybmods_conf_text(fname, "", 0);
+        return true;
+    }
+    s32 len = LqFileLengthHandle(fh);
+    if (len < 0)
+        len = 0;
+    if (len > CYBMODS_CONF_MAX_LEN)
+        len = CYBMODS_CONF_MAX_LEN;
+    char *text = (char *)LqMemoryAlloc((u32)len + 16);
+    if (text == nullptr) {
+        LqErrorLog("KRVN: %s: Could not allocate %d bytes for \"%s\", going with defaults.\n", __func__,
+            (int)len + 16, fname);
+        LqFileClose(fh);
+        return true;
+    }
+    s32 got = LqFileRead(fh, text, (u32)len);
+    LqFileClose(fh);
+    if (got < 0)
+        got = 0;
+    text[got] = '\0';
+    read_cybmods_conf_text(fname, text, got);
+    LqMemoryFree(text);
+    return true;
+}
