@@ -330,6 +330,15 @@ static void move_onto(Thing *p_person, s32 nx, s32 nz)
 s32 person_move(Thing *p_person)
 {
     TngUPerson *p_up = &p_person->U.UPerson;
+    word_1AA390 = 0;
+    if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
+        process_random_speech(p_person, false);
+    if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, 0))
+        play_dist_sample(p_person, 79, 127, 64, 100, -1, 3);
+    if (p_up->AnimMode == 21)
+        switch_person_anim_mode(p_person, 0);
+    if (p_person->Flag & (PF_IN_VEHICLE | PF_SUSPENDED))
+        return 1;
     // Stamina.
     s32 cost = std::abs((s32)(p_up->Mood >> 5)) - person_mod_chest_level(p_person);
     if (cost < 0)
