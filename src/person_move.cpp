@@ -95,13 +95,14 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                     if (idx < -STHINGS_LIMIT)
                         break;
                     SimpleThing *p_st = &sthings[idx];
+                    // A persuaded person is asked about every item, near or not.
+                    if (p_st->Type == TT_DROPPED_ITEM && mover_persuaded)
+                        should_i_get_item(p_person, idx);
                     s32 dy = (p_st->Y - y) >> 8;
                     if (dy < -24 || dy > 24)
                         continue;
                     s32 d = fast_half((p_st->X - x) >> 8, (p_st->Z - z) >> 8);
                     if (p_st->Type == TT_DROPPED_ITEM) {
-                        if (mover_persuaded)
-                            should_i_get_item(p_person, idx);
                         if (d < p_st->Radius + p_person->Radius) {
                             p_person->U.UPerson.Vehicle = idx;
                             p_person->Flag |= PF_TOUCHING_ITEM;
@@ -545,8 +546,9 @@ s32 vector_in_way(Thing *p_thing, s32 dx, s32 dz)
     s32 sx = dx / count, sz = dz / count;
     for (s32 i = 0; i <= count; i++) {
         s32 x = px + i * sx, z = pz + i * sz;
+        // A way that leaves the map is in the way.
         if (!map_coords_in_range(x, z))
-            continue;
+            return 0;
         s32 cell = (z >> 8) * MAP_TILE_WIDTH + (x >> 8);
         if (do_move_colide(p_thing, dx * 256, dz * 256, cell) != 0)
             return 0;

@@ -2,12 +2,14 @@
 // on the meshes, on small synthetic worlds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "thing_world_fixture.h"
 
 #include "collision.h"
 #include "engine_records.h"
+#include "engintxtr.h"
 #include "fx_mesh.h"
 #include "pathfind.h"
 #include "pathtrig.h"
@@ -499,10 +501,44 @@ TEST_F(Walk, VectorInWayAndStepOut)
     EXPECT_EQ(vector_in_way(p, 200, 0), 0);
     EXPECT_EQ(vector_in_way(p, -200, 0), 1);
     EXPECT_EQ(vector_in_way(p, 0, 50), 1);
+    // A way off the map's edge is in the way.
+    Thing *edge = walker(100, 5000, 0, 0);
+    EXPECT_EQ(vector_in_way(edge, -200, 0), 0);
+    EXPECT_EQ(vector_in_way(edge, 200, 0), 1);
     // The ground test: a slope-blocked cell is blocked, an open one not.
     map_element(20, 19)->Flags2 = MEF2_SlopeBlocksWalk;
     EXPECT_TRUE(check_ground_unkn01(p, 200, 0));
     EXPECT_FALSE(check_ground_unkn01(p, -200, 0));
+}
+
+TEST_F(Walk, StepOutTestsAgainstAColumnAndAThing)
+{
+    // A collision column filling cell (21, 19), x 5376..5631.
+    columns[1].QBits[0] = columns[1].QBits[1] = columns[1].QBits[2] = columns[1].QBits[3] = 0xFFFFFFFFu;
+    next_col_column = 2;
+    map_element(21, 19)->ColumnHead = 1;
+    Thing *p = walker(5000, 5000, 0, 0);
+    p->Radius = 20;
+    struct Case {
+        s32 dx;
+        bool hit;
+    } cases[] = {
+        {600, true},   // samples reach into the column
+        {300, false},  // stops short of it
+        {376, false},  // only the end point lies in it, and it is not tested
+        {-600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dx);
+        EXPECT_EQ(check_col_collision_when_moved_by(p, c.dx, 0) != 0, c.hit);
+    }
+    // Another thing at the end point: hit when the radii reach it exactly.
+    Thing *q = walker(5100, 5030, 0, 0);
+    q->Radius = 30;
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, 0), q->SelfIndex);  // 30 apart, radii 50
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, -20), q->SelfIndex);  // 50 apart
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, -21), 0);
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, -6000, 0), 0);  // off the map
 }
 
 TEST_F(Walk, StaticRadiusOutsideTheTableIsZero)
@@ -853,8 +889,13 @@ TEST_F(Walk, OpeningEdgesAfterACollapse)
     tri_ptr(0)->enter = 0;
     tri_ptr(1)->enter = 0;
     triangulation_unkn_func_002(0, 0, 1, 1);
-    EXPECT_NE(tri_ptr(0)->enter, 0);
-    EXPECT_NE(tri_ptr(1)->enter, 0);
+    // Only the shared edge opens: the others lie on the mesh border.
+    for (s32 t : {0, 1}) {
+        u8 shared = 0;
+        for (s32 e = 0; e < 3; e++)
+            shared |= (tri_ptr(t)->neighbour[e] == 1 - t) ? (u8)(1 << e) : 0;
+        EXPECT_EQ(tri_ptr(t)->enter, shared) << t;
+    }
     // A neighbour made solid keeps it closed; so does a wall along it.
     tri_ptr(0)->enter = tri_ptr(1)->enter = 0;
     tri_ptr(1)->solid |= TRSOLID_MADE_SOLID;
@@ -865,6 +906,10 @@ TEST_F(Walk, OpeningEdgesAfterACollapse)
     wall(512, 0, 0, 512, {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}});
     triangulation_unkn_func_002(0, 0, 1, 1);
     EXPECT_EQ(tri_ptr(0)->enter, 0);
+    // An edge already open stays open, wall or not.
+    tri_ptr(0)->enter = 0x07;
+    triangulation_unkn_func_002(0, 0, 1, 1);
+    EXPECT_EQ(tri_ptr(0)->enter, 0x07);
 }
 
 TEST_F(Walk, LandingPlaceRefusals)
@@ -878,6 +923,24 @@ TEST_F(Walk, LandingPlaceRefusals)
     EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
     map_element(6, 6)->Alt = 12;
     EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    // A floor texture whose walk class gives bit 0x02.
+    std::vector<FloorTexture> textures(2);
+    textures[1].U1 = textures[1].U2 = textures[1].V2 = textures[1].V3 = 31;
+    FloorTexture *saved_textures = game_textures;
+    u32 saved_limit = game_textures_limit;
+    u16 saved_next = next_floor_texture;
+    game_textures = textures.data();
+    game_textures_limit = next_floor_texture = 2;
+    std::memset(textwalk_data, 0, sizeof(textwalk_data));
+    textwalk_data[0] = 0x02;  // page 0, first cell: corner (min u, min v) class 2
+    map_element(5, 5)->Texture = 1;
+    EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    map_element(5, 5)->Texture = 0;
+    EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    std::memset(textwalk_data, 0, sizeof(textwalk_data));
+    game_textures = saved_textures;
+    game_textures_limit = saved_limit;
+    next_floor_texture = saved_next;
 }
 
 TEST_F(Walk, FreeListsChainOnlyRecordsThatExist)
