@@ -167,4 +167,32 @@ TEST_F(SampleWalk, ScriptedWalkersGoRoundTheBuildingAndArrive)
     }
 }
 
+TEST_F(SampleWalk, TwoRunsFromOneSeedMatchTurnByTurn)
+{
+    // Walking, bumping and route searches give the same turns from the same
+    // seed: the checksums and the generator agree turn by turn.
+    std::vector<u32> checksums[2], seeds[2];
+    s32 searches[2] = {};
+    for (int run = 0; run < 2; run++) {
+        init_things();
+        load_sample();
+        lqSeed = 0x2468ACEu;
+        gameturn = 0;
+        s32 before = nav_stats__ThisTurn;
+        for (int turn = 0; turn < 300; turn++) {
+            process_things();
+            checksums[run].push_back(ingame.TurnChecksum);
+            seeds[run].push_back(lqSeed);
+            gameturn++;
+        }
+        searches[run] = nav_stats__ThisTurn - before;
+    }
+    EXPECT_EQ(checksums[0], checksums[1]);
+    EXPECT_EQ(seeds[0], seeds[1]);
+    EXPECT_NE(seeds[0].front(), seeds[0].back()) << "the scientist's speech draws";
+    EXPECT_NE(checksums[0].front(), checksums[0].back()) << "the walkers moved";
+    EXPECT_EQ(searches[0], searches[1]);
+    EXPECT_GE(searches[0], FX_SAMPLE_LEVEL_WALKERS);
+}
+
 } // namespace
