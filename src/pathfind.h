@@ -70,6 +70,15 @@ void make_triangle_solid(s32 index);
 void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2);
 void init_col_vects_linked_list(void);
 TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
+// Debug overlay of a thing's remaining waypoints (flag 1: nothing).
 void unkn_path_func_001(Thing *p_thing, u8 flag);
+// The lines it draws with; a test may install recording doubles.
+typedef void (*PathLineFn)(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+struct PathOverlayDrawHooks {
+    PathLineFn dashed;
+    PathLineFn solid;
+};
+extern PathOverlayDrawHooks path_overlay_draw_hooks;
+extern const PathOverlayDrawHooks path_overlay_draw_hooks_default;
 // Navigation debug display: records a failed request.
 void count_fnavs(s32 kind);

@@ -9,6 +9,7 @@
 #include "collision.h"
 #include "engine_records.h"
 #include "game.h"
+#include "lqkeyboard.h"
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "map.h"
@@ -824,6 +825,31 @@ TqBool path_current_waypoint(const Thing *p_thing, s32 *p_x, s32 *p_z)
     *p_x = my_paths[first].X[p_thing->PathOffset & 3];
     *p_z = my_paths[first].Z[p_thing->PathOffset & 3];
     return true;
+}
+
+const PathOverlayDrawHooks path_overlay_draw_hooks_default = {func_6fe80, func_6fd1c};
+PathOverlayDrawHooks path_overlay_draw_hooks = path_overlay_draw_hooks_default;
+
+void unkn_path_func_001(Thing *p_thing, u8 flag)
+{
+    if (flag == 1)
+        return;
+    s16 rec = thing_path_index(static_cast<const Thing *>(p_thing));
+    if (!path_index_valid(rec))
+        return;
+    PathLineFn line = (lqShift == 1) ? path_overlay_draw_hooks.dashed : path_overlay_draw_hooks.solid;
+    u8 colour = colour_lookup[2];
+    s32 x1 = p_thing->X >> 8, z1 = p_thing->Z >> 8;
+    s32 y1 = alt_at_point((s16)x1, (s16)z1) >> 5;
+    s32 count = my_paths[rec].WayPointCount;
+    for (s32 i = p_thing->PathOffset; i < count && path_index_valid(rec); i++) {
+        s32 x2 = my_paths[rec].X[i & 3], z2 = my_paths[rec].Z[i & 3];
+        s32 y2 = alt_at_point((s16)x2, (s16)z2) >> 5;
+        line(x1, y1, z1, x2, y2, z2, colour);
+        x1 = x2, y1 = y2, z1 = z2;
+        if ((i & 3) == 3)
+            rec = my_paths[rec].Next;
+    }
 }
 
 // --- Route set-up into a NavData.

@@ -4,9 +4,3 @@
 
 // The navigation debug display records nothing yet.
 void count_fnavs(s32 kind) { (void)kind; }
-
-void unkn_path_func_001(Thing *p_thing, u8 flag)
-{
-    (void)p_thing;
-    (void)flag;
-}

@@ -110,3 +110,13 @@ TqBool face_is_blocking_walk(s16 face)
     }
     return false;
 }
+
+// --- Needed by the path overlay: nothing is drawn.
+void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+{
+    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
+}
+void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+{
+    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
+}

@@ -61,4 +61,7 @@ struct Thing;
 void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
+// --- Needed by the path overlay: dashed and solid lines between 3D map points.
+void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
 

@@ -11,6 +11,7 @@
 #include "engine_records.h"
 #include "engintxtr.h"
 #include "fx_mesh.h"
+#include "lqkeyboard.h"
 #include "pathfind.h"
 #include "pathtrig.h"
 #include "people.h"
@@ -576,6 +577,52 @@ TEST_F(Walk, PathRecordsPerFourWaypointsFreedWhileWalking)
         EXPECT_EQ(p->U.UPerson.PathIndex, 0);
         EXPECT_EQ(path_count, 1);
     }
+}
+
+struct OverlayLine {
+    s32 x1, z1, x2, z2;
+    bool dashed;
+};
+std::vector<OverlayLine> overlay_lines;
+
+TEST_F(Walk, PathOverlayDrawsTheRemainingWaypoints)
+{
+    path_overlay_draw_hooks.dashed = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+        overlay_lines.push_back({x1, z1, x2, z2, true});
+    };
+    path_overlay_draw_hooks.solid = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+        overlay_lines.push_back({x1, z1, x2, z2, false});
+    };
+    Thing *p = walker(100, 200, 0, 0);
+    fat_path(6);
+    use_nav_data(p, 0);
+    struct Case {
+        s32 walked;
+        u8 flag;
+        u8 shift;
+        size_t lines;
+    } cases[] = {{0, 0, 0, 6}, {5, 0, 1, 1}, {0, 1, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.walked);
+        for (s32 k = 0; k < c.walked; k++)
+            do_next_navigate_index(p);
+        overlay_lines.clear();
+        lqShift = c.shift;
+        unkn_path_func_001(p, c.flag);
+        ASSERT_EQ(overlay_lines.size(), c.lines);
+        if (c.lines == 0)
+            continue;
+        // From the thing along its waypoints, the last one the destination.
+        EXPECT_EQ(overlay_lines.front().x1, 100);
+        EXPECT_EQ(overlay_lines.front().z1, 200);
+        EXPECT_EQ(overlay_lines.front().x2, 1000 + c.walked);
+        EXPECT_EQ(overlay_lines.back().x2, 1005);
+        EXPECT_EQ(overlay_lines.back().z2, 2005);
+        for (const OverlayLine &l : overlay_lines)
+            EXPECT_EQ(l.dashed, c.shift == 1);
+    }
+    lqShift = 0;
+    path_overlay_draw_hooks = path_overlay_draw_hooks_default;
 }
 
 TEST_F(Walk, PoolRefusesPastItsLimitAndOldChainsAreFreed)
