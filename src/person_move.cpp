@@ -314,6 +314,18 @@ void set_thing_height_on_ground_mesh(Thing *p_thing, s32 x, s32 z)
     move_mapwho(p_thing, x, (s32)(s16)h * 256, z);
 }
 
+// A face number of a stored face: triangle (above 0) or quad (below 0).
+static TqBool walk_face_stored(s16 face)
+{
+    if (face > 0)
+        return game_object_faces3 != nullptr && (u32)face < next_object_face3
+            && (u32)face < game_object_faces3_limit;
+    if (face < 0)
+        return game_object_faces4 != nullptr && (u32)(-(s32)face) < next_object_face4
+            && (u32)(-(s32)face) < game_object_faces4_limit;
+    return false;
+}
+
 static TqBool cell_blocks_walk(s32 tx, s32 tz)
 {
     if (!map_tile_in_range(tx, tz))
@@ -340,6 +352,9 @@ s32 person_move(Thing *p_person)
         switch_person_anim_mode(p_person, 0);
     if (p_person->Flag & (PF_IN_VEHICLE | PF_SUSPENDED))
         return 1;
+    // A face that was never stored (a damaged level) counts as the ground.
+    if (p_up->OnFace != 0 && !walk_face_stored(p_up->OnFace))
+        p_up->OnFace = 0;
     // Stamina.
     s32 cost = std::abs((s32)(p_up->Mood >> 5)) - person_mod_chest_level(p_person);
     if (cost < 0)
@@ -378,7 +393,9 @@ s32 person_move(Thing *p_person)
             p_up->BumpCount++;
             return r;
         }
-        if (p_up->AreaCommand != 0) {
+        // An area command outside the command pool confines nobody.
+        if (p_up->AreaCommand != 0 && game_commands != nullptr
+            && p_up->AreaCommand < get_memory_ptr_allocated_count((void **)&game_commands)) {
             if (!check_person_within(p_up->AreaCommand, (nx + dx) >> 8, (nz + dz) >> 8)) {
                 p_person->Flag2 |= PF2_AREA_EDGE;
                 return 1;

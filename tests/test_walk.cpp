@@ -341,6 +341,8 @@ TEST_F(Walk, SteppingOntoAndOffAFace)
         // off it, pushed 8 map units back to their side.
         {"onto a face that blocks walking, wandering", 5099, 256, 0, -1, WANDER, 1, 0, 5099, 0},
         {"onto a face that blocks walking", 5099, 256, 0, -1, GOTO_POINT, 0, 0, 5099 - 9, 0},
+        // A face number beyond the stored faces counts as the ground.
+        {"on a face never stored", 5000, 256, -100, -2, GOTO_POINT, 0, 0, 5002, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
