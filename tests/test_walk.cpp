@@ -2,6 +2,8 @@
 // on the meshes, on small synthetic worlds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -912,6 +914,38 @@ TEST_F(Walk, VehicleRoutes)
     EXPECT_EQ((s32)my_paths[v->U.UVehicle.PathIndex].X[0], dword_1AA3A4);
     EXPECT_LT(dword_1AA3A4, 8 * 256);
     EXPECT_GT(dword_1AA3A4, 1000);
+}
+
+TEST_F(Walk, VehicleWaypointsArePushedTwiceAsFarOffCorners)
+{
+    // A tank's straight way is blocked by a block of cells; the air mesh
+    // keeps tanks out of the same block, so the route bends round a corner.
+    FxMesh ground = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(ground);
+    FxMesh air = fx_mesh_grid(fx_mesh_lines(0, 4096, 1024), fx_mesh_lines(0, 4096, 1024));
+    fx_mesh_fill_rect(air, FxRect{1024, 1024, 3072, 2048}, TRSOLID_NO_TANKS);
+    install(ground, &air);
+    for (s32 tz = 4; tz < 8; tz++)
+        for (s32 tx = 4; tx < 12; tx++)
+            map_element(tx, tz)->Flags2 = 0x01;
+    Thing *v = &things[make_thing(TT_VEHICLE, 1, 512, 1536)];
+    s32 searches = nav_stats__ThisTurn;
+    ASSERT_EQ(build_tank_path(v, 3584, 1536), 1);
+    EXPECT_EQ(nav_stats__ThisTurn, searches + 1);
+    ASSERT_NE(v->U.UVehicle.PathIndex, 0);
+    const MyPath &rec = my_paths[v->U.UVehicle.PathIndex];
+    ASSERT_GE(rec.WayPointCount, 3);
+    ASSERT_LE(rec.WayPointCount, 4);  // one record
+    // The first waypoint hugs a corner of the block at about 256 map units.
+    s32 x = rec.X[0], z = rec.Z[0];
+    double best = 1e9;
+    for (s32 cx : {1024, 3072})
+        for (s32 cz : {1024, 2048})
+            best = std::min(best, std::hypot((double)(x - cx), (double)(z - cz)));
+    EXPECT_GE(best, 200.0);
+    EXPECT_LE(best, 262.0);
+    EXPECT_TRUE(z < 1024 || z > 2048) << "outside the block";
+    EXPECT_EQ((s32)rec.X[rec.WayPointCount - 1], 3584);
 }
 
 // --- Mesh edits, landing places, free lists.
