@@ -45,6 +45,9 @@ TqBool path_current_waypoint(const Thing *p_thing, s32 *p_x, s32 *p_z);
 
 s32 build_navigate_path(Thing *p_person, s32 x, s32 z, s32 unused);
 s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target);
+// face: negative -f triangle face f, 0 or positive quad face q.
+void build_navigate_path_to_face(Thing *p_person, s32 face);
+void build_navigate_path_to_face_xz(Thing *p_person, s32 face, s32 x, s32 z);
 void path_init8_thing(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8);
 void path_init8_unkn3(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8);
 void tri_path_init8(s32 start_tri, s32 dest_tri, NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8);
@@ -57,6 +60,9 @@ s32 build_tank_path(Thing *p_vehicle, s32 x, s32 z);
 TqBool set_xz_for_tri(s32 face, s32 *p_x, s32 *p_z);
 TqBool set_xz_for_quad_unkn03(s32 face, s32 *p_x, s32 *p_z);
 TqBool set_xz_for_quad210(s32 face, s32 *p_x, s32 *p_z);
+// The walk triangle of the quad's half holding the map point; -1 for a face
+// not stored.
+s32 set_xz_for_quad123(s32 face, s32 x, s32 z);
 // A standing face's walk point and walk triangle: >0 triangle, <0 quad.
 TqBool face_walk_point(s16 face, TqBool half_b, s32 *p_x, s32 *p_z, s32 *p_tri);
 
@@ -64,6 +70,15 @@ void make_triangle_solid(s32 index);
 void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2);
 void init_col_vects_linked_list(void);
 TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
+// Debug overlay of a thing's remaining waypoints (flag 1: nothing).
 void unkn_path_func_001(Thing *p_thing, u8 flag);
+// The lines it draws with; a test may install recording doubles.
+typedef void (*PathLineFn)(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+struct PathOverlayDrawHooks {
+    PathLineFn dashed;
+    PathLineFn solid;
+};
+extern PathOverlayDrawHooks path_overlay_draw_hooks;
+extern const PathOverlayDrawHooks path_overlay_draw_hooks_default;
 // Navigation debug display: records a failed request.
 void count_fnavs(s32 kind);

@@ -9,6 +9,7 @@
 #include "collision.h"
 #include "engine_records.h"
 #include "game.h"
+#include "lqkeyboard.h"
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "map.h"
@@ -18,6 +19,7 @@
 #include "person_move.h"
 #include "renderer.h"
 #include "thing.h"
+#include "control.h"
 #include "thing_debug.h"
 #include "triangls.h"
 #include "vehicle.h"
@@ -826,6 +828,31 @@ TqBool path_current_waypoint(const Thing *p_thing, s32 *p_x, s32 *p_z)
     return true;
 }
 
+const PathOverlayDrawHooks path_overlay_draw_hooks_default = {func_6fe80, func_6fd1c};
+PathOverlayDrawHooks path_overlay_draw_hooks = path_overlay_draw_hooks_default;
+
+void unkn_path_func_001(Thing *p_thing, u8 flag)
+{
+    if (flag == 1)
+        return;
+    s16 rec = thing_path_index(static_cast<const Thing *>(p_thing));
+    if (!path_index_valid(rec))
+        return;
+    PathLineFn line = (lqShift == 1) ? path_overlay_draw_hooks.dashed : path_overlay_draw_hooks.solid;
+    u8 colour = colour_lookup[2];
+    s32 x1 = p_thing->X >> 8, z1 = p_thing->Z >> 8;
+    s32 y1 = alt_at_point((s16)x1, (s16)z1) >> 5;
+    s32 count = my_paths[rec].WayPointCount;
+    for (s32 i = p_thing->PathOffset; i < count && path_index_valid(rec); i++) {
+        s32 x2 = my_paths[rec].X[i & 3], z2 = my_paths[rec].Z[i & 3];
+        s32 y2 = alt_at_point((s16)x2, (s16)z2) >> 5;
+        line(x1, y1, z1, x2, y2, z2, colour);
+        x1 = x2, y1 = y2, z1 = z2;
+        if ((i & 3) == 3)
+            rec = my_paths[rec].Next;
+    }
+}
+
 // --- Route set-up into a NavData.
 
 static void nav_result_init(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8)
@@ -1056,6 +1083,8 @@ s32 build_navigate_path(Thing *p_person, s32 x, s32 z, s32 unused)
     s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
     if (!map_coords_in_range(px, pz) || !map_coords_in_range(x, z)) {
         p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        // The chain still there goes back to the pool with the path.
+        path_free_linked_list(p_person->U.UPerson.PathIndex);
         p_person->U.UPerson.PathIndex = 0;
         return 0;
     }
@@ -1151,6 +1180,85 @@ s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
         tri_path_init8(start_tri, dest_tri, &g_nav_data, Ax8, Ay8, Bx8, By8);
     }
     return person_route_result(p_person, Ax8, Ay8, Bx8, By8);
+}
+
+s32 set_xz_for_quad123(s32 face, s32 x, s32 z)
+{
+    const ObjectFace4 *p_face = walk_quad_face(face);
+    s32 xs[4], zs[4];
+    if (p_face == nullptr || !walk_face_corners(p_face->Object, p_face->PointNo, 4, xs, zs))
+        return -1;
+    return (cross_xz(xs[1], zs[1], xs[2], zs[2], x, z) > 0) ? p_face->WalkTriA : p_face->WalkTriB;
+}
+
+// Shared opening of the two face builders: false when the request stops.
+static TqBool person_face_route_opening(Thing *p_person)
+{
+    if (p_person->Flag & PF_IN_VEHICLE)
+        return false;
+    if (person_refused_temp_path(p_person))
+        return false;
+    p_person->U.UPerson.LastDist = 32000;
+    if (!(p_person->Flag2 & PF2_INSANE))
+        p_person->U.UPerson.BumpCount = 0;
+    if (!map_coords_in_range(p_person->X >> 8, p_person->Z >> 8)) {
+        p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        return false;
+    }
+    return true;
+}
+
+// Route from the person (or the walk point of its face) to a destination
+// point and triangle, stored on the person.
+static void person_route_to(Thing *p_person, s32 Bx8, s32 By8, s32 dest_tri)
+{
+    s32 Ax8 = p_person->X, Ay8 = p_person->Z, start_tri = -1;
+    s32 fx, fz, tri;
+    if (p_person->U.UPerson.OnFace != 0 && person_face_start(p_person, p_person->U.UPerson.OnFace, &fx, &fz, &tri)) {
+        Ax8 = fx * 256, Ay8 = fz * 256, start_tri = tri;
+    }
+    nav_stats__ThisTurn++;
+    tri_path_init8(start_tri, dest_tri, &g_nav_data, Ax8, Ay8, Bx8, By8);
+    person_route_result(p_person, Ax8, Ay8, Bx8, By8);
+}
+
+void build_navigate_path_to_face(Thing *p_person, s32 face)
+{
+    if (!person_face_route_opening(p_person))
+        return;
+    // Negative: a triangle face; 0 or positive: a quad face.
+    s32 x, z, tri;
+    TqBool known;
+    if (face < 0) {
+        known = set_xz_for_tri(-face, &x, &z);
+        tri = known ? game_object_faces3[-face].WalkTri : -1;
+    } else {
+        known = set_xz_for_quad_unkn03(face, &x, &z);
+        tri = known ? game_object_faces4[face].WalkTriA : -1;
+    }
+    if (!known) {
+        // No point to head for: the request fails like one out of range.
+        LqErrorLog("KRVN: %s: Thing %d: face %d is not a stored face\n", "build_navigate_path_to_face",
+            (s32)p_person->SelfIndex, face);
+        p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
+        return;
+    }
+    person_route_to(p_person, x * 256, z * 256, tri);
+}
+
+void build_navigate_path_to_face_xz(Thing *p_person, s32 face, s32 x, s32 z)
+{
+    if (!person_face_route_opening(p_person))
+        return;
+    // A face not stored leaves the destination triangle to be located.
+    s32 tri = -1;
+    if (face < 0) {
+        if (walk_tri_face(-face) != nullptr)
+            tri = game_object_faces3[-face].WalkTri;
+    } else {
+        tri = set_xz_for_quad123(face, x, z);
+    }
+    person_route_to(p_person, x * 256, z * 256, tri);
 }
 
 // --- Routes for flyers and tanks over the air mesh.

@@ -95,13 +95,14 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                     if (idx < -STHINGS_LIMIT)
                         break;
                     SimpleThing *p_st = &sthings[idx];
+                    // A persuaded person is asked about every item, near or not.
+                    if (p_st->Type == TT_DROPPED_ITEM && mover_persuaded)
+                        should_i_get_item(p_person, idx);
                     s32 dy = (p_st->Y - y) >> 8;
                     if (dy < -24 || dy > 24)
                         continue;
                     s32 d = fast_half((p_st->X - x) >> 8, (p_st->Z - z) >> 8);
                     if (p_st->Type == TT_DROPPED_ITEM) {
-                        if (mover_persuaded)
-                            should_i_get_item(p_person, idx);
                         if (d < p_st->Radius + p_person->Radius) {
                             p_person->U.UPerson.Vehicle = idx;
                             p_person->Flag |= PF_TOUCHING_ITEM;
@@ -313,6 +314,18 @@ void set_thing_height_on_ground_mesh(Thing *p_thing, s32 x, s32 z)
     move_mapwho(p_thing, x, (s32)(s16)h * 256, z);
 }
 
+// A face number of a stored face: triangle (above 0) or quad (below 0).
+static TqBool walk_face_stored(s16 face)
+{
+    if (face > 0)
+        return game_object_faces3 != nullptr && (u32)face < next_object_face3
+            && (u32)face < game_object_faces3_limit;
+    if (face < 0)
+        return game_object_faces4 != nullptr && (u32)(-(s32)face) < next_object_face4
+            && (u32)(-(s32)face) < game_object_faces4_limit;
+    return false;
+}
+
 static TqBool cell_blocks_walk(s32 tx, s32 tz)
 {
     if (!map_tile_in_range(tx, tz))
@@ -330,6 +343,18 @@ static void move_onto(Thing *p_person, s32 nx, s32 nz)
 s32 person_move(Thing *p_person)
 {
     TngUPerson *p_up = &p_person->U.UPerson;
+    word_1AA390 = 0;
+    if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
+        process_random_speech(p_person, false);
+    if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, 0))
+        play_dist_sample(p_person, 79, 127, 64, 100, -1, 3);
+    if (p_up->AnimMode == 21)
+        switch_person_anim_mode(p_person, 0);
+    if (p_person->Flag & (PF_IN_VEHICLE | PF_SUSPENDED))
+        return 1;
+    // A face that was never stored (a damaged level) counts as the ground.
+    if (p_up->OnFace != 0 && !walk_face_stored(p_up->OnFace))
+        p_up->OnFace = 0;
     // Stamina.
     s32 cost = std::abs((s32)(p_up->Mood >> 5)) - person_mod_chest_level(p_person);
     if (cost < 0)
@@ -368,7 +393,9 @@ s32 person_move(Thing *p_person)
             p_up->BumpCount++;
             return r;
         }
-        if (p_up->AreaCommand != 0) {
+        // An area command outside the command pool confines nobody.
+        if (p_up->AreaCommand != 0 && game_commands != nullptr
+            && p_up->AreaCommand < get_memory_ptr_allocated_count((void **)&game_commands)) {
             if (!check_person_within(p_up->AreaCommand, (nx + dx) >> 8, (nz + dz) >> 8)) {
                 p_person->Flag2 |= PF2_AREA_EDGE;
                 return 1;
@@ -536,8 +563,9 @@ s32 vector_in_way(Thing *p_thing, s32 dx, s32 dz)
     s32 sx = dx / count, sz = dz / count;
     for (s32 i = 0; i <= count; i++) {
         s32 x = px + i * sx, z = pz + i * sz;
+        // A way that leaves the map is in the way.
         if (!map_coords_in_range(x, z))
-            continue;
+            return 0;
         s32 cell = (z >> 8) * MAP_TILE_WIDTH + (x >> 8);
         if (do_move_colide(p_thing, dx * 256, dz * 256, cell) != 0)
             return 0;

@@ -43,6 +43,13 @@ void stop_sample_using_heap(s16 source, u16 sample) { (void)source, (void)sample
 void ReleaseLoopedSample(s16 source, u16 sample) { (void)source, (void)sample; }
 void monitor_all_samples(void) {}
 
+// --- Needed by person movement: nothing plays.
+s32 IsSamplePlaying(s16 source, u16 sample, u32 handle)
+{
+    (void)source, (void)sample, (void)handle;
+    return 0;
+}
+
 // The sound effect thing: counted down by the thing processing, not on the map.
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
 {

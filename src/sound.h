@@ -49,6 +49,8 @@ void play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s
 void stop_sample_using_heap(s16 source, u16 sample);
 void ReleaseLoopedSample(s16 source, u16 sample);
 void monitor_all_samples(void);
+// Non-zero while the source thing plays the sample (handle 0: any).
+s32 IsSamplePlaying(s16 source, u16 sample, u32 handle);
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
 
 // --- Needed by the embedded animation slots.

@@ -2,13 +2,18 @@
 // on the meshes, on small synthetic worlds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "thing_world_fixture.h"
 
 #include "collision.h"
 #include "engine_records.h"
+#include "engintxtr.h"
 #include "fx_mesh.h"
+#include "lqkeyboard.h"
 #include "pathfind.h"
 #include "pathtrig.h"
 #include "people.h"
@@ -53,6 +58,7 @@ protected:
 
     void TearDown() override
     {
+        drop_faces();
         person_move_draw_hooks = person_move_draw_hooks_default;
         game_col_vects = nullptr;
         game_col_vects_list = nullptr;
@@ -100,6 +106,81 @@ protected:
         section = fx_mesh_section(1, 1, slots);
         ASSERT_EQ(triangulation_load_mesh_section(section), (s32)section.size());
         triangulation_select(1);
+    }
+
+    // Faces on a few objects: installed by use_faces, taken down afterwards.
+    std::vector<Object> objects = std::vector<Object>(4);
+    std::vector<ObjectPoint> points = std::vector<ObjectPoint>(16);
+    std::vector<WalkHeader> walk_headers = std::vector<WalkHeader>(1);
+    std::vector<s16> walk_items = std::vector<s16>(1);
+    bool faces_used = false;
+    u32 saved_face_limits[2] = {};
+    u16 saved_face_counts[6] = {};
+    s32 npoint = 0;
+
+    void use_faces()
+    {
+        faces_used = true;
+        saved_face_limits[0] = game_objects_limit, saved_face_limits[1] = game_object_points_limit;
+        saved_face_counts[0] = next_object, saved_face_counts[1] = next_object_point;
+        saved_face_counts[2] = next_object_face3, saved_face_counts[3] = next_object_face4;
+        saved_face_counts[4] = next_walk_header, saved_face_counts[5] = next_walk_item;
+        game_objects = objects.data();
+        game_object_points = points.data();
+        game_walk_headers = walk_headers.data();
+        game_walk_items = walk_items.data();
+        game_objects_limit = next_object = (u16)objects.size();
+        game_object_points_limit = next_object_point = (u16)points.size();
+        next_object_face3 = (u16)faces3.size();
+        next_object_face4 = (u16)faces4.size();
+        next_walk_header = 1;  // header 0: an empty walk list
+        next_walk_item = 0;
+    }
+
+    void drop_faces()
+    {
+        if (!faces_used)
+            return;
+        game_objects = nullptr;
+        game_object_points = nullptr;
+        game_walk_headers = nullptr;
+        game_walk_items = nullptr;
+        game_objects_limit = saved_face_limits[0], game_object_points_limit = saved_face_limits[1];
+        next_object = saved_face_counts[0], next_object_point = saved_face_counts[1];
+        next_object_face3 = saved_face_counts[2], next_object_face4 = saved_face_counts[3];
+        next_walk_header = saved_face_counts[4], next_walk_item = saved_face_counts[5];
+    }
+
+    // A flat quad face of object `obj` at (ox, oz), corners (0,0), (w,0),
+    // (0,d), (w,d) relative, at height y (map units).
+    void quad_face(s32 q, u16 obj, s32 ox, s32 oz, s32 w, s32 d, s32 y, u8 flags)
+    {
+        objects[obj].MapX = (s16)ox;
+        objects[obj].MapZ = (s16)oz;
+        const s32 corners[4][2] = {{0, 0}, {w, 0}, {0, d}, {w, d}};
+        for (int k = 0; k < 4; k++) {
+            points[npoint].X = (s16)corners[k][0];
+            points[npoint].Y = (s16)y;
+            points[npoint].Z = (s16)corners[k][1];
+            faces4[q].PointNo[k] = (u16)npoint++;
+        }
+        faces4[q].Object = obj;
+        faces4[q].Flags = flags;
+        faces4[q].Dim = 0;
+    }
+
+    // A triangle face of object `obj` with relative corners.
+    void tri_face(s32 f, u16 obj, s32 ox, s32 oz, const s32 (&corners)[3][2])
+    {
+        objects[obj].MapX = (s16)ox;
+        objects[obj].MapZ = (s16)oz;
+        for (int k = 0; k < 3; k++) {
+            points[npoint].X = (s16)corners[k][0];
+            points[npoint].Z = (s16)corners[k][1];
+            faces3[f].PointNo[k] = (u16)npoint++;
+        }
+        faces3[f].Object = obj;
+        faces3[f].Flags = 0x04;
     }
 
     void fat_path(s32 n)
@@ -233,6 +314,129 @@ TEST_F(Walk, RazorWireCutsTheStepToAnEighth)
     EXPECT_EQ(p->X - x0, (16 * 256 >> 4) >> 3);
 }
 
+TEST_F(Walk, SteppingOntoAndOffAFace)
+{
+    // A walkable platform (quad 2) east of x = 5100, its west edge a wall
+    // vector of the face; quad 3 another face's edge.
+    use_faces();
+    quad_face(2, 1, 5100, 4900, 300, 200, 8, 0x04);
+    quad_face(3, 2, 4800, 4900, 300, 200, 8, 0x04);
+    s32 own_edge = wall(5100, 4900, 5100, 5100, {{19, 19}}, -2);
+    vects[own_edge].Y1 = 8;
+    struct Case {
+        const char *name;
+        s32 from_x;
+        s32 vx;
+        s16 on_face;
+        s16 edge_face;
+        u16 state;
+        s32 result;
+        s16 face_after;
+        s32 x_after;
+        s32 y_after;
+    } cases[] = {
+        {"onto the face", 5099, 256, 0, -2, GOTO_POINT, 0, -2, 5101, 8 * 32},
+        // The height stays until the next step on the ground sets it.
+        {"off over its own edge", 5101, -256, -2, -2, GOTO_POINT, 0, 0, 5099, 8 * 32},
+        {"off over another face's edge", 5101, -256, -2, -3, GOTO_POINT, 1, -2, 5101, 8 * 32},
+        // A face that blocks walking: the wanderer stays, the others slide
+        // off it, pushed 8 map units back to their side.
+        {"onto a face that blocks walking, wandering", 5099, 256, 0, -1, WANDER, 1, 0, 5099, 0},
+        {"onto a face that blocks walking", 5099, 256, 0, -1, GOTO_POINT, 0, 0, 5099 - 9, 0},
+        // A face number beyond the stored faces counts as the ground.
+        {"on a face never stored", 5000, 256, -100, -2, GOTO_POINT, 0, 0, 5002, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        init_things();
+        vects[own_edge].Face = c.edge_face;
+        Thing *p = walker(c.from_x, 5000, c.vx, 0);
+        p->Speed = 32;  // two map units a step
+        p->State = c.state;
+        p->U.UPerson.OnFace = c.on_face;
+        if (c.on_face != 0)
+            p->Y = 8 * 32;
+        EXPECT_EQ(person_move(p), c.result);
+        EXPECT_EQ(p->U.UPerson.OnFace, c.face_after);
+        EXPECT_EQ(p->X >> 8, c.x_after);
+        EXPECT_EQ(p->Y, c.y_after);
+        EXPECT_EQ((p->Flag2 & PF2_MOVED) != 0, c.result == 0);
+    }
+}
+
+TEST_F(Walk, DoorsOpenAndTellWhichSideIsIndoors)
+{
+    // A door (quad 3, flag 0x10) across the way at x = 5100.
+    use_faces();
+    quad_face(3, 1, 5100, 4900, 0, 200, 0, 0x10);
+    wall(5100, 4900, 5100, 5100, {{19, 19}}, -3);
+    struct Case {
+        const char *name;
+        s32 from_x;
+        s32 vx;
+        bool indoors_before;
+        bool indoors_after;
+    } cases[] = {
+        {"outside going east", 5099, 256, false, false},
+        {"outside going west", 5101, -256, false, true},
+        {"inside going east", 5099, 256, true, false},
+        {"inside going west", 5101, -256, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        init_things();
+        Thing *p = walker(c.from_x, 5000, c.vx, 0);
+        p->Speed = 32;
+        p->U.UPerson.LastDist = 7;
+        if (c.indoors_before)
+            p->Flag2 |= PF2_INDOORS;
+        EXPECT_EQ(person_move(p), 0);
+        EXPECT_EQ(p->X >> 8, c.from_x + (c.vx > 0 ? 2 : -2));
+        EXPECT_TRUE(p->Flag2 & PF2_DOOR_USED);
+        EXPECT_EQ(p->U.UPerson.LastDist, 32000);
+        EXPECT_EQ((p->Flag2 & PF2_INDOORS) != 0, c.indoors_after);
+        EXPECT_EQ(word_1AA392, 1);
+    }
+}
+
+TEST_F(Walk, OpeningOfTheStep)
+{
+    // Random speech draws one number on the person's turns only, whatever
+    // its type; riders and suspended persons stay put; mode 21 becomes 0.
+    Thing *p = walker(5000, 5000, 256, 0);
+    struct Case {
+        u32 turn;
+        u32 flag;
+        u8 anim;
+        bool draws;
+        s32 result;
+    } cases[] = {
+        {0, 0, 0, false, 0},
+        {(u32)(128 - (32 * p->SelfIndex) % 128), 0, 0, true, 0},
+        {(u32)(256 - (32 * p->SelfIndex) % 128), PF_IN_VEHICLE, 0, true, 1},
+        {1, PF_SUSPENDED, 21, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.turn);
+        gameturn = c.turn;
+        p->Flag = (p->Flag & ~(PF_IN_VEHICLE | PF_SUSPENDED)) | c.flag;
+        p->U.UPerson.AnimMode = c.anim;
+        u32 seed = lqSeed;
+        s32 x0 = p->X;
+        EXPECT_EQ(person_move(p), c.result);
+        EXPECT_EQ(lqSeed != seed, c.draws);
+        EXPECT_EQ(p->X != x0, c.result == 0);
+        EXPECT_EQ(p->U.UPerson.AnimMode, 0);
+    }
+    // A quiet person does not draw.
+    p->Flag2 |= PF2_QUIET;
+    p->Flag = 0;
+    gameturn = (u32)(128 - (32 * p->SelfIndex) % 128);
+    u32 seed = lqSeed;
+    person_move(p);
+    EXPECT_EQ(lqSeed, seed);
+}
+
 TEST_F(Walk, AreaEdgeAndRoofBump)
 {
     // The area stand-in takes every point; a person on a vehicle roof bumping
@@ -261,6 +465,29 @@ TEST_F(Walk, DamagedChainDrawsCirclesAndCapsTheWalk)
     EXPECT_EQ(engn_xc, p->X >> 8);
 }
 
+TEST_F(Walk, NoMoreThan410ThingsOfAChainAreExamined)
+{
+    // The blocking static is the last of its chain: behind 409 others it
+    // stops the walker, behind 410 it is never reached.
+    static_radii[3] = 200;
+    for (s32 others : {409, 410}) {
+        SCOPED_TRACE(others);
+        init_things();
+        Thing *p = walker(5000, 5000, 256, 0);
+        s16 block = make_sthing(TT_STATIC, 2, 5030, 5000);
+        sthings[block].StartFrame = 1002;
+        for (s32 i = 0; i < others; i++)
+            make_sthing(TT_STATIC, 1, 5030, 5000);
+        // New things go to the head of the chain: the block follows the others.
+        s16 idx = map_element(19, 19)->MapwhoHead;
+        s32 before = 0;
+        for (; idx != block && before < 500; before++)
+            idx = sthings[idx].MapwhoNext;
+        ASSERT_EQ(before, others);
+        EXPECT_EQ(person_move(p), others == 409 ? block : 0);
+    }
+}
+
 TEST_F(Walk, GroundHeightAtTheMapsLastRowStaysInside)
 {
     map_element(127, 127)->Alt = 40;
@@ -279,10 +506,44 @@ TEST_F(Walk, VectorInWayAndStepOut)
     EXPECT_EQ(vector_in_way(p, 200, 0), 0);
     EXPECT_EQ(vector_in_way(p, -200, 0), 1);
     EXPECT_EQ(vector_in_way(p, 0, 50), 1);
+    // A way off the map's edge is in the way.
+    Thing *edge = walker(100, 5000, 0, 0);
+    EXPECT_EQ(vector_in_way(edge, -200, 0), 0);
+    EXPECT_EQ(vector_in_way(edge, 200, 0), 1);
     // The ground test: a slope-blocked cell is blocked, an open one not.
     map_element(20, 19)->Flags2 = MEF2_SlopeBlocksWalk;
     EXPECT_TRUE(check_ground_unkn01(p, 200, 0));
     EXPECT_FALSE(check_ground_unkn01(p, -200, 0));
+}
+
+TEST_F(Walk, StepOutTestsAgainstAColumnAndAThing)
+{
+    // A collision column filling cell (21, 19), x 5376..5631.
+    columns[1].QBits[0] = columns[1].QBits[1] = columns[1].QBits[2] = columns[1].QBits[3] = 0xFFFFFFFFu;
+    next_col_column = 2;
+    map_element(21, 19)->ColumnHead = 1;
+    Thing *p = walker(5000, 5000, 0, 0);
+    p->Radius = 20;
+    struct Case {
+        s32 dx;
+        bool hit;
+    } cases[] = {
+        {600, true},   // samples reach into the column
+        {300, false},  // stops short of it
+        {376, false},  // only the end point lies in it, and it is not tested
+        {-600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dx);
+        EXPECT_EQ(check_col_collision_when_moved_by(p, c.dx, 0) != 0, c.hit);
+    }
+    // Another thing at the end point: hit when the radii reach it exactly.
+    Thing *q = walker(5100, 5030, 0, 0);
+    q->Radius = 30;
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, 0), q->SelfIndex);  // 30 apart, radii 50
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, -20), q->SelfIndex);  // 50 apart
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, 100, -21), 0);
+    EXPECT_EQ(thing_collide_with_thing_when_moved_by(p, -6000, 0), 0);  // off the map
 }
 
 TEST_F(Walk, StaticRadiusOutsideTheTableIsZero)
@@ -313,12 +574,59 @@ TEST_F(Walk, PathRecordsPerFourWaypointsFreedWhileWalking)
             EXPECT_EQ(x, 1000 + k);
             EXPECT_EQ(z, 2000 + k);
             EXPECT_EQ(do_next_navigate_index(p), k == n - 1 ? 1 : 0);
-            if (n == 5 && k == 3)
+            if (n == 5 && k == 3) {
                 EXPECT_EQ(path_count, 2);
+            }
         }
         EXPECT_EQ(p->U.UPerson.PathIndex, 0);
         EXPECT_EQ(path_count, 1);
     }
+}
+
+struct OverlayLine {
+    s32 x1, z1, x2, z2;
+    bool dashed;
+};
+std::vector<OverlayLine> overlay_lines;
+
+TEST_F(Walk, PathOverlayDrawsTheRemainingWaypoints)
+{
+    path_overlay_draw_hooks.dashed = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+        overlay_lines.push_back({x1, z1, x2, z2, true});
+    };
+    path_overlay_draw_hooks.solid = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+        overlay_lines.push_back({x1, z1, x2, z2, false});
+    };
+    Thing *p = walker(100, 200, 0, 0);
+    fat_path(6);
+    use_nav_data(p, 0);
+    struct Case {
+        s32 walked;
+        u8 flag;
+        u8 shift;
+        size_t lines;
+    } cases[] = {{0, 0, 0, 6}, {5, 0, 1, 1}, {0, 1, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.walked);
+        for (s32 k = 0; k < c.walked; k++)
+            do_next_navigate_index(p);
+        overlay_lines.clear();
+        lqShift = c.shift;
+        unkn_path_func_001(p, c.flag);
+        ASSERT_EQ(overlay_lines.size(), c.lines);
+        if (c.lines == 0)
+            continue;
+        // From the thing along its waypoints, the last one the destination.
+        EXPECT_EQ(overlay_lines.front().x1, 100);
+        EXPECT_EQ(overlay_lines.front().z1, 200);
+        EXPECT_EQ(overlay_lines.front().x2, 1000 + c.walked);
+        EXPECT_EQ(overlay_lines.back().x2, 1005);
+        EXPECT_EQ(overlay_lines.back().z2, 2005);
+        for (const OverlayLine &l : overlay_lines)
+            EXPECT_EQ(l.dashed, c.shift == 1);
+    }
+    lqShift = 0;
+    path_overlay_draw_hooks = path_overlay_draw_hooks_default;
 }
 
 TEST_F(Walk, PoolRefusesPastItsLimitAndOldChainsAreFreed)
@@ -445,6 +753,111 @@ TEST_F(Walk, WalkwayStartIsTheFacesWalkPoint)
     game_object_points_limit = saved_limits[1];
 }
 
+TEST_F(Walk, FaceBuildersHeadForTheWalkPointInItsWalkTriangle)
+{
+    // Ground over the west half, a separate deck (not reachable) in the east.
+    FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
+    s32 deck = fx_mesh_add_deck(m, FxRect{3072, 0, 4096, 1024});
+    fx_mesh_seal_ground(m);
+    install(m);
+    s32 ground = triangle_findSE8(1000 * 256, 1000 * 256);
+    ASSERT_GE(ground, 0);
+    use_faces();
+    // Triangle face 1: centroid (1000 + 300, 200 + 300) / 3 rounded down.
+    tri_face(1, 1, 1000, 200, {{0, 0}, {600, 0}, {300, 600}});
+    // Quad face 2: corner 0 plus a quarter of the sides.
+    quad_face(2, 2, 600, 1200, 400, 400, 0, 0x04);
+    struct Case {
+        const char *name;
+        s32 face;
+        s32 walk_tri;   // given to the face
+        s32 bx, bz;     // walk point, map units
+        bool route;
+    } cases[] = {
+        {"triangle face, ground triangle", -1, ground, 1300, 400, true},
+        {"triangle face, deck triangle", -1, deck, 1300, 400, false},
+        {"triangle face, triangle not allocated", -1, 30000, 1300, 400, true},
+        {"quad face, ground triangle", 2, ground, 700, 1300, true},
+        {"quad face, deck triangle", 2, deck, 700, 1300, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        init_things();
+        init_my_paths();
+        faces3[1].WalkTri = (s16)c.walk_tri;
+        faces4[2].WalkTriA = (s16)c.walk_tri;
+        Thing *p = walker(200, 200, 0, 0);
+        // The same region at both ends makes no shortcut here.
+        map_element(0, 0)->Flags = map_element(c.bx >> 8, c.bz >> 8)->Flags = 3;
+        s32 searches = nav_stats__ThisTurn;
+        build_navigate_path_to_face(p, c.face);
+        EXPECT_EQ(nav_stats__ThisTurn, searches + 1);
+        EXPECT_EQ(g_nav_data.Bx8, c.bx * 256);
+        EXPECT_EQ(g_nav_data.By8, c.bz * 256);
+        EXPECT_EQ((p->Flag2 & PF2_NO_ROUTE) == 0, c.route);
+        s32 x = 0, z = 0;
+        ASSERT_TRUE(path_current_waypoint(p, &x, &z));
+        if (!c.route) {
+            EXPECT_EQ(x, c.bx);
+            EXPECT_EQ(z, c.bz);
+        }
+    }
+    map_element(0, 0)->Flags = 0;
+    // The point form: the quad's half holding the point picks the triangle.
+    faces4[2].WalkTriA = (s16)ground;
+    faces4[2].WalkTriB = (s16)deck;
+    struct PointCase {
+        s32 x, z;
+        bool route;
+    } points_cases[] = {{650, 1250, true}, {950, 1550, false}};
+    for (const PointCase &c : points_cases) {
+        SCOPED_TRACE(c.x);
+        init_things();
+        init_my_paths();
+        Thing *p = walker(200, 200, 0, 0);
+        EXPECT_EQ(set_xz_for_quad123(2, c.x, c.z), c.route ? ground : deck);
+        build_navigate_path_to_face_xz(p, 2, c.x, c.z);
+        EXPECT_EQ(g_nav_data.Bx8, c.x * 256);
+        EXPECT_EQ(g_nav_data.By8, c.z * 256);
+        EXPECT_EQ((p->Flag2 & PF2_NO_ROUTE) == 0, c.route);
+    }
+}
+
+TEST_F(Walk, FaceBuildersRefuse)
+{
+    FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
+    fx_mesh_seal_ground(m);
+    install(m);
+    use_faces();
+    quad_face(2, 2, 600, 1200, 400, 400, 0, 0x04);
+    Thing *p = walker(200, 200, 0, 0);
+    fat_path(3);
+    use_nav_data(p, 0);
+    s16 old = p->U.UPerson.PathIndex;
+    s32 searches = nav_stats__ThisTurn;
+    // In a vehicle: nothing at all.
+    p->Flag |= PF_IN_VEHICLE;
+    build_navigate_path_to_face(p, 2);
+    build_navigate_path_to_face_xz(p, 2, 700, 1300);
+    EXPECT_EQ(p->Flag2 & (PF2_NO_ROUTE | PF2_TEMP_PATH), 0u);
+    p->Flag &= ~PF_IN_VEHICLE;
+    // A face not stored: logged, the request fails, the old path stays.
+    build_navigate_path_to_face(p, 7000);
+    EXPECT_TRUE(p->Flag2 & PF2_NO_ROUTE);
+    EXPECT_NE(log_text().find("face 7000 is not a stored face"), std::string::npos);
+    // A failed earlier request refuses a non-agent.
+    build_navigate_path_to_face_xz(p, 2, 700, 1300);
+    EXPECT_EQ(p->U.UPerson.PathIndex, old);
+    EXPECT_EQ(nav_stats__ThisTurn, searches);
+    // The person's own position out of range.
+    p->Flag2 = 0;
+    p->X = 32768 << 8;
+    build_navigate_path_to_face(p, 2);
+    EXPECT_TRUE(p->Flag2 & PF2_TEMP_PATH);
+    EXPECT_EQ(p->U.UPerson.PathIndex, old);
+    EXPECT_EQ(nav_stats__ThisTurn, searches);
+}
+
 TEST_F(Walk, ChaseOnlyWithinSixteenTilesAndAreaLimit)
 {
     FxMesh m = fx_mesh_square(0, 0, 32000, 32000);
@@ -503,6 +916,38 @@ TEST_F(Walk, VehicleRoutes)
     EXPECT_GT(dword_1AA3A4, 1000);
 }
 
+TEST_F(Walk, VehicleWaypointsArePushedTwiceAsFarOffCorners)
+{
+    // A tank's straight way is blocked by a block of cells; the air mesh
+    // keeps tanks out of the same block, so the route bends round a corner.
+    FxMesh ground = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(ground);
+    FxMesh air = fx_mesh_grid(fx_mesh_lines(0, 4096, 1024), fx_mesh_lines(0, 4096, 1024));
+    fx_mesh_fill_rect(air, FxRect{1024, 1024, 3072, 2048}, TRSOLID_NO_TANKS);
+    install(ground, &air);
+    for (s32 tz = 4; tz < 8; tz++)
+        for (s32 tx = 4; tx < 12; tx++)
+            map_element(tx, tz)->Flags2 = 0x01;
+    Thing *v = &things[make_thing(TT_VEHICLE, 1, 512, 1536)];
+    s32 searches = nav_stats__ThisTurn;
+    ASSERT_EQ(build_tank_path(v, 3584, 1536), 1);
+    EXPECT_EQ(nav_stats__ThisTurn, searches + 1);
+    ASSERT_NE(v->U.UVehicle.PathIndex, 0);
+    const MyPath &rec = my_paths[v->U.UVehicle.PathIndex];
+    ASSERT_GE(rec.WayPointCount, 3);
+    ASSERT_LE(rec.WayPointCount, 4);  // one record
+    // The first waypoint hugs a corner of the block at about 256 map units.
+    s32 x = rec.X[0], z = rec.Z[0];
+    double best = 1e9;
+    for (s32 cx : {1024, 3072})
+        for (s32 cz : {1024, 2048})
+            best = std::min(best, std::hypot((double)(x - cx), (double)(z - cz)));
+    EXPECT_GE(best, 200.0);
+    EXPECT_LE(best, 262.0);
+    EXPECT_TRUE(z < 1024 || z > 2048) << "outside the block";
+    EXPECT_EQ((s32)rec.X[rec.WayPointCount - 1], 3584);
+}
+
 // --- Mesh edits, landing places, free lists.
 
 TEST_F(Walk, MakeTriangleSolidOnlyOnGroundInRange)
@@ -527,8 +972,13 @@ TEST_F(Walk, OpeningEdgesAfterACollapse)
     tri_ptr(0)->enter = 0;
     tri_ptr(1)->enter = 0;
     triangulation_unkn_func_002(0, 0, 1, 1);
-    EXPECT_NE(tri_ptr(0)->enter, 0);
-    EXPECT_NE(tri_ptr(1)->enter, 0);
+    // Only the shared edge opens: the others lie on the mesh border.
+    for (s32 t : {0, 1}) {
+        u8 shared = 0;
+        for (s32 e = 0; e < 3; e++)
+            shared |= (tri_ptr(t)->neighbour[e] == 1 - t) ? (u8)(1 << e) : 0;
+        EXPECT_EQ(tri_ptr(t)->enter, shared) << t;
+    }
     // A neighbour made solid keeps it closed; so does a wall along it.
     tri_ptr(0)->enter = tri_ptr(1)->enter = 0;
     tri_ptr(1)->solid |= TRSOLID_MADE_SOLID;
@@ -539,6 +989,10 @@ TEST_F(Walk, OpeningEdgesAfterACollapse)
     wall(512, 0, 0, 512, {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}});
     triangulation_unkn_func_002(0, 0, 1, 1);
     EXPECT_EQ(tri_ptr(0)->enter, 0);
+    // An edge already open stays open, wall or not.
+    tri_ptr(0)->enter = 0x07;
+    triangulation_unkn_func_002(0, 0, 1, 1);
+    EXPECT_EQ(tri_ptr(0)->enter, 0x07);
 }
 
 TEST_F(Walk, LandingPlaceRefusals)
@@ -552,6 +1006,24 @@ TEST_F(Walk, LandingPlaceRefusals)
     EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
     map_element(6, 6)->Alt = 12;
     EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    // A floor texture whose walk class gives bit 0x02.
+    std::vector<FloorTexture> textures(2);
+    textures[1].U1 = textures[1].U2 = textures[1].V2 = textures[1].V3 = 31;
+    FloorTexture *saved_textures = game_textures;
+    u32 saved_limit = game_textures_limit;
+    u16 saved_next = next_floor_texture;
+    game_textures = textures.data();
+    game_textures_limit = next_floor_texture = 2;
+    std::memset(textwalk_data, 0, sizeof(textwalk_data));
+    textwalk_data[0] = 0x02;  // page 0, first cell: corner (min u, min v) class 2
+    map_element(5, 5)->Texture = 1;
+    EXPECT_FALSE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    map_element(5, 5)->Texture = 0;
+    EXPECT_TRUE(is_this_a_nice_place_for_a_picnic(5 << 16, 5 << 16));
+    std::memset(textwalk_data, 0, sizeof(textwalk_data));
+    game_textures = saved_textures;
+    game_textures_limit = saved_limit;
+    next_floor_texture = saved_next;
 }
 
 TEST_F(Walk, FreeListsChainOnlyRecordsThatExist)
