@@ -359,6 +359,8 @@ s32 my_draw_text(s16 x, s16 y, const char *s, s32 first_line)
                 brk = -1;
                 st.LineNo++;
             } else {
+                // The word is split: its last two characters start the
+                // next line, which is measured again from them.
                 const s32 p = word_split_position(t, line_start, i);
                 const s32 space = line_w - chunk_width(t, line_start, p) - my_char_width(CHAR_HYPHEN);
                 if (put_line(st, line_start, p, space, true))
@@ -366,6 +368,8 @@ s32 my_draw_text(s16 x, s16 y, const char *s, s32 first_line)
                 line_start = p;
                 width = 0;
                 st.LineNo++;
+                i = p;
+                continue;
             }
         }
         if (c == CHAR_HYPHEN) {
