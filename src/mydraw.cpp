@@ -169,19 +169,24 @@ s32 my_draw_apply_control_char(const u8 *p)
     }
 }
 
-s32 my_draw_one_char(s32 x, s32 y, u8 c)
+// One glyph at (x, top row sy); returns its width.
+static s32 draw_glyph(s32 x, s32 sy, u8 c)
 {
     if (my_font_flags & MyFF_UPPERCASE)
         c = my_char_to_upper(c);
     const TqSprite *spr = LqFontCharSprite(lqFontPtr, c);
-    if (spr != nullptr) {
-        const s32 sy = y - my_font_to_yshift(lqFontPtr);
-        if (lqDisplay.DrawFlags & TXTDF_ONE_COLOUR)
-            LqSpriteDrawOneColour(x, sy, spr, lqDisplay.DrawColour);
-        else
-            LqSpriteDraw(x, sy, spr);
-    }
-    return LqTextCharWidth(c);
+    if (spr == nullptr)
+        return 0;
+    if (lqDisplay.DrawFlags & TXTDF_ONE_COLOUR)
+        LqSpriteDrawOneColour(x, sy, spr, lqDisplay.DrawColour);
+    else
+        LqSpriteDraw(x, sy, spr);
+    return spr->Width;
+}
+
+s32 my_draw_one_char(s32 x, s32 y, u8 c)
+{
+    return draw_glyph(x, y - my_font_to_yshift(lqFontPtr), c);
 }
 
 static s32 chunk_start_x(s32 x, s32 space)
@@ -197,10 +202,11 @@ s32 my_draw_chunk(s32 x, s32 y, s32 space, const char *s, s32 from, s32 to)
 {
     const u8 *t = (const u8 *)s;
     const s32 start = chunk_start_x(x, space);
+    const s32 sy = y - my_font_to_yshift(lqFontPtr);
     s32 cx = start;
     for (s32 i = from; i < to && t[i] != 0;) {
         if (t[i] >= CHAR_SPACE) {
-            cx += my_draw_one_char(cx, y, t[i]);
+            cx += draw_glyph(cx, sy, t[i]);
             i++;
         } else {
             i += my_draw_apply_control_char(t + i);
