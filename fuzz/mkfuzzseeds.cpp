@@ -10,6 +10,9 @@
 
 #include "fx_bytes.h"
 #include "fx_conf.h"
+#include "fx_font.h"
+#include "fx_images.h"
+#include "fx_sprite.h"
 #include "fx_map.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
@@ -362,6 +365,43 @@ int main(int argc, char **argv)
         many += "[mod" + std::to_string(i) + "]\nName = MODNAMETOOLONG" + std::to_string(i) +
                 "\nCost = 70000\nResearchFunding = -5\n";
     ok &= put(rm, "cybmods-many.bin", selected(1, many));
+
+    // Interface sprite sets: a mode byte (0 small font, 1 buffer font,
+    // 2 multicolour), entries and data room, the ".tab" length, the files.
+    const std::filesystem::path sset = root / "fuzz_sprite_set";
+    auto set_seed = [](uint8_t mode, uint8_t entries, uint8_t room, const FxSpriteSet &set) {
+        Bytes out{mode, entries, room, (uint8_t)set.Tab.size(), (uint8_t)(set.Tab.size() >> 8)};
+        out.insert(out.end(), set.Tab.begin(), set.Tab.end());
+        out.insert(out.end(), set.Dat.begin(), set.Dat.end());
+        return out;
+    };
+    const FxSpriteSet font1 = fx_sprite_set_build(fx_font_images(1, 255));
+    FxSpriteSet person = fx_sprite_set_build(fx_multicolour_images(2));
+    ok &= put(sset, "small-font.bin", set_seed(0, 223, 255, font1));
+    ok &= put(sset, "small-font-short-area.bin", set_seed(0, 100, 60, font1));
+    ok &= put(sset, "med-font.bin", set_seed(1, 0, 255, font1));
+    ok &= put(sset, "multicolour.bin", set_seed(2, 8, 40, person));
+    person.Tab[8] = 0xFF;   // a sprite's rows far past the data
+    person.Tab[17] = 0x70;  // more rows than there are
+    ok &= put(sset, "multicolour-corrupt.bin", set_seed(2, 8, 40, person));
+
+    // Text layer: window width, height, first line, font and alignment, a
+    // login name, spare room, then the text with markup.
+    const std::filesystem::path txt = root / "fuzz_text";
+    auto text_seed = [](uint8_t w, uint8_t h, uint8_t first, uint8_t font, const std::string &name, uint8_t spare,
+                         const std::string &t) {
+        Bytes out{w, h, first, font, (uint8_t)name.size()};
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(spare);
+        out.insert(out.end(), t.begin(), t.end());
+        return out;
+    };
+    ok &= put(txt, "wrap.bin", text_seed(60, 40, 0, 3, "Zed", 8,
+        "Agents of \\c3the syndicate\\c0 met \\l at the dock-yard.\\nReport back.\r\n"));
+    ok &= put(txt, "narrow.bin", text_seed(3, 47, 1, 5, "", 0, "LONGWORDWITHOUTBREAKS"));
+    ok &= put(txt, "controls.bin", text_seed(40, 20, 2, 0x43, "Ann", 1,
+        std::string("\x01A\x0c" "B\x0e\x05" "C\x1b" "D\x1c\x1e\nE\nF\nG\n") + "\\"));
+    ok &= put(txt, "login-cut.bin", text_seed(50, 30, 0, 0x81, "Somebody Long", 2, "\\l\\l\\l\\l"));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

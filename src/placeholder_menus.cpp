@@ -1,17 +1,24 @@
 // Stand-in for the front-end menus until their modules are written: the
-// interface strings are loaded and listed, and the menu frame shows a plain
-// title screen.
+// interface strings are loaded and listed, and the menu frame loads the
+// front end's sprite sets and shows a plain title screen.
 #include "menus.h"
 
 #include <cstdio>
 
 #include "dirs.h"
+#include "display.h"
+#include "game_sprts.h"
 #include "game.h"
 #include "lqdraw.h"
 #include "lqfile.h"
 #include "lqlog.h"
 #include "lqmemory.h"
+#include "lqfont.h"
+#include "lqmouse.h"
 #include "lqscreen.h"
+#include "lqsprite.h"
+#include "memory_table.h"
+#include "mydraw.h"
 
 // Texts the interface names by number: up to 1000 + 100 x the campaign's
 // background type, at least 1001.
@@ -87,17 +94,65 @@ TqBool create_strings_list(char **strings, char *strings_data, char *strings_dat
     return true;
 }
 
+// The front end's sprite sets, placed one after another in the scratch
+// block as the menu start places them; 1 when every set loaded.
+static bool load_front_end_sprites()
+{
+    u8 *p = scratch_malloc_mem;
+    u8 *end = (p != nullptr) ? p + scratch_malloc_size : nullptr;
+    const char *data_dir = game_dirs[DirPlace_Data].path;
+    bool ok = true;
+    ok &= load_sprites_fe_icons(&p, end, game_dir_language, 0, 1) != SPRLOAD_FAILED;
+    ok &= load_sprites_wepicons(&p, end, data_dir, 0, 3) != SPRLOAD_FAILED;
+    ok &= load_sprites_fepanel(&p, end, data_dir, 0, 0) != SPRLOAD_FAILED;
+    ok &= load_sprites_fe_mouse_pointers(&p, end, data_dir, 0, 1) != SPRLOAD_FAILED;
+    ok &= load_sprites_med_font(&p, end, data_dir, 0, 1) != SPRLOAD_FAILED;
+    ok &= load_sprites_big_font(&p, end, data_dir, 1, 2) != SPRLOAD_FAILED;
+    ok &= load_sprites_small_med_font(&p, end, data_dir, 1, 0) != SPRLOAD_FAILED;
+    ok &= load_sprites_med2_font(&p, end, data_dir, 2, 1) != SPRLOAD_FAILED;
+    ok &= load_sprites_small2_font(&p, end, data_dir, 2, 0) != SPRLOAD_FAILED;
+    ok &= load_sprites_small_font_up_to(data_dir, 0) != SPRLOAD_FAILED;
+    setup_sprites_fe_icons();
+    setup_sprites_wepicons();
+    setup_sprites_fepanel();
+    setup_sprites_fe_mouse_pointers();
+    setup_sprites_med_font();
+    setup_sprites_big_font();
+    setup_sprites_small_med_font();
+    setup_sprites_med2_font();
+    setup_sprites_small2_font();
+    setup_sprites_small_font();
+    if (!ok)
+        LqErrorLog("KRVN: %s: Some files were not loaded successfully\n", __func__);
+    return ok;
+}
+
 void show_menu_screen()
 {
+    // The scratch block is shared with the mission: the sets are loaded
+    // again whenever the menus come back.
+    static bool fe_sprites_loaded = false;
+    static u32 last_menu_turn = 0;
+    if (!fe_sprites_loaded || gameturn != last_menu_turn + 1 || (reload_menu_flags & 0x01)) {
+        load_front_end_sprites();
+        fe_sprites_loaded = true;
+        // The mission set's pointer 1 is blank: the menus show their own.
+        const TqSprite *ptr = sprite_set_entry(fe_mouseptr_sprites_set(), 1);
+        LqMouseChangeSprite(ptr);
+        LqMouseChangeSpriteOffset(0, 0);
+    }
+    last_menu_turn = gameturn;
     if (reload_menu_flags & 0x01)
         reload_menu_flags &= ~0x01;
     LqScreenClear(0);
-    const char *title = "Nimbrel";
-    s32 w = LqTextStringWidth(title);
+    lqFontPtr = med_font_set();
+    const u16 saved_flags = lqDisplay.DrawFlags;
+    const s32 h = my_char_height('A');
+    my_set_text_window(0, 0, (u16)lqDisplay.GraphicsScreenWidth, (u16)lqDisplay.GraphicsScreenHeight);
     lqDisplay.DrawColour = colour_grey2;
-    lqDisplay.DrawFlags = 0x40;
-    LqTextDraw((lqDisplay.GraphicsScreenWidth - w) / 2, lqDisplay.GraphicsScreenHeight / 2, title);
-    lqDisplay.DrawFlags = 0;
+    lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+    my_draw_text(0, (s16)((lqDisplay.GraphicsScreenHeight - h) / 2), "Nimbrel", 0);
+    lqDisplay.DrawFlags = saved_flags;
 }
 
 // --- Needed by the thing world.

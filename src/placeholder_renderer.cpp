@@ -16,8 +16,6 @@ s32 data_1c8428;
 u8 engine_render_lights;
 const char *primvehobj_fname = "qdata/primveh.obj";
 
-u8 *m_sprites_data, *m_sprites_data_end;
-u8 *m_sprites, *m_sprites_end;
 u8 *melement_ani, *mele_ani_end;
 u8 *nstart_ani, *nstart_ani_end;
 u8 *frame, *frame_end;

@@ -346,7 +346,8 @@ TEST_F(SampleInstallation, EverySpriteSetDecodes)
             EXPECT_TRUE(d.has_value()) << path << " sprite at " << h.Offset;
         }
     }
-    EXPECT_EQ(sets, 15u);
+    // Fonts 11, pointers 5, HUD sets 30, multicolour 6, menu sets 3.
+    EXPECT_EQ(sets, 55u);
 }
 
 TEST_F(SampleInstallation, LaterDetailsFitTheAreasThatStartUpLoads)
@@ -354,9 +355,11 @@ TEST_F(SampleInstallation, LaterDetailsFitTheAreasThatStartUpLoads)
     // Start-up loads the largest detail of these sets; the screen's detail is
     // loaded later into the same areas.
     const std::pair<const char *, std::vector<const char *>> groups[] = {
-        {"data/fontc0-7", {"data/fontc0-0", "data/fontc0-1"}},
-        {"data/pointr0-3", {"data/pointr0-0", "data/pointr0-1", "data/pointr0-2"}},
-        {"data/pop2-3", {"data/pop1-0", "data/pop1-1", "data/pop1-2", "data/pop1-3"}},
+        {"data/fontc0-7", {"data/fontc0-0", "data/fontc0-1", "data/fontc0-2"}},
+        {"data/pointr0-3", {"data/pointr0-0", "data/pointr0-1", "data/pointr0-2", "data/pointr0-4"}},
+        {"data/pop2-3", {"data/pop1-0", "data/pop1-1", "data/pop1-2", "data/pop1-3", "data/pop0-4", "data/pop1-4",
+            "data/pop2-4", "data/panel0-0", "data/panel1-2", "data/panel2-4"}},
+        {"data/mspr-0", {"data/mspr-1", "data/mspr-2", "data/mspr-3", "data/mspr-4", "data/mspr-5"}},
     };
     for (const auto &[big, smaller] : groups)
         for (const char *stem : smaller)
