@@ -20,3 +20,6 @@ u16 find_mission_with_map_and_level(u16 mapno, u16 levelno);
 void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count);
 // Shows one objective on the panel.
 void draw_objective(u16 objectv, u8 flag);
+// --- Research as the calendar uses it: one research day of weapons (0) or
+// mods (1); the number of scientists lost.
+s32 research_daily_progress_for_type(u8 rstype);

@@ -29,3 +29,7 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
+
+// --- The open brief (1-based; 0 none, negative an e-mail), whose mission
+// statistics the calendar reads (appended by the calendar).
+extern s16 open_brief;

@@ -66,3 +66,10 @@ void draw_objective(u16 objectv, u8 flag)
     (void)objectv;
     (void)flag;
 }
+// --- Needed by the calendar: the research rules and the research day.
+s16 research_progress_rtc_minutes;
+s32 research_daily_progress_for_type(u8 rstype)
+{
+    (void)rstype;
+    return 0;
+}

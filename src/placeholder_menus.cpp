@@ -105,3 +105,6 @@ LoginControl login_control;
 
 u8 flic_mods[4];
 u8 old_flic_mods[4];
+
+// --- Needed by the calendar: the open brief.
+s16 open_brief;
