@@ -69,13 +69,17 @@ void BM_DrawListFull(benchmark::State &state)
 }
 BENCHMARK(BM_DrawListFull);
 
+// Argument: the scene effect (0 none; 1 rain calls the post effect, here a
+// no-op, before every bucket).
 void BM_DrawListEmptyWalk(benchmark::State &state)
 {
     static DrawPools pools;
+    gamep_scene_effect_type = (s16)state.range(0);
     for (auto _ : state)
         draw_drawlist_2();
+    gamep_scene_effect_type = SEfT_NONE;
 }
-BENCHMARK(BM_DrawListEmptyWalk);
+BENCHMARK(BM_DrawListEmptyWalk)->Arg(SEfT_NONE)->Arg(SEfT_RAIN);
 
 void BM_TemplateReaderFullCapacities(benchmark::State &state)
 {

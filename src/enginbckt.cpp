@@ -182,11 +182,25 @@ void draw_drawlist_1()
 
 void draw_drawlist_2()
 {
+    // Only rain and snow draw between the buckets; without them the post
+    // effect is not called, and empty buckets (already as the walk leaves
+    // them) are passed over without a store.
+    if (gamep_scene_effect_type == SEfT_RAIN || gamep_scene_effect_type == SEfT_SNOW) {
+        for (s32 depth = BUCKET_DEPTH_MAX; depth >= 0; depth--) {
+            const u16 head = buckets[depth];
+            if (head != 0)
+                buckets[depth] = 0;
+            scene_post_effect_for_bucket((u16)depth);
+            if (head != 0)
+                draw_drawitem_2(head);
+        }
+        return;
+    }
     for (s32 depth = BUCKET_DEPTH_MAX; depth >= 0; depth--) {
-        u16 head = buckets[depth];
-        buckets[depth] = 0;
-        scene_post_effect_for_bucket((u16)depth);
-        if (head != 0)
+        const u16 head = buckets[depth];
+        if (head != 0) {
+            buckets[depth] = 0;
             draw_drawitem_2(head);
+        }
     }
 }

@@ -145,6 +145,14 @@ void draw_drawlist_2();
 
 // Rain, snow and stars between the buckets.
 void scene_post_effect_for_bucket(u16 depth);
+// The mission's scene effect; only rain and snow act between the buckets.
+enum SceneEffectType : s16 {
+    SEfT_NONE = 0,
+    SEfT_RAIN = 1,
+    SEfT_SNOW = 2,
+    SEfT_STARS = 3,
+};
+extern s16 gamep_scene_effect_type;
 
 // Drawers of the kinds.
 void draw_object_face3d_textrd(u16 face);

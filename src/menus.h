@@ -37,3 +37,7 @@ TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 // equipment list's rebuild flag.
 void clear_research_screen();
 extern u8 refresh_equip_list;
+
+// --- The open brief (1-based; 0 none, negative an e-mail), whose mission
+// statistics the calendar reads (appended by the calendar).
+extern s16 open_brief;

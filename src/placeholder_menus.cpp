@@ -170,3 +170,5 @@ TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2)
 // --- Needed by research.
 u8 refresh_equip_list;
 void clear_research_screen() {}
+// --- Needed by the calendar: the open brief.
+s16 open_brief;

@@ -63,6 +63,8 @@ void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (vo
 // --- The draw list's drawers and the post effects between its buckets.
 #include "enginbckt.h"
 void scene_post_effect_for_bucket(u16 depth) { (void)depth; }
+// --- Needed by the draw list's walk: the mission's scene effect.
+s16 gamep_scene_effect_type;
 #define KV_DRAWER_STANDIN(name) \
     void name(u16 index) { (void)index; }
 KV_DRAWER_STANDIN(draw_object_face3d_textrd)

@@ -21,6 +21,7 @@
 #include "fx_palette.h"
 #include "fx_sprite.h"
 #include "fx_tables.h"
+#include "fx_primveh.h"
 #include "fx_texture.h"
 #include "lqini.h"
 
@@ -304,27 +305,76 @@ TEST_F(SampleInstallation, ColourTablesFollowThePalette)
     EXPECT_EQ(pal[mid].g, 31);
 }
 
-TEST_F(SampleInstallation, TexturePagesAreWholePagesWithTheirOwnPattern)
+TEST_F(SampleInstallation, TexturePagesAreWholePagesThatShowWhatTheyHold)
 {
+    const FxPalette pal = fx_make_sample_palette();
     std::vector<FxBytes> pages;
     for (int n = 0; n < FX_TEXTURE_PAGES; n++) {
         char name[32];
         std::snprintf(name, sizeof(name), "data/tex%02d.dat", n);
         const FxBytes &page = file(name);
         ASSERT_EQ(page.size(), size_t(FX_TEXTURE_BYTES)) << name;
-        u8 light, dark;
-        fx_texture_colours(n, &light, &dark);
-        EXPECT_EQ(page[0], light);
-        EXPECT_EQ(page[FX_TEXTURE_SQUARE], dark);
-        EXPECT_EQ(page[FX_TEXTURE_SQUARE * FX_TEXTURE_SIDE], dark);
-        // The page number is drawn in black.
-        EXPECT_NE(std::count(page.begin(), page.end(), FX_PAL_GREY_FIRST), 0);
         pages.push_back(page);
     }
     for (size_t i = 0; i < pages.size(); i++)
         for (size_t j = i + 1; j < pages.size(); j++)
             EXPECT_NE(pages[i], pages[j]) << i << " " << j;
     EXPECT_FALSE(files_.count("data/tex06.dat")) << "the page count ends at the first missing page";
+
+    auto texel = [&](int n, int u, int v) { return pal[pages[(size_t)n][(size_t)(v * FX_TEXTURE_SIDE + u)]]; };
+    // Share of a cell's texels that pass a colour test.
+    auto share = [&](int n, int col, int row, auto test) {
+        int k = 0;
+        for (int v = 0; v < FX_TEXTURE_SQUARE; v++)
+            for (int u = 0; u < FX_TEXTURE_SQUARE; u++)
+                k += test(texel(n, col * FX_TEXTURE_SQUARE + u, row * FX_TEXTURE_SQUARE + v)) ? 1 : 0;
+        return k * 100 / (FX_TEXTURE_SQUARE * FX_TEXTURE_SQUARE);
+    };
+    // Every cell of the ground, wall and vehicle pages shows its orientation:
+    // it differs from itself turned a quarter, a half, and mirrored.
+    for (int n = 0; n < 4; n++)
+        for (int row = 0; row < FX_TEXTURE_CELLS_PER_ROW; row++)
+            for (int col = 0; col < FX_TEXTURE_CELLS_PER_ROW; col++) {
+                const int x0 = col * FX_TEXTURE_SQUARE, y0 = row * FX_TEXTURE_SQUARE, m = FX_TEXTURE_SQUARE - 1;
+                auto at = [&](int u, int v) { return pages[(size_t)n][(size_t)((y0 + v) * FX_TEXTURE_SIDE + x0 + u)]; };
+                bool turned = false, half = false, mirror_u = false, mirror_v = false;
+                for (int v = 0; v <= m; v++)
+                    for (int u = 0; u <= m; u++) {
+                        turned |= at(u, v) != at(m - v, u);
+                        half |= at(u, v) != at(m - u, m - v);
+                        mirror_u |= at(u, v) != at(m - u, v);
+                        mirror_v |= at(u, v) != at(u, m - v);
+                    }
+                EXPECT_TRUE(turned && half && mirror_u && mirror_v) << "page " << n << " cell " << col << "," << row;
+            }
+    // Page 0: dark grey asphalt, green grass, blue water where the walk
+    // classes put water.
+    auto is_grey = [](FxColour c) { return c.r == c.g && c.g == c.b; };
+    auto green = [](FxColour c) { return c.g > c.r + 8 && c.g > c.b + 8; };
+    auto blue = [](FxColour c) { return c.b > c.r + 8 && c.b > c.g + 4; };
+    for (int col = 0; col < FX_TEXTURE_CELLS_PER_ROW; col++) {
+        EXPECT_GE(share(0, col, 0, [&](FxColour c) { return is_grey(c) && c.r < 24; }), 45) << "asphalt " << col;
+        EXPECT_GE(share(0, col, FX_FLOOR_GRASS_ROW, green), 90) << "grass " << col;
+    }
+    for (int cell = FX_WATER_CELL_FIRST; cell <= FX_WATER_CELL_LAST; cell++)
+        EXPECT_GE(share(0, cell % FX_TEXTURE_CELLS_PER_ROW, cell / FX_TEXTURE_CELLS_PER_ROW, blue), 90) << cell;
+    EXPECT_EQ(share(0, 0, FX_FLOOR_LAST_ROW, blue), 0) << "gravel beside the water";
+    // Page 4: the glare blob is brightest in its middle; the damaged ground
+    // holds none of the sky's blue.
+    const FxColour mid = texel(FX_REFLECTION_PAGE, (FX_GLARE_U0 + FX_GLARE_U1 + 1) / 2, (FX_GLARE_V0 + FX_GLARE_V1 + 1) / 2);
+    const FxColour rim = texel(FX_REFLECTION_PAGE, FX_GLARE_U0, FX_GLARE_V0);
+    EXPECT_GE(mid.r, 55);
+    EXPECT_LT(rim.r + 30, mid.r);
+    int earth = 0, all = 0;
+    for (int v = FX_DAMAGE_V0; v <= FX_DAMAGE_V1; v++)
+        for (int u = FX_DAMAGE_U0; u <= FX_DAMAGE_U1; u++, all++) {
+            const FxColour c = texel(FX_REFLECTION_PAGE, u, v);
+            earth += (c.r >= c.b) ? 1 : 0;
+        }
+    EXPECT_EQ(earth, all);
+    // The last page is blank.
+    const FxBytes &last = pages.back();
+    EXPECT_EQ(std::count(last.begin(), last.end(), last[0]), FX_TEXTURE_BYTES);
 }
 
 TEST_F(SampleInstallation, EverySpriteSetDecodes)

@@ -661,6 +661,26 @@ void walk()
 
 }  // namespace
 
+TEST_F(World, WalkIsTheSameUnderEverySceneEffect)
+{
+    // With or without the effects drawn between the buckets, the items come
+    // far to near and every bucket is left empty.
+    const s16 effects[] = {SEfT_NONE, SEfT_RAIN, SEfT_SNOW, SEfT_STARS};
+    for (s16 effect : effects) {
+        gamep_scene_effect_type = effect;
+        ASSERT_TRUE(draw_item_add(DrIT_SPRITE, 7, 5));
+        ASSERT_TRUE(draw_item_add(DrIT_SPRITE, 8, 23999));
+        ASSERT_TRUE(draw_item_add(DrIT_SPRITE, 9, 5));
+        ASSERT_TRUE(draw_item_add(DrIT_SPRITE, 10, 1));
+        walk();
+        EXPECT_EQ(drawn, (std::vector<u16>{8, 9, 7, 10})) << "effect " << effect;
+        for (u16 h : buckets)
+            ASSERT_EQ(h, 0) << "effect " << effect;
+        reset_drawlist();
+    }
+    gamep_scene_effect_type = SEfT_NONE;
+}
+
 TEST_F(World, DepthClampsAndOrder)
 {
     struct {

@@ -271,6 +271,37 @@ static inline const u8 *skip_row(const u8 *d)
     }
 }
 
+// Columns of a sprite (its width is a byte).
+static constexpr s32 SPRITE_COLUMNS_MAX = 256;
+
+// The x entries of a sprite's columns as the walk uses them: the first
+// output column and the count (at most 1 when shrinking) cut to the row, or a
+// count of 0 for a column that draws nothing. Made once per sprite, not per
+// row.
+struct ColumnEntries {
+    s32 Start[SPRITE_COLUMNS_MAX];
+    s32 Count[SPRITE_COLUMNS_MAX];
+};
+
+template <bool Up, bool RL>
+static inline void column_entries(ColumnEntries &ce, const s32 *xfirst, s32 w, const OutLimits &lim)
+{
+    const s32 xdir = RL ? -2 : 2;
+    for (s32 c = 0; c < w; c++) {
+        const s32 *xe = xfirst + xdir * c;
+        const s32 xs = xe[0];
+        s32 cnt = xe[1];
+        if (!Up && cnt > 1)
+            cnt = 1;
+        if (xs < 0 || xs >= lim.ColLimit)
+            cnt = 0;
+        else if (cnt > lim.ColLimit - xs)
+            cnt = lim.ColLimit - xs;
+        ce.Start[c] = xs;
+        ce.Count[c] = (cnt > 0) ? cnt : 0;
+    }
+}
+
 // Draws the sprite through the step entries. xfirst and yfirst are the
 // entries of source column 0 and row 0; RL walks x entries backwards, a
 // negative pitch the y entries. Every destination pixel is addressed from
@@ -286,10 +317,11 @@ static s32 scaled_walk(u8 *out, s32 pitch, const OutLimits &lim, const s32 *xfir
     const s32 start_row = yfirst[0] + (up_rows ? yfirst[1] - 1 : 0);
     const s32 start_col = xfirst[0] + (RL ? xfirst[1] - 1 : 0);
     u8 *const origin = out - ((ptrdiff_t)start_row * scan + start_col);
-    const s32 xdir = RL ? -2 : 2;
     const s32 ydir = up_rows ? -2 : 2;
     const s32 w = spr->Width;
     const u8 *d = spr->Data;
+    ColumnEntries cols;
+    column_entries<Up, RL>(cols, xfirst, w, lim);
 
     for (s32 row = 0; row < spr->Height; row++) {
         const s32 *ye = yfirst + ydir * row;
@@ -323,16 +355,10 @@ static s32 scaled_walk(u8 *out, s32 pitch, const OutLimits &lim, const s32 *xfir
                 c1 = w;
             s32 span_lo = 0x7FFFFFFF, span_hi = -1;
             for (s32 c = c0; c < c1; c++) {
-                const s32 *xe = xfirst + xdir * c;
-                s32 xs = xe[0], cnt = xe[1];
-                if (!Up && cnt > 1)
-                    cnt = 1;
-                if (xs < 0 || xs >= lim.ColLimit)
+                const s32 cnt = cols.Count[c];
+                if (cnt == 0)
                     continue;
-                if (cnt > lim.ColLimit - xs)
-                    cnt = lim.ColLimit - xs;
-                if (cnt <= 0)
-                    continue;
+                const s32 xs = cols.Start[c];
                 const u8 v = source_pixel<S>(px[c - c0], args);
                 if constexpr (O == OP_SOLID) {
                     u8 *o = line0 + xs;
