@@ -19,3 +19,7 @@ void set_cybmod_skin_level(u16 *p_umod, u8 level);
 
 // The mod word of a person from a level file of format 11 or older, repaired.
 u16 sanitize_cybmods_fmtver11_flags(u16 umod);
+
+// --- Needed by the interface texts: the code name of a mod kind 0..16 as
+// the description file writes it; the empty text above.
+const char *cybmod_codename(u16 mkind);

@@ -29,3 +29,7 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
+
+// --- Needed by the interface texts: the back buffer of the front end's
+// scratch layout, a screen image followed by the text scratch.
+extern u8 *back_buffer;

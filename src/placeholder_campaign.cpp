@@ -66,3 +66,13 @@ void draw_objective(u16 objectv, u8 flag)
     (void)objectv;
     (void)flag;
 }
+// --- Needed by the interface texts: until the mods configuration is read,
+// the code names that the sample installation's configuration gives.
+const char *cybmod_codename(u16 mkind)
+{
+    static const char *const names[] = {
+        "",       "LEGS1",  "LEGS2",  "LEGS3",  "ARMS1",  "ARMS2", "ARMS3", "CHEST1", "CHEST2",
+        "CHEST3", "BRAIN1", "BRAIN2", "BRAIN3", "SKIN1",  "SKIN2", "SKIN3", "SKIN4",
+    };
+    return mkind < sizeof(names) / sizeof(names[0]) ? names[mkind] : "";
+}

@@ -211,3 +211,17 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     (void)p_person, (void)wire;
     return false;
 }
+
+// --- Needed by the interface texts: until the weapons configuration is read,
+// the code names that the sample installation's configuration gives.
+const char *weapon_codename(u16 wtype)
+{
+    static const char *const names[WEAPON_TYPES_COUNT] = {
+        "",           "SMG",        "MINIGUN",   "LASER",      "BEAMLASER", "LAUNCHER",   "GRENADE",
+        "PERSUADER",  "FLAMER",     "TASER",     "GASGRENADE", "SLEEPGREN", "CHARGE",     "BIGCHARGE",
+        "SPARE14",    "RIFLE",      "AIRSTRIKE", "CHARGEBEAM", "RAZORWIRE", "SPARE19",    "GUIDEDBEAM",
+        "PERSUADER2", "STASISGUN",  "BAREHANDS", "SOULDRAIN",  "TIMEGUN",   "SENTRY",     "MEDIKIT",
+        "AUTOMEDIKIT", "RAZORWIRE2", "DISGUISE", "SKINITEM",
+    };
+    return wtype < WEAPON_TYPES_COUNT ? names[wtype] : "";
+}

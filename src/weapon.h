@@ -76,3 +76,7 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
+
+// --- Needed by the interface texts: the code name of a weapon kind as the
+// description file writes it; the empty text above 31.
+const char *weapon_codename(u16 wtype);
