@@ -13,6 +13,7 @@
 #include "fx_font.h"
 #include "fx_images.h"
 #include "fx_sprite.h"
+#include "fx_guitext.h"
 #include "fx_map.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
@@ -402,6 +403,52 @@ int main(int argc, char **argv)
     ok &= put(txt, "controls.bin", text_seed(40, 20, 2, 0x43, "Ann", 1,
         std::string("\x01A\x0c" "B\x0e\x05" "C\x1b" "D\x1c\x1e\nE\nF\nG\n") + "\\"));
     ok &= put(txt, "login-cut.bin", text_seed(50, 30, 0, 0x81, "Somebody Long", 2, "\\l\\l\\l\\l"));
+    // Interface strings: the sample file, one whose last string has no NUL,
+    // 2500 strings, and the empty file.
+    const std::filesystem::path gtx = root / "fuzz_guitext";
+    ok &= put(gtx, "sample.dat", fx_guitext_bytes(fx_guitext_strings()));
+    ok &= put(gtx, "unended.dat", text_bytes(std::string("ONE\0\0THREE", 10)));
+    std::vector<std::string> many;
+    for (int i = 0; i < 2500; i++)
+        many.push_back("S" + std::to_string(i));
+    ok &= put(gtx, "many.dat", fx_guitext_bytes(many));
+    ok &= put(gtx, "empty.dat", Bytes{});
+    // Weapon and mod descriptions: a login name length byte, then the text;
+    // the sample in CR LF and LF lines, unknown names, login-name codes.
+    const std::filesystem::path wms = root / "fuzz_wms";
+    ok &= put(wms, "sample-crlf.txt", text_bytes("\x05" + fx_wms_text("\r\n")));
+    ok &= put(wms, "sample-lf.txt", text_bytes(std::string(1, '\0') + fx_wms_text("\n")));
+    ok &= put(wms, "unknown.txt", text_bytes("\x03[WEAPONS]\r\nNOSUCH\r\nLost\r\n" + std::string(fx_weapon_name(1))
+        + "\r\nKept \\c3red\\c0\\h\r\n[MODS]\r\nNOSUCH\r\nLost\r\n" + fx_cybmod_name(1) + "\r\nMod\\"));
+    ok &= put(wms, "login.txt", text_bytes("\x1b[W]\n" + std::string(fx_weapon_name(2)) + "\n\\l\\l\\L\\n\n"
+        + fx_weapon_name(3) + "\nNext \\l\n"));
+    // Stored key tables (104 bytes of keyboard codes, 208 of controller
+    // masks, the controller type), then key states, modifiers, language,
+    // controller 0's buttons and button count.
+    const std::filesystem::path gk = root / "fuzz_gamekeys";
+    auto key_tables = [](u16 code_base, u32 mask_fill, u8 type) {
+        Bytes out;
+        for (int k = 0; k < 52; k++)
+            fx_put_u16(out, (u16)(code_base + k));
+        for (int k = 0; k < 52; k++)
+            fx_put_u32(out, mask_fill ? mask_fill : (1u << (k % 32)) | (k >= 32 ? 0x3u : 0u));
+        fx_put_u8(out, type);
+        return out;
+    };
+    auto key_state = [](Bytes t, u8 pressed_from, u8 shift, u8 lang, u32 buttons, u32 count) {
+        for (int c = 0; c < 256; c++)
+            fx_put_u8(t, (u8)(c >= pressed_from ? 1 : 0));
+        fx_put_u8(t, shift);
+        fx_put_u8(t, lang);
+        fx_put_u32(t, buttons);
+        fx_put_u32(t, count);
+        fx_put_u8(t, 30);
+        return t;
+    };
+    ok &= put(gk, "plain.bin", key_state(key_tables(1, 0, 17), 0, 0, 0, 0x3, 27));
+    ok &= put(gk, "french.bin", key_state(key_tables(10, 0, 17), 16, 4, 1, 0x2001, 40));
+    ok &= put(gk, "wild.bin", key_state(key_tables(0xFFC0, 0xFFFFFFFF, 255), 200, 0xFF, 2, 0xFFFFFFFF, 0x7FFFFFFF));
+    ok &= put(gk, "tables-only.bin", key_tables(200, 0, 0));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

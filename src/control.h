@@ -1,34 +1,21 @@
 // Player control, action packets and network: what the rest of the game calls.
 #pragma once
+#include "keyboard.h"
 #include "lqtypes.h"
 
 struct Thing;
 
-// Game keys the host tests.
-enum GameKeys {
-    GKey_SCREENSHOT = 24,
-    GKey_SPEED_UP = 40,
-    GKey_SPEED_DOWN = 41,
-    GKey_KEYS_COUNT = 52,
-};
-
 extern u8 local_player_no;
 
-TqBool is_gamekey_pressed(int gkey);
-void clear_gamekey_pressed(int gkey);
-void input();
 void load_packet();
 void process_packets();
-void joy_input();
 void game_process_orbital_station_explode();
-void init_buffered_keys();
 void player_mission_agents_toggle_reset(u8 plyr);
 void LqNetworkReset();
 void PacketRecord_Close();
 void show_unkn3A_screen(int a);
-// Network and joystick set-up that the command line asks for.
+// Network set-up that the command line asks for.
 void LqNetworkSetupIPXAddress(s32 offset);
-void joy_ext_driver_irq_init(s32 irq);
 
 // --- Players and their agents. Every record below is stored whole (saved
 // games, packets on the wire, recordings): the layouts are fixed.
@@ -354,8 +341,6 @@ TqBool net_service_is_ipx(void);
 TqBool net_service_uses_modem(void);
 // One lock-step exchange and sync check of a network turn.
 void net_unkn_check_1(void);
-TqBool is_key_pressed(u8 key, u8 kmodif);
-void clear_key_pressed(u8 key);
 // --- Needed by the thing debug panel: the map point under the mouse and a
 // line between two map points in the 3D view.
 extern s32 mouse_map_x, mouse_map_z;

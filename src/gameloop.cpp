@@ -130,12 +130,12 @@ TqBool display_needs_redraw_this_turn()
 
 void get_speed_control_inputs()
 {
-    if (is_gamekey_pressed(GKey_SPEED_UP)) {
-        clear_gamekey_pressed(GKey_SPEED_UP);
+    if (is_gamekey_pressed(GAMEKEY_FRAMESKIP_UP)) {
+        clear_gamekey_pressed(GAMEKEY_FRAMESKIP_UP);
         frameskip_increase();
     }
-    if (is_gamekey_pressed(GKey_SPEED_DOWN)) {
-        clear_gamekey_pressed(GKey_SPEED_DOWN);
+    if (is_gamekey_pressed(GAMEKEY_FRAMESKIP_DOWN)) {
+        clear_gamekey_pressed(GAMEKEY_FRAMESKIP_DOWN);
         frameskip_decrease();
     }
 }

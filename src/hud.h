@@ -22,9 +22,8 @@ void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
-// --- Needed by the thing debug panel: the interface scale, a flat rectangle
-// in the 3D view and a line from a screen point to a map point.
-extern s32 pop1_sprites_scale;
+// --- Needed by the thing debug panel: a flat rectangle in the 3D view and a
+// line from a screen point to a map point.
 void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 dx, s32 dz, u8 colour);
 void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour);
 

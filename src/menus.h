@@ -41,3 +41,7 @@ extern u8 refresh_equip_list;
 // --- The open brief (1-based; 0 none, negative an e-mail), whose mission
 // statistics the calendar reads (appended by the calendar).
 extern s16 open_brief;
+
+// --- Needed by the interface texts: the back buffer of the front end's
+// scratch layout, a screen image followed by the text scratch.
+extern u8 *back_buffer;

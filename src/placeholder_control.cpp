@@ -2,39 +2,10 @@
 // are written: each function does the least its callers rely on.
 #include "control.h"
 
-#include "lqkeyboard.h"
-
 u8 local_player_no;
 
-// Default keyboard bindings of the game keys the host uses.
-static u16 gamekey_binding(int gkey)
-{
-    switch (gkey) {
-    case GKey_SCREENSHOT: return KC_F;
-    case GKey_SPEED_UP: return KC_ADD;
-    case GKey_SPEED_DOWN: return KC_SUBTRACT;
-    default: return 0;
-    }
-}
-
-TqBool is_gamekey_pressed(int gkey)
-{
-    u16 key = gamekey_binding(gkey);
-    return key != 0 && lqKeyOn[key] != 0;
-}
-
-void clear_gamekey_pressed(int gkey)
-{
-    u16 key = gamekey_binding(gkey);
-    if (key != 0)
-        lqKeyOn[key] = 0;
-}
-
-void input() {}
 void load_packet() {}
-void joy_input() {}
 void game_process_orbital_station_explode() {}
-void init_buffered_keys() {}
 void LqNetworkReset() {}
 void PacketRecord_Close() {}
 void show_unkn3A_screen(int a) { (void)a; }
@@ -48,13 +19,6 @@ void LqNetworkSetupIPXAddress(s32 offset)
 {
     if (offset != 0)
         ipx_socket_offset = offset;
-}
-
-// External joystick drivers spoke through a DOS interrupt, which this system
-// does not have: the set-up always fails and says so.
-void joy_ext_driver_irq_init(s32 irq)
-{
-    LqErrorLog("KRVN: %s: External joystick driver on IRQ %d not available\n", __func__, (int)irq);
 }
 
 // --- Needed by the thing world.
@@ -80,15 +44,6 @@ void LqNetworkHangUp(void) {}
 TqBool net_service_is_ipx(void) { return true; }
 TqBool net_service_uses_modem(void) { return false; }
 void net_unkn_check_1(void) {}
-
-// --- Needed by the objectives: key state as the game code asks for it.
-TqBool is_key_pressed(u8 key, u8 kmodif)
-{
-    (void)key;
-    (void)kmodif;
-    return false;
-}
-void clear_key_pressed(u8 key) { (void)key; }
 
 // --- Needed by the thing debug panel.
 s32 mouse_map_x, mouse_map_z;

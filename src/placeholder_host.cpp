@@ -1,6 +1,7 @@
 // Stand-in for the parts of the game host still to be written (movies, user
 // settings): each function does the least start-up relies on.
 #include "game.h"
+#include "keyboard.h"
 #include "movies.h"
 #include "user_settings.h"
 
@@ -14,6 +15,7 @@ void set_default_user_settings()
     ingame.CDTrack = 2;
     ingame.MusicTrack = 1;
     ingame.DetailLevel = 1;
+    set_default_game_keys();
 }
 
 void read_user_settings() {}

@@ -41,7 +41,6 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
 }
 
 // --- Needed by the thing debug panel.
-s32 pop1_sprites_scale = 1;
 void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 dx, s32 dz, u8 colour)
 {
     (void)x, (void)y, (void)z, (void)dx, (void)dz, (void)colour;

@@ -1,6 +1,6 @@
 // Stand-in for the front-end menus until their modules are written: the
-// interface strings are loaded and listed, and the menu frame loads the
-// front end's sprite sets and shows a plain title screen.
+// menu frame loads the front end's sprite sets and shows a plain title
+// screen.
 #include "menus.h"
 
 #include <cstdio>
@@ -20,79 +20,7 @@
 #include "memory_table.h"
 #include "mydraw.h"
 
-// Texts the interface names by number: up to 1000 + 100 x the campaign's
-// background type, at least 1001.
-static constexpr int GUI_STRINGS_NAMED = 1001;
-
-char *gui_strings[STRINGS_MAX];
-char *gui_strings_data;
-char *gui_strings_data_end;
 u8 reload_menu_flags;
-
-void read_strings_file()
-{
-    char fname[FILENAME_MAX];
-    snprintf(fname, sizeof(fname), "%s/guitext.dat", game_dir_language);
-    // The length once unpacked: a packed file is loaded unpacked.
-    s32 len = LqFileLengthRnc(fname);
-    if (len <= 0) {
-        LqErrorLog("KRVN: %s: Could not read interface strings file \"%s\"\n", __func__, fname);
-        return;
-    }
-    if (gui_strings_data != nullptr)
-        LqMemoryFree(gui_strings_data);
-    // One spare byte keeps the last string ended even when the file is not.
-    gui_strings_data = (char *)LqMemoryAlloc((u32)len + 1);
-    if (gui_strings_data == nullptr) {
-        LqErrorLog("KRVN: %s: Could not allocate %d bytes for interface strings\n", __func__, (int)len);
-        return;
-    }
-    if (LqFileLoadAt(fname, gui_strings_data) != len) {
-        LqErrorLog("KRVN: %s: Could not read interface strings file \"%s\"\n", __func__, fname);
-        LqMemoryFree(gui_strings_data);
-        gui_strings_data = nullptr;
-        gui_strings_data_end = nullptr;
-        return;
-    }
-    // Every string ends with a NUL, the last one too: a file that does not is
-    // cut short or damaged (the spare byte still ends its last string).
-    if (gui_strings_data[len - 1] != '\0')
-        LqWarnLog("KRVN: %s: Interface strings file \"%s\" does not end with a NUL byte: cut short?\n", __func__,
-            fname);
-    gui_strings_data[len] = '\0';
-    gui_strings_data_end = gui_strings_data + len;
-    // The interface names its texts up to the agent word of the first
-    // campaign background (1000).
-    int count = 0;
-    for (s32 i = 0; i <= len; i++)
-        count += (gui_strings_data[i] == '\0');
-    if (count < GUI_STRINGS_NAMED)
-        LqWarnLog("KRVN: %s: Interface strings file \"%s\" holds %d texts, fewer than the %d the interface names\n",
-            __func__, fname, count, GUI_STRINGS_NAMED);
-}
-
-TqBool create_strings_list(char **strings, char *strings_data, char *strings_data_end)
-{
-    if (strings_data == nullptr || strings_data >= strings_data_end) {
-        LqErrorLog("KRVN: %s: Listing strings found no text entries\n", __func__);
-        return false;
-    }
-    int count = 0;
-    char *text = strings_data;
-    while (text < strings_data_end) {
-        if (count >= STRINGS_MAX) {
-            LqErrorLog("KRVN: %s: Listing strings found no text entries\n", __func__);
-            return false;
-        }
-        strings[count++] = text;
-        while (text < strings_data_end && *text != '\0')
-            text++;
-        text++;
-    }
-    for (int i = count; i < STRINGS_MAX; i++)
-        strings[i] = strings_data_end;
-    return true;
-}
 
 // The front end's sprite sets, placed one after another in the scratch
 // block as the menu start places them; 1 when every set loaded.
@@ -172,3 +100,6 @@ u8 refresh_equip_list;
 void clear_research_screen() {}
 // --- Needed by the calendar: the open brief.
 s16 open_brief;
+// --- Needed by the interface texts: the back buffer of the front end's
+// scratch layout, which holds the text scratch behind the screen image.
+u8 *back_buffer;

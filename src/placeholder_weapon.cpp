@@ -212,12 +212,6 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     return false;
 }
 
-// --- Needed by the thing debug panel.
-const char *weapon_codename(u16 wtype)
-{
-    (void)wtype;
-    return "";
-}
 // --- Needed by the buildings.
 s32 init_mgun_laser(Thing *p_gun, s32 value)
 {
@@ -250,3 +244,16 @@ static const bool weapon_defs_filled = [] {
     }
     return true;
 }();
+// --- Needed by the interface texts: until the weapons configuration is read,
+// the code names that the sample installation's configuration gives.
+const char *weapon_codename(u16 wtype)
+{
+    static const char *const names[WEAPON_TYPES_COUNT] = {
+        "",           "SMG",        "MINIGUN",   "LASER",      "BEAMLASER", "LAUNCHER",   "GRENADE",
+        "PERSUADER",  "FLAMER",     "TASER",     "GASGRENADE", "SLEEPGREN", "CHARGE",     "BIGCHARGE",
+        "SPARE14",    "RIFLE",      "AIRSTRIKE", "CHARGEBEAM", "RAZORWIRE", "SPARE19",    "GUIDEDBEAM",
+        "PERSUADER2", "STASISGUN",  "BAREHANDS", "SOULDRAIN",  "TIMEGUN",   "SENTRY",     "MEDIKIT",
+        "AUTOMEDIKIT", "RAZORWIRE2", "DISGUISE", "SKINITEM",
+    };
+    return wtype < WEAPON_TYPES_COUNT ? names[wtype] : "";
+}

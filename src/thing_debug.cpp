@@ -13,6 +13,7 @@
 #include "cybmods.h"
 #include "engincam.h"
 #include "game.h"
+#include "game_sprts.h"
 #include "hud.h"
 #include "lqdraw.h"
 #include "lqkeyboard.h"

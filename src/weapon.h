@@ -76,10 +76,6 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
-// --- Needed by the thing debug panel: a weapon kind's code name, empty from
-// kind 32 on.
-const char *weapon_codename(u16 wtype);
-
 // --- Needed by the buildings.
 // Fires a mounted gun's laser at its target; 0 when nothing was fired.
 s32 init_mgun_laser(Thing *p_gun, s32 value);
@@ -116,3 +112,7 @@ KV_RECORD_OFFSET(WeaponDef, ResearchFunding, 22);
 KV_RECORD_OFFSET(WeaponDef, ResearchPercentPerDay, 24);
 extern WeaponDef weapon_defs[WEAPON_DEFS_COUNT];
 extern const u8 weapon_tech_level[WEAPON_DEFS_COUNT];
+
+// --- Needed by the interface texts: the code name of a weapon kind as the
+// description file writes it; the empty text above 31.
+const char *weapon_codename(u16 wtype);

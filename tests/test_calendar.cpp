@@ -4,6 +4,7 @@
 #include "thing_world_fixture.h"
 
 #include "calendar.h"
+#include "research.h"
 #include "campaign.h"
 #include "menus.h"
 #include "rules.h"
