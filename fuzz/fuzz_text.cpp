@@ -17,6 +17,7 @@
 #include "lqfont.h"
 #include "lqscreen.h"
 #include "lqsprite.h"
+#include "fetext.h"
 #include "mydraw.h"
 #include "options.h"
 

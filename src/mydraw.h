@@ -61,7 +61,3 @@ s32 my_draw_one_char(s32 x, s32 y, u8 c);
 s32 my_draw_chunk(s32 x, s32 y, s32 space, const char *s, s32 from, s32 to);
 void my_skip_chunk(const char *s, s32 from, s32 to);
 
-// Rewrites a text in place, turning its markup into control characters; the
-// login-name code makes it longer, and what does not fit buf_size bytes
-// (with the final NUL) is cut off and logged. Returns the new length.
-s32 my_preprocess_text(char *text, size_t buf_size);

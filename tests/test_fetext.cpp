@@ -9,6 +9,7 @@
 #include "cybmods.h"
 #include "dirs.h"
 #include "fetext.h"
+#include "fx_conf.h"
 #include "fx_guitext.h"
 #include "fx_textarchive.h"
 #include "game.h"
@@ -48,6 +49,9 @@ protected:
     {
         std::snprintf(game_dir_language, sizeof(game_dir_language), "lang_%s",
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The mods take their code names from the sample's configuration.
+        const std::string mods = fx_cybmods_ini_text();
+        read_cybmods_conf_text("conf/cybmods.ini", mods.c_str(), (s32)mods.size());
         ASSERT_FALSE(weapon_name(1).empty()) << "the weapons give no code names";
         ASSERT_FALSE(mod_name(1).empty()) << "the mods give no code names";
     }

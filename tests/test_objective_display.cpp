@@ -170,7 +170,8 @@ TEST_F(ObjectiveDisplay, TextsReadFromTheArchive)
     // The sample campaign's texts.
     {
         std::vector<FxTextEntry> sample = fx_sample_alltext_entries();
-        ASSERT_EQ(sample.size(), 1u);
+        ASSERT_GE(sample.size(), 1u);
+        ASSERT_EQ(sample[0].Name, "OBJ.TXT");
         std::string obj(sample[0].Bytes.begin(), sample[0].Bytes.end());
         write_archive(obj);
         EXPECT_EQ(read_objectives_text(region.data()), (s32)((obj.size() + 5) & ~3u));
