@@ -1,5 +1,6 @@
 // Cyborg mods.
 #pragma once
+#include "lqini.h"
 #include "lqtypes.h"
 
 TqBool read_cybmods_conf_file();
@@ -19,3 +20,10 @@ void set_cybmod_skin_level(u16 *p_umod, u8 level);
 
 // The mod word of a person from a level file of format 11 or older, repaired.
 u16 sanitize_cybmods_fmtver11_flags(u16 umod);
+
+// --- Needed by the campaign reader: {name, mod number} of the named mods,
+// ended by a null name.
+enum CybModLimits {
+    MOD_TYPES_COUNT = 17,  // mod numbers 0 (none) to 16
+};
+extern TqNamedEnum mod_names[MOD_TYPES_COUNT];

@@ -40,3 +40,9 @@ void show_goto_point(u16 flag);
 void player_message_fmt(u8 plyr, const char *text);
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
+
+// --- Needed by the campaign reader and the cities: the text layer.
+// Converts a text's markup in place into the text drawer's control characters.
+void my_preprocess_text(char *text);
+// The lines a text takes in the current font and text window; 1 for null.
+u16 my_count_lines(const char *text);

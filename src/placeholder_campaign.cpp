@@ -1,14 +1,18 @@
 // Stand-in for the parts of levels and campaigns still to be written: each
 // function does the least start-up relies on.
 #include "campaign.h"
+
+#include <cstdio>
+
+#include "dirs.h"
+#include "lqfile.h"
+#include "lqmemory.h"
 #include "cybmods.h"
 #include "level.h"
 #include "rules.h"
 
-void load_campaigns() {}
 void init_engine() {}
 void prep_single_mission() {}
-TqBool read_cybmods_conf_file() { return true; }
 TqBool read_rules_file() { return true; }
 
 // --- Needed by the people: the loaded level and the mod word's fields.
@@ -43,26 +47,67 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
-// --- Needed by the text archives: the sample campaign's text mark.
-const char *current_campaign_text_mark() { return "c0"; }
-// --- Needed by the level reader: mission objectives, mods and the
-// objective display are not written yet.
-void fix_mission_used_objectives(s16 missi) { (void)missi; }
-u16 find_mission_with_map_and_level(u16 mapno, u16 levelno)
-{
-    (void)mapno;
-    (void)levelno;
-    return 0;
-}
-void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count)
-{
-    (void)missi;
-    *p_head = 0;
-    *p_count = 0;
-}
+// --- Needed by the level reader: mods are not written yet.
 u16 sanitize_cybmods_fmtver11_flags(u16 umod) { return umod; }
 void draw_objective(u16 objectv, u8 flag)
 {
     (void)objectv;
     (void)flag;
+}
+
+// --- Needed by the campaign reader: the mod names of "conf/cybmods.ini"
+// ([common] ModsCount, [mod%d] Name); the mod values stay built in.
+static char mod_names_text[MOD_TYPES_COUNT][16];
+TqNamedEnum mod_names[MOD_TYPES_COUNT];
+
+TqBool read_cybmods_conf_file()
+{
+    char fname[KV_FNAME_SIZE];
+    std::snprintf(fname, sizeof(fname), "%s/cybmods.ini", game_dirs[DirPlace_Config].path);
+    mod_names[0] = TqNamedEnum{nullptr, 0};
+    s32 len = LqFileLength(fname);
+    char *text = (len > 0 && len <= 1048576) ? (char *)LqMemoryAlloc((u32)len) : nullptr;
+    if (text == nullptr || LqFileLoadAt(fname, text) != len) {
+        if (text != nullptr)
+            LqMemoryFree(text);
+        return true;
+    }
+    TqIniParser parser;
+    LqIniParseStart(&parser, text, len);
+    s32 count = 0;
+    static const TqNamedEnum common_keys[] = {{"ModsCount", 1}, {nullptr, 0}};
+    static const TqNamedEnum mod_keys[] = {{"Name", 1}, {nullptr, 0}};
+    if (LqIniFindSection(&parser, "common") == 1) {
+        for (;;) {
+            int cmd = LqIniRecognizeKey(&parser, common_keys);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == 1)
+                LqIniValueGetLongInt(&parser, &count);
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+    int k = 0;
+    for (s32 mod = 1; mod < count && mod < MOD_TYPES_COUNT; mod++) {
+        char section[16];
+        std::snprintf(section, sizeof(section), "mod%d", (int)mod);
+        if (LqIniFindSection(&parser, section) != 1)
+            continue;
+        for (;;) {
+            int cmd = LqIniRecognizeKey(&parser, mod_keys);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == 1 && LqIniValueGetStrWord(&parser, mod_names_text[k], sizeof(mod_names_text[k])) > 0) {
+                mod_names[k] = TqNamedEnum{mod_names_text[k], mod};
+                k++;
+                break;
+            }
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+    mod_names[k] = TqNamedEnum{nullptr, 0};
+    LqMemoryFree(text);
+    return true;
 }

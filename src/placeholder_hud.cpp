@@ -130,3 +130,12 @@ void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
     (void)p_objectv;
     (void)flag;
 }
+
+// --- Needed by the campaign reader and the cities: no markup is converted
+// yet, and every text takes one line.
+void my_preprocess_text(char *text) { (void)text; }
+u16 my_count_lines(const char *text)
+{
+    (void)text;
+    return 1;
+}

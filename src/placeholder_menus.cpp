@@ -105,3 +105,12 @@ LoginControl login_control;
 
 u8 flic_mods[4];
 u8 old_flic_mods[4];
+
+// --- Needed by the campaign reader and the cities: the text buffers that
+// the menu start will carve from the front-end memory, and the brief rows.
+static char memload_netscan_text_buf[MEMLOAD_TEXT_BUF_SIZE];
+static char memload_city_prop_text_buf[MEMLOAD_TEXT_BUF_SIZE];
+char *memload_netscan_text = memload_netscan_text_buf;
+char *memload_city_prop_text = memload_city_prop_text_buf;
+EmailItem brief_store[BRIEFS_MAX_COUNT];
+u16 next_brief;

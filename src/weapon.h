@@ -1,5 +1,6 @@
 // Weapons and effects: what the rest of the game calls.
 #pragma once
+#include "lqini.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -76,3 +77,7 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
 void person_weapons_update_previous(Thing *p_person);
+
+// --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
+// ended by a null name.
+extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
