@@ -16,6 +16,7 @@
 #include "cybmods.h"
 #include "fx_conf.h"
 #include "fx_textarchive.h"
+#include "lvfiles.h"
 #include "lvobjctv.h"
 #include "memory_table.h"
 #include "menus.h"
@@ -67,6 +68,7 @@ void set_up_once()
     engine_mem_alloc_ptr = engine.data();
     engine_mem_alloc_size = (u32)engine.size();
     game_used_objectives = used.data();
+    current_map = 1000;
     int k = 0;
     for (int w = 1; w < FX_WEAPON_KINDS && k < WEAPON_TYPES_COUNT; w++)
         weapon_names[k++] = TqNamedEnum{fx_weapon_name(w), w};
@@ -96,6 +98,8 @@ void check_missions()
                 __builtin_trap();
         if (m.SuccessHead >= next_used_objective || m.FailHead >= next_used_objective)
             __builtin_trap();
+        // No level is loaded (no objective's map matches): the chains are
+        // walked without binding targets.
         fix_mission_used_objectives((s16)i);
         (void)mission_has_fail_email_or_triggers(i);
     }

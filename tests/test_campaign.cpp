@@ -347,9 +347,9 @@ TEST_F(Campaigns, ChainsAndSections)
     const Mission &m2 = mission_list[2];
     EXPECT_EQ(m2.NetscanHead, 1);
     EXPECT_EQ(m2.NetscanCount, 3);
-    EXPECT_EQ(mission_netscan_objectives[1].Cost, 10);
-    EXPECT_EQ(mission_netscan_objectives[2].Reward, 0) << "the left-out record stays zeroed";
-    EXPECT_EQ(mission_netscan_objectives[3].Anim, 2);
+    EXPECT_EQ((int)mission_netscan_objectives[1].Cost, 10);
+    EXPECT_EQ((int)mission_netscan_objectives[2].Reward, 0) << "the left-out record stays zeroed";
+    EXPECT_EQ((int)mission_netscan_objectives[3].Anim, 2);
     EXPECT_EQ(mission_list[3].NetscanHead, 4);
     EXPECT_EQ(mission_list[3].NetscanCount, 2);
     EXPECT_EQ(next_mission_netscan_objective, 6);
@@ -466,8 +466,8 @@ TEST_F(Campaigns, DamagedCampaignFiles)
         missions[i] = "[missuccess" + std::to_string(i) + "]\n[missnetscan" + std::to_string(i)
             + "]\nN254 = NETSCAN_OBJ_TARGET( Reward(100) )\n";
     missions[1] += "N255 = NETSCAN_OBJ_TARGET( Reward(100) )\nN99999999999999999999 = NETSCAN_OBJ_TARGET( )\n";
-    missions[4] = "[missuccess4]\n[missnetscan4]\nN233 = NETSCAN_OBJ_TARGET( Reward(7) )\n"
-                  "N234 = NETSCAN_OBJ_TARGET( Reward(8) )\n";
+    missions[4] = "[missuccess4]\n[missnetscan4]\nN233 = NETSCAN_OBJ_TARGET( Reward(700) )\n"
+                  "N234 = NETSCAN_OBJ_TARGET( Reward(800) )\n";
     missions[5] = "[missuccess5]\n[missnetscan5]\nN0 = NETSCAN_OBJ_TARGET( Reward(9) )\n";
     put_file("conf/miss000.ini", missions_file(missions));
     reset_log();
@@ -480,9 +480,8 @@ TEST_F(Campaigns, DamagedCampaignFiles)
     EXPECT_EQ(mission_list[1].NetscanCount, 255);
     EXPECT_EQ(mission_list[4].NetscanHead, 766);
     EXPECT_EQ(mission_list[4].NetscanCount, 234) << "the last record of the table is 999";
-    EXPECT_EQ(mission_netscan_objectives[999].Reward, 0);
-    EXPECT_EQ(mission_netscan_objectives[766 + 233].Reward, 0);
-    EXPECT_EQ(mission_netscan_objectives[766 + 233].Reward, 0);
+    EXPECT_EQ((int)mission_netscan_objectives[999].Reward, 7) << "N233 of the run at 766";
+    EXPECT_EQ((int)mission_netscan_objectives[1 + 254].Reward, 1);
     EXPECT_EQ(next_mission_netscan_objective, MISSION_NETSCAN_OBJECTIVES_COUNT);
     EXPECT_EQ(mission_list[5].NetscanCount, 0) << "the table is full";
 }
@@ -522,7 +521,7 @@ TEST_F(Campaigns, NetscanTextSections)
     netscan_objectives_count = 5;
     EXPECT_EQ(load_netscan_text_data(3, 1), 1);
     EXPECT_STREQ(memload_netscan_text + netscan_objectives[2].TextOffset, "third of 3.1");
-    EXPECT_EQ(netscan_objectives[4].TextOffset, 0);
+    EXPECT_EQ((int)netscan_objectives[4].TextOffset, 0);
     // More records than the table holds.
     netscan_objectives_count = 200;
     EXPECT_EQ(load_netscan_text_data(1, 1), 1);
