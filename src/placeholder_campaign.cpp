@@ -47,7 +47,8 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
-// --- Needed by the level reader: mods are not written yet.
+// --- Needed by the level reader: mods and the objective display are not
+// written yet.
 u16 sanitize_cybmods_fmtver11_flags(u16 umod) { return umod; }
 void draw_objective(u16 objectv, u8 flag)
 {
