@@ -449,6 +449,33 @@ int main(int argc, char **argv)
     ok &= put(gk, "french.bin", key_state(key_tables(10, 0, 17), 16, 4, 1, 0x2001, 40));
     ok &= put(gk, "wild.bin", key_state(key_tables(0xFFC0, 0xFFFFFFFF, 255), 200, 0xFF, 2, 0xFFFFFFFF, 0x7FFFFFFF));
     ok &= put(gk, "tables-only.bin", key_tables(200, 0, 0));
+    // Campaign files, cities and campaign texts: a selector byte (reader =
+    // byte % 6, its argument byte / 6), then the file. The sample's files,
+    // and damaged ones for each limit the readers keep.
+    const std::filesystem::path cmp = root / "fuzz_campaign";
+    auto campaign_seed = [](uint8_t reader, uint8_t arg, const std::string &file) {
+        Bytes out{(uint8_t)(reader + 6 * arg)};
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    ok &= put(cmp, "missions.bin", campaign_seed(0, 0, fx_campaign_ini_text()));
+    ok &= put(cmp, "missions-many.bin", campaign_seed(0, 0, fx_campaign_ini_big_text(12, 3)));
+    ok &= put(cmp, "missions-count.bin", campaign_seed(0, 0, "[common]\nMissionsCount = 500\n[mission119]\nMapNo = 1\n"));
+    ok &= put(cmp, "missions-netscan-key.bin",
+        campaign_seed(0, 0, "[common]\nMissionsCount = 2\n[mission1]\n[missnetscan1]\nN999 = NETSCAN_OBJ_TARGET( )\n"
+                            "N254 = NETSCAN_OBJ_VIDEO( Anim(1) )\n"));
+    ok &= put(cmp, "missions-triggers.bin",
+        campaign_seed(0, 0, "[common]\nMissionsCount = 3\n[mission1]\nSuccessTrigger = 3 2 1\nSpecialTrigger = 2\n"
+                            "ImmediateNextOnSuccess = True\n[mission2]\nSpecialTrigger = 1\n"));
+    ok &= put(cmp, "campaign-list.bin", campaign_seed(1, 0, fx_campaign_ini_text()));
+    ok &= put(cmp, "cities.bin", campaign_seed(2, 1, fx_cities_ini_text()));
+    ok &= put(cmp, "cities-count.bin", campaign_seed(2, 30, "[common]\nCityCount = 60\n[city49]\nCoord = -32768 32767\n"));
+    ok &= put(cmp, "netscan.bin", campaign_seed(3, 1, fx_sample_netscan_text()));
+    ok &= put(cmp, "netscan-short.bin", campaign_seed(3, 41, "[0101]\r\none line only"));
+    ok &= put(cmp, "names.bin", campaign_seed(4, 2, fx_sample_names_text()));
+    ok &= put(cmp, "names-no-end.bin", campaign_seed(4, 7, "# x\r\n7.no line end"));
+    ok &= put(cmp, "city-text.bin", campaign_seed(5, 3, fx_sample_city_text()));
+    ok &= put(cmp, "city-text-no-end.bin", campaign_seed(5, 40, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ncity"));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

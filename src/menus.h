@@ -45,3 +45,27 @@ extern s16 open_brief;
 // --- Needed by the interface texts: the back buffer of the front end's
 // scratch layout, a screen image followed by the text scratch.
 extern u8 *back_buffer;
+
+// --- The front end's text buffers, briefs and mail rows as the campaign
+// reader and the cities use them.
+#define MEMLOAD_TEXT_BUF_SIZE 16384
+// Netscan texts of the mission shown in the brief.
+extern char *memload_netscan_text;
+// City texts, and the mission names while a mission is started.
+extern char *memload_city_prop_text;
+
+#pragma pack(push, 1)
+struct EmailItem {
+    u8 RefNum;
+    u8 Day;
+    u8 Month;
+    u8 Year;
+    u8 Mission;
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(EmailItem, 5);
+KV_RECORD_OFFSET(EmailItem, Mission, 4);
+
+#define BRIEFS_MAX_COUNT 12
+extern EmailItem brief_store[BRIEFS_MAX_COUNT];
+extern u16 next_brief;

@@ -103,3 +103,11 @@ s16 open_brief;
 // --- Needed by the interface texts: the back buffer of the front end's
 // scratch layout, which holds the text scratch behind the screen image.
 u8 *back_buffer;
+// --- Needed by the campaign reader and the cities: the text buffers that
+// the menu start will carve from the front-end memory, and the brief rows.
+static char memload_netscan_text_buf[MEMLOAD_TEXT_BUF_SIZE];
+static char memload_city_prop_text_buf[MEMLOAD_TEXT_BUF_SIZE];
+char *memload_netscan_text = memload_netscan_text_buf;
+char *memload_city_prop_text = memload_city_prop_text_buf;
+EmailItem brief_store[BRIEFS_MAX_COUNT];
+u16 next_brief;

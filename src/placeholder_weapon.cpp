@@ -3,6 +3,13 @@
 // effects end when their timer runs out so that the pools do not fill up.
 #include "weapon.h"
 
+#include <cstdio>
+
+#include "dirs.h"
+#include "lqfile.h"
+#include "lqini.h"
+#include "lqlog.h"
+#include "lqmemory.h"
 #include "map.h"
 #include "person_move.h"
 #include "thing.h"
@@ -11,7 +18,6 @@ u8 dont_bother_with_explode_faces;
 u8 data_155d54[WEAPON_TYPES_COUNT];
 s16 persuaded_person_weapons_sell_cost_permil;
 
-void read_weapons_conf_file(void) {}
 void bang_init(void) {}
 void ASM_bang_set_detail(int detail) { (void)detail; }
 
@@ -256,4 +262,61 @@ const char *weapon_codename(u16 wtype)
         "AUTOMEDIKIT", "RAZORWIRE2", "DISGUISE", "SKINITEM",
     };
     return wtype < WEAPON_TYPES_COUNT ? names[wtype] : "";
+}
+
+// --- Needed by the campaign reader: the weapon names of "conf/weapons.ini"
+// ([common] WeaponsCount, [weapon%d] Name); the definitions stay built in.
+static char weapon_names_text[WEAPON_TYPES_COUNT + 1][16];
+TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+void read_weapons_conf_file(void)
+{
+    char fname[KV_FNAME_SIZE];
+    std::snprintf(fname, sizeof(fname), "%s/weapons.ini", game_dirs[DirPlace_Config].path);
+    weapon_names[0] = TqNamedEnum{nullptr, 0};
+    s32 len = LqFileLength(fname);
+    char *text = (len > 0 && len <= 1048576) ? (char *)LqMemoryAlloc((u32)len) : nullptr;
+    if (text == nullptr || LqFileLoadAt(fname, text) != len) {
+        LqErrorLog("KRVN: %s: Could not open weapons config file, going with defaults.\n", __func__);
+        if (text != nullptr)
+            LqMemoryFree(text);
+        return;
+    }
+    TqIniParser parser;
+    LqIniParseStart(&parser, text, len);
+    s32 count = 0;
+    static const TqNamedEnum common_keys[] = {{"WeaponsCount", 1}, {nullptr, 0}};
+    static const TqNamedEnum weapon_keys[] = {{"Name", 1}, {nullptr, 0}};
+    if (LqIniFindSection(&parser, "common") == 1) {
+        for (;;) {
+            int cmd = LqIniRecognizeKey(&parser, common_keys);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == 1)
+                LqIniValueGetLongInt(&parser, &count);
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+    int k = 0;
+    for (s32 wtype = 1; wtype < count && wtype <= WEAPON_TYPES_COUNT; wtype++) {
+        char section[16];
+        std::snprintf(section, sizeof(section), "weapon%d", (int)wtype);
+        if (LqIniFindSection(&parser, section) != 1)
+            continue;
+        for (;;) {
+            int cmd = LqIniRecognizeKey(&parser, weapon_keys);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == 1 && LqIniValueGetStrWord(&parser, weapon_names_text[k], sizeof(weapon_names_text[k])) > 0) {
+                weapon_names[k] = TqNamedEnum{weapon_names_text[k], wtype};
+                k++;
+                break;
+            }
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+    weapon_names[k] = TqNamedEnum{nullptr, 0};
+    LqMemoryFree(text);
 }

@@ -1,5 +1,6 @@
 // Weapons and effects: what the rest of the game calls.
 #pragma once
+#include "lqini.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -116,3 +117,7 @@ extern const u8 weapon_tech_level[WEAPON_DEFS_COUNT];
 // --- Needed by the interface texts: the code name of a weapon kind as the
 // description file writes it; the empty text above 31.
 const char *weapon_codename(u16 wtype);
+
+// --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
+// ended by a null name.
+extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
