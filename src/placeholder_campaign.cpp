@@ -2,11 +2,6 @@
 // function does the least start-up relies on.
 #include "campaign.h"
 
-#include <cstdio>
-
-#include "dirs.h"
-#include "lqfile.h"
-#include "lqmemory.h"
 #include "cybmods.h"
 #include "level.h"
 #include "rules.h"
@@ -20,5 +15,4 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
 {
     (void)weapons, (void)mods;
     return -1;
-}
 }

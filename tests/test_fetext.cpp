@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign_mark.h"
 #include "cybmods.h"
 #include "dirs.h"
 #include "fetext.h"
@@ -45,6 +46,8 @@ std::string mod_name(int kind)
 
 class FeText : public ::testing::Test {
 protected:
+    ScopedCampaignTextMark campaign_mark{"c0"};
+
     void SetUp() override
     {
         std::snprintf(game_dir_language, sizeof(game_dir_language), "lang_%s",

@@ -9,6 +9,7 @@
 
 #include "kv_log_env.h"
 
+#include "campaign_mark.h"
 #include "cybmods.h"
 #include "fx_textarchive.h"
 #include "game.h"
@@ -418,6 +419,7 @@ TEST_F(ResearchDays, ClampsKeepValuesInTheirFields)
 
 TEST(ScientistLoss, ReasonFromTheCampaignTexts)
 {
+    ScopedCampaignTextMark mark("c0");
     std::filesystem::create_directories("language/eng");
     const std::string lost = "First loss\r\nSecond loss, a line far longer than the sixty bytes the reason holds\r\n"
                              "Third loss\nFourth";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "campaign.h"
+#include "campaign_mark.h"
 #include "dirs.h"
 #include "memory_table.h"
 #include "options.h"
@@ -93,19 +94,10 @@ TEST_F(TextArchive, CutRowsAndEntriesPastTheEndFail)
 
 TEST_F(TextArchive, CampaignArchiveBase)
 {
-    // The current campaign's text mark, as the campaign list stores it.
-    std::vector<u8> engine(CAMPAIGN_STRINGS_POOL_SIZE);
-    engine_mem_alloc_ptr = engine.data();
-    engine_mem_alloc_size = (u32)engine.size();
-    u16 used = 0;
-    campaigns[0].TextFnMk = campaign_strings_put(&used, "c0");
-    background_type = 0;
+    ScopedCampaignTextMark mark("c0");
     char out[WAD_BASE_NAME_SIZE];
     ASSERT_EQ(wadfile_alltext_base(out, sizeof(out)), 1);
     EXPECT_EQ(std::string(out), std::string(game_dir_language) + "/alltext-c0");
-    campaigns[0] = Campaign{};
-    engine_mem_alloc_ptr = nullptr;
-    engine_mem_alloc_size = 0;
 }
 
 TEST(TextHelpers, EntryNames)
