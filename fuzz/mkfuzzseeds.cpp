@@ -361,11 +361,11 @@ int main(int argc, char **argv)
               selected(0, "[engine]\nZoomMin = 0\nZoomMax = 65836\n[research]\nScientistsPerGroup = 0\n"
                           "ZoomMin = 9\n[scanner]\nScaleDotsCircles = Maybe\n"));
     ok &= put(rm, "cybmods.bin", selected(1, fx_cybmods_ini_text()));
-    std::string many = "[common]\nModsCount = 40\n";
+    std::string many_mods = "[common]\nModsCount = 40\n";
     for (int i = 0; i < 20; i++)
-        many += "[mod" + std::to_string(i) + "]\nName = MODNAMETOOLONG" + std::to_string(i) +
+        many_mods += "[mod" + std::to_string(i) + "]\nName = MODNAMETOOLONG" + std::to_string(i) +
                 "\nCost = 70000\nResearchFunding = -5\n";
-    ok &= put(rm, "cybmods-many.bin", selected(1, many));
+    ok &= put(rm, "cybmods-many.bin", selected(1, many_mods));
 
     // Interface sprite sets: a mode byte (0 small font, 1 buffer font,
     // 2 multicolour), entries and data room, the ".tab" length, the files.
@@ -408,10 +408,10 @@ int main(int argc, char **argv)
     const std::filesystem::path gtx = root / "fuzz_guitext";
     ok &= put(gtx, "sample.dat", fx_guitext_bytes(fx_guitext_strings()));
     ok &= put(gtx, "unended.dat", text_bytes(std::string("ONE\0\0THREE", 10)));
-    std::vector<std::string> many;
+    std::vector<std::string> many_strings;
     for (int i = 0; i < 2500; i++)
-        many.push_back("S" + std::to_string(i));
-    ok &= put(gtx, "many.dat", fx_guitext_bytes(many));
+        many_strings.push_back("S" + std::to_string(i));
+    ok &= put(gtx, "many.dat", fx_guitext_bytes(many_strings));
     ok &= put(gtx, "empty.dat", Bytes{});
     // Weapon and mod descriptions: a login name length byte, then the text;
     // the sample in CR LF and LF lines, unknown names, login-name codes.
