@@ -276,6 +276,33 @@ TEST_F(ThingDebug, PanelShowsAPersonAndALockedThingStays)
     EXPECT_EQ(count('t'), 0u);
 }
 
+TEST_F(ThingDebug, KeyWLocksAndShiftWUnlocks)
+{
+    s16 person = make_thing(TT_PERSON, 1, 0x2000 + 1, 0x2000 + 1);
+    things[person].Flag = 0x4000000;  // selectable
+    lqKeyOn[KC_W] = 1;
+    things_debug_hud();
+    EXPECT_EQ(dword_1DC7A4, person);
+    EXPECT_EQ(lqKeyOn[KC_W], 0) << "the press is handled once";
+    // Far from the mouse now, the locked person is still the one shown.
+    mouse_map_x = mouse_map_z = 0x100;
+    p_track_thing = nullptr;
+    things_debug_hud();
+    EXPECT_EQ(p_track_thing, &things[person]);
+    // Shift+W unlocks; the nearest thing (none here) is chosen again.
+    lqKeyOn[KC_W] = 1;
+    lqShift = KMod_SHIFT;
+    things_debug_hud();
+    EXPECT_EQ(dword_1DC7A4, 0);
+    EXPECT_EQ(lqKeyOn[KC_W], 0);
+    lqShift = 0;
+    p_track_thing = nullptr;
+    drawn.clear();
+    things_debug_hud();
+    EXPECT_EQ(p_track_thing, nullptr);
+    EXPECT_EQ(count('t'), 0u);
+}
+
 TEST_F(ThingDebug, CommandListSkipsTypesWithoutTextAndMarksTheCurrentOne)
 {
     s16 person = make_thing(TT_PERSON, 1, 50, 50);
