@@ -10,6 +10,7 @@
 
 #include "cybmods.h"
 #include "dirs.h"
+#include "confini.h"
 #include "fetext.h"
 #include "hud.h"
 #include "mydraw.h"
@@ -202,42 +203,6 @@ constexpr int CAMPAIGN_STRING_LEN = 80;
 inline u8 fold_level(u32 level)
 {
     return (u8)(level > 14 ? (level - 1) % 15 + 1 : level);
-}
-
-// A campaign file read whole and NUL-terminated; null text when it could
-// not be allocated.
-struct ConfText {
-    char *Text = nullptr;
-    s32 Len = 0;
-};
-
-ConfText load_conf_text(const char *fname, TqBool *p_opened)
-{
-    ConfText ct;
-    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
-    *p_opened = (fh != LQ_FILE_INVALID);
-    s32 len = 0;
-    if (fh != LQ_FILE_INVALID) {
-        len = LqFileLengthHandle(fh);
-        if (len < 0)
-            len = 0;
-        if (len > CAMPAIGN_CONF_MAX_LEN)
-            len = CAMPAIGN_CONF_MAX_LEN;
-    }
-    ct.Text = (char *)LqMemoryAlloc((u32)len + 16);
-    if (ct.Text == nullptr) {
-        if (fh != LQ_FILE_INVALID)
-            LqFileClose(fh);
-        return ct;
-    }
-    if (fh != LQ_FILE_INVALID) {
-        s32 got = (len > 0) ? LqFileRead(fh, ct.Text, (u32)len) : 0;
-        LqFileClose(fh);
-        len = (got > 0) ? got : 0;
-    }
-    ct.Text[len] = '\0';
-    ct.Len = len;
-    return ct;
 }
 
 void campaign_conf_fname(char *fname, size_t size, u16 campgn)
@@ -805,8 +770,7 @@ TqBool read_missions_conf_info(u16 campgn)
         std::memset(p_campgn, 0, sizeof(Campaign));
         return false;
     }
-    TqBool opened = false;
-    ConfText ct = load_conf_text(fname, &opened);
+    ConfText ct = conf_text_load(fname, CAMPAIGN_CONF_MAX_LEN);
     if (ct.Text == nullptr)
         return false;
     std::memset(p_campgn, 0, sizeof(Campaign));
@@ -885,8 +849,8 @@ void read_missions_conf_file(u16 campgn)
 {
     char fname[KV_FNAME_SIZE];
     campaign_conf_fname(fname, sizeof(fname), campgn);
-    TqBool opened = false;
-    ConfText ct = load_conf_text(fname, &opened);
+    ConfText ct = conf_text_load(fname, CAMPAIGN_CONF_MAX_LEN);
+    const TqBool opened = ct.Opened;
     if (!opened)
         LqErrorLog("KRVN: %s: Could not open '%s' file, mission list empty.\n", "read_missions_conf_file", fname);
 

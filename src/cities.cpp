@@ -7,6 +7,7 @@
 
 #include "campaign.h"
 #include "dirs.h"
+#include "confini.h"
 #include "fetext.h"
 #include "hud.h"
 #include "mydraw.h"
@@ -211,30 +212,12 @@ void read_cities_conf_file()
     char fname[KV_FNAME_SIZE];
     std::snprintf(fname, sizeof(fname), "%s/cities.ini", game_dirs[DirPlace_Config].path);
     CitiesReader reader{fname, {}};
-    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
-    if (fh == LQ_FILE_INVALID) {
+    ConfText ct = conf_text_load(fname, CITIES_CONF_MAX_LEN);
+    if (!ct.Opened)
         LqErrorLog("KRVN: %s: Could not open '%s' file, cities list empty.\n", fn_read, fname);
-        reader.run("", 0);
-        return;
-    }
-    s32 len = LqFileLengthHandle(fh);
-    if (len < 0)
-        len = 0;
-    if (len > CITIES_CONF_MAX_LEN)
-        len = CITIES_CONF_MAX_LEN;
-    char *text = (char *)LqMemoryAlloc((u32)len + 16);
-    if (text == nullptr) {
-        LqFileClose(fh);
-        reader.run("", 0);
-        return;
-    }
-    s32 got = (len > 0) ? LqFileRead(fh, text, (u32)len) : 0;
-    LqFileClose(fh);
-    if (got < 0)
-        got = 0;
-    text[got] = '\0';
-    reader.run(text, got);
-    LqMemoryFree(text);
+    reader.run(ct.Text != nullptr ? ct.Text : "", ct.Text != nullptr ? ct.Len : 0);
+    if (ct.Text != nullptr)
+        LqMemoryFree(ct.Text);
 }
 
 void load_city_data()

@@ -7,6 +7,7 @@
 #include "lqini.h"
 #include "lqmaths.h"
 #include "lqlog.h"
+#include "lqmemory.h"
 #include "lqscreen.h"
 
 char cd_drive[CD_DRIVE_SIZE];
@@ -270,4 +271,34 @@ void reset_conf_settings()
     screen_mode_fmvid_hi = 13;
     screen_mode_fmvid_lo = 1;
     conf_mouse_capture = CONF_MOUSE_CAPTURE_FULLSCREEN;
+}
+
+ConfText conf_text_load(const char *fname, s32 max_len)
+{
+    ConfText ct;
+    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
+    ct.Opened = (fh != LQ_FILE_INVALID);
+    s32 len = 0;
+    if (ct.Opened) {
+        len = LqFileLengthHandle(fh);
+        if (len < 0)
+            len = 0;
+        if (len > max_len)
+            len = max_len;
+    }
+    ct.Text = (char *)LqMemoryAlloc((u32)len + 16);
+    if (ct.Text == nullptr) {
+        if (ct.Opened)
+            LqFileClose(fh);
+        ct.Len = len;
+        return ct;
+    }
+    if (ct.Opened) {
+        s32 got = (len > 0) ? LqFileRead(fh, ct.Text, (u32)len) : 0;
+        LqFileClose(fh);
+        len = (got > 0) ? got : 0;
+    }
+    ct.Text[len] = '\0';
+    ct.Len = len;
+    return ct;
 }

@@ -32,3 +32,14 @@ void read_conf_file();
 void read_conf_text(const char *fname, const char *text, s32 len);
 // Puts every "config.ini" setting back to its default.
 void reset_conf_settings();
+
+// A configuration text read whole, at most max_len bytes, ended by a NUL
+// (16 spare bytes follow). Opened tells whether the file could be opened;
+// without it Text is an empty text. Text is null when no memory was left,
+// and Len then holds the length wanted. Free Text with LqMemoryFree.
+struct ConfText {
+    char *Text = nullptr;
+    s32 Len = 0;
+    TqBool Opened = false;
+};
+ConfText conf_text_load(const char *fname, s32 max_len);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "confini.h"
 #include "dirs.h"
 #include "lqfile.h"
 #include "lqlog.h"
@@ -344,30 +345,20 @@ TqBool read_cybmods_conf_file()
 {
     char fname[KV_FNAME_SIZE];
     std::snprintf(fname, sizeof(fname), "%s/cybmods.ini", game_dirs[DirPlace_Config].path);
-    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
-    if (fh == LQ_FILE_INVALID) {
+    ConfText ct = conf_text_load(fname, CYBMODS_CONF_MAX_LEN);
+    if (!ct.Opened) {
         LqErrorLog("KRVN: %s: Could not open cyb mods config file, going with defaults.\n", __func__);
         read_cybmods_conf_text(fname, "", 0);
+        if (ct.Text != nullptr)
+            LqMemoryFree(ct.Text);
         return true;
     }
-    s32 len = LqFileLengthHandle(fh);
-    if (len < 0)
-        len = 0;
-    if (len > CYBMODS_CONF_MAX_LEN)
-        len = CYBMODS_CONF_MAX_LEN;
-    char *text = (char *)LqMemoryAlloc((u32)len + 16);
-    if (text == nullptr) {
+    if (ct.Text == nullptr) {
         LqErrorLog("KRVN: %s: Could not allocate %d bytes for \"%s\", going with defaults.\n", __func__,
-            (int)len + 16, fname);
-        LqFileClose(fh);
+            (int)ct.Len + 16, fname);
         return true;
     }
-    s32 got = LqFileRead(fh, text, (u32)len);
-    LqFileClose(fh);
-    if (got < 0)
-        got = 0;
-    text[got] = '\0';
-    read_cybmods_conf_text(fname, text, got);
-    LqMemoryFree(text);
+    read_cybmods_conf_text(fname, ct.Text, ct.Len);
+    LqMemoryFree(ct.Text);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "control.h"
 #include "cybmods.h"
+#include "confini.h"
 #include "dirs.h"
 #include "game.h"
 #include "hud.h"
@@ -307,31 +308,21 @@ void read_people_conf_file(void)
 {
     char fname[KV_FNAME_SIZE];
     std::snprintf(fname, sizeof(fname), "%s/people.ini", game_dirs[DirPlace_Config].path);
-    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
-    if (fh == LQ_FILE_INVALID) {
+    ConfText ct = conf_text_load(fname, PEOPLE_CONF_MAX_LEN);
+    if (!ct.Opened) {
         LqErrorLog("KRVN: %s: Could not open people types config file, going with defaults.\n", __func__);
         read_people_conf_text(fname, "", 0);
+        if (ct.Text != nullptr)
+            LqMemoryFree(ct.Text);
         return;
     }
-    s32 len = LqFileLengthHandle(fh);
-    if (len < 0)
-        len = 0;
-    if (len > PEOPLE_CONF_MAX_LEN)
-        len = PEOPLE_CONF_MAX_LEN;
-    char *text = (char *)LqMemoryAlloc((u32)len + 16);
-    if (text == nullptr) {
+    if (ct.Text == nullptr) {
         LqErrorLog("KRVN: %s: Could not allocate %d bytes for \"%s\", going with defaults.\n", __func__,
-            (int)len + 16, fname);
-        LqFileClose(fh);
+            (int)ct.Len + 16, fname);
         return;
     }
-    s32 got = LqFileRead(fh, text, (u32)len);
-    LqFileClose(fh);
-    if (got < 0)
-        got = 0;
-    text[got] = '\0';
-    read_people_conf_text(fname, text, got);
-    LqMemoryFree(text);
+    read_people_conf_text(fname, ct.Text, ct.Len);
+    LqMemoryFree(ct.Text);
 }
 
 void load_peep_type_stats(void)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "confini.h"
 #include "dirs.h"
 #include "hud.h"
 #include "lqfile.h"
@@ -197,31 +198,16 @@ TqBool read_rules_file()
 {
     char fname[KV_FNAME_SIZE];
     std::snprintf(fname, sizeof(fname), "%s/rules.ini", game_dirs[DirPlace_Config].path);
-    TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
-    if (fh == LQ_FILE_INVALID) {
+    ConfText ct = conf_text_load(fname, RULES_CONF_MAX_LEN);
+    if (!ct.Opened)
         LqErrorLog("KRVN: %s: Could not open '%s' file, rules left at default.\n", __func__, fname);
-        read_rules_text(fname, "", 0);
-        return true;
-    }
-    s32 len = LqFileLengthHandle(fh);
-    if (len < 0)
-        len = 0;
-    if (len > RULES_CONF_MAX_LEN)
-        len = RULES_CONF_MAX_LEN;
-    char *text = (char *)LqMemoryAlloc((u32)len + 16);
-    if (text == nullptr) {
+    if (ct.Text == nullptr) {
         LqErrorLog("KRVN: %s: Could not allocate %d bytes for \"%s\", rules left at default.\n", __func__,
-            (int)len + 16, fname);
-        LqFileClose(fh);
+            (int)ct.Len + 16, fname);
         read_rules_text(fname, "", 0);
         return true;
     }
-    s32 got = LqFileRead(fh, text, (u32)len);
-    LqFileClose(fh);
-    if (got < 0)
-        got = 0;
-    text[got] = '\0';
-    read_rules_text(fname, text, got);
-    LqMemoryFree(text);
+    read_rules_text(fname, ct.Text, ct.Len);
+    LqMemoryFree(ct.Text);
     return true;
 }
