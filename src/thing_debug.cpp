@@ -270,6 +270,19 @@ void draw_unkn_func_07(s16 x, s16 y, s16 w, s16 h, u8 colour)
 
 // --- Choosing the thing ---------------------------------------------------------
 
+namespace {
+
+// Squared map-unit distance of a thing's position from a point, kept below
+// the score of a thing that does not qualify.
+s32 squared_distance(s32 tng_x, s32 tng_z, s16 x, s16 z)
+{
+    s64 dx = (tng_x >> 8) - x, dz = (tng_z >> 8) - z;
+    s64 d = dx * dx + dz * dz;
+    return (d > INT_MAX - 1) ? INT_MAX - 1 : (s32)d;
+}
+
+}  // namespace
+
 s32 mfilter_nearest_debug_selectable(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params)
 {
     const s16 filter = params->Arg1;
@@ -278,21 +291,13 @@ s32 mfilter_nearest_debug_selectable(s16 tng_idx, s16 x, s16 z, ThingFilterParam
         TqBool ok = (filter & DBGSEL_ANY) || (p_thing->Flag & THING_SELECTABLE) || is_mounted_gun(p_thing);
         if (ok && (filter & DBGSEL_KINDS))
             ok = p_thing->Type == TT_VEHICLE || p_thing->Type == TT_PERSON || is_mounted_gun(p_thing);
-        if (!ok)
-            return INT_MAX;
-        s64 dx = (p_thing->X >> 8) - x, dz = (p_thing->Z >> 8) - z;
-        s64 d = dx * dx + dz * dz;
-        return (d > INT_MAX - 1) ? INT_MAX - 1 : (s32)d;
+        return ok ? squared_distance(p_thing->X, p_thing->Z, x, z) : INT_MAX;
     }
     const SimpleThing *p_sthing = sthing_at(tng_idx);
     TqBool ok = (filter & DBGSEL_ANY) || (p_sthing->Flag & THING_SELECTABLE);
     if (ok && (filter & DBGSEL_KINDS))
         ok = p_sthing->Type == TT_DROPPED_ITEM;
-    if (!ok)
-        return INT_MAX;
-    s64 dx = (p_sthing->X >> 8) - x, dz = (p_sthing->Z >> 8) - z;
-    s64 d = dx * dx + dz * dz;
-    return (d > INT_MAX - 1) ? INT_MAX - 1 : (s32)d;
+    return ok ? squared_distance(p_sthing->X, p_sthing->Z, x, z) : INT_MAX;
 }
 
 s16 search_for_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
