@@ -345,3 +345,17 @@ void net_unkn_check_1(void);
 // line between two map points in the 3D view.
 extern s32 mouse_map_x, mouse_map_z;
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+
+// --- Needed by level start: per-user input reset, the packet recording's
+// level and files, and the network seed.
+extern s16 packet_rec_use_levelno;
+void reset_user_input(void);
+void init_user_input_local_controls(void);
+TqBool PacketRecord_IsPlayback(void);
+TqBool PacketRecord_IsRecord(void);
+void PacketRecord_OpenRead(void);
+void PacketRecord_OpenWrite(void);
+void packet_read_whole_player_init(void);
+void packet_write_whole_player_init(void);
+TqBool net_local_player_hosts_the_game(void);
+void net_immediate_random_seed_sync(void);

@@ -37,3 +37,9 @@ void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
 extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
 extern u8 SCANNER_scale_dots;
 extern u8 hud_show_target_health;
+
+// --- Needed by level start: the bullet offsets of the panels, the scanner's
+// level-start state and the chat lines.
+void calc_bul_offsets(void);
+void init_scanner(void);
+void player_chat_clear(void);

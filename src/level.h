@@ -2,7 +2,10 @@
 #pragma once
 #include "lqtypes.h"
 
+struct Thing;
+
 void init_engine();
+void ASM_init_engine();
 void prep_single_mission();
 // The building of a subtype (0 any) whose object lies nearest to a map point; 0 none.
 s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype);
@@ -10,3 +13,88 @@ s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 
 // Number of the loaded level, 0 before any level.
 extern u16 current_level;
+
+enum LevelStartValues {
+    // Persons walked by the load-time command marking.
+    LEVEL_MARK_PERSONS_LIMIT = 1000,
+    // Objects made at the map origin at every level start.
+    LEVEL_RESERVED_OBJECTS = 15,
+    LEVEL_RESERVED_OBJECT_TEMPLATE = 20,
+    LEVEL_SCENE_EFFECT_INTENSITY = 1000,
+    LEVEL_TRAINS_PREPROGRESS_TURNS = 50,
+    LEVEL_VIEW_ROTATION_RATE = 120,
+};
+
+// Bits of `render_floor_flags`, each set exactly while its map is loaded.
+enum RenderFloorFlags : u32 {
+    RFF_MAP11_FLOOR = 0x1,
+    RFF_MAP9_DRIFT = 0x2,
+};
+
+// Scene effects of a mission (`gamep_scene_effect_type`).
+enum SceneEffects : s16 {
+    ScEff_NONE = 0,
+    ScEff_RAIN = 1,
+    ScEff_SNOW = 2,
+    ScEff_STARS = 3,
+};
+
+// Ambient loops.
+enum AmbientSamples : u16 {
+    SMP_AMBIENT_CITY = 8,
+    SMP_AMBIENT_RAIN = 77,
+    SMP_AMBIENT_SPACE = 78,
+};
+
+// The world's 3D fill marks saved at level start and set back at the end.
+extern s32 stored_l3d_next_object;
+extern s32 stored_l3d_next_object_face3;
+extern s32 stored_l3d_next_object_face4;
+extern s32 stored_l3d_next_object_point;
+extern s32 stored_l3d_next_normal;
+extern s32 stored_l3d_next_face_texture;
+extern s32 stored_l3d_next_floor_texture;
+extern s32 stored_l3d_next_local_mat;
+extern TqBool stored_level3d_inuse;
+
+// Navigation statistics cleared at level start.
+extern s32 gamep_unknval_10, gamep_unknval_12, gamep_unknval_16;
+
+// The time of day the seed of a mission started from the menus comes from;
+// tests put a fixed one here.
+extern u32 (*game_time_of_day_seed)();
+// Sample stop and play of the ambient loops; tests watch them through these.
+extern void (*level_stop_sample)(s16 source, u16 sample);
+extern void (*level_play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+
+void change_current_map(s16 mapno);
+void load_level_wrap(s16 level, s16 missi, u8 keep_used_objectives);
+void unkn_f_pressed_func(void);
+void init_game(u8 reload);
+void init_player(void);
+void init_level(void);
+void init_level_3d(u8 restore);
+void init_level_unknsub01(void);
+void init_level_unknsub01_person(Thing *p_person);
+void init_level_unknsub01_vehicle(Thing *p_vehicle);
+void init_level_unknsub01_building(Thing *p_building);
+void setup_ingame_scene_effect(void);
+void start_ingame_ambient_sound(void);
+void init_local_player_group(void);
+void validate_player_double_mode(void);
+void init_game_controls(void);
+void restart_back_into_mission(u16 missi);
+void preprogress_game_turns(void);
+void blind_progress_game(u32 turns);
+void init_random_seed(void);
+void init_random_seed_default(void);
+void game_set_cam_starting_location_xz(void);
+void game_set_cam_track_thing_xz(s16 tng_idx);
+void game_set_cam_track_player_agent_xz(u8 plyr, u16 plagent);
+TqBool game_cam_tracked_thing_is_player_agent(void);
+
+// --- Needed by level start: the mission state slots (kept by the mission
+// test) and their preparation for a level start.
+extern u16 mission_open[50];
+extern s16 mission_state[50];
+void init_mission_states(void);

@@ -187,7 +187,10 @@ KV_RECORD_OFFSET(PeepTypeStat, Unused, 14);
 // Per-group action state; the thing processing clears bit 0x4000 of the last
 // word every 32 turns.
 struct GroupAction {
-    u8 Unkn0[14];
+    u8 Unkn0[8];
+    s16 Dead;       // 8 members that died this level
+    s16 Alive;      // 10 living members, counted in at level start
+    s16 Persuaded;  // 12
     u16 Unkn14;
 };
 KV_RECORD_SIZE(GroupAction, 16);
@@ -466,3 +469,8 @@ TqBool kill_flags(const Thing *p_looker, const Thing *p_other);
 void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
 // Truce between the groups of network players of one team.
 void unkn_truce_groups_sub1(void);
+
+// --- Needed by level start: the level's commands run before play, and the
+// fill mark of the persuaded-people list (1: empty).
+void person_init_preplay_command(Thing *p_person);
+extern u16 word_1531DA;

@@ -6,9 +6,6 @@
 #include "level.h"
 #include "rules.h"
 
-void init_engine() {}
-void prep_single_mission() {}
-
 // --- Needed by player control.
 void ASM_remove_agent(s32 cryo_no) { (void)cryo_no; }
 s32 ASM_add_agent(u32 weapons, u16 mods)
@@ -16,3 +13,9 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
+
+// --- Needed by level start: the mission state slots and their preparation
+// for a level start.
+u16 mission_open[50];
+s16 mission_state[50];
+void init_mission_states(void) {}

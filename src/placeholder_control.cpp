@@ -51,3 +51,26 @@ void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
 {
     (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
 }
+
+// --- Needed by level start. Recording and playback are not written yet:
+// `pktrec_mode` tells which one the command line asked for, and no file is
+// opened.
+#include "options.h"
+s16 packet_rec_use_levelno;
+void reset_user_input(void)
+{
+    for (s32 p = 0; p < PLAYERS_LIMIT; p++)
+        for (s32 u = 0; u < LOCAL_USERS_MAX_COUNT; u++) {
+            players[p].UserInputs[u].Bits = 0;
+            players[p].UserInputs[u].Turn = 0;
+        }
+}
+void init_user_input_local_controls(void) {}
+TqBool PacketRecord_IsPlayback(void) { return pktrec_mode == 2; }
+TqBool PacketRecord_IsRecord(void) { return pktrec_mode == 1; }
+void PacketRecord_OpenRead(void) {}
+void PacketRecord_OpenWrite(void) {}
+void packet_read_whole_player_init(void) {}
+void packet_write_whole_player_init(void) {}
+TqBool net_local_player_hosts_the_game(void) { return true; }
+void net_immediate_random_seed_sync(void) {}

@@ -24,3 +24,6 @@ void read_user_settings() {}
 // --- Needed by the display glue.
 s16 user_sel_brightness;
 void game_option_inc(int option) { (void)option; }
+
+// --- Needed by level start: the camera of the outro.
+void ASM_traffic_unkn_func_01(void) {}

@@ -58,3 +58,8 @@ s16 SCANNER_base_zoom_factor = 180;
 s16 SCANNER_user_zoom_factor = 192;
 u8 SCANNER_scale_dots = 1;
 u8 hud_show_target_health;
+
+// --- Needed by level start.
+void calc_bul_offsets(void) {}
+void init_scanner(void) {}
+void player_chat_clear(void) {}

@@ -255,11 +255,32 @@ TqBool person_update_thermal(Thing *p_person)
     (void)p_person;
     return false;
 }
-// No group people are handed over yet: placement falls back to new people.
+// The first `count` persons of the group on the used list become the
+// player's agents (slot, agent mark, ComCur = player x 4 + slot); the slots
+// left over name the null thing.
 s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction)
 {
-    (void)group, (void)plyr, (void)count, (void)faction;
-    return 0;
+    (void)faction;
+    if (plyr >= PLAYERS_LIMIT)
+        return 0;
+    s32 n = 0;
+    s32 steps = 0;
+    for (s16 i = things_used_head; i > 0 && i < THINGS_LIMIT && steps < THINGS_LIMIT && n < count
+         && n < AGENTS_PER_PLAYER; steps++) {
+        Thing *p_person = &things[i];
+        i = p_person->ListNext;
+        if (p_person->Type != TT_PERSON || p_person->U.UPerson.Group != group)
+            continue;
+        players[plyr].Agents[n] = (u16)p_person->SelfIndex;
+        p_person->Flag |= PF_PLAYER_AGENT;
+        p_person->Flag &= ~PF_INIT_COMMAND;
+        p_person->U.UPerson.ComCur = (s16)(plyr * 4 + n);
+        p_person->U.UPerson.ComHead = 0;
+        n++;
+    }
+    for (s32 j = n; j < AGENTS_PER_PLAYER; j++)
+        players[plyr].Agents[j] = 0;
+    return n;
 }
 // Makes the person the slot's agent: the slot names it, it carries the agent
 // mark and knows its player and slot.
@@ -426,3 +447,7 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
 }
 
 void unkn_truce_groups_sub1(void) {}
+
+// --- Needed by level start.
+u16 word_1531DA = 1;
+void person_init_preplay_command(Thing *p_person) { (void)p_person; }

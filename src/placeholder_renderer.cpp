@@ -114,8 +114,6 @@ TqBool face_is_blocking_walk(s16 face)
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
 // --- Needed by the buildings and the trains.
-u32 render_floor_flags;
-
 s32 func_4225c(u16 object)
 {
     if (game_objects == nullptr || game_object_points == nullptr || object >= next_object)
@@ -136,3 +134,11 @@ s32 func_4225c(u16 object)
 s16 rain_drop_max_width;
 s16 snow_flake_max_size;
 s16 star_max_size;
+
+// --- Needed by level start.
+s16 gamep_scene_effect_intensity;
+s16 word_19CC64, word_19CC66;
+void shield_frames_init(void) {}
+void scene_post_effect_rain_init(void) {}
+void generate_shadows_for_multicolor_sprites(void) {}
+void ASM_map_lights_update(void) {}

@@ -73,3 +73,7 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 {
     (void)source, (void)sample, (void)vol, (void)pan, (void)pitch, (void)loop, (void)type;
 }
+
+// --- Needed by level start.
+void StopAllSamples(void) {}
+void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }

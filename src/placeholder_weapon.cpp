@@ -320,3 +320,7 @@ void read_weapons_conf_file(void)
     weapon_names[k] = TqNamedEnum{nullptr, 0};
     LqMemoryFree(text);
 }
+
+// --- Needed by level start.
+void ASM_init_crater_textures(void) {}
+void ASM_find_the_tall_buildings(void) {}

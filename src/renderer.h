@@ -73,3 +73,13 @@ s32 func_4225c(u16 object);
 // --- Needed by the rules file: size limits of the rain, snow and star
 // drawing, which "rules.ini" sets.
 extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;
+
+// --- Needed by level start: the scene effect's strength, the render origin,
+// the shield frames, the rain, the sprite shadows and the map lights.
+extern s16 gamep_scene_effect_intensity;
+extern s16 word_19CC64, word_19CC66;
+void shield_frames_init(void);
+void scene_post_effect_rain_init(void);
+void generate_shadows_for_multicolor_sprites(void);
+void map_lights_update(void);
+void ASM_map_lights_update(void);

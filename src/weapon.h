@@ -121,3 +121,10 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+// --- Needed by level start: the crater textures of the map and the list of
+// tall buildings.
+void init_crater_textures(void);
+void ASM_init_crater_textures(void);
+void find_the_tall_buildings(void);
+void ASM_find_the_tall_buildings(void);

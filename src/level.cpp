@@ -1,0 +1,678 @@
+// Map change and level start: making a map current, loading a level on it,
+// entering a mission (players, trains, weather, sounds, camera), the unseen
+// turns before the first visible one, the random seed, the mission start of
+// a "-m" run, restarts, and the engine's start values.
+#include "level.h"
+
+#include "building.h"
+#include "calendar.h"
+#include "campaign.h"
+#include "command.h"
+#include "control.h"
+#include "display.h"
+#include "dos.h"
+#include "embanim.h"
+#include "enginbckt.h"
+#include "engine_records.h"
+#include "enginprim.h"
+#include "engintxtr.h"
+#include "game.h"
+#include "hud.h"
+#include "keyboard.h"
+#include "lqfile.h"
+#include "lqkeyboard.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+#include "lqmouse.h"
+#include "lqscreen.h"
+#include "lqtime.h"
+#include "lvfiles.h"
+#include "lvfiles_map.h"
+#include "lvobjdisp.h"
+#include "lvtrains.h"
+#include "map.h"
+#include "memory_table.h"
+#include "movies.h"
+#include "options.h"
+#include "pathfind.h"
+#include "people.h"
+#include "poly.h"
+#include "renderer.h"
+#include "search.h"
+#include "sound.h"
+#include "thing.h"
+#include "thing_process.h"
+#include "vehicle.h"
+#include "weapon.h"
+
+u32 render_floor_flags;
+
+s32 stored_l3d_next_object;
+s32 stored_l3d_next_object_face3;
+s32 stored_l3d_next_object_face4;
+s32 stored_l3d_next_object_point;
+s32 stored_l3d_next_normal;
+s32 stored_l3d_next_face_texture;
+s32 stored_l3d_next_floor_texture;
+s32 stored_l3d_next_local_mat;
+TqBool stored_level3d_inuse;
+
+s32 gamep_unknval_10, gamep_unknval_12, gamep_unknval_16;
+
+// Seconds since midnight, local time.
+static u32 real_time_of_day_seed()
+{
+    TqTime t{};
+    LqTime(&t);
+    return ((u32)t.Hour * 60u + t.Minute) * 60u + t.Second;
+}
+
+u32 (*game_time_of_day_seed)() = real_time_of_day_seed;
+void (*level_stop_sample)(s16 source, u16 sample) = stop_sample_using_heap;
+void (*level_play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) =
+    play_sample_using_heap;
+
+// Thin entries -----------------------------------------------------------------
+
+void map_lights_update(void) { ASM_map_lights_update(); }
+void init_crater_textures(void) { ASM_init_crater_textures(); }
+void find_the_tall_buildings(void) { ASM_find_the_tall_buildings(); }
+void traffic_unkn_func_01(void) { ASM_traffic_unkn_func_01(); }
+
+// The mission record of `CurrentMission`, or null (logged) when the number
+// lies outside the mission table.
+static Mission *current_mission_record(const char *func)
+{
+    u16 missi = ingame.CurrentMission;
+    if (missi >= MISSIONS_MAX_COUNT) {
+        LqErrorLog("KRVN: %s: Mission %hu outside the %d mission records\n", func, missi, (int)MISSIONS_MAX_COUNT);
+        return nullptr;
+    }
+    return &mission_list[missi];
+}
+
+// Map and level -------------------------------------------------------------------
+
+void change_current_map(s16 mapno)
+{
+    LqMouseChangeSprite(nullptr);
+    current_map = (u16)mapno;
+    init_things();
+    load_mad_pc((u16)mapno);
+    fill_floor_textures();
+    if (mapno == 11)
+        render_floor_flags |= RFF_MAP11_FLOOR;
+    else
+        render_floor_flags &= ~RFF_MAP11_FLOOR;
+    if (mapno == 9)
+        render_floor_flags |= RFF_MAP9_DRIFT;
+    else
+        render_floor_flags &= ~RFF_MAP9_DRIFT;
+}
+
+void load_level_wrap(s16 level, s16 missi, u8 keep_used_objectives)
+{
+    LqMouseChangeSprite(nullptr);
+    read_primveh_obj(primvehobj_fname);
+    load_level_pc(level, missi, keep_used_objectives);
+    if (is_key_pressed(KC_F, KMod_DONTCARE))
+        unkn_f_pressed_func();
+}
+
+// The command at an index of a command list, or null when the index lies
+// outside the used commands.
+static Command *listed_command(u16 cmd)
+{
+    if (game_commands == nullptr || cmd == 0 || cmd >= next_command || cmd >= game_commands_limit)
+        return nullptr;
+    return &game_commands[cmd];
+}
+
+void unkn_f_pressed_func(void)
+{
+    s32 persons = 0;
+    for (s16 idx = get_thing_same_type_head(TT_PERSON, -1); idx > 0 && idx < THINGS_LIMIT;
+         idx = things[idx].SameTypeNext) {
+        if (++persons > LEVEL_MARK_PERSONS_LIMIT) {
+            LqErrorLog("KRVN: %s: Infinite loop in same type things list\n", __func__);
+            return;
+        }
+        // A list that loops is cut after as many steps as there are commands.
+        Command *p_prev = nullptr;
+        u32 steps = 0;
+        for (Command *p_cmd = listed_command((u16)things[idx].U.UPerson.ComHead); p_cmd != nullptr && steps < next_command;
+             p_cmd = listed_command(p_cmd->Next), steps++) {
+            if (is_command_any_until(p_cmd)) {
+                p_cmd->Flags |= CMDF_IS_UNTIL;
+                if (p_prev != nullptr)
+                    p_prev->Flags |= CMDF_HAS_UNTIL;
+            }
+            p_prev = p_cmd;
+        }
+    }
+}
+
+// Entering a mission -------------------------------------------------------------
+
+void init_game(u8 reload)
+{
+    Mission *p_missi = current_mission_record(__func__);
+    if (p_missi == nullptr)
+        return;
+    s16 missi = (s16)ingame.CurrentMission;
+    u16 mapno = p_missi->MapNo;
+    s16 level;
+    if (PacketRecord_IsPlayback())
+        level = packet_rec_use_levelno;
+    else if (reload && p_missi->ReLevelNo != 0)
+        level = p_missi->ReLevelNo;
+    else
+        level = p_missi->LevelNo;
+
+    if (!reload || mapno != current_map)
+        change_current_map((s16)mapno);
+    if (level == 0) {
+        LqWarnLog("KRVN: %s: Requested level %hd; load skipped\n", __func__, level);
+        // No level is loaded: the level start builds the generated scene.
+        current_level = 0;
+    } else {
+        u8 keep = (reload && current_level == (u16)level) ? 1 : 0;
+        load_level_wrap((s16)-level, missi, keep);
+    }
+    if (ingame.GameMode == GamM_None)
+        ingame.GameMode = GamM_SingleMission;
+    if (in_network_game)
+        randomize_playable_groups_order();
+    init_player();
+    if (!reload)
+        game_set_cam_starting_location_xz();
+    execute_commands = 1;
+    ingame.DisplayMode = DpM_ENGINEPLY;
+}
+
+void init_game_controls(void)
+{
+    reset_user_groups();
+    reset_user_input();
+    init_user_input_local_controls();
+}
+
+void init_local_player_group(void)
+{
+    Thing *p_agent = player_agent_person(local_player_no % PLAYERS_LIMIT, 0);
+    ingame.LocalPlayerGroup = (p_agent != nullptr) ? p_agent->U.UPerson.EffectiveGroup : 0;
+}
+
+void validate_player_double_mode(void)
+{
+    Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
+    switch (playable_agents) {
+    case 1:
+        p_player->DoubleMode = 0;
+        break;
+    case 2:
+        if (p_player->DoubleMode > 1)
+            p_player->DoubleMode = 1;
+        break;
+    case 3:
+        if (p_player->DoubleMode > 2)
+            p_player->DoubleMode = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+static void clear_nav_stats(void)
+{
+    gamep_unknval_10 = 0;
+    gamep_unknval_12 = 0;
+    nav_stats__ThisTurn = 0;
+    gamep_unknval_16 = 0;
+}
+
+void init_player(void)
+{
+    u8 plyr = local_player_no % PLAYERS_LIMIT;
+    clear_nav_stats();
+    ingame.Flags &= ~(GamF_Unkn0100 | GamF_ThermalView);
+    init_level_3d(0);
+    init_level();
+    if (in_network_game) {
+        unkn1_handle_agent_groups();
+        unkn_truce_groups();
+    } else {
+        place_single_player();
+        game_set_cam_track_player_agent_xz(plyr, 0);
+    }
+    if (current_level == 0)
+        simulated_level();
+    gameturn = 1;
+    init_local_player_group();
+    validate_player_double_mode();
+    player_agents_init_prev_weapon(plyr);
+    player_agents_clear_weapon_delays(plyr);
+    init_game_controls();
+}
+
+void init_level(void)
+{
+    people_intel(1);
+    if (in_network_game) {
+        ingame.DetailLevel = 1;
+        player_chat_clear();
+    } else {
+        init_mission_states();
+    }
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        Player *p_player = &players[plyr];
+        for (s16 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
+            player_agent_clear_user_vect(plyr, user);
+            p_player->SendArmed[user] = 0;
+            p_player->SendStep[user] = 0;
+            p_player->LastActionCode[user] = 0;
+        }
+        p_player->PointedThing = 0;
+        p_player->ShotFace = 0;
+        player_target_clear(plyr);
+    }
+    set_user_selected_brightness();
+    ingame.Flags &= ~GamF_ThermalView;
+    if (!in_network_game)
+        ingame.PlayersMask = 1;
+    word_1531DA = 1;
+    shield_frames_init();
+
+    ingame.TrainsCount = 0;
+    ingame.CollapsingBuilding = 0;
+    ingame.FailedObjectiveText = 0;
+    clear_open_mission_status();
+    init_object_explode_faces();
+    StopAllSamples();
+    ingame.TrackThing = 0;
+
+    func_74934();
+    ingame.TrackX = (s16)engn_xc;
+    ingame.TrackZ = (s16)engn_zc;
+    ingame.ViewRotating = 0;
+    ingame.ViewRotationRate = LEVEL_VIEW_ROTATION_RATE;
+
+    init_crater_textures();
+    bang_init();
+    FIRE_init();
+    create_train_for_each_track();
+    preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
+
+    tnext_floor_texture = (u16)(next_floor_texture + 1);
+    init_col_vects_linked_list();
+    ingame.MissionStartClock = dos_clock();
+
+    setup_ingame_scene_effect();
+    start_ingame_ambient_sound();
+    clear_nav_stats();
+    missions_clear_bank_tests();
+    thing_groups_clear_all_actions();
+    init_my_paths();
+    init_level_unknsub01();
+    VNAV_preprocess_bezier_turns(1);
+    VNAV_init_new_traffic_system();
+    map_lights_update();
+    init_scanner();
+    find_the_tall_buildings();
+
+    PlayCDTrack(ingame.CDTrack);
+    StartMusic(ingame.MusicTrack, 0);
+}
+
+// Per-thing start --------------------------------------------------------------------
+
+void init_level_unknsub01_person(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    TqBool off_map = (p_person->Flag2 & TgF2_Unkn1000000) != 0;
+    TqBool destroyed = (p_person->Flag & PF_DESTROYED) != 0;
+    person_init_preplay_command(p_person);
+    if (!off_map && !destroyed && u.Group < PEOPLE_GROUPS_LIMIT)
+        group_actions[u.Group].Alive++;
+    u.CurrentWeapon = 0;
+    u.PathIndex = 0;
+    p_person->RelatedThing = 0;
+    u.AreaCommand = 0;
+    u.Target2 = 0;
+    u.EffectiveGroup = u.Group;
+    p_person->PTarget = 0;
+    u.WeaponsCarried |= 0x400000;
+    p_person->State = destroyed ? DEAD : NONE_STATE;
+    if (p_person->Flag & PF_PLAYER_AGENT) {
+        u.ComCur = 0;
+    } else {
+        u.ComCur = u.ComHead;
+        p_person->Flag |= PF_INIT_COMMAND;
+    }
+    if (off_map)
+        delete_node(p_person);
+    else
+        p_person->Flag2 &= ~TgF2_Unkn20000000;
+    if (!destroyed)
+        switch_person_anim_mode(p_person, 0);
+}
+
+void init_level_unknsub01_vehicle(Thing *p_vehicle)
+{
+    if (p_vehicle->Flag2 & TgF2_Unkn1000000)
+        delete_node(p_vehicle);
+}
+
+void init_level_unknsub01_building(Thing *p_building)
+{
+    p_building->Flag &= ~TngF_Trigger;
+    if (p_building->SubType == SubTT_BLD_MGUN) {
+        p_building->PTarget = 0;
+        p_building->U.UObject.EffectiveGroup = p_building->U.UObject.Group;
+    }
+    if (p_building->Flag2 & TgF2_Unkn1000000)
+        delete_node(p_building);
+}
+
+void init_level_unknsub01(void)
+{
+    for_each_used_thing([](s16 idx) {
+        Thing *p_thing = &things[idx];
+        switch (p_thing->Type) {
+        case TT_PERSON:
+            init_level_unknsub01_person(p_thing);
+            break;
+        case TT_VEHICLE:
+            init_level_unknsub01_vehicle(p_thing);
+            break;
+        case TT_BUILDING:
+            init_level_unknsub01_building(p_thing);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+// Level 3D counters ----------------------------------------------------------------
+
+void init_level_3d(u8 restore)
+{
+    if (restore) {
+        // Nothing was saved: the marks stay, rather than dropping the map's objects.
+        if (!stored_level3d_inuse)
+            return;
+        next_object = (u16)stored_l3d_next_object;
+        next_object_face3 = (u16)stored_l3d_next_object_face3;
+        next_object_face4 = (u16)stored_l3d_next_object_face4;
+        next_object_point = (u16)stored_l3d_next_object_point;
+        next_normal = (u16)stored_l3d_next_normal;
+        next_face_texture = (u16)stored_l3d_next_face_texture;
+        next_floor_texture = (u16)stored_l3d_next_floor_texture;
+        next_local_mat = (u16)stored_l3d_next_local_mat;
+        stored_level3d_inuse = false;
+        return;
+    }
+    stored_l3d_next_object = next_object;
+    stored_l3d_next_object_face3 = next_object_face3;
+    stored_l3d_next_object_face4 = next_object_face4;
+    stored_l3d_next_object_point = next_object_point;
+    stored_l3d_next_normal = next_normal;
+    stored_l3d_next_face_texture = next_face_texture;
+    stored_l3d_next_floor_texture = next_floor_texture;
+    stored_l3d_next_local_mat = next_local_mat;
+    stored_level3d_inuse = true;
+    s32 tpl = (s32)prim_unknprop01 + LEVEL_RESERVED_OBJECT_TEMPLATE;
+    if (tpl >= next_prim_object) {
+        LqWarnLog("KRVN: %s: Template %d beyond the %u loaded; no reserved objects made\n", __func__, (int)tpl,
+            (unsigned)next_prim_object);
+    } else {
+        for (s32 i = 0; i < LEVEL_RESERVED_OBJECTS; i++) {
+            u16 obj = copy_prim_obj_to_game_object(0, 0, (s16)tpl, 0);
+            if (obj != 0)
+                unkn_object_shift_03(obj);
+        }
+    }
+    unkn2_pos_x = 64;
+    unkn2_pos_y = 64;
+    unkn2_pos_z = 64;
+}
+
+// Weather and ambience --------------------------------------------------------------
+
+void setup_ingame_scene_effect(void)
+{
+    const char *fname = "data/tex00.dat";
+    if (vec_tmap[0] != nullptr) {
+        s32 len = LqFileLength(fname);
+        if (len != TEXTURE_PAGE_SIZE || LqFileLoadAt(fname, vec_tmap[0]) != len)
+            LqErrorLog("KRVN: %s: Texture page \"%s\" not loaded, length %d\n", __func__, fname, (int)len);
+    }
+    const Mission *p_missi = current_mission_record(__func__);
+    u8 atmosphere = (p_missi != nullptr) ? p_missi->Atmosphere : 0;
+    s16 effect = ScEff_NONE;
+    switch (atmosphere & 0x0F) {
+    case MAtmsph_EARTH:
+        level_stop_sample(0, SMP_AMBIENT_SPACE);
+        if ((atmosphere >> 4) == MWeathr_RAINY) {
+            effect = ScEff_RAIN;
+            scene_post_effect_rain_init();
+        } else if ((atmosphere >> 4) == MWeathr_SNOWY) {
+            effect = ScEff_SNOW;
+        }
+        break;
+    case MAtmsph_SPACE:
+        effect = ScEff_STARS;
+        break;
+    default:
+        break;
+    }
+    gamep_scene_effect_type = effect;
+    gamep_scene_effect_intensity = LEVEL_SCENE_EFFECT_INTENSITY;
+}
+
+static void play_ambient_loop(u16 sample) { level_play_sample(0, sample, 64, 64, 100, -1, 2); }
+
+void start_ingame_ambient_sound(void)
+{
+    const Mission *p_missi = current_mission_record(__func__);
+    u8 atmosphere = (p_missi != nullptr) ? p_missi->Atmosphere : 0;
+    switch (atmosphere & 0x0F) {
+    case MAtmsph_EARTH:
+        level_stop_sample(0, SMP_AMBIENT_SPACE);
+        if (gamep_scene_effect_type == ScEff_RAIN) {
+            level_stop_sample(0, SMP_AMBIENT_CITY);
+            play_ambient_loop(SMP_AMBIENT_RAIN);
+        } else {
+            level_stop_sample(0, SMP_AMBIENT_RAIN);
+            play_ambient_loop(SMP_AMBIENT_CITY);
+        }
+        break;
+    case MAtmsph_SPACE:
+    case MAtmsph_MOON:
+        level_stop_sample(0, SMP_AMBIENT_CITY);
+        level_stop_sample(0, SMP_AMBIENT_RAIN);
+        play_ambient_loop(SMP_AMBIENT_SPACE);
+        break;
+    default:
+        level_stop_sample(0, SMP_AMBIENT_SPACE);
+        level_stop_sample(0, SMP_AMBIENT_CITY);
+        level_stop_sample(0, SMP_AMBIENT_RAIN);
+        break;
+    }
+}
+
+// Camera ------------------------------------------------------------------------------
+
+void game_set_cam_starting_location_xz(void)
+{
+    s16 x = 0x4000, z = 0x4000;
+    Thing *p_agent = player_agent_person(local_player_no % PLAYERS_LIMIT, 0);
+    if (p_agent != nullptr) {
+        s16 y;
+        get_thing_position_mapcoords(&x, &y, &z, p_agent->SelfIndex);
+    }
+    engn_xc = 0x8000 - x;
+    engn_zc = 0x8000 - z;
+    s16 cx, cz;
+    if (level_misc_get_starting_camera_pos(&cx, &cz)) {
+        engn_xc = cx;
+        engn_zc = cz;
+        return;
+    }
+    s16 pick = search_things_for_type_farthest_from_xz(x, z, TT_BUILDING, SubTT_BLD_MGUN);
+    if (pick <= 0)
+        pick = search_things_for_type_farthest_from_xz(x, z, TT_BUILDING, SubTT_BLD_BILLBOARD);
+    if (pick > 0) {
+        s16 y;
+        get_thing_position_mapcoords(&cx, &y, &cz, pick);
+        engn_xc = cx;
+        engn_zc = cz;
+    }
+}
+
+void game_set_cam_track_thing_xz(s16 tng_idx)
+{
+    s16 x, y, z;
+    get_thing_position_mapcoords(&x, &y, &z, tng_idx);
+    ingame.TrackX = x;
+    ingame.TrackZ = z;
+}
+
+void game_set_cam_track_player_agent_xz(u8 plyr, u16 plagent)
+{
+    Thing *p_agent = player_agent_person(plyr, plagent);
+    if (p_agent != nullptr)
+        game_set_cam_track_thing_xz(p_agent->SelfIndex);
+}
+
+TqBool game_cam_tracked_thing_is_player_agent(void)
+{
+    s16 idx = ingame.TrackThing;
+    if (idx <= 0 || idx >= THINGS_LIMIT)
+        return false;
+    return (things[idx].Flag & TngF_PlayerAgent) != 0;
+}
+
+// Random seed --------------------------------------------------------------------------
+
+void init_random_seed(void)
+{
+    if (in_network_game) {
+        mission_open[1] = ingame.CurrentMission;
+        mission_state[1] = 0;
+        mission_open[2] = 0;
+        mission_state[2] = 0;
+        if (net_local_player_hosts_the_game())
+            lqSeed = game_time_of_day_seed();
+        net_immediate_random_seed_sync();
+    } else {
+        lqSeed = game_time_of_day_seed();
+    }
+    things_net_random_seed = lqSeed;
+}
+
+void init_random_seed_default(void) { lqSeed = LQ_SEED_INITIAL; }
+
+// Unseen turns -------------------------------------------------------------------------------
+
+void blind_progress_game(u32 turns)
+{
+    for (u32 i = 0; i < turns; i++) {
+        process_things();
+        process_explode();
+        gameturn++;
+    }
+}
+
+void preprogress_game_turns(void)
+{
+    TqBool explode_was_set = (ingame.Flags & GamF_ExplodeFaces) != 0;
+    u8 exec_before = execute_commands;
+    ingame.Flags |= GamF_ExplodeFaces;
+    execute_commands = 1;
+    const Mission *p_missi = current_mission_record(__func__);
+    blind_progress_game((p_missi != nullptr) ? p_missi->PreProcess : 0);
+    execute_commands = exec_before;
+    if (!explode_was_set)
+        ingame.Flags &= ~GamF_ExplodeFaces;
+}
+
+// Mission starts ---------------------------------------------------------------------------
+
+void prep_single_mission(void)
+{
+    load_missions(background_type);
+    if (ingame.CurrentMission >= next_mission) {
+        LqErrorLog("KRVN: %s: Mission %hu not among the %hu missions of campaign %d, start skipped\n", __func__,
+            ingame.CurrentMission, next_mission, (int)background_type);
+        return;
+    }
+    load_objectives_text();
+    if (PacketRecord_IsPlayback()) {
+        PacketRecord_OpenRead();
+        packet_read_whole_player_init();
+    }
+    init_game(0);
+    preprogress_game_turns();
+    if (!in_network_game && PacketRecord_IsRecord()) {
+        PacketRecord_OpenWrite();
+        packet_write_whole_player_init();
+    }
+    prep_multicolor_sprites();
+    LqScreenClear(0);
+    generate_shadows_for_multicolor_sprites();
+    adjust_mission_engine_to_video_mode();
+    embanim_reinit(1);
+    embanim_do_next_frame(1);
+}
+
+void restart_back_into_mission(u16 missi)
+{
+    if (missi >= MISSIONS_MAX_COUNT || missi >= next_mission) {
+        LqErrorLog("KRVN: %s: Mission %hu not among the %hu missions, restart skipped\n", __func__, missi,
+            next_mission);
+        return;
+    }
+    u8 reload = (missi == ingame.CurrentMission) ? 1 : 0;
+    mission_result = 0;
+    ingame.MissionEndCountdown = 0;
+    ingame.CurrentMission = missi;
+    Mission *p_missi = &mission_list[missi];
+    p_missi->Complete = 0;
+    change_current_map(p_missi->MapNo);
+    map_lights_update();
+    if (ingame.GameMode == GamM_SingleMission)
+        execute_commands = 0;
+    engn_yc = 0;
+    init_game(reload);
+    init_random_seed_default();
+    if (!in_network_game && PacketRecord_IsRecord()) {
+        PacketRecord_Close();
+        PacketRecord_OpenWrite();
+        packet_write_whole_player_init();
+    }
+    preprogress_game_turns();
+}
+
+// Engine start values ----------------------------------------------------------------------
+
+void ASM_init_engine()
+{
+    p_current_sort_sprite = game_sort_sprites;
+    p_current_draw_item = (game_draw_list != nullptr) ? &game_draw_list[1] : nullptr;
+    calc_bul_offsets();
+    engn_xc = 0x3C80;
+    engn_zc = 0x3780;
+    engn_yc = 0;
+    ingame.TrackX = (s16)engn_xc;
+    ingame.TrackZ = (s16)engn_zc;
+    word_19CC64 = (s16)((engn_xc & ~0xFF) - 128 * (s32)render_area_a);
+    word_19CC66 = (s16)((engn_zc & ~0xFF) - 128 * (s32)render_area_b);
+    setup_vecs(lqDisplay.WScreen, vec_tmap[0], lqDisplay.PhysicalScreenWidth, lqDisplay.PhysicalScreenWidth,
+        lqDisplay.PhysicalScreenHeight);
+    ingame.Flags |= GamF_HidePanels | GamF_ExplodeFaces | GamF_Unkn0040;
+}
+
+void init_engine() { ASM_init_engine(); }

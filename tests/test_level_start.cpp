@@ -1,0 +1,501 @@
+// Map change and level start: the sample mission started as "-m 0,1" does,
+// its turns repeated from one seed, a reload keeping the map; and on small
+// worlds the floor flags, the scene effect and ambient loops, the camera
+// start, the per-thing start, the load-time command marking and the seed.
+#include "thing_world_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "building.h"
+#include "campaign.h"
+#include "enginbckt.h"
+#include "engine_records.h"
+#include "enginprim.h"
+#include "engintxtr.h"
+#include "fx_install.h"
+#include "gameloop.h"
+#include "kv_process.h"
+#include "level.h"
+#include "lvfiles.h"
+#include "lvfiles_map.h"
+#include "people.h"
+#include "renderer.h"
+#include "sound.h"
+#include "weapon.h"
+
+namespace {
+
+// --- The sample mission, started through the program's own start-up in a
+// child process; the checks run at the first wait of the main loop.
+
+std::vector<std::string> failures;
+
+void check(bool ok, const std::string &what)
+{
+    if (!ok)
+        failures.push_back(what);
+}
+
+size_t count_of(const std::string &text, const char *what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// One mission start from a seed, then `turns` turns; the turn checksums.
+std::vector<u32> play_from_seed(u32 seed, int turns)
+{
+    lqSeed = seed;
+    init_game(0);
+    preprogress_game_turns();
+    std::vector<u32> sums;
+    for (int t = 0; t < turns; t++) {
+        process_things();
+        process_explode();
+        sums.push_back(ingame.TurnChecksum);
+        gameturn++;
+    }
+    return sums;
+}
+
+[[noreturn]] void check_started_sample(s64)
+{
+    std::string log = read_text_file("error.log");
+    check(log.find("Error: ") == std::string::npos, "no error lines at start:\n" + log);
+    check(current_map == 1 && current_level == 1, "map 1 and level 1 loaded");
+    check(ingame.DisplayMode == DpM_ENGINEPLY, "the mission view is shown");
+    check(ingame.GameMode == GamM_SingleMission, "a single mission");
+    check(gameturn == 1, "without unseen turns the first turn is turn 1, got " + std::to_string(gameturn));
+    check(execute_commands == 1, "commands run");
+    check(playable_agents == 4, "four agents, got " + std::to_string(playable_agents));
+    u8 group = level_def.PlayableGroups[0];
+    for (int slot = 0; slot < 4; slot++) {
+        Thing *p_agent = player_agent_person(0, slot);
+        check(p_agent != nullptr, "agent " + std::to_string(slot) + " is a person");
+        if (p_agent == nullptr)
+            continue;
+        check((p_agent->Flag & PF_PLAYER_AGENT) != 0, "agent mark of slot " + std::to_string(slot));
+        check(p_agent->U.UPerson.ComCur == slot, "ComCur of slot " + std::to_string(slot));
+        check(p_agent->U.UPerson.Group == group, "the agent comes from the player's group");
+    }
+    check(ingame.LocalPlayerGroup == group, "the local player's group");
+    check(ingame.TrackX != 0 || ingame.TrackZ != 0, "the camera tracks the first agent");
+
+    // The level's 3D marks: set back by the end of the level, saved again
+    // with the reserved objects by the next start.
+    s32 saved = stored_l3d_next_object;
+    check(stored_level3d_inuse, "the level start saved the marks");
+    init_level_3d(1);
+    check(!stored_level3d_inuse && next_object == saved, "restore gives back the saved marks");
+    init_level_3d(0);
+    check(stored_level3d_inuse && stored_l3d_next_object == saved
+            && next_object == saved + LEVEL_RESERVED_OBJECTS,
+        "a new start saves them and makes the reserved objects");
+    init_level_3d(1);
+
+    // One seed, the same turns.
+    const int turns = 120;
+    std::vector<u32> a = play_from_seed(0x5EED1234u, turns);
+    std::vector<u32> b = play_from_seed(0x5EED1234u, turns);
+    check(a == b, "two plays from one seed give the same checksums");
+    size_t changes = 0;
+    for (int t = 1; t < turns; t++)
+        changes += a[t] != a[t - 1];
+    check(changes > 0, "the world moves during the turns");
+
+    // A reload of the mission keeps the map: with the map file gone, no load
+    // is attempted; a fresh start tries to load it and logs the failure.
+    size_t errors = count_of(read_text_file("error.log"), "Error: ");
+    std::filesystem::remove("maps/map001.mad");
+    init_game(1);
+    check(count_of(read_text_file("error.log"), "Error: ") == errors, "reload loads no map");
+    check(current_map == 1 && current_level == 1, "reload keeps map and level");
+    init_game(0);
+    check(count_of(read_text_file("error.log"), "Error: ") > errors, "a fresh start loads the map again");
+
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "LEVEL START CHECKS PASSED\n" : "LEVEL START CHECKS FAILED\n");
+    _exit(failures.empty() ? 0 : 1);
+}
+
+[[noreturn]] void start_sample_mission(const std::string &dir)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = check_started_sample;
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a4[] = "0,1";
+    char *argv[] = {arg0, a1, a2, a3, a4, nullptr};
+    game_main(5, argv);
+    _exit(46);
+}
+
+TEST(LevelStartSample, MissionOneStartsAndRepeatsItsTurns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("level_start");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(start_sample_mission(dir), ::testing::ExitedWithCode(0), "LEVEL START CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+// --- Small worlds.
+
+class LevelStart : public ThingWorld {
+protected:
+    std::vector<LevelMisc> miscs = std::vector<LevelMisc>(LEVEL_MISCS_COUNT);
+    std::vector<Command> cmds = std::vector<Command>(64);
+    u32 old_cmd_limit = 0;
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        game_level_miscs = miscs.data();
+        game_commands = cmds.data();
+        old_cmd_limit = game_commands_limit;
+        game_commands_limit = (u32)cmds.size();
+        next_command = 1;
+        ingame.CurrentMission = 1;
+        mission_list[1] = Mission{};
+        local_player_no = 0;
+    }
+    void TearDown() override
+    {
+        game_level_miscs = nullptr;
+        game_commands = nullptr;
+        game_commands_limit = old_cmd_limit;
+        next_command = 0;
+        mission_list[1] = Mission{};
+        level_stop_sample = stop_sample_using_heap;
+        level_play_sample = play_sample_using_heap;
+        ThingWorld::TearDown();
+    }
+    s16 make_person(s32 mx, s32 mz, u8 group)
+    {
+        s16 i = make_thing(TT_PERSON, 1, mx, mz);
+        things[i].U.UPerson.Group = group;
+        return i;
+    }
+};
+
+TEST_F(LevelStart, FloorFlagsFollowTheMap)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    struct Case {
+        s16 map;
+        u32 before, after;
+    } cases[] = {
+        {11, 0x0, 0x1}, {11, 0x2, 0x1}, {9, 0x0, 0x2}, {9, 0x1, 0x2}, {3, 0x3, 0x0}, {3, 0x7, 0x4},
+    };
+    for (const Case &c : cases) {
+        render_floor_flags = c.before;
+        change_current_map(c.map);
+        EXPECT_EQ(render_floor_flags, c.after) << "map " << c.map << " from " << c.before;
+        EXPECT_EQ(current_map, (u16)c.map);
+    }
+    std::filesystem::current_path(old);
+    render_floor_flags = 0;
+}
+
+struct SampleCall {
+    bool play;
+    u16 sample;
+    bool operator==(const SampleCall &o) const { return play == o.play && sample == o.sample; }
+};
+std::vector<SampleCall> sample_calls;
+
+TEST_F(LevelStart, SceneEffectAndAmbientByAtmosphere)
+{
+    level_stop_sample = [](s16, u16 smp) { sample_calls.push_back({false, smp}); };
+    level_play_sample = [](s16 src, u16 smp, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+        EXPECT_EQ(src, 0);
+        EXPECT_EQ(vol, 64);
+        EXPECT_EQ(pan, 64);
+        EXPECT_EQ(pitch, 100);
+        EXPECT_EQ(loop, -1);
+        EXPECT_EQ(type, 2);
+        sample_calls.push_back({true, smp});
+    };
+    const SampleCall S78{false, 78}, S8{false, 8}, S77{false, 77}, P77{true, 77}, P8{true, 8}, P78{true, 78};
+    struct Case {
+        u8 atmosphere;
+        s16 effect;
+        std::vector<SampleCall> calls;
+    } cases[] = {
+        {0x11, 0, {S78, S78, S77, P8}},  // earth, sunny
+        {0x21, 1, {S78, S78, S8, P77}},  // earth, rain
+        {0x31, 2, {S78, S78, S77, P8}},  // earth, snow
+        {0x01, 0, {S78, S78, S77, P8}},  // earth, no weather
+        {0x22, 3, {S8, S77, P78}},       // space: rain means nothing there
+        {0x13, 0, {S8, S77, P78}},       // moon
+        {0x00, 0, {S78, S8, S77}},
+        {0x24, 0, {S78, S8, S77}},
+    };
+    for (const Case &c : cases) {
+        mission_list[1].Atmosphere = c.atmosphere;
+        sample_calls.clear();
+        gamep_scene_effect_type = 99;
+        gamep_scene_effect_intensity = 0;
+        setup_ingame_scene_effect();
+        start_ingame_ambient_sound();
+        EXPECT_EQ(gamep_scene_effect_type, c.effect) << "atmosphere " << (int)c.atmosphere;
+        EXPECT_EQ(gamep_scene_effect_intensity, 1000);
+        EXPECT_TRUE(sample_calls == c.calls) << "atmosphere " << (int)c.atmosphere;
+    }
+}
+
+TEST_F(LevelStart, CameraStartPrefersLevelPointThenGunThenBillboard)
+{
+    struct Case {
+        bool agent, misc, guns, boards;
+        s32 x, z;
+    } cases[] = {
+        {false, false, false, false, 0x8000 - 0x4000, 0x8000 - 0x4000},
+        {true, false, false, false, 0x8000 - 2000, 0x8000 - 3000},
+        {true, false, false, true, 10000, 9000},  // the farther billboard
+        {true, false, true, true, 500, 12000},    // the farther gun wins over billboards
+        {true, true, true, true, 777, 888},       // the level's point wins over all
+        {false, false, true, false, 3000, 4000},  // farthest from (0x4000, 0x4000)
+    };
+    for (const Case &c : cases) {
+        init_things();
+        miscs.assign(LEVEL_MISCS_COUNT, LevelMisc{});
+        players[0] = Player{};
+        if (c.agent) {
+            s16 a = make_person(2000, 3000, 1);
+            players[0].Agents[0] = (u16)a;
+        }
+        if (c.misc) {
+            miscs[3].Type = LvMsc_MGUN;
+            miscs[3].X = 777;
+            miscs[3].Z = 888;
+        }
+        if (c.guns) {
+            make_thing(TT_BUILDING, SubTT_BLD_MGUN, 3000, 4000);
+            make_thing(TT_BUILDING, SubTT_BLD_MGUN, 500, 12000);
+        }
+        if (c.boards) {
+            make_thing(TT_BUILDING, SubTT_BLD_BILLBOARD, 10000, 9000);
+            make_thing(TT_BUILDING, SubTT_BLD_BILLBOARD, 2500, 3500);
+        }
+        build_same_type_headers();
+        game_set_cam_starting_location_xz();
+        EXPECT_EQ(engn_xc, c.x) << c.agent << c.misc << c.guns << c.boards;
+        EXPECT_EQ(engn_zc, c.z) << c.agent << c.misc << c.guns << c.boards;
+    }
+}
+
+TEST_F(LevelStart, CameraTracksAgentAndKnowsAgents)
+{
+    s16 a = make_person(4000, 5000, 1);
+    s16 other = make_person(1000, 1000, 2);
+    players[0].Agents[1] = (u16)a;
+    game_set_cam_track_player_agent_xz(0, 1);
+    EXPECT_EQ(ingame.TrackX, 4000);
+    EXPECT_EQ(ingame.TrackZ, 5000);
+    game_set_cam_track_player_agent_xz(0, 2); // empty slot: the track stays
+    EXPECT_EQ(ingame.TrackX, 4000);
+    things[a].Flag |= PF_PLAYER_AGENT;
+    for (s16 track : {a, other, (s16)0, (s16)-5, (s16)2000}) {
+        ingame.TrackThing = track;
+        EXPECT_EQ(game_cam_tracked_thing_is_player_agent(), track == a) << track;
+    }
+}
+
+// The middle of a tile, in map units.
+constexpr s32 T(s32 tile) { return tile * 256 + 128; }
+
+TEST_F(LevelStart, PerThingStart)
+{
+    s16 walker = make_person(T(10), T(10), 3);
+    s16 agent = make_person(T(11), T(10), 3);
+    s16 dead = make_person(T(12), T(10), 3);
+    s16 away = make_person(T(13), T(10), 4);
+    s16 car = make_thing(TT_VEHICLE, 1, T(14), T(10));
+    s16 parked = make_thing(TT_VEHICLE, 1, T(15), T(10));
+    s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, T(16), T(10));
+    s16 hidden_house = make_thing(TT_BUILDING, 1, T(17), T(10));
+    for (s16 p : {walker, agent, dead, away}) {
+        Thing &t = things[p];
+        t.U.UPerson.ComHead = 7;
+        t.U.UPerson.ComCur = 3;
+        t.U.UPerson.CurrentWeapon = 5;
+        t.U.UPerson.PathIndex = 9;
+        t.RelatedThing = 4;
+        t.U.UPerson.AreaCommand = 6;
+        t.U.UPerson.Target2 = 8;
+        t.U.UPerson.EffectiveGroup = 30;
+        t.PTarget = 12;
+        t.U.UPerson.WeaponsCarried = 0x1;
+        t.State = 5;
+        t.Flag2 |= TgF2_Unkn20000000;
+    }
+    things[agent].Flag |= PF_PLAYER_AGENT;
+    things[dead].Flag |= PF_DESTROYED;
+    things[away].Flag2 |= TgF2_Unkn1000000;
+    things[parked].Flag2 |= TgF2_Unkn1000000;
+    things[gun].Flag |= TngF_Trigger;
+    things[gun].PTarget = 3;
+    things[gun].U.UObject.Group = 6;
+    things[gun].U.UObject.EffectiveGroup = 9;
+    things[hidden_house].Flag |= TngF_Trigger;
+    things[hidden_house].Flag2 |= TgF2_Unkn1000000;
+    thing_groups_clear_all_actions();
+
+    init_level_unknsub01();
+
+    struct Expect {
+        s16 idx;
+        s16 state, comcur;
+        bool pending, on_map, flag2_20000000;
+    } expects[] = {
+        {walker, NONE_STATE, 7, true, true, false},
+        {agent, NONE_STATE, 0, false, true, false},
+        {dead, DEAD, 7, true, true, false},
+        {away, NONE_STATE, 7, true, false, true},
+    };
+    for (const Expect &e : expects) {
+        const Thing &t = things[e.idx];
+        EXPECT_EQ(t.State, e.state) << e.idx;
+        EXPECT_EQ(t.U.UPerson.ComCur, e.comcur) << e.idx;
+        EXPECT_EQ((t.Flag & PF_INIT_COMMAND) != 0, e.pending) << e.idx;
+        EXPECT_EQ((t.Flag2 & TgF2_Unkn20000000) != 0, e.flag2_20000000) << e.idx;
+        std::vector<s16> cell = chain(t.X >> 16, t.Z >> 16);
+        EXPECT_EQ(std::find(cell.begin(), cell.end(), e.idx) != cell.end(), e.on_map) << e.idx;
+        EXPECT_EQ(t.U.UPerson.CurrentWeapon, 0);
+        EXPECT_EQ(t.U.UPerson.PathIndex, 0);
+        EXPECT_EQ(t.RelatedThing, 0);
+        EXPECT_EQ(t.U.UPerson.AreaCommand, 0);
+        EXPECT_EQ(t.U.UPerson.Target2, 0);
+        EXPECT_EQ(t.U.UPerson.EffectiveGroup, t.U.UPerson.Group);
+        EXPECT_EQ(t.PTarget, 0u);
+        EXPECT_EQ(t.U.UPerson.WeaponsCarried, 0x400001u);
+    }
+    EXPECT_EQ(group_actions[3].Alive, 2) << "the walker and the agent; not the dead";
+    EXPECT_EQ(group_actions[4].Alive, 0) << "off the map does not count";
+    EXPECT_EQ(chain(14, 10), std::vector<s16>{car});
+    EXPECT_TRUE(chain(15, 10).empty());
+    EXPECT_EQ(things[gun].Flag & TngF_Trigger, 0u);
+    EXPECT_EQ(things[gun].PTarget, 0u);
+    EXPECT_EQ(things[gun].U.UObject.EffectiveGroup, 6);
+    EXPECT_EQ(chain(16, 10), std::vector<s16>{gun});
+    EXPECT_EQ(things[hidden_house].Flag & TngF_Trigger, 0u);
+    EXPECT_TRUE(chain(17, 10).empty());
+}
+
+TEST_F(LevelStart, CommandMarkingFlagsUntilsAndTheirSteps)
+{
+    // A list: go, until, until, go, until; the first command is an UNTIL in
+    // the second person's list.
+    auto add = [](u8 type, u16 next) {
+        u16 i = next_command++;
+        game_commands[i] = Command{};
+        game_commands[i].Type = type;
+        game_commands[i].Next = next;
+        return i;
+    };
+    u16 c5 = add(TNG_CMD_UNTIL_TIME, 0);
+    u16 c4 = add(TNG_CMD_GO_TO_POINT, c5);
+    u16 c3 = add(TNG_CMD_UNTIL_P_V_DEAD, c4);
+    u16 c2 = add(TNG_CMD_UNTIL_TIME, c3);
+    u16 c1 = add(TNG_CMD_GO_TO_POINT, c2);
+    u16 d1 = add(TNG_CMD_UNTIL_TIME, 0);
+    // A list that runs in a circle ends too.
+    u16 e2 = add(TNG_CMD_UNTIL_TIME, 0);
+    u16 e1 = add(TNG_CMD_GO_TO_POINT, e2);
+    game_commands[e2].Next = e1;
+    things[make_person(10, 10, 1)].U.UPerson.ComHead = (s16)c1;
+    things[make_person(11, 10, 1)].U.UPerson.ComHead = (s16)d1;
+    things[make_person(12, 10, 1)].U.UPerson.ComHead = (s16)e1;
+    build_same_type_headers();
+
+    unkn_f_pressed_func();
+
+    struct Expect {
+        u16 cmd;
+        u32 flags;
+    } expects[] = {
+        {c1, CMDF_HAS_UNTIL}, {c2, CMDF_IS_UNTIL | CMDF_HAS_UNTIL}, {c3, CMDF_IS_UNTIL}, {c4, CMDF_HAS_UNTIL},
+        {c5, CMDF_IS_UNTIL}, {d1, CMDF_IS_UNTIL}, {e1, CMDF_HAS_UNTIL}, {e2, CMDF_IS_UNTIL},
+    };
+    for (const Expect &e : expects)
+        EXPECT_EQ(game_commands[e.cmd].Flags, e.flags) << "command " << e.cmd;
+    EXPECT_EQ(log_text().find("Infinite loop"), std::string::npos);
+}
+
+TEST_F(LevelStart, CommandMarkingStopsOnALoopedPersonList)
+{
+    s16 a = make_person(10, 10, 1);
+    s16 b = make_person(11, 10, 1);
+    build_same_type_headers();
+    things[a].SameTypeNext = b;
+    things[b].SameTypeNext = a;
+    unkn_f_pressed_func();
+    EXPECT_EQ(count_of(log_text(), "KRVN: unkn_f_pressed_func: Infinite loop in same type things list"), 1u);
+}
+
+TEST_F(LevelStart, UnseenTurnsRunThePreProcessCount)
+{
+    struct Case {
+        u16 preprocess;
+        u32 flags_before;
+        u32 turn_after;
+    } cases[] = {{0, 0, 1}, {5, 0, 6}, {3, GamF_ExplodeFaces, 4}};
+    for (const Case &c : cases) {
+        mission_list[1].PreProcess = c.preprocess;
+        gameturn = 1;
+        ingame.Flags = c.flags_before;
+        execute_commands = 0;
+        preprogress_game_turns();
+        EXPECT_EQ(gameturn, c.turn_after);
+        EXPECT_EQ(ingame.Flags & GamF_ExplodeFaces, c.flags_before);
+        EXPECT_EQ(execute_commands, 0);
+    }
+}
+
+u32 fixed_time_of_day() { return 43210; }
+
+TEST_F(LevelStart, SeedFromTheTimeOfDayHook)
+{
+    u32 (*real_hook)() = game_time_of_day_seed;
+    game_time_of_day_seed = fixed_time_of_day;
+    mission_open[1] = 7;
+    mission_state[1] = 1;
+    init_random_seed();
+    EXPECT_EQ(lqSeed, 43210u);
+    EXPECT_EQ(mission_open[1], 7) << "single player keeps the slots";
+    in_network_game = 1;
+    ingame.CurrentMission = 3;
+    mission_open[2] = 9;
+    mission_state[2] = -1;
+    lqSeed = 1;
+    init_random_seed();
+    EXPECT_EQ(lqSeed, 43210u) << "the host's seed";
+    EXPECT_EQ(mission_open[1], 3);
+    EXPECT_EQ(mission_state[1], 0);
+    EXPECT_EQ(mission_open[2], 0);
+    EXPECT_EQ(mission_state[2], 0);
+    in_network_game = 0;
+    init_random_seed_default();
+    EXPECT_EQ(lqSeed, 0xD15C1234u);
+    game_time_of_day_seed = real_hook;
+    for (int i = 0; i < 50; i++) {
+        mission_open[i] = 0;
+        mission_state[i] = 0;
+    }
+}
+
+} // namespace
