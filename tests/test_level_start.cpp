@@ -112,6 +112,25 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
         changes += a[t] != a[t - 1];
     check(changes > 0, "the world moves during the turns");
 
+    // A restart enters the mission again on a freshly loaded map and seeds
+    // with the fixed seed; a mission outside the campaign is refused.
+    mission_list[1].Complete = 1;
+    mission_result = 5;
+    ingame.MissionEndCountdown = 9;
+    ingame.DisplayMode = DpM_MENUS;
+    lqSeed = 77;
+    restart_back_into_mission(1);
+    check(ingame.CurrentMission == 1 && mission_list[1].Complete == 0 && mission_result == 0
+            && ingame.MissionEndCountdown == 0,
+        "restart resets the mission's outcome");
+    check(ingame.DisplayMode == DpM_ENGINEPLY && gameturn == 1 && current_map == 1 && current_level == 1,
+        "restart enters the mission view at turn 1");
+    check(lqSeed == LQ_SEED_INITIAL, "restart seeds with the fixed seed");
+    check(playable_agents == 4 && player_agent_person(0, 3) != nullptr, "restart places the agents again");
+    restart_back_into_mission(next_mission);
+    check(ingame.CurrentMission == 1 && read_text_file("error.log").find("restart skipped") != std::string::npos,
+        "a mission outside the campaign is refused");
+
     // A reload of the mission keeps the map: with the map file gone, no load
     // is attempted; a fresh start tries to load it and logs the failure.
     size_t errors = count_of(read_text_file("error.log"), "Error: ");
@@ -136,6 +155,11 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     if (chdir(dir.c_str()) != 0)
         _exit(45);
     game_sleep_until = check_started_sample;
+    // A "-m" start seeds nothing: its turns depend on start-up alone.
+    game_time_of_day_seed = []() -> u32 {
+        std::fprintf(stderr, "the time of day was read\n");
+        _exit(47);
+    };
     char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a4[] = "0,1";
     char *argv[] = {arg0, a1, a2, a3, a4, nullptr};
     game_main(5, argv);
@@ -496,6 +520,30 @@ TEST_F(LevelStart, SeedFromTheTimeOfDayHook)
         mission_open[i] = 0;
         mission_state[i] = 0;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelStart, EngineStartValues)
+{
+    u16 area_a = render_area_a, area_b = render_area_b;
+    render_area_a = 10;
+    render_area_b = 12;
+    ingame.Flags = GamF_MortalGame;
+    engn_yc = 500;
+    ASM_init_engine();
+    EXPECT_EQ(engn_xc, 0x3C80);
+    EXPECT_EQ(engn_zc, 0x3780);
+    EXPECT_EQ(engn_yc, 0);
+    EXPECT_EQ(ingame.TrackX, 0x3C80);
+    EXPECT_EQ(ingame.TrackZ, 0x3780);
+    EXPECT_EQ(word_19CC64, 0x3C00 - 128 * 10);
+    EXPECT_EQ(word_19CC66, 0x3700 - 128 * 12);
+    EXPECT_EQ(ingame.Flags, (u32)GamF_MortalGame | 0x20C0u);
+    render_area_a = area_a;
+    render_area_b = area_b;
 }
 
 } // namespace
