@@ -3,3 +3,8 @@
 #include "lqtypes.h"
 
 void play_intro();
+
+// --- Needed by the mission flow: the movies after a mission and the outro.
+void play_smacker(s32 movie);
+void play_smacker_then_back_to_engine(s32 movie);
+void init_outro();

@@ -9,10 +9,8 @@
 void init_engine() {}
 void prep_single_mission() {}
 
-// --- Needed by player control.
-void ASM_remove_agent(s32 cryo_no) { (void)cryo_no; }
-s32 ASM_add_agent(u32 weapons, u16 mods)
-{
-    (void)weapons, (void)mods;
-    return -1;
-}
+// --- Needed by the mission flow: the level start's 3D counters and the
+// restart of a mission from within play.
+#include "mission.h"
+void init_level_3d(u8 restore) { (void)restore; }
+void restart_back_into_mission(u16 missi) { (void)missi; }

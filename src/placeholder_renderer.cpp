@@ -136,3 +136,6 @@ s32 func_4225c(u16 object)
 s16 rain_drop_max_width;
 s16 snow_flake_max_size;
 s16 star_max_size;
+
+// --- Needed by the mission flow.
+u32 unkn_flags_01;

@@ -73,3 +73,7 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 {
     (void)source, (void)sample, (void)vol, (void)pan, (void)pitch, (void)loop, (void)type;
 }
+
+// --- Needed by the mission flow: nothing plays.
+void StopAllSamples() {}
+void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }

@@ -320,3 +320,11 @@ void read_weapons_conf_file(void)
     weapon_names[k] = TqNamedEnum{nullptr, 0};
     LqMemoryFree(text);
 }
+
+// --- Needed by the mission flow: no disguises; carried weapons sell for nothing.
+void process_clone_disguise(Thing *p_person) { (void)p_person; }
+s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
+{
+    (void)p_person;
+    return 0;
+}

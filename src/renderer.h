@@ -73,3 +73,6 @@ s32 func_4225c(u16 object);
 // --- Needed by the rules file: size limits of the rain, snow and star
 // drawing, which "rules.ini" sets.
 extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;
+
+// --- Needed by the mission flow: bit 0x1 is cleared when the outro starts.
+extern u32 unkn_flags_01;

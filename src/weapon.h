@@ -121,3 +121,8 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+// --- Needed by the mission flow: a disguise ends; the price of the weapons a
+// persuaded person carries.
+void process_clone_disguise(Thing *p_person);
+s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
