@@ -47,18 +47,19 @@ Objective *chain_objective(u16 objectv, u32 missi, const char *chain, const char
     return &game_used_objectives[objectv];
 }
 
-// Resets the statuses along a chain; the number reset.
-u32 reset_chain_statuses(u16 head, u32 missi, const char *chain)
+// Resets the statuses along a chain, at most MISSION_INIT_OBJECTIVES_LIMIT;
+// whether more objectives follow them.
+TqBool reset_chain_statuses(u16 head, u32 missi, const char *chain)
 {
-    u32 n = 0;
-    for (u16 objectv = head; objectv != 0 && n < MISSION_INIT_OBJECTIVES_LIMIT; n++) {
+    u16 objectv = head;
+    for (u32 n = 0; objectv != 0 && n < MISSION_INIT_OBJECTIVES_LIMIT; n++) {
         Objective *p_objectv = chain_objective(objectv, missi, chain, "init_mission_states");
         if (p_objectv == nullptr)
-            break;
+            return false;
         p_objectv->Status = ObvStatu_UNDECIDED;
         objectv = p_objectv->Next;
     }
-    return n;
+    return objectv != 0;
 }
 
 // Whether one of the local player's agents in play is a living person.
@@ -184,10 +185,10 @@ void init_mission_states()
         return;
     }
     p_missi->BankTest = 0;
-    if (reset_chain_statuses(p_missi->SuccessHead, missi, "success") >= MISSION_INIT_OBJECTIVES_LIMIT)
+    if (reset_chain_statuses(p_missi->SuccessHead, missi, "success"))
         LqWarnLog("KRVN: %s: Over %d success objectives attached to mission %d\n", __func__,
             (int)MISSION_INIT_OBJECTIVES_LIMIT, (int)missi);
-    if (reset_chain_statuses(p_missi->FailHead, missi, "fail") >= MISSION_INIT_OBJECTIVES_LIMIT)
+    if (reset_chain_statuses(p_missi->FailHead, missi, "fail"))
         LqWarnLog("KRVN: %s: Over %d fail objectives attached to mission %d\n", __func__,
             (int)MISSION_INIT_OBJECTIVES_LIMIT, (int)missi);
 }

@@ -206,6 +206,29 @@ TEST_F(Missions, LevelStartResetsTheCurrentMission)
     EXPECT_NE(log_text().find("Ignored request for unallocated mission 10"), std::string::npos);
 }
 
+TEST_F(Missions, LevelStartResetsAtMostAHundred)
+{
+    struct Case {
+        int count;
+        bool logged;
+    };
+    const Case cases[] = {{100, false}, {101, true}};
+    for (const Case &c : cases) {
+        Mission &m = mission_list[1];
+        m.SuccessHead = 0;
+        next_used_objective = 1;
+        for (int k = 0; k < c.count; k++)
+            used[add_objective(&m.SuccessHead, 0, 0)].Status = ObvStatu_COMPLETED;
+        const size_t before = log_text().size();
+        init_mission_states();
+        EXPECT_EQ(log_text().find("Over 100 success objectives attached to mission 1", before) != std::string::npos,
+            c.logged) << c.count;
+        // The one beyond the hundred keeps its status: the last added heads the chain.
+        EXPECT_EQ(used[1].Status, c.count > 100 ? ObvStatu_COMPLETED : 0) << c.count;
+        EXPECT_EQ(used[2].Status, 0) << c.count;
+    }
+}
+
 TEST_F(Missions, ObjectiveIndexBeyondThePoolCutsTheChain)
 {
     Mission &m = mission_list[1];
