@@ -359,3 +359,5 @@ void packet_read_whole_player_init(void);
 void packet_write_whole_player_init(void);
 TqBool net_local_player_hosts_the_game(void);
 void net_immediate_random_seed_sync(void);
+// --- Needed by the mission flow: the lobby chat lines.
+void net_player_chat_init(void);

@@ -54,6 +54,16 @@ enum UserFlags : u16 {
     UsrF_Cheats = 0x0004,
 };
 
+// One blip of the scanner: a map point (map units times 256) and its blink
+// period, 0 for an unused record.
+struct ScannerBlip {
+    s32 X;
+    s32 Z;
+    u8 Period;
+    u8 Colour;
+};
+enum { SCANNER_BLIPS_COUNT = 16 };
+
 // The scanner (mini-map) state; the in-game interface owns its fields.
 struct ScannerState {
     s16 X1, Y1, X2, Y2;
@@ -64,6 +74,7 @@ struct ScannerState {
     u8 Contrast;
     u8 Width[200];
     u8 spare[2];
+    ScannerBlip Blips[SCANNER_BLIPS_COUNT];
 };
 
 // The single record of the running game. Nothing stores it whole: the layout

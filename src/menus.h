@@ -69,3 +69,32 @@ KV_RECORD_OFFSET(EmailItem, Mission, 4);
 #define BRIEFS_MAX_COUNT 12
 extern EmailItem brief_store[BRIEFS_MAX_COUNT];
 extern u16 next_brief;
+
+// --- Needed by the mission flow: the front-end state and steps that the
+// mission end and the new-game preparations set and call.
+extern u8 screentype;
+extern u8 game_system_screen;
+extern u8 reload_background_flag;
+extern u8 edit_flag;
+extern u8 redraw_screen_flag;
+extern u8 restore_savegame;
+extern u8 selected_net_user;
+extern u8 selected_net_session;
+extern u8 new_mail;
+extern u8 save_slot_base;
+// Kind 1 with a mission queues its brief; kind 0 with a negated mail number
+// queues that e-mail.
+void queue_up_new_mail(u8 kind, s16 number);
+void reset_frontend_player_state();
+void update_brief_screen_netscan_button(u16 text_id);
+void sysmnu_button_enable(u8 first, u8 count);
+void sysmnu_button_disable(u8 first, u8 count);
+// 0 when the mortal game was saved, non-zero when the save failed.
+int autosave_game();
+void alert_box_text_fmt(const char *fmt, ...);
+void update_sys_scr_shared_header(u8 screen);
+void switch_net_screen_boxes_to_initiate();
+void reset_world_screen_player_state();
+void net_grpaint_clear_op();
+// The cryo chamber's agent list takes the roster's count.
+void cryo_agent_list_box_set_count(u8 count);

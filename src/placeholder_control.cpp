@@ -2,9 +2,41 @@
 // are written: each function does the least its callers rely on.
 #include "control.h"
 
+#include "campaign.h"
+#include "display.h"
+#include "game.h"
+#include "mission.h"
+
 u8 local_player_no;
 
-void load_packet() {}
+// The turn's local input: for now only the mission step. While a mission is
+// shown, the mission is tested; once it has ended and its end-delay word asks
+// for it, the countdown runs, fading its last 29 turns, and at 0 the mission
+// is closed.
+void load_packet()
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY && ingame.DisplayMode != DpM_UNKN_3B)
+        return;
+    ingame.CurrentMissionState = (u16)test_missions(0);
+    const s16 state = (s16)ingame.CurrentMissionState;
+    if (state != 0 && !in_network_game && ingame.MissionEndCountdown == 0) {
+        const u16 missi = ingame.CurrentMission;
+        const u16 wait = (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? mission_list[missi].WaitToFade : 0;
+        if ((state > 0 && (wait & MisWtF_ON_SUCCESS)) || (state < 0 && (wait & MisWtF_ON_FAIL)))
+            ingame.MissionEndCountdown = wait & MisWtF_TURNS;
+    }
+    if (ingame.MissionEndCountdown != 0) {
+        if (ingame.MissionEndCountdown <= 29)
+            change_brightness(-2);
+        ingame.MissionEndCountdown--;
+        if (ingame.MissionEndCountdown == 0) {
+            init_level_3d(1);
+            if (is_single_game)
+                exit_game = 1;
+            mission_over();
+        }
+    }
+}
 void game_process_orbital_station_explode() {}
 void LqNetworkReset() {}
 void PacketRecord_Close() {}
@@ -74,3 +106,5 @@ void packet_read_whole_player_init(void) {}
 void packet_write_whole_player_init(void) {}
 TqBool net_local_player_hosts_the_game(void) { return true; }
 void net_immediate_random_seed_sync(void) {}
+// --- Needed by the mission flow: no lobby chat yet.
+void net_player_chat_init(void) {}

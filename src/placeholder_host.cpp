@@ -27,3 +27,9 @@ void game_option_inc(int option) { (void)option; }
 
 // --- Needed by level start: the camera of the outro.
 void ASM_traffic_unkn_func_01(void) {}
+// --- Needed by the mission flow: no movies yet.
+void play_smacker(s32 movie) { (void)movie; }
+void play_smacker_then_back_to_engine(s32 movie) { (void)movie; }
+void init_outro() {}
+// --- Needed by the mission flow: the save slot names of the storage screen.
+void load_save_slot_names() {}

@@ -111,3 +111,27 @@ char *memload_netscan_text = memload_netscan_text_buf;
 char *memload_city_prop_text = memload_city_prop_text_buf;
 EmailItem brief_store[BRIEFS_MAX_COUNT];
 u16 next_brief;
+// --- Needed by the mission flow: no mails, screens or boxes yet; the state
+// the steps set is kept.
+u8 screentype;
+u8 game_system_screen;
+u8 reload_background_flag;
+u8 edit_flag;
+u8 redraw_screen_flag;
+u8 restore_savegame;
+u8 selected_net_user;
+u8 selected_net_session;
+u8 new_mail;
+u8 save_slot_base;
+void queue_up_new_mail(u8 kind, s16 number) { (void)kind, (void)number; }
+void reset_frontend_player_state() {}
+void update_brief_screen_netscan_button(u16 text_id) { (void)text_id; }
+void sysmnu_button_enable(u8 first, u8 count) { (void)first, (void)count; }
+void sysmnu_button_disable(u8 first, u8 count) { (void)first, (void)count; }
+int autosave_game() { return (ingame.Flags & GamF_MortalGame) ? 0 : 1; }
+void alert_box_text_fmt(const char *fmt, ...) { (void)fmt; }
+void update_sys_scr_shared_header(u8 screen) { (void)screen; }
+void switch_net_screen_boxes_to_initiate() {}
+void reset_world_screen_player_state() {}
+void net_grpaint_clear_op() {}
+void cryo_agent_list_box_set_count(u8 count) { (void)count; }

@@ -142,3 +142,5 @@ void shield_frames_init(void) {}
 void scene_post_effect_rain_init(void) {}
 void generate_shadows_for_multicolor_sprites(void) {}
 void ASM_map_lights_update(void) {}
+// --- Needed by the mission flow.
+u32 unkn_flags_01;

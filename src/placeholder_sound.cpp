@@ -77,3 +77,5 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 // --- Needed by level start.
 void StopAllSamples(void) {}
 void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }
+// --- Needed by the mission flow: nothing plays.
+void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }

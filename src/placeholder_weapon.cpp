@@ -324,3 +324,10 @@ void read_weapons_conf_file(void)
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
 void ASM_find_the_tall_buildings(void) {}
+// --- Needed by the mission flow: no disguises; carried weapons sell for nothing.
+void process_clone_disguise(Thing *p_person) { (void)p_person; }
+s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
+{
+    (void)p_person;
+    return 0;
+}

@@ -83,3 +83,5 @@ void scene_post_effect_rain_init(void);
 void generate_shadows_for_multicolor_sprites(void);
 void map_lights_update(void);
 void ASM_map_lights_update(void);
+// --- Needed by the mission flow: bit 0x1 is cleared when the outro starts.
+extern u32 unkn_flags_01;

@@ -60,3 +60,6 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 // --- Needed by level start.
 void StopAllSamples(void);
 void StartMusic(s32 song, u8 volume);
+// --- Needed by the mission flow.
+// Ramps the song's volume over ms milliseconds.
+void SetMusicVolume(s32 volume, s32 ms);

@@ -9,3 +9,5 @@ void read_user_settings();
 // The brightness option, -63..63.
 extern s16 user_sel_brightness;
 void game_option_inc(int option);
+// --- Needed by the mission flow: the storage screen's save slot names.
+void load_save_slot_names();

@@ -128,3 +128,7 @@ void init_crater_textures(void);
 void ASM_init_crater_textures(void);
 void find_the_tall_buildings(void);
 void ASM_find_the_tall_buildings(void);
+// --- Needed by the mission flow: a disguise ends; the price of the weapons a
+// persuaded person carries.
+void process_clone_disguise(Thing *p_person);
+s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
