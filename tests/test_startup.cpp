@@ -88,6 +88,25 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
                                                                          << run.log;
 }
 
+// "-m 0,1" and "-m 0,2" play the sample campaign's missions to their end
+// without input: the first through its timers, the second through its fail
+// timer; the program then closes by itself.
+TEST(Startup, SingleMissionRunsEndByThemselves)
+{
+    std::string dir = make_installation("single_mission");
+    for (const char *mission : {"0,1", "0,2"}) {
+        GameRun run = run_game(dir, {"-W", "-q", "-m", mission}, 0);
+        EXPECT_FALSE(run.res.timed_out) << mission;
+        EXPECT_EQ(run.res.exit_code, 0) << mission << run.res.out << run.log;
+        EXPECT_LT(run.ms, 20000) << mission;
+        expect_in_order(run.log,
+            {"Sync: Application: nimbrel ver 0.3.8.4358 (standard release)",
+             mission[2] == '1' ? "Mission 1 has no slot; initing anyway" : "Mission 2 has no slot; initing anyway",
+             "Sync: Application: nimbrel ver 0.3.8.4358 closing"});
+        EXPECT_EQ(run.log.find("Error: "), std::string::npos) << mission << run.log;
+    }
+}
+
 TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)
 {
     std::string dir = make_installation("nopal");

@@ -1,0 +1,127 @@
+// The sample campaign's missions played from the command line to their end
+// through the program's own start-up, main loop and shut-down: the outcome
+// each leaves in the campaign state, and the same turns from run to run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "campaign.h"
+#include "control.h"
+#include "fx_conf.h"
+#include "fx_install.h"
+#include "game.h"
+#include "gameloop.h"
+#include "kv_process.h"
+#include "mission.h"
+
+namespace {
+
+u16 run_mission;
+std::string sums_path;
+bool started;
+s32 credits_at_start;
+std::vector<u32> turn_sums;
+
+// Called once a turn by the main loop instead of its wait: no real time
+// passes, and each turn's checksum is kept.
+void record_turn(s64)
+{
+    if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
+        started = true;
+        credits_at_start = ingame.Credits;
+    }
+    if (started)
+        turn_sums.push_back(ingame.TurnChecksum);
+}
+
+// Runs at the program's exit: the checks on the ended mission, then the
+// checksum sequence written beside the installation for the parent.
+void check_outcome()
+{
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string &what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    const Mission &m = mission_list[run_mission];
+    check(started, "the mission view was reached");
+    check(ingame.DisplayMode == DpM_MENUS, "the mission end switched to the menus");
+    if (run_mission == 1) {
+        check(m.Complete == 1, "mission 1 complete, got " + std::to_string(m.Complete));
+        check(find_mission_state_slot(1) == 0, "the done mission's slot is closed");
+        check(find_mission_state_slot(2) != 0 && get_mission_state_using_state_slot(2) == 0,
+            "the success trigger opened mission 2");
+        check(ingame.Credits - credits_at_start >= FX_MISSION1_CASH,
+            "the cash reward was paid, gain " + std::to_string(ingame.Credits - credits_at_start));
+        // A command-line start makes no new game, so the roster may be
+        // empty; ending any mission with an empty roster ends the game.
+        check(ingame.GameOver == (cryo_agents.NumAgents == 0 ? 1 : 0), "the game over rule after a success");
+    } else {
+        s16 slot = (s16)find_mission_state_slot(2);
+        check(slot != 0 && mission_state[slot] == -1, "mission 2's slot holds the failure");
+        check(m.Complete == -1, "mission 2 failed, got " + std::to_string(m.Complete));
+        check(ingame.Credits == credits_at_start, "a failure pays nothing");
+        check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
+    }
+    std::ofstream sums(sums_path);
+    for (u32 s : turn_sums)
+        sums << s << "\n";
+    sums.close();
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "MISSION RUN CHECKS PASSED\n" : "MISSION RUN CHECKS FAILED\n");
+    std::fflush(stderr);
+    _exit(failures.empty() ? 0 : 1);
+}
+
+[[noreturn]] void play_sample_mission(const std::string &dir, u16 missi, const std::string &sums_file)
+{
+    sums_path = sums_file;
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    run_mission = missi;
+    game_sleep_until = record_turn;
+    std::atexit(check_outcome);
+    std::string which = "0," + std::to_string(missi);
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m";
+    std::vector<char> a4(which.begin(), which.end());
+    a4.push_back('\0');
+    char *argv[] = {arg0, a1, a2, a3, a4.data(), nullptr};
+    game_main(5, argv);
+    std::exit(0);
+}
+
+std::string sums_of_run(u16 missi, int run)
+{
+    std::string dir = make_temp_dir("mission_run");
+    std::string sums_file = dir + "/turn_sums_" + std::to_string(run) + ".txt";
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(play_sample_mission(dir, missi, sums_file), ::testing::ExitedWithCode(0), "MISSION RUN CHECKS PASSED");
+    std::string sums = read_text_file(sums_file);
+    std::filesystem::remove_all(dir);
+    return sums;
+}
+
+TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
+{
+    // The child forks from here and shares the installation's path.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (u16 missi : {1, 2}) {
+        SCOPED_TRACE(missi);
+        std::string a = sums_of_run(missi, 0);
+        std::string b = sums_of_run(missi, 1);
+        EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
+        EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
+    }
+}
+
+} // namespace
