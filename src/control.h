@@ -345,3 +345,7 @@ void net_unkn_check_1(void);
 // line between two map points in the 3D view.
 extern s32 mouse_map_x, mouse_map_z;
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+
+// --- Needed by the user settings: no extra local users, mouse control for
+// all four users of the local player.
+void set_default_player_control();

@@ -69,3 +69,51 @@ KV_RECORD_OFFSET(EmailItem, Mission, 4);
 #define BRIEFS_MAX_COUNT 12
 extern EmailItem brief_store[BRIEFS_MAX_COUNT];
 extern u16 next_brief;
+
+// --- Needed by save games and the game options: the mail queues and their
+// counters, the payload buffer, the alert box, the storage screen's state
+// and the projector speed option.
+#pragma pack(push, 1)
+struct NewMailItem {
+    u8 Day;
+    u8 Month;
+    u8 Year;
+    u8 Mission;  // mission number of a brief, or e-mail number
+    u8 Kind;     // bit 0 set: a brief
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(NewMailItem, 5);
+KV_RECORD_OFFSET(NewMailItem, Mission, 3);
+KV_RECORD_OFFSET(NewMailItem, Kind, 4);
+
+#define EMAILS_MAX_COUNT 25
+#define NEWMAILS_MAX_COUNT 29
+extern EmailItem email_store[EMAILS_MAX_COUNT];
+extern NewMailItem newmail_store[NEWMAILS_MAX_COUNT];
+extern u16 next_email;
+extern u16 old_mission_brief;
+extern u16 next_ref;
+extern u8 new_mail;
+
+// The payload buffer of save games: one 64 KiB texture page while the menus
+// run, null before.
+#define SAVE_GAME_BUFFER_SIZE 65536
+extern u8 *save_game_buffer;
+
+#define ALERT_TEXT_SIZE 256
+extern char alert_text[ALERT_TEXT_SIZE];
+extern u8 show_alert;
+void alert_box_text_fmt(const char *fmt, ...);
+
+extern u8 selected_agent;
+extern u8 screentype;
+extern u8 game_system_screen;
+extern u8 reload_background_flag;
+extern u8 restore_savegame;
+extern u8 game_projector_speed;
+void mark_system_menu_screen_boxes_redraw();
+void mark_sys_scr_shared_header_box_redraw();
+void mark_storage_screen_boxes_redraw();
+void reset_world_screen_player_state();
+void sysmnu_button_enable(int btnno, int count);
+void sysmnu_button_disable(int btnno, int count);

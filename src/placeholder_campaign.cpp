@@ -16,3 +16,7 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
+
+// --- Needed by save games.
+u16 mission_open[50];
+s16 mission_state[50];

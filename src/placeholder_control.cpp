@@ -51,3 +51,12 @@ void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
 {
     (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
 }
+
+// --- Needed by the user settings.
+void set_default_player_control()
+{
+    Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
+    p_player->DoubleMode = 0;
+    for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++)
+        user_input_control_mode_set(local_player_no % PLAYERS_LIMIT, user, 1);
+}

@@ -111,3 +111,34 @@ char *memload_netscan_text = memload_netscan_text_buf;
 char *memload_city_prop_text = memload_city_prop_text_buf;
 EmailItem brief_store[BRIEFS_MAX_COUNT];
 u16 next_brief;
+// --- Needed by save games and the game options.
+#include <cstdarg>
+EmailItem email_store[EMAILS_MAX_COUNT];
+NewMailItem newmail_store[NEWMAILS_MAX_COUNT];
+u16 next_email;
+u16 old_mission_brief;
+u16 next_ref;
+u8 new_mail;
+u8 *save_game_buffer;
+char alert_text[ALERT_TEXT_SIZE];
+u8 show_alert;
+void alert_box_text_fmt(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(alert_text, sizeof(alert_text), fmt, args);
+    va_end(args);
+    show_alert = 1;
+}
+u8 selected_agent;
+u8 screentype;
+u8 game_system_screen;
+u8 reload_background_flag;
+u8 restore_savegame;
+u8 game_projector_speed;
+void mark_system_menu_screen_boxes_redraw() {}
+void mark_sys_scr_shared_header_box_redraw() {}
+void mark_storage_screen_boxes_redraw() {}
+void reset_world_screen_player_state() {}
+void sysmnu_button_enable(int btnno, int count) { (void)btnno, (void)count; }
+void sysmnu_button_disable(int btnno, int count) { (void)btnno, (void)count; }

@@ -73,3 +73,14 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 {
     (void)source, (void)sample, (void)vol, (void)pan, (void)pitch, (void)loop, (void)type;
 }
+
+// --- Needed by the user settings and the game options.
+void set_default_sfx_settings()
+{
+    startscr_samplevol = 322;
+    startscr_midivol = 322;
+    startscr_cdvolume = 228;
+}
+void sfx_apply_samplevol(u16 vol) { (void)vol; }
+void sfx_apply_midivol(u16 vol) { (void)vol; }
+void sfx_apply_cdvolume(u16 vol) { (void)vol; }

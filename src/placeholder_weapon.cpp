@@ -320,3 +320,20 @@ void read_weapons_conf_file(void)
     weapon_names[k] = TqNamedEnum{nullptr, 0};
     LqMemoryFree(text);
 }
+
+// --- Needed by save games.
+void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks)
+{
+    for (u16 wtype = WEAPON_TYPES_COUNT - 1; wtype > 0; wtype--) {
+        u8 fp = weapon_fourpack_index(wtype);
+        if (fp >= 5)
+            continue;
+        u8 *p_count = &p_fourpacks[fp];
+        if (!weapons_has_weapon(*p_weapons, wtype))
+            *p_count = 0;
+        else if (*p_count == 0)
+            *p_count = 1;
+        else if (*p_count > 4)
+            *p_count = 4;
+    }
+}

@@ -56,3 +56,10 @@ SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 l
 // --- Needed by the embedded animation slots.
 // Plays a sample of the sample heap; source 0 for none.
 void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+
+// --- Needed by the user settings and the game options: the default volumes
+// and their application to the sound system (each clamped to 0..322).
+void set_default_sfx_settings();
+void sfx_apply_samplevol(u16 vol);
+void sfx_apply_midivol(u16 vol);
+void sfx_apply_cdvolume(u16 vol);

@@ -121,3 +121,7 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+// --- Needed by save games: brings an agent's four-pack counts in line with
+// its weapon set.
+void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);
