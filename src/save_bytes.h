@@ -5,8 +5,54 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "lqtypes.h"
+
+// A field of a packed stored record, by the record's address: its place, its
+// size and the size of one element (fields of packed records may lie at any
+// address, so they are reached through bytes, never through references).
+#define SAVE_FIELD(io, base, Rec, f) \
+    (io).field_at((base) + offsetof(Rec, f), sizeof(Rec::f), sizeof(std::remove_all_extents_t<decltype(Rec::f)>))
+
+// Little-endian value of n bytes (1, 2 or 4) and back.
+inline u32 save_get_le(const u8 *p, size_t n)
+{
+    u32 v = 0;
+    for (size_t k = 0; k < n; k++)
+        v |= (u32)p[k] << (8 * k);
+    return v;
+}
+inline void save_put_le(u8 *p, size_t n, u32 v)
+{
+    for (size_t k = 0; k < n; k++)
+        p[k] = (u8)(v >> (8 * k));
+}
+// A value of n bytes (1, 2 or 4) as it lies in memory, and back.
+inline u32 save_load_host(const u8 *p, size_t n)
+{
+    if (n == 1)
+        return p[0];
+    if (n == 2) {
+        u16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void save_store_host(u8 *p, size_t n, u32 v)
+{
+    if (n == 1) {
+        p[0] = (u8)v;
+    } else if (n == 2) {
+        u16 w = (u16)v;
+        std::memcpy(p, &w, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
 
 struct SaveReader {
     std::span<const u8> data;
@@ -47,7 +93,17 @@ struct SaveReader {
         const u8 *p = take(4);
         return p ? ((u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24)) : 0;
     }
-    // Field helpers with one name for reading and writing (see SaveWriter).
+    // A field of `size` bytes made of elements of `elem` bytes, at dst.
+    void field_at(u8 *dst, size_t size, size_t elem)
+    {
+        const u8 *p = take(size);
+        if (p == nullptr)
+            return;
+        for (size_t i = 0; i + elem <= size; i += elem)
+            save_store_host(dst + i, elem, save_get_le(p + i, elem));
+    }
+    // Field helpers with one name for reading and writing (see SaveWriter);
+    // only for aligned variables.
     void field(u8 &v) { v = u8le(); }
     void field(s8 &v) { v = (s8)u8le(); }
     void field(u16 &v) { v = u16le(); }
@@ -111,6 +167,14 @@ struct SaveWriter {
             p[2] = (u8)(v >> 16);
             p[3] = (u8)(v >> 24);
         }
+    }
+    void field_at(const u8 *src, size_t size, size_t elem)
+    {
+        u8 *p = room(size);
+        if (p == nullptr)
+            return;
+        for (size_t i = 0; i + elem <= size; i += elem)
+            save_put_le(p + i, elem, save_load_host(src + i, elem));
     }
     void field(u8 &v) { put_u8(v); }
     void field(s8 &v) { put_u8((u8)v); }

@@ -96,144 +96,130 @@ u32 save_crypto_transform(int g, u8 step)
 // ---------------------------------------------------------------------------
 // Stored records, field by field; one list serves reading and writing.
 
-template <typename IO> void io_cryo(IO &io, CryoAgents &c)
+// Each takes the record's address; one list serves reading and writing.
+template <typename IO, typename B> void io_cryo(IO &io, B *b)
 {
-    io.field(c.Weapons);
-    io.field(c.Mods);
-    io.field(c.FemaleMask);
-    io.field(c.NameIndex);
-    io.field(c.FourPacks);
-    io.field(c.NumAgents);
+    SAVE_FIELD(io, b, CryoAgents, Weapons);
+    SAVE_FIELD(io, b, CryoAgents, Mods);
+    SAVE_FIELD(io, b, CryoAgents, FemaleMask);
+    SAVE_FIELD(io, b, CryoAgents, NameIndex);
+    SAVE_FIELD(io, b, CryoAgents, FourPacks);
+    SAVE_FIELD(io, b, CryoAgents, NumAgents);
 }
 
-template <typename IO> void io_research(IO &io, Research &r)
+template <typename IO, typename B> void io_research(IO &io, B *b)
 {
-    io.field(r.WeaponProgress);
-    io.field(r.ModProgress);
-    io.field(r.WeaponDaysDone);
-    io.field(r.ModDaysDone);
-    io.field(r.WeaponFunding);
-    io.field(r.ModFunding);
-    io.field(r.Scientists);
-    io.field(r.NumLabs);
-    io.field(r.CurrentWeapon);
-    io.field(r.CurrentMod);
-    io.field(r.WeaponsAllowed);
-    io.field(r.ModsAllowed);
-    io.field(r.WeaponsCompleted);
-    io.field(r.ModsCompleted);
+    SAVE_FIELD(io, b, Research, WeaponProgress);
+    SAVE_FIELD(io, b, Research, ModProgress);
+    SAVE_FIELD(io, b, Research, WeaponDaysDone);
+    SAVE_FIELD(io, b, Research, ModDaysDone);
+    SAVE_FIELD(io, b, Research, WeaponFunding);
+    SAVE_FIELD(io, b, Research, ModFunding);
+    SAVE_FIELD(io, b, Research, Scientists);
+    SAVE_FIELD(io, b, Research, NumLabs);
+    SAVE_FIELD(io, b, Research, CurrentWeapon);
+    SAVE_FIELD(io, b, Research, CurrentMod);
+    SAVE_FIELD(io, b, Research, WeaponsAllowed);
+    SAVE_FIELD(io, b, Research, ModsAllowed);
+    SAVE_FIELD(io, b, Research, WeaponsCompleted);
+    SAVE_FIELD(io, b, Research, ModsCompleted);
 }
 
-template <typename IO> void io_player(IO &io, Player &p)
+template <typename IO, typename B> void io_player(IO &io, B *b)
 {
-    for (UserInput &ui : p.UserInputs) {
-        io.field(ui.Bits);
-        io.field(ui.Dt);
-        io.field(ui.Turn);
-        io.field(ui.Unkn8);
-        io.field(ui.OnFace);
-        io.field(ui.ControlMode);
-        io.field(ui.Unkn32);
+    for (int u = 0; u < LOCAL_USERS_MAX_COUNT; u++) {
+        B *ui = b + offsetof(Player, UserInputs) + u * sizeof(UserInput);
+        SAVE_FIELD(io, ui, UserInput, Bits);
+        SAVE_FIELD(io, ui, UserInput, Dt);
+        SAVE_FIELD(io, ui, UserInput, Turn);
+        SAVE_FIELD(io, ui, UserInput, Unkn8);
+        SAVE_FIELD(io, ui, UserInput, OnFace);
+        SAVE_FIELD(io, ui, UserInput, ControlMode);
+        SAVE_FIELD(io, ui, UserInput, Unkn32);
     }
-    io.field(p.ControlledThing);
-    io.field(p.Unkn152);
-    io.field(p.Agents);
-    io.field(p.PreviousWeapon);
-    io.field(p.PanelMode);
-    io.field(p.PanelWeapon);
-    io.field(p.Unkn184);
-    io.field(p.MissionAgentMask);
-    io.field(p.Unkn188);
-    io.field(p.SendArmed);
-    io.field(p.SendStep);
-    io.field(p.LastActionCode);
-    io.field(p.Unkn202);
-    io.field(p.DoubleMode);
-    io.field(p.Unkn207);
-    io.field(p.AgentWeapons);
-    io.field(p.AgentMods);
-    io.field(p.AimY);
-    io.field(p.ShotPoint);
-    io.field(p.Unkn246);
-    io.field(p.ShotFace);
-    io.field(p.Unkn250);
-    io.field(p.PointedThing);
-    io.field(p.Target);
-    io.field(p.TargetKind);
-    io.field(p.AgentFourPacks);
-    io.field(p.WeaponDelay);
-    io.field(p.AimX);
-    io.field(p.AimZ);
+    SAVE_FIELD(io, b, Player, ControlledThing);
+    SAVE_FIELD(io, b, Player, Unkn152);
+    SAVE_FIELD(io, b, Player, Agents);
+    SAVE_FIELD(io, b, Player, PreviousWeapon);
+    SAVE_FIELD(io, b, Player, PanelMode);
+    SAVE_FIELD(io, b, Player, PanelWeapon);
+    SAVE_FIELD(io, b, Player, Unkn184);
+    SAVE_FIELD(io, b, Player, MissionAgentMask);
+    SAVE_FIELD(io, b, Player, Unkn188);
+    SAVE_FIELD(io, b, Player, SendArmed);
+    SAVE_FIELD(io, b, Player, SendStep);
+    SAVE_FIELD(io, b, Player, LastActionCode);
+    SAVE_FIELD(io, b, Player, Unkn202);
+    SAVE_FIELD(io, b, Player, DoubleMode);
+    SAVE_FIELD(io, b, Player, Unkn207);
+    SAVE_FIELD(io, b, Player, AgentWeapons);
+    SAVE_FIELD(io, b, Player, AgentMods);
+    SAVE_FIELD(io, b, Player, AimY);
+    SAVE_FIELD(io, b, Player, ShotPoint);
+    SAVE_FIELD(io, b, Player, Unkn246);
+    SAVE_FIELD(io, b, Player, ShotFace);
+    SAVE_FIELD(io, b, Player, Unkn250);
+    SAVE_FIELD(io, b, Player, PointedThing);
+    SAVE_FIELD(io, b, Player, Target);
+    SAVE_FIELD(io, b, Player, TargetKind);
+    SAVE_FIELD(io, b, Player, AgentFourPacks);
+    SAVE_FIELD(io, b, Player, WeaponDelay);
+    SAVE_FIELD(io, b, Player, AimX);
+    SAVE_FIELD(io, b, Player, AimZ);
 }
 
-template <typename IO> void io_date(IO &io, GameDate &d)
+template <typename IO, typename B> void io_date(IO &io, B *b)
 {
-    io.field(d.Minute);
-    io.field(d.Hour);
-    io.field(d.Day);
-    io.field(d.Month);
-    io.field(d.Year);
+    io.field_at(b, sizeof(GameDate), 1);
 }
 
-template <typename IO> void io_mission_status(IO &io, MissionStatus &m)
+template <typename IO, typename B> void io_mission_status(IO &io, B *b)
 {
-    io.field(m.CityDays);
-    io.field(m.CityHours);
-    io.field(m.Days);
-    io.field(m.Hours);
+    SAVE_FIELD(io, b, MissionStatus, CityDays);
+    SAVE_FIELD(io, b, MissionStatus, CityHours);
+    SAVE_FIELD(io, b, MissionStatus, Days);
+    SAVE_FIELD(io, b, MissionStatus, Hours);
     // The counters as eight words, then the rest of the union as bytes.
-    io.field(m.AgentsKilled);
-    constexpr size_t covered = sizeof(m.AgentsKilled) - offsetof(MissionStatusCounts, Unused28);
-    for (size_t i = covered; i < sizeof(m.C.Unused28); i++)
-        io.field(m.C.Unused28[i]);
-    io.field(m.AgentsLost);
-    io.field(m.AgentsGained);
+    SAVE_FIELD(io, b, MissionStatus, AgentsKilled);
+    constexpr size_t counts_end = offsetof(MissionStatus, AgentsKilled) + sizeof(MissionStatus::AgentsKilled);
+    io.field_at(b + counts_end, offsetof(MissionStatus, AgentsLost) - counts_end, 1);
+    SAVE_FIELD(io, b, MissionStatus, AgentsLost);
+    SAVE_FIELD(io, b, MissionStatus, AgentsGained);
 }
 
-template <typename IO> void io_email(IO &io, EmailItem &e)
+// Mail rows are all bytes.
+template <typename IO, typename B> void io_row(IO &io, B *b)
 {
-    io.field(e.RefNum);
-    io.field(e.Day);
-    io.field(e.Month);
-    io.field(e.Year);
-    io.field(e.Mission);
+    io.field_at(b, sizeof(EmailItem), 1);
 }
+static_assert(sizeof(EmailItem) == sizeof(NewMailItem));
 
-template <typename IO> void io_newmail(IO &io, NewMailItem &e)
-{
-    io.field(e.Day);
-    io.field(e.Month);
-    io.field(e.Year);
-    io.field(e.Mission);
-    io.field(e.Kind);
-}
+template <typename Rec> u8 *rec_bytes(Rec &rec) { return reinterpret_cast<u8 *>(&rec); }
 
 // A record's stored image, for the older versions that fill parts of it.
-template <typename Rec, size_t N> void record_to_image(void (*io)(SaveWriter &, Rec &), Rec rec, u8 (&img)[N])
+template <size_t N> void record_to_image(void (*io)(SaveWriter &, u8 *), u8 *rec, u8 (&img)[N])
 {
-    static_assert(sizeof(Rec) == N);
     SaveWriter wr{std::span<u8>(img)};
     io(wr, rec);
 }
 
-template <typename Rec, size_t N> void image_to_record(void (*io)(SaveReader &, Rec &), const u8 (&img)[N], Rec *p_rec)
+template <size_t N> void image_to_record(void (*io)(SaveReader &, u8 *), const u8 (&img)[N], u8 *rec)
 {
-    static_assert(sizeof(Rec) == N);
     SaveReader rd{std::span<const u8>(img)};
-    io(rd, *p_rec);
+    io(rd, rec);
 }
 
 // Everything a payload holds, parsed and checked before any of it is applied.
 struct SaveStaging {
     s32 Credits;
-    CryoAgents Cryo;
-    Research Rsrch;
-    Player Plyr;
+    alignas(8) CryoAgents Cryo;
+    alignas(8) Research Rsrch;
+    alignas(8) Player Plyr;
     GameDate Date, WepDate, ModDate;
     u8 NextEmail, NextBrief, OldMissionBrief, NextRef, NewMail, BackgroundType;
     s8 OpenBrief;
     TqBool HasMissionStatus;
-    MissionStatus MStatus;
+    alignas(8) MissionStatus MStatus;
     EmailItem Emails[EMAILS_MAX_COUNT];
     EmailItem Briefs[BRIEFS_MAX_COUNT];
     NewMailItem NewMails[NEWMAILS_MAX_COUNT];
@@ -282,13 +268,13 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
 
     st.Cryo = cryo_agents;
     if (ver >= 5) {
-        io_cryo(rd, st.Cryo);
+        io_cryo(rd, rec_bytes(st.Cryo));
     } else {
         u8 img[sizeof(CryoAgents)];
-        record_to_image(io_cryo<SaveWriter>, st.Cryo, img);
+        record_to_image(io_cryo<SaveWriter, u8>, rec_bytes(st.Cryo), img);
         rd.bytes(img, SAVE_OLD_CRYO_LEN);
         rd.bytes(&img[offsetof(CryoAgents, NumAgents)], 1);
-        image_to_record(io_cryo<SaveReader>, img, &st.Cryo);
+        image_to_record(io_cryo<SaveReader, u8>, img, rec_bytes(st.Cryo));
     }
     for (int i = 0; i < CRYO_AGENTS_MAX; i++) {
         cybmod_fix_all(&st.Cryo.Mods[i]);
@@ -298,25 +284,25 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
 
     st.Rsrch = research;
     if (ver >= 3) {
-        io_research(rd, st.Rsrch);
+        io_research(rd, rec_bytes(st.Rsrch));
     } else {
         u8 img[sizeof(Research)];
-        record_to_image(io_research<SaveWriter>, st.Rsrch, img);
+        record_to_image(io_research<SaveWriter, u8>, rec_bytes(st.Rsrch), img);
         for (size_t i = 0; i < 2 * SAVE_OLD_RESEARCH_HISTORY; i++) {
             img[2 * i] = rd.u8le();
             img[2 * i + 1] = 0;
         }
         rd.bytes(&img[SAVE_OLD_RESEARCH_TAIL_FROM], sizeof(Research) - SAVE_OLD_RESEARCH_TAIL_FROM);
         rd.skip(SAVE_OLD_RESEARCH_SKIPPED);
-        image_to_record(io_research<SaveReader>, img, &st.Rsrch);
+        image_to_record(io_research<SaveReader, u8>, img, rec_bytes(st.Rsrch));
     }
 
     st.Plyr = players[local_player_no % PLAYERS_LIMIT];
     if (ver >= 7) {
-        io_player(rd, st.Plyr);
+        io_player(rd, rec_bytes(st.Plyr));
     } else {
         u8 img[sizeof(Player)];
-        record_to_image(io_player<SaveWriter>, st.Plyr, img);
+        record_to_image(io_player<SaveWriter, u8>, rec_bytes(st.Plyr), img);
         if (ver >= 4) {
             rd.bytes(img, SAVE_V4_PLAYER_HEAD);
             rd.bytes(&img[SAVE_V4_PLAYER_TAIL_FROM], SAVE_V4_PLAYER_TAIL);
@@ -324,7 +310,7 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
             rd.bytes(img, SAVE_V0_PLAYER_HEAD);
             rd.bytes(&img[SAVE_V0_PLAYER_FOURPACKS_FROM], SAVE_V0_PLAYER_FOURPACKS);
         }
-        image_to_record(io_player<SaveReader>, img, &st.Plyr);
+        image_to_record(io_player<SaveReader, u8>, img, rec_bytes(st.Plyr));
         if (ver < 4) {
             for (int a = 0; a < AGENTS_PER_PLAYER; a++) {
                 for (int fp = 0; fp < FOURPACK_KINDS; fp++) {
@@ -341,9 +327,9 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
         cybmod_fix_all(&mods);
     player_record_check(&st.Plyr, fname);
 
-    io_date(rd, st.Date);
-    io_date(rd, st.WepDate);
-    io_date(rd, st.ModDate);
+    io_date(rd, rec_bytes(st.Date));
+    io_date(rd, rec_bytes(st.WepDate));
+    io_date(rd, rec_bytes(st.ModDate));
     st.NextEmail = rd.u8le();
     rd.skip(1);
     st.NextBrief = rd.u8le();
@@ -371,22 +357,22 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
     st.MStatus = (st.OpenBrief >= 0 && st.OpenBrief < MISSION_STATUS_LIMIT) ? mission_status[st.OpenBrief]
                                                                              : MissionStatus{};
     if (ver >= 12) {
-        io_mission_status(rd, st.MStatus);
+        io_mission_status(rd, rec_bytes(st.MStatus));
     } else if (ver >= 10) {
         u8 img[sizeof(MissionStatus)];
-        record_to_image(io_mission_status<SaveWriter>, st.MStatus, img);
+        record_to_image(io_mission_status<SaveWriter, u8>, rec_bytes(st.MStatus), img);
         rd.bytes(img, SAVE_V10_MSTATUS_HEAD);
         rd.skip(2);
         img[offsetof(MissionStatus, AgentsLost)] = rd.u8le();
         img[offsetof(MissionStatus, AgentsGained)] = rd.u8le();
-        image_to_record(io_mission_status<SaveReader>, img, &st.MStatus);
+        image_to_record(io_mission_status<SaveReader, u8>, img, rec_bytes(st.MStatus));
     }
     for (u8 i = 0; i < st.NextEmail; i++)
-        io_email(rd, st.Emails[i]);
+        io_row(rd, rec_bytes(st.Emails[i]));
     for (u8 i = 0; i < st.NextBrief; i++)
-        io_email(rd, st.Briefs[i]);
+        io_row(rd, rec_bytes(st.Briefs[i]));
     for (u8 i = 0; i < st.NewMail; i++)
-        io_newmail(rd, st.NewMails[i]);
+        io_row(rd, rec_bytes(st.NewMails[i]));
     st.CurrentMissionState = rd.u16le();
     rd.field(st.MissionOpen);
     rd.field(st.MissionState);
@@ -491,15 +477,12 @@ u32 build_payload(u8 *buf, u32 size)
 {
     SaveWriter wr{std::span<u8>(buf, size)};
     wr.put_u32((u32)ingame.Credits);
-    CryoAgents cryo = cryo_agents;
-    io_cryo(wr, cryo);
-    Research rsrch = research;
-    io_research(wr, rsrch);
-    Player plyr = players[local_player_no % PLAYERS_LIMIT];
-    io_player(wr, plyr);
-    GameDate dates[3] = {global_date, research_curr_wep_date, research_curr_mod_date};
-    for (GameDate &d : dates)
-        io_date(wr, d);
+    io_cryo(wr, rec_bytes(cryo_agents));
+    io_research(wr, rec_bytes(research));
+    io_player(wr, rec_bytes(players[local_player_no % PLAYERS_LIMIT]));
+    io_date(wr, rec_bytes(global_date));
+    io_date(wr, rec_bytes(research_curr_wep_date));
+    io_date(wr, rec_bytes(research_curr_mod_date));
     LQASSERT(!wr.ok || wr.pos == SAVE_PAYLOAD_FIXED_END, "src/savegame");
     // Counts beyond their stores are not written (and their rows not either).
     const u8 nemail = (u8)std::min<u16>(next_email, EMAILS_MAX_COUNT);
@@ -509,17 +492,16 @@ u32 build_payload(u8 *buf, u32 size)
         nnewmail, background_type};
     wr.bytes(counters, sizeof(counters));
     if (open_brief >= 0 && open_brief < MISSION_STATUS_LIMIT) {
-        MissionStatus ms = mission_status[open_brief];
-        io_mission_status(wr, ms);
+        io_mission_status(wr, rec_bytes(mission_status[open_brief]));
     } else {
         wr.zeros(sizeof(MissionStatus));
     }
     for (u8 i = 0; i < nemail; i++)
-        io_email(wr, email_store[i]);
+        io_row(wr, rec_bytes(email_store[i]));
     for (u8 i = 0; i < nbrief; i++)
-        io_email(wr, brief_store[i]);
+        io_row(wr, rec_bytes(brief_store[i]));
     for (u8 i = 0; i < nnewmail; i++)
-        io_newmail(wr, newmail_store[i]);
+        io_row(wr, rec_bytes(newmail_store[i]));
     wr.put_u16(ingame.CurrentMissionState);
     wr.field(mission_open);
     wr.field(mission_state);

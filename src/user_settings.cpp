@@ -43,28 +43,28 @@ size_t settings_layout_len(const SettingsLayout &lay)
 }
 
 // The stored fields from the joystick type on, alike in every version.
-template <typename IO> void settings_tail_io(IO &io, UserSettings &us)
+template <typename IO, typename B> void settings_tail_io(IO &io, B *b)
 {
-    io.field(us.JoystickType);
-    io.field(us.DoubleMode);
-    io.field(us.ControlModes);
-    io.field(us.SampleVolume);
-    io.field(us.MidiVolume);
-    io.field(us.CDVolume);
-    io.field(us.AdvancedLights);
-    io.field(us.BillboardMovies);
-    io.field(us.DeepRadar);
-    io.field(us.DetailLevel);
-    io.field(us.HighResolution);
-    io.field(us.ProjectorSpeed);
-    io.field(us.Perspective);
-    io.field(us.PanelPermutation);
-    io.field(us.TrenchcoatPreference);
-    io.field(us.CDTrack);
-    io.field(us.MusicTrack);
-    io.field(us.AudioTrackOption);
-    io.field(us.UserFlags);
-    io.field(us.MortalSalt);
+    SAVE_FIELD(io, b, UserSettings, JoystickType);
+    SAVE_FIELD(io, b, UserSettings, DoubleMode);
+    SAVE_FIELD(io, b, UserSettings, ControlModes);
+    SAVE_FIELD(io, b, UserSettings, SampleVolume);
+    SAVE_FIELD(io, b, UserSettings, MidiVolume);
+    SAVE_FIELD(io, b, UserSettings, CDVolume);
+    SAVE_FIELD(io, b, UserSettings, AdvancedLights);
+    SAVE_FIELD(io, b, UserSettings, BillboardMovies);
+    SAVE_FIELD(io, b, UserSettings, DeepRadar);
+    SAVE_FIELD(io, b, UserSettings, DetailLevel);
+    SAVE_FIELD(io, b, UserSettings, HighResolution);
+    SAVE_FIELD(io, b, UserSettings, ProjectorSpeed);
+    SAVE_FIELD(io, b, UserSettings, Perspective);
+    SAVE_FIELD(io, b, UserSettings, PanelPermutation);
+    SAVE_FIELD(io, b, UserSettings, TrenchcoatPreference);
+    SAVE_FIELD(io, b, UserSettings, CDTrack);
+    SAVE_FIELD(io, b, UserSettings, MusicTrack);
+    SAVE_FIELD(io, b, UserSettings, AudioTrackOption);
+    SAVE_FIELD(io, b, UserSettings, UserFlags);
+    SAVE_FIELD(io, b, UserSettings, MortalSalt);
 }
 
 // A stored value brought within its bounds; a change is logged with the file.
@@ -114,7 +114,7 @@ TqBool read_user_settings_file(TqFileHandle fh, const char *fname)
         us.KbKeys[k] = rd.u16le();
     for (u8 k = 0; k < lay.Keys; k++)
         us.JsKeys[k] = lay.WideJoystick ? rd.u32le() : rd.u16le();
-    settings_tail_io(rd, us);
+    settings_tail_io(rd, reinterpret_cast<u8 *>(&us));
     if (!rd.ok)
         return false;
 
@@ -265,10 +265,11 @@ int save_user_settings()
 
     std::array<u8, sizeof(UserSettings)> buf{};
     SaveWriter wr{std::span<u8>(buf)};
-    wr.field(us.Version);
-    wr.field(us.KbKeys);
-    wr.field(us.JsKeys);
-    settings_tail_io(wr, us);
+    u8 *b = reinterpret_cast<u8 *>(&us);
+    SAVE_FIELD(wr, b, UserSettings, Version);
+    SAVE_FIELD(wr, b, UserSettings, KbKeys);
+    SAVE_FIELD(wr, b, UserSettings, JsKeys);
+    settings_tail_io(wr, b);
     if (!wr.ok || wr.pos != buf.size() || save_file_replace(fname, buf.data(), (u32)buf.size()) != 1) {
         LqErrorLog("KRVN: %s: Could not write \"%s\"\n", "save_user_settings", fname);
         return 1;
