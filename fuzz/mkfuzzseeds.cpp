@@ -18,6 +18,7 @@
 #include "fx_textarchive.h"
 #include "fx_level.h"
 #include "fx_primveh.h"
+#include "fx_save.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -449,6 +450,39 @@ int main(int argc, char **argv)
     ok &= put(gk, "french.bin", key_state(key_tables(10, 0, 17), 16, 4, 1, 0x2001, 40));
     ok &= put(gk, "wild.bin", key_state(key_tables(0xFFC0, 0xFFFFFFFF, 255), 200, 0xFF, 2, 0xFFFFFFFF, 0x7FFFFFFF));
     ok &= put(gk, "tables-only.bin", key_tables(200, 0, 0));
+    // Save games: a plain version 8 file as it stands, and payloads of
+    // several versions after their version byte (the target adds the check
+    // value and the scrambling).
+    const std::filesystem::path sv = root / "fuzz_save";
+    {
+        FxSaveSpec spec;
+        spec.Version = 8;
+        FxBytes payload = fx_save_payload(spec);
+        ok &= put(sv, "plain-v8.sav", fx_save_file("SEED", (u32)payload.size(), 8, payload, fx_save_check(payload)));
+        for (u32 ver : {2u, 5u, 11u, 12u}) {
+            spec.Version = ver;
+            FxBytes seed{(u8)ver};
+            FxBytes p = fx_save_payload(spec);
+            seed.insert(seed.end(), p.begin(), p.end());
+            ok &= put(sv, "payload-v" + std::to_string(ver) + ".bin", seed);
+        }
+        spec = FxSaveSpec{};
+        spec.NextEmail = 25;
+        spec.NextBrief = 12;
+        spec.NewMail = 29;
+        FxBytes full{12};
+        FxBytes p = fx_save_payload(spec);
+        full.insert(full.end(), p.begin(), p.end());
+        ok &= put(sv, "payload-full-mail.bin", full);
+    }
+    // User settings of every version, and a salt file.
+    const std::filesystem::path us = root / "fuzz_settings";
+    for (u32 ver : {0u, 1u, 2u, 3u, 9u}) {
+        FxSettingsSpec spec;
+        spec.Version = ver;
+        ok &= put(us, "settings-v" + std::to_string(ver) + ".ini", fx_user_settings(spec));
+    }
+    ok &= put(us, "keys.dat", FxBytes{1, 2, 3, 4, 5, 6, 7, 8});
     // Campaign files, cities and campaign texts: a selector byte (reader =
     // byte % 6, its argument byte / 6), then the file. The sample's files,
     // and damaged ones for each limit the readers keep.

@@ -1109,3 +1109,32 @@ int load_mission_name_text(u16 missi)
     mission_name[n] = '\0';
     return 1;
 }
+
+// --- The mission count for save games: the last "MissionsCount" of the
+// file's [common], limited to the list as the reader limits it.
+u16 campaign_missions_count(u16 campgn)
+{
+    char fname[KV_FNAME_SIZE];
+    campaign_conf_fname(fname, sizeof(fname), campgn);
+    ConfText ct = conf_text_load(fname, CAMPAIGN_CONF_MAX_LEN);
+    if (ct.Text == nullptr)
+        return 0;
+    u16 count = 0;
+    TqIniParser parser;
+    LqIniParseStart(&parser, ct.Text, ct.Len);
+    if (LqIniFindSection(&parser, "common") == 1) {
+        for (;;) {
+            int cmd = LqIniRecognizeKey(&parser, missions_conf_common_cmds);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            s32 k = 0;
+            if (cmd == CCCmd_MissionsCount && LqIniValueGetLongInt(&parser, &k) > 0)
+                count = ((u16)k > MISSIONS_MAX_COUNT) ? (u16)MISSIONS_MAX_COUNT : (u16)k;
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
+    LqIniParseEnd(&parser);
+    LqMemoryFree(ct.Text);
+    return count;
+}

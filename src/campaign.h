@@ -186,3 +186,10 @@ void ASM_remove_agent(s32 cryo_no);
 s32 ASM_add_agent(u32 weapons, u16 mods);
 // Shows one objective on the panel.
 void draw_objective(u16 objectv, u8 flag);
+
+// --- Needed by save games: the mission state slots, and the number of
+// missions the campaign's file lists (as `load_missions` would set
+// `next_mission`), read without changing the loaded campaign.
+extern u16 mission_open[50];
+extern s16 mission_state[50];
+u16 campaign_missions_count(u16 campgn);

@@ -361,3 +361,6 @@ TqBool net_local_player_hosts_the_game(void);
 void net_immediate_random_seed_sync(void);
 // --- Needed by the mission flow: the lobby chat lines.
 void net_player_chat_init(void);
+// --- Needed by the user settings: no extra local users, mouse control for
+// all four users of the local player.
+void set_default_player_control();

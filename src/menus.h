@@ -72,29 +72,67 @@ extern u16 next_brief;
 
 // --- Needed by the mission flow: the front-end state and steps that the
 // mission end and the new-game preparations set and call.
-extern u8 screentype;
-extern u8 game_system_screen;
-extern u8 reload_background_flag;
 extern u8 edit_flag;
 extern u8 redraw_screen_flag;
-extern u8 restore_savegame;
 extern u8 selected_net_user;
 extern u8 selected_net_session;
-extern u8 new_mail;
 extern u8 save_slot_base;
 // Kind 1 with a mission queues its brief; kind 0 with a negated mail number
 // queues that e-mail.
 void queue_up_new_mail(u8 kind, s16 number);
 void reset_frontend_player_state();
 void update_brief_screen_netscan_button(u16 text_id);
-void sysmnu_button_enable(u8 first, u8 count);
-void sysmnu_button_disable(u8 first, u8 count);
 // 0 when the mortal game was saved, non-zero when the save failed.
 int autosave_game();
-void alert_box_text_fmt(const char *fmt, ...);
 void update_sys_scr_shared_header(u8 screen);
 void switch_net_screen_boxes_to_initiate();
-void reset_world_screen_player_state();
 void net_grpaint_clear_op();
 // The cryo chamber's agent list takes the roster's count.
 void cryo_agent_list_box_set_count(u8 count);
+// --- Needed by save games and the game options: the mail queues and their
+// counters, the payload buffer, the alert box, the storage screen's state
+// and the projector speed option.
+#pragma pack(push, 1)
+struct NewMailItem {
+    u8 Day;
+    u8 Month;
+    u8 Year;
+    u8 Mission;  // mission number of a brief, or e-mail number
+    u8 Kind;     // bit 0 set: a brief
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(NewMailItem, 5);
+KV_RECORD_OFFSET(NewMailItem, Mission, 3);
+KV_RECORD_OFFSET(NewMailItem, Kind, 4);
+
+#define EMAILS_MAX_COUNT 25
+#define NEWMAILS_MAX_COUNT 29
+extern EmailItem email_store[EMAILS_MAX_COUNT];
+extern NewMailItem newmail_store[NEWMAILS_MAX_COUNT];
+extern u16 next_email;
+extern u16 old_mission_brief;
+extern u16 next_ref;
+extern u8 new_mail;
+
+// The payload buffer of save games: one 64 KiB texture page while the menus
+// run, null before.
+#define SAVE_GAME_BUFFER_SIZE 65536
+extern u8 *save_game_buffer;
+
+#define ALERT_TEXT_SIZE 256
+extern char alert_text[ALERT_TEXT_SIZE];
+extern u8 show_alert;
+void alert_box_text_fmt(const char *fmt, ...);
+
+extern u8 selected_agent;
+extern u8 screentype;
+extern u8 game_system_screen;
+extern u8 reload_background_flag;
+extern u8 restore_savegame;
+extern u8 game_projector_speed;
+void mark_system_menu_screen_boxes_redraw();
+void mark_sys_scr_shared_header_box_redraw();
+void mark_storage_screen_boxes_redraw();
+void reset_world_screen_player_state();
+void sysmnu_button_enable(int btnno, int count);
+void sysmnu_button_disable(int btnno, int count);

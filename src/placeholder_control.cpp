@@ -108,3 +108,11 @@ TqBool net_local_player_hosts_the_game(void) { return true; }
 void net_immediate_random_seed_sync(void) {}
 // --- Needed by the mission flow: no lobby chat yet.
 void net_player_chat_init(void) {}
+// --- Needed by the user settings.
+void set_default_player_control()
+{
+    Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
+    p_player->DoubleMode = 0;
+    for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++)
+        user_input_control_mode_set(local_player_no % PLAYERS_LIMIT, user, 1);
+}

@@ -1,29 +1,9 @@
-// Stand-in for the parts of the game host still to be written (movies, user
-// settings): each function does the least start-up relies on.
+// Stand-in for the parts of the game host still to be written (movies): each
+// function does the least start-up relies on.
 #include "game.h"
-#include "keyboard.h"
 #include "movies.h"
-#include "user_settings.h"
 
 void play_intro() {}
-
-void set_default_user_settings()
-{
-    // The defaults start-up asserts before the settings file is read.
-    ingame.PanelPermutation = -2;
-    ingame.TrenchcoatPreference = 0;
-    ingame.CDTrack = 2;
-    ingame.MusicTrack = 1;
-    ingame.DetailLevel = 1;
-    set_default_game_keys();
-}
-
-void read_user_settings() {}
-
-
-// --- Needed by the display glue.
-s16 user_sel_brightness;
-void game_option_inc(int option) { (void)option; }
 
 // --- Needed by level start: the camera of the outro.
 void ASM_traffic_unkn_func_01(void) {}
@@ -31,5 +11,3 @@ void ASM_traffic_unkn_func_01(void) {}
 void play_smacker(s32 movie) { (void)movie; }
 void play_smacker_then_back_to_engine(s32 movie) { (void)movie; }
 void init_outro() {}
-// --- Needed by the mission flow: the save slot names of the storage screen.
-void load_save_slot_names() {}

@@ -113,25 +113,47 @@ EmailItem brief_store[BRIEFS_MAX_COUNT];
 u16 next_brief;
 // --- Needed by the mission flow: no mails, screens or boxes yet; the state
 // the steps set is kept.
-u8 screentype;
-u8 game_system_screen;
-u8 reload_background_flag;
 u8 edit_flag;
 u8 redraw_screen_flag;
-u8 restore_savegame;
 u8 selected_net_user;
 u8 selected_net_session;
-u8 new_mail;
 u8 save_slot_base;
 void queue_up_new_mail(u8 kind, s16 number) { (void)kind, (void)number; }
 void reset_frontend_player_state() {}
 void update_brief_screen_netscan_button(u16 text_id) { (void)text_id; }
-void sysmnu_button_enable(u8 first, u8 count) { (void)first, (void)count; }
-void sysmnu_button_disable(u8 first, u8 count) { (void)first, (void)count; }
 int autosave_game() { return (ingame.Flags & GamF_MortalGame) ? 0 : 1; }
-void alert_box_text_fmt(const char *fmt, ...) { (void)fmt; }
 void update_sys_scr_shared_header(u8 screen) { (void)screen; }
 void switch_net_screen_boxes_to_initiate() {}
-void reset_world_screen_player_state() {}
 void net_grpaint_clear_op() {}
 void cryo_agent_list_box_set_count(u8 count) { (void)count; }
+// --- Needed by save games and the game options.
+#include <cstdarg>
+EmailItem email_store[EMAILS_MAX_COUNT];
+NewMailItem newmail_store[NEWMAILS_MAX_COUNT];
+u16 next_email;
+u16 old_mission_brief;
+u16 next_ref;
+u8 new_mail;
+u8 *save_game_buffer;
+char alert_text[ALERT_TEXT_SIZE];
+u8 show_alert;
+void alert_box_text_fmt(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(alert_text, sizeof(alert_text), fmt, args);
+    va_end(args);
+    show_alert = 1;
+}
+u8 selected_agent;
+u8 screentype;
+u8 game_system_screen;
+u8 reload_background_flag;
+u8 restore_savegame;
+u8 game_projector_speed;
+void mark_system_menu_screen_boxes_redraw() {}
+void mark_sys_scr_shared_header_box_redraw() {}
+void mark_storage_screen_boxes_redraw() {}
+void reset_world_screen_player_state() {}
+void sysmnu_button_enable(int btnno, int count) { (void)btnno, (void)count; }
+void sysmnu_button_disable(int btnno, int count) { (void)btnno, (void)count; }

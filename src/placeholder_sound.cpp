@@ -79,3 +79,13 @@ void StopAllSamples(void) {}
 void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }
 // --- Needed by the mission flow: nothing plays.
 void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }
+// --- Needed by the user settings and the game options.
+void set_default_sfx_settings()
+{
+    startscr_samplevol = 322;
+    startscr_midivol = 322;
+    startscr_cdvolume = 228;
+}
+void sfx_apply_samplevol(u16 vol) { (void)vol; }
+void sfx_apply_midivol(u16 vol) { (void)vol; }
+void sfx_apply_cdvolume(u16 vol) { (void)vol; }

@@ -331,3 +331,20 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
     (void)p_person;
     return 0;
 }
+
+// --- Needed by save games.
+void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks)
+{
+    for (u16 wtype = WEAPON_TYPES_COUNT - 1; wtype > 0; wtype--) {
+        u8 fp = weapon_fourpack_index(wtype);
+        if (fp >= 5)
+            continue;
+        u8 *p_count = &p_fourpacks[fp];
+        if (!weapons_has_weapon(*p_weapons, wtype))
+            *p_count = 0;
+        else if (*p_count == 0)
+            *p_count = 1;
+        else if (*p_count > 4)
+            *p_count = 4;
+    }
+}

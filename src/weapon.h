@@ -132,3 +132,6 @@ void ASM_find_the_tall_buildings(void);
 // persuaded person carries.
 void process_clone_disguise(Thing *p_person);
 s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
+// --- Needed by save games: brings an agent's four-pack counts in line with
+// its weapon set.
+void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);

@@ -321,8 +321,8 @@ TqBool LqFileEof(TqFileHandle handle)
 
 int LqFileFlush(TqFileHandle handle)
 {
-    if (handle >= 0)
-        fsync(handle);
+    if (handle >= 0 && fsync(handle) != 0 && errno != EINVAL)
+        return -1;
     return 1;
 }
 

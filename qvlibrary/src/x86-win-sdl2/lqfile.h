@@ -74,6 +74,8 @@ s32 LqFileSeek(TqFileHandle handle, s32 offset, u8 origin);
 s32 LqFilePosition(TqFileHandle handle);
 s32 LqFileLengthHandle(TqFileHandle handle);
 TqBool LqFileEof(TqFileHandle handle);
+// Writes the file's data through to the disk: 1, or -1 when that failed (a
+// file or directory that cannot be synced counts as done).
 int LqFileFlush(TqFileHandle handle);
 
 // By name (the transform applies).

@@ -1,0 +1,640 @@
+// Save games, user settings and "keys.dat": files written into the log
+// environment's directory and read back through the real readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "campaign.h"
+#include "cities.h"
+#include "control.h"
+#include "fx_save.h"
+#include "game.h"
+#include "kv_log_env.h"
+#include "kv_process.h"
+#include "lvobjctv.h"
+#include "memory_table.h"
+#include "menus.h"
+#include "options.h"
+#include "research.h"
+#include "savegame.h"
+#include "sound.h"
+#include "user_settings.h"
+
+namespace {
+
+::testing::Environment *const savegame_env = add_temp_dir_log_env("savegame");
+
+namespace fs = std::filesystem;
+const std::string SAVE_DIR = "qdata/savegame";
+
+FxBytes read_bytes(const std::string &path)
+{
+    return fx_read_file(path);
+}
+
+void write_bytes(const std::string &path, const FxBytes &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write((const char *)bytes.data(), (long)bytes.size());
+}
+
+// The campaign file of campaign 0: three missions.
+void put_campaign(int missions)
+{
+    fs::create_directories("conf");
+    std::string t = "[common]\nMissionsCount = " + std::to_string(missions) + "\n";
+    for (int i = 0; i < missions; i++)
+        t += "[mission" + std::to_string(i) + "]\n[missuccess" + std::to_string(i) + "]\n";
+    std::ofstream("conf/miss000.ini", std::ios::trunc) << t;
+}
+
+// A copy of everything a load may change, to see that a refused load
+// changed none of it.
+struct GameSnapshot {
+    s32 credits;
+    CryoAgents cryo;
+    Research rsrch;
+    Player plyr;
+    GameDate date;
+    u16 ne, nb;
+    s16 ob;
+    u8 nm, bg;
+    EmailItem email0;
+    u16 mopen0;
+    s8 complete1;
+    u8 trig1;
+    std::string login;
+    u8 info0;
+
+    static GameSnapshot take()
+    {
+        return {ingame.Credits, cryo_agents, research, players[local_player_no], global_date, next_email, next_brief,
+            open_brief, new_mail, background_type, email_store[0], mission_open[0], mission_list[1].Complete,
+            mission_list[1].SpecialTrigger[0], login_name, cities[0].Info};
+    }
+    bool operator==(const GameSnapshot &o) const
+    {
+        return credits == o.credits && !std::memcmp(&cryo, &o.cryo, sizeof(cryo))
+            && !std::memcmp(&rsrch, &o.rsrch, sizeof(rsrch)) && !std::memcmp(&plyr, &o.plyr, sizeof(plyr))
+            && !std::memcmp(&date, &o.date, sizeof(date)) && ne == o.ne && nb == o.nb && ob == o.ob && nm == o.nm
+            && bg == o.bg && !std::memcmp(&email0, &o.email0, sizeof(email0)) && mopen0 == o.mopen0
+            && complete1 == o.complete1 && trig1 == o.trig1 && login == o.login && info0 == o.info0;
+    }
+};
+
+class SaveGames : public ::testing::Test {
+protected:
+    std::vector<u8> buffer = std::vector<u8>(SAVE_GAME_BUFFER_SIZE + 64, 0xA5);
+    std::vector<u8> engine = std::vector<u8>(CAMPAIGN_STRINGS_POOL_SIZE + 4096);
+    std::vector<Objective> used = std::vector<Objective>(USED_OBJECTIVES_COUNT);
+    size_t mark = 0;
+
+    void SetUp() override
+    {
+        fs::remove_all("qdata");
+        fs::create_directories(SAVE_DIR);
+        save_game_buffer = buffer.data();
+        engine_mem_alloc_ptr = engine.data();
+        engine_mem_alloc_size = (u32)engine.size();
+        game_used_objectives = used.data();
+        put_campaign(3);
+        campaigns[0] = Campaign{};
+        campaigns[0].TextName = "Corp";
+        background_type = 0;
+        load_missions(0);
+        ingame = InGame{};
+        login_control = LoginControl{};
+        login_control.State = 6;
+        local_player_no = 0;
+        players[0] = Player{};
+        cryo_agents = CryoAgents{};
+        research = Research{};
+        std::strcpy(login_name, "ACE");
+        num_cities = 2;
+        for (City &c : cities)
+            c = City{};
+        next_email = next_brief = old_mission_brief = next_ref = 0;
+        new_mail = 0;
+        open_brief = 0;
+        save_mortal_salt = 0;
+        save_slot = -1;
+        save_slot_base = 0;
+        save_file_write = LqFileWrite;
+        global_date = GameDate{0, 0, 12, 7, 75};
+        mark = log_mark();
+    }
+
+    void TearDown() override
+    {
+        for (size_t i = SAVE_GAME_BUFFER_SIZE; i < buffer.size(); i++)
+            ASSERT_EQ(buffer[i], 0xA5) << "save buffer overrun at " << i;
+        save_game_buffer = nullptr;
+        save_file_write = LqFileWrite;
+        game_used_objectives = nullptr;
+        engine_mem_alloc_ptr = nullptr;
+        engine_mem_alloc_size = 0;
+        campaigns[0] = Campaign{};
+        next_mission = 0;
+    }
+
+    // A campaign state worth saving.
+    void fill_state()
+    {
+        ingame.Credits = 54321;
+        cryo_agents.NumAgents = 3;
+        cryo_agents.Weapons[1] = 0x5;
+        cryo_agents.NameIndex[2] = 9;
+        research.Scientists = 12;
+        research.WeaponProgress[3][4] = 777;
+        players[0].UserInputs[0].Bits = 0xABCD;
+        global_date = GameDate{1, 2, 3, 4, 76};
+        next_email = 2;
+        email_store[1] = EmailItem{5, 1, 2, 75, 9};
+        next_brief = 1;
+        brief_store[0] = EmailItem{6, 3, 4, 75, 2};
+        new_mail = 1;
+        newmail_store[0] = NewMailItem{7, 8, 75, 2, 1};
+        open_brief = 1;
+        mission_status[1].AgentsLost = 4;
+        mission_status[1].C.CivsKilled = 300;
+        ingame.CurrentMissionState = 2;
+        mission_open[3] = 2;
+        mission_state[3] = -1;
+        mission_list[2].SpecialTrigger[1] = 1;
+        mission_list[2].Complete = 1;
+        cities[1].Info = 4;
+        ingame.AutoResearch = 1;
+        // The local player's agents follow the roster, as in play.
+        players_sync_from_cryo();
+    }
+
+    static std::string slot_file(const char *name) { return SAVE_DIR + "/" + name; }
+
+    // The file as the loader sees it: the scrambled payload undone.
+    static FxBytes plain_payload(const FxBytes &file, u8 ordinary)
+    {
+        u32 len = fx_get_u32(file.data() + 25);
+        FxBytes p(file.begin() + SAVE_HEADER_LEN, file.begin() + SAVE_HEADER_LEN + len);
+        EXPECT_TRUE(save_game_decrypt_and_verify(12, ordinary, p.data(), len, fx_get_u32(file.data() + 33 + len)));
+        return p;
+    }
+
+    // A slot file of the fixture's payload, scrambled as an ordinary slot
+    // when the version asks for it.
+    static FxBytes fixture_file(const FxSaveSpec &spec)
+    {
+        FxBytes payload = fx_save_payload(spec);
+        u32 check = fx_save_check(payload);
+        if (spec.Version > 8)
+            save_game_encrypt(spec.Version, 1, payload.data(), (u32)payload.size());
+        return fx_save_file("OLD GAME", (u32)payload.size(), spec.Version, payload, check);
+    }
+};
+
+TEST_F(SaveGames, OrdinarySlotRoundTripGivesIdenticalBytes)
+{
+    fill_state();
+    char desc[SAVE_DESC_LEN] = "MY GAME";
+    ASSERT_EQ(save_game_write(1, desc), 0);
+    EXPECT_STREQ(desc, "MY GAME");
+    FxBytes first = read_bytes(slot_file("Korvath0.sav"));
+    ASSERT_FALSE(first.empty());
+    const GameSnapshot saved = GameSnapshot::take();
+
+    ingame.Credits = 1;
+    next_email = 0;
+    mission_list[2].Complete = 0;
+    cities[1].Info = 0;
+    std::strcpy(login_name, "OTHER");
+    char got[SAVE_DESC_LEN] = {};
+    ASSERT_EQ(load_game(1, got), 0);
+    EXPECT_STREQ(got, "MY GAME");
+    EXPECT_EQ(ingame.Credits, 54321);
+    EXPECT_EQ(ingame.CashAtStart, 54321);
+    EXPECT_EQ(login_control.StartCash, 54321u);
+    EXPECT_EQ(research.WeaponProgress[3][4], 777);
+    EXPECT_EQ(email_store[1].Mission, 9);
+    EXPECT_EQ(newmail_store[0].Kind, 1);
+    EXPECT_EQ(mission_status[1].C.CivsKilled, 300);
+    EXPECT_EQ(mission_list[2].SpecialTrigger[1], 1);
+    EXPECT_EQ(mission_list[2].Complete, 1);
+    EXPECT_EQ(cities[1].Info, 4);
+    EXPECT_STREQ(login_name, "ACE");
+    EXPECT_TRUE(GameSnapshot::take() == saved);
+
+    ASSERT_EQ(save_game_write(1, desc), 0);
+    EXPECT_EQ(read_bytes(slot_file("Korvath0.sav")), first);
+}
+
+TEST_F(SaveGames, SlotNumbersPickTheFileAndTheMortalFlagPicksTheMortalFile)
+{
+    const struct {
+        u8 slot;
+        u32 flags;
+        const char *file;
+    } cases[] = {
+        {1, 0, "Korvath0.sav"},
+        {8, 0, "Korvath7.sav"},
+        {9, 0, "korva008.sav"},
+        {5, GamF_MortalGame, "Korvathm.sav"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(SAVE_DIR);
+        fs::create_directories(SAVE_DIR);
+        ingame.Flags = c.flags;
+        char desc[SAVE_DESC_LEN] = "X";
+        ASSERT_EQ(save_game_write(c.slot, desc), 0) << c.file;
+        EXPECT_TRUE(fs::exists(slot_file(c.file))) << c.file;
+        size_t saves = 0;
+        for (const auto &e : fs::directory_iterator(SAVE_DIR))
+            saves += e.path().extension() == ".sav";
+        EXPECT_EQ(saves, 1u) << c.file;
+    }
+}
+
+TEST_F(SaveGames, DescriptionIsGeneratedAndPayloadPaddedToEightBytes)
+{
+    const struct {
+        const char *name;
+        u32 flags;
+        const char *given;
+        const char *expect;
+    } cases[] = {
+        {"Corp", 0, "", "CORP 12:07:75 NC"},
+        {"Corp", 0, "Typed Name", "Typed Name"},
+        {"Corp", GamF_MortalGame, "Typed Name", "CORP 12:07:75 NC"},
+        {"A Very Long Campaign Name", 0, "", "A VERY LONG CAMPAIGN NAM"},
+        {nullptr, 0, "", " 12:07:75 NC"},
+    };
+    for (const auto &c : cases) {
+        campaigns[0].TextName = c.name;
+        ingame.Flags = c.flags;
+        char desc[SAVE_DESC_LEN] = {};
+        std::strcpy(desc, c.given);
+        ASSERT_EQ(save_game_write(1, desc), 0);
+        EXPECT_STREQ(desc, c.expect);
+        FxBytes file = read_bytes(slot_file(c.flags ? "Korvathm.sav" : "Korvath0.sav"));
+        EXPECT_EQ(std::string((const char *)file.data()), c.expect);
+    }
+    // Payload end: the fixed part, counters, status, no rows, the mission
+    // slots, 2 missions of 4 bytes, the name, 2 cities, auto research.
+    ingame.Flags = 0;
+    char desc[SAVE_DESC_LEN] = "P";
+    ASSERT_EQ(save_game_write(1, desc), 0);
+    FxBytes file = read_bytes(slot_file("Korvath0.sav"));
+    const u32 len = fx_get_u32(file.data() + 25);
+    EXPECT_EQ(len % 8, 0u);
+    EXPECT_EQ(fx_get_u32(file.data() + 29), 12u);
+    EXPECT_EQ(file.size(), SAVE_HEADER_LEN + len + 4u);
+    const u32 used = 2206 + 12 + 40 + 2 + 200 + 2 + 2 * 4 + 16 + 2 + 1;
+    ASSERT_EQ(len, (used + 7) / 8 * 8);
+    FxBytes plain = plain_payload(file, 1);
+    for (u32 i = used; i < len; i++)
+        EXPECT_EQ(plain[i], 0) << i;
+}
+
+TEST_F(SaveGames, MortalSaveRenewsTheSaltAndAnOldCopyNoLongerLoads)
+{
+    fill_state();
+    ingame.Flags = GamF_MortalGame;
+    ASSERT_EQ(save_game_write(0, save_active_desc), 0);
+    const FxBytes old_copy = read_bytes(slot_file("Korvathm.sav"));
+    FxBytes keys = read_bytes(SAVE_DIR + "/keys.dat");
+    ASSERT_EQ(keys.size(), 4u);
+    FxBytes settings = read_bytes(SAVE_DIR + "/ace.ini");
+    ASSERT_EQ(settings.size(), 350u);
+    EXPECT_EQ(fx_get_u32(keys.data()), fx_get_u32(settings.data() + 346));
+    EXPECT_EQ(fx_get_u32(keys.data()), save_mortal_salt);
+    const FxBytes old_plain = plain_payload(old_copy, 0);
+
+    char desc[SAVE_DESC_LEN] = {};
+    ASSERT_EQ(load_game(0, desc), 0);
+    ASSERT_EQ(save_game_write(3, desc), 0);
+    keys = read_bytes(SAVE_DIR + "/keys.dat");
+    ASSERT_EQ(keys.size(), 8u);
+    settings = read_bytes(SAVE_DIR + "/ace.ini");
+    EXPECT_EQ(fx_get_u32(keys.data() + 4), fx_get_u32(settings.data() + 346));
+    const FxBytes new_file = read_bytes(slot_file("Korvathm.sav"));
+    EXPECT_EQ(plain_payload(new_file, 0), old_plain);
+
+    write_bytes(slot_file("Korvathm.sav"), old_copy);
+    const GameSnapshot before = GameSnapshot::take();
+    EXPECT_EQ(load_game(0, desc), 2);
+    EXPECT_TRUE(GameSnapshot::take() == before);
+    write_bytes(slot_file("Korvathm.sav"), new_file);
+    EXPECT_EQ(load_game(0, desc), 0);
+}
+
+TEST_F(SaveGames, FailedSaveKeepsThePreviousFileAndSalt)
+{
+    ingame.Flags = GamF_MortalGame;
+    ASSERT_EQ(save_game_write(0, save_active_desc), 0);
+    const FxBytes good = read_bytes(slot_file("Korvathm.sav"));
+    const u32 salt = save_mortal_salt;
+
+    save_file_write = [](TqFileHandle h, const void *d, u32 n) -> s32 {
+        return LqFileWrite(h, d, n / 2);
+    };
+    ingame.Credits = 99;
+    EXPECT_EQ(save_game_write(0, save_active_desc), 1);
+    save_file_write = LqFileWrite;
+    EXPECT_EQ(save_mortal_salt, salt);
+    EXPECT_EQ(read_bytes(slot_file("Korvathm.sav")), good);
+    EXPECT_EQ(read_bytes(SAVE_DIR + "/keys.dat").size(), 4u);
+    for (const auto &e : fs::directory_iterator(SAVE_DIR))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    char desc[SAVE_DESC_LEN];
+    EXPECT_EQ(load_game(0, desc), 0);
+
+    // A directory that is not there.
+    ingame.Flags = 0;
+    fs::remove_all(SAVE_DIR);
+    char d2[SAVE_DESC_LEN] = "X";
+    EXPECT_EQ(save_game_write(2, d2), 1);
+}
+
+TEST_F(SaveGames, OlderVersionsLoadByTheirLayout)
+{
+    for (u32 ver : {2u, 4u, 5u, 6u, 8u, 9u, 11u}) {
+        SCOPED_TRACE(ver);
+        FxSaveSpec spec;
+        spec.Version = ver;
+        write_bytes(slot_file("Korvath0.sav"), fixture_file(spec));
+        std::strcpy(login_name, "BOB");
+        cities[0].Info = 0;
+        mission_status[1] = MissionStatus{};
+        char desc[SAVE_DESC_LEN];
+        ASSERT_EQ(load_game(1, desc), 0);
+        EXPECT_STREQ(desc, "OLD GAME");
+        EXPECT_EQ(ingame.Credits, spec.Credits);
+        EXPECT_EQ(cryo_agents.NameIndex[0], spec.CryoName0);
+        EXPECT_EQ(cryo_agents.NumAgents, spec.CryoNumAgents);
+        EXPECT_EQ(research.WeaponProgress[0][1], spec.ResearchProgress);
+        EXPECT_EQ(players[0].UserInputs[0].Bits, spec.PlayerBits);
+        EXPECT_EQ(global_date.Month, spec.Date[3]);
+        EXPECT_EQ(next_email, spec.NextEmail);
+        EXPECT_EQ(brief_store[0].RefNum, 3);
+        EXPECT_EQ(newmail_store[0].Mission, 1);
+        EXPECT_EQ(ingame.CurrentMissionState, spec.CurrentMissionState);
+        EXPECT_EQ(mission_open[0], spec.MissionOpen0);
+        EXPECT_EQ(mission_state[0], spec.MissionState0);
+        EXPECT_EQ(mission_list[1].SpecialTrigger[0], spec.Trigger);
+        EXPECT_EQ(mission_list[1].Complete, spec.Complete);
+        EXPECT_STREQ(login_name, ver >= 6 ? "ACE" : "BOB");
+        EXPECT_EQ(cities[0].Info, ver >= 11 ? spec.CityInfo : 0);
+        EXPECT_EQ(mission_status[1].AgentsLost, ver >= 10 ? spec.AgentsLost : 0);
+    }
+    // Version 5 names an empty login "ANON".
+    FxSaveSpec spec;
+    spec.Version = 5;
+    write_bytes(slot_file("Korvath0.sav"), fixture_file(spec));
+    login_name[0] = '\0';
+    char desc[SAVE_DESC_LEN];
+    ASSERT_EQ(load_game(1, desc), 0);
+    EXPECT_STREQ(login_name, "ANON");
+}
+
+TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
+{
+    fill_state();
+    FxSaveSpec good;
+    const struct {
+        const char *what;
+        void (*spec)(FxSaveSpec &);
+        void (*file)(FxBytes &);
+    } cases[] = {
+        {"e-mail count", [](FxSaveSpec &s) { s.NextEmail = 26; }, nullptr},
+        {"brief count", [](FxSaveSpec &s) { s.NextBrief = 13; }, nullptr},
+        {"new mail count", [](FxSaveSpec &s) { s.NewMail = 30; }, nullptr},
+        {"campaign", [](FxSaveSpec &s) { s.BackgroundType = 6; }, nullptr},
+        {"open brief", [](FxSaveSpec &s) { s.OpenBrief = 2; }, nullptr},
+        {"open e-mail", [](FxSaveSpec &s) { s.OpenBrief = -3; }, nullptr},
+        {"missions beyond the campaign", [](FxSaveSpec &s) { s.NextMission = 4; }, nullptr},
+        {"missions beyond the list", [](FxSaveSpec &s) { s.NextMission = 121; }, nullptr},
+        {"length above the buffer", nullptr, [](FxBytes &f) { f[25] = 0x08; f[26] = 0x00; f[27] = 0x01; f[28] = 0; }},
+        {"length not of 8", nullptr, [](FxBytes &f) { f[25] = 12; f[26] = f[27] = f[28] = 0; }},
+        {"cut file", nullptr, [](FxBytes &f) { f.resize(f.size() - 10); }},
+        {"flipped bit", nullptr, [](FxBytes &f) { f[SAVE_HEADER_LEN + 700] ^= 0x10; }},
+        {"newer version", nullptr, [](FxBytes &f) { f[29] = 13; }},
+        {"header only", nullptr, [](FxBytes &f) { f.resize(30); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FxSaveSpec spec = good;
+        if (c.spec)
+            c.spec(spec);
+        FxBytes file = fixture_file(spec);
+        if (c.file)
+            c.file(file);
+        write_bytes(slot_file("Korvath0.sav"), file);
+        const GameSnapshot before = GameSnapshot::take();
+        const size_t at = log_mark();
+        char desc[SAVE_DESC_LEN];
+        EXPECT_EQ(load_game(1, desc), 2);
+        EXPECT_TRUE(GameSnapshot::take() == before);
+        EXPECT_NE(log_since(at).find("Korvath0.sav"), std::string::npos) << log_since(at);
+    }
+    char desc[SAVE_DESC_LEN];
+    EXPECT_EQ(load_game(4, desc), 1);
+}
+
+TEST_F(SaveGames, StorageCallbacksWithoutASlotShowText564)
+{
+    static char text[] = "PICK A SLOT";
+    char *kept = gui_strings[564];
+    gui_strings[564] = text;
+    save_slot = -1;
+    alert_text[0] = '\0';
+    EXPECT_EQ(load_game_slot(), 1);
+    EXPECT_STREQ(alert_text, "PICK A SLOT");
+    alert_text[0] = '\0';
+    EXPECT_EQ(save_game_slot(), 1);
+    EXPECT_STREQ(alert_text, "PICK A SLOT");
+    login_control.State = 5;
+    EXPECT_EQ(load_game_slot(), 0);
+    EXPECT_EQ(save_game_slot(), 0);
+    gui_strings[564] = kept;
+}
+
+TEST_F(SaveGames, SlotNamesShowDescriptionsAndEmptyRows)
+{
+    char desc[SAVE_DESC_LEN] = "SECOND";
+    ASSERT_EQ(save_game_write(2, desc), 0);
+    write_bytes(slot_file("Korvath2.sav"), FxBytes{'S', 'H', 'O', 'R', 'T'});
+    save_slot_base = 0;
+    load_save_slot_names();
+    EXPECT_STREQ(save_slot_names[1], "SECOND");
+    EXPECT_EQ(save_slot_names[0][0], '\0');
+    EXPECT_EQ(save_slot_names[2][0], '\0');
+    EXPECT_EQ(save_active_desc[0], '\0');
+}
+
+// The scrambler's values are a stored format: these bytes must not change.
+TEST_F(SaveGames, ScramblerKnownAnswer)
+{
+    u8 data[32];
+    for (int i = 0; i < 32; i++)
+        data[i] = (u8)i;
+    const u32 check = save_game_encrypt(12, 1, data, sizeof(data));
+    u8 expect_plain[32];
+    for (int i = 0; i < 32; i++)
+        expect_plain[i] = (u8)i;
+    EXPECT_EQ(check, save_buffer_hash(expect_plain, 32));
+    const std::vector<u8> got(data, data + 32);
+    const std::vector<u8> pinned = {0x29, 0xD4, 0x8B, 0xDE, 0xF5, 0x4C, 0x07, 0xBA, 0xF2, 0x59, 0x51, 0xF6, 0xB5,
+        0x66, 0x20, 0x6C, 0xC7, 0x7C, 0x89, 0xD3, 0x83, 0x79, 0x3F, 0xF8, 0xF2, 0x8B, 0x49, 0xDD, 0x4E, 0x43, 0x4F, 0x63};
+    EXPECT_EQ(got, pinned);
+    EXPECT_TRUE(save_game_decrypt_and_verify(12, 1, data, sizeof(data), check));
+    EXPECT_EQ(std::vector<u8>(data, data + 32), std::vector<u8>(expect_plain, expect_plain + 32));
+}
+
+class UserSettingsFiles : public ::testing::Test {
+protected:
+    u16 default_kb[GAMEKEYS_COUNT];
+    u32 default_js[GAMEKEYS_COUNT];
+
+    void SetUp() override
+    {
+        fs::remove_all("qdata");
+        fs::create_directories(SAVE_DIR);
+        ingame = InGame{};
+        local_player_no = 0;
+        players[0] = Player{};
+        std::strcpy(login_name, "Ace");
+        save_mortal_salt = 0;
+        save_file_write = LqFileWrite;
+        set_default_game_keys();
+        std::memcpy(default_kb, kbkeys, sizeof(kbkeys));
+        std::memcpy(default_js, jskeys, sizeof(jskeys));
+        std::memset(kbkeys, 0, sizeof(kbkeys));
+    }
+};
+
+TEST_F(UserSettingsFiles, EveryVersionKeepsTheDefaultsOfTheKeysItDoesNotHold)
+{
+    const struct {
+        u32 version;
+        size_t size;
+    } cases[] = {{0, 126}, {1, 154}, {2, 238}, {3, 350}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        FxSettingsSpec spec;
+        spec.Version = c.version;
+        FxBytes file = fx_user_settings(spec);
+        ASSERT_EQ(file.size(), c.size);
+        write_bytes(SAVE_DIR + "/ace.ini", file);
+        read_user_settings();
+        const int keys = fx_settings_keys(c.version);
+        for (int k = 0; k < GAMEKEYS_COUNT; k++) {
+            EXPECT_EQ(kbkeys[k], k < keys ? spec.KeyBase + k : default_kb[k]) << k;
+            EXPECT_EQ(jskeys[k], k < keys ? spec.JoyMask : default_js[k]) << k;
+        }
+        EXPECT_EQ(startscr_midivol, 200);
+        EXPECT_EQ(ingame.TrenchcoatPreference, 4);
+        EXPECT_EQ(players[0].DoubleMode, 1);
+        EXPECT_EQ(players[0].UserInputs[3].ControlMode, 0);
+        EXPECT_EQ(save_mortal_salt, spec.Salt);
+        EXPECT_EQ(ingame.Flags & GamF_DeepRadar, (u32)GamF_DeepRadar);
+        EXPECT_EQ(ingame.Flags & GamF_AdvLights, 0u);
+    }
+}
+
+TEST_F(UserSettingsFiles, UnknownVersionCheatBitAndBadValues)
+{
+    FxSettingsSpec spec;
+    spec.Version = 7;
+    spec.UserFlags = UsrF_Cheats | 0x0100;
+    spec.Volumes[0] = 999;
+    spec.PanelPermutation = -9;
+    spec.Trenchcoat = 9;
+    spec.CDTrack = 0;
+    spec.MusicTrack = 7;
+    spec.Perspective = 7;
+    spec.DetailLevel = 5;
+    spec.DoubleMode = 9;
+    spec.ControlMode = 0x0009;
+    spec.KeyBase = 250;  // keys 6 and up lie beyond the key table
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    const size_t at = log_mark();
+    read_user_settings();
+    const std::string log = log_since(at);
+    EXPECT_NE(log.find("Settings may be invalid, as \"qdata/savegame/ace.ini\" has unrecognized format version 7"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(ingame.UserFlags, 0x0100);
+    EXPECT_EQ(startscr_samplevol, 322);
+    EXPECT_EQ(ingame.PanelPermutation, -3);
+    EXPECT_EQ(ingame.TrenchcoatPreference, 5);
+    EXPECT_EQ(ingame.CDTrack, 2);
+    EXPECT_EQ(ingame.MusicTrack, 2);
+    EXPECT_EQ(game_perspective, 5);
+    EXPECT_EQ(ingame.DetailLevel, 1);
+    EXPECT_EQ(players[0].DoubleMode, 3);
+    EXPECT_EQ(players[0].UserInputs[0].ControlMode, 1);
+    EXPECT_EQ(kbkeys[5], 255);
+    EXPECT_EQ(kbkeys[6], default_kb[6]);
+    EXPECT_EQ(kbkeys[51], default_kb[51]);
+
+    // With the cheat flag already on it stays on, and the perspective may be 7.
+    ingame.UserFlags = UsrF_Cheats;
+    spec.UserFlags = 0;
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    read_user_settings();
+    EXPECT_EQ(ingame.UserFlags, UsrF_Cheats);
+    EXPECT_EQ(game_perspective, 7);
+}
+
+TEST_F(UserSettingsFiles, MissingOrShortFilesGiveDefaults)
+{
+    // keys.dat gives the salt when no personal file does.
+    write_bytes(SAVE_DIR + "/keys.dat", FxBytes{1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11});
+    size_t at = log_mark();
+    read_user_settings();
+    EXPECT_NE(log_since(at).find("Sync: KRVN: read_user_settings: Build-in defaults used, as could not open "
+                                 "\"qdata/savegame/default.ini\" file"),
+        std::string::npos)
+        << log_since(at);
+    EXPECT_EQ(std::memcmp(kbkeys, default_kb, sizeof(kbkeys)), 0);
+    EXPECT_EQ(startscr_cdvolume, 228);
+    EXPECT_EQ(game_perspective, 5);
+    EXPECT_EQ(save_mortal_salt, 0x11223344u);
+
+    // A file shorter than its version's layout.
+    FxBytes cut = fx_user_settings(FxSettingsSpec{});
+    cut.resize(300);
+    write_bytes(SAVE_DIR + "/ace.ini", cut);
+    at = log_mark();
+    read_user_settings();
+    EXPECT_NE(log_since(at).find("ace.ini\" of 300 bytes is shorter"), std::string::npos) << log_since(at);
+    EXPECT_NE(log_since(at).find("Build-in defaults used"), std::string::npos);
+    EXPECT_EQ(startscr_midivol, 322);
+
+    // A keys.dat under 4 bytes leaves the salt as it is.
+    write_bytes(SAVE_DIR + "/keys.dat", FxBytes{1, 2});
+    save_mortal_salt = 77;
+    EXPECT_EQ(reload_salt_from_keys(), -1);
+    EXPECT_EQ(save_mortal_salt, 77u);
+    fs::remove(SAVE_DIR + "/keys.dat");
+    EXPECT_EQ(reload_salt_from_keys(), -1);
+}
+
+TEST_F(UserSettingsFiles, SavedSettingsReadBack)
+{
+    FxSettingsSpec spec;
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    read_user_settings();
+    const FxBytes written = read_bytes(SAVE_DIR + "/ace.ini");
+    fs::remove(SAVE_DIR + "/ace.ini");
+    ASSERT_EQ(save_user_settings(), 0);
+    EXPECT_EQ(read_bytes(SAVE_DIR + "/ace.ini"), written);
+    // Names that differ in case share the file.
+    std::strcpy(login_name, "ACE");
+    startscr_samplevol = 5;
+    read_user_settings();
+    EXPECT_EQ(startscr_samplevol, 100);
+}
+
+} // namespace
