@@ -466,3 +466,9 @@ TqBool kill_flags(const Thing *p_looker, const Thing *p_other);
 void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
 // Truce between the groups of network players of one team.
 void unkn_truce_groups_sub1(void);
+
+// --- Needed by the vehicles: a vehicle ran into a person; a passenger leaves
+// (0 when it left); a bullet hit on any thing.
+void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
+s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
+s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);

@@ -121,3 +121,7 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+// --- Needed by the vehicles.
+void explode_thing_object(s16 thing, s32 a, s32 b, s32 c);
+void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
