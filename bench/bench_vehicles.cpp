@@ -53,7 +53,7 @@ void build_world()
     // People walking along the roads.
     for (int n = 0; n < 100; n++)
         new_thing_at(TT_PERSON, 1, 1000 + (n * 311) % 30000, 1000 + (n % 10) * 3000 + 40);
-    for (int n = 0; n < 99; n++) {
+    for (int n = 0; n < 100; n++) {
         // Ten roads along X, ten cars on each.
         const s32 mx = 1200 + (n % 10) * 3000, mz = 1000 + (n / 10) * 3000;
         u8 subtype = 40;
