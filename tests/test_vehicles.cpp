@@ -882,9 +882,12 @@ TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
         s16 state;
         s32 dx;
         TqBool hit;
+        s16 turn = 0;
     };
     const Row rows[] = {
         {0, 0, 0, 0, 50, true},
+        {0, 0, 0, 0, 50, true, -20},
+        {0, 0, 0, 0, 50, false, 21}, // turning hard: no test at all
         {2047 * 8, 0, 0, 0, 50, true},
         {2048 * 8, 0, 0, 0, 50, false},
         {0, TngF_Destroyed, 0, 0, 50, false},
@@ -902,8 +905,9 @@ TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
         things[p].Flag |= r.flag;
         things[p].Flag2 |= r.flag2;
         things[p].State = r.state;
+        things[v].U.UVehicle.TurnRate = r.turn;
         EXPECT_EQ(check_vehicle_col(&things[v]), 0);
-        EXPECT_EQ(calls_starting("hit_person").size(), r.hit ? 1u : 0u) << r.person_y << " " << r.dx;
+        EXPECT_EQ(calls_starting("hit_person").size(), r.hit ? 1u : 0u) << r.person_y << " " << r.dx << " " << r.turn;
         EXPECT_EQ(things[v].SubState, 0) << "people never stop a vehicle";
     }
 }
