@@ -131,10 +131,10 @@ u64 isqrt64(u64 n)
 }
 
 // `arctan` of a pair that may pass 32 bits: both are halved together until
-// they fit, which keeps the angle.
+// they fit, which keeps the angle; a pair that fits is passed unchanged.
 u16 arctan_wide(s64 dx, s64 dz)
 {
-    while (dx > 0x3FFFFFFF || dx < -0x3FFFFFFF || dz > 0x3FFFFFFF || dz < -0x3FFFFFFF) {
+    while (dx > 0x7FFFFFFF || dx < -0x7FFFFFFF || dz > 0x7FFFFFFF || dz < -0x7FFFFFFF) {
         dx /= 2;
         dz /= 2;
     }
