@@ -19,6 +19,7 @@
 #include "search.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "vehicle.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for_each_used_thing([](s16 i) {
             if (things[i].Type == TT_BUILDING)
                 process_building(&things[i]);
+            else if (things[i].Type == TT_VEHICLE)
+                process_vehicle(&things[i]);
             return true;
         });
 

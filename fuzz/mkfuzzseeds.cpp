@@ -4,6 +4,7 @@
 // Writing again gives the same files.
 #include <cstdio>
 #include <cstring>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -320,6 +321,43 @@ int main(int argc, char **argv)
         person.Rec.U.UPerson.CurrentWeapon = 4;
         lv.Things = {gate, gun, person};
         ok &= put(lvl, "buildings-v" + std::to_string(version) + ".dat", fx_level_bytes(lv));
+    }
+    // Vehicles: armed models, states past the named ones, passenger links,
+    // a matrix index beyond the matrices, and enough armed vehicles to fill
+    // every matrix.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        const std::array<s32, 9> ident = {1 << 14, 0, 0, 0, 1 << 14, 0, 0, 0, 1 << 14};
+        const u16 models[] = {18, 26, 29, 1};
+        const s16 states[] = {17, 83, 200, -5};
+        for (int i = 0; i < 4; i++) {
+            FxLevelThing v;
+            v.Rec = fx_level_vehicle((s16)(2 + i), (u16)(20 + i), 5000 + 400 * i, 6000, models[i]);
+            fx_level_road_car(v.Rec, 600);
+            v.Rec.State = states[i];
+            v.Rec.U.UVehicle.PassengerHead = 7;
+            v.Rec.U.UVehicle.TrafficFlags = (u16)(i == 1 ? 0x80 : 0);
+            v.Matrix = ident;
+            lv.Things.push_back(v);
+        }
+        FxLevelThing person;
+        person.Rec = fx_level_person(7, 9, 0, 5050, 6050, 3);
+        person.Rec.U.UPerson.LinkPassenger = 7;
+        person.Rec.U.UPerson.Vehicle = 2;
+        lv.Things.push_back(person);
+        ok &= put(lvl, "vehicles-armed.dat", fx_level_bytes(lv));
+        FxLevel full;
+        full.Version = 18;
+        for (int i = 0; i < 60; i++) {
+            FxLevelThing v;
+            v.Rec = fx_level_vehicle((s16)(2 + i), (u16)(100 + i), 2000 + 400 * (i % 60), 3000 + 300 * (i / 60), 18);
+            v.Rec.State = (s16)(i % 2 ? 69 : 33);
+            v.Rec.Y = 40000;
+            v.Matrix = ident;
+            full.Things.push_back(v);
+        }
+        ok &= put(lvl, "vehicles-100-matrices.dat", fx_level_bytes(full));
     }
 
     // Objective and netscan lines as campaign files write them.

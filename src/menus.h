@@ -76,7 +76,6 @@ extern u8 edit_flag;
 extern u8 redraw_screen_flag;
 extern u8 selected_net_user;
 extern u8 selected_net_session;
-extern u8 save_slot_base;
 // Kind 1 with a mission queues its brief; kind 0 with a negated mail number
 // queues that e-mail.
 void queue_up_new_mail(u8 kind, s16 number);

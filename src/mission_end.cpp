@@ -27,6 +27,7 @@
 #include "research.h"
 #include "sound.h"
 #include "thing.h"
+#include "savegame.h"
 #include "user_settings.h"
 #include "weapon.h"
 

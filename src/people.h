@@ -474,3 +474,8 @@ void unkn_truce_groups_sub1(void);
 // fill mark of the persuaded-people list (1: empty).
 void person_init_preplay_command(Thing *p_person);
 extern u16 word_1531DA;
+// --- Needed by the vehicles: a vehicle ran into a person; a passenger leaves
+// (0 when it left); a bullet hit on any thing.
+void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
+s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
+s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);

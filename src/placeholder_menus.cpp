@@ -117,7 +117,6 @@ u8 edit_flag;
 u8 redraw_screen_flag;
 u8 selected_net_user;
 u8 selected_net_session;
-u8 save_slot_base;
 void queue_up_new_mail(u8 kind, s16 number) { (void)kind, (void)number; }
 void reset_frontend_player_state() {}
 void update_brief_screen_netscan_button(u16 text_id) { (void)text_id; }

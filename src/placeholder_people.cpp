@@ -11,6 +11,7 @@
 #include "options.h"
 #include "pathfind.h"
 #include "person_move.h"
+#include "vehicle.h"
 #include "thing.h"
 
 GroupAction group_actions[GROUP_ACTIONS_COUNT];
@@ -451,3 +452,19 @@ void unkn_truce_groups_sub1(void) {}
 // --- Needed by level start.
 u16 word_1531DA = 1;
 void person_init_preplay_command(Thing *p_person) { (void)p_person; }
+// --- Needed by the vehicles.
+void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
+s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
+{
+    // The passenger leaves the chain; putting it down is the people's.
+    if (p_vehicle->U.UVehicle.PassengerHead == p_person->SelfIndex)
+        p_vehicle->U.UVehicle.PassengerHead = p_person->U.UPerson.LinkPassenger;
+    p_person->U.UPerson.LinkPassenger = 0;
+    return 0;
+}
+s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind)
+{
+    if (p_thing->Type == TT_VEHICLE)
+        return vehicle_hit_by_bullet(p_thing, damage, vx, vy, vz, attacker, kind);
+    return 0;
+}

@@ -348,3 +348,7 @@ void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks)
             *p_count = 4;
     }
 }
+// --- Needed by the vehicles: a vehicle's object breaks into debris, and a
+// crashing car leaves fire on the ground.
+void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
+void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }

@@ -128,7 +128,8 @@ struct TngUPerson {
     u16 UMod;             // 112
     s16 Mood;             // 114
     u8 FrameId;           // 116
-    u8 Unkn117[2];        // 117
+    u8 BoardBits;         // 117 0x20 sent to enter a vehicle, 0x80 left a train
+    u8 Unkn118;           // 118
     u8 ArmsPose;          // 119
     u8 FireAnim;          // 120
     u8 Unkn121[4];        // 121
@@ -163,22 +164,79 @@ struct TngUVehicle {
     s16 Unkn78;           // 78
     u8 Group;             // 80
     u8 EffectiveGroup;    // 81
-    s16 Object;           // 82 first 3D object in game_objects
-    u16 MatrixIndex;      // 84
+    union {               // 82 first 3D object in game_objects
+        s16 Object;
+        s16 ObjectIndex;
+    };
+    u16 MatrixIndex;      // 84 the vehicle's matrix in local_mats
     s8 AwayTimer;         // 86
-    u8 Unkn87[7];         // 87
-    s16 PassengerHead;    // 94
-    s16 TNode;            // 96
-    u8 Unkn98[12];        // 98
+    u8 Unkn87;            // 87
+    s16 ReqdSpeed;        // 88 the speed the handlers ease Speed toward
+    u16 QuiverIndex;      // 90 bob position of a parked or hovering flyer
+    u8 Unkn92[2];         // 92
+    s16 PassengerHead;    // 94 first passenger, 0 none
+    union {               // 96
+        s16 TNode;        // node (negative) or building driven to
+        s16 ClimbRate;    // flyers taking off: vertical speed
+    };
+    s16 TurnRate;         // 98 heading change per turn, in eighths
+    s16 Pitch;            // 100
+    s16 Heading;          // 102 0..2047
+    s16 Bank;             // 104
+    union {               // 106
+        s16 DestX;
+        s16 NextCarriage; // trains: the carriage after this one
+    };
+    s16 DestZ;            // 108
     s16 Face;             // 110
-    u8 Unkn112[2];        // 112
+    s16 LinkHistory;      // 112 give-way history of a wandering car
     s16 WaitingAtStop;    // 114 non-zero while waiting at a stop
-    u8 Unkn116[18];       // 116
+    s16 AimX;             // 116 point aimed at
+    s16 AimY;             // 118
+    s16 AimZ;             // 120
+    s16 Unkn122;          // 122
+    u8 Unkn124[6];        // 124
+    u16 TrafficFlags;     // 130
+    s16 HitTimer;         // 132 set to 5 on a hit, counts down
     s16 MaxHealth;        // 134
-    u16 UniqueID;         // 136 level unique id
-    u8 Unkn138[22];       // 138
+    union {               // 136
+        u16 UniqueID;     // level unique id, read while the level loads
+        struct {
+            u8 StepCount;    // low 6 bits a count-down; high 2 bits TNodeLink
+            u8 DropFraction;
+        };
+    };
+    s16 PrevTNode;        // 138
+    union {               // 140
+        u32 RouteTurns;   // packed turns of a road route
+        struct {
+            union {
+                u16 StopCount;
+                s16 ResumeZ;
+            };
+            union {
+                s16 StopHeading;
+                s16 ResumeX;
+            };
+        };
+    };
+    union {               // 144
+        s16 SideDZ;
+        s16 DropLink;
+    };
+    union {               // 146
+        s16 SideDX;
+        s16 DropNode;
+    };
+    s16 Turret;           // 148 a tank's turret thing, 0 none
+    s16 OldTNode;         // 150
+    s32 WobbleAngle;      // 152
+    s32 WobbleSpeed;      // 156
     u8 Armour;            // 160 armour value: Health = Radius x 5 x Armour
-    u8 Unkn161[7];        // 161
+    u8 PedWaitTurns;      // 161
+    s16 PedWaitHealth;    // 162
+    s16 GotoX;            // 164
+    s16 GotoZ;            // 166
 };
 
 struct TngUObject {
@@ -454,6 +512,43 @@ KV_RECORD_OFFSET(Thing, U.UVehicle.Face, 110);
 KV_RECORD_OFFSET(Thing, U.UVehicle.WaitingAtStop, 114);
 KV_RECORD_OFFSET(Thing, U.UVehicle.MaxHealth, 134);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Armour, 160);
+KV_RECORD_OFFSET(Thing, U.UVehicle.ObjectIndex, 82);
+KV_RECORD_OFFSET(Thing, U.UVehicle.ReqdSpeed, 88);
+KV_RECORD_OFFSET(Thing, U.UVehicle.QuiverIndex, 90);
+KV_RECORD_OFFSET(Thing, U.UVehicle.ClimbRate, 96);
+KV_RECORD_OFFSET(Thing, U.UVehicle.TurnRate, 98);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Pitch, 100);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Heading, 102);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Bank, 104);
+KV_RECORD_OFFSET(Thing, U.UVehicle.DestX, 106);
+KV_RECORD_OFFSET(Thing, U.UVehicle.NextCarriage, 106);
+KV_RECORD_OFFSET(Thing, U.UVehicle.DestZ, 108);
+KV_RECORD_OFFSET(Thing, U.UVehicle.LinkHistory, 112);
+KV_RECORD_OFFSET(Thing, U.UVehicle.AimX, 116);
+KV_RECORD_OFFSET(Thing, U.UVehicle.AimZ, 120);
+KV_RECORD_OFFSET(Thing, U.UVehicle.TrafficFlags, 130);
+KV_RECORD_OFFSET(Thing, U.UVehicle.HitTimer, 132);
+KV_RECORD_OFFSET(Thing, U.UVehicle.StepCount, 136);
+KV_RECORD_OFFSET(Thing, U.UVehicle.DropFraction, 137);
+KV_RECORD_OFFSET(Thing, U.UVehicle.PrevTNode, 138);
+KV_RECORD_OFFSET(Thing, U.UVehicle.RouteTurns, 140);
+KV_RECORD_OFFSET(Thing, U.UVehicle.StopCount, 140);
+KV_RECORD_OFFSET(Thing, U.UVehicle.ResumeZ, 140);
+KV_RECORD_OFFSET(Thing, U.UVehicle.StopHeading, 142);
+KV_RECORD_OFFSET(Thing, U.UVehicle.ResumeX, 142);
+KV_RECORD_OFFSET(Thing, U.UVehicle.SideDZ, 144);
+KV_RECORD_OFFSET(Thing, U.UVehicle.DropLink, 144);
+KV_RECORD_OFFSET(Thing, U.UVehicle.SideDX, 146);
+KV_RECORD_OFFSET(Thing, U.UVehicle.DropNode, 146);
+KV_RECORD_OFFSET(Thing, U.UVehicle.Turret, 148);
+KV_RECORD_OFFSET(Thing, U.UVehicle.OldTNode, 150);
+KV_RECORD_OFFSET(Thing, U.UVehicle.WobbleAngle, 152);
+KV_RECORD_OFFSET(Thing, U.UVehicle.WobbleSpeed, 156);
+KV_RECORD_OFFSET(Thing, U.UVehicle.PedWaitTurns, 161);
+KV_RECORD_OFFSET(Thing, U.UVehicle.PedWaitHealth, 162);
+KV_RECORD_OFFSET(Thing, U.UVehicle.GotoX, 164);
+KV_RECORD_OFFSET(Thing, U.UVehicle.GotoZ, 166);
+KV_RECORD_OFFSET(Thing, U.UPerson.BoardBits, 117);
 KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkA, 76);
 KV_RECORD_OFFSET(Thing, U.UObject.ChainLinkB, 78);
 KV_RECORD_OFFSET(Thing, U.UObject.Group, 80);

@@ -135,3 +135,6 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
 // --- Needed by save games: brings an agent's four-pack counts in line with
 // its weapon set.
 void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);
+// --- Needed by the vehicles.
+void explode_thing_object(s16 thing, s32 a, s32 b, s32 c);
+void FIRE_new(s32 x, s32 y, s32 z, u8 kind);

@@ -451,7 +451,9 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
     EXPECT_EQ(used_of_type(TT_PERSON).size(), 7u + FX_SAMPLE_LEVEL_WALKERS);
-    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 1u);
+    // Two road cars and a tank, armed with its turret thing.
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 3u);
+    EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
     EXPECT_EQ(sthings_used, 1);
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);

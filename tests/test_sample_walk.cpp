@@ -13,6 +13,7 @@
 #include "pathfind.h"
 #include "people.h"
 #include "trstate.h"
+#include "vehicle.h"
 
 namespace {
 
@@ -193,6 +194,52 @@ TEST_F(SampleWalk, TwoRunsFromOneSeedMatchTurnByTurn)
     EXPECT_NE(checksums[0].front(), checksums[0].back()) << "the walkers moved";
     EXPECT_EQ(searches[0], searches[1]);
     EXPECT_GE(searches[0], FX_SAMPLE_LEVEL_WALKERS);
+}
+
+TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
+{
+    load_sample();
+    Thing *car = nullptr, *standing = nullptr, *tank = nullptr;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+        Thing *p = &things[i];
+        if (p->Type != TT_VEHICLE)
+            continue;
+        if (p->U.UVehicle.UniqueID == 20)
+            car = p;
+        else if (p->U.UVehicle.UniqueID == 21)
+            standing = p;
+        else if (p->U.UVehicle.UniqueID == 22)
+            tank = p;
+    }
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(standing, nullptr);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(car->U.UVehicle.Heading, 512);
+    EXPECT_EQ(tank->SubType, SubTT_VEH_TANK);
+    const s16 gun = vehicle_turret(tank);
+    ASSERT_GT(gun, 0);
+    EXPECT_EQ(things[gun].Type, TT_VEH_TURRET);
+    EXPECT_EQ(things[gun].Y, 10240);
+    const s32 standing_x = standing->X, car_z = car->Z;
+    s32 moved_turn = -1;
+    for (int turn = 0; turn < 300; turn++) {
+        process_things();
+        gameturn++;
+        if (moved_turn < 0 && (car->X >> 8) > FX_SAMPLE_CAR_START_X + 1000)
+            moved_turn = turn;
+    }
+    EXPECT_GE(moved_turn, 0) << "the car drove east";
+    EXPECT_EQ(car->Z, car_z) << "along the lane";
+    EXPECT_EQ(car->Speed, 0) << "it stopped";
+    EXPECT_EQ(car->SubState, VehSSt_COLLISION_STOP);
+    const s32 gap = (standing_x - car->X) >> 8;
+    EXPECT_GT(gap, 300) << "behind the standing car";
+    EXPECT_LT(gap, 700);
+    EXPECT_EQ(standing->X, standing_x);
+    EXPECT_EQ(tank->Type, TT_VEHICLE);
+    const std::string log = log_text();
+    for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "vehicle_check_collide"})
+        EXPECT_EQ(log.find(std::string("KRVN: ") + fn), std::string::npos) << fn;
 }
 
 } // namespace

@@ -1,0 +1,1180 @@
+// Vehicles: state names and the per-turn dispatch, level vehicles and their
+// turrets, damage and crashing, movement, collisions and the explosion.
+#include "thing_world_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_records.h"
+#include "enginprim.h"
+#include "fx_primveh.h"
+#include "matrix.h"
+#include "memory_table.h"
+#include "building.h"
+#include "vehicle.h"
+
+namespace {
+
+// Every call the vehicle code makes to the outside, in order.
+std::vector<std::string> calls;
+
+void rec(const std::string &s) { calls.push_back(s); }
+
+VehicleHooks recording_hooks()
+{
+    VehicleHooks h{};
+    h.process_veh_ground = [](Thing *) { rec("veh_ground"); };
+    h.process_train = [](Thing *) { rec("train"); };
+    h.process_shuttle_pod = [](Thing *) { rec("pod"); };
+    h.process_tank = [](Thing *) { rec("tank"); };
+    h.process_tank_stationary = [](Thing *) { rec("tank_stationary"); };
+    h.process_tank_turret = [](Thing *) { rec("turret"); };
+    h.process_ship = [](Thing *) { rec("ship"); };
+    h.process_mech = [](Thing *) { rec("mech"); };
+    h.process_mech_stationary = [](Thing *) { rec("mech_stationary"); };
+    h.process_mech_unknown1 = [](Thing *) { rec("mech_anim"); };
+    h.unkn_path_func_001 = [](Thing *, u8 f) { rec("path_overlay " + std::to_string(f)); };
+    h.init_mech_explode = [](Thing *) { rec("mech_explode"); };
+    h.remove_locks = [](Thing *) { rec("remove_locks"); };
+    h.swoosh_veh = [](Thing *) { rec("swoosh"); };
+    h.bang_new4 = [](s32, s32, s32, s32 type) { rec("bang " + std::to_string(type)); };
+    h.do_shockwave = [](s32, s32, s32, s32 radius, s32 strength, Thing *p_owner) {
+        rec("shockwave " + std::to_string(radius) + " " + std::to_string(strength) + " "
+            + std::to_string(p_owner ? p_owner->SelfIndex : 0));
+    };
+    h.explode_thing_object = [](s16 t, s32, s32, s32) { rec("explode_object " + std::to_string(t)); };
+    h.FIRE_new = [](s32, s32, s32, u8 kind) { rec("fire " + std::to_string(kind)); };
+    h.quick_crater = [](s32, s32, u32 size) { rec("crater " + std::to_string(size)); };
+    h.play_dist_sample = [](Thing *, u16 smp, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+        rec("sample " + std::to_string(smp) + " " + std::to_string(vol) + " " + std::to_string(pan) + " "
+            + std::to_string(pitch) + " " + std::to_string(loop) + " " + std::to_string(type));
+    };
+    h.stop_sample_using_heap = [](s16, u16 smp) { rec("stop_sample " + std::to_string(smp)); };
+    h.person_leave_vehicle = [](Thing *p_person, Thing *p_vehicle) -> s32 {
+        rec("leave " + std::to_string(p_person->SelfIndex));
+        if (p_vehicle->U.UVehicle.PassengerHead == p_person->SelfIndex)
+            p_vehicle->U.UVehicle.PassengerHead = p_person->U.UPerson.LinkPassenger;
+        return 0;
+    };
+    h.ASM_person_hit_by_car = [](Thing *p_person, Thing *) { rec("hit_person " + std::to_string(p_person->SelfIndex)); };
+    return h;
+}
+
+std::vector<std::string> calls_starting(const std::string &prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string &c : calls)
+        if (c.rfind(prefix, 0) == 0)
+            out.push_back(c);
+    return out;
+}
+
+} // namespace
+
+class Vehicles : public ThingWorld {
+protected:
+    std::vector<TrafficNode> nodes = std::vector<TrafficNode>(8);
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        calls.clear();
+        vehicle_hooks = recording_hooks();
+        vehicle_reset_fault_marks();
+        std::memset(local_mats, 0, sizeof(local_mats));
+        next_local_mat = 1;
+        game_traffic_nodes = nodes.data();
+        next_traffic_node = (u16)nodes.size();
+    }
+
+    void TearDown() override
+    {
+        vehicle_hooks = vehicle_hooks_default;
+        game_traffic_nodes = nullptr;
+        next_traffic_node = 1;
+        ThingWorld::TearDown();
+    }
+
+    TqBool logged(const std::string &s) const { return log_text().find(s) != std::string::npos; }
+
+    // Empty pools, map cells and matrices for the next row of a table.
+    void reset_world()
+    {
+        init_things();
+        clear_mapwho_on_whole_map();
+        next_local_mat = 1;
+        calls.clear();
+    }
+
+    // A vehicle at a map point with its own matrix, facing its heading.
+    s16 make_vehicle(u8 subtype, s32 mx, s32 mz, s16 heading = 0, s16 speed = 0, s16 radius = 100)
+    {
+        s16 i = make_thing(TT_VEHICLE, subtype, mx, mz);
+        Thing *p = &things[i];
+        p->SelfIndex = i;
+        p->Radius = radius;
+        p->Speed = speed;
+        p->U.UVehicle.ReqdSpeed = speed;
+        p->U.UVehicle.Heading = heading;
+        p->Health = 1000;
+        const u16 m = next_local_mat++;
+        rotate_obj(0, (s16)-heading, 0, &local_mats[m]);
+        p->U.UVehicle.MatrixIndex = m;
+        return i;
+    }
+
+    s16 make_person(s32 mx, s32 mz, s16 radius = 20)
+    {
+        s16 i = make_thing(TT_PERSON, 1, mx, mz);
+        things[i].SelfIndex = i;
+        things[i].Radius = radius;
+        return i;
+    }
+};
+
+// Names and queries -------------------------------------------------------------------
+
+TEST_F(Vehicles, StateNamesPrintEveryStateAndNeverReadPastTheTable)
+{
+    struct Row {
+        s16 state;
+        const char *text;
+    };
+    const Row rows[] = {
+        {0, "NONE_STATE(  )"}, {15, "UNKN_F(  )"}, {16, "UNKN_10(  )"}, {17, "WANDER(  )"}, {18, "UNKN_12(  )"},
+        {69, "UNKN_45(  )"}, {82, "UNKN_52(  )"}, {83, "UNKN_53(  )"}, {-1, "UNKN_FFFF(  )"},
+    };
+    for (const Row &r : rows) {
+        Thing t{};
+        t.State = r.state;
+        char buf[64];
+        EXPECT_EQ(snprint_vehicle_state(buf, sizeof(buf), &t), 2) << r.state;
+        EXPECT_STREQ(buf, r.text) << r.state;
+    }
+    // A short buffer keeps its closing NUL.
+    Thing t{};
+    t.State = 17;
+    char small[6];
+    std::memset(small, 'x', sizeof(small));
+    snprint_vehicle_state(small, sizeof(small), &t);
+    EXPECT_STREQ(small, "WANDE");
+    EXPECT_STREQ(vehicle_type_name(43), "VEHICLE");
+    EXPECT_STREQ(vehicle_type_name(40), "VEH_GROUND");
+    EXPECT_STREQ(vehicle_type_name(51 + 0x100), "VEHICLE") << "compared as 16 bits";
+}
+
+TEST_F(Vehicles, DestroyedMeansGoneOrNoLongerAVehicle)
+{
+    s16 car = make_vehicle(40, 1000, 1000);
+    s16 person = make_person(1200, 1200);
+    EXPECT_FALSE(vehicle_is_destroyed(0));
+    EXPECT_FALSE(vehicle_is_destroyed(-3));
+    EXPECT_FALSE(vehicle_is_destroyed(car));
+    EXPECT_TRUE(vehicle_is_destroyed(person));
+    things[car].Flag |= TngF_Destroyed;
+    EXPECT_TRUE(vehicle_is_destroyed(car));
+}
+
+// Dispatch ------------------------------------------------------------------------------
+
+TEST_F(Vehicles, DispatchHandsEachKindToItsHandlers)
+{
+    struct Row {
+        u8 subtype;
+        s16 state;
+        std::vector<std::string> expect;
+    };
+    const std::vector<Row> rows = {
+        {29, 18, {"train"}},
+        {29, 13, {}},
+        {41, 0, {"pod"}},
+        {50, 58, {"veh_ground"}},
+        {40, 17, {"veh_ground"}},
+        {43, 17, {"veh_ground"}},
+        {51, 33, {"tank_stationary", "turret"}},
+        {51, 50, {"tank", "turret"}},
+        {51, 69, {"bang 10", "stop_sample 49", "remove_locks", "sample 37 127 100 100 0 3", "explode_object *",
+                     "crater 2", "bang 15", "shockwave 400 5000 0", "turret"}},
+        {54, 63, {"ship"}},
+        {59, 33, {"path_overlay 0", "mech_stationary", "mech_anim"}},
+        {59, 50, {"path_overlay 0", "mech", "mech_anim"}},
+        {7, 17, {}},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        s16 v = make_vehicle(r.subtype, 1000, 1000);
+        things[v].State = r.state;
+        process_vehicle(&things[v]);
+        std::vector<std::string> expect = r.expect;
+        for (std::string &e : expect)
+            if (e == "explode_object *")
+                e = "explode_object " + std::to_string(v);
+        EXPECT_EQ(calls, expect) << "subtype " << (int)r.subtype << " state " << r.state;
+    }
+}
+
+TEST_F(Vehicles, TankInCrashStateExplodesIntoAWreck)
+{
+    s16 v = make_vehicle(51, 1000, 1000);
+    things[v].State = 69;
+    process_vehicle(&things[v]);
+    EXPECT_EQ(things[v].Type, TT_UNKN1);
+    EXPECT_EQ(things[v].State, 13);
+    EXPECT_TRUE(chain(3, 3).empty()) << "taken off the map cell";
+}
+
+TEST_F(Vehicles, BurningDrainsHealthAndCrashesTheSameTurn)
+{
+    s16 v = make_vehicle(40, 1000, 1000);
+    Thing *p = &things[v];
+    p->Health = 10;
+    p->Speed = 600;
+    p->U.UVehicle.TrafficFlags = VehTF_BURNING | 0x1;
+    gameturn = 3;
+    const u32 seed = lqSeed;
+    process_vehicle(p);
+    EXPECT_EQ(p->Health, -6);
+    EXPECT_EQ(p->State, 69);
+    EXPECT_TRUE(p->Flag & TngF_Destroyed);
+    EXPECT_EQ(p->U.UVehicle.ReqdSpeed, 300);
+    EXPECT_EQ(lqSeed, seed) << "no draw off the eighth turns";
+    EXPECT_EQ(calls, (std::vector<std::string>{"bang 95", "veh_ground"}));
+    // Crashing already: the next drain changes nothing more.
+    calls.clear();
+    gameturn = 8;
+    process_vehicle(p);
+    EXPECT_EQ(p->Health, -22);
+    EXPECT_EQ(calls, (std::vector<std::string>{"veh_ground"}));
+    EXPECT_EQ(lqSeed, seed * 0xBB40E62Du + 53596u) << "one draw on an eighth turn";
+    EXPECT_TRUE(p->U.UVehicle.TrafficFlags & 0x1) << "other bits stay";
+}
+
+TEST_F(Vehicles, AttackerIsClearedEachTurnWhileIntact)
+{
+    s16 v = make_vehicle(40, 1000, 1000);
+    things[v].RelatedThing = 77;
+    things[v].U.UVehicle.HitTimer = 2;
+    process_vehicle(&things[v]);
+    EXPECT_EQ(things[v].RelatedThing, 0);
+    EXPECT_EQ(things[v].U.UVehicle.HitTimer, 1);
+    things[v].RelatedThing = 77;
+    things[v].Flag |= TngF_Destroyed;
+    process_vehicle(&things[v]);
+    EXPECT_EQ(things[v].RelatedThing, 77);
+}
+
+TEST_F(Vehicles, PassengerChainsThatLoopAreCut)
+{
+    s16 v = make_vehicle(40, 1000, 1000);
+    s16 a = make_person(500, 500), b = make_person(600, 600);
+    things[v].U.UVehicle.PassengerHead = a;
+    things[a].U.UPerson.LinkPassenger = b;
+    things[b].U.UPerson.LinkPassenger = a;
+    EXPECT_EQ(veh_passenger_count(&things[v]), 1000);
+    set_passengers_location(&things[v]);
+    EXPECT_EQ(things[a].X, things[v].X);
+    EXPECT_EQ(things[b].Z, things[v].Z);
+    // A chain leading out of the pool stops there.
+    things[b].U.UPerson.LinkPassenger = 4000;
+    EXPECT_EQ(veh_passenger_count(&things[v]), 2);
+    things[b].U.UPerson.LinkPassenger = -7;
+    set_passengers_location(&things[v]);
+    EXPECT_EQ(veh_passenger_count(&things[v]), 2);
+}
+
+// Level vehicles and turrets -------------------------------------------------------------
+
+class VehicleTurrets : public Vehicles {
+protected:
+    std::vector<ObjectPoint> points, prim_points;
+    std::vector<ObjectFace3> faces3, prim_faces3;
+    std::vector<ObjectFace4> faces4, prim_faces4;
+    std::vector<Object> objects, prim_objs;
+    std::vector<Normal> normals;
+    std::vector<FaceTexture> face_tex, prim_ftex;
+    std::vector<FloorTexture> textures, prim_tex;
+    std::vector<AnimTmap> anims;
+
+    template <typename T, typename P>
+    void give(std::vector<T> &v, P *&ptr, size_t n, int row = -1)
+    {
+        v.assign(n, T{});
+        ptr = v.data();
+        if (row >= 0) {
+            mem_game[row].Buffer = v.data();
+            mem_game[row].N = (u32)n;
+        }
+    }
+
+    void SetUp() override
+    {
+        Vehicles::SetUp();
+        give(objects, game_objects, 64);
+        game_objects_limit = 64;
+        give(points, game_object_points, 2000);
+        game_object_points_limit = 2000;
+        give(faces3, game_object_faces3, 1000);
+        game_object_faces3_limit = 1000;
+        give(faces4, game_object_faces4, 1000);
+        game_object_faces4_limit = 1000;
+        give(normals, game_normals, 1000);
+        game_normals_limit = 1000;
+        give(face_tex, game_face_textures, 500);
+        face_textures_limit = 500;
+        give(textures, game_textures, 500, MemG_TEXTURES);
+        game_textures_limit = 500;
+        give(anims, game_anim_tmaps, 66);
+        game_anim_tmaps_limit = 66;
+        give(prim_tex, prim4_textures, 1200, MemG_PRIM4_TEXTURES);
+        give(prim_ftex, prim_face_textures, 500, MemG_PRIM_FACE_TEXTURES);
+        give(prim_points, prim_object_points, 2000, MemG_PRIM_OBJECT_POINTS);
+        give(prim_faces3, prim_object_faces3, 800, MemG_PRIM_OBJECT_FACES3);
+        give(prim_faces4, prim_object_faces4, 1300, MemG_PRIM_OBJECT_FACES4);
+        prim_object_faces3_limit = 800;
+        prim_object_faces4_limit = 1300;
+        give(prim_objs, prim_objects, 60, MemG_PRIM_OBJECTS);
+        next_object = next_object_point = next_object_face3 = next_object_face4 = 1;
+        next_normal = next_face_texture = next_floor_texture = 1;
+        next_prim_object = 0;
+        unkn2_pos_x = unkn2_pos_y = unkn2_pos_z = 64;
+        // Template n is a box n + 10 wide: the copy tells its template.
+        FxPrimFile f;
+        f.unknprop01 = 0;
+        f.floor_textures.push_back(FloorTexture{});
+        f.face_textures.push_back(FaceTexture{});
+        for (u16 n = 0; n <= 31; n++)
+            fx_prim_add_box(f, (s16)(n + 10), 20, 60, 0, 0);
+        FxBytes b = fx_primveh_bytes(f);
+        ASSERT_EQ(primveh_parse(b, "qdata/primveh.obj"), 1);
+    }
+
+    void TearDown() override
+    {
+        reset_memory_table();
+        game_objects = nullptr;
+        game_object_points = nullptr;
+        game_object_faces3 = nullptr;
+        game_object_faces4 = nullptr;
+        game_normals = nullptr;
+        game_face_textures = nullptr;
+        game_anim_tmaps = nullptr;
+        Vehicles::TearDown();
+    }
+
+    // The template an object was copied from (its half width - 10).
+    s32 object_template(u16 obj) const
+    {
+        const Object &o = game_objects[obj];
+        return game_object_points[o.StartPoint + 1].X - 10;
+    }
+};
+
+TEST_F(VehicleTurrets, ArmedModelsBecomeTanksWithATurretThing)
+{
+    struct Row {
+        s16 model;
+        s32 tpl;
+        s32 y;
+    };
+    const Row rows[] = {{18, 19, 10240}, {26, 27, 7680}, {29, 30, 7680}};
+    for (const Row &r : rows) {
+        s16 v = make_vehicle(40, 3000, 4000, 300);
+        Thing *p = &things[v];
+        p->Y = 512;
+        p->U.UVehicle.WobbleAngle = 9;
+        p->U.UVehicle.WobbleSpeed = 9;
+        const u16 vmat = p->U.UVehicle.MatrixIndex;
+        const u16 m = next_local_mat;
+        veh_add(p, r.model);
+        EXPECT_EQ(p->SubType, SubTT_VEH_TANK) << r.model;
+        EXPECT_EQ(p->U.UVehicle.WobbleAngle, 0);
+        EXPECT_EQ(p->U.UVehicle.WobbleSpeed, 0);
+        const s16 gun = vehicle_turret(p);
+        ASSERT_GT(gun, 0) << r.model;
+        const Thing &t = things[gun];
+        EXPECT_EQ(t.Type, TT_VEH_TURRET);
+        EXPECT_EQ(t.SelfIndex, gun);
+        EXPECT_EQ(t.X, 0);
+        EXPECT_EQ(t.Z, 0);
+        EXPECT_EQ(t.Y, r.y) << r.model;
+        EXPECT_EQ(t.StartFrame, (u16)r.model);
+        EXPECT_EQ(t.U.UVehicle.MatrixIndex, m);
+        EXPECT_EQ(next_local_mat, m + 1);
+        EXPECT_EQ(std::memcmp(&local_mats[m], &local_mats[vmat], sizeof(LocalMat)), 0);
+        const s16 obj = t.U.UVehicle.ObjectIndex;
+        ASSERT_GT(obj, 0);
+        EXPECT_EQ(object_template((u16)obj), r.tpl) << r.model;
+        EXPECT_EQ(game_objects[obj].ThingIndex, gun);
+        EXPECT_EQ(game_objects[obj].MapX, 3000);
+        EXPECT_FALSE(on_mapwho(&t)) << "a turret is not on the map";
+    }
+    s16 plain = make_vehicle(40, 3000, 4000);
+    veh_add(&things[plain], 1);
+    EXPECT_EQ(things[plain].SubType, 40);
+    EXPECT_EQ(vehicle_turret(&things[plain]), 0);
+    EXPECT_FALSE(logged("KRVN: veh_add"));
+}
+
+TEST_F(VehicleTurrets, TheLastMatrixArmsOneMoreTankThenTheNextStaysUnarmed)
+{
+    s16 a = make_vehicle(40, 3000, 4000);
+    s16 b = make_vehicle(40, 3500, 4000);
+    next_local_mat = 99;
+    veh_add(&things[a], 18);
+    EXPECT_EQ(things[a].SubType, SubTT_VEH_TANK);
+    EXPECT_EQ(things[vehicle_turret(&things[a])].U.UVehicle.MatrixIndex, 99);
+    EXPECT_EQ(next_local_mat, 100);
+    const u16 used = things_used;
+    veh_add(&things[b], 18);
+    EXPECT_EQ(things[b].SubType, 40) << "keeps its kind";
+    EXPECT_EQ(vehicle_turret(&things[b]), 0);
+    EXPECT_EQ(next_local_mat, 100);
+    EXPECT_EQ(things_used, used) << "no slot taken";
+    EXPECT_TRUE(logged("KRVN: veh_add: No room for more than 100 matrices"));
+}
+
+TEST_F(VehicleTurrets, BrokenMatrixOrFullPoolLeavesTheVehicleUnarmed)
+{
+    s16 a = make_vehicle(40, 3000, 4000);
+    things[a].U.UVehicle.MatrixIndex = 77; // beyond the matrices in use
+    veh_add(&things[a], 18);
+    EXPECT_EQ(things[a].SubType, 40);
+    EXPECT_EQ(vehicle_turret(&things[a]), 0);
+    EXPECT_TRUE(logged("matrix 77 not below"));
+
+    s16 b = make_vehicle(40, 3200, 4000);
+    while (get_new_thing() != 0) {
+    }
+    const u16 m = next_local_mat;
+    veh_add(&things[b], 26);
+    EXPECT_EQ(things[b].SubType, 40);
+    EXPECT_EQ(next_local_mat, m);
+    EXPECT_TRUE(logged("KRVN: veh_add: No thing slots for mounted gun"));
+}
+
+TEST_F(VehicleTurrets, ATurretWithoutAnObjectWritesNothingIntoObjectZero)
+{
+    next_prim_object = 10; // the turret template is gone
+    game_objects[0].ThingIndex = 0;
+    const u16 nrml = next_normal;
+    s16 v = make_vehicle(40, 3000, 4000);
+    veh_add(&things[v], 18);
+    const s16 gun = vehicle_turret(&things[v]);
+    ASSERT_GT(gun, 0);
+    EXPECT_EQ(things[gun].U.UVehicle.ObjectIndex, 0);
+    EXPECT_EQ(game_objects[0].ThingIndex, 0);
+    EXPECT_EQ(next_normal, nrml);
+}
+
+// Damage and crashing ------------------------------------------------------------------------
+
+TEST_F(Vehicles, BulletDamageDependsOnKindAndDamageType)
+{
+    struct Row {
+        u8 subtype;
+        s16 health, damage;
+        u16 kind;
+        s16 result, health_after;
+    };
+    const Row rows[] = {
+        {40, 100, 60, 3, 30, 70},
+        {40, 100, 60, 7, 15, 85},
+        {40, 100, 60, 1, 15, 85},
+        {51, 100, 60, 1, 7, 93},
+        {51, 100, 60, 3, 15, 85},
+        {59, 100, 100, 3, 12, 88},
+    };
+    for (const Row &r : rows) {
+        calls.clear();
+        s16 v = make_vehicle(r.subtype, 1000, 1000);
+        things[v].Health = r.health;
+        EXPECT_EQ(vehicle_hit_by_bullet(&things[v], r.damage, 0, 0, 0, 0, r.kind), r.result) << (int)r.subtype;
+        EXPECT_EQ(things[v].Health, r.health_after);
+        EXPECT_EQ(things[v].U.UVehicle.HitTimer, 5);
+        EXPECT_TRUE(things[v].Flag & VehF_HIT);
+        EXPECT_EQ(calls, (std::vector<std::string>{"sample 65 127 64 100 0 1"}));
+    }
+}
+
+TEST_F(Vehicles, AKillingHitCountsOnlyWhatHealthAbsorbed)
+{
+    s16 shooter = make_person(900, 900);
+    s16 mech = make_vehicle(59, 1000, 1000);
+    things[mech].Health = 5;
+    EXPECT_EQ(vehicle_hit_by_bullet(&things[mech], 100, 0, 0, 0, shooter, 3), 5);
+    EXPECT_EQ(things[mech].RelatedThing, shooter);
+    EXPECT_TRUE(things[mech].Flag & TngF_Destroyed);
+    EXPECT_EQ(calls.back(), "mech_explode");
+
+    calls.clear();
+    s16 car = make_vehicle(40, 2000, 2000, 0, 800);
+    things[car].Health = 10;
+    EXPECT_EQ(vehicle_hit_by_bullet(&things[car], 100, 0, 0, 0, shooter, 3), 10);
+    EXPECT_TRUE(things[car].Flag & TngF_Destroyed);
+    EXPECT_EQ(things[car].State, 69);
+    EXPECT_EQ(things[car].U.UVehicle.ReqdSpeed, 400);
+    EXPECT_EQ(things[car].VY, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"sample 65 127 64 100 0 1", "bang 95", "sample 95 127 64 100 0 1"}));
+    calls.clear();
+    EXPECT_EQ(vehicle_hit_by_bullet(&things[car], 100, 0, 0, 0, shooter, 3), 0) << "already destroyed";
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Vehicles, CrashingCarriageMarksOnlyAnIntactTrackBuilding)
+{
+    s16 track = make_thing(TT_BUILDING, 28, 600, 600);
+    s16 gone = make_thing(TT_BUILDING, 28, 700, 600);
+    things[gone].Flag |= TngF_Destroyed;
+    s16 person = make_person(800, 600);
+    struct Row {
+        s16 tnode;
+        s16 marked; // the slot that gets the collapse mark, 0 none
+    };
+    const Row rows[] = {{track, track}, {gone, 0}, {person, 0}, {-3, 0}, {5000, 0}, {0, 0}};
+    for (const Row &r : rows) {
+        for (s16 i : {track, gone, person})
+            things[i].Flag &= ~BldF_CollapseReq;
+        s16 c = make_vehicle(29, 1000, 1000);
+        things[c].U.UVehicle.TNode = r.tnode;
+        start_crashing(&things[c]);
+        EXPECT_EQ(things[c].State, 69);
+        for (s16 i : {track, gone, person})
+            EXPECT_EQ((things[i].Flag & BldF_CollapseReq) != 0, i == r.marked) << r.tnode << " " << i;
+    }
+}
+
+TEST_F(Vehicles, StartCrashingIsIdempotentAndMechsGoStraightToWrecks)
+{
+    s16 car = make_vehicle(40, 1000, 1000, 0, 500);
+    start_crashing(&things[car]);
+    things[car].U.UVehicle.ReqdSpeed = 17;
+    start_crashing(&things[car]);
+    EXPECT_EQ(things[car].U.UVehicle.ReqdSpeed, 17);
+    EXPECT_EQ(calls_starting("bang").size(), 1u);
+    s16 mech = make_vehicle(59, 1000, 1000);
+    calls.clear();
+    start_crashing(&things[mech]);
+    EXPECT_EQ(things[mech].State, 13);
+    EXPECT_TRUE(things[mech].Flag & TngF_Destroyed);
+    EXPECT_EQ(calls, (std::vector<std::string>{"mech_explode"}));
+}
+
+namespace {
+
+// Sets a seed whose next draw gives no jolt (or a jolt).
+void seed_for_jolt(TqBool jolt)
+{
+    for (u32 s = 1;; s++) {
+        lqSeed = s;
+        const TqBool j = (LqRandomAnyShort() & 15) == 0;
+        lqSeed = s;
+        if (j == jolt)
+            return;
+    }
+}
+
+} // namespace
+
+TEST_F(Vehicles, CrashingFlyerExplodesBelowItsRadiusAboveGround)
+{
+    // Flat ground at 0: a flyer of radius 100 hits below (0 + 1206) x 8.
+    struct Row {
+        s32 y;
+        s32 result;
+    };
+    const Row rows[] = {{9648, 1}, {9647, 0}};
+    for (const Row &r : rows) {
+        reset_world();
+        s16 v = make_vehicle(50, 2000, 2000);
+        things[v].State = 69;
+        things[v].Y = r.y;
+        seed_for_jolt(false);
+        gameturn = 2;
+        EXPECT_EQ(process_my_crashing_vehicle(&things[v]), r.result) << r.y;
+        // On impact the height went to the normal unit and back.
+        EXPECT_EQ(things[v].Y, r.result ? r.y : (r.y >> 3) << 3) << "height given back in the caller's unit";
+        EXPECT_EQ(things[v].Type, r.result ? TT_VEHICLE : TT_UNKN1);
+    }
+}
+
+TEST_F(Vehicles, CrashAnglesStopAtZeroAndRoadCarsLeaveFire)
+{
+    s16 v = make_vehicle(40, 2000, 2000);
+    Thing *p = &things[v];
+    p->State = 69;
+    p->Y = 80000;
+    p->U.UVehicle.Pitch = -20;
+    p->U.UVehicle.Heading = -3;
+    p->U.UVehicle.Bank = -50;
+    seed_for_jolt(false);
+    gameturn = 1;
+    EXPECT_EQ(process_my_crashing_vehicle(p), 1);
+    EXPECT_EQ(p->U.UVehicle.Pitch, 0);
+    EXPECT_EQ(p->U.UVehicle.Heading, 0);
+    EXPECT_EQ(p->U.UVehicle.Bank, 0);
+    EXPECT_EQ(p->VY, -128);
+    EXPECT_EQ(calls, (std::vector<std::string>{"bang 53", "fire 5"}));
+    calls.clear();
+    seed_for_jolt(false);
+    gameturn = 2;
+    process_my_crashing_vehicle(p);
+    EXPECT_TRUE(calls.empty()) << "smoke and fire every second turn";
+    // A jolt: five draws after the first; a road car's heading and bank
+    // jolts stay within half a flyer's.
+    seed_for_jolt(true);
+    const u32 s0 = lqSeed;
+    p->U.UVehicle.Heading = 1000;
+    p->U.UVehicle.Bank = 1000;
+    p->VY = 0;
+    process_my_crashing_vehicle(p);
+    u32 s = s0;
+    for (int i = 0; i < 6; i++)
+        s = s * 0xBB40E62Du + 53596u;
+    EXPECT_EQ(lqSeed, s);
+    EXPECT_LE(std::abs(p->U.UVehicle.Heading - 1000), 31);
+    EXPECT_EQ(calls_starting("bang 100").size(), 1u);
+}
+
+TEST_F(Vehicles, CrashImpactAtTheBorderOrBesideABuildingReadsNoCellOffTheMap)
+{
+    struct Row {
+        s32 x, z;
+        TqBool column_beside;
+        s32 result;
+    };
+    const Row rows[] = {
+        {0x8000, 0x200000, false, 0},   // within a tile of the edge
+        {0x7F8000, 0x7F8000, false, 0}, // the far corner
+        {0x400000, 0x400000, true, 0},  // a building next door
+        {0x400000, 0x400000, false, 1},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        for (auto &c : map)
+            c.ColumnHead = 0;
+        s16 v = make_vehicle(50, 2000, 2000);
+        Thing *p = &things[v];
+        p->X = r.x;
+        p->Z = r.z;
+        p->State = 69;
+        p->Y = 1 << 20;
+        if (r.column_beside)
+            map_element((r.x >> 16) + 1, r.z >> 16)->ColumnHead = 1;
+        seed_for_jolt(false);
+        EXPECT_EQ(process_my_crashing_vehicle(p), r.result) << r.x;
+    }
+}
+
+// Movement -------------------------------------------------------------------------------------
+
+TEST_F(Vehicles, MatrixAndVelocityFollowHeadingBankAndPitch)
+{
+    struct Row {
+        s16 heading, bank, pitch;
+        u8 subtype;
+        s32 m0, m1, m2, m5, m8;
+        s32 vx, vy, vz;
+    };
+    // Speed 1024; the bank equals the turn rate, which turns the heading by
+    // an eighth of it this turn. With a pitch the velocity turns once and
+    // the drawn matrix twice.
+    const Row rows[] = {
+        {0, 0, 0, 40, 16384, 0, 0, 0, 16384, 0, 0, -16384},
+        {512, 0, 0, 40, 0, 0, -16384, 0, 0, 16384, 0, 0},
+        {1024, 0, 0, 40, -16384, 0, 0, 0, -16384, 0, 0, 16384},
+        {0, 256, 0, 40, 15136, 6270, 0, 0, 16384, 0, 0, -16384},
+        {512, 0, 64, 29, 0, 4584, -15728, 4585, 0, 16218, -2316, 0},
+        {512, 0, 64, 40, 0, 4584, -15728, 4585, 0, 16218, 0, 0},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        s16 v = make_vehicle(r.subtype, 2000, 2000, (s16)((r.heading - (r.bank >> 3)) & 0x7FF), 1024);
+        Thing *p = &things[v];
+        p->U.UVehicle.TurnRate = r.bank;
+        p->U.UVehicle.Bank = r.bank;
+        p->U.UVehicle.Pitch = r.pitch;
+        move_vehicle(p);
+        const LocalMat &m = local_mats[p->U.UVehicle.MatrixIndex];
+        EXPECT_EQ(p->U.UVehicle.Heading, r.heading);
+        EXPECT_EQ(m.R[0][0], r.m0) << r.heading << "/" << r.bank << "/" << r.pitch;
+        EXPECT_EQ(m.R[0][1], r.m1) << r.heading << "/" << r.bank << "/" << r.pitch;
+        EXPECT_EQ(m.R[0][2], r.m2) << r.heading << "/" << r.bank << "/" << r.pitch;
+        EXPECT_EQ(m.R[1][2], r.m5) << r.heading << "/" << r.bank << "/" << r.pitch;
+        EXPECT_EQ(m.R[2][2], r.m8) << r.heading << "/" << r.bank << "/" << r.pitch;
+        EXPECT_EQ(p->VX, r.vx);
+        EXPECT_EQ(p->VY, r.vy);
+        EXPECT_EQ(p->VZ, r.vz);
+        EXPECT_EQ(p->X, (2000 << 8) + r.vx);
+        EXPECT_EQ(p->Z, (2000 << 8) + r.vz);
+    }
+}
+
+TEST_F(Vehicles, BankFollowsTheTurnRateInSteps)
+{
+    struct Row {
+        s16 bank, turn, expect;
+    };
+    const Row rows[] = {{0, 200, 100}, {300, 0, 200}, {60, 0, 0}, {-60, 0, 0}, {40, 0, 40}, {50, 0, 50}};
+    for (const Row &r : rows) {
+        s16 v = make_vehicle(50, 2000, 2000);
+        things[v].State = 58;
+        things[v].U.UVehicle.Bank = r.bank;
+        things[v].U.UVehicle.TurnRate = r.turn;
+        move_flying_vehicle(&things[v]);
+        EXPECT_EQ(things[v].U.UVehicle.Bank, r.expect) << r.bank << " " << r.turn;
+    }
+    // A train does not bank; a crash keeps its bank.
+    s16 t = make_vehicle(29, 2000, 2000);
+    things[t].U.UVehicle.Bank = 300;
+    move_vehicle(&things[t]);
+    EXPECT_EQ(things[t].U.UVehicle.Bank, 0);
+    s16 c = make_vehicle(50, 2000, 2000);
+    things[c].State = 69;
+    things[c].U.UVehicle.Bank = 300;
+    move_flying_vehicle(&things[c]);
+    EXPECT_EQ(things[c].U.UVehicle.Bank, 300);
+}
+
+TEST_F(Vehicles, HeadingWrapsAndKerbStepsMoveSideways)
+{
+    s16 v = make_vehicle(40, 2000, 2000, 2040);
+    Thing *p = &things[v];
+    p->U.UVehicle.TurnRate = 80;
+    move_vehicle(p);
+    EXPECT_EQ(p->U.UVehicle.Heading, 2);
+
+    struct Row {
+        s16 state;
+        u16 flags;
+        s32 dx;
+    };
+    const Row rows[] = {{54, 0, 3 * 32}, {56, 0, -3 * 32}, {56, VehTF_WAIT_PULL_OUT, 0}, {17, 0, 0}};
+    for (const Row &r : rows) {
+        s16 k = make_vehicle(40, 2000, 2000);
+        things[k].State = r.state;
+        things[k].U.UVehicle.TrafficFlags = r.flags;
+        things[k].U.UVehicle.SideDX = 3;
+        move_vehicle(&things[k]);
+        EXPECT_EQ(things[k].VX, r.dx) << r.state;
+    }
+}
+
+TEST_F(Vehicles, WobbleAddsToAFlyersBankAndDies)
+{
+    s16 v = make_vehicle(50, 2000, 2000);
+    Thing *p = &things[v];
+    p->State = 58;
+    p->U.UVehicle.WobbleAngle = 0x80000;
+    p->U.UVehicle.WobbleSpeed = 0;
+    move_flying_vehicle(p);
+    EXPECT_EQ(p->U.UVehicle.Bank, 8);
+    EXPECT_EQ(p->U.UVehicle.WobbleAngle, 0x80000);
+    const s32 sp = -(0x80000 >> 4);
+    EXPECT_EQ(p->U.UVehicle.WobbleSpeed, sp - (sp >> 6));
+}
+
+TEST_F(Vehicles, PassingSoundEveryFourthTurn)
+{
+    s16 v = make_vehicle(40, 2000, 2000);
+    int swooshes = 0;
+    for (gameturn = 0; gameturn < 16; gameturn++) {
+        calls.clear();
+        move_vehicle(&things[v]);
+        if (!calls_starting("swoosh").empty()) {
+            swooshes++;
+            EXPECT_EQ((v + gameturn) & 3, 0u);
+        }
+    }
+    EXPECT_EQ(swooshes, 4);
+}
+
+// Collisions ------------------------------------------------------------------------------------
+
+TEST_F(Vehicles, NoseToNoseTheSmallerIndexStops)
+{
+    s16 a = make_vehicle(40, 1000, 1100, 0, 0);   // facing -Z
+    s16 b = make_vehicle(40, 1000, 900, 1024, 0); // facing +Z
+    ASSERT_LT(a, b);
+    things[a].U.UVehicle.ReqdSpeed = things[b].U.UVehicle.ReqdSpeed = 500;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 1);
+    EXPECT_EQ(things[a].SubState, 3);
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0);
+    EXPECT_EQ(check_vehicle_col(&things[b]), 0);
+    EXPECT_EQ(things[b].SubState, 0);
+    EXPECT_EQ(things[b].U.UVehicle.ReqdSpeed, 500);
+    // Turning hard, nothing stops it.
+    things[a].SubState = 0;
+    things[a].U.UVehicle.TurnRate = 21;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 0);
+    EXPECT_EQ(things[a].SubState, 0);
+    // A parked car is not in the way.
+    things[a].U.UVehicle.TurnRate = 0;
+    things[b].Flag |= VehF_OFF_TRAFFIC;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 0);
+}
+
+TEST_F(Vehicles, AVehicleWaitingForTheOneBehindLetsItThrough)
+{
+    // A drives up behind B (both facing -Z); B waits at its node.
+    struct Row {
+        s16 lock_thing; // 0: A
+        s16 a_tnode;
+        u16 b_flags;
+        s32 stops;
+    };
+    const Row rows[] = {
+        {0, -2, VehTF_CLAIM_NEXT_NODE, 0},
+        {99, -2, VehTF_CLAIM_NEXT_NODE, 1},
+        {0, -3, VehTF_CLAIM_NEXT_NODE, 1},
+        {0, -3, VehTF_CLAIM_NEXT_NODE | VehTF_OLD_NODE_LOCK, 0},
+        {0, -2, 0, 1},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        s16 a = make_vehicle(40, 1000, 1100, 0, 0);
+        s16 b = make_vehicle(40, 1064, 880, 0, 0);
+        ASSERT_LT(a, b);
+        things[a].U.UVehicle.TNode = r.a_tnode;
+        things[b].U.UVehicle.TNode = -2;
+        things[b].State = 17;
+        things[b].U.UVehicle.TrafficFlags = r.b_flags;
+        nodes[2].Flags = TNF_LOCKED;
+        nodes[2].LockThing = r.lock_thing ? r.lock_thing : a;
+        EXPECT_EQ(check_vehicle_col(&things[a]), r.stops) << r.lock_thing << " " << r.a_tnode << " " << r.b_flags;
+    }
+    // A node number beyond the nodes in use counts as none.
+    next_traffic_node = 2;
+    reset_world();
+    s16 a = make_vehicle(40, 1000, 1100, 0, 0);
+    s16 b = make_vehicle(40, 1064, 880, 0, 0);
+    things[b].U.UVehicle.TNode = -2;
+    things[b].State = 17;
+    things[b].U.UVehicle.TrafficFlags = VehTF_CLAIM_NEXT_NODE;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 1);
+}
+
+TEST_F(Vehicles, InTheSameCellTheSmallerIndexStops)
+{
+    s16 a = make_vehicle(40, 1000, 900, 512, 0); // side by side, both facing +X
+    s16 b = make_vehicle(40, 1000, 1000, 512, 0);
+    ASSERT_LT(a, b);
+    ASSERT_EQ(things[a].X >> 16, things[b].X >> 16);
+    ASSERT_EQ(things[a].Z >> 16, things[b].Z >> 16);
+    things[a].U.UVehicle.ReqdSpeed = things[b].U.UVehicle.ReqdSpeed = 300;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 0) << "the same-cell stop is not reported";
+    EXPECT_EQ(things[a].SubState, 3);
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0);
+    check_vehicle_col(&things[b]);
+    EXPECT_EQ(things[b].U.UVehicle.ReqdSpeed, 300);
+    // High above, or parked: no stop.
+    things[a].U.UVehicle.ReqdSpeed = 300;
+    things[b].Y = 2048;
+    check_vehicle_col(&things[a]);
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 300);
+}
+
+TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
+{
+    struct Row {
+        s32 person_y; // fine units of the person (compared after >> 3)
+        u32 flag, flag2;
+        s16 state;
+        s32 dx;
+        TqBool hit;
+        s16 turn = 0;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 0, 50, true},
+        {0, 0, 0, 0, 50, true, -20},
+        {0, 0, 0, 0, 50, false, 21}, // turning hard: no test at all
+        {2047 * 8, 0, 0, 0, 50, true},
+        {2048 * 8, 0, 0, 0, 50, false},
+        {0, TngF_Destroyed, 0, 0, 50, false},
+        {0, 0, VehPF2_KNOCKED_OUT, 0, 50, false},
+        {0, 0, 0, 13, 50, false},
+        {0, 0, 0, 36, 50, false},
+        {0, 0, 0, 0, 102, false}, // 102² = 10404 is not below 100² + 20²
+        {0, 0, 0, 0, 101, true},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        s16 v = make_vehicle(40, 1000, 1000, 0, 0);
+        s16 p = make_person(1000 + r.dx, 1000);
+        things[p].Y = r.person_y;
+        things[p].Flag |= r.flag;
+        things[p].Flag2 |= r.flag2;
+        things[p].State = r.state;
+        things[v].U.UVehicle.TurnRate = r.turn;
+        EXPECT_EQ(check_vehicle_col(&things[v]), 0);
+        EXPECT_EQ(calls_starting("hit_person").size(), r.hit ? 1u : 0u) << r.person_y << " " << r.dx << " " << r.turn;
+        EXPECT_EQ(things[v].SubState, 0) << "people never stop a vehicle";
+    }
+}
+
+TEST_F(Vehicles, MinesAheadAreSetOffWithoutADistanceTest)
+{
+    struct Row {
+        u8 subtype;
+        s16 timer, expect;
+    };
+    const Row rows[] = {{12, 5, 0}, {12, 999, 999}, {12, -1, -1}, {11, 5, 5}};
+    for (const Row &r : rows) {
+        reset_world();
+        s16 v = make_vehicle(40, 1000, 1000, 0, 0);
+        // Two tiles from the probe point's tile.
+        s16 m = make_sthing(TT_MINE, r.subtype, 1064 + 512, 850 - 512);
+        sthings[m].Timer1 = r.timer;
+        check_vehicle_col(&things[v]);
+        EXPECT_EQ(sthings[m].Timer1, r.expect) << (int)r.subtype << " " << r.timer;
+    }
+}
+
+TEST_F(Vehicles, BrokenMatrixIndexNeitherMovesNorTestsNorEndsTheProgram)
+{
+    s16 a = make_vehicle(40, 1000, 1100, 0, 500);
+    s16 b = make_vehicle(40, 1000, 900, 1024, 0);
+    things[b].U.UVehicle.MatrixIndex = 500;
+    EXPECT_EQ(check_vehicle_col(&things[a]), 0) << "the vehicle met is not tested";
+    const s32 bx = things[b].X, bz = things[b].Z;
+    move_vehicle(&things[b]);
+    move_flying_vehicle(&things[b]);
+    EXPECT_EQ(things[b].X, bx);
+    EXPECT_EQ(things[b].Z, bz);
+    // Logged once per vehicle, where it was first met.
+    const std::string log = log_text();
+    const std::string line = "KRVN: check_vehicle_col_with_veh: Vehicle Thing(" + std::to_string(b) + ") matrix 500 not below";
+    EXPECT_NE(log.find(line), std::string::npos);
+    EXPECT_EQ(log.find("matrix 500"), log.rfind("matrix 500"));
+}
+
+TEST_F(Vehicles, AVehicleOffTheMapReadsNoCell)
+{
+    s16 v = make_vehicle(40, 10, 10, 512, 0);
+    things[v].X = -0x30000;
+    things[v].Z = -0x30000;
+    things[v].Radius = 1000;
+    EXPECT_EQ(check_vehicle_col(&things[v]), 0);
+    things[v].X = 0x7F0000 + 0x30000;
+    EXPECT_EQ(check_vehicle_col(&things[v]), 0);
+}
+
+// Flying to a point and landing ------------------------------------------------------------------
+
+TEST_F(Vehicles, FlyingToAPointTurnsAndSlowsByDistance)
+{
+    struct Row {
+        s16 off;      // heading minus the direction to the point
+        s32 dist;     // map units to the point
+        s16 turn;
+        s16 speed;
+        u8 substate;
+    };
+    const Row rows[] = {
+        {-50, 3000, 512, 1512, 6}, {-49, 3000, 98, 1512, 6}, {49, 3000, -98, 1512, 6}, {50, 3000, -512, 1512, 6},
+        {0, 1500, 7, 1024, 6}, {0, 500, 7, 512, 6}, {0, 100, 7, 512, 7},
+    };
+    for (const Row &r : rows) {
+        s16 v = make_vehicle(50, 4000, 4000);
+        Thing *p = &things[v];
+        p->State = 39;
+        p->SubState = 6;
+        p->Y = 200000;
+        p->U.UVehicle.DestX = 4000;
+        p->U.UVehicle.DestZ = (s16)(4000 + r.dist);
+        const s16 dir = (s16)arctan(0, r.dist);
+        p->U.UVehicle.Heading = (s16)((dir + r.off) & 0x7FF);
+        p->U.UVehicle.TurnRate = 7;
+        process_vehicle_goto_point_fly(p);
+        EXPECT_EQ(p->U.UVehicle.TurnRate, r.turn) << r.off << " " << r.dist;
+        EXPECT_EQ(p->U.UVehicle.ReqdSpeed, r.speed) << r.dist;
+        EXPECT_EQ(p->SubState, r.substate) << r.dist;
+    }
+}
+
+TEST_F(Vehicles, LandingComesDownThenParks)
+{
+    s16 v = make_vehicle(50, 4000, 4000, 0, 600);
+    Thing *p = &things[v];
+    p->Y = 4096;
+    p->U.UVehicle.Pitch = 30;
+    process_vehicle_goto_point_land(p);
+    EXPECT_EQ(p->Speed, 0);
+    EXPECT_EQ(p->Y, 2048);
+    EXPECT_EQ(p->U.UVehicle.Pitch, 10);
+    process_vehicle_goto_point_land(p);
+    process_vehicle_goto_point_land(p);
+    EXPECT_EQ(p->Y, 0);
+    EXPECT_EQ(p->State, 33);
+    EXPECT_EQ(p->U.UVehicle.Pitch, 10) << "within 20 of level it stays";
+    p->U.UVehicle.Pitch = -30;
+    process_vehicle_goto_point_land(p);
+    EXPECT_EQ(p->U.UVehicle.Pitch, -10);
+}
+
+TEST_F(Vehicles, HeightScanKeepsPitchWhenStillAndClimbsBeforeHighGround)
+{
+    s16 v = make_vehicle(50, 4000, 4000);
+    Thing *p = &things[v];
+    p->U.UVehicle.Pitch = 33;
+    EXPECT_EQ(scan_max_height_ahead(p), 0);
+    EXPECT_EQ(p->U.UVehicle.Pitch, 33);
+    // Moving toward +X over flat ground, far below the clearance: the
+    // angle clamps at -160 and the pitch turns by half of it per scan, up
+    // to its limit.
+    p->VX = 1000;
+    p->Y = 0;
+    p->U.UVehicle.Pitch = 0;
+    EXPECT_EQ(scan_max_height_ahead(p), 0);
+    EXPECT_EQ(p->U.UVehicle.Pitch, -80);
+    scan_max_height_ahead(p);
+    EXPECT_EQ(p->U.UVehicle.Pitch, -140);
+    // Far above it, the other way.
+    p->Y = 10000000;
+    p->U.UVehicle.Pitch = 0;
+    scan_max_height_ahead(p);
+    EXPECT_EQ(p->U.UVehicle.Pitch, 80);
+}
+
+// Boarding and explosion -----------------------------------------------------------------------------
+
+TEST_F(Vehicles, BoardingAtOncePutsThePersonAboard)
+{
+    s16 v = make_vehicle(40, 4000, 4000);
+    things[v].Y = 800;
+    s16 p = make_person(3000, 3000);
+    s16 q = make_person(3100, 3000);
+    things[p].U.UPerson.OnFace = -5;
+    things[p].U.UPerson.BoardBits = 0xA0;
+    person_clear_route_and_teleport_to_vehicle(&things[v], &things[q]);
+    person_clear_route_and_teleport_to_vehicle(&things[v], &things[p]);
+    EXPECT_EQ(things[v].U.UVehicle.PassengerHead, p);
+    EXPECT_EQ(things[p].U.UPerson.LinkPassenger, q);
+    EXPECT_EQ(things[p].U.UPerson.OnFace, 0);
+    EXPECT_EQ(things[p].U.UPerson.BoardBits, 0x80);
+    EXPECT_TRUE(things[p].Flag & TngF_InVehicle);
+    EXPECT_TRUE(things[p].Flag & VehPF_QUARTER_TURN);
+    EXPECT_EQ(things[p].U.UPerson.Vehicle, v);
+    EXPECT_EQ(things[p].X, things[v].X);
+    EXPECT_EQ(things[p].Y, 100);
+    EXPECT_FALSE(on_mapwho(&things[p]));
+    EXPECT_EQ(veh_passenger_count(&things[v]), 2);
+    things[q].Flag |= VehPF_WATCHED;
+    set_passengers_location(&things[v]);
+    EXPECT_TRUE(things[v].Flag2 & VehF2_PASSENGER_WATCHED);
+}
+
+TEST_F(Vehicles, ExplosionCallsInOrderAndEmptiesTheVehicle)
+{
+    s16 shooter = make_person(100, 100);
+    s16 v = make_vehicle(40, 4000, 4000);
+    s16 p = make_person(3000, 3000), q = make_person(3100, 3000);
+    person_clear_route_and_teleport_to_vehicle(&things[v], &things[q]);
+    person_clear_route_and_teleport_to_vehicle(&things[v], &things[p]);
+    things[v].RelatedThing = shooter;
+    init_vehicle_explode(&things[v]);
+    const std::vector<std::string> expect = {"remove_locks", "sample 37 127 100 100 0 3", "leave " + std::to_string(p),
+        "leave " + std::to_string(q), "explode_object " + std::to_string(v), "crater 2", "bang 15",
+        "shockwave 400 5000 " + std::to_string(shooter)};
+    EXPECT_EQ(calls, expect);
+    EXPECT_EQ(things[v].Type, TT_UNKN1);
+    EXPECT_EQ(things[v].State, 13);
+    EXPECT_TRUE(things[v].Flag & TngF_Destroyed);
+    EXPECT_EQ(things[v].U.UVehicle.PassengerHead, 0);
+    EXPECT_FALSE(on_mapwho(&things[v]));
+}
+
+TEST_F(Vehicles, ExplosionDeparturesStopWhenAPassengerCannotLeave)
+{
+    vehicle_hooks.person_leave_vehicle = [](Thing *p_person, Thing *) -> s32 {
+        rec("leave " + std::to_string(p_person->SelfIndex));
+        return 1;
+    };
+    s16 v = make_vehicle(40, 4000, 4000);
+    s16 p = make_person(3000, 3000);
+    things[v].U.UVehicle.PassengerHead = p;
+    things[p].U.UPerson.LinkPassenger = p; // loops onto itself
+    things[v].RelatedThing = 4000;          // no thing: the wave has no owner
+    init_vehicle_explode(&things[v]);
+    EXPECT_EQ(calls_starting("leave").size(), 1u);
+    EXPECT_EQ(calls.back(), "shockwave 400 5000 0");
+}
+
+TEST_F(Vehicles, AFlyerLeavesACraterOnlyNearTheGround)
+{
+    struct Row {
+        s32 y;
+        TqBool crater;
+    };
+    // Radius 100 on flat ground: a crater while Y < 1206 + 250.
+    const Row rows[] = {{1455, true}, {1456, false}, {50000, false}};
+    for (const Row &r : rows) {
+        calls.clear();
+        s16 v = make_vehicle(50, 4000, 4000);
+        things[v].Y = r.y;
+        init_vehicle_explode(&things[v]);
+        EXPECT_EQ(calls_starting("crater").size(), r.crater ? 1u : 0u) << r.y;
+    }
+}
+
+// Determinism ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Generator steps between two states, or -1 beyond the bound.
+s64 draws_between(u32 from, u32 to)
+{
+    u32 s = from;
+    for (s64 n = 0; n <= 2000000; n++) {
+        if (s == to)
+            return n;
+        s = s * 0xBB40E62Du + 53596u;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(Vehicles, DrivingBurningAndCrashingRunTheSameFromOneSeed)
+{
+    vehicle_hooks = vehicle_hooks_default;
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        s64 draws = 0;
+    };
+    Trace runs[2];
+    for (Trace &run : runs) {
+        reset_world();
+        gameturn = 0;
+        const u32 seed0 = 0x2468ACEu;
+        lqSeed = seed0;
+        for (int i = 0; i < 8; i++) {
+            s16 v = make_vehicle(i % 3 == 2 ? 50 : 40, 1500 + 900 * i, 3000 + 300 * (i % 4), (s16)(256 * i), 400);
+            Thing *p = &things[v];
+            p->State = (i % 3 == 2) ? 69 : 17;
+            p->Y = (i % 3 == 2) ? 60000 : 0;
+            if (i % 2)
+                p->U.UVehicle.TrafficFlags = VehTF_BURNING;
+            p->Health = (s16)(200 + 100 * i);
+            p->U.UVehicle.TurnRate = (s16)(i * 3 - 10);
+        }
+        for (int i = 0; i < 6; i++)
+            make_person(1600 + 700 * i, 2800);
+        for (int turn = 0; turn < 300; turn++) {
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            gameturn++;
+        }
+        run.draws = draws_between(seed0, lqSeed);
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].draws, 0) << "the crashes and fires drew";
+    s32 wrecks = 0;
+    for (s16 i = 1; i < THINGS_LIMIT; i++)
+        if (things[i].Type == TT_UNKN1 && things[i].State == 13)
+            wrecks++;
+    EXPECT_GE(wrecks, 2) << "the crashing flyers came down";
+}
