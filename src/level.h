@@ -10,3 +10,6 @@ s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 
 // Number of the loaded level, 0 before any level.
 extern u16 current_level;
+
+// --- Needed by the people scripts: the camera follows a thing's map position.
+void game_set_cam_track_thing_xz(s16 tng_idx);

@@ -16,3 +16,6 @@ s32 ASM_add_agent(u32 weapons, u16 mods)
     (void)weapons, (void)mods;
     return -1;
 }
+
+// --- Needed by the people scripts: the camera follows a thing.
+void game_set_cam_track_thing_xz(s16 tng_idx) { (void)tng_idx; }

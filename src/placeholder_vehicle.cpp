@@ -83,3 +83,10 @@ s16 vehicle_turret(const Thing *p_vehicle)
     (void)p_vehicle;
     return 0;
 }
+
+// --- Needed by the people goto orders: no vehicle drives anywhere yet.
+TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z)
+{
+    (void)p_vehicle, (void)x, (void)z;
+    return false;
+}

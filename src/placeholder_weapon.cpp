@@ -320,3 +320,15 @@ void read_weapons_conf_file(void)
     weapon_names[k] = TqNamedEnum{nullptr, 0};
     LqMemoryFree(text);
 }
+
+// --- Needed by the people scripts and goto orders: every weapon reaches one
+// tile, nothing is taken out, no wire is laid, quantities stay as they are.
+s32 get_weapon_range(Thing *p_person)
+{
+    (void)p_person;
+    return 256;
+}
+void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
+void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
+void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
+void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }

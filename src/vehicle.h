@@ -56,3 +56,7 @@ void VNAV_unkn_func_207(Thing *p_vehicle);
 void vehicle_set_heading(Thing *p_vehicle, u16 heading);
 // The turret thing of a tank, 0 none.
 s16 vehicle_turret(const Thing *p_vehicle);
+
+// --- Needed by the people goto orders: sends a vehicle towards a map point;
+// false when it refuses.
+TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);

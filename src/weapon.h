@@ -121,3 +121,11 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+
+// --- Needed by the people scripts and goto orders: weapon range, getting a
+// weapon out, the razor wire being laid, and agents' weapon quantities.
+s32 get_weapon_range(Thing *p_person);
+void check_weapon(Thing *p_person, s32 range);
+void finalise_razor_wire(Thing *p_person);
+void do_weapon_quantities_net_to_player(Thing *p_person);
+void player_agent_set_weapon_quantities_proper(Thing *p_person);

@@ -187,7 +187,8 @@ TEST_F(Players, EmptyGroupGetsOnePerson)
 
 TEST_F(Players, NoGroupAtAllFallsBackToDefaultPlacement)
 {
-    // The people stand-in hands over nobody: four default agents stand in a row.
+    // The group code hands over nobody: four default agents stand in a row.
+    control_calls.make_group_into_players = [](u16, u8, u8, s16) -> s32 { return 0; };
     EXPECT_EQ(place_single_player(), 0);
     EXPECT_EQ(playable_agents, 4);
     for (s32 i = 0; i < 4; i++) {

@@ -146,7 +146,8 @@ TEST_F(SampleWalk, ScriptedWalkersGoRoundTheBuildingAndArrive)
             const Thing *p = walkers[i];
             inside[i] = inside[i] || inside_a_building(p);
             s32 dx = (p->X >> 8) - w.ToX, dz = (p->Z >> 8) - w.ToZ;
-            if (arrived_turn[i] < 0 && dx * dx + dz * dz < 64 * 64)
+            // The walk ends within its GO_TO_POINT radius (2 x 64 map units).
+            if (arrived_turn[i] < 0 && dx * dx + dz * dz < 128 * 128)
                 arrived_turn[i] = turn;
         }
     }
