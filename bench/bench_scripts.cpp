@@ -34,6 +34,8 @@ u16 add_command(u8 type, u16 prev)
 void world_start()
 {
     game_user_heap = heap.data();
+    for (MapElement &m : grid)
+        m = MapElement{};
     game_my_big_map = grid.data();
     game_commands = commands.data();
     game_commands_limit = (u32)commands.size();
