@@ -591,6 +591,35 @@ TEST_F(Scripts, SpeedZeroRecomputesEveryTenTurnsAndNeverArrivesByStalling)
     EXPECT_NE(p->U.UPerson.PathIndex, 0);
 }
 
+TEST_F(Scripts, BlockedHeadOnTurnsAQuarterThenReverses)
+{
+    s16 me = person(1, 5000, 5000);
+    s16 ahead = person(2, 5020, 5000);
+    s16 right = person(2, 5000, 4980);
+    Thing *p = &things[me];
+    for (s16 i : {me, ahead, right}) {
+        things[i].Radius = 32;
+        things[i].Speed = 16;
+    }
+    give_path(p, {{6000, 5000}});
+    p->State = GOTO_POINT;
+    p->VX = 256;
+    p->VZ = 0;
+    p->U.UPerson.ComTimer = 20;
+    p->U.UPerson.LastDist = 32000;
+    person_goto_point(p);
+    EXPECT_TRUE(p->Flag & PF_SIDESTEP);
+    EXPECT_EQ(p->VX, 0);
+    EXPECT_EQ(p->VZ, -256); // (VX, VZ) became (VZ, -VX)
+    EXPECT_EQ(p->U.UPerson.ComTimer, 3);
+    EXPECT_EQ(p->U.UPerson.BumpCount, 2); // the bump itself and the side-step
+    person_goto_point(p); // blocked again: reversed for three turns
+    EXPECT_EQ(p->VX, 0);
+    EXPECT_EQ(p->VZ, 256);
+    EXPECT_EQ(p->U.UPerson.ComTimer, 3);
+    EXPECT_EQ(p->X, 5000 << 8);
+}
+
 TEST_F(Scripts, OrdersAreTakenOnlyInStatesThatAllowThem)
 {
     s16 me = person(1, 1000, 1000, 1);
