@@ -597,6 +597,11 @@ static s64 radius_sq(s32 radius) { return (s64)radius * radius * 4096; }
 
 TqBool ASM_all_group_arrived(u16 group, s16 x, s16 y, s16 z, s32 radius)
 {
+    if (group >= PEOPLE_GROUPS_LIMIT) {
+        LqErrorLog("KRVN: %s: Group %d is outside the %d groups\n", "all_group_arrived", (int)group,
+            (int)PEOPLE_GROUPS_LIMIT);
+        return false;
+    }
     TqBool tested = false, all = true;
     s64 d = radius_sq(radius);
     walk_group(group, "all_group_arrived", [&](s16 tng) {

@@ -188,6 +188,8 @@ TEST_F(Groups, BrokenMemberListsAndGroupsPastTheTableAreLoggedAndFalse)
     EXPECT_FALSE(all_group_members_destroyed(32));
     EXPECT_FALSE(group_has_no_less_members_dead(99, 0));
     EXPECT_NE(log_text().find("all_group_members_destroyed: Group 32 is outside the 32 groups"), std::string::npos);
+    EXPECT_FALSE(all_group_arrived(40, 0, 0, 0, 1));
+    EXPECT_NE(log_text().find("all_group_arrived: Group 40 is outside the 32 groups"), std::string::npos);
 }
 
 TEST_F(Groups, UnusedGroupIdsCountingAndTransfers)
