@@ -360,6 +360,42 @@ int main(int argc, char **argv)
         ok &= put(lvl, "vehicles-100-matrices.dat", fx_level_bytes(full));
     }
 
+    // A level whose people run scripts: a patrol with a loop, a walk ended by
+    // an UNTIL run, a group wait, and an UNTIL that links to itself.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        lv.Commands.resize(1);
+        auto cmd = [&lv](u8 type, u16 next, u32 flags, s16 other, s16 x, s16 z, s16 arg1, s16 time) {
+            Command c{};
+            c.Type = type;
+            c.Next = next;
+            c.Flags = flags;
+            c.OtherThing = other;
+            c.X = x;
+            c.Z = z;
+            c.Arg1 = arg1;
+            c.Time = time;
+            lv.Commands.push_back(c);
+        };
+        cmd(TNG_CMD_GO_TO_POINT, 2, 0, 0, 5000, 6000, 1, 0);     // 1
+        cmd(TNG_CMD_WAIT_TIME, 3, 0, 0, 0, 0, 0, 32);           // 2
+        cmd(TNG_CMD_LOOP_COM, 0, 0, 1, 0, 0, 0, 0);             // 3
+        cmd(TNG_CMD_GO_TO_POINT, 5, CMDF_HAS_UNTIL, 0, 5400, 6400, 1, 0); // 4
+        cmd(TNG_CMD_UNTIL_TIME, 6, CMDF_IS_UNTIL | CMDF_HAS_UNTIL, 0, 0, 0, 0, 3); // 5
+        cmd(TNG_CMD_UNTIL_P_V_I_NEAR, 7, CMDF_IS_UNTIL, 1, 0, 0, 2, 0); // 6
+        cmd(TNG_CMD_WAIT_ALL_G_ARRIVE, 8, CMDF_RECTANGLE, 2, 4900, 5900, 5100, 6100); // 7
+        cmd(TNG_CMD_STAY, 9, CMDF_HAS_UNTIL, 0, 0, 0, 0, 0);    // 8
+        cmd(TNG_CMD_UNTIL_TIME, 9, CMDF_IS_UNTIL | CMDF_HAS_UNTIL, 0, 0, 0, 0, 9999); // 9
+        FxLevelThing guard, walker;
+        guard.Rec = fx_level_person(1, 1, 2, 5000, 6050, 3);
+        guard.Rec.U.UPerson.ComHead = 1;
+        walker.Rec = fx_level_person(2, 2, 3, 5200, 6200, 4);
+        walker.Rec.U.UPerson.ComHead = 4;
+        lv.Things = {guard, walker};
+        ok &= put(lvl, "scripts.dat", fx_level_bytes(lv));
+    }
+
     // Objective and netscan lines as campaign files write them.
     const std::filesystem::path otx = root / "fuzz_objective_text";
     const char *lines[] = {

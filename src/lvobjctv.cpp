@@ -555,7 +555,7 @@ static void map_pos(s16 tng, s32 *x, s32 *z)
     }
 }
 
-TqBool thing_arrived_at_obj_radius(s16 thing, s32 x, s32 y, s32 z, s32 sqdist)
+TqBool thing_arrived_at_obj_radius(s16 thing, s32 x, s32 y, s32 z, s64 sqdist)
 {
     (void)y;
     if (!thing_index_in_pool(thing))
@@ -563,7 +563,7 @@ TqBool thing_arrived_at_obj_radius(s16 thing, s32 x, s32 y, s32 z, s32 sqdist)
     s32 tx, tz;
     map_pos(thing, &tx, &tz);
     s64 dx = tx - x, dz = tz - z;
-    return dx * dx + dz * dz < (s64)sqdist;
+    return dx * dx + dz * dz < sqdist;
 }
 
 TqBool thing_arrived_at_obj_square2(s16 thing, s16 x1, s16 z1, s16 x2, s16 z2)
@@ -593,12 +593,17 @@ static void walk_group(u16 group, const char *fn, F &&visit)
     }
 }
 
-static s32 radius_sq(s32 radius) { return (s32)((s64)radius * radius * 4096); }
+static s64 radius_sq(s32 radius) { return (s64)radius * radius * 4096; }
 
 TqBool ASM_all_group_arrived(u16 group, s16 x, s16 y, s16 z, s32 radius)
 {
+    if (group >= PEOPLE_GROUPS_LIMIT) {
+        LqErrorLog("KRVN: %s: Group %d is outside the %d groups\n", "all_group_arrived", (int)group,
+            (int)PEOPLE_GROUPS_LIMIT);
+        return false;
+    }
     TqBool tested = false, all = true;
-    s32 d = radius_sq(radius);
+    s64 d = radius_sq(radius);
     walk_group(group, "all_group_arrived", [&](s16 tng) {
         if (thing_at(tng)->Flag & TngF_Destroyed)
             return true;
@@ -651,7 +656,7 @@ TqBool ASM_mem_group_arrived(u16 group, s16 x, s16 y, s16 z, s32 radius, u16 cou
     int ng = count_groups(group, groups);
     u16 n = 0;
     TqBool done = false;
-    s32 d = radius_sq(radius);
+    s64 d = radius_sq(radius);
     for (int i = 0; i < ng && !done; i++)
         walk_group(groups[i], "mem_group_arrived", [&](s16 tng) {
             if (!(thing_at(tng)->Flag & TngF_Destroyed) && thing_arrived_at_obj_radius(tng, x, y, z, d))

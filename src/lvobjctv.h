@@ -215,7 +215,7 @@ TqBool item_is_carried_by_player(s16 item, u8 weapon, u16 plyr);
 TqBool person_is_near_thing(s16 person, s16 thing, u16 radius);
 TqBool group_members_arrived_at_objectv(u16 group, const Objective *p_objectv, u16 amount);
 
-TqBool thing_arrived_at_obj_radius(s16 thing, s32 x, s32 y, s32 z, s32 sqdist);
+TqBool thing_arrived_at_obj_radius(s16 thing, s32 x, s32 y, s32 z, s64 sqdist);
 TqBool thing_arrived_at_obj_square2(s16 thing, s16 x1, s16 z1, s16 x2, s16 z2);
 TqBool ASM_all_group_arrived(u16 group, s16 x, s16 y, s16 z, s32 radius);
 TqBool ASM_all_group_arrived_square(u16 group, u16 x1, u16 z1, u16 x2, u16 z2);

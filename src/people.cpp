@@ -913,7 +913,7 @@ constexpr PersonStateHandler person_state_handlers[PERSON_STATES_COUNT] = {
     person_dead,                // 13 DEAD
     person_save_victim,         // 14 INIT_SAVE_VICTIM
     person_save_victim,         // 15 SAVE_VICTIM
-    person_goto_person_nav,     // 16 GOTO_PERSON
+    [](Thing *p) { person_goto_person_nav(p); }, // 16 GOTO_PERSON
     nullptr,                    // 17 WAIT_P_DEAD
     nullptr,                    // 18 WAIT_ALL_G_DEAD
     nullptr,                    // 19 WAIT_MEM_G_DEAD

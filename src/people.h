@@ -184,16 +184,22 @@ KV_RECORD_OFFSET(PeepTypeStat, PersuadeWorth, 10);
 KV_RECORD_OFFSET(PeepTypeStat, Speed, 12);
 KV_RECORD_OFFSET(PeepTypeStat, Unused, 14);
 
-// Per-group action state; the thing processing clears bit 0x4000 of the last
-// word every 32 turns.
+// Per-group counters. `Attackers` counts the persons attacking the group in
+// its low bits; bit 0x4000 is the group's alarm, which the thing processing
+// clears every 32 turns.
 struct GroupAction {
-    u8 Unkn0[8];
-    s16 Dead;       // 8 members that died this level
-    s16 Alive;      // 10 living members, counted in at level start
-    s16 Persuaded;  // 12
-    u16 Unkn14;
+    u32 Action[2];
+    s16 Dead;
+    s16 Alive;
+    s16 Persuaded;
+    u16 Attackers;
 };
 KV_RECORD_SIZE(GroupAction, 16);
+KV_RECORD_OFFSET(GroupAction, Action, 0);
+KV_RECORD_OFFSET(GroupAction, Dead, 8);
+KV_RECORD_OFFSET(GroupAction, Alive, 10);
+KV_RECORD_OFFSET(GroupAction, Persuaded, 12);
+KV_RECORD_OFFSET(GroupAction, Attackers, 14);
 
 extern GroupAction group_actions[GROUP_ACTIONS_COUNT];
 extern u16 people_frames[PEOPLE_FRAMES_TYPES][PEOPLE_FRAMES_MODES];
@@ -366,7 +372,7 @@ void person_drop_item(Thing *p_person);
 void person_dieing(Thing *p_person);
 void person_dead(Thing *p_person);
 void person_save_victim(Thing *p_person);
-void person_goto_person_nav(Thing *p_person);
+s32 person_goto_person_nav(Thing *p_person);
 void person_kill_person(Thing *p_person);
 void person_block_person(Thing *p_person);
 void person_scare_person(Thing *p_person);
@@ -461,6 +467,10 @@ TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr);
 TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount);
 TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle);
 TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount);
+// --- Needed by the group tests: persuasion and vehicle questions.
+TqBool person_is_persuaded(s16 tng_idx);
+TqBool person_is_persuaded_by_person(s16 tng_idx, s16 persuader);
+TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle);
 
 // --- Needed by the buildings and the network level set-up.
 // 1 when the looker's group has kill-on-sight towards the other thing's group.
@@ -470,12 +480,12 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
 // Truce between the groups of network players of one team.
 void unkn_truce_groups_sub1(void);
 
-// --- Needed by level start: the level's commands run before play, and the
-// fill mark of the persuaded-people list (1: empty).
-void person_init_preplay_command(Thing *p_person);
+// --- Needed by level start: the fill mark of the persuaded-people list (1: empty).
 extern u16 word_1531DA;
 // --- Needed by the vehicles: a vehicle ran into a person; a passenger leaves
 // (0 when it left); a bullet hit on any thing.
 void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
 s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
+#include "pepgroup.h"
+#include "people_script.h"

@@ -14,25 +14,10 @@
 #include "vehicle.h"
 #include "thing.h"
 
-GroupAction group_actions[GROUP_ACTIONS_COUNT];
-
-void thing_groups_clear_all_actions(void)
-{
-    for (s32 g = 0; g < PEOPLE_GROUPS_LIMIT; g++)
-        group_actions[g] = GroupAction{};
-}
-
 void process_shield(Thing *p_person) { (void)p_person; }
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
 void people_intel(s32 mode) { (void)mode; }
-
-TqBool groups_have_truce(u8 group1, u8 group2)
-{
-    (void)group1;
-    (void)group2;
-    return false;
-}
 
 s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag)
 {
@@ -56,92 +41,22 @@ void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
 
-// No UNTIL conditions are tested yet: none is ever met.
-s16 person_command_until_check_condition(Thing *p_person, s16 cmd)
-{
-    (void)p_person, (void)cmd;
-    return -1;
-}
-
-// Only GO_TO_POINT is started: a route to the command's point; any other
-// command is finished at once and the script moves on at the next NONE_STATE.
-void person_init_command(Thing *p_person)
-{
-    const Command *p_cmd = person_command_checked(p_person, p_person->U.UPerson.ComCur, "person_init_command");
-    if (debug_log_things & 0x1)
-        LqErrorLog("KRVN: %s: Thing %s %d inits %s %d\n", "person_init_specific_command",
-            thing_type_name(p_person->Type, p_person->SubType), p_person->SelfIndex,
-            command_codename(p_person->U.UPerson.ComCur), p_person->U.UPerson.ComCur);
-    if (p_cmd == nullptr || p_cmd->Type != TNG_CMD_GO_TO_POINT)
-        return;
-    p_person->U.UPerson.GotoX = p_cmd->X;
-    p_person->U.UPerson.GotoZ = p_cmd->Z;
-    build_navigate_path(p_person, p_cmd->X, p_cmd->Z, 0);
-    p_person->State = GOTO_POINT;
-}
 void person_kill_target2(Thing *p_person) { (void)p_person; }
 void process_protect_person(Thing *p_person) { (void)p_person; }
-void process_wander(Thing *p_person) { (void)p_person; }
 void make_peep_protect_peep(Thing *p_protector, Thing *p_protected) { (void)p_protector, (void)p_protected; }
 void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx) { (void)p_person, (void)protected_idx; }
 
-void person_init_wait(Thing *p_person, s16 time)
-{
-    p_person->State = WAIT;
-    p_person->U.UPerson.ComTimer = time;
-}
-
-void person_finish_executing_commands(Thing *p_person) { p_person->Flag2 &= ~PF2_EXECUTING_COMMANDS; }
-TqBool is_command_completed(Thing *p_person)
-{
-    (void)p_person;
-    return true;
-}
-
-TqBool person_is_executing_commands(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return false;
-    return (things[tng_idx].Flag2 & PF2_EXECUTING_COMMANDS) != 0;
-}
 
 // --- State handlers.
-// Heads for the current waypoint and takes the next one within 30 map units.
-void person_goto_point(Thing *p_person)
-{
-    if (p_person->U.UPerson.PathIndex == 0) {
-        p_person->State = NONE_STATE;
-        return;
-    }
-    s32 wx, wz;
-    if (!path_current_waypoint(p_person, &wx, &wz)) {
-        remove_path(p_person);
-        p_person->State = NONE_STATE;
-        return;
-    }
-    s32 dx = wx - (p_person->X >> 8), dz = wz - (p_person->Z >> 8);
-    s32 dist = (s32)LqSqrL((u32)(dx * dx + dz * dz));
-    if (dist < 30) {
-        if (do_next_navigate_index(p_person))
-            p_person->State = NONE_STATE;
-        return;
-    }
-    p_person->VX = 256 * dx / dist;
-    p_person->VZ = 256 * dz / dist;
-    person_move(p_person);
-}
-void person_wait(Thing *p_person) { (void)p_person; }
 void person_pickup(Thing *p_person) { (void)p_person; }
 void person_drop_item(Thing *p_person) { (void)p_person; }
 void person_dieing(Thing *p_person) { (void)p_person; }
 void person_dead(Thing *p_person) { (void)p_person; }
 void person_save_victim(Thing *p_person) { (void)p_person; }
-void person_goto_person_nav(Thing *p_person) { (void)p_person; }
 void person_kill_person(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
 void process_stationary_shot(Thing *p_person) { (void)p_person; }
-void person_goto_point_rel(Thing *p_person) { (void)p_person; }
 void person_burning(Thing *p_person) { (void)p_person; }
 void person_persuade_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
@@ -160,12 +75,6 @@ void process_avoid_group(Thing *p_person) { (void)p_person; }
 void person_being_persuaded(Thing *p_person) { (void)p_person; }
 
 // --- Orders from player control: nothing moves, fires or boards yet.
-void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z) { (void)p_person, (void)x, (void)y, (void)z; }
-void ASM_thing_goto_point_rel(Thing *p_person, s32 x, s32 y, s32 z) { (void)p_person, (void)x, (void)y, (void)z; }
-void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr) { (void)p_person, (void)x, (void)y, (void)z, (void)plyr; }
-void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr) { (void)p_person, (void)x, (void)y, (void)z, (void)plyr; }
-void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face) { (void)p_person, (void)x, (void)z, (void)face; }
-void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr) { (void)p_person, (void)x, (void)z, (void)face, (void)plyr; }
 void person_init_follow_person(Thing *p_person, Thing *p_other) { (void)p_person, (void)p_other; }
 void make_peeps_scatter(Thing *p_person, s32 x, s32 z) { (void)p_person, (void)x, (void)z; }
 void person_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
@@ -256,144 +165,29 @@ TqBool person_update_thermal(Thing *p_person)
     (void)p_person;
     return false;
 }
-// The first `count` persons of the group on the used list become the
-// player's agents (slot, agent mark, ComCur = player x 4 + slot); the slots
-// left over name the null thing.
-s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction)
-{
-    (void)faction;
-    if (plyr >= PLAYERS_LIMIT)
-        return 0;
-    s32 n = 0;
-    s32 steps = 0;
-    for (s16 i = things_used_head; i > 0 && i < THINGS_LIMIT && steps < THINGS_LIMIT && n < count
-         && n < AGENTS_PER_PLAYER; steps++) {
-        Thing *p_person = &things[i];
-        i = p_person->ListNext;
-        if (p_person->Type != TT_PERSON || p_person->U.UPerson.Group != group)
-            continue;
-        players[plyr].Agents[n] = (u16)p_person->SelfIndex;
-        p_person->Flag |= PF_PLAYER_AGENT;
-        p_person->Flag &= ~PF_INIT_COMMAND;
-        p_person->U.UPerson.ComCur = (s16)(plyr * 4 + n);
-        p_person->U.UPerson.ComHead = 0;
-        n++;
-    }
-    for (s32 j = n; j < AGENTS_PER_PLAYER; j++)
-        players[plyr].Agents[j] = 0;
-    return n;
-}
-// Makes the person the slot's agent: the slot names it, it carries the agent
-// mark and knows its player and slot.
-void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction)
-{
-    (void)faction;
-    if (plyr >= PLAYERS_LIMIT || slot < 0 || slot >= AGENTS_PER_PLAYER || p_person == nullptr)
-        return;
-    players[plyr].Agents[slot] = (u16)p_person->SelfIndex;
-    p_person->Flag |= PF_PLAYER_AGENT;
-    p_person->U.UPerson.ComCur = (s16)(plyr * 4 + slot);
-}
 
-// --- Needed by the level reader: group bookkeeping.
-s16 find_unused_group_id(TqBool from_top)
-{
-    (void)from_top;
-    return -1;
-}
-void groups_copy(u8 src_group, u8 dst_group, u8 flags)
-{
-    (void)src_group;
-    (void)dst_group;
-    (void)flags;
-}
-s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, s16 limit)
-{
-    (void)src_group;
-    (void)dst_group;
-    (void)person_type;
-    (void)limit;
-    return 0;
-}
 
-// --- Needed by the objectives: group questions. Until the group code is
-// written, every group counts one living member and no question holds.
-s16 group_alive_count(u16 group)
-{
-    (void)group;
-    return 1;
-}
-TqBool group_has_no_less_members_dead(u16 group, u16 amount)
-{
-    (void)group;
-    (void)amount;
-    return false;
-}
-TqBool group_has_no_less_members_near_thing(s16 thing, u16 group, u16 amount, u16 radius)
-{
-    (void)thing;
-    (void)group;
-    (void)amount;
-    (void)radius;
-    return false;
-}
+// --- Needed by the objectives and group tests: persuasion and vehicle
+// questions. Nobody is persuaded by a player yet; the plain questions read
+// the person's own marks.
 TqBool person_is_persuaded_by_player(s16 person, u16 plyr)
 {
     (void)person;
     (void)plyr;
     return false;
 }
-TqBool group_has_no_less_members_persuaded_by_player(u16 group, u16 plyr, u16 amount)
+TqBool person_is_persuaded(s16 tng_idx)
 {
-    (void)group;
-    (void)plyr;
-    (void)amount;
-    return false;
+    return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_PERSUADED);
 }
-TqBool all_group_persuaded(u16 group)
+TqBool person_is_persuaded_by_person(s16 tng_idx, s16 persuader)
 {
-    (void)group;
-    return false;
+    return person_is_persuaded(tng_idx) && things[tng_idx].Owner == persuader;
 }
-TqBool group_has_no_less_members_killed_or_persuaded_by_player(u16 group, u16 plyr, u16 amount)
+TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle)
 {
-    (void)group;
-    (void)plyr;
-    (void)amount;
-    return false;
-}
-TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr)
-{
-    (void)group;
-    (void)plyr;
-    return false;
-}
-TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount)
-{
-    (void)group;
-    (void)person;
-    (void)amount;
-    return false;
-}
-TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle)
-{
-    (void)group;
-    (void)vehicle;
-    return false;
-}
-TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount)
-{
-    (void)group;
-    (void)vehicle;
-    (void)amount;
-    return false;
-}
-// --- Services the step asks of later modules.
-// Every point lies inside a command's area.
-TqBool check_person_within(u16 cmd, s32 x, s32 z)
-{
-    (void)cmd, (void)x, (void)z;
-    return true;
+    return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_IN_VEHICLE)
+        && things[tng_idx].U.UPerson.Vehicle == vehicle;
 }
 // No item is wanted.
 void should_i_get_item(Thing *p_person, s16 item) { (void)p_person, (void)item; }
@@ -447,11 +241,8 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
     p_bldng->Health = (s16)health;
 }
 
-void unkn_truce_groups_sub1(void) {}
-
 // --- Needed by level start.
 u16 word_1531DA = 1;
-void person_init_preplay_command(Thing *p_person) { (void)p_person; }
 // --- Needed by the vehicles.
 void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
@@ -467,4 +258,81 @@ s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 
     if (p_thing->Type == TT_VEHICLE)
         return vehicle_hit_by_bullet(p_thing, damage, vx, vy, vz, attacker, kind);
     return 0;
+}
+
+// --- Needed by the scripts: the starts of the command types. Walks for the
+// go-to commands, waits and wanders for the condition families, the jump of
+// a loop; every other command only ends the person's activity.
+#include "people_script.h"
+
+static s32 start_go_to_point(Thing *p_person, const Command *p_cmd, TqBool run)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    remove_path(p_person);
+    s64 dx = (p_person->X >> 8) - p_cmd->X, dz = (p_person->Z >> 8) - p_cmd->Z;
+    if (dx * dx + dz * dz < (s64)p_cmd->Arg1 * p_cmd->Arg1 * 4096) {
+        p_person->State = NONE_STATE;
+        return StCh_ALREADY;
+    }
+    if (run)
+        set_person_animmode_run(p_person);
+    p_person->State = GOTO_POINT;
+    u.GotoX = p_cmd->X;
+    u.GotoZ = p_cmd->Z;
+    u.ComRange = (u8)p_cmd->Arg1;
+    u.ComTimer = -1;
+    p_person->SubState = 0;
+    p_person->Timer1 = 48;
+    p_person->StartTimer1 = 48;
+    return StCh_ACCEPTED;
+}
+
+s32 person_start_command_of_type(Thing *p_person, u16 cmd)
+{
+    Command *p_cmd = &game_commands[cmd];
+    TngUPerson &u = p_person->U.UPerson;
+    const u8 type = p_cmd->Type;
+    if (type == TNG_CMD_GO_TO_POINT || type == TNG_CMD_RUN_TO_POINT)
+        return start_go_to_point(p_person, p_cmd, type == TNG_CMD_RUN_TO_POINT);
+    if ((type >= TNG_CMD_WAIT_P_V_DEAD && type <= TNG_CMD_WAIT_TIME) || type == TNG_CMD_WAIT_OBJV) {
+        if (type == TNG_CMD_WAIT_TIME)
+            p_cmd->Arg1 = 0;
+        p_person->State = WAIT;
+        u.ComTimer = -1;
+        p_person->SubState = type;
+        return StCh_ACCEPTED;
+    }
+    if ((type >= TNG_CMD_WAND_P_V_DEAD && type <= TNG_CMD_WAND_TIME) || type == TNG_CMD_WAND_OBJV) {
+        if (type == TNG_CMD_WAND_TIME)
+            p_cmd->Arg1 = 0;
+        p_person->State = WANDER;
+        p_person->Timer1 = 48;
+        p_person->StartTimer1 = 48;
+        u.ComTimer = -1;
+        u.Timer2 = 10;
+        u.StartTimer2 = 10;
+        p_person->SubState = type;
+        return StCh_ACCEPTED;
+    }
+    if (type == TNG_CMD_LOOP_COM)
+        return person_command_jump(p_person, p_cmd->OtherThing);
+    p_person->State = NONE_STATE;
+    return StCh_ACCEPTED;
+}
+
+s32 person_get_command_range_for_persuade(Thing *p_person)
+{
+    (void)p_person;
+    return 1;
+}
+
+// The wanderer stands; its WAND command ends the wander when it holds.
+void process_wander(Thing *p_person)
+{
+    const TngUPerson &u = p_person->U.UPerson;
+    if (u.ComCur <= 0 || (p_person->Flag2 & PF2_INSANE)
+        || ((p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)))
+        return;
+    if (conditional_command_state_true((u16)u.ComCur, p_person))
+        p_person->State = NONE_STATE;
 }

@@ -60,3 +60,10 @@ void process_mech_unknown1(Thing *p_vehicle) { (void)p_vehicle; }
 void init_mech_explode(Thing *p_vehicle) { (void)p_vehicle; }
 void remove_locks(Thing *p_vehicle) { (void)p_vehicle; }
 void swoosh_veh(Thing *p_vehicle) { (void)p_vehicle; }
+
+// --- Needed by the people goto orders: no vehicle drives anywhere yet.
+TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z)
+{
+    (void)p_vehicle, (void)x, (void)z;
+    return false;
+}

@@ -352,3 +352,14 @@ void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks)
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
+// --- Needed by the people scripts and goto orders: every weapon reaches one
+// tile, nothing is taken out, no wire is laid, quantities stay as they are.
+s32 get_weapon_range(Thing *p_person)
+{
+    (void)p_person;
+    return 256;
+}
+void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
+void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
+void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
+void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }

@@ -765,7 +765,7 @@ void process_things(void)
 
     if ((gameturn & 31) == 0) {
         for (s32 g = 0; g < 33; g++)
-            group_actions[g].Unkn14 &= ~0x4000;
+            group_actions[g].Attackers &= ~0x4000;
     }
 
     shield_frames_cycle();

@@ -223,3 +223,6 @@ void process_mech_unknown1(Thing *p_vehicle);
 void init_mech_explode(Thing *p_vehicle);
 void remove_locks(Thing *p_vehicle);
 void swoosh_veh(Thing *p_vehicle);
+// --- Needed by the people goto orders: sends a vehicle towards a map point;
+// false when it refuses.
+TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);

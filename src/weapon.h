@@ -138,3 +138,10 @@ void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);
 // --- Needed by the vehicles.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c);
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
+// --- Needed by the people scripts and goto orders: weapon range, getting a
+// weapon out, the razor wire being laid, and agents' weapon quantities.
+s32 get_weapon_range(Thing *p_person);
+void check_weapon(Thing *p_person, s32 range);
+void finalise_razor_wire(Thing *p_person);
+void do_weapon_quantities_net_to_player(Thing *p_person);
+void player_agent_set_weapon_quantities_proper(Thing *p_person);

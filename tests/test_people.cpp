@@ -962,7 +962,12 @@ void build_people_world()
         case 2: p->Flag |= PF_FLEEING; break;
         case 3: p->U.UPerson.BumpCount = 12; break;
         case 4: p->Flag |= PF_PLAYER_AGENT; break;
-        default: p->State = GOTO_POINT; break;
+        default:
+            // A walk whose destination is where the person stands.
+            p->State = GOTO_POINT;
+            p->U.UPerson.GotoX = (s16)(p->X >> 8);
+            p->U.UPerson.GotoZ = (s16)(p->Z >> 8);
+            break;
         }
     }
     // Walkers routed across open ground (one region) towards a shared point,
@@ -974,6 +979,8 @@ void build_people_world()
         Thing *p = new_sim_person(900 + 150 * i, 0, 700 + 97 * (i % 5), 2);
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(build_navigate_path(p, 1800, 2000 + 4 * i, 0), 1);
+        p->U.UPerson.GotoX = 1800;
+        p->U.UPerson.GotoZ = (s16)(2000 + 4 * i);
         p->State = GOTO_POINT;
     }
     map_element(6, 5)->Flags2 = MEF2_SlopeBlocksWalk;

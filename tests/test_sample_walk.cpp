@@ -147,7 +147,8 @@ TEST_F(SampleWalk, ScriptedWalkersGoRoundTheBuildingAndArrive)
             const Thing *p = walkers[i];
             inside[i] = inside[i] || inside_a_building(p);
             s32 dx = (p->X >> 8) - w.ToX, dz = (p->Z >> 8) - w.ToZ;
-            if (arrived_turn[i] < 0 && dx * dx + dz * dz < 64 * 64)
+            // The walk ends within its GO_TO_POINT radius (2 x 64 map units).
+            if (arrived_turn[i] < 0 && dx * dx + dz * dz < 128 * 128)
                 arrived_turn[i] = turn;
         }
     }
@@ -240,6 +241,181 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     const std::string log = log_text();
     for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "vehicle_check_collide"})
         EXPECT_EQ(log.find(std::string("KRVN: ") + fn), std::string::npos) << fn;
+}
+
+} // namespace
+
+namespace {
+
+// Scripted patrols on the sample city: two guards loop between two points
+// with waits, a civilian walks until an UNTIL run ends its walk and waits for
+// the guards to gather, agent 0 runs its own script and hands control back.
+class SamplePatrol : public SampleWalk {
+protected:
+    static constexpr s32 AX = 40 * 256, AZ = 40 * 256, BX = 40 * 256, BZ = 44 * 256;
+    s16 guards[2] = {}, civilian = 0, agent = 0;
+    u16 guard_wait_b = 0, civ_wait = 0, civ_last = 0, agent_go = 0;
+
+    u16 add(u8 type, u16 prev, s32 x = 0, s32 z = 0, s16 arg1 = 0, s16 time = 0)
+    {
+        u16 c = get_new_command();
+        EXPECT_NE(c, 0);
+        game_commands[c] = Command{};
+        game_commands[c].Type = type;
+        game_commands[c].X = (s16)x;
+        game_commands[c].Z = (s16)z;
+        game_commands[c].Arg1 = arg1;
+        game_commands[c].Time = time;
+        if (prev != 0)
+            game_commands[prev].Next = c;
+        return c;
+    }
+
+    void load_patrols()
+    {
+        load_sample();
+        for (int i = 0; i < 2; i++) {
+            Thing *p = new_sim_person(AX + 64 * i, 0, AZ - 300, 3);
+            ASSERT_NE(p, nullptr);
+            p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = 8;
+            p->Speed = 256;
+            guards[i] = p->SelfIndex;
+        }
+        u16 go_a = 0;
+        for (int i = 0; i < 2; i++) {
+            u16 a = add(TNG_CMD_GO_TO_POINT, 0, AX + 64 * i, AZ, 1);
+            u16 wa = add(TNG_CMD_WAIT_TIME, a, 0, 0, 0, 32);
+            u16 b = add(TNG_CMD_GO_TO_POINT, wa, BX + 64 * i, BZ, 1);
+            u16 wb = add(TNG_CMD_WAIT_TIME, b, 0, 0, 0, 32);
+            u16 loop = add(TNG_CMD_LOOP_COM, wb);
+            game_commands[loop].OtherThing = (s16)a;
+            things[guards[i]].U.UPerson.ComHead = (s16)a;
+            if (i == 0) {
+                go_a = a;
+                guard_wait_b = wb;
+            }
+        }
+        (void)go_a;
+        Thing *c = new_sim_person(AX + 400, 0, AZ + 200, 4);
+        ASSERT_NE(c, nullptr);
+        c->U.UPerson.Group = c->U.UPerson.EffectiveGroup = 9;
+        c->Speed = 256;
+        civilian = c->SelfIndex;
+        u16 go = add(TNG_CMD_GO_TO_POINT, 0, AX + 400, AZ + 2400, 1);
+        game_commands[go].Flags = CMDF_HAS_UNTIL;
+        u16 u1 = add(TNG_CMD_UNTIL_TIME, go, 0, 0, 0, 3);
+        game_commands[u1].Flags = CMDF_IS_UNTIL | CMDF_HAS_UNTIL;
+        u16 u2 = add(TNG_CMD_UNTIL_P_V_I_NEAR, u1, 0, 0, 1);
+        game_commands[u2].OtherThing = guards[0];
+        game_commands[u2].Flags = CMDF_IS_UNTIL;
+        civ_wait = add(TNG_CMD_WAIT_ALL_G_ARRIVE, u2, BX, BZ, 4);
+        game_commands[civ_wait].OtherThing = 8;
+        civ_last = add(TNG_CMD_GO_TO_POINT, civ_wait, AX + 600, AZ, 1);
+        c->U.UPerson.ComHead = (s16)go;
+        // Agent 0 of the local player runs a script of one walk.
+        u16 exec = add(TNG_CMD_EXECUTE_COMS, 0);
+        agent_go = add(TNG_CMD_GO_TO_POINT, exec, 16384, 16384 + 600, 1);
+        s16 first_agent = 0;
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+            if (things[i].Type == TT_PERSON && things[i].U.UPerson.Group == 0)
+                first_agent = i;
+        ASSERT_NE(first_agent, 0);
+        // The agent met first in the used list becomes slot 0.
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+            if (things[i].Type == TT_PERSON && things[i].U.UPerson.Group == 0) {
+                things[i].U.UPerson.ComHead = (s16)exec;
+                agent = i;
+                break;
+            }
+        ingame.GameMode = 2;
+        local_player_no = 0;
+        playable_agents = 4;
+        ASSERT_EQ(make_group_into_players(0, 0, 4, -1), 4);
+        ASSERT_EQ((s16)players[0].Agents[0], agent);
+        for (int i = 0; i < 4; i++)
+            things[(s16)players[0].Agents[i]].Speed = 256; // the level's agents stand still until given a speed
+        for (s16 i : {guards[0], guards[1], civilian}) {
+            things[i].U.UPerson.ComCur = things[i].U.UPerson.ComHead;
+            things[i].Flag |= PF_INIT_COMMAND;
+        }
+        build_same_type_headers();
+    }
+};
+
+TEST_F(SamplePatrol, GuardsLoopTheCivilianWaitsForThemAndTheAgentRunsItsScript)
+{
+    load_patrols();
+    debug_log_things = 0x1;
+    EXPECT_TRUE(ingame.Flags & 0x100);
+    int guard_loops[2] = {};
+    s16 last_cur[2] = {};
+    s32 civ_walk_end_turn = -1, civ_wait_end_turn = -1;
+    TqBool guards_gathered_at_wait_end = false;
+    s32 agent_done_turn = -1;
+    for (int turn = 0; turn < 600; turn++) {
+        process_things();
+        gameturn++;
+        for (int g = 0; g < 2; g++) {
+            s16 cur = things[guards[g]].U.UPerson.ComCur;
+            if (cur == (s16)(guard_wait_b + 5 * g) && last_cur[g] != cur)
+                guard_loops[g]++;
+            last_cur[g] = cur;
+        }
+        const Thing &c = things[civilian];
+        if (civ_walk_end_turn < 0 && c.U.UPerson.ComCur == (s16)civ_wait)
+            civ_walk_end_turn = turn;
+        if (civ_wait_end_turn < 0 && c.U.UPerson.ComCur == (s16)civ_last) {
+            civ_wait_end_turn = turn;
+            guards_gathered_at_wait_end = all_group_arrived(8, BX, 0, BZ, 4);
+        }
+        if (agent_done_turn < 0 && !(things[agent].Flag2 & PF2_EXECUTING_COMMANDS))
+            agent_done_turn = turn;
+    }
+    EXPECT_GE(guard_loops[0], 2);
+    EXPECT_GE(guard_loops[1], 2);
+    // The UNTIL run (three checks, 8 turns apart) ended the long walk early.
+    EXPECT_GE(civ_walk_end_turn, 0);
+    EXPECT_LT(civ_walk_end_turn, 40);
+    EXPECT_GT(civ_wait_end_turn, civ_walk_end_turn);
+    EXPECT_TRUE(guards_gathered_at_wait_end);
+    // The agent walked its script, then holds its slot again.
+    EXPECT_GT(agent_done_turn, 0);
+    const Thing &a = things[agent];
+    EXPECT_FALSE(ingame.Flags & 0x100);
+    EXPECT_EQ(a.U.UPerson.ComCur, 0 * 4 + 0);
+    EXPECT_EQ(a.U.UPerson.ComHead, 0);
+    s32 dz = (a.Z >> 8) - (16384 + 600);
+    EXPECT_LT(dz * dz, 128 * 128);
+    std::string log = log_text();
+    EXPECT_NE(log.find("inits TNG_CMD_LOOP_COM"), std::string::npos);
+    EXPECT_NE(log.find("condition met"), std::string::npos);
+    EXPECT_NE(log.find("ends, met TNG_CMD_UNTIL_TIME"), std::string::npos);
+}
+
+TEST_F(SamplePatrol, PatrolRunsRepeatTurnByTurnAndOrdersMoveAgents)
+{
+    std::vector<u32> checksums[2];
+    s32 moved[2] = {};
+    for (int run = 0; run < 2; run++) {
+        init_things();
+        init_commands();
+        load_patrols();
+        lqSeed = 0x13579BDu;
+        gameturn = 0;
+        Thing *p1 = &things[(s16)players[0].Agents[1]];
+        s32 z0 = p1->Z >> 8;
+        for (int turn = 0; turn < 300; turn++) {
+            if (turn == 5)
+                ASM_thing_goto_point(p1, p1->X >> 8, 0, (p1->Z >> 8) - 700);
+            process_things();
+            checksums[run].push_back(ingame.TurnChecksum);
+            gameturn++;
+        }
+        moved[run] = z0 - (p1->Z >> 8);
+    }
+    EXPECT_EQ(checksums[0], checksums[1]);
+    EXPECT_GT(moved[0], 500);
+    EXPECT_EQ(moved[0], moved[1]);
 }
 
 } // namespace

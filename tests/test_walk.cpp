@@ -1040,3 +1040,102 @@ TEST_F(Walk, FreeListsChainOnlyRecordsThatExist)
 }
 
 }  // namespace
+
+namespace {
+
+// Walkers confined by a script's area command.
+class WalkArea : public Walk {
+protected:
+    std::vector<Command> cmds = std::vector<Command>(16);
+    u32 old_limit = 0;
+    void SetUp() override
+    {
+        Walk::SetUp();
+        game_commands = cmds.data();
+        old_limit = game_commands_limit;
+        game_commands_limit = (u32)cmds.size();
+        init_commands();
+    }
+    void TearDown() override
+    {
+        game_commands = nullptr;
+        game_commands_limit = old_limit;
+        Walk::TearDown();
+    }
+    u16 area(s16 x, s16 z, s16 arg1, s16 time, u32 flags)
+    {
+        u16 c = get_new_command();
+        game_commands[c] = Command{};
+        game_commands[c].Type = TNG_CMD_WITHIN_AREA;
+        game_commands[c].X = x;
+        game_commands[c].Z = z;
+        game_commands[c].Arg1 = arg1;
+        game_commands[c].Time = time;
+        game_commands[c].Flags = flags;
+        return c;
+    }
+};
+
+TEST_F(WalkArea, TheAreaEdgeStopsAStepOutOfTheArea)
+{
+    struct Case {
+        const char *name;
+        s16 arg1, time;
+        u32 flags;
+        s32 from_x;     // one map unit a step towards +X; the point two steps ahead is tested
+        TqBool refused;
+    } cases[] = {
+        {"circle, two steps to its edge", 1, 0, 0, 5062, false},
+        {"circle, two steps past its edge", 1, 0, 0, 5063, true},
+        {"negated circle, leaving it", 1, 0, CMDF_NEGATE, 5063, false},
+        {"negated circle, entering it", 1, 0, CMDF_NEGATE, 4934, true},
+        {"rectangle, inside", 5100, 5100, CMDF_RECTANGLE, 5097, false},
+        {"rectangle, onto its border", 5100, 5100, CMDF_RECTANGLE, 5098, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        init_things();
+        Thing *p = walker(c.from_x, 5000, 256, 0);
+        p->U.UPerson.AreaCommand = area((c.flags & CMDF_RECTANGLE) ? 4900 : 5000,
+            (c.flags & CMDF_RECTANGLE) ? 4900 : 5000, c.arg1, c.time, c.flags);
+        s32 x0 = p->X;
+        EXPECT_EQ(person_move(p) != 0, c.refused);
+        EXPECT_EQ((p->Flag2 & PF2_AREA_EDGE) != 0, c.refused);
+        EXPECT_EQ(p->X != x0, !c.refused);
+    }
+}
+
+TEST_F(WalkArea, AChaseOutOfTheAreaGoesAtMost2048Along)
+{
+    FxMesh m = fx_mesh_square(0, 0, 32000, 32000);
+    fx_mesh_seal_ground(m);
+    install(m);
+    struct Case {
+        s32 target_x;
+        s32 dest_x;
+    } cases[] = {
+        {9000, 5000 + 2048},
+        {1000, 5000 - 2048},
+        {5200, 5200}, // inside the area: the target itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target_x);
+        init_things();
+        init_my_paths();
+        Thing *p = walker(5000, 5000, 0, 0);
+        Thing *t = walker(c.target_x, 5000, 0, 0);
+        u16 a = area(5000, 5000, 4, 0, 0);
+        p->U.UPerson.AreaCommand = a;
+        p->U.UPerson.ComCur = (s16)a;
+        build_navigate_path_to_person(p, t);
+        s16 rec = p->U.UPerson.PathIndex;
+        ASSERT_GT(rec, 0);
+        s32 n = my_paths[rec].WayPointCount;
+        for (s32 k = 0; k < (n - 1) / 4; k++)
+            rec = my_paths[rec].Next;
+        EXPECT_EQ(my_paths[rec].X[(n - 1) % 4], c.dest_x);
+        EXPECT_EQ(my_paths[rec].Z[(n - 1) % 4], 5000);
+    }
+}
+
+} // namespace
