@@ -69,3 +69,10 @@ KV_RECORD_OFFSET(EmailItem, Mission, 4);
 #define BRIEFS_MAX_COUNT 12
 extern EmailItem brief_store[BRIEFS_MAX_COUNT];
 extern u16 next_brief;
+
+// --- Needed by the widgets: the alert box's raise flag and its OK button,
+// whose press in the frame that raises an alert is dropped.
+struct ScreenButton;
+extern u8 show_alert;
+extern ScreenButton alert_OK_button;
+TqBool button_is_modal_alert(const ScreenButton *button);
