@@ -716,6 +716,26 @@ TEST_F(Widgets, SkippedWidgetsAreOpenWithTheirWholeText)
     EXPECT_TRUE(t.Flags & GBxFlg_TextCopied);
 }
 
+TEST_F(Widgets, InfoBoxRevealsItsSecondTextRightAlignedAfterTheFirst)
+{
+    ScreenInfoBox i;
+    init_screen_info_box(&i, 20, 30, 120, "AB", "XY", 6, med_font_set(), med_font_set(), 3);
+    // Open after 13 frames; the first text from -5 by 3 takes 3 frames and
+    // is whole in the next, where the second starts.
+    for (int f = 0; f < 14 + 2; f++)
+        frame([&] { i.DrawFn(&i); });
+    EXPECT_EQ(i.TextFadePos1, 4);
+    EXPECT_EQ(i.TextFadePos2, -5);
+    EXPECT_FALSE(shows(wscreen, 20, 30, 120, i.Height, 'X'));
+    for (int f = 0; f < 4; f++)
+        frame([&] { i.DrawFn(&i); });
+    EXPECT_TRUE(shows(wscreen, 20, 30, 120, i.Height, 'A'));
+    // "XY" ends 2 pixels inside the right edge: its last glyph column at 137.
+    EXPECT_TRUE(shows(wscreen, 133, 30, 5, i.Height, 'Y'));
+    EXPECT_FALSE(shows(wscreen, 138, 30, 2, i.Height, 'Y'));
+    EXPECT_TRUE(shows(wscreen, 20 + 3, 30 + 3, 10, i.Height - 3, 'A'));
+}
+
 TEST_F(Widgets, RevealedBytesPerFrame)
 {
     struct Case {
