@@ -419,6 +419,28 @@ TEST_F(Widgets, TypedTextField)
     EXPECT_EQ(user_read_value(text, 8, URV_ANY), 0);
 }
 
+TEST_F(Widgets, ScratchLayoutRefusesABlockTooSmall)
+{
+    const size_t mark = log_mark();
+    u8 *const lists_end = setup_purple_scratch();
+    ASSERT_NE(lists_end, nullptr);
+    // Hotspots first, then the four text areas, then the draw list.
+    EXPECT_EQ((u8 *)hotspot_buffer, scratch.data());
+    EXPECT_EQ((u8 *)purple_draw_list, scratch.data() + 512 + 16384 + 16384 + 32768 + 16384);
+    EXPECT_EQ(lists_end, (u8 *)(purple_draw_list + PURPLE_DRAW_ITEMS_MAX));
+    EXPECT_TRUE(purple_back_buffer_fits(lists_end));
+    EXPECT_FALSE(purple_back_buffer_fits(scratch.data() + scratch.size() - W * H));
+    scratch_malloc_size = (u32)(lists_end - scratch.data()) - 1;
+    EXPECT_EQ(setup_purple_scratch(), nullptr);
+    EXPECT_EQ(purple_draw_list, nullptr);
+    EXPECT_EQ(draw_box_purple_list(0, 0, 1, 1, 1), nullptr);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("too small for the back buffer"), std::string::npos);
+    EXPECT_NE(log.find("cannot hold the front end's"), std::string::npos);
+    scratch_malloc_size = (u32)scratch.size();
+    ASSERT_NE(setup_purple_scratch(), nullptr);
+}
+
 TEST_F(Widgets, QueueKindsAndWindowOrigin)
 {
     LqScreenSetGraphicsWindow(10, 20, 100, 100);
