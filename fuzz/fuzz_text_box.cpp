@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         lqKeyOn[scroll_keys[(r >> 23) % 4]] = (u8)((r >> 25) & 1);
         std::memcpy(lqDisplay.WScreen, back_buffer, SCREEN_W * SCREEN_H);
         text_scratch_reset();
+        const bool was_open = box.Timer > GBX_TIMER_VERT_END;
         box.DrawFn(&box);
         button.DrawFn(&button);
         if (purple_draw_index > PURPLE_DRAW_ITEMS_MAX)
@@ -141,7 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (text_buf_pos < text_scratch_begin() || text_buf_pos > text_scratch_begin() + TEXT_SCRATCH_SIZE)
             __builtin_trap();
         draw_purple_screen();
-        if ((s16)box.ScrollBarPos > box.ScrollWindowHeight)
+        // Once open, a scroll bar kept stays on its track.
+        if (was_open && (box.Flags & GBxFlg_TextBoxScrollBar) &&
+            (box.ScrollWindowHeight < 1 || (s16)box.ScrollBarPos < 0 ||
+                (s16)box.ScrollBarPos + (s32)box.ScrollBarSize > box.ScrollWindowHeight))
             __builtin_trap();
         if (!w.guards_intact())
             __builtin_trap();
