@@ -29,8 +29,8 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
-// --- Needed by the thing debug panel: whether the pointer lies in a screen
-// rectangle.
+// Whether the pointer lies in a screen rectangle, corners included (one of
+// the widgets' point tests, guiboxes.h; the thing debug panel uses it).
 TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 
 // --- Needed by research: the research screen's selection and the
