@@ -6,6 +6,7 @@
 #include <cstring>
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,23 @@ int main(int argc, char **argv)
     ok &= put(txt, "controls.bin", text_seed(40, 20, 2, 0x43, "Ann", 1,
         std::string("\x01A\x0c" "B\x0e\x05" "C\x1b" "D\x1c\x1e\nE\nF\nG\n") + "\\"));
     ok &= put(txt, "login-cut.bin", text_seed(50, 30, 0, 0x81, "Somebody Long", 2, "\\l\\l\\l\\l"));
+    // Text box and button: box x, y, width, height, draw speed, text speed,
+    // flags (1 keep the scroll bar, 2 skip the opening, 4 notched button),
+    // the script seed, then the text.
+    const std::filesystem::path tbox = root / "fuzz_text_box";
+    auto tbox_seed = [](std::initializer_list<uint8_t> head, const std::string &t) {
+        Bytes out(head);
+        out.insert(out.end(), t.begin(), t.end());
+        return out;
+    };
+    std::string many_lines;
+    for (int i = 0; i < 60; i++)
+        many_lines += "LINE " + std::to_string(i) + " OF THE BRIEF\n";
+    ok &= put(tbox, "scroll.bin", tbox_seed({10, 10, 160, 100, 5, 7, 2, 1}, many_lines));
+    ok &= put(tbox, "kept-bar.bin", tbox_seed({0, 0, 100, 40, 30, 39, 3, 9}, "SHORT TEXT"));
+    ok &= put(tbox, "short-box.bin", tbox_seed({5, 5, 60, 12, 6, 1, 1, 3}, many_lines));
+    ok &= put(tbox, "controls.bin", tbox_seed({20, 20, 200, 80, 6, 3, 4, 7},
+        std::string("\x0e\x05" "COLOUR\x1b" "ONE\x1c\n\x0c" "HI\x0e") + "\x01TRANS\x1e"));
     // Interface strings: the sample file, one whose last string has no NUL,
     // 2500 strings, and the empty file.
     const std::filesystem::path gtx = root / "fuzz_guitext";

@@ -29,8 +29,8 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
-// --- Needed by the thing debug panel: whether the pointer lies in a screen
-// rectangle.
+// Whether the pointer lies in a screen rectangle, corners included (one of
+// the widgets' point tests, guiboxes.h; the thing debug panel uses it).
 TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 
 // --- Needed by research: the research screen's selection and the
@@ -135,3 +135,8 @@ void mark_storage_screen_boxes_redraw();
 void reset_world_screen_player_state();
 void sysmnu_button_enable(int btnno, int count);
 void sysmnu_button_disable(int btnno, int count);
+// --- Needed by the widgets: the alert box's raise flag and its OK button,
+// whose press in the frame that raises an alert is dropped.
+struct ScreenButton;
+extern ScreenButton alert_OK_button;
+TqBool button_is_modal_alert(const ScreenButton *button);

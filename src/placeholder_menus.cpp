@@ -1,6 +1,6 @@
 // Stand-in for the front-end menus until their modules are written: the
-// menu frame loads the front end's sprite sets and shows a plain title
-// screen.
+// menu frame loads the front end's sprite sets and shows a title screen of
+// three widgets.
 #include "menus.h"
 
 #include <cstdio>
@@ -19,15 +19,20 @@
 #include "lqsprite.h"
 #include "memory_table.h"
 #include "mydraw.h"
+#include "fetext.h"
+#include "guiboxes.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
 
 u8 reload_menu_flags;
 
-// The front end's sprite sets, placed one after another in the scratch
-// block as the menu start places them; 1 when every set loaded.
-static bool load_front_end_sprites()
+// The front end's sprite sets, placed one after another behind the draw
+// list as the menu start places them; *pp moves behind them. 1 when every
+// set loaded.
+static bool load_front_end_sprites(u8 **pp)
 {
-    u8 *p = scratch_malloc_mem;
-    u8 *end = (p != nullptr) ? p + scratch_malloc_size : nullptr;
+    u8 *p = *pp;
+    u8 *end = (p != nullptr) ? scratch_malloc_mem + scratch_malloc_size : nullptr;
     const char *data_dir = game_dirs[DirPlace_Data].path;
     bool ok = true;
     ok &= load_sprites_fe_icons(&p, end, game_dir_language, 0, 1) != SPRLOAD_FAILED;
@@ -52,18 +57,70 @@ static bool load_front_end_sprites()
     setup_sprites_small_font();
     if (!ok)
         LqErrorLog("KRVN: %s: Some files were not loaded successfully\n", __func__);
+    *pp = p;
     return ok;
+}
+
+// The title screen's widgets: a box opening with its projector, a text box
+// revealing a caption and the quit button.
+static ScreenBox title_box;
+static ScreenTextBox title_text_box;
+static ScreenButton title_quit_button;
+
+static u8 title_quit(u8 click)
+{
+    (void)click;
+    exit_game = 1;
+    return 1;
+}
+
+// Laid out in proportion to the screen: the menus run in the mode start-up
+// chose until the menu loop sets its own.
+static void title_widgets_init()
+{
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    init_screen_box(&title_box, (s16)(w / 8), (s16)(h / 10), (u16)(3 * w / 4), (u16)(2 * h / 5), 6);
+    init_screen_text_box(&title_text_box, (s16)(w / 8 + 10), (s16)(h / 10 + 10), (u16)(3 * w / 4 - 20),
+        (u16)(2 * h / 5 - 20), 6, med_font_set(), 1);
+    title_text_box.Text = gui_string(376);
+    title_text_box.Flags |= GBxFlg_TextCenter;
+    init_screen_button(&title_quit_button, 0, (s16)(7 * h / 10), gui_string(445), 6, med2_font_set(), 1, 0);
+    title_quit_button.X = (s16)(w / 2 - title_quit_button.Width / 2);
+    title_quit_button.CallBackFn = title_quit;
+    title_quit_button.Border = 3;
+}
+
+// Menu entry: the lists, the sprite sets and the back buffer carved from
+// the scratch block; false (logged) when they do not fit.
+static bool title_menu_enter()
+{
+    u8 *p = setup_purple_scratch();
+    if (p == nullptr)
+        return false;
+    load_front_end_sprites(&p);
+    if (!purple_back_buffer_fits(p)) {
+        back_buffer = nullptr;
+        return false;
+    }
+    back_buffer = p;
+    const s32 size = lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight;
+    LqMemorySet(back_buffer, 0, (size_t)size);
+    proj_origin[0] = (s16)(lqDisplay.GraphicsScreenWidth / 2 - 1);
+    proj_origin[1] = (s16)(lqDisplay.GraphicsScreenHeight * 269 / 480);
+    title_widgets_init();
+    return true;
 }
 
 void show_menu_screen()
 {
     // The scratch block is shared with the mission: the sets are loaded
     // again whenever the menus come back.
-    static bool fe_sprites_loaded = false;
+    static bool menu_ready = false;
+    static bool menu_entered = false;
     static u32 last_menu_turn = 0;
-    if (!fe_sprites_loaded || gameturn != last_menu_turn + 1 || (reload_menu_flags & 0x01)) {
-        load_front_end_sprites();
-        fe_sprites_loaded = true;
+    if (!menu_entered || gameturn != last_menu_turn + 1 || (reload_menu_flags & 0x01)) {
+        menu_ready = title_menu_enter();
+        menu_entered = true;
         // The mission set's pointer 1 is blank: the menus show their own.
         const TqSprite *ptr = sprite_set_entry(fe_mouseptr_sprites_set(), 1);
         LqMouseChangeSprite(ptr);
@@ -72,15 +129,16 @@ void show_menu_screen()
     last_menu_turn = gameturn;
     if (reload_menu_flags & 0x01)
         reload_menu_flags &= ~0x01;
-    LqScreenClear(0);
-    lqFontPtr = med_font_set();
-    const u16 saved_flags = lqDisplay.DrawFlags;
-    const s32 h = my_char_height('A');
-    my_set_text_window(0, 0, (u16)lqDisplay.GraphicsScreenWidth, (u16)lqDisplay.GraphicsScreenHeight);
-    lqDisplay.DrawColour = colour_grey2;
-    lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
-    my_draw_text(0, (s16)((lqDisplay.GraphicsScreenHeight - h) / 2), "Nimbrel", 0);
-    lqDisplay.DrawFlags = saved_flags;
+    if (!menu_ready) {
+        LqScreenClear(0);
+        return;
+    }
+    const s32 size = lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight;
+    LqMemoryCopy(lqDisplay.WScreen, back_buffer, (size_t)size);
+    text_scratch_reset();
+    if (title_box.DrawFn(&title_box) != 0 && title_text_box.DrawFn(&title_text_box) != 0)
+        title_quit_button.DrawFn(&title_quit_button);
+    draw_purple_screen();
 }
 
 // --- Needed by the thing world.
@@ -89,12 +147,6 @@ LoginControl login_control;
 u8 flic_mods[4];
 u8 old_flic_mods[4];
 
-// --- Needed by the thing debug panel.
-TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2)
-{
-    (void)x1, (void)y1, (void)x2, (void)y2;
-    return false;
-}
 // --- Needed by research.
 u8 refresh_equip_list;
 void clear_research_screen() {}
@@ -156,3 +208,9 @@ void mark_storage_screen_boxes_redraw() {}
 void reset_world_screen_player_state() {}
 void sysmnu_button_enable(int btnno, int count) { (void)btnno, (void)count; }
 void sysmnu_button_disable(int btnno, int count) { (void)btnno, (void)count; }
+// --- Needed by the widgets: the alert box and its OK button.
+ScreenButton alert_OK_button;
+TqBool button_is_modal_alert(const ScreenButton *button)
+{
+    return button == &alert_OK_button;
+}
