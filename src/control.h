@@ -345,3 +345,10 @@ void net_unkn_check_1(void);
 // line between two map points in the 3D view.
 extern s32 mouse_map_x, mouse_map_z;
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+// --- Needed by the mission view's frame: the view input of the direct-control
+// thing, the scanner zoom, the mouse on the map, and the engine step that runs
+// the frame.
+void process_view_inputs(s32 thing);
+void compute_scanner_zoom();
+void prepare_mouse_on_map();
+void process_engine_unk3();

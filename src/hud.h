@@ -37,3 +37,7 @@ void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
 extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
 extern u8 SCANNER_scale_dots;
 extern u8 hud_show_target_health;
+// --- Needed by the mission view's frame: the HUD over the view and a network
+// player's name under the mouse.
+void draw_hud(s32 thing);
+void draw_engine_net_text();

@@ -51,3 +51,16 @@ void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
 {
     (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
 }
+// --- Needed by the mission view's frame. The view input and the scanner
+// zoom do nothing yet; the engine step draws the frame and animates the
+// textures.
+#include "engindrw.h"
+#include "engintxtr.h"
+void process_view_inputs(s32 thing) { (void)thing; }
+void compute_scanner_zoom() {}
+void prepare_mouse_on_map() {}
+void process_engine_unk3()
+{
+    engine_draw_whole_screen_top_down();
+    animate_textures();
+}

@@ -24,3 +24,6 @@ void read_user_settings() {}
 // --- Needed by the display glue.
 s16 user_sel_brightness;
 void game_option_inc(int option) { (void)option; }
+// --- Needed by the mission view's frame.
+u8 deep_radar_surface_col = 216, deep_radar_line_col = 100;
+u8 unkn_flags_01;

@@ -58,3 +58,6 @@ s16 SCANNER_base_zoom_factor = 180;
 s16 SCANNER_user_zoom_factor = 192;
 u8 SCANNER_scale_dots = 1;
 u8 hud_show_target_health;
+// --- Needed by the mission view's frame: no HUD is drawn yet.
+void draw_hud(s32 thing) { (void)thing; }
+void draw_engine_net_text() {}

@@ -320,3 +320,5 @@ void read_weapons_conf_file(void)
     weapon_names[k] = TqNamedEnum{nullptr, 0};
     LqMemoryFree(text);
 }
+// --- Needed by the mission view's frame: no debris faces fly yet.
+void draw_explode() {}

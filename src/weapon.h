@@ -121,3 +121,5 @@ const char *weapon_codename(u16 wtype);
 // --- Needed by the campaign reader: {name, weapon kind} of the named weapons,
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+// --- Needed by the mission view's frame: enlists the flying debris faces.
+void draw_explode();
