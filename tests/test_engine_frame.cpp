@@ -555,6 +555,7 @@ TEST_F(Frame, SampleCityFloorPicture)
     std::copy(m.Cells.begin(), m.Cells.end(), w.map.begin());
     for (MapElement &c : w.map)
         c.ColHead = c.MapwhoHead = 0;
+    w.give(w.textures, game_textures, (u32)m.FloorTextures.size(), &game_textures_limit);
     std::copy(m.FloorTextures.begin(), m.FloorTextures.end(), w.textures.begin());
     for (int p = 0; p < FX_TEXTURE_PAGES; p++) {
         FxBytes page = fx_texture_page(p);
@@ -568,7 +569,7 @@ TEST_F(Frame, SampleCityFloorPicture)
     ingame.Flags = GamF_Unkn0040;
     engn_xc = 62 * 256;
     engn_zc = 72 * 256;
-    overall_scale = 200;
+    overall_scale = 110;
     engn_cam_yaw = 300 << 5;
     render_area_a = render_area_b = 32;
     prepare_drawlist();
