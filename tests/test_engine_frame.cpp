@@ -413,19 +413,19 @@ TEST_F(Floor, TilesKindsModesAndShades)
 
     const FloorTile *t = tiles_of_cell(63, 64).at(0);
     EXPECT_EQ(t->Mode, VEC_MODE_TEXTURE_SHADED);
-    EXPECT_EQ(t->Texture, 1u);
+    EXPECT_EQ(+t->Texture, 1u);
     // Shade 126 + 2 = 128: fade row 32 in every corner but the water's.
-    EXPECT_EQ(t->Shade[0], 16384);
-    EXPECT_EQ(t->Shade[0] << 7 >> 16, 32);
+    EXPECT_EQ(+t->Shade[0], 16384);
+    EXPECT_EQ(+t->Shade[0] << 7 >> 16, 32);
     EXPECT_EQ(map_element(63, 64)->Ambient, 16384 >> 9);
 
     const FloorTile *tw = tiles_of_cell(64, 64).at(0);
     EXPECT_EQ(tw->Mode, VEC_MODE_GHOST_TEXTURE_SHADED_REV);
-    EXPECT_NE(tw->Shade[0], 16384);  // the wobble's shade
+    EXPECT_NE(+tw->Shade[0], 16384);  // the wobble's shade
     EXPECT_TRUE(tiles_of_cell(65, 64).empty());
 
     const FloorTile *ts = tiles_of_cell(66, 64).at(0);
-    EXPECT_EQ(ts->Texture, 3u);
+    EXPECT_EQ(+ts->Texture, 3u);
     EXPECT_EQ(ts->Ext, 5);
     EXPECT_EQ(ts->Flags & 1, 1);
     EXPECT_EQ(kind_of_tile((s16)(ts - w.tiles.data())), DrIT_FLOOR_TILE_B);
@@ -435,7 +435,7 @@ TEST_F(Floor, TilesKindsModesAndShades)
     EXPECT_EQ(tb->Mode, VEC_MODE_SHADED_COLOUR);
     EXPECT_EQ(tb->Col, colour_grey2);
     const FloorTile *tr = tiles_of_cell(68, 64).at(0);
-    EXPECT_EQ(tr->Shade[2], 0x3F00);
+    EXPECT_EQ(+tr->Shade[2], 0x3F00);
     EXPECT_EQ(tr->Flags, 0x01 | 0x08 | 0x02);
 
     // Hidden cells show in perspective 2; perspective 1 flattens the water.
@@ -444,7 +444,7 @@ TEST_F(Floor, TilesKindsModesAndShades)
     EXPECT_EQ(tiles_of_cell(65, 64).size(), 1u);
     game_perspective = 1;
     floor();
-    EXPECT_EQ(tiles_of_cell(64, 64).at(0)->Shade[0], 16384);
+    EXPECT_EQ(+tiles_of_cell(64, 64).at(0)->Shade[0], 16384);
 }
 
 TEST_F(Floor, FlatFloorAndWaftingGround)
@@ -460,7 +460,7 @@ TEST_F(Floor, FlatFloorAndWaftingGround)
     for (MapElement &c : w.map)
         c.Alt = 0;
     floor();
-    EXPECT_EQ(tiles_of_cell(60, 60).at(0)->Y[0], y_flat);
+    EXPECT_EQ(+tiles_of_cell(60, 60).at(0)->Y[0], y_flat);
 }
 
 TEST_F(Floor, SuperQuickLightOnAGridCorner)
@@ -473,9 +473,9 @@ TEST_F(Floor, SuperQuickLightOnAGridCorner)
     apply_super_quick_light(15360, 15360, 100);
     EXPECT_EQ(super_quick_light[row * 25 + col], 52);  // 20 + at most 32
     floor();
-    EXPECT_EQ(tiles_of_cell(60, 60).at(0)->Shade[0], 16384 + 256 * 52);
-    EXPECT_EQ(tiles_of_cell(59, 59).at(0)->Shade[2], 16384 + 256 * 52);  // the same point
-    EXPECT_EQ(tiles_of_cell(63, 63).at(0)->Shade[0], 16384);
+    EXPECT_EQ(+tiles_of_cell(60, 60).at(0)->Shade[0], 16384 + 256 * 52);
+    EXPECT_EQ(+tiles_of_cell(59, 59).at(0)->Shade[2], 16384 + 256 * 52);  // the same point
+    EXPECT_EQ(+tiles_of_cell(63, 63).at(0)->Shade[0], 16384);
     clear_super_quick_lights();
     EXPECT_EQ(super_quick_light[row * 25 + col], 0);
 }
@@ -489,9 +489,9 @@ TEST_F(Floor, MapEdgesShareTheLightOriginAndStopAtTheLastColumn)
     floor();
     EXPECT_EQ(word_19CC66, 0);
     EXPECT_EQ(word_19CC64, 1024 - 128 * 24);
-    EXPECT_EQ(tiles_of_cell(3, 2).at(0)->Shade[0], 16384 + 256 * 10);
-    EXPECT_EQ(tiles_of_cell(3, 10).at(0)->Shade[0], 16384 + 256 * 10);
-    EXPECT_EQ(tiles_of_cell(6, 2).at(0)->Shade[0], 16384);
+    EXPECT_EQ(+tiles_of_cell(3, 2).at(0)->Shade[0], 16384 + 256 * 10);
+    EXPECT_EQ(+tiles_of_cell(3, 10).at(0)->Shade[0], 16384 + 256 * 10);
+    EXPECT_EQ(+tiles_of_cell(6, 2).at(0)->Shade[0], 16384);
     EXPECT_TRUE(tiles_of_cell(0, 0).size() == 1);
     clear_super_quick_lights();
 
@@ -503,10 +503,10 @@ TEST_F(Floor, MapEdgesShareTheLightOriginAndStopAtTheLastColumn)
     floor();
     std::vector<const FloorTile *> last = tiles_of_cell(127, 64);
     ASSERT_EQ(last.size(), 2u);
-    EXPECT_EQ(last[0]->Shade[0], 16384);
-    EXPECT_EQ(last[0]->Shade[1], 256);
-    EXPECT_EQ(last[0]->Shade[2], 256);
-    EXPECT_EQ(last[1]->Shade[0], 256);
+    EXPECT_EQ(+last[0]->Shade[0], 16384);
+    EXPECT_EQ(+last[0]->Shade[1], 256);
+    EXPECT_EQ(+last[0]->Shade[2], 256);
+    EXPECT_EQ(+last[1]->Shade[0], 256);
     s32 row_tiles = 0;
     for (s16 i = 1; i < next_floor_tile; i++)
         row_tiles += w.tiles[(size_t)i].Offset / 128 == 64;
