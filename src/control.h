@@ -364,3 +364,10 @@ void net_player_chat_init(void);
 // --- Needed by the user settings: no extra local users, mouse control for
 // all four users of the local player.
 void set_default_player_control();
+// --- Needed by the mission view's frame: the view input of the direct-control
+// thing, the scanner zoom, the mouse on the map, and the engine step that runs
+// the frame.
+void process_view_inputs(s32 thing);
+void compute_scanner_zoom();
+void prepare_mouse_on_map();
+void process_engine_unk3();

@@ -43,3 +43,7 @@ extern u8 hud_show_target_health;
 void calc_bul_offsets(void);
 void init_scanner(void);
 void player_chat_clear(void);
+// --- Needed by the mission view's frame: the HUD over the view and a network
+// player's name under the mouse.
+void draw_hud(s32 thing);
+void draw_engine_net_text();

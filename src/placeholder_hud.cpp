@@ -63,3 +63,6 @@ u8 hud_show_target_health;
 void calc_bul_offsets(void) {}
 void init_scanner(void) {}
 void player_chat_clear(void) {}
+// --- Needed by the mission view's frame: no HUD is drawn yet.
+void draw_hud(s32 thing) { (void)thing; }
+void draw_engine_net_text() {}

@@ -22,10 +22,6 @@ u8 *frame, *frame_end;
 
 void FIRE_init() {}
 
-void show_game_engine() {}
-
-void gproc3_unknsub2() {}
-
 void scene_post_effect_prepare() {}
 
 void draw_text(s16 x, s16 y, const char *text, u8 colour)
@@ -44,7 +40,6 @@ void unkn_update_lights(void) {}
 void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d) { (void)a, (void)b, (void)c, (void)d; }
 u16 next_full_light = 1;
 void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity) { (void)x, (void)y, (void)z, (void)intensity; }
-void set_nuclear_shade_point(s32 x, s32 y, s32 z) { (void)x, (void)y, (void)z; }
 
 // --- Needed by the collision code.
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
@@ -67,29 +62,13 @@ void scene_post_effect_for_bucket(u16 depth) { (void)depth; }
 s16 gamep_scene_effect_type;
 #define KV_DRAWER_STANDIN(name) \
     void name(u16 index) { (void)index; }
-KV_DRAWER_STANDIN(draw_object_face3d_textrd)
-KV_DRAWER_STANDIN(draw_object_face3d_textrd_dk)
 KV_DRAWER_STANDIN(draw_sort_sprite1a)
-KV_DRAWER_STANDIN(draw_floor_tile1a)
-KV_DRAWER_STANDIN(draw_ex_face)
-KV_DRAWER_STANDIN(draw_floor_tile1b)
-KV_DRAWER_STANDIN(draw_object_face3g_textrd)
-KV_DRAWER_STANDIN(draw_object_face4d_textrd)
-KV_DRAWER_STANDIN(draw_object_face4d_textrd_dk)
 KV_DRAWER_STANDIN(draw_sort_line1a)
-KV_DRAWER_STANDIN(draw_special_object_face4)
 KV_DRAWER_STANDIN(draw_sort_sprite_frame_pers_v)
-KV_DRAWER_STANDIN(draw_object_face4_pole)
 KV_DRAWER_STANDIN(draw_sort_sprite1c)
-KV_DRAWER_STANDIN(draw_object_face4g_textrd)
-KV_DRAWER_STANDIN(draw_object_face3_reflect)
-KV_DRAWER_STANDIN(draw_object_face4_reflect)
 KV_DRAWER_STANDIN(draw_sort_sprite_person_shadow)
-KV_DRAWER_STANDIN(draw_shrapnel)
 KV_DRAWER_STANDIN(draw_phwoar)
 KV_DRAWER_STANDIN(draw_sort_sprite_long_prop_bar)
-KV_DRAWER_STANDIN(draw_object_face4_tran_tint)
-KV_DRAWER_STANDIN(draw_object_face3_tran_tint)
 KV_DRAWER_STANDIN(draw_fire_flame)
 KV_DRAWER_STANDIN(draw_sort_sprite_number)
 KV_DRAWER_STANDIN(draw_sort_sprite_short_text)
@@ -144,3 +123,45 @@ void generate_shadows_for_multicolor_sprites(void) {}
 void ASM_map_lights_update(void) {}
 // --- Needed by the mission flow.
 u32 unkn_flags_01;
+// --- Needed by the mission view's frame and the floor: picking does not
+// record anything yet, quick lights add no shade, no stars are drawn, things
+// draw nothing and only pass on their cell's chain.
+#include "enginexpl.h"
+#include "thing.h"
+s32 stat_drawlist_faces;
+extern s32 stat_drawexec_faces;
+void reset_drawlist_stats()
+{
+    stat_drawlist_faces = 0;
+    stat_drawexec_faces = 0;
+}
+void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type)
+{
+    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
+}
+void screen_sorted_sprite_statc_render_callback(u16 sprite) { (void)sprite; }
+void screen_sorted_sprite_persn_render_callback(u16 sprite) { (void)sprite; }
+void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type)
+{
+    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
+}
+void screen_sorted_sprite_render_null_callback(u16 sprite) { (void)sprite; }
+s32 cummulate_shade_from_quick_lights(u16 light)
+{
+    (void)light;
+    return 0;
+}
+void draw_background_stars() {}
+s16 draw_thing_object(s16 tng_idx)
+{
+    if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things != nullptr)
+        return things[tng_idx].MapwhoNext;
+    if (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT && sthings != nullptr)
+        return sthings[tng_idx].MapwhoNext;
+    return -9999;
+}
+// --- Needed by the face drawers: the debris and shrapnel pools.
+ExFace ex_faces[EX_FACES_COUNT];
+Shrapnel shrapnel[SHRAPNEL_COUNT];

@@ -363,3 +363,5 @@ void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
 void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }
+// --- Needed by the mission view's frame: no debris faces fly yet.
+void draw_explode() {}

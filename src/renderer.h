@@ -85,3 +85,20 @@ void map_lights_update(void);
 void ASM_map_lights_update(void);
 // --- Needed by the mission flow: bit 0x1 is cleared when the outro starts.
 extern u32 unkn_flags_01;
+// --- Needed by the mission view's frame and the floor.
+struct TqPolyPoint;
+extern s32 stat_drawlist_faces, stat_drawexec_faces;
+void reset_drawlist_stats();
+void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type);
+void screen_sorted_sprite_statc_render_callback(u16 sprite);
+void screen_sorted_sprite_persn_render_callback(u16 sprite);
+void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type);
+void screen_sorted_sprite_render_null_callback(u16 sprite);
+// Shade of a quick-light chain.
+s32 cummulate_shade_from_quick_lights(u16 light);
+void draw_background_stars();
+// Draws one thing; the next thing of its cell's chain, or -9999 for an index
+// outside both pools.
+s16 draw_thing_object(s16 tng_idx);

@@ -145,3 +145,5 @@ void check_weapon(Thing *p_person, s32 range);
 void finalise_razor_wire(Thing *p_person);
 void do_weapon_quantities_net_to_player(Thing *p_person);
 void player_agent_set_weapon_quantities_proper(Thing *p_person);
+// --- Needed by the mission view's frame: enlists the flying debris faces.
+void draw_explode();

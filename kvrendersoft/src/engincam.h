@@ -32,11 +32,15 @@ struct EnginePoint {
     u8 Flags;
 };
 
+// A projected floor grid point; the projection fills X, Y, Z and Flags, the
+// floor its wobble shade offset and its shade (-1 while not computed).
 struct ShEnginePoint {
     s16 X;
     s16 Y;
     s32 Z;
     u8 Flags;
+    s16 WobbleShade;
+    s16 Shade;
 };
 
 struct CameraBackup {
