@@ -115,6 +115,7 @@ void set_default_player_control()
     p_player->DoubleMode = 0;
     for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++)
         user_input_control_mode_set(local_player_no % PLAYERS_LIMIT, user, 1);
+}
 // --- Needed by the mission view's frame. The view input and the scanner
 // zoom do nothing yet; the engine step draws the frame and animates the
 // textures.

@@ -116,7 +116,6 @@ s16 star_max_size;
 
 // --- Needed by level start.
 s16 gamep_scene_effect_intensity;
-s16 word_19CC64, word_19CC66;
 void shield_frames_init(void) {}
 void scene_post_effect_rain_init(void) {}
 void generate_shadows_for_multicolor_sprites(void) {}
