@@ -907,9 +907,9 @@ TEST_F(MissionEnd, ResearchAndRosterOfANewGame)
     init_agents();
     EXPECT_EQ(cryo_agents.NumAgents, 8);
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(cryo_agents.Weapons[i], 1u) << i;
+        EXPECT_EQ((u32)cryo_agents.Weapons[i], 1u) << i;
     for (int p = 0; p < PLAYERS_LIMIT; p++)
-        EXPECT_EQ(players[p].AgentWeapons[3], 1u) << p;
+        EXPECT_EQ((u32)players[p].AgentWeapons[3], 1u) << p;
 }
 
 // --- The sample campaign played through the mission test.

@@ -1,0 +1,90 @@
+#include "kv_xvfb.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "kv_process.h"
+
+bool have_programs(const std::vector<const char *> &names)
+{
+    for (const char *name : names) {
+        const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// $1 the game, $2 the installation, $3 where the picture goes, $4 seconds to
+// the picture, $5 $6 the click (none when $5 is negative), then the game's
+// arguments.
+const char *const xvfb_script = R"SH(
+game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
+shift 6
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
+if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+(cd "$sample" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$sample" exec "$game" "$@") &
+game=$!
+trap 'kill $game $xvfb 2>/dev/null' TERM
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --name Nimbrel 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+if [ -z "$win" ]; then echo "no window"; kill $game $xvfb; exit 1; fi
+echo "window $win"
+sleep "$wait_s"
+echo "picture"
+xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
+if [ "$cx" -ge 0 ]; then
+  xdotool mousemove --window "$win" "$cx" "$cy"
+  sleep 0.5
+  xdotool click --window "$win" 1
+  echo "clicked"
+fi
+code=timeout
+for _ in $(seq 150); do
+  if ! kill -0 $game 2>/dev/null; then wait $game; code=$?; break; fi
+  sleep 0.1
+done
+[ "$code" = timeout ] && kill $game
+kill $xvfb
+rm -rf "$tmp"
+echo "exit=$code"
+)SH";
+
+} // namespace
+
+XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
+    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y)
+{
+    char wait_s[32];
+    std::snprintf(wait_s, sizeof(wait_s), "%.2f", shot_after_s);
+    std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s,
+        std::to_string(click_x), std::to_string(click_y)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessResult r = run_program("/bin/sh", argv, sample, {}, 0, 60000);
+    return XvfbRun{r.out, r.timed_out};
+}
+
+bool read_plain_ppm(const std::string &file, Picture &pic)
+{
+    std::ifstream in(file);
+    std::string magic;
+    int maxval = 0;
+    if (!(in >> magic >> pic.w >> pic.h >> maxval) || magic != "P3" || pic.w <= 0 || pic.h <= 0)
+        return false;
+    pic.rgb.resize((size_t)pic.w * (size_t)pic.h * 3);
+    for (int &v : pic.rgb)
+        if (!(in >> v))
+            return false;
+    return true;
+}

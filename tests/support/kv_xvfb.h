@@ -1,0 +1,34 @@
+// The real program in a window under Xvfb: the run with its picture, and the
+// picture read back.
+#pragma once
+#include <string>
+#include <vector>
+
+struct XvfbRun {
+    std::string out;     // what the run printed, with "exit=N" at its end
+    bool timed_out = false;
+};
+
+// True when every named program is on the PATH.
+bool have_programs(const std::vector<const char *> &names);
+
+// Starts Xvfb and the game windowed in `sample` with `args` (on SDL's X
+// driver), waits `shot_after_s` seconds after the window shows, saves a
+// picture of the window as `out_dir`/shot.ppm; then clicks at (click_x,
+// click_y) of the window unless click_x is negative, and waits for the game
+// to end by itself.
+XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
+    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y);
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<int> rgb;
+    int at(int x, int y) const
+    {
+        const size_t i = 3 * ((size_t)y * (size_t)w + (size_t)x);
+        return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+    }
+};
+
+// A plain ("P3") picture file.
+bool read_plain_ppm(const std::string &file, Picture &pic);
