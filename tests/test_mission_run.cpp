@@ -19,6 +19,9 @@
 #include "gameloop.h"
 #include "kv_process.h"
 #include "mission.h"
+#include "thing.h"
+#include "vehicle.h"
+#include "fx_level.h"
 
 namespace {
 
@@ -27,6 +30,20 @@ std::string sums_path;
 bool started;
 s32 credits_at_start;
 std::vector<u32> turn_sums;
+s32 car_x;        // map X of the sample car on the last turn
+s16 tank_turret;  // the sample tank's turret thing on the last turn
+
+// The sample level's moving car and armed tank, by their unique ids.
+void note_vehicles()
+{
+    for (s16 i = things_used_head, n = 0; i > 0 && i < THINGS_LIMIT && n < THINGS_LIMIT; i = things[i].ListNext, n++) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_VEHICLE && p->U.UVehicle.UniqueID == 20)
+            car_x = p->X >> 8;
+        if (p->Type == TT_VEHICLE && p->U.UVehicle.UniqueID == 22)
+            tank_turret = vehicle_turret(p);
+    }
+}
 
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
@@ -36,8 +53,10 @@ void record_turn(s64)
         started = true;
         credits_at_start = ingame.Credits;
     }
-    if (started)
+    if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
+        note_vehicles();
+    }
 }
 
 // Runs at the program's exit: the checks on the ended mission, then the
@@ -62,6 +81,13 @@ void check_outcome()
         // A command-line start makes no new game, so the roster may be
         // empty; ending any mission with an empty roster ends the game.
         check(ingame.GameOver == (cryo_agents.NumAgents == 0 ? 1 : 0), "the game over rule after a success");
+        // The level's traffic ran with it: the car drove east along its
+        // lane, the tank carries its turret, and no vehicle fault was logged.
+        check(car_x > FX_SAMPLE_CAR_START_X + 256, "the car drove east, at " + std::to_string(car_x));
+        check(tank_turret > 0, "the tank has its turret");
+        const std::string log = read_text_file("error.log");
+        for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle"})
+            check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     } else {
         s16 slot = (s16)find_mission_state_slot(2);
         check(slot != 0 && mission_state[slot] == -1, "mission 2's slot holds the failure");
