@@ -1,6 +1,7 @@
 // The purple draw list: queueing, rendering, hotspots and the scratch layout.
 #include "purpldrwlst.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "display.h"
@@ -169,15 +170,19 @@ u16 find_closest_hotspot(s32 dir_x, s32 dir_y)
 
 u8 *setup_purple_scratch(void)
 {
-    if (scratch_malloc_mem == nullptr || scratch_malloc_size < PURPLE_DRAW_LIST_END) {
+    // The block is carved in steps of 4 bytes; the lists start at the draw
+    // items' own alignment.
+    const size_t pad = (scratch_malloc_mem == nullptr) ? 0
+        : (alignof(PurpleDrawItem) - (uintptr_t)scratch_malloc_mem % alignof(PurpleDrawItem)) % alignof(PurpleDrawItem);
+    if (scratch_malloc_mem == nullptr || scratch_malloc_size < pad + PURPLE_DRAW_LIST_END) {
         LqErrorLog("KRVN: %s: Scratch block of %lu bytes cannot hold the front end's %lu bytes of lists\n",
             __func__, (unsigned long)(scratch_malloc_mem ? scratch_malloc_size : 0),
-            (unsigned long)PURPLE_DRAW_LIST_END);
+            (unsigned long)(pad + PURPLE_DRAW_LIST_END));
         hotspot_buffer = nullptr;
         purple_draw_list = nullptr;
         return nullptr;
     }
-    u8 *p = scratch_malloc_mem;
+    u8 *p = scratch_malloc_mem + pad;
     hotspot_buffer = (PurpleHotspot *)p;
     purple_draw_list = (PurpleDrawItem *)(p + PURPLE_DRAW_LIST_OFFSET);
     purple_draw_index = 0;
