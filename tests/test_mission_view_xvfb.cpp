@@ -21,8 +21,9 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
     const std::string dir = make_temp_dir("missionviewx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     // The second mission lasts about 80 turns, five seconds: the picture is
-    // taken early in it.
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.5, -1, -1);
+    // taken a second after its level start.
+    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.0, -1, -1,
+        "Mission 2 has no slot; initing anyway");
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;

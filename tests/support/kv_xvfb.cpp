@@ -19,8 +19,8 @@ bool have_programs(const std::vector<const char *> &names)
 namespace {
 
 // $1 the game, $2 the installation, $3 where the picture goes, $4 seconds to
-// the picture, $5 $6 the click (none when $5 is negative), then the game's
-// arguments.
+// the picture (counted from the log line KV_SHOT_AFTER_LOG when it is set),
+// $5 $6 the click (none when $5 is negative), then the game's arguments.
 const char *const xvfb_script = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
@@ -34,13 +34,16 @@ export DISPLAY=":$(head -n 1 "$tmp/display")"
 game=$!
 trap 'kill $game $xvfb 2>/dev/null' TERM
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --name Nimbrel 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.1
 done
 if [ -z "$win" ]; then echo "no window"; kill $game $xvfb; exit 1; fi
 echo "window $win"
+if [ -n "$KV_SHOT_AFTER_LOG" ]; then
+  for _ in $(seq 300); do grep -q "$KV_SHOT_AFTER_LOG" "$sample/error.log" 2>/dev/null && break; sleep 0.1; done
+fi
 sleep "$wait_s"
 echo "picture"
 xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
@@ -51,7 +54,7 @@ if [ "$cx" -ge 0 ]; then
   echo "clicked"
 fi
 code=timeout
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   if ! kill -0 $game 2>/dev/null; then wait $game; code=$?; break; fi
   sleep 0.1
 done
@@ -64,14 +67,14 @@ echo "exit=$code"
 } // namespace
 
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
-    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y)
+    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y, const std::string &after_log)
 {
     char wait_s[32];
     std::snprintf(wait_s, sizeof(wait_s), "%.2f", shot_after_s);
     std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s,
         std::to_string(click_x), std::to_string(click_y)};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessResult r = run_program("/bin/sh", argv, sample, {}, 0, 60000);
+    ProcessResult r = run_program("/bin/sh", argv, sample, {"KV_SHOT_AFTER_LOG=" + after_log}, 0, 90000);
     return XvfbRun{r.out, r.timed_out};
 }
 

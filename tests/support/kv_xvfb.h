@@ -13,12 +13,14 @@ struct XvfbRun {
 bool have_programs(const std::vector<const char *> &names);
 
 // Starts Xvfb and the game windowed in `sample` with `args` (on SDL's X
-// driver), waits `shot_after_s` seconds after the window shows, saves a
+// driver), waits `shot_after_s` seconds after the window shows (and, when
+// `after_log` is not empty, after the game logs that text), saves a
 // picture of the window as `out_dir`/shot.ppm; then clicks at (click_x,
 // click_y) of the window unless click_x is negative, and waits for the game
 // to end by itself.
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
-    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y);
+    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y,
+    const std::string &after_log = std::string());
 
 struct Picture {
     int w = 0, h = 0;
