@@ -30,6 +30,10 @@ xvfb=$!
 for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
 export DISPLAY=":$(head -n 1 "$tmp/display")"
+# The X11 and D-Bus libraries keep memory that the leak checker cannot trace
+# back; leaks are checked in every other test.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
 (cd "$sample" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$sample" exec "$game" "$@") &
 game=$!
 trap 'kill $game $xvfb 2>/dev/null' TERM
