@@ -547,32 +547,32 @@ int main(int argc, char **argv)
     // value and the scrambling).
     const std::filesystem::path sv = root / "fuzz_save";
     {
-        FxSaveSpec spec;
-        spec.Version = 8;
-        FxBytes payload = fx_save_payload(spec);
+        FxSaveFields fields;
+        fields.Version = 8;
+        FxBytes payload = fx_save_payload(fields);
         ok &= put(sv, "plain-v8.sav", fx_save_file("SEED", (u32)payload.size(), 8, payload, fx_save_check(payload)));
         for (u32 ver : {2u, 5u, 11u, 12u}) {
-            spec.Version = ver;
+            fields.Version = ver;
             FxBytes seed{(u8)ver};
-            FxBytes p = fx_save_payload(spec);
+            FxBytes p = fx_save_payload(fields);
             seed.insert(seed.end(), p.begin(), p.end());
             ok &= put(sv, "payload-v" + std::to_string(ver) + ".bin", seed);
         }
-        spec = FxSaveSpec{};
-        spec.NextEmail = 25;
-        spec.NextBrief = 12;
-        spec.NewMail = 29;
+        fields = FxSaveFields{};
+        fields.NextEmail = 25;
+        fields.NextBrief = 12;
+        fields.NewMail = 29;
         FxBytes full{12};
-        FxBytes p = fx_save_payload(spec);
+        FxBytes p = fx_save_payload(fields);
         full.insert(full.end(), p.begin(), p.end());
         ok &= put(sv, "payload-full-mail.bin", full);
     }
     // User settings of every version, and a salt file.
     const std::filesystem::path us = root / "fuzz_settings";
     for (u32 ver : {0u, 1u, 2u, 3u, 9u}) {
-        FxSettingsSpec spec;
-        spec.Version = ver;
-        ok &= put(us, "settings-v" + std::to_string(ver) + ".ini", fx_user_settings(spec));
+        FxSettingsFields fields;
+        fields.Version = ver;
+        ok &= put(us, "settings-v" + std::to_string(ver) + ".ini", fx_user_settings(fields));
     }
     ok &= put(us, "keys.dat", FxBytes{1, 2, 3, 4, 5, 6, 7, 8});
     // Campaign files, cities and campaign texts: a selector byte (reader =

@@ -184,13 +184,13 @@ protected:
 
     // A slot file of the fixture's payload, scrambled as an ordinary slot
     // when the version asks for it.
-    static FxBytes fixture_file(const FxSaveSpec &spec)
+    static FxBytes fixture_file(const FxSaveFields &fields)
     {
-        FxBytes payload = fx_save_payload(spec);
+        FxBytes payload = fx_save_payload(fields);
         u32 check = fx_save_check(payload);
-        if (spec.Version > 8)
-            save_game_encrypt(spec.Version, 1, payload.data(), (u32)payload.size());
-        return fx_save_file("OLD GAME", (u32)payload.size(), spec.Version, payload, check);
+        if (fields.Version > 8)
+            save_game_encrypt(fields.Version, 1, payload.data(), (u32)payload.size());
+        return fx_save_file("OLD GAME", (u32)payload.size(), fields.Version, payload, check);
     }
 };
 
@@ -360,37 +360,37 @@ TEST_F(SaveGames, OlderVersionsLoadByTheirLayout)
 {
     for (u32 ver : {2u, 4u, 5u, 6u, 8u, 9u, 11u}) {
         SCOPED_TRACE(ver);
-        FxSaveSpec spec;
-        spec.Version = ver;
-        write_bytes(slot_file("Korvath0.sav"), fixture_file(spec));
+        FxSaveFields fields;
+        fields.Version = ver;
+        write_bytes(slot_file("Korvath0.sav"), fixture_file(fields));
         std::strcpy(login_name, "BOB");
         cities[0].Info = 0;
         mission_status[1] = MissionStatus{};
         char desc[SAVE_DESC_LEN];
         ASSERT_EQ(load_game(1, desc), 0);
         EXPECT_STREQ(desc, "OLD GAME");
-        EXPECT_EQ(ingame.Credits, spec.Credits);
-        EXPECT_EQ(cryo_agents.NameIndex[0], spec.CryoName0);
-        EXPECT_EQ(cryo_agents.NumAgents, spec.CryoNumAgents);
-        EXPECT_EQ(research.WeaponProgress[0][1], spec.ResearchProgress);
-        EXPECT_EQ(players[0].UserInputs[0].Bits, spec.PlayerBits);
-        EXPECT_EQ(global_date.Month, spec.Date[3]);
-        EXPECT_EQ(next_email, spec.NextEmail);
+        EXPECT_EQ(ingame.Credits, fields.Credits);
+        EXPECT_EQ(cryo_agents.NameIndex[0], fields.CryoName0);
+        EXPECT_EQ(cryo_agents.NumAgents, fields.CryoNumAgents);
+        EXPECT_EQ(research.WeaponProgress[0][1], fields.ResearchProgress);
+        EXPECT_EQ(players[0].UserInputs[0].Bits, fields.PlayerBits);
+        EXPECT_EQ(global_date.Month, fields.Date[3]);
+        EXPECT_EQ(next_email, fields.NextEmail);
         EXPECT_EQ(brief_store[0].RefNum, 3);
         EXPECT_EQ(newmail_store[0].Mission, 1);
-        EXPECT_EQ(ingame.CurrentMissionState, spec.CurrentMissionState);
-        EXPECT_EQ(mission_open[0], spec.MissionOpen0);
-        EXPECT_EQ(mission_state[0], spec.MissionState0);
-        EXPECT_EQ(mission_list[1].SpecialTrigger[0], spec.Trigger);
-        EXPECT_EQ(mission_list[1].Complete, spec.Complete);
+        EXPECT_EQ(ingame.CurrentMissionState, fields.CurrentMissionState);
+        EXPECT_EQ(mission_open[0], fields.MissionOpen0);
+        EXPECT_EQ(mission_state[0], fields.MissionState0);
+        EXPECT_EQ(mission_list[1].SpecialTrigger[0], fields.Trigger);
+        EXPECT_EQ(mission_list[1].Complete, fields.Complete);
         EXPECT_STREQ(login_name, ver >= 6 ? "ACE" : "BOB");
-        EXPECT_EQ(cities[0].Info, ver >= 11 ? spec.CityInfo : 0);
-        EXPECT_EQ(mission_status[1].AgentsLost, ver >= 10 ? spec.AgentsLost : 0);
+        EXPECT_EQ(cities[0].Info, ver >= 11 ? fields.CityInfo : 0);
+        EXPECT_EQ(mission_status[1].AgentsLost, ver >= 10 ? fields.AgentsLost : 0);
     }
     // Version 5 names an empty login "ANON".
-    FxSaveSpec spec;
-    spec.Version = 5;
-    write_bytes(slot_file("Korvath0.sav"), fixture_file(spec));
+    FxSaveFields fields;
+    fields.Version = 5;
+    write_bytes(slot_file("Korvath0.sav"), fixture_file(fields));
     login_name[0] = '\0';
     char desc[SAVE_DESC_LEN];
     ASSERT_EQ(load_game(1, desc), 0);
@@ -400,20 +400,20 @@ TEST_F(SaveGames, OlderVersionsLoadByTheirLayout)
 TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
 {
     fill_state();
-    FxSaveSpec good;
+    FxSaveFields good;
     const struct {
         const char *what;
-        void (*spec)(FxSaveSpec &);
+        void (*fields)(FxSaveFields &);
         void (*file)(FxBytes &);
     } cases[] = {
-        {"e-mail count", [](FxSaveSpec &s) { s.NextEmail = 26; }, nullptr},
-        {"brief count", [](FxSaveSpec &s) { s.NextBrief = 13; }, nullptr},
-        {"new mail count", [](FxSaveSpec &s) { s.NewMail = 30; }, nullptr},
-        {"campaign", [](FxSaveSpec &s) { s.BackgroundType = 6; }, nullptr},
-        {"open brief", [](FxSaveSpec &s) { s.OpenBrief = 2; }, nullptr},
-        {"open e-mail", [](FxSaveSpec &s) { s.OpenBrief = -3; }, nullptr},
-        {"missions beyond the campaign", [](FxSaveSpec &s) { s.NextMission = 4; }, nullptr},
-        {"missions beyond the list", [](FxSaveSpec &s) { s.NextMission = 121; }, nullptr},
+        {"e-mail count", [](FxSaveFields &s) { s.NextEmail = 26; }, nullptr},
+        {"brief count", [](FxSaveFields &s) { s.NextBrief = 13; }, nullptr},
+        {"new mail count", [](FxSaveFields &s) { s.NewMail = 30; }, nullptr},
+        {"campaign", [](FxSaveFields &s) { s.BackgroundType = 6; }, nullptr},
+        {"open brief", [](FxSaveFields &s) { s.OpenBrief = 2; }, nullptr},
+        {"open e-mail", [](FxSaveFields &s) { s.OpenBrief = -3; }, nullptr},
+        {"missions beyond the campaign", [](FxSaveFields &s) { s.NextMission = 4; }, nullptr},
+        {"missions beyond the list", [](FxSaveFields &s) { s.NextMission = 121; }, nullptr},
         {"length above the buffer", nullptr, [](FxBytes &f) { f[25] = 0x08; f[26] = 0x00; f[27] = 0x01; f[28] = 0; }},
         {"length not of 8", nullptr, [](FxBytes &f) { f[25] = 12; f[26] = f[27] = f[28] = 0; }},
         {"cut file", nullptr, [](FxBytes &f) { f.resize(f.size() - 10); }},
@@ -423,10 +423,10 @@ TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        FxSaveSpec spec = good;
-        if (c.spec)
-            c.spec(spec);
-        FxBytes file = fixture_file(spec);
+        FxSaveFields fields = good;
+        if (c.fields)
+            c.fields(fields);
+        FxBytes file = fixture_file(fields);
         if (c.file)
             c.file(file);
         write_bytes(slot_file("Korvath0.sav"), file);
@@ -521,22 +521,22 @@ TEST_F(UserSettingsFiles, EveryVersionKeepsTheDefaultsOfTheKeysItDoesNotHold)
     } cases[] = {{0, 126}, {1, 154}, {2, 238}, {3, 350}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
-        FxSettingsSpec spec;
-        spec.Version = c.version;
-        FxBytes file = fx_user_settings(spec);
+        FxSettingsFields fields;
+        fields.Version = c.version;
+        FxBytes file = fx_user_settings(fields);
         ASSERT_EQ(file.size(), c.size);
         write_bytes(SAVE_DIR + "/ace.ini", file);
         read_user_settings();
         const int keys = fx_settings_keys(c.version);
         for (int k = 0; k < GAMEKEYS_COUNT; k++) {
-            EXPECT_EQ(kbkeys[k], k < keys ? spec.KeyBase + k : default_kb[k]) << k;
-            EXPECT_EQ(jskeys[k], k < keys ? spec.JoyMask : default_js[k]) << k;
+            EXPECT_EQ(kbkeys[k], k < keys ? fields.KeyBase + k : default_kb[k]) << k;
+            EXPECT_EQ(jskeys[k], k < keys ? fields.JoyMask : default_js[k]) << k;
         }
         EXPECT_EQ(startscr_midivol, 200);
         EXPECT_EQ(ingame.TrenchcoatPreference, 4);
         EXPECT_EQ(players[0].DoubleMode, 1);
         EXPECT_EQ(players[0].UserInputs[3].ControlMode, 0);
-        EXPECT_EQ(save_mortal_salt, spec.Salt);
+        EXPECT_EQ(save_mortal_salt, fields.Salt);
         EXPECT_EQ(ingame.Flags & GamF_DeepRadar, (u32)GamF_DeepRadar);
         EXPECT_EQ(ingame.Flags & GamF_AdvLights, 0u);
     }
@@ -544,20 +544,20 @@ TEST_F(UserSettingsFiles, EveryVersionKeepsTheDefaultsOfTheKeysItDoesNotHold)
 
 TEST_F(UserSettingsFiles, UnknownVersionCheatBitAndBadValues)
 {
-    FxSettingsSpec spec;
-    spec.Version = 7;
-    spec.UserFlags = UsrF_Cheats | 0x0100;
-    spec.Volumes[0] = 999;
-    spec.PanelPermutation = -9;
-    spec.Trenchcoat = 9;
-    spec.CDTrack = 0;
-    spec.MusicTrack = 7;
-    spec.Perspective = 7;
-    spec.DetailLevel = 5;
-    spec.DoubleMode = 9;
-    spec.ControlMode = 0x0009;
-    spec.KeyBase = 250;  // keys 6 and up lie beyond the key table
-    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    FxSettingsFields fields;
+    fields.Version = 7;
+    fields.UserFlags = UsrF_Cheats | 0x0100;
+    fields.Volumes[0] = 999;
+    fields.PanelPermutation = -9;
+    fields.Trenchcoat = 9;
+    fields.CDTrack = 0;
+    fields.MusicTrack = 7;
+    fields.Perspective = 7;
+    fields.DetailLevel = 5;
+    fields.DoubleMode = 9;
+    fields.ControlMode = 0x0009;
+    fields.KeyBase = 250;  // keys 6 and up lie beyond the key table
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(fields));
     const size_t at = log_mark();
     read_user_settings();
     const std::string log = log_since(at);
@@ -580,8 +580,8 @@ TEST_F(UserSettingsFiles, UnknownVersionCheatBitAndBadValues)
 
     // With the cheat flag already on it stays on, and the perspective may be 7.
     ingame.UserFlags = UsrF_Cheats;
-    spec.UserFlags = 0;
-    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    fields.UserFlags = 0;
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(fields));
     read_user_settings();
     EXPECT_EQ(ingame.UserFlags, UsrF_Cheats);
     EXPECT_EQ(game_perspective, 7);
@@ -603,7 +603,7 @@ TEST_F(UserSettingsFiles, MissingOrShortFilesGiveDefaults)
     EXPECT_EQ(save_mortal_salt, 0x11223344u);
 
     // A file shorter than its version's layout.
-    FxBytes cut = fx_user_settings(FxSettingsSpec{});
+    FxBytes cut = fx_user_settings(FxSettingsFields{});
     cut.resize(300);
     write_bytes(SAVE_DIR + "/ace.ini", cut);
     at = log_mark();
@@ -623,8 +623,8 @@ TEST_F(UserSettingsFiles, MissingOrShortFilesGiveDefaults)
 
 TEST_F(UserSettingsFiles, SavedSettingsReadBack)
 {
-    FxSettingsSpec spec;
-    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(spec));
+    FxSettingsFields fields;
+    write_bytes(SAVE_DIR + "/ace.ini", fx_user_settings(fields));
     read_user_settings();
     const FxBytes written = read_bytes(SAVE_DIR + "/ace.ini");
     fs::remove(SAVE_DIR + "/ace.ini");
