@@ -252,6 +252,22 @@ void face_drawers_reset_log()
     logged_missing_scratch = false;
 }
 
+// The texture page of a face, or the scratch page under flag 0x02, becomes
+// the map the rasterisers read; false (logged) when it is not loaded.
+static TqBool select_texture_map(u32 page_no, u8 flags, const char *fn)
+{
+    u8 *page = page_or_log(page_no, fn);
+    if (page == nullptr)
+        return false;
+    vec_map = page;
+    if (flags & 0x02) {
+        if (!scratch_or_log(fn))
+            return false;
+        vec_map = scratch_buf1;
+    }
+    return true;
+}
+
 TqBool set_floor_texture_uv(u32 texture, TqPolyPoint *c0, TqPolyPoint *c1, TqPolyPoint *c2, TqPolyPoint *c3,
     u8 flags)
 {
@@ -263,15 +279,8 @@ TqBool set_floor_texture_uv(u32 texture, TqPolyPoint *c0, TqPolyPoint *c1, TqPol
     if (game_textures == nullptr || game_textures_limit == 0)
         return false;
     const FloorTexture &t = game_textures[texture];
-    u8 *page = page_or_log(t.Page, "set_floor_texture_uv");
-    if (page == nullptr)
+    if (!select_texture_map(t.Page, flags, "set_floor_texture_uv"))
         return false;
-    vec_map = page;
-    if (flags & 0x02) {
-        if (!scratch_or_log("set_floor_texture_uv"))
-            return false;
-        vec_map = scratch_buf1;
-    }
     set_uv(c0, t.U0, t.V0);
     set_uv(c1, t.U1, t.V1);
     set_uv(c2, t.U2, t.V2);
@@ -289,15 +298,8 @@ TqBool set_face_texture_uv(u32 texture, TqPolyPoint *c0, TqPolyPoint *c1, TqPoly
     if (game_face_textures == nullptr || face_textures_limit == 0)
         return false;
     const FaceTexture &t = game_face_textures[texture];
-    u8 *page = page_or_log(t.Page, "set_face_texture_uv");
-    if (page == nullptr)
+    if (!select_texture_map(t.Page, flags, "set_face_texture_uv"))
         return false;
-    vec_map = page;
-    if (flags & 0x02) {
-        if (!scratch_or_log("set_face_texture_uv"))
-            return false;
-        vec_map = scratch_buf1;
-    }
     set_uv(c0, t.U0, t.V0);
     set_uv(c1, t.U1, t.V1);
     set_uv(c2, t.U2, t.V2);
