@@ -15,6 +15,7 @@
 #include "guiboxes.h"
 #include "keyboard.h"
 #include "lqdraw.h"
+#include "block_font.h"
 #include "lqfont.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
@@ -29,32 +30,9 @@ namespace {
 
 constexpr int SCREEN_W = 320, SCREEN_H = 200, GUARD = 64;
 constexpr uint8_t GUARD_BYTE = 0xA5;
-constexpr int ENTRIES = 224;
-
-struct Font {
-    std::vector<std::vector<uint8_t>> rows = std::vector<std::vector<uint8_t>>(ENTRIES);
-    std::vector<TqSprite> sprites = std::vector<TqSprite>(ENTRIES);
-    TqSpriteSet set{};
-    Font()
-    {
-        for (int i = 0; i < ENTRIES; i++) {
-            const int c = i + 31, w = 3 + c % 4;
-            for (int r = 0; r < 8; r++) {
-                rows[(size_t)i].push_back((uint8_t)w);
-                rows[(size_t)i].insert(rows[(size_t)i].end(), (size_t)w, (uint8_t)c);
-                rows[(size_t)i].push_back(0);
-            }
-            sprites[(size_t)i] = TqSprite{rows[(size_t)i].data(), (u8)w, 8};
-        }
-        set.Sprites = sprites.data();
-        set.SpritesMax = ENTRIES;
-        set.Count = ENTRIES;
-        set.SetUp = 1;
-    }
-};
 
 struct World {
-    Font font;
+    BlockFont font;
     std::vector<uint8_t> ghost = std::vector<uint8_t>(65536);
     std::vector<uint8_t> screen = std::vector<uint8_t>(SCREEN_W * SCREEN_H + 2 * GUARD, GUARD_BYTE);
     std::vector<uint8_t> back = std::vector<uint8_t>(SCREEN_W * SCREEN_H + TEXT_SCRATCH_SIZE + 2 * GUARD, GUARD_BYTE);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lqdraw.h"
+#include "block_font.h"
 #include "lqfont.h"
 #include "lqscreen.h"
 
@@ -16,35 +17,12 @@ namespace {
 
 constexpr int SCREEN_W = 96, SCREEN_H = 64, GUARD = 64;
 constexpr uint8_t BACKGROUND = 0xA5;
-constexpr int ENTRIES = 224;
-
-struct Font {
-    std::vector<std::vector<uint8_t>> rows = std::vector<std::vector<uint8_t>>(ENTRIES);
-    std::vector<TqSprite> sprites = std::vector<TqSprite>(ENTRIES);
-    TqSpriteSet set{};
-    Font()
-    {
-        for (int i = 0; i < ENTRIES; i++) {
-            const int c = i + 31, w = 3 + c % 4;
-            for (int r = 0; r < 8; r++) {
-                rows[(size_t)i].push_back((uint8_t)w);
-                rows[(size_t)i].insert(rows[(size_t)i].end(), (size_t)w, (uint8_t)c);
-                rows[(size_t)i].push_back(0);
-            }
-            sprites[(size_t)i] = TqSprite{rows[(size_t)i].data(), (u8)w, 8};
-        }
-        set.Sprites = sprites.data();
-        set.SpritesMax = ENTRIES;
-        set.Count = ENTRIES;
-        set.SetUp = 1;
-    }
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Font font;
+    static BlockFont font;
     static std::vector<uint8_t> ghost(65536);
     if (size < 9)
         return 0;

@@ -623,7 +623,9 @@ u8 flashy_draw_purple_text_box(ScreenTextBox *box)
     return GBXR_OPEN;
 }
 
-u8 button_text(ScreenButton *button)
+// A button's caption, centred, fading in with the given run of the flashy
+// text.
+static u8 centred_caption(ScreenButton *button, u8 run)
 {
     lqFontPtr = button->Font;
     const s32 tw = my_string_width(button->Text);
@@ -634,21 +636,17 @@ u8 button_text(ScreenButton *button)
     }
     my_set_text_window((u16)button->X, (u16)button->Y, button->Width, button->Height);
     return flashy_draw_text((button->Width - tw) / 2 + 1, (button->Height - th) / 2, button->Text, button->TextSpeed,
-        button->TextTopLine, &button->TextFadePos, FLASHY_RUN_SHORT);
+        button->TextTopLine, &button->TextFadePos, run);
+}
+
+u8 button_text(ScreenButton *button)
+{
+    return centred_caption(button, FLASHY_RUN_SHORT);
 }
 
 u8 label_text(ScreenButton *button)
 {
-    lqFontPtr = button->Font;
-    const s32 tw = my_string_width(button->Text);
-    const s32 th = my_char_height('A');
-    if (button->Flags & GBxFlg_AnimRestarted) {
-        button->TextFadePos = -3;
-        button->Flags &= (u16)~GBxFlg_AnimRestarted;
-    }
-    my_set_text_window((u16)button->X, (u16)button->Y, button->Width, button->Height);
-    return flashy_draw_text((button->Width - tw) / 2 + 1, (button->Height - th) / 2, button->Text, button->TextSpeed,
-        button->TextTopLine, &button->TextFadePos, FLASHY_RUN_LONG);
+    return centred_caption(button, FLASHY_RUN_LONG);
 }
 
 // The action of a press: its sample says whether it was taken.

@@ -10,6 +10,7 @@
 #include "fx_primveh.h"
 #include "lvfiles.h"
 #include "lvobjctv.h"
+#include "object_pools.h"
 #include "people.h"
 #include "search.h"
 
@@ -472,56 +473,13 @@ TEST_F(Levels, SampleLevelOnZeroMap)
 }
 
 // A world with the template objects loaded, so that vehicles get bodies.
-class LevelBodies : public Levels {
+class LevelBodies : public Levels, protected ObjectPools {
 protected:
-    std::vector<ObjectPoint> points, prim_points;
-    std::vector<ObjectFace3> faces3, prim_faces3;
-    std::vector<ObjectFace4> faces4, prim_faces4;
-    std::vector<Object> prim_objs;
-    std::vector<Normal> normals;
-    std::vector<FaceTexture> face_tex, prim_ftex;
-    std::vector<FloorTexture> textures, prim_tex;
-    std::vector<AnimTmap> anims;
-
-    template <typename T, typename P>
-    void give(std::vector<T> &v, P *&ptr, size_t n, int row = -1)
-    {
-        v.assign(n, T{});
-        ptr = v.data();
-        if (row >= 0) {
-            mem_game[row].Buffer = v.data();
-            mem_game[row].N = (u32)n;
-        }
-    }
-
     void SetUp() override
     {
         Levels::SetUp();
-        give(points, game_object_points, 2000);
-        game_object_points_limit = 2000;
-        give(faces3, game_object_faces3, 1000);
-        game_object_faces3_limit = 1000;
-        give(faces4, game_object_faces4, 1000);
-        game_object_faces4_limit = 1000;
-        give(normals, game_normals, 1000);
-        game_normals_limit = 1000;
-        give(face_tex, game_face_textures, 500);
-        face_textures_limit = 500;
-        give(textures, game_textures, 500, MemG_TEXTURES);
-        game_textures_limit = 500;
-        give(anims, game_anim_tmaps, 66);
-        game_anim_tmaps_limit = 66;
-        give(prim_tex, prim4_textures, 1200, MemG_PRIM4_TEXTURES);
-        give(prim_ftex, prim_face_textures, 500, MemG_PRIM_FACE_TEXTURES);
-        give(prim_points, prim_object_points, 2000, MemG_PRIM_OBJECT_POINTS);
-        give(prim_faces3, prim_object_faces3, 800, MemG_PRIM_OBJECT_FACES3);
-        give(prim_faces4, prim_object_faces4, 1300, MemG_PRIM_OBJECT_FACES4);
-        prim_object_faces3_limit = 800;
-        prim_object_faces4_limit = 1300;
-        give(prim_objs, prim_objects, 60, MemG_PRIM_OBJECTS);
-        next_object = next_object_point = next_object_face3 = next_object_face4 = 1;
-        next_normal = next_face_texture = next_floor_texture = 1;
-        next_prim_object = 0;
+        give_objects({0, 2000, 1000, 1000, 1000, 500, 500});
+        give_prims();
         FxBytes prim = fx_primveh_bytes(fx_primveh_sample());
         ASSERT_EQ(primveh_parse(prim, "qdata/primveh.obj"), 1);
     }

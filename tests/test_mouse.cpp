@@ -18,6 +18,7 @@
 #include "lqmouse.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
+#include "sdl_push.h"
 
 namespace {
 
@@ -74,31 +75,9 @@ protected:
         lqDisplay.LeftHeld = lqDisplay.RightHeld = lqDisplay.MiddleHeld = 0;
         lqDisplay.WheelPosition = lqDisplay.WheelUpCount = lqDisplay.WheelDownCount = 0;
     }
-    static void push_motion(int x, int y)
-    {
-        SDL_Event ev = {};
-        ev.type = SDL_MOUSEMOTION;
-        ev.motion.x = x;
-        ev.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
-    static void push_button(bool down, int button, int x, int y)
-    {
-        SDL_Event ev = {};
-        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        ev.button.button = (u8)button;
-        ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        ev.button.x = x;
-        ev.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
-    static void push_wheel(int amount)
-    {
-        SDL_Event ev = {};
-        ev.type = SDL_MOUSEWHEEL;
-        ev.wheel.y = amount;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
+    static void push_motion(int x, int y) { sdl_push::motion(x, y); }
+    static void push_button(bool down, int button, int x, int y) { sdl_push::button(down, button, x, y); }
+    static void push_wheel(int amount) { sdl_push::wheel(amount); }
     static void pump()
     {
         LqWindowsControl();

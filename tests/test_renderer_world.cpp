@@ -17,6 +17,7 @@
 #include "lqscreen.h"
 #include "matrix.h"
 #include "memory_table.h"
+#include "object_pools.h"
 #include "poly.h"
 #include "renderer.h"
 
@@ -40,61 +41,19 @@ namespace {
 
 // The world and renderer arrays at their default capacities, in the test's
 // own buffers.
-struct World : testing::Test {
-    template <typename T>
-    struct Arr {
-        std::vector<T> v;
-    };
-    std::vector<FloorTexture> textures, prim_tex;
-    std::vector<FaceTexture> face_tex, prim_ftex;
-    std::vector<ObjectPoint> points, prim_points;
-    std::vector<ObjectFace3> faces3, prim_faces3, special3;
-    std::vector<ObjectFace4> faces4, prim_faces4, special4;
-    std::vector<Object> objects, prim_objs;
-    std::vector<Normal> normals;
-    std::vector<AnimTmap> anims;
+struct World : testing::Test, ObjectPools {
+    std::vector<ObjectFace3> special3;
+    std::vector<ObjectFace4> special4;
     std::vector<DrawItem> items;
     std::vector<ScreenPoint> spoints;
     std::vector<SortSprite> sprites;
     std::vector<SortLine> lines;
     std::vector<FloorTile> tiles;
 
-    template <typename T, typename P>
-    void give(std::vector<T> &v, P *&ptr, size_t n, int row = -1)
-    {
-        v.assign(n, T{});
-        ptr = v.data();
-        if (row >= 0) {
-            mem_game[row].Buffer = v.data();
-            mem_game[row].N = (u32)n;
-        }
-    }
     void SetUp() override
     {
-        give(textures, game_textures, 4512, MemG_TEXTURES);
-        game_textures_limit = 4512;
-        give(face_tex, game_face_textures, 4000);
-        face_textures_limit = 4000;
-        give(points, game_object_points, 20000);
-        game_object_points_limit = 20000;
-        give(faces3, game_object_faces3, 15000);
-        game_object_faces3_limit = 15000;
-        give(faces4, game_object_faces4, 10000);
-        game_object_faces4_limit = 10000;
-        give(objects, game_objects, 2000);
-        game_objects_limit = 2000;
-        give(normals, game_normals, 10000);
-        game_normals_limit = 10000;
-        give(anims, game_anim_tmaps, 66);
-        game_anim_tmaps_limit = 66;
-        give(prim_tex, prim4_textures, 1200, MemG_PRIM4_TEXTURES);
-        give(prim_ftex, prim_face_textures, 500, MemG_PRIM_FACE_TEXTURES);
-        give(prim_points, prim_object_points, 2000, MemG_PRIM_OBJECT_POINTS);
-        give(prim_faces3, prim_object_faces3, 800, MemG_PRIM_OBJECT_FACES3);
-        give(prim_faces4, prim_object_faces4, 1300, MemG_PRIM_OBJECT_FACES4);
-        prim_object_faces3_limit = 800;
-        prim_object_faces4_limit = 1300;
-        give(prim_objs, prim_objects, 60, MemG_PRIM_OBJECTS);
+        give_objects({2000, 20000, 15000, 10000, 10000, 4000, 4512});
+        give_prims();
         give(special3, game_special_obj_faces3, 1400);
         give(special4, game_special_obj_faces4, 1400);
         game_special_obj_faces3_limit = game_special_obj_faces4_limit = 1400;
@@ -108,10 +67,7 @@ struct World : testing::Test {
         sort_lines_limit = 4001;
         give(tiles, game_floor_tiles, 18000);
         floor_tiles_limit = 18000;
-        next_object = next_object_point = next_object_face3 = next_object_face4 = 1;
-        next_normal = next_face_texture = next_floor_texture = 1;
         next_anim_tmap = ANIM_TMAP_FIRST_ANIMATED;
-        next_prim_object = 0;
         std::memset(word_19CB58, 0, sizeof(word_19CB58));
         unkn2_pos_x = unkn2_pos_y = unkn2_pos_z = 64;
         std::memset(buckets, 0, sizeof(buckets));

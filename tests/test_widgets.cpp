@@ -31,6 +31,7 @@
 #include "mydraw.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
+#include "sdl_push.h"
 
 namespace {
 
@@ -224,40 +225,10 @@ protected:
     static u8 bk(int x, int y) { return back[(size_t)(y * W + x)]; }
 
     // Events through the SDL queue and the event pump.
-    static void push_motion(int x, int y)
-    {
-        SDL_Event ev = {};
-        ev.type = SDL_MOUSEMOTION;
-        ev.motion.x = x;
-        ev.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
-    static void push_button(bool down, int button, int x, int y)
-    {
-        SDL_Event ev = {};
-        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        ev.button.button = (u8)button;
-        ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        ev.button.x = x;
-        ev.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
-    static void push_wheel(int amount)
-    {
-        SDL_Event ev = {};
-        ev.type = SDL_MOUSEWHEEL;
-        ev.wheel.y = amount;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
-    static void push_key(bool down, SDL_Keycode sym, u16 mod)
-    {
-        SDL_Event ev = {};
-        ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        ev.key.keysym.sym = sym;
-        ev.key.keysym.mod = mod;
-        ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    }
+    static void push_motion(int x, int y) { sdl_push::motion(x, y); }
+    static void push_button(bool down, int button, int x, int y) { sdl_push::button(down, button, x, y); }
+    static void push_wheel(int amount) { sdl_push::wheel(amount); }
+    static void push_key(bool down, SDL_Keycode sym, u16 mod) { sdl_push::key(down, sym, mod); }
     // The pump, then the modifier bits as the turn reads them.
     static void pump()
     {
