@@ -613,6 +613,25 @@ TEST_F(Enlist, DiscOffTheWindowOrOutOfPoints)
     EXPECT_EQ(build_polygon_circle_2d(200, 150, 8, 0, 0, 0, 3, 10, 20, 900), 8);
 }
 
+// The special face drawer hands the triangle entry two triangles per face;
+// each must face the viewer, or the face drawer's one-sided drawing loses it.
+TEST_F(Enlist, DiscsAndBeamSlicesFaceTheViewer)
+{
+    ASSERT_EQ(build_polygon_circle_2d(200, 150, 20, 0, 0, 0, 3, 10, 20, 900), 16);
+    const s16 ends[][4] = {{100, 100, 160, 100}, {160, 100, 100, 100}, {100, 100, 100, 160}, {100, 160, 100, 100},
+        {100, 100, 140, 130}, {140, 130, 100, 100}};
+    for (const auto &e : ends)
+        ASSERT_EQ(build_polygon_slice(e[0], e[1], e[2], e[3], 6, 10, 3, 900, false), 1);
+    raster_calls().clear();
+    for (const Item &it : enlisted())
+        draw_special_object_face4(it.Child);
+    ASSERT_EQ(raster_calls().size(), 2u * (16 + 6));
+    for (size_t i = 0; i < raster_calls().size(); i++) {
+        const TqPolyPoint *a = &raster_calls()[i].P[0], *b = &raster_calls()[i].P[1], *c = &raster_calls()[i].P[2];
+        EXPECT_NE(trig_reorder_input_points(&a, &b, &c), TRIG_SHAPE_NONE) << i;
+    }
+}
+
 TEST_F(Enlist, GlareTakesATemporaryTexture)
 {
     tnext_floor_texture = 60;
