@@ -1,12 +1,16 @@
-// Exploding faces and shrapnel: the debris records that the explosion code
-// moves every turn and the draw list draws (only what the drawers read is
-// named here so far).
+// Exploding faces, fire flames, explosion puffs and shrapnel: the debris
+// and effect records that the explosion and fire code moves every turn and
+// the renderer enlists and draws. Record 0 of each pool is never used, so an
+// index of 0 ends a chain.
 #pragma once
+#include <cstddef>
 #include "lqtypes.h"
 
 enum ExplodeLimits {
     EX_FACES_COUNT = 1024,   // record 0 never used
     SHRAPNEL_COUNT = 512,
+    FIRE_FLAMES_COUNT = 512,
+    PHWOARS_COUNT = 1024,
 };
 
 // One debris face. In memory only.
@@ -26,12 +30,78 @@ struct ExFace {
     s8 SpinA, SpinB;
 };
 
-// One shrapnel triangle: its screen points this frame; the motion fields
-// belong to the explosion code.
-struct Shrapnel {
-    u16 PointOffset;   // first of its 3 consecutive screen points
-    u16 NextFree;
+// Kinds of a shrapnel fragment (`Shrapnel.Type`).
+enum ShrapnelKinds : u8 {
+    SHRAPNEL_PLAIN = 1,
+    SHRAPNEL_SMOKE_TRAIL = 2,  // ends in a shockwave
+    SHRAPNEL_FIRE_TRAIL = 3,
+    SHRAPNEL_FLARE = 4,        // a rising flare, not drawn as a fragment
 };
+
+// One flying fragment of a bang, drawn as a tumbling triangle. In memory only.
+struct Shrapnel {
+    s32 X, Y, Z;       // fine units (Y in the stored height units)
+    s8 VX, VY, VZ;     // per turn X, Z move by V * 256 and Y by VY * 32
+    u8 Pitch, Yaw;     // orientation in 1/256 turns
+    u8 PitchSpin, YawSpin;
+    u8 Type;           // ShrapnelKinds
+    u16 PointOffset;   // first of its 3 consecutive screen points this frame
+    u16 Next;          // next fragment of the bang's chain or of the free list
+};
+KV_RECORD_SIZE(Shrapnel, 24);
+KV_RECORD_OFFSET(Shrapnel, VX, 12);
+KV_RECORD_OFFSET(Shrapnel, Pitch, 15);
+KV_RECORD_OFFSET(Shrapnel, Type, 19);
+KV_RECORD_OFFSET(Shrapnel, PointOffset, 20);
+KV_RECORD_OFFSET(Shrapnel, Next, 22);
+
+// One flame puff of a bang. In memory only.
+struct Phwoar {
+    s32 X, Y, Z;       // fine units (Y in the stored height units)
+    s8 VX, VY, VZ;     // per turn X, Z move by V * 1024 and Y by VY * 128
+    u8 Type;           // puff type; its children get Type - 1
+    u8 Burst;          // how the puff spawns children
+    u8 BurstDelay;
+    s8 Life;           // animation frames left
+    u8 Motion;         // animation speed and velocity damping
+    u16 Frame;         // current animation frame
+    u16 PointOffset;   // its screen point this frame
+    u16 Next;          // next puff of the bang's chain or of the free list
+    u8 FrameFraction;  // eighths of a frame towards the next one
+    u8 Pad27;
+};
+KV_RECORD_SIZE(Phwoar, 28);
+KV_RECORD_OFFSET(Phwoar, VX, 12);
+KV_RECORD_OFFSET(Phwoar, Type, 15);
+KV_RECORD_OFFSET(Phwoar, Frame, 20);
+KV_RECORD_OFFSET(Phwoar, PointOffset, 22);
+KV_RECORD_OFFSET(Phwoar, Next, 24);
+KV_RECORD_OFFSET(Phwoar, FrameFraction, 26);
+
+// One flame of a fire. In memory only.
+struct FireFlame {
+    u8 Type;           // flame type
+    u8 StepTimer;      // turns until the type's step
+    u8 AnimSpeed;
+    s8 AnimTimer;
+    s8 Size;           // 0 unscaled, else drawn at (Size + 128) / 128
+    s8 SizeSpeed;      // 0 at creation
+    s8 SizeAccel;      // -1 at creation
+    u8 Life;           // turns left
+    u16 Frame;         // current animation frame
+    s16 X, Y, Z;       // X, Z map units; Y in eighths
+    u16 PointOffset;   // its screen point this frame
+    u16 Next;          // next flame of the fire's chain or of the free list
+};
+KV_RECORD_SIZE(FireFlame, 20);
+KV_RECORD_OFFSET(FireFlame, Size, 4);
+KV_RECORD_OFFSET(FireFlame, Life, 7);
+KV_RECORD_OFFSET(FireFlame, Frame, 8);
+KV_RECORD_OFFSET(FireFlame, X, 10);
+KV_RECORD_OFFSET(FireFlame, PointOffset, 16);
+KV_RECORD_OFFSET(FireFlame, Next, 18);
 
 extern ExFace ex_faces[EX_FACES_COUNT];
 extern Shrapnel shrapnel[SHRAPNEL_COUNT];
+extern Phwoar phwoar[PHWOARS_COUNT];
+extern FireFlame FIRE_flame[FIRE_FLAMES_COUNT];

@@ -164,3 +164,6 @@ s16 draw_thing_object(s16 tng_idx)
 // --- Needed by the face drawers: the debris and shrapnel pools.
 ExFace ex_faces[EX_FACES_COUNT];
 Shrapnel shrapnel[SHRAPNEL_COUNT];
+// --- Needed by the enlisting: the puff and flame pools.
+Phwoar phwoar[PHWOARS_COUNT];
+FireFlame FIRE_flame[FIRE_FLAMES_COUNT];
