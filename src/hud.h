@@ -38,9 +38,9 @@ extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
 extern u8 SCANNER_scale_dots;
 extern u8 hud_show_target_health;
 
-// --- Needed by level start: the bullet offsets of the panels, the scanner's
-// level-start state and the chat lines.
-void calc_bul_offsets(void);
+// --- Needed by level start: the scanner's level-start state and the chat
+// lines (the muzzle offsets are in hud_camera.h).
+#include "hud_camera.h"
 void init_scanner(void);
 void player_chat_clear(void);
 // --- Needed by the mission view's frame: the HUD over the view and a network

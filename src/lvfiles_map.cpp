@@ -349,10 +349,14 @@ s16 load_mad_pc(u16 map)
 {
     ingame.Flags |= 0x10000;
     init_object_explode_faces();
-    if (map == 0)
-        return 0;
-    load_map_bnb(map);
-    return (s16)load_map_mad(map);
+    s16 ret = 0;
+    if (map != 0) {
+        load_map_bnb(map);
+        ret = (s16)load_map_mad(map);
+    }
+    // A debugging watch on one face of the new map; no effect on play.
+    sub_73C64(1);
+    return ret;
 }
 
 // Texture index in the low 14 bits; the top two bits are kept.

@@ -79,10 +79,6 @@ void net_unkn_check_1(void) {}
 
 // --- Needed by the thing debug panel.
 s32 mouse_map_x, mouse_map_z;
-void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
-{
-    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)colour;
-}
 
 // --- Needed by level start. Recording and playback are not written yet:
 // `pktrec_mode` tells which one the command line asked for, and no file is

@@ -60,7 +60,6 @@ u8 SCANNER_scale_dots = 1;
 u8 hud_show_target_health;
 
 // --- Needed by level start.
-void calc_bul_offsets(void) {}
 void init_scanner(void) {}
 void player_chat_clear(void) {}
 // --- Needed by the mission view's frame: no HUD is drawn yet.
