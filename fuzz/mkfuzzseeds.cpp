@@ -443,6 +443,21 @@ int main(int argc, char **argv)
                 "\nCost = 70000\nResearchFunding = -5\n";
     ok &= put(rm, "cybmods-many.bin", selected(1, many_mods));
 
+    // The weapon definitions reader: the sample's file, names alone, a count
+    // above the table, no [common], and values the reader mends or refuses.
+    const std::filesystem::path wep = root / "fuzz_weapons_ini";
+    ok &= put(wep, "sample.ini", text_bytes(fx_weapons_ini_text()));
+    ok &= put(wep, "names_only.ini", text_bytes(fx_weapons_ini_text(fx_weapon_kinds(), FX_WEAPON_KINDS, false)));
+    std::string many_weapons = fx_weapons_ini_text(fx_weapon_kinds(), FX_WEAPON_KINDS);
+    many_weapons.replace(many_weapons.find("WeaponsCount = 33"), 17, "WeaponsCount = 34");
+    many_weapons += "\n[weapon33]\nName = BEYOND\nCost = 100\n";
+    ok &= put(wep, "count34.ini", text_bytes(many_weapons));
+    ok &= put(wep, "nocommon.ini", text_bytes("[weapon1]\nName = SMG\nRangeBlocks = 5\n"));
+    ok &= put(wep, "corrupt.ini",
+              text_bytes("[common]\nWeaponsCount = -1\nColour = red\n[weapon1]\nName = \"Very long name\"\n"
+                         "RangeBlocks = -3\nCategory = 12\nCost = x\nHitDamage = 99999\n[weapon2]\nName =\n"
+                         "Sprite = 300\nResearchFunding = -150\n"));
+
     // Interface sprite sets: a mode byte (0 small font, 1 buffer font,
     // 2 multicolour), entries and data room, the ".tab" length, the files.
     const std::filesystem::path sset = root / "fuzz_sprite_set";

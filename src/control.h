@@ -169,6 +169,8 @@ enum PlayerLimits {
     AGENT_WEAPON_DELAY_KINDS = 32,
 };
 extern CryoAgents cryo_agents;
+// Four-pack counts of every player's agents in a network game, by player x 4 + agent slot.
+extern u8 net_agents__FourPacks[PLAYERS_LIMIT * AGENTS_PER_PLAYER][FOURPACK_KINDS];
 extern PlayerAgentGroup unkn_player_groups[PLAYERS_LIMIT * AGENT_GROUPS_PER_PLAYER];
 extern char net_player_names[PLAYERS_LIMIT][NET_PLAYER_NAME_LEN];
 // The local user last chosen with the agent keys (1..4) while several share the machine.

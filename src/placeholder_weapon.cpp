@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "control.h"
 #include "dirs.h"
 #include "lqfile.h"
 #include "lqini.h"
@@ -31,13 +32,6 @@ void bang_new4(s32 x, s32 y, s32 z, s32 type)
 
 void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
 void process_explode(void) {}
-
-TqBool weapons_has_weapon(u32 weapons, u16 wtype)
-{
-    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT)
-        return false;
-    return (weapons & (1u << (wtype - 1))) != 0;
-}
 
 SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration)
 {
@@ -163,54 +157,14 @@ u8 gun_out_anim(Thing *p_person, u8 use)
     return use == 1 ? 14 : use == 2 ? 6 : 1;
 }
 
-// --- Needed by player control: weapon sets without four-packs or quantities.
-TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype)
-{
-    (void)p_fourpacks;
-    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT || (*p_weapons & (1u << (wtype - 1))))
-        return false;
-    *p_weapons |= 1u << (wtype - 1);
-    return true;
-}
-
-TqBool weapons_remove_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype)
-{
-    (void)p_fourpacks;
-    if (wtype < 1 || wtype > WEAPON_TYPES_COUNT || !(*p_weapons & (1u << (wtype - 1))))
-        return false;
-    *p_weapons &= ~(1u << (wtype - 1));
-    return true;
-}
-
-s32 weapons_count_used_slots(u32 weapons)
-{
-    s32 n = 0;
-    for (; weapons != 0; weapons &= weapons - 1)
-        n++;
-    return n;
-}
-
-u8 weapon_fourpack_index(u16 wtype)
-{
-    (void)wtype;
-    return 5;
-}
-
-u8 find_nth_weapon_held(s16 tng_idx, u8 n)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || n == 0)
-        return 0;
-    u32 weapons = things[tng_idx].U.UPerson.WeaponsCarried;
-    for (u8 wtype = 1; wtype <= WEAPON_TYPES_COUNT; wtype++) {
-        if ((weapons & (1u << (wtype - 1))) && --n == 0)
-            return wtype;
-    }
-    return 0;
-}
-
-TqBool weapon_is_sold_in_shop(u16 wtype) { return wtype >= 1 && wtype < WEAPON_TYPES_COUNT; }
-void player_agent_set_weapon_quantities_max(Thing *p_person) { (void)p_person; }
+// --- Needed by the weapons: a player agent's remembered previous weapon,
+// kept or forgotten as the people's weapon choice will do it.
 void person_weapons_update_previous(Thing *p_person) { (void)p_person; }
+void person_weapons_reset_previous(Thing *p_person)
+{
+    if (p_person->Flag & TngF_PlayerAgent)
+        player_agent_reset_prev_weapon((u8)((p_person->U.UPerson.ComCur >> 2) & 7), p_person->U.UPerson.ComCur & 3);
+}
 // Razor wire takes nobody.
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 {
@@ -229,139 +183,19 @@ void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
     (void)x, (void)y, (void)z, (void)radius, (void)strength, (void)p_owner;
 }
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
-// --- Needed by research: the built-in research budgets and rates, and the
-// tech levels.
-namespace {
-constexpr s16 builtin_research_funding[WEAPON_DEFS_COUNT] = {
-    0, 40, 120, 370, 420, 750, 1000, 150, 160, 200, 100, 80, 620, 480, 400, 300, 1050,
-    2000, 100, 850, -1, 450, 1100, 80, 1200, 1300, 650, 30, 130, 950, 1000, 10, 10,
-};
-} // namespace
-
-const u8 weapon_tech_level[WEAPON_DEFS_COUNT] = {
-    0, 1, 1, 3, 3, 5, 6, 2, 4, 3, 3, 2, 4, 4, 255, 5, 7, 8, 1, 255, 9, 6, 6, 255, 8, 7, 5, 2, 6, 7, 5, 255, 255,
-};
-
-WeaponDef weapon_defs[WEAPON_DEFS_COUNT];
-static const bool weapon_defs_filled = [] {
-    for (int k = 1; k < WEAPON_DEFS_COUNT; k++) {
-        weapon_defs[k].ResearchFunding = builtin_research_funding[k];
-        weapon_defs[k].ResearchPercentPerDay = k <= 30 ? 10 : 8;
-    }
-    return true;
-}();
-// --- Needed by the interface texts: until the weapons configuration is read,
-// the code names that the sample installation's configuration gives.
-const char *weapon_codename(u16 wtype)
-{
-    static const char *const names[WEAPON_TYPES_COUNT] = {
-        "",           "SMG",        "MINIGUN",   "LASER",      "BEAMLASER", "LAUNCHER",   "GRENADE",
-        "PERSUADER",  "FLAMER",     "TASER",     "GASGRENADE", "SLEEPGREN", "CHARGE",     "BIGCHARGE",
-        "SPARE14",    "RIFLE",      "AIRSTRIKE", "CHARGEBEAM", "RAZORWIRE", "SPARE19",    "GUIDEDBEAM",
-        "PERSUADER2", "STASISGUN",  "BAREHANDS", "SOULDRAIN",  "TIMEGUN",   "SENTRY",     "MEDIKIT",
-        "AUTOMEDIKIT", "RAZORWIRE2", "DISGUISE", "SKINITEM",
-    };
-    return wtype < WEAPON_TYPES_COUNT ? names[wtype] : "";
-}
-
-// --- Needed by the campaign reader: the weapon names of "conf/weapons.ini"
-// ([common] WeaponsCount, [weapon%d] Name); the definitions stay built in.
-static char weapon_names_text[WEAPON_TYPES_COUNT + 1][16];
-TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
-
-void read_weapons_conf_file(void)
-{
-    char fname[KV_FNAME_SIZE];
-    std::snprintf(fname, sizeof(fname), "%s/weapons.ini", game_dirs[DirPlace_Config].path);
-    weapon_names[0] = TqNamedEnum{nullptr, 0};
-    s32 len = LqFileLength(fname);
-    char *text = (len > 0 && len <= 1048576) ? (char *)LqMemoryAlloc((u32)len) : nullptr;
-    if (text == nullptr || LqFileLoadAt(fname, text) != len) {
-        LqErrorLog("KRVN: %s: Could not open weapons config file, going with defaults.\n", __func__);
-        if (text != nullptr)
-            LqMemoryFree(text);
-        return;
-    }
-    TqIniParser parser;
-    LqIniParseStart(&parser, text, len);
-    s32 count = 0;
-    static const TqNamedEnum common_keys[] = {{"WeaponsCount", 1}, {nullptr, 0}};
-    static const TqNamedEnum weapon_keys[] = {{"Name", 1}, {nullptr, 0}};
-    if (LqIniFindSection(&parser, "common") == 1) {
-        for (;;) {
-            int cmd = LqIniRecognizeKey(&parser, common_keys);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == 1)
-                LqIniValueGetLongInt(&parser, &count);
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
-    }
-    int k = 0;
-    for (s32 wtype = 1; wtype < count && wtype <= WEAPON_TYPES_COUNT; wtype++) {
-        char section[16];
-        std::snprintf(section, sizeof(section), "weapon%d", (int)wtype);
-        if (LqIniFindSection(&parser, section) != 1)
-            continue;
-        for (;;) {
-            int cmd = LqIniRecognizeKey(&parser, weapon_keys);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == 1 && LqIniValueGetStrWord(&parser, weapon_names_text[k], sizeof(weapon_names_text[k])) > 0) {
-                weapon_names[k] = TqNamedEnum{weapon_names_text[k], wtype};
-                k++;
-                break;
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
-    }
-    weapon_names[k] = TqNamedEnum{nullptr, 0};
-    LqMemoryFree(text);
-}
-
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
 void ASM_find_the_tall_buildings(void) {}
-// --- Needed by the mission flow: no disguises; carried weapons sell for nothing.
+// --- Needed by the mission flow: no disguises.
 void process_clone_disguise(Thing *p_person) { (void)p_person; }
-s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
-{
-    (void)p_person;
-    return 0;
-}
 
-// --- Needed by save games.
-void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks)
-{
-    for (u16 wtype = WEAPON_TYPES_COUNT - 1; wtype > 0; wtype--) {
-        u8 fp = weapon_fourpack_index(wtype);
-        if (fp >= 5)
-            continue;
-        u8 *p_count = &p_fourpacks[fp];
-        if (!weapons_has_weapon(*p_weapons, wtype))
-            *p_count = 0;
-        else if (*p_count == 0)
-            *p_count = 1;
-        else if (*p_count > 4)
-            *p_count = 4;
-    }
-}
 // --- Needed by the vehicles: a vehicle's object breaks into debris, and a
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
-// --- Needed by the people scripts and goto orders: every weapon reaches one
-// tile, nothing is taken out, no wire is laid, quantities stay as they are.
-s32 get_weapon_range(Thing *p_person)
-{
-    (void)p_person;
-    return 256;
-}
+// --- Needed by the people scripts and goto orders: nothing is taken out and
+// no wire is laid.
 void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
-void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
-void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}

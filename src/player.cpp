@@ -24,6 +24,7 @@
 
 Player players[PLAYERS_LIMIT];
 CryoAgents cryo_agents;
+u8 net_agents__FourPacks[PLAYERS_LIMIT * AGENTS_PER_PLAYER][FOURPACK_KINDS];
 u8 playable_agents = 4;
 PlayerAgentGroup unkn_player_groups[PLAYERS_LIMIT * AGENT_GROUPS_PER_PLAYER];
 char net_player_names[PLAYERS_LIMIT][NET_PLAYER_NAME_LEN];

@@ -52,7 +52,9 @@ protected:
     {
         std::snprintf(game_dir_language, sizeof(game_dir_language), "lang_%s",
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        // The mods take their code names from the sample's configuration.
+        // The weapons and mods take their code names from the sample's configuration.
+        const std::string weapons = fx_weapons_ini_text();
+        read_weapons_conf_text("conf/weapons.ini", weapons.c_str(), (s32)weapons.size());
         const std::string mods = fx_cybmods_ini_text();
         read_cybmods_conf_text("conf/cybmods.ini", mods.c_str(), (s32)mods.size());
         ASSERT_FALSE(weapon_name(1).empty()) << "the weapons give no code names";

@@ -680,10 +680,10 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
     struct Conf {
         const char *Path, *CountKey, *SectionFmt, *Sample;
         int MinCount;
-        size_t RowKeys;  // keys every section 1.. holds: the name, for people.ini the statistics too
+        size_t RowKeys;  // keys every section 1.. holds: the name, for people.ini and weapons.ini the values too
     };
     const Conf confs[] = {
-        {"conf/weapons.ini", "WeaponsCount", "weapon%d", "SMG", 33, 1},
+        {"conf/weapons.ini", "WeaponsCount", "weapon%d", "SMG", 33, 14},
         {"conf/cybmods.ini", "ModsCount", "mod%d", "LEGS1", 17, 1},
         {"conf/people.ini", "PersonTypesCount", "person%d", "AGENT", 16, 8},
     };
@@ -691,6 +691,11 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
     const TqNamedEnum person_keys[] = {
         {"Name", 1}, {"MaxHealth", 2}, {"MaxShield", 3}, {"MaximumStamina", 4}, {"MaxEnergy", 5},
         {"PersuadeRequired", 6}, {"PersuadeWorth", 7}, {"Speed", 8}, {nullptr, 0},
+    };
+    const TqNamedEnum weapon_keys[] = {
+        {"Name", 1}, {"Category", 2}, {"RangeBlocks", 3}, {"HitDamage", 4}, {"ReFireDelay", 5}, {"Weight", 6},
+        {"EnergyUsed", 7}, {"Accuracy", 8}, {"TargetType", 9}, {"TargetMode", 10}, {"Sprite", 11}, {"Cost", 12},
+        {"ResearchFunding", 13}, {"ResearchPercentPerDay", 14}, {nullptr, 0},
     };
     for (const Conf &c : confs) {
         const FxBytes &text = file(c.Path);
@@ -701,7 +706,7 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
         ASSERT_EQ(common.size(), 1u) << c.Path;
         int count = std::atoi(common[0].Value.c_str());
         EXPECT_EQ(count, c.MinCount) << c.Path;
-        const TqNamedEnum *row_keys = c.RowKeys == 1 ? name_key : person_keys;
+        const TqNamedEnum *row_keys = c.RowKeys == 1 ? name_key : c.RowKeys == 8 ? person_keys : weapon_keys;
         for (int i = 0; i < count; i++) {
             char section[32];
             std::snprintf(section, sizeof(section), c.SectionFmt, i);

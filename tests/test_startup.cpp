@@ -86,6 +86,8 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
     EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("read_people_conf_file"), std::string::npos) << "conf/people.ini reads quietly\n"
                                                                          << run.log;
+    EXPECT_EQ(run.log.find("read_weapons_conf_file"), std::string::npos) << "conf/weapons.ini reads quietly\n"
+                                                                          << run.log;
 }
 
 // "-m 0,1" and "-m 0,2" play the sample campaign's missions to their end
