@@ -360,6 +360,15 @@ s32 get_weapon_range(Thing *p_person)
     return 256;
 }
 void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
+// --- Needed by the command starts: a hand weapon's range from the range in
+// blocks of its definition, without the mods' increase.
+u16 get_hand_weapon_range(Thing *p_person, u16 kind)
+{
+    (void)p_person;
+    if (kind > 31)
+        return 0;
+    return (u16)(weapon_defs[kind].RangeBlocks * 256);
+}
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
 void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }
