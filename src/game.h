@@ -114,7 +114,9 @@ struct InGame {
     s16 TrackX;
     s16 TrackZ;
     s16 TrackThing;
-    u8 spare6[8];
+    u16 TrackAngle;       // the map view's target angle, 0 no turn
+    u16 TrackAngleSpeed;  // the turn step used while TrackAngle is set
+    u8 spare6[4];
     s8 PanelPermutation;
     u8 TrenchcoatPreference;
     u8 MissionLoadedFromMenu;

@@ -415,6 +415,26 @@ void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr);
 void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face);
 void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr);
 void person_init_follow_person(Thing *p_person, Thing *p_other);
+// Starts of the commands the item, vehicle, building, follow and protect
+// modules handle (stand-ins until those are written), and taking a weapon out.
+s32 person_init_block_person(Thing *p_person, s16 target);
+s32 person_init_scare_person(Thing *p_person, s16 target);
+s32 person_init_cmd_follow_person(Thing *p_person, s16 target);
+s32 person_init_support_person(Thing *p_person, s16 target);
+s32 person_init_protect_person(Thing *p_person, s16 target, u8 owner);
+s32 person_init_cmd_get_item(Thing *p_person, s16 item);
+void person_init_drop_special(Thing *p_person, s16 item);
+s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building);
+s32 person_init_use_vehicle(Thing *p_person, s16 vehicle);
+s32 person_init_exit_vehicle(Thing *p_person);
+s32 person_init_catch_train(Thing *p_person, s16 face);
+s32 person_open_dome(Thing *p_person, s16 building);
+s32 person_close_dome(Thing *p_person, s16 building);
+s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius);
+s32 person_init_exit_ferry(Thing *p_person, s16 landing);
+s32 person_lock_building(Thing *p_person, s16 building);
+s32 person_unlock_building(Thing *p_person, s16 building);
+void get_weapon_out(Thing *p_person);
 void make_peeps_scatter(Thing *p_person, s32 x, s32 z);
 void person_enter_vehicle(Thing *p_person, Thing *p_vehicle);
 void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle);
@@ -489,3 +509,4 @@ s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
 s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
 #include "pepgroup.h"
 #include "people_script.h"
+#include "people_command.h"

@@ -138,18 +138,13 @@ u8 person_init_specific_command(Thing *p_person, u16 cmd)
     const Command *p_cmd = person_command_checked(p_person, cmd, __func__);
     if (p_cmd == nullptr)
         return 0;
-    switch (p_cmd->Type) {
-    case TNG_CMD_ADD_STATIC:
-        add_static(p_cmd->X, p_cmd->Y, p_cmd->Z, 900, 10);
-        person_command_select_next(p_person);
+    // The two commands done at once place what they place and move the script
+    // on; the loop of `person_init_command` starts the next one.
+    if (p_cmd->Type == TNG_CMD_ADD_STATIC || p_cmd->Type == TNG_CMD_UNKN66) {
+        person_command_starts[p_cmd->Type](p_person, &game_commands[cmd], cmd);
         return 1;
-    case TNG_CMD_UNKN66:
-        person_command_select_next(p_person);
-        return 1;
-    default:
-        break;
     }
-    s32 result = p_cmd->Type < TNG_CMD_TYPES_COUNT ? person_command_start(p_person, cmd) : StCh_ACCEPTED;
+    s32 result = person_command_start(p_person, cmd);
     if (debug_log_things & 0x1) {
         char text[COMMAND_TEXT_LEN];
         snprint_command(text, sizeof(text), cmd);

@@ -62,9 +62,3 @@ void clear_player_protectors_paths(Thing *p_person);
 // at once to the next frame of the chain.
 void person_animation_step(Thing *p_person);
 void person_frame_next(Thing *p_person);
-
-// --- Needed by the scripts: the starts of each command type, the wander
-// handler and the persuade range (stand-ins until the command actions and
-// wandering are written).
-s32 person_start_command_of_type(Thing *p_person, u16 cmd);
-s32 person_get_command_range_for_persuade(Thing *p_person);

@@ -260,71 +260,50 @@ s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 
     return 0;
 }
 
-// --- Needed by the scripts: the starts of the command types. Walks for the
-// go-to commands, waits and wanders for the condition families, the jump of
-// a loop; every other command only ends the person's activity.
-#include "people_script.h"
+// --- Needed by the command starts: the starts of the item, vehicle,
+// building, follow and protect commands. None is written yet: the person
+// stops and the goal is unattainable, so the script moves on.
+#include "people_command.h"
 
-static s32 start_go_to_point(Thing *p_person, const Command *p_cmd, TqBool run)
+static s32 command_start_unattainable(Thing *p_person)
 {
-    TngUPerson &u = p_person->U.UPerson;
-    remove_path(p_person);
-    s64 dx = (p_person->X >> 8) - p_cmd->X, dz = (p_person->Z >> 8) - p_cmd->Z;
-    if (dx * dx + dz * dz < (s64)p_cmd->Arg1 * p_cmd->Arg1 * 4096) {
-        p_person->State = NONE_STATE;
-        return StCh_ALREADY;
-    }
-    if (run)
-        set_person_animmode_run(p_person);
-    p_person->State = GOTO_POINT;
-    u.GotoX = p_cmd->X;
-    u.GotoZ = p_cmd->Z;
-    u.ComRange = (u8)p_cmd->Arg1;
-    u.ComTimer = -1;
-    p_person->SubState = 0;
-    p_person->Timer1 = 48;
-    p_person->StartTimer1 = 48;
-    return StCh_ACCEPTED;
-}
-
-s32 person_start_command_of_type(Thing *p_person, u16 cmd)
-{
-    Command *p_cmd = &game_commands[cmd];
-    TngUPerson &u = p_person->U.UPerson;
-    const u8 type = p_cmd->Type;
-    if (type == TNG_CMD_GO_TO_POINT || type == TNG_CMD_RUN_TO_POINT)
-        return start_go_to_point(p_person, p_cmd, type == TNG_CMD_RUN_TO_POINT);
-    if ((type >= TNG_CMD_WAIT_P_V_DEAD && type <= TNG_CMD_WAIT_TIME) || type == TNG_CMD_WAIT_OBJV) {
-        if (type == TNG_CMD_WAIT_TIME)
-            p_cmd->Arg1 = 0;
-        p_person->State = WAIT;
-        u.ComTimer = -1;
-        p_person->SubState = type;
-        return StCh_ACCEPTED;
-    }
-    if ((type >= TNG_CMD_WAND_P_V_DEAD && type <= TNG_CMD_WAND_TIME) || type == TNG_CMD_WAND_OBJV) {
-        if (type == TNG_CMD_WAND_TIME)
-            p_cmd->Arg1 = 0;
-        p_person->State = WANDER;
-        p_person->Timer1 = 48;
-        p_person->StartTimer1 = 48;
-        u.ComTimer = -1;
-        u.Timer2 = 10;
-        u.StartTimer2 = 10;
-        p_person->SubState = type;
-        return StCh_ACCEPTED;
-    }
-    if (type == TNG_CMD_LOOP_COM)
-        return person_command_jump(p_person, p_cmd->OtherThing);
     p_person->State = NONE_STATE;
-    return StCh_ACCEPTED;
+    return StCh_UNATTAIN;
 }
-
-s32 person_get_command_range_for_persuade(Thing *p_person)
+s32 person_init_block_person(Thing *p_person, s16 target) { return (void)target, command_start_unattainable(p_person); }
+s32 person_init_scare_person(Thing *p_person, s16 target) { return (void)target, command_start_unattainable(p_person); }
+s32 person_init_cmd_follow_person(Thing *p_person, s16 target)
 {
-    (void)p_person;
-    return 1;
+    return (void)target, command_start_unattainable(p_person);
 }
+s32 person_init_support_person(Thing *p_person, s16 target) { return (void)target, command_start_unattainable(p_person); }
+s32 person_init_protect_person(Thing *p_person, s16 target, u8 owner)
+{
+    return (void)target, (void)owner, command_start_unattainable(p_person);
+}
+s32 person_init_cmd_get_item(Thing *p_person, s16 item) { return (void)item, command_start_unattainable(p_person); }
+void person_init_drop_special(Thing *p_person, s16 item) { (void)item, command_start_unattainable(p_person); }
+s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building)
+{
+    return (void)x, (void)z, (void)building, command_start_unattainable(p_person);
+}
+s32 person_init_use_vehicle(Thing *p_person, s16 vehicle) { return (void)vehicle, command_start_unattainable(p_person); }
+s32 person_init_exit_vehicle(Thing *p_person) { return command_start_unattainable(p_person); }
+s32 person_init_catch_train(Thing *p_person, s16 face) { return (void)face, command_start_unattainable(p_person); }
+s32 person_open_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
+s32 person_close_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
+s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius)
+{
+    return (void)x, (void)z, (void)radius, command_start_unattainable(p_person);
+}
+s32 person_init_exit_ferry(Thing *p_person, s16 landing) { return (void)landing, command_start_unattainable(p_person); }
+s32 person_lock_building(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
+s32 person_unlock_building(Thing *p_person, s16 building)
+{
+    return (void)building, command_start_unattainable(p_person);
+}
+// Weapons are not taken out yet.
+void get_weapon_out(Thing *p_person) { (void)p_person; }
 
 // The wanderer stands; its WAND command ends the wander when it holds.
 void process_wander(Thing *p_person)

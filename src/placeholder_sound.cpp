@@ -73,6 +73,8 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 {
     (void)source, (void)sample, (void)vol, (void)pan, (void)pitch, (void)loop, (void)type;
 }
+// --- Needed by the command starts: no danger music plays.
+void update_danger_music(u8 mode) { (void)mode; }
 
 // --- Needed by level start.
 void StopAllSamples(void) {}

@@ -56,6 +56,9 @@ SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 l
 // --- Needed by the embedded animation slots.
 // Plays a sample of the sample heap; source 0 for none.
 void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+// --- Needed by the command starts: 0 updates the danger music for the
+// turn, 1 forces it on, 2 switches it off.
+void update_danger_music(u8 mode);
 
 // --- Needed by level start.
 void StopAllSamples(void);

@@ -451,7 +451,8 @@ TEST_F(Levels, SampleLevelOnZeroMap)
 {
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
-    EXPECT_EQ(used_of_type(TT_PERSON).size(), 7u + FX_SAMPLE_LEVEL_WALKERS);
+    // Four agents, three civilians, the guard and the walkers.
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 8u + FX_SAMPLE_LEVEL_WALKERS);
     // Two road cars and a tank, armed with its turret thing.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 3u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);

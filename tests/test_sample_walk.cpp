@@ -197,6 +197,56 @@ TEST_F(SampleWalk, TwoRunsFromOneSeedMatchTurnByTurn)
     EXPECT_GE(searches[0], FX_SAMPLE_LEVEL_WALKERS);
 }
 
+TEST_F(SampleWalk, TheGuardsScriptRunsEveryOneOffCommand)
+{
+    load_sample();
+    debug_log_things = 0x1;
+    Thing *guard = nullptr, *car = nullptr;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+        Thing *p = &things[i];
+        if (p->Type == TT_PERSON && p->U.UPerson.Group == FX_SAMPLE_GUARD_GROUP)
+            guard = p;
+        if (p->Type == TT_VEHICLE && p->U.UPerson.UniqueID == 20)
+            car = p;
+    }
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(car, nullptr);
+    const u16 statics = sthings_used;
+    const size_t loaded_log = log_text().size(); // the loading's lines (no template objects here)
+    int car_away_turns = 0, tracked_turns = 0;
+    for (int turn = 0; turn < 800; turn++) {
+        process_things();
+        gameturn++;
+        if ((car->Flag2 & PF2_QUIET) && !on_mapwho(car))
+            car_away_turns++;
+        if (ingame.TrackThing == guard->SelfIndex)
+            tracked_turns++;
+    }
+    // The ping pair held the car off the map while the guard waited.
+    EXPECT_GE(car_away_turns, FX_SAMPLE_GUARD_CAR_AWAY);
+    EXPECT_LE(car_away_turns, FX_SAMPLE_GUARD_CAR_AWAY + 3);
+    EXPECT_FALSE(car->Flag2 & PF2_QUIET);
+    EXPECT_TRUE(on_mapwho(car));
+    // The camera followed the guard meanwhile and was given back.
+    EXPECT_GE(tracked_turns, car_away_turns);
+    EXPECT_EQ(ingame.TrackThing, 0);
+    EXPECT_EQ(sthings_used, statics + 1);
+    EXPECT_TRUE(guard->Flag & PF_GUARD_OFF);
+    EXPECT_EQ(guard->U.UPerson.CurrentWeapon, 1);
+    EXPECT_NE(guard->U.UPerson.AreaCommand, 0);
+    // Every start is logged with its result; the script ran to its end.
+    const std::string log = log_text().substr(loaded_log);
+    for (const char *name : {"TNG_CMD_SELECT_WEAPON", "TNG_CMD_GUARD_OFF", "TNG_CMD_CAMERA_TRACK",
+             "TNG_CMD_PLAY_SAMPLE", "TNG_CMD_ADD_STATIC", "TNG_CMD_PING_P_V", "TNG_CMD_RUN_TO_POINT",
+             "TNG_CMD_GO_TO_PERSON", "TNG_CMD_WITHIN_AREA", "TNG_CMD_KILL_MEM_GROUP"})
+        EXPECT_NE(log.find(std::string("inits ") + name), std::string::npos) << name;
+    EXPECT_NE(log.find("TNG_CMD_KILL_MEM_GROUP"), std::string::npos);
+    EXPECT_NE(log.find("goal unattainable"), std::string::npos) << "the kill on the empty group";
+    EXPECT_EQ(log.find("BADTYPE"), std::string::npos);
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log.substr(0, 3000);
+    EXPECT_EQ(guard->U.UPerson.ComCur, 0) << "the script ended";
+}
+
 TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
 {
     load_sample();
