@@ -137,8 +137,6 @@ struct InGame {
     s32 CashAtStart;
     s32 Expenditure;
     s16 UserZoom;      // the view zoom target
-    u16 TrackAngle;    // the camera angle asked for (1..2047), 0 none
-    u16 TrackAngleSpeed; // the yaw step of the turn toward it
 };
 
 extern InGame ingame;

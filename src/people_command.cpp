@@ -150,7 +150,7 @@ s32 person_init_kill_person(Thing *p_person, s16 target)
 
 s32 person_get_command_range_for_persuade(Thing *p_person)
 {
-    u16 kind = person_carries_weapon(p_person, PERSUADE_KIND_ADVANCED) ? PERSUADE_KIND_ADVANCED : PERSUADE_KIND_BASIC;
+    u8 kind = person_carries_weapon(p_person, PERSUADE_KIND_ADVANCED) ? PERSUADE_KIND_ADVANCED : PERSUADE_KIND_BASIC;
     s32 range = person_command_calls.get_hand_weapon_range(p_person, kind);
     range = range / 64;
     range = range * 3 / 4;

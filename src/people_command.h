@@ -50,7 +50,7 @@ struct PersonCommandCalls {
     void (*check_weapon)(Thing *p_person, s32 range);
     void (*get_weapon_out)(Thing *p_person);
     s32 (*get_weapon_range)(Thing *p_person);
-    u16 (*get_hand_weapon_range)(Thing *p_person, u16 kind);
+    u16 (*get_hand_weapon_range)(const Thing *p_person, u8 wtype);
     s16 (*find_nearest_from_group)(Thing *p_thing, u16 group, u8 flag);
     void (*thing_shoot_at_point)(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
     void (*process_weapon)(Thing *p_person);

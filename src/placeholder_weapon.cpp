@@ -196,15 +196,6 @@ void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)k
 // --- Needed by the people scripts and goto orders: nothing is taken out and
 // no wire is laid.
 void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
-// --- Needed by the command starts: a hand weapon's range from the range in
-// blocks of its definition, without the mods' increase.
-u16 get_hand_weapon_range(Thing *p_person, u16 kind)
-{
-    (void)p_person;
-    if (kind > 31)
-        return 0;
-    return (u16)(weapon_defs[kind].RangeBlocks * 256);
-}
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}

@@ -155,9 +155,6 @@ void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
 // weapon out, the razor wire being laid, and agents' weapon quantities.
 s32 get_weapon_range(Thing *p_person);
 void check_weapon(Thing *p_person, s32 range);
-// --- Needed by the command starts: the range of a weapon kind in a person's
-// hands, map units.
-u16 get_hand_weapon_range(Thing *p_person, u16 kind);
 void finalise_razor_wire(Thing *p_person);
 void do_weapon_quantities_net_to_player(Thing *p_person);
 void player_agent_set_weapon_quantities_proper(Thing *p_person);

@@ -48,7 +48,7 @@ const PersonCommandCalls recording_calls = {
         note("get_weapon_range");
         return weapon_range;
     },
-    [](Thing *, u16 kind) -> u16 {
+    [](const Thing *, u8 kind) -> u16 {
         note("get_hand_weapon_range" + join({kind}));
         return hand_range;
     },
