@@ -13,6 +13,7 @@
 #include "dos.h"
 #include "embanim.h"
 #include "enginbckt.h"
+#include "enginfacq.h"
 #include "engine_records.h"
 #include "enginprim.h"
 #include "engintxtr.h"
@@ -77,6 +78,7 @@ void (*level_play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s
 void map_lights_update(void) { ASM_map_lights_update(); }
 void init_crater_textures(void) { ASM_init_crater_textures(); }
 void find_the_tall_buildings(void) { ASM_find_the_tall_buildings(); }
+s16 map_things_unkn_func_04(u16 subtype) { return ASM_map_things_unkn_func_04(subtype); }
 void traffic_unkn_func_01(void) { ASM_traffic_unkn_func_01(); }
 
 // The mission record of `CurrentMission`, or null (logged) when the number

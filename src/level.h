@@ -9,6 +9,8 @@ void ASM_init_engine();
 void prep_single_mission();
 // The building of a subtype (0 any) whose object lies nearest to a map point; 0 none.
 s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype);
+// The nearest building of a SubType (0: any) within 20 cells of the camera.
+s16 map_things_unkn_func_04(u16 subtype);
 s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 
 // Number of the loaded level, 0 before any level.

@@ -74,41 +74,8 @@ KV_DRAWER_STANDIN(draw_sort_sprite_number)
 KV_DRAWER_STANDIN(draw_sort_sprite_short_text)
 KV_DRAWER_STANDIN(draw_sort_sprite_frame_pers_b)
 KV_DRAWER_STANDIN(draw_sort_sprite_frame_efct_v)
-// Faces block walking unless flagged walkable.
-TqBool face_is_blocking_walk(s16 face)
-{
-    if (face > 0) {
-        if (game_object_faces3 == nullptr || (u32)face >= game_object_faces3_limit)
-            return true;
-        return (game_object_faces3[face].Flags & 0x04) == 0;
-    }
-    if (face < 0) {
-        if (game_object_faces4 == nullptr || (u32)(-face) >= game_object_faces4_limit)
-            return true;
-        return (game_object_faces4[-face].Flags & 0x04) == 0;
-    }
-    return false;
-}
-
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
-// --- Needed by the buildings and the trains.
-s32 func_4225c(u16 object)
-{
-    if (game_objects == nullptr || game_object_points == nullptr || object >= next_object)
-        return 0;
-    const Object &o = game_objects[object];
-    s32 r = 0;
-    for (u32 p = o.StartPoint; p <= o.EndPoint && p < next_object_point; p++) {
-        s32 ax = game_object_points[p].X < 0 ? -game_object_points[p].X : game_object_points[p].X;
-        s32 az = game_object_points[p].Z < 0 ? -game_object_points[p].Z : game_object_points[p].Z;
-        if (ax > r)
-            r = ax;
-        if (az > r)
-            r = az;
-    }
-    return r;
-}
 // --- Needed by the rules file.
 s16 rain_drop_max_width;
 s16 snow_flake_max_size;
@@ -127,13 +94,6 @@ u32 unkn_flags_01;
 // draw nothing and only pass on their cell's chain.
 #include "enginexpl.h"
 #include "thing.h"
-s32 stat_drawlist_faces;
-extern s32 stat_drawexec_faces;
-void reset_drawlist_stats()
-{
-    stat_drawlist_faces = 0;
-    stat_drawexec_faces = 0;
-}
 void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
     u16 face, u8 type)
 {
@@ -153,10 +113,34 @@ s32 cummulate_shade_from_quick_lights(u16 light)
     return 0;
 }
 void draw_background_stars() {}
+// The least of the thing drawing: buildings draw their objects once a frame,
+// rotors and mounted guns as rotated objects; other things draw nothing.
+#include "building.h"
+#include "engindrw.h"
+#include "enginobjt.h"
+#include "game.h"
+static void build_building(Thing *p_bldng)
+{
+    const s16 idx = p_bldng->SelfIndex;
+    if (thing_last_drawn(idx) == drawturn)
+        return;
+    thing_set_last_drawn(idx, drawturn);
+    const s32 x = (p_bldng->X >> 8) - engn_xc, y = p_bldng->Y >> 5, z = (p_bldng->Z >> 8) - engn_zc;
+    if (p_bldng->SubType == 54 || p_bldng->SubType == SubTT_BLD_MGUN) {
+        draw_rot_object2(x, y, z, (u16)p_bldng->U.UObject.Object, p_bldng);
+        return;
+    }
+    for (s32 i = 0; i < p_bldng->U.UObject.NumbObjects; i++)
+        draw_object((u16)(p_bldng->U.UObject.Object + i));
+}
 s16 draw_thing_object(s16 tng_idx)
 {
-    if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things != nullptr)
-        return things[tng_idx].MapwhoNext;
+    if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things != nullptr) {
+        Thing *p_thing = &things[tng_idx];
+        if (p_thing->Type == TT_BUILDING)
+            build_building(p_thing);
+        return p_thing->MapwhoNext;
+    }
     if (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT && sthings != nullptr)
         return sthings[tng_idx].MapwhoNext;
     return -9999;
