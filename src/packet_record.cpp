@@ -1,8 +1,8 @@
 // Packet recording and playback. A recording is a 12-byte header, the local
 // player's four lobby records, then one record per turn: for each local user
-// a code, its four parameters when the code's low byte is not 0, and after
-// all users the low word of the random seed (for reference only). Everything
-// is little-endian; a turn record goes out in one write.
+// a code, its four parameters when the code's low byte is not 0, and the low
+// word of the random seed (for reference only). Everything is little-endian;
+// a turn record goes out in one write.
 #include "packet_record.h"
 
 #include <cstring>
@@ -190,19 +190,21 @@ int PacketRecord_Write(const Packet *p_pckt, u8 dblmode)
         return -1;
     u8 buf[PACKET_REC_TURN_MAX];
     u32 len = 0;
+    auto put = [&](u16 v) {
+        netrec_put_u16(buf + len, v);
+        len += 2;
+    };
     for (u8 user = 0; user <= dblmode; user++) {
         const PacketAction *p_pact = &p_pckt->Actions[user];
-        netrec_put_u16(buf + len, p_pact->Code);
-        len += 2;
-        if ((p_pact->Code & 0xFF) == 0)
-            continue;
-        for (u16 v : {p_pact->Data, (u16)p_pact->X, (u16)p_pact->Y, (u16)p_pact->Z}) {
-            netrec_put_u16(buf + len, v);
-            len += 2;
+        put(p_pact->Code);
+        if ((p_pact->Code & 0xFF) != 0) {
+            put(p_pact->Data);
+            put((u16)p_pact->X);
+            put((u16)p_pact->Y);
+            put((u16)p_pact->Z);
         }
+        put((u16)lqSeed);
     }
-    netrec_put_u16(buf + len, (u16)lqSeed);
-    len += 2;
     return rec_write(buf, len);
 }
 
@@ -220,20 +222,20 @@ int PacketRecord_Read(Packet *p_pckt, u8 dblmode)
             break;
         }
         acts[user].Code = netrec_get_u16(bytes);
-        if ((acts[user].Code & 0xFF) == 0)
-            continue;
-        if (rec_read(bytes, 8) != 8) {
-            whole = false;
-            break;
+        if ((acts[user].Code & 0xFF) != 0) {
+            if (rec_read(bytes, 8) != 8) {
+                whole = false;
+                break;
+            }
+            acts[user].Data = netrec_get_u16(bytes);
+            acts[user].X = (s16)netrec_get_u16(bytes + 2);
+            acts[user].Y = (s16)netrec_get_u16(bytes + 4);
+            acts[user].Z = (s16)netrec_get_u16(bytes + 6);
         }
-        acts[user].Data = netrec_get_u16(bytes);
-        acts[user].X = (s16)netrec_get_u16(bytes + 2);
-        acts[user].Y = (s16)netrec_get_u16(bytes + 4);
-        acts[user].Z = (s16)netrec_get_u16(bytes + 6);
+        // The seed word is for reference only.
+        if (rec_read(bytes, 2) != 2)
+            whole = false;
     }
-    u8 seed_word[2];
-    if (whole && rec_read(seed_word, 2) != 2)
-        whole = false;
     for (u8 user = 0; user <= dblmode; user++)
         p_pckt->Actions[user] = whole ? acts[user] : PacketAction{};
     return whole ? 1 : -1;

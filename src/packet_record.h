@@ -29,8 +29,8 @@ KV_RECORD_OFFSET(PacketFileHead, LevelNo, 10);
 
 enum PacketRecordLimits {
     PACKET_REC_ANY = 0xFFFF,
-    // One turn record: per user a code and four parameters, then the seed word.
-    PACKET_REC_TURN_MAX = 4 * 10 + 2,
+    // One turn record: per user a code, four parameters and the seed word.
+    PACKET_REC_TURN_MAX = 4 * 12,
     // Lobby records before the turns: equipment, four-packs, faction, seed.
     PACKET_REC_LOBBY_RECORDS = 4,
 };
