@@ -617,6 +617,64 @@ int main(int argc, char **argv)
     ok &= put(cmp, "names-no-end.bin", campaign_seed(4, 7, "# x\r\n7.no line end"));
     ok &= put(cmp, "city-text.bin", campaign_seed(5, 3, fx_sample_city_text()));
     ok &= put(cmp, "city-text-no-end.bin", campaign_seed(5, 40, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ncity"));
+    // Packet recordings (campaign 0, mission 1 of map 1, level 1): the
+    // header, the lobby records of types 14, 15, 8 and 19 (26 bytes each),
+    // then per turn and user a code, four parameters when its low byte is
+    // not 0, and a seed word. Two users; broken files as the tests have them.
+    const std::filesystem::path recs = root / "fuzz_recording";
+    auto le16 = [](Bytes &b, uint16_t v) {
+        b.push_back((uint8_t)v);
+        b.push_back((uint8_t)(v >> 8));
+    };
+    auto rec_header = [&](uint16_t level) {
+        Bytes b = {'P', 'C', 'K', 'T'};
+        for (uint16_t v : {(uint16_t)0, (uint16_t)1, (uint16_t)1, level})
+            le16(b, v);
+        return b;
+    };
+    auto lobby = [](uint8_t type, std::initializer_list<std::pair<int, uint8_t>> bytes) {
+        Bytes r(26, 0);
+        r[0] = type;
+        for (auto [at, v] : bytes)
+            r[at] = v;
+        return r;
+    };
+    auto join_bytes = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes weapons = lobby(14, {{1, 0x06}, {5, 0x06}, {17, 0x01}});
+    const Bytes fourpacks = lobby(15, {{1, 2}, {6, 1}, {21, 0x0F}});
+    const Bytes faction = lobby(8, {{13, 1}, {14, 0}, {17, 1}});
+    const Bytes seed = lobby(19, {{1, 0x34}, {2, 0x12}, {3, 0x5C}, {4, 0xD1}, {5, 2}});
+    Bytes turns;
+    // Agents of the target's world are things 1-4.
+    auto rec_slot = [&](uint16_t code, uint16_t data, int16_t x, int16_t y, int16_t z) {
+        le16(turns, code);
+        if ((code & 0xFF) != 0)
+            for (uint16_t v : {data, (uint16_t)x, (uint16_t)y, (uint16_t)z})
+                le16(turns, v);
+        le16(turns, 0x1234);
+    };
+    rec_slot(11, 1, 2600, 0, 2400); rec_slot(0, 0, 0, 0, 0);
+    rec_slot(0, 0, 0, 0, 0); rec_slot(12, 2, 0, 0, 600);
+    rec_slot(0x8000, 0, 0, 0, 0); rec_slot(0x8000, 0, 0, 0, 0);
+    rec_slot(35, 1, 60, 0, 0); rec_slot(13, 2, 0, 0, 0);
+    rec_slot(0, 0, 0, 0, 0); rec_slot(25, 2, 500, 0, 0);
+    rec_slot(2, 0, 0, 0, 0); rec_slot(0, 0, 0, 0, 0);
+    const Bytes whole = join_bytes({rec_header(1), weapons, fourpacks, faction, seed, turns});
+    ok &= put(recs, "two-users.bin", whole);
+    ok &= put(recs, "other-level.bin", join_bytes({rec_header(20), weapons, fourpacks, faction, seed}));
+    ok &= put(recs, "short-header.bin", Bytes(whole.begin(), whole.begin() + 7));
+    Bytes bad_magic = whole;
+    bad_magic[3] = 'X';
+    ok &= put(recs, "bad-magic.bin", bad_magic);
+    ok &= put(recs, "type-12.bin", join_bytes({rec_header(1), lobby(12, {}), seed, turns}));
+    ok &= put(recs, "double-mode-9.bin", join_bytes({rec_header(1), lobby(8, {{17, 9}}), seed, turns}));
+    ok &= put(recs, "cut-turn.bin", Bytes(whole.begin(), whole.end() - 5));
+    ok &= put(recs, "no-seed.bin", join_bytes({rec_header(1), weapons, fourpacks, faction}));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

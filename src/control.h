@@ -2,6 +2,7 @@
 #pragma once
 #include "keyboard.h"
 #include "lqtypes.h"
+#include "packet_record.h"
 
 struct Thing;
 
@@ -12,7 +13,6 @@ void process_packets();
 void game_process_orbital_station_explode();
 void player_mission_agents_toggle_reset(u8 plyr);
 void LqNetworkReset();
-void PacketRecord_Close();
 void show_unkn3A_screen(int a);
 // Network set-up that the command line asks for.
 void LqNetworkSetupIPXAddress(s32 offset);
@@ -337,6 +337,10 @@ u16 get_player_control_mode(u8 plyr);
 void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
 void player_chat_message_add_key(u8 plyr, u16 key);
 void LqNetworkSessionStop(u8 plyr);
+// Whether a network session is open, and the own player number in it (-1
+// without a session).
+u8 LqNetworkSessionActive(void);
+s32 LqNetworkPlayerNumber(void);
 void LqNetworkHangUp(void);
 // Whether the network service is IPX, and whether the serial one uses a modem.
 TqBool net_service_is_ipx(void);
@@ -348,17 +352,9 @@ void net_unkn_check_1(void);
 extern s32 mouse_map_x, mouse_map_z;
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
 
-// --- Needed by level start: per-user input reset, the packet recording's
-// level and files, and the network seed.
-extern s16 packet_rec_use_levelno;
+// --- Needed by level start: per-user input reset and the network seed.
 void reset_user_input(void);
 void init_user_input_local_controls(void);
-TqBool PacketRecord_IsPlayback(void);
-TqBool PacketRecord_IsRecord(void);
-void PacketRecord_OpenRead(void);
-void PacketRecord_OpenWrite(void);
-void packet_read_whole_player_init(void);
-void packet_write_whole_player_init(void);
 TqBool net_local_player_hosts_the_game(void);
 void net_immediate_random_seed_sync(void);
 // --- Needed by the mission flow: the lobby chat lines.

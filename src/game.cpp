@@ -554,6 +554,14 @@ void create_tables_file_from_fade()
 // Set once start-up has failed: closing the window from then on still ends
 // the program with the failure's exit code.
 static TqBool game_startup_failed;
+// Set when the game was ended because its input could not be used.
+static TqBool game_input_failed;
+
+void game_exit_with_failure()
+{
+    exit_game = 1;
+    game_input_failed = true;
+}
 
 void game_startup_fail_screen()
 {
@@ -702,7 +710,7 @@ void game_reset()
 {
     host_reset();
     LqBaseReset();
-    exit(game_startup_failed ? 1 : 0);
+    exit((game_startup_failed || game_input_failed) ? 1 : 0);
 }
 
 int game_main(int argc, char **argv)

@@ -192,6 +192,9 @@ void create_tables_file_from_fade();
 // Copies row 63 of the fade table over row 0 of the ghost table.
 void colour_tables_ghost_fixup();
 void game_startup_fail_screen();
+// Ends the game after this turn with exit code 1 (input that cannot be
+// played, as a missing or refused recording).
+void game_exit_with_failure();
 void game_reset();
 void host_reset();
 void engine_reset();

@@ -616,6 +616,9 @@ void prep_single_mission(void)
         PacketRecord_OpenRead();
         packet_read_whole_player_init();
     }
+    // The playback sets the recorded seed here, before anything is drawn.
+    if (!in_network_game && PacketRecord_IsRecord())
+        packet_record_keep_seed();
     init_game(0);
     preprogress_game_turns();
     if (!in_network_game && PacketRecord_IsRecord()) {

@@ -21,6 +21,7 @@ struct LoginControl {
     u8 City;
     u8 Team;
     u32 StartCash;
+    u8 Faction;    // the player's faction in the network lobby
 };
 extern LoginControl login_control;
 

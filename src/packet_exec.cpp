@@ -615,8 +615,13 @@ void process_packets(void)
             continue;
         for (s32 slot = 0; slot < LOCAL_USERS_MAX_COUNT; slot++) {
             PacketAction *p_pact = &packets[plyr].Actions[slot];
-            // The fire modifier goes onto the player's own agent only.
-            Thing *p_agent = get_thing_safe((s16)p_pact->Data, TT_PERSON);
+            // The fire modifier goes onto the player's own agent only. A code
+            // whose low byte is 0 carries no parameters in a recording, so
+            // for a user in play it goes to the agent that user steers.
+            u16 target = p_pact->Data;
+            if ((p_pact->Code & 0xFF) == 0 && slot <= players[plyr].DoubleMode)
+                target = (u16)players[plyr].ControlledThing[slot];
+            Thing *p_agent = get_thing_safe((s16)target, TT_PERSON);
             if (p_agent != &things[0] && person_slot_as_player_agent(p_agent, plyr) >= 0) {
                 if (p_pact->Code & PAct_FIRE_MODIFIER)
                     p_agent->Flag |= PF_TRIGGER;

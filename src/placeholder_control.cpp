@@ -9,37 +9,46 @@
 
 u8 local_player_no;
 
-// The turn's local input: for now only the mission step. While a mission is
-// shown, the mission is tested; once it has ended and its end-delay word asks
-// for it, the countdown runs, fading its last 29 turns, and at 0 the mission
-// is closed.
+// The turn's local input: for now the replay, the mission step and the
+// recording. A replay reads the local player's orders of the turn and tests
+// the mission. Otherwise, while a mission is shown, the mission is tested;
+// once it has ended and its end-delay word asks for it, the countdown runs,
+// fading its last 29 turns, and at 0 the mission is closed. When recording,
+// the turn's orders are written last.
 void load_packet()
 {
-    if (ingame.DisplayMode != DpM_ENGINEPLY && ingame.DisplayMode != DpM_UNKN_3B)
+    const u8 plyr = local_player_no % PLAYERS_LIMIT;
+    if (PacketRecord_IsPlayback()) {
+        PacketRecord_Read(&packets[plyr], players[plyr].DoubleMode);
+        ingame.CurrentMissionState = (u16)test_missions(0);
         return;
-    ingame.CurrentMissionState = (u16)test_missions(0);
-    const s16 state = (s16)ingame.CurrentMissionState;
-    if (state != 0 && !in_network_game && ingame.MissionEndCountdown == 0) {
-        const u16 missi = ingame.CurrentMission;
-        const u16 wait = (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? mission_list[missi].WaitToFade : 0;
-        if ((state > 0 && (wait & MisWtF_ON_SUCCESS)) || (state < 0 && (wait & MisWtF_ON_FAIL)))
-            ingame.MissionEndCountdown = wait & MisWtF_TURNS;
     }
-    if (ingame.MissionEndCountdown != 0) {
-        if (ingame.MissionEndCountdown <= 29)
-            change_brightness(-2);
-        ingame.MissionEndCountdown--;
-        if (ingame.MissionEndCountdown == 0) {
-            init_level_3d(1);
-            if (is_single_game)
-                exit_game = 1;
-            mission_over();
+    if (ingame.DisplayMode == DpM_ENGINEPLY || ingame.DisplayMode == DpM_UNKN_3B) {
+        ingame.CurrentMissionState = (u16)test_missions(0);
+        const s16 state = (s16)ingame.CurrentMissionState;
+        if (state != 0 && !in_network_game && ingame.MissionEndCountdown == 0) {
+            const u16 missi = ingame.CurrentMission;
+            const u16 wait = (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? mission_list[missi].WaitToFade : 0;
+            if ((state > 0 && (wait & MisWtF_ON_SUCCESS)) || (state < 0 && (wait & MisWtF_ON_FAIL)))
+                ingame.MissionEndCountdown = wait & MisWtF_TURNS;
+        }
+        if (ingame.MissionEndCountdown != 0) {
+            if (ingame.MissionEndCountdown <= 29)
+                change_brightness(-2);
+            ingame.MissionEndCountdown--;
+            if (ingame.MissionEndCountdown == 0) {
+                init_level_3d(1);
+                if (is_single_game)
+                    exit_game = 1;
+                mission_over();
+            }
         }
     }
+    if (PacketRecord_IsRecord() && !in_network_game)
+        PacketRecord_Write(&packets[plyr], players[plyr].DoubleMode);
 }
 void game_process_orbital_station_explode() {}
 void LqNetworkReset() {}
-void PacketRecord_Close() {}
 void show_unkn3A_screen(int a) { (void)a; }
 
 #include "lqlog.h"
@@ -72,6 +81,9 @@ void user_input_control_mode_set(u8 plyr, u8 user, u16 mode)
 }
 void player_chat_message_add_key(u8 plyr, u16 key) { (void)plyr, (void)key; }
 void LqNetworkSessionStop(u8 plyr) { (void)plyr; }
+// No network service yet: never a session, so no own player number.
+u8 LqNetworkSessionActive(void) { return 0; }
+s32 LqNetworkPlayerNumber(void) { return -1; }
 void LqNetworkHangUp(void) {}
 TqBool net_service_is_ipx(void) { return true; }
 TqBool net_service_uses_modem(void) { return false; }
@@ -80,11 +92,7 @@ void net_unkn_check_1(void) {}
 // --- Needed by the thing debug panel.
 s32 mouse_map_x, mouse_map_z;
 
-// --- Needed by level start. Recording and playback are not written yet:
-// `pktrec_mode` tells which one the command line asked for, and no file is
-// opened.
-#include "options.h"
-s16 packet_rec_use_levelno;
+// --- Needed by level start.
 void reset_user_input(void)
 {
     for (s32 p = 0; p < PLAYERS_LIMIT; p++)
@@ -94,12 +102,6 @@ void reset_user_input(void)
         }
 }
 void init_user_input_local_controls(void) {}
-TqBool PacketRecord_IsPlayback(void) { return pktrec_mode == 2; }
-TqBool PacketRecord_IsRecord(void) { return pktrec_mode == 1; }
-void PacketRecord_OpenRead(void) {}
-void PacketRecord_OpenWrite(void) {}
-void packet_read_whole_player_init(void) {}
-void packet_write_whole_player_init(void) {}
 TqBool net_local_player_hosts_the_game(void) { return true; }
 void net_immediate_random_seed_sync(void) {}
 // --- Needed by the mission flow: no lobby chat yet.

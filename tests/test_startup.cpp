@@ -109,6 +109,37 @@ TEST(Startup, SingleMissionRunsEndByThemselves)
     }
 }
 
+// "-r" records the mission into the next numbered file of the save
+// directory; "-p" replays one until the program is closed; a missing
+// recording ends the program with 1.
+TEST(Startup, RecordingsAreNumberedAndPlayedBack)
+{
+    std::string dir = make_installation("recording");
+    const std::string saves = dir + "/user/korvath/qdata/savegame/";
+    for (const char *name : {"rc00m001.s01", "rc00m001.s02"}) {
+        GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1", "-r"}, 0);
+        EXPECT_FALSE(run.res.timed_out);
+        EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
+        EXPECT_TRUE(std::filesystem::exists(saves + name)) << name;
+        EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+    }
+    EXPECT_EQ(std::filesystem::file_size(saves + "rc00m001.s01"), std::filesystem::file_size(saves + "rc00m001.s02"));
+
+    // The replay does not end by itself: it runs until the window closes.
+    GameRun play = run_game(dir, {"-W", "-q", "-m", "0,1", "-p", "1"}, 2500);
+    EXPECT_FALSE(play.res.timed_out);
+    EXPECT_EQ(play.res.exit_code, 0) << play.res.out << play.log;
+    EXPECT_EQ(play.log.find("Error: "), std::string::npos) << play.log;
+    EXPECT_EQ(play.log.find("Packet"), std::string::npos) << play.log;
+
+    GameRun missing = run_game(dir, {"-W", "-q", "-m", "0,1", "-p", "9"}, 0);
+    EXPECT_FALSE(missing.res.timed_out);
+    EXPECT_EQ(missing.res.exit_code, 1) << missing.res.out << missing.log;
+    EXPECT_NE(missing.log.find("Error: KRVN: PacketRecord_OpenRead: Packet file open failed\n"), std::string::npos)
+        << missing.log;
+    EXPECT_FALSE(std::filesystem::exists(saves + "rc00m001.s09"));
+}
+
 TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)
 {
     std::string dir = make_installation("nopal");

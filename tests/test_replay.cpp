@@ -1,0 +1,240 @@
+// A recorded mission replays turn for turn: run A plays the sample mission
+// with two local users and scripted orders while recording, run B plays the
+// recording back with view keys held, run C plays without orders. Each run
+// is the whole program in a child process; every turn's checksum, mission
+// state, random seed and agent Flag words are compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "control.h"
+#include "fx_install.h"
+#include "fx_save.h"
+#include "game.h"
+#include "gameloop.h"
+#include "kv_process.h"
+#include "lqkeyboard.h"
+#include "lqmaths.h"
+#include "mission.h"
+#include "options.h"
+#include "people.h"
+#include "thing.h"
+
+namespace {
+
+enum RunKind { RUN_RECORD, RUN_PLAYBACK, RUN_PLAIN };
+
+RunKind run_kind;
+std::string trace_path;
+size_t stop_after_turns;  // playback: the recorded run's turns
+std::vector<std::string> trace;
+u16 agent[4];
+
+// One turn of the world as the replay must repeat it.
+std::string turn_line()
+{
+    std::ostringstream s;
+    s << gameturn << " sum " << ingame.TurnChecksum << " state " << (s16)ingame.CurrentMissionState << " seed "
+      << lqSeed;
+    for (int slot = 0; slot < 4; slot++)
+        s << " flag " << std::hex << things[agent[slot]].Flag << std::dec;
+    return s.str();
+}
+
+void write_trace()
+{
+    std::ofstream out(trace_path);
+    for (const std::string &l : trace)
+        out << l << "\n";
+}
+
+// Run A's orders, given at the end of turn t for turn t + 1: the mouse user
+// (slot 0) sends agent 0 across the map; the second user (slot 1) walks,
+// runs, fires standing and releases, changes mood and weapon.
+void give_orders(size_t t)
+{
+    Packet *k = &packets[local_player_no];
+    const Thing *a0 = &things[agent[0]];
+    switch (t) {
+    case 2:
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent[0], (s16)((a0->X >> 8) + 1500), 0, (s16)((a0->Z >> 8) + 900));
+        break;
+    case 3:
+        build_packet2(k, PAct_AGENT_GOTO_GND_PT_REL, agent[1], 0, 0, 600);
+        break;
+    case 6:
+        build_packet2(k, PAct_AGENT_GOTO_GND_PT_REL_FF, agent[1], 500, 0, 0);
+        break;
+    case 9:
+    case 10:
+    case 11:
+        // Fire held while standing: a code without parameters.
+        build_packet2(k, PAct_NONE | PAct_FIRE_MODIFIER, agent[1], 0, 0, 0);
+        break;
+    case 12:
+        build_packet2(k, PAct_NONE, agent[1], 0, 0, 0);
+        break;
+    case 14:
+        build_packet2(k, PAct_AGENT_SET_MOOD, agent[1], 60, 0, 0);
+        break;
+    case 16:
+        build_packet2(k, PAct_SELECT_NEXT_WEAPON, agent[1], 0, 0, 0);
+        break;
+    case 18:
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent[0], (s16)((a0->X >> 8) - 700), 0, (s16)(a0->Z >> 8));
+        break;
+    default:
+        break;
+    }
+}
+
+void on_turn(s64)
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY)
+        return;
+    if (trace.empty()) {
+        for (int slot = 0; slot < 4; slot++)
+            agent[slot] = (u16)players[local_player_no].Agents[slot];
+        // The second user steers agent 1 in every run alike.
+        if (players[local_player_no].ControlledThing[1] == 0)
+            players[local_player_no].ControlledThing[1] = agent[1];
+    }
+    trace.push_back(turn_line());
+    if (run_kind == RUN_RECORD)
+        give_orders(trace.size());
+    if (run_kind == RUN_PLAYBACK) {
+        // The view keys steer only the view during a replay.
+        for (u8 key : {KC_RIGHT, KC_END, KC_UP, KC_LEFT})
+            lqKeyOn[key] = 1;
+        if (trace.size() >= stop_after_turns) {
+            write_trace();
+            _exit(0);
+        }
+    }
+}
+
+void at_exit()
+{
+    write_trace();
+    _exit(0);
+}
+
+[[noreturn]] void run_game(const std::string &dir, RunKind kind)
+{
+    run_kind = kind;
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = on_turn;
+    std::atexit(at_exit);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
+    if (kind == RUN_RECORD)
+        args.push_back("-r");
+    if (kind == RUN_PLAYBACK) {
+        args.push_back("-p");
+        args.push_back("1");
+    }
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    game_main((int)args.size(), argv.data());
+    _exit(0);
+}
+
+std::vector<std::string> read_lines(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// The Flag word of an agent slot in a trace line.
+u32 agent_flag(const std::string &line, int slot)
+{
+    size_t at = 0;
+    for (int i = 0; i <= slot; i++)
+        at = line.find(" flag ", at) + 6;
+    return (u32)std::stoul(line.substr(at), nullptr, 16);
+}
+
+std::vector<std::string> traced_run(const std::string &dir, RunKind kind, const char *name)
+{
+    trace_path = dir + "/trace_" + name + ".txt";
+    EXPECT_EXIT(run_game(dir, kind), ::testing::ExitedWithCode(0), "");
+    return read_lines(trace_path);
+}
+
+// The sample installation; `preprocess` unseen turns before mission 1.
+std::string make_installation(const char *tag, int preprocess)
+{
+    std::string dir = make_temp_dir(tag);
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    if (preprocess != 0) {
+        std::string conf = read_text_file(dir + "/conf/miss000.ini");
+        size_t at = conf.find("[mission1]\n");
+        EXPECT_NE(at, std::string::npos);
+        conf.insert(at + 11, "PreProcess = " + std::to_string(preprocess) + "\n");
+        std::ofstream(dir + "/conf/miss000.ini") << conf;
+    }
+    // Two local users: the settings that the options screen would save.
+    FxSettingsFields settings;
+    settings.DoubleMode = 1;
+    settings.ControlMode = 1;
+    std::string saves = dir + "/user/korvath/qdata/savegame";
+    std::filesystem::create_directories(saves);
+    FxBytes bytes = fx_user_settings(settings);
+    std::ofstream(saves + "/default.ini", std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+    return dir;
+}
+
+class Replay : public ::testing::TestWithParam<int> {};
+
+TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("replay", GetParam());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 40u) << "the mission ran its turns";
+    EXPECT_EQ(std::stoul(a[0]), GetParam() + 1u) << "the unseen turns ran before the first";
+    std::string rec = dir + "/user/korvath/qdata/savegame/rc00m001.s01";
+    ASSERT_TRUE(std::filesystem::exists(rec));
+    // Two users: each turn record holds two slots.
+    EXPECT_GE(std::filesystem::file_size(rec), 12 + 4 * 26 + a.size() * 8);
+
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+
+    std::vector<std::string> c = traced_run(dir, RUN_PLAIN, "plain");
+    EXPECT_NE(a, c) << "without the orders the mission goes otherwise";
+    // The fire held while standing shows in agent 1's Flag word for the
+    // turns it was held, and is gone after the release.
+    std::vector<size_t> fire_turns;
+    for (size_t t = 0; t < a.size(); t++)
+        if (agent_flag(a[t], 1) & PF_TRIGGER)
+            fire_turns.push_back(t + 1);
+    EXPECT_EQ(fire_turns, (std::vector<size_t>{10, 11, 12}));
+    std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// Without and with unseen turns before the first one.
+INSTANTIATE_TEST_SUITE_P(PreProcess, Replay, ::testing::Values(0, 24));
+
+} // namespace
