@@ -369,3 +369,15 @@ void process_view_inputs(s32 thing);
 void compute_scanner_zoom();
 void prepare_mouse_on_map();
 void process_engine_unk3();
+
+// --- Needed by the menu loop: the control modes of a new front end, and the
+// network system's steps around it.
+void players_init_default_control_mode(void);
+void net_system_init0(void);
+void net_system_init2(void);
+void net_system_reset(void);
+void net_unkn_func_33(void);
+u8 LqNetworkPlayerNumber(void);
+u8 LqNetworkSessionNumberPlayers(void);
+void net_players_copy_equip_and_cryo_now(void);
+TqBool net_service_serves_many_clients(void);

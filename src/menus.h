@@ -141,3 +141,157 @@ void sysmnu_button_disable(int btnno, int count);
 struct ScreenButton;
 extern ScreenButton alert_OK_button;
 TqBool button_is_modal_alert(const ScreenButton *button);
+
+// --- The menu loop.
+// The page on screen.
+enum ScreenType : u8 {
+    ST_MISSION = 1,
+    ST_PANET = 2,
+    ST_WORLDMAP = 3,
+    ST_CRYO_CHAMBER = 4,
+    ST_EQUIPMENT = 5,
+    ST_MAIN = 6,
+    ST_SYSMENU = 7,
+    ST_RESEARCH = 8,
+    ST_DEBRIEF = 9,
+    ST_LOGIN = 10,
+    ST_NET_DEBRIEF = 11,
+    ST_ALERT_BOX = 12,
+    ST_NONE = 99,
+};
+
+// `login_control.State` values the front end acts on.
+enum LoginStates : u8 {
+    LOGIN_STATE_NETWORK = 5,
+    LOGIN_STATE_SINGLE = 6,
+    LOGIN_STATE_START_NET_GAME = 8,
+};
+
+// Front-end samples the menu loop plays.
+enum MenuSample : u16 {
+    SMP_FE_REDRAW = 113,
+    SMP_FE_NEW_MAIL_FIRST = 119,
+    SMP_FE_BACKGROUND = 122,
+};
+constexpr u16 SMP_FE_QUIT = 111;
+
+extern u8 old_screentype;
+extern u8 change_screen;
+extern u8 enter_game;
+extern u8 map_editor;
+extern u8 start_into_mission;
+extern u16 replay_intro_timer;
+extern u8 post_render_action;
+// 0 first entry, 1 running, 2 back from a mission.
+extern u8 menu_entry_state;
+extern u8 clear_left_button;
+extern u8 clear_right_button;
+extern u8 clear_wheel_up;
+extern u8 clear_wheel_down;
+extern u8 simulated_mouse_click;
+extern u8 selected_city_id;
+extern u8 map_hl_city_id;
+extern u8 open_ref;
+
+void init_screen_boxes();
+void apply_change_screen();
+void menu_screen_redraw();
+void show_menu_screen_st0();
+void show_menu_screen_st2();
+void show_load_and_prep_mission();
+void input_processing_beg();
+void input_processing_end();
+void mouse_sprite_animate();
+// Lays out the front end's scratch block (draw lists, sprite sets, back
+// buffer); false, logged, when it does not fit.
+TqBool setup_front_end_scratch();
+
+// --- The pages and bars the menu loop drives.
+void show_mission_screen();
+void show_panet_screen();
+void show_worldmap_screen();
+void show_cryo_chamber_screen();
+void show_equipment_screen();
+void show_main_screen();
+void show_sysmenu_screen();
+void show_research_screen();
+void show_debrief_screen();
+void show_login_screen();
+void show_alert_box();
+void show_purple_status_top_bar();
+TqBool is_purple_apps_selection_bar_visible();
+void show_purple_apps_selection_bar();
+void input_purple_apps_selection_bar();
+void init_purple_mode_colors_and_sprites();
+void init_brief_screen_scanner();
+void reload_background();
+void show_mission_loading_screen();
+void input_date_time();
+void update_date_time();
+
+void init_global_boxes();
+void init_alert_screen_boxes();
+void init_main_screen_boxes();
+void init_system_menu_boxes();
+void init_sys_scr_shared_boxes();
+void init_controls_screen_boxes();
+void init_options_audio_screen_boxes();
+void init_options_gfx_screen_boxes();
+void init_net_screen_boxes();
+void init_storage_screen_boxes();
+void init_login_screen_boxes();
+void init_brief_screen_boxes();
+void init_world_screen_boxes();
+void init_debrief_screen_boxes();
+void init_equip_screen_boxes();
+void init_cryo_screen_boxes();
+void init_research_screen_boxes();
+void init_equip_screen_shapes();
+
+void reset_system_menu_boxes_flags();
+void reset_sys_scr_shared_boxes_flags();
+void reset_brief_screen_boxes_flags();
+void reset_heading_screen_boxes_flags();
+void reset_debrief_screen_boxes_flags();
+void reset_net_screen_boxes_flags();
+void reset_world_screen_boxes_flags();
+void reset_login_screen_boxes_flags();
+void reset_controls_screen_boxes_flags();
+void reset_storage_screen_boxes_flags();
+void reset_cryo_screen_boxes_flags();
+void reset_equip_screen_boxes_flags();
+void reset_research_screen_boxes_flags();
+void reset_options_audio_boxes_flags();
+void reset_options_gfx_boxes_flags();
+void reset_alert_screen_boxes_flags();
+
+void set_flag01_storage_screen_boxes();
+void set_flag01_login_screen_boxes();
+void set_flag01_main_screen_boxes();
+void set_flag01_cryo_screen_boxes();
+void set_flag01_research_screen_boxes();
+void set_flag01_net_screen_boxes();
+void set_flag01_equip_screen_boxes();
+void set_flag01_controls_screen_boxes();
+void set_flag01_brief_screen_boxes();
+void set_flag01_world_screen_boxes();
+void set_flag01_alert_screen_boxes();
+
+void set_heading_box_text(const char *text);
+void equip_screen_forget_hovered_weapon();
+void switch_shared_equip_screen_buttons_to_mods();
+void switch_shared_equip_screen_buttons_to_weapons();
+void update_equip_cost_text();
+void reset_mod_draw_states();
+void brief_load_mission_info();
+void brief_forget_selections();
+TqBool controls_calibration_in_progress();
+void update_open_brief();
+u16 delete_mail(u16 index, u8 is_brief);
+void delete_saved_game(u8 slot);
+void research_progress_after_mission();
+void reset_cryo_and_equip_selections();
+void update_options_screen_state();
+void net_sessionlist_clear();
+extern char net_unkn2_text[20];
+extern u8 scientists_lost;

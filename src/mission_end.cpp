@@ -55,8 +55,6 @@ constexpr u32 starting_cash_amounts[8] = {20000, 50000, 200000, 500000, 2000000,
 namespace {
 
 enum MissionEndConsts {
-    LOGIN_STATE_NETWORK = 5,
-    LOGIN_STATE_SINGLE = 6,
     NEW_GAME_TECH_LEVEL = 4,
     NEW_GAME_PLAY_FLAGS = 0x3C,
     CASH_AT_START_AGAIN = 50000,

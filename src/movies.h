@@ -10,4 +10,6 @@ void ASM_traffic_unkn_func_01(void);
 // --- Needed by the mission flow: the movies after a mission and the outro.
 void play_smacker(s32 movie);
 void play_smacker_then_back_to_engine(s32 movie);
+// --- Needed by the menu loop: the intro again after the main menu idled.
+void play_smacker_then_back_to_menu(s32 movie);
 void init_outro();

@@ -127,3 +127,19 @@ void process_engine_unk3()
     engine_draw_whole_screen_top_down();
     animate_textures();
 }
+// --- Needed by the menu loop: every player starts with the default control
+// mode; no network system yet.
+void players_init_default_control_mode(void)
+{
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
+        for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++)
+            user_input_control_mode_set(plyr, user, 1);
+}
+void net_system_init0(void) {}
+void net_system_init2(void) {}
+void net_system_reset(void) {}
+void net_unkn_func_33(void) {}
+u8 LqNetworkPlayerNumber(void) { return 0; }
+u8 LqNetworkSessionNumberPlayers(void) { return 1; }
+void net_players_copy_equip_and_cryo_now(void) {}
+TqBool net_service_serves_many_clients(void) { return true; }

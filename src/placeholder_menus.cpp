@@ -1,6 +1,7 @@
 // Stand-in for the front-end menus until their modules are written: the
-// menu frame loads the front end's sprite sets and shows a title screen of
-// three widgets.
+// scratch layout loads the front end's sprite sets, and the main page shows
+// a few widgets with a START and a QUIT button; the other pages show
+// nothing.
 #include "menus.h"
 
 #include <cstdio>
@@ -21,10 +22,14 @@
 #include "mydraw.h"
 #include "fetext.h"
 #include "guiboxes.h"
+#include "calendar.h"
+#include "campaign.h"
+#include "cities.h"
+#include "mission.h"
+#include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 
-u8 reload_menu_flags;
 
 // The front end's sprite sets, placed one after another behind the draw
 // list as the menu start places them; *pp moves behind them. 1 when every
@@ -61,38 +66,7 @@ static bool load_front_end_sprites(u8 **pp)
     return ok;
 }
 
-// The title screen's widgets: a box opening with its projector, a text box
-// revealing a caption and the quit button.
-static ScreenBox title_box;
-static ScreenTextBox title_text_box;
-static ScreenButton title_quit_button;
-
-static u8 title_quit(u8 click)
-{
-    (void)click;
-    exit_game = 1;
-    return 1;
-}
-
-// Laid out in proportion to the screen: the menus run in the mode start-up
-// chose until the menu loop sets its own.
-static void title_widgets_init()
-{
-    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
-    init_screen_box(&title_box, (s16)(w / 8), (s16)(h / 10), (u16)(3 * w / 4), (u16)(2 * h / 5), 6);
-    init_screen_text_box(&title_text_box, (s16)(w / 8 + 10), (s16)(h / 10 + 10), (u16)(3 * w / 4 - 20),
-        (u16)(2 * h / 5 - 20), 6, med_font_set(), 1);
-    title_text_box.Text = gui_string(376);
-    title_text_box.Flags |= GBxFlg_TextCenter;
-    init_screen_button(&title_quit_button, 0, (s16)(7 * h / 10), gui_string(445), 6, med2_font_set(), 1, 0);
-    title_quit_button.X = (s16)(w / 2 - title_quit_button.Width / 2);
-    title_quit_button.CallBackFn = title_quit;
-    title_quit_button.Border = 3;
-}
-
-// Menu entry: the lists, the sprite sets and the back buffer carved from
-// the scratch block; false (logged) when they do not fit.
-static bool title_menu_enter()
+TqBool setup_front_end_scratch()
 {
     u8 *p = setup_purple_scratch();
     if (p == nullptr)
@@ -103,43 +77,184 @@ static bool title_menu_enter()
         return false;
     }
     back_buffer = p;
-    const s32 size = lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight;
-    LqMemorySet(back_buffer, 0, (size_t)size);
-    proj_origin[0] = (s16)(lqDisplay.GraphicsScreenWidth / 2 - 1);
-    proj_origin[1] = (s16)(lqDisplay.GraphicsScreenHeight * 269 / 480);
-    title_widgets_init();
     return true;
 }
 
-void show_menu_screen()
+// The colours, sprite sets and background, again after a mission: the
+// scratch block is shared with the mission.
+void init_purple_mode_colors_and_sprites()
 {
-    // The scratch block is shared with the mission: the sets are loaded
-    // again whenever the menus come back.
-    static bool menu_ready = false;
-    static bool menu_entered = false;
-    static u32 last_menu_turn = 0;
-    if (!menu_entered || gameturn != last_menu_turn + 1 || (reload_menu_flags & 0x01)) {
-        menu_ready = title_menu_enter();
-        menu_entered = true;
-        // The mission set's pointer 1 is blank: the menus show their own.
-        const TqSprite *ptr = sprite_set_entry(fe_mouseptr_sprites_set(), 1);
-        LqMouseChangeSprite(ptr);
-        LqMouseChangeSpriteOffset(0, 0);
-    }
-    last_menu_turn = gameturn;
-    if (reload_menu_flags & 0x01)
-        reload_menu_flags &= ~0x01;
-    if (!menu_ready) {
-        LqScreenClear(0);
+    if (!setup_front_end_scratch()) {
+        LqErrorLog("KRVN: %s: The front end does not fit its scratch block\n", __func__);
         return;
     }
-    const s32 size = lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight;
-    LqMemoryCopy(lqDisplay.WScreen, back_buffer, (size_t)size);
-    text_scratch_reset();
-    if (title_box.DrawFn(&title_box) != 0 && title_text_box.DrawFn(&title_text_box) != 0)
-        title_quit_button.DrawFn(&title_quit_button);
-    draw_purple_screen();
+    LqMemorySet(back_buffer, 0, (size_t)(lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight));
+    proj_origin[0] = (s16)(lqDisplay.GraphicsScreenWidth / 2 - 1);
+    proj_origin[1] = (s16)(lqDisplay.GraphicsScreenHeight * 269 / 480);
+    LqMouseChangeSprite(sprite_set_entry(fe_mouseptr_sprites_set(), 1));
+    LqMouseChangeSpriteOffset(0, 0);
 }
+
+// The main page: a box opening with its projector, a text box revealing a
+// caption, and the START and QUIT buttons. START does what the login, world
+// map and brief pages will do: a new game of campaign 0, the brief of its
+// first mission opened and that mission's city highlighted.
+static ScreenBox main_box;
+static ScreenTextBox main_text_box;
+static ScreenButton main_start_button;
+static ScreenButton main_quit_button;
+
+static u8 main_quit(u8 click)
+{
+    (void)click;
+    exit_game = 1;
+    return 1;
+}
+
+static u8 main_start(u8 click)
+{
+    (void)click;
+    background_type = 0;
+    campaign_new_game_prepare();
+    const u16 missi = (campaigns[0].FirstTrigger < next_mission) ? campaigns[0].FirstTrigger : 0;
+    if (missi == 0)
+        return 0;
+    brief_store[0] = EmailItem{1, global_date.Day, global_date.Month, global_date.Year, (u8)missi};
+    next_brief = 1;
+    open_brief = 1;
+    map_hl_city_id = CITY_NONE;
+    for (u8 city = 0; city < num_cities && city < CITIES_MAX_COUNT; city++)
+        if (cities[city].MapNo == mission_list[missi].MapNo) {
+            map_hl_city_id = city;
+            break;
+        }
+    start_into_mission = 1;
+    return 1;
+}
+
+void init_main_screen_boxes()
+{
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    init_screen_box(&main_box, (s16)(w / 8), (s16)(h / 10), (u16)(3 * w / 4), (u16)(2 * h / 5), 6);
+    init_screen_text_box(&main_text_box, (s16)(w / 8 + 10), (s16)(h / 10 + 10), (u16)(3 * w / 4 - 20),
+        (u16)(2 * h / 5 - 20), 6, med_font_set(), 1);
+    main_text_box.Text = gui_string(376);
+    main_text_box.Flags |= GBxFlg_TextCenter;
+    init_screen_button(&main_start_button, 0, (s16)(6 * h / 10), "START", 6, med2_font_set(), 1, 0);
+    main_start_button.X = (s16)(w / 2 - main_start_button.Width / 2);
+    main_start_button.CallBackFn = main_start;
+    main_start_button.Border = 3;
+    init_screen_button(&main_quit_button, 0, (s16)(7 * h / 10 + 10), gui_string(445), 6, med2_font_set(), 1, 0);
+    main_quit_button.X = (s16)(w / 2 - main_quit_button.Width / 2);
+    main_quit_button.CallBackFn = main_quit;
+    main_quit_button.Border = 3;
+}
+
+void show_main_screen()
+{
+    text_scratch_reset();
+    if (main_box.DrawFn == nullptr)
+        return;
+    if (main_box.DrawFn(&main_box) != 0 && main_text_box.DrawFn(&main_text_box) != 0) {
+        main_start_button.DrawFn(&main_start_button);
+        main_quit_button.DrawFn(&main_quit_button);
+    }
+}
+
+void set_flag01_main_screen_boxes()
+{
+    main_box.Flags |= GBxFlg_RestartAnim;
+    main_text_box.Flags |= GBxFlg_RestartAnim;
+    main_start_button.Flags |= GBxFlg_RestartAnim;
+    main_quit_button.Flags |= GBxFlg_RestartAnim;
+}
+
+// The other pages, the bars and their widget families: nothing yet.
+void show_mission_screen() {}
+void show_panet_screen() {}
+void show_worldmap_screen() {}
+void show_cryo_chamber_screen() {}
+void show_equipment_screen() {}
+void show_sysmenu_screen() {}
+void show_research_screen() {}
+void show_debrief_screen() {}
+void show_login_screen() {}
+void show_alert_box() {}
+void show_purple_status_top_bar() {}
+TqBool is_purple_apps_selection_bar_visible() { return false; }
+void show_purple_apps_selection_bar() {}
+void input_purple_apps_selection_bar() {}
+void init_brief_screen_scanner() {}
+void reload_background() {}
+void show_mission_loading_screen() {}
+void input_date_time() {}
+void update_date_time() {}
+void init_global_boxes() {}
+void init_alert_screen_boxes() {}
+void init_system_menu_boxes() {}
+void init_sys_scr_shared_boxes() {}
+void init_controls_screen_boxes() {}
+void init_options_audio_screen_boxes() {}
+void init_options_gfx_screen_boxes() {}
+void init_net_screen_boxes() {}
+void init_storage_screen_boxes() {}
+void init_login_screen_boxes() {}
+void init_brief_screen_boxes() {}
+void init_world_screen_boxes() {}
+void init_debrief_screen_boxes() {}
+void init_equip_screen_boxes() {}
+void init_cryo_screen_boxes() {}
+void init_research_screen_boxes() {}
+void init_equip_screen_shapes() {}
+void reset_system_menu_boxes_flags() {}
+void reset_sys_scr_shared_boxes_flags() {}
+void reset_brief_screen_boxes_flags() {}
+void reset_heading_screen_boxes_flags() {}
+void reset_debrief_screen_boxes_flags() {}
+void reset_net_screen_boxes_flags() {}
+void reset_world_screen_boxes_flags() {}
+void reset_login_screen_boxes_flags() {}
+void reset_controls_screen_boxes_flags() {}
+void reset_storage_screen_boxes_flags() {}
+void reset_cryo_screen_boxes_flags() {}
+void reset_equip_screen_boxes_flags() {}
+void reset_research_screen_boxes_flags() {}
+void reset_options_audio_boxes_flags() {}
+void reset_options_gfx_boxes_flags() {}
+void reset_alert_screen_boxes_flags() {}
+void set_flag01_storage_screen_boxes() {}
+void set_flag01_login_screen_boxes() {}
+void set_flag01_cryo_screen_boxes() {}
+void set_flag01_research_screen_boxes() {}
+void set_flag01_net_screen_boxes() {}
+void set_flag01_equip_screen_boxes() {}
+void set_flag01_controls_screen_boxes() {}
+void set_flag01_brief_screen_boxes() {}
+void set_flag01_world_screen_boxes() {}
+void set_flag01_alert_screen_boxes() {}
+void set_heading_box_text(const char *text) { (void)text; }
+void equip_screen_forget_hovered_weapon() {}
+void switch_shared_equip_screen_buttons_to_mods() {}
+void switch_shared_equip_screen_buttons_to_weapons() {}
+void update_equip_cost_text() {}
+void reset_mod_draw_states() {}
+void brief_load_mission_info() {}
+void brief_forget_selections() {}
+TqBool controls_calibration_in_progress() { return false; }
+// The open brief stays the one START opened.
+void update_open_brief() {}
+u16 delete_mail(u16 index, u8 is_brief)
+{
+    (void)index;
+    return is_brief ? next_brief : next_email;
+}
+void delete_saved_game(u8 slot) { (void)slot; }
+void research_progress_after_mission() {}
+void reset_cryo_and_equip_selections() {}
+void update_options_screen_state() {}
+void net_sessionlist_clear() {}
+char net_unkn2_text[20];
+u8 scientists_lost;
 
 // --- Needed by the thing world.
 LoginControl login_control;
@@ -165,8 +280,6 @@ EmailItem brief_store[BRIEFS_MAX_COUNT];
 u16 next_brief;
 // --- Needed by the mission flow: no mails, screens or boxes yet; the state
 // the steps set is kept.
-u8 edit_flag;
-u8 redraw_screen_flag;
 u8 selected_net_user;
 u8 selected_net_session;
 void queue_up_new_mail(u8 kind, s16 number) { (void)kind, (void)number; }
@@ -185,9 +298,7 @@ u16 next_email;
 u16 old_mission_brief;
 u16 next_ref;
 u8 new_mail;
-u8 *save_game_buffer;
 char alert_text[ALERT_TEXT_SIZE];
-u8 show_alert;
 void alert_box_text_fmt(const char *fmt, ...)
 {
     va_list args;
@@ -197,11 +308,7 @@ void alert_box_text_fmt(const char *fmt, ...)
     show_alert = 1;
 }
 u8 selected_agent;
-u8 screentype;
-u8 game_system_screen;
-u8 reload_background_flag;
 u8 restore_savegame;
-u8 game_projector_speed;
 void mark_system_menu_screen_boxes_redraw() {}
 void mark_sys_scr_shared_header_box_redraw() {}
 void mark_storage_screen_boxes_redraw() {}

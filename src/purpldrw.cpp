@@ -48,11 +48,6 @@ constexpr TextRunStyle text_run_styles[] = {
     {0, 0},  // FLASHY_RUN_NONE
 };
 
-TqBool gui_joy_fire_held()
-{
-    return joy.Buttons[0] != 0;
-}
-
 const TqSprite *fe_pointer_sprite(u8 n)
 {
     return sprite_set_entry(fe_mouseptr_sprites_set(), n);
@@ -244,6 +239,11 @@ void text_box_scroll_bar(ScreenTextBox *box, const ScreenBox *pieces)
 }
 
 } // namespace
+
+TqBool gui_joy_fire_held()
+{
+    return joy.Buttons[0] != 0;
+}
 
 void flashy_draw_projector_reaching_target_coords(s32 x, s32 y, s32 w, s32 h, s32 t, u8 colour)
 {

@@ -64,3 +64,6 @@ s32 get_text_box_window_lines_visible(ScreenTextBox *box);
 void purple_text_box_set_scroll_vertical_pos(ScreenTextBox *box, s32 pos);
 void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes);
 void init_scroll_bar_for_text_box(ScreenBox *boxes, ScreenTextBox *box);
+// Whether the joystick's fire button is held: the menus take it for the
+// left button.
+TqBool gui_joy_fire_held();

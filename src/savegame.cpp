@@ -547,7 +547,6 @@ enum SaveAlertTexts : u16 {
     GUI_STRING_LOAD_DONE = 572,
 };
 
-constexpr u8 LOGIN_STATE_SINGLE_PLAYER = 6;
 constexpr u8 SCREEN_TYPE_NONE = 99;
 
 // The description row of a slot on the storage screen, or the scratch row
@@ -812,7 +811,7 @@ void load_save_slot_names()
 
 int load_game_slot()
 {
-    if (login_control.State != LOGIN_STATE_SINGLE_PLAYER)
+    if (login_control.State != LOGIN_STATE_SINGLE)
         return 0;
     if (save_slot < 0) {
         show_gui_alert(GUI_STRING_NO_SLOT);
@@ -852,7 +851,7 @@ int load_game_slot()
 
 int save_game_slot()
 {
-    if (login_control.State != LOGIN_STATE_SINGLE_PLAYER)
+    if (login_control.State != LOGIN_STATE_SINGLE)
         return 0;
     if (save_slot < 0) {
         show_gui_alert(GUI_STRING_NO_SLOT);

@@ -16,19 +16,19 @@
 
 namespace {
 
-TEST(WidgetsXvfb, TitleWidgetsOpenAndQuitEndsTheGame)
+TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
 {
     if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("widgetsx");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    // The title screen comes up in the start-up mode, 640 x 480, its widgets
-    // laid out in proportion: the box (w/8, h/10) of 3w/4 x 2h/5, the quit
-    // button centred with its top at 7h/10.
+    // The main page comes up in the menu mode, 640 x 480, its widgets laid
+    // out in proportion: the box (w/8, h/10) of 3w/4 x 2h/5, the quit button
+    // centred with its top at 7h/10 + 10.
     const int w = 640, h = 480;
     const int left = w / 8, top = h / 10, right = w / 8 + 3 * w / 4 - 1, bottom = h / 10 + 2 * h / 5 - 1;
-    const int button_top = 7 * h / 10;
+    const int button_top = 7 * h / 10 + 10;
     const int click_x = w / 2, click_y = button_top + 8;
     // The widgets open one after the other, about 40 frames at 16 a second.
     XvfbRun r = run_game_under_xvfb(dir, dir, {"-W"}, 6.0, click_x, click_y);

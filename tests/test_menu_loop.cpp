@@ -1,0 +1,267 @@
+// The front end's frame: page switches, the frame's input latches, and the
+// whole loop on the sample installation, from first entry through START and
+// a mission back to the menus.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cities.h"
+#include "fx_install.h"
+#include "game.h"
+#include "gameloop.h"
+#include "guiboxes.h"
+#include "kv_process.h"
+#include "lqjoystick.h"
+#include "lqscreen.h"
+#include "menus.h"
+#include "mission.h"
+#include "sdl_push.h"
+
+namespace {
+
+// apply_change_screen ------------------------------------------------------------------
+
+struct ChangeCase {
+    u8 change;
+    u8 page;
+};
+
+TEST(MenuLoop, ChangeScreenSwitchesPagesAtTheFrameEnd)
+{
+    constexpr ChangeCase cases[] = {
+        {1, ST_SYSMENU}, {2, ST_PANET}, {3, ST_WORLDMAP}, {4, ST_CRYO_CHAMBER},
+        {5, ST_EQUIPMENT}, {6, ST_RESEARCH}, {7, ST_MISSION},
+    };
+    for (const ChangeCase &c : cases) {
+        SCOPED_TRACE((int)c.change);
+        screentype = ST_MAIN;
+        edit_flag = 1;
+        redraw_screen_flag = 0;
+        selected_city_id = 4;
+        map_hl_city_id = 2;
+        change_screen = c.change;
+        apply_change_screen();
+        EXPECT_EQ(screentype, c.page);
+        EXPECT_EQ(change_screen, 0);
+        EXPECT_EQ(edit_flag, 0);
+        EXPECT_EQ(redraw_screen_flag, 1);
+        // The world map takes the selected city as its highlighted one; the
+        // brief forgets the selection.
+        EXPECT_EQ(map_hl_city_id, c.change == 3 ? 4 : 2);
+        EXPECT_EQ(selected_city_id, c.change == 7 ? CITY_NONE : 4);
+    }
+    screentype = ST_MAIN;
+    change_screen = 0;
+    edit_flag = 1;
+    apply_change_screen();
+    EXPECT_EQ(screentype, ST_MAIN) << "no request, no switch";
+    EXPECT_EQ(edit_flag, 1);
+}
+
+// Input latches ----------------------------------------------------------------------------
+
+struct Latches : testing::Test {
+    void SetUp() override
+    {
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        lqDisplay.WheelUpCount = lqDisplay.WheelDownCount = 0;
+        joy.Buttons[0] = 0;
+        input_processing_beg();
+        input_processing_end();
+        simulated_mouse_click = 0;
+    }
+    void TearDown() override { joy.Buttons[0] = 0; }
+};
+
+TEST_F(Latches, AClickSeenAtTheFrameStartIsDroppedAtItsEnd)
+{
+    lqDisplay.LeftPressed = 1;
+    lqDisplay.WheelUpCount = 2;
+    input_processing_beg();
+    // Arriving during the frame: kept for the next one.
+    lqDisplay.RightPressed = 1;
+    lqDisplay.WheelDownCount = 1;
+    input_processing_end();
+    EXPECT_EQ(lqDisplay.LeftPressed, 0);
+    EXPECT_EQ(lqDisplay.WheelUpCount, 0);
+    EXPECT_EQ(lqDisplay.RightPressed, 1);
+    EXPECT_EQ(lqDisplay.WheelDownCount, 1);
+    input_processing_beg();
+    input_processing_end();
+    EXPECT_EQ(lqDisplay.RightPressed, 0);
+    EXPECT_EQ(lqDisplay.WheelDownCount, 0);
+}
+
+TEST_F(Latches, HoldingTheJoystickFireButtonClicksOnce)
+{
+    lqDisplay.GraphicsScreenWidth = 640;
+    lqDisplay.GraphicsScreenHeight = 480;
+    lqDisplay.MouseX = 100;
+    lqDisplay.MouseY = 50;
+    joy.Buttons[0] = 1;
+    input_processing_beg();
+    EXPECT_EQ(simulated_mouse_click, 1);
+    EXPECT_EQ(lqDisplay.LeftPressed, 1);
+    EXPECT_EQ(lqDisplay.MousePressX, 200);
+    EXPECT_EQ(lqDisplay.MousePressY, 120);
+    input_processing_end();
+    EXPECT_EQ(lqDisplay.LeftPressed, 0);
+    for (int frame = 0; frame < 5; frame++) {
+        input_processing_beg();
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "still held: no new click";
+        input_processing_end();
+    }
+    joy.Buttons[0] = 0;
+    input_processing_beg();
+    input_processing_end();
+    joy.Buttons[0] = 1;
+    input_processing_beg();
+    EXPECT_EQ(lqDisplay.LeftPressed, 1) << "pressed again: a new click";
+    input_processing_end();
+}
+
+// The whole loop ----------------------------------------------------------------------------
+
+enum class Phase { Idle, ClickStart, InMission, Back, Done };
+
+Phase phase;
+u32 phase_turn;
+u32 idle_frames_on_main;
+std::vector<u16> samples;
+std::vector<std::string> failures;
+bool saw_first_entry;
+u16 played_mission;
+
+void check(bool ok, const std::string &what)
+{
+    if (!ok)
+        failures.push_back(what);
+}
+
+void record_sample(s16, u16 sample, u16, u16, u16, s16, u8)
+{
+    samples.push_back(sample);
+}
+
+int count_samples(u16 sample)
+{
+    int n = 0;
+    for (u16 s : samples)
+        n += s == sample;
+    return n;
+}
+
+// Once a turn, instead of the loop's wait: the script of the run.
+void menu_script(s64)
+{
+    phase_turn++;
+    switch (phase) {
+    case Phase::Idle:
+        if (!saw_first_entry && ingame.DisplayMode == DpM_MENUS && menu_entry_state == 1) {
+            saw_first_entry = true;
+            check(ingame.Credits == 50000, "first entry gives 50000 credits");
+            check(login_control.State == LOGIN_STATE_SINGLE, "first entry sets the login state");
+            check(screentype == ST_MAIN, "first entry shows the main page");
+            check(count_samples(SMP_FE_BACKGROUND) == 1, "the background sound starts");
+        }
+        if (screentype == ST_MAIN)
+            idle_frames_on_main++;
+        // Past the idle limit the intro plays and the menus start again.
+        if (idle_frames_on_main > 1150) {
+            check(count_samples(SMP_FE_BACKGROUND) == 2, "the intro's return enters the menus again");
+            phase = Phase::ClickStart;
+            phase_turn = 0;
+        }
+        break;
+    case Phase::ClickStart:
+        // The page's widgets have opened by now.
+        if (phase_turn == 120) {
+            const int x = lqDisplay.GraphicsScreenWidth / 2;
+            const int y = 6 * lqDisplay.GraphicsScreenHeight / 10 + 4;
+            sdl_push::motion(x, y);
+            sdl_push::button(true, SDL_BUTTON_LEFT, x, y);
+        } else if (phase_turn == 122) {
+            const int x = lqDisplay.GraphicsScreenWidth / 2;
+            const int y = 6 * lqDisplay.GraphicsScreenHeight / 10 + 4;
+            sdl_push::button(false, SDL_BUTTON_LEFT, x, y);
+        } else if (ingame.DisplayMode == DpM_ENGINEPLY) {
+            played_mission = ingame.CurrentMission;
+            phase = Phase::InMission;
+            phase_turn = 0;
+        } else if (phase_turn > 400) {
+            check(false, "START led to the mission view");
+            exit_game = 1;
+        }
+        break;
+    case Phase::InMission:
+        if (ingame.DisplayMode == DpM_MENUS) {
+            phase = Phase::Back;
+            phase_turn = 0;
+        } else if (phase_turn > 3000) {
+            check(false, "the mission ended by itself");
+            exit_game = 1;
+        }
+        break;
+    case Phase::Back:
+        if (phase_turn == 5) {
+            check(menu_entry_state == 1, "the return was served");
+            check(screentype == (ingame.GameOver ? ST_MAIN : ST_DEBRIEF) || screentype == ST_MAIN,
+                "the return shows the debrief or, at game over, the main page");
+            check(count_samples(SMP_FE_BACKGROUND) == 3, "the background sound starts again");
+            check(count_samples(SMP_FE_REDRAW) >= 1, "the redraw sample played");
+            check(exit_game == 0, "the menus run on");
+            phase = Phase::Done;
+            exit_game = 1;
+        }
+        break;
+    case Phase::Done:
+        break;
+    }
+}
+
+void check_run()
+{
+    check(phase == Phase::Done, "the script reached its end");
+    check(played_mission == 1, "START played the campaign's first mission, got " + std::to_string(played_mission));
+    const std::string log = read_text_file("error.log");
+    check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "MENU RUN CHECKS PASSED\n" : "MENU RUN CHECKS FAILED\n");
+    std::fflush(stderr);
+    _exit(failures.empty() ? 0 : 1);
+}
+
+[[noreturn]] void run_menus(const std::string &dir)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = menu_script;
+    gui_play_sample_fn = record_sample;
+    std::atexit(check_run);
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q";
+    char *argv[] = {arg0, a1, a2, nullptr};
+    game_main(3, argv);
+    std::exit(0);
+}
+
+TEST(MenuLoop, StartPlaysTheFirstMissionAndComesBackToTheMenus)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_temp_dir("menu_loop");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(run_menus(dir), ::testing::ExitedWithCode(0), "MENU RUN CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
