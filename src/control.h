@@ -377,7 +377,6 @@ void net_system_init0(void);
 void net_system_init2(void);
 void net_system_reset(void);
 void net_unkn_func_33(void);
-u8 LqNetworkPlayerNumber(void);
 u8 LqNetworkSessionNumberPlayers(void);
 void net_players_copy_equip_and_cryo_now(void);
 TqBool net_service_serves_many_clients(void);

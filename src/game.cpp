@@ -44,7 +44,6 @@
 InGame ingame;
 
 u8 exit_game;
-int game_exit_status;
 u8 in_network_game;
 u8 is_single_game;
 u8 cmdln_param_bcg;
@@ -717,7 +716,6 @@ void game_reset()
 int game_main(int argc, char **argv)
 {
     lqDisplay.ScreenMode = 1;
-    game_exit_status = 0;
     game_high_resolution = 0;
     ingame.GameMode = GamM_None;
     ingame.LowerMemoryUse = 0;
@@ -748,5 +746,5 @@ int game_main(int argc, char **argv)
     reset_log();
     LqMemoryReset();
     game_quit();
-    return game_exit_status;
+    return 0;
 }

@@ -144,8 +144,6 @@ extern InGame ingame;
 
 // Start-up globals.
 extern u8 exit_game;
-// The program's exit code once the main loop ends.
-extern int game_exit_status;
 extern u8 in_network_game;
 extern u8 is_single_game;
 extern u8 cmdln_param_bcg;

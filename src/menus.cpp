@@ -335,8 +335,7 @@ void show_menu_screen_st0()
     std::snprintf(net_unkn2_text, sizeof(net_unkn2_text), "%s", "01234567890");
     if (!setup_front_end_scratch()) {
         // Without its buffers the front end cannot run.
-        exit_game = 1;
-        game_exit_status = 1;
+        game_exit_with_failure();
         return;
     }
     load_city_data();
@@ -413,6 +412,9 @@ void show_menu_screen_st2()
 void show_load_and_prep_mission()
 {
     init_random_seed();
+    // A recording takes the seed as it is before the game is set up.
+    if (!in_network_game && PacketRecord_IsRecord())
+        packet_record_keep_seed();
     show_mission_loading_screen();
     if (start_into_mission) {
         ingame.MissionEndCountdown = 0;

@@ -139,7 +139,6 @@ void net_system_init0(void) {}
 void net_system_init2(void) {}
 void net_system_reset(void) {}
 void net_unkn_func_33(void) {}
-u8 LqNetworkPlayerNumber(void) { return 0; }
 u8 LqNetworkSessionNumberPlayers(void) { return 1; }
 void net_players_copy_equip_and_cryo_now(void) {}
 TqBool net_service_serves_many_clients(void) { return true; }
