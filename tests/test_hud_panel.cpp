@@ -89,13 +89,33 @@ struct KnownPalette {
 
 const char LAYOUT_FILE[] = "conf/pop1-1.ini";
 
-// Reads a layout text as "conf/pop1-1.ini"; gives the log lines it wrote.
+// The game's lines of a piece of the log, without the log's own header.
+std::string krvn_lines(const std::string &log)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        end = (end == std::string::npos) ? log.size() : end + 1;
+        if (log.find("KRVN: ", at) < end)
+            out += log.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+std::string krvn_since(size_t mark)
+{
+    return krvn_lines(log_since(mark));
+}
+
+// Reads a layout text as "conf/pop1-1.ini"; gives the lines it logged.
 std::string read_layout(const std::string &text)
 {
     write_file(LAYOUT_FILE, text);
     size_t mark = log_mark();
     EXPECT_EQ(read_panel_config("pop", 1, 1), 1);
-    return log_since(mark);
+    return krvn_since(mark);
 }
 
 size_t count_of(const std::string &text, const std::string &what)
@@ -368,7 +388,7 @@ TEST(HudPanelConfig, MissingFileKeepsThePreviousLayout)
     std::filesystem::remove(LAYOUT_FILE);
     size_t mark = log_mark();
     size_panels_for_detail(1);
-    std::string log = log_since(mark);
+    std::string log = krvn_since(mark);
     EXPECT_NE(log.find("Error: KRVN: read_panel_config: Could not open 'conf/pop1-1.ini' file, previous panel config "
                        "still active.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Could not find \"[common]\" section."), std::string::npos) << log;
@@ -387,7 +407,7 @@ TEST(HudPanelConfig, MissingFileKeepsThePreviousLayout)
     // read_panel_config alone changes no record.
     mark = log_mark();
     EXPECT_EQ(read_panel_config("panel", 7, 3), 1);
-    EXPECT_NE(log_since(mark).find("'conf/panel7-3.ini'"), std::string::npos);
+    EXPECT_NE(krvn_since(mark).find("'conf/panel7-3.ini'"), std::string::npos);
     EXPECT_EQ(game_panel_custom[0].X, 600);
 }
 
@@ -590,7 +610,7 @@ TEST(HudPanelStretch, NoHeightLeftLeavesThePanelInPlace)
         place_panels({c.panel, c.owned});
         size_t mark = log_mark();
         panel_strech_height_to_res(1);
-        std::string log = log_since(mark);
+        std::string log = krvn_since(mark);
         EXPECT_NE(log.find("Warning: KRVN: panel_strech_height_to_res: Panel 0: no height left to stretch over"),
             std::string::npos) << c.name << log;
         EXPECT_EQ(game_panel_custom[0].Y, c.panel.Y) << c.name;
@@ -640,7 +660,7 @@ TEST(HudPanelSample, LayoutsReadQuietlyAndFit)
             set_screen(screen[0], screen[1]);
             size_t mark = log_mark();
             size_panels_for_detail((s16)detail);
-            EXPECT_EQ(log_since(mark), "") << detail;
+            EXPECT_EQ(krvn_since(mark), "") << detail;
             int count = 0;
             while (count < PANELS_MAX && game_panel[count].Spr[0] != -1)
                 count++;
@@ -684,7 +704,7 @@ TEST(HudPanelSample, ThirtyTwoPanelLayoutFigure)
     for (int i = 0; i < ROUNDS; i++)
         size_panels_for_detail(1);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(log_since(mark), "");
+    EXPECT_EQ(krvn_since(mark), "");
     EXPECT_EQ(game_panel[31].Spr[0], 5);
     std::printf("[ figure ] reading and stretching a 32-panel layout: %.1f us each\n", us / ROUNDS);
     EXPECT_LT(us / ROUNDS, 5000.0);
