@@ -16,6 +16,7 @@
 #include "fx_images.h"
 #include "fx_sprite.h"
 #include "fx_guitext.h"
+#include "fx_hud.h"
 #include "fx_map.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
@@ -675,6 +676,23 @@ int main(int argc, char **argv)
     ok &= put(recs, "double-mode-9.bin", join_bytes({rec_header(1), lobby(8, {{17, 9}}), seed, turns}));
     ok &= put(recs, "cut-turn.bin", Bytes(whole.begin(), whole.end() - 5));
     ok &= put(recs, "no-seed.bin", join_bytes({rec_header(1), weapons, fourpacks, faction}));
+    // HUD panel layouts: the sample's, and texts with the faults the reader
+    // and the stretch mend.
+    const std::filesystem::path hud = root / "fuzz_hud_layout";
+    ok &= put(hud, "sample-0.bin", text_bytes(fx_hud_layout_ini_text(0)));
+    ok &= put(hud, "sample-1.bin", text_bytes(fx_hud_layout_ini_text(1)));
+    ok &= put(hud, "sample-3.bin", text_bytes(fx_hud_layout_ini_text(3)));
+    ok &= put(hud, "count-40.bin", text_bytes("[common]\nPanelsCount = 40\n[panel0]\nSprite = 9999 1 2\n"
+                                              "OwningPanel = 77\nIdent = 9\n[panel33]\nSprite = 3 3 3\n"));
+    ok &= put(hud, "count-negative.bin", text_bytes("[common]\nPanelsCount = -3\n[shifts]\nWepFourpackSize = 7\n"));
+    ok &= put(hud, "owned-tall.bin",
+        text_bytes("[common]\nPanelsCount = 3\n[panel0]\nScreenPos = 0 0\nScreenSize = 40 10\nSprite = 1 0 0\n"
+                   "Flags = RepositionVertc ResizeProporVertc\n[panel1]\nScreenPos = 0 20\nScreenSize = 40 480\n"
+                   "Sprite = 2 -1 -1\nOwningPanel = 0\nFlags = RepositionWithParent RepositionToAfter\n[panel2]\n"
+                   "ScreenPos = 0 480\nSprite = 3 3 3\nFlags = ResizeProporVertc FillRemainingVertc\n"));
+    ok &= put(hud, "flags.bin",
+        text_bytes("[common]\nPanelsCount = 1\n[panel0]\nSprite = 1 2 3\nFlags = Enabled SpritesInLineHoriz Glowing\n"
+                   "Type = Objective\n[colour]\nText = 1 2\n"));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

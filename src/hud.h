@@ -7,8 +7,8 @@
 void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place);
 void BAT_play();
 
-// --- Needed by the sprite sets.
-void size_panels_for_detail(s16 detail);
+// The panel layouts, which the sprite sets' loading fits to the screen.
+#include "hud_panel.h"
 
 // --- Needed by the display glue.
 void init_scanner_colour();

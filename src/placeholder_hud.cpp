@@ -18,10 +18,6 @@ void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place)
 
 void BAT_play() {}
 
-// --- Needed by the sprite sets: the panel layout files are not read yet,
-// the previous layout stays.
-void size_panels_for_detail(s16 detail) { (void)detail; }
-
 // --- Needed by the display glue.
 void init_scanner_colour() {}
 void srm_scanner_size_update() {}

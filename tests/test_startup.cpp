@@ -88,6 +88,7 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
                                                                          << run.log;
     EXPECT_EQ(run.log.find("read_weapons_conf_file"), std::string::npos) << "conf/weapons.ini reads quietly\n"
                                                                           << run.log;
+    EXPECT_EQ(run.log.find("panel"), std::string::npos) << "the HUD layout reads and fits quietly\n" << run.log;
 }
 
 // "-m 0,1" and "-m 0,2" play the sample campaign's missions to their end
