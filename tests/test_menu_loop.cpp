@@ -19,7 +19,9 @@
 #include "guiboxes.h"
 #include "kv_process.h"
 #include "lqjoystick.h"
+#include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "lqtime.h"
 #include "menus.h"
 #include "mission.h"
 #include "sdl_push.h"
@@ -137,6 +139,21 @@ u32 idle_frames_on_main;
 std::vector<u16> samples;
 std::vector<std::string> failures;
 bool saw_first_entry;
+int redraw_before;
+s64 quit_asked_at;
+
+s32 quit_sample_never_ends(s16, u16 sample, u32)
+{
+    return sample == SMP_FE_QUIT;
+}
+
+int count_screenshots()
+{
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("."))
+        n += e.path().filename().string().rfind("korII", 0) == 0;
+    return n;
+}
 u16 played_mission;
 
 void check(bool ok, const std::string &what)
@@ -173,6 +190,25 @@ void menu_script(s64)
         }
         if (screentype == ST_MAIN)
             idle_frames_on_main++;
+        // F12 asks for one screenshot per press.
+        if (idle_frames_on_main == 50)
+            lqKeyOn[KC_F12] = 1;
+        if (idle_frames_on_main == 53)
+            check(count_screenshots() == 1 && lqKeyOn[KC_F12] == 0, "F12 saved one screenshot");
+        // A redraw waits while a text is being edited.
+        if (idle_frames_on_main == 60) {
+            redraw_before = count_samples(SMP_FE_REDRAW);
+            edit_flag = 1;
+            redraw_screen_flag = 1;
+        }
+        if (idle_frames_on_main == 63) {
+            check(redraw_screen_flag == 1 && count_samples(SMP_FE_REDRAW) == redraw_before,
+                "the redraw waits for the editing to end");
+            edit_flag = 0;
+        }
+        if (idle_frames_on_main == 65)
+            check(redraw_screen_flag == 0 && count_samples(SMP_FE_REDRAW) == redraw_before + 1,
+                "the redraw ran once the editing ended");
         // Past the idle limit the intro plays and the menus start again.
         if (idle_frames_on_main > 1150) {
             check(count_samples(SMP_FE_BACKGROUND) == 2, "the intro's return enters the menus again");
@@ -212,16 +248,29 @@ void menu_script(s64)
     case Phase::Back:
         if (phase_turn == 5) {
             check(menu_entry_state == 1, "the return was served");
-            check(screentype == (ingame.GameOver ? ST_MAIN : ST_DEBRIEF) || screentype == ST_MAIN,
-                "the return shows the debrief or, at game over, the main page");
+            check(screentype == (ingame.GameOver ? ST_MAIN : ST_DEBRIEF), "the return shows the debrief or, at game over, the main page");
             check(count_samples(SMP_FE_BACKGROUND) == 3, "the background sound starts again");
             check(count_samples(SMP_FE_REDRAW) >= 1, "the redraw sample played");
             check(exit_game == 0, "the menus run on");
-            phase = Phase::Done;
-            exit_game = 1;
+            // Back to the main page, whose QUIT ends the game.
+            screentype = ST_MAIN;
+            redraw_screen_flag = 1;
+        } else if (phase_turn == 130 || phase_turn == 132) {
+            const int x = lqDisplay.GraphicsScreenWidth / 2;
+            const int y = 7 * lqDisplay.GraphicsScreenHeight / 10 + 14;
+            if (phase_turn == 130)
+                sdl_push::motion(x, y);
+            sdl_push::button(phase_turn == 130, SDL_BUTTON_LEFT, x, y);
+            // The quit sample never ends here: the wait gives up.
+            quit_asked_at = LqTimerClock();
+            phase = phase_turn == 132 ? Phase::Done : Phase::Back;
         }
         break;
     case Phase::Done:
+        if (phase_turn > 400) {
+            check(false, "QUIT ended the game");
+            exit_game = 1;
+        }
         break;
     }
 }
@@ -229,6 +278,9 @@ void menu_script(s64)
 void check_run()
 {
     check(phase == Phase::Done, "the script reached its end");
+    const s64 waited = LqTimerClock() - quit_asked_at;
+    check(waited >= 1900 && waited < 6000, "quitting waits about two seconds for the sample, waited " +
+        std::to_string(waited) + " ms");
     check(played_mission == 1, "START played the campaign's first mission, got " + std::to_string(played_mission));
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
@@ -248,6 +300,7 @@ void check_run()
         _exit(45);
     game_sleep_until = menu_script;
     gui_play_sample_fn = record_sample;
+    gui_sample_playing_fn = quit_sample_never_ends;
     std::atexit(check_run);
     char arg0[] = "korvath", a1[] = "-W", a2[] = "-q";
     char *argv[] = {arg0, a1, a2, nullptr};
