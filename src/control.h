@@ -371,3 +371,5 @@ void process_view_inputs(s32 thing);
 void compute_scanner_zoom();
 void prepare_mouse_on_map();
 void process_engine_unk3();
+// The engine option keys of the mission view (stand-in).
+void get_engine_inputs();

@@ -135,6 +135,7 @@ struct InGame {
     s32 CashAtStart;
     s32 Expenditure;
     s16 UserZoom;      // the view zoom target
+    u16 TrackAngle;    // the camera angle asked for (2048 steps), 0 none
 };
 
 extern InGame ingame;

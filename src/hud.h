@@ -47,3 +47,9 @@ void player_chat_clear(void);
 // player's name under the mouse.
 void draw_hud(s32 thing);
 void draw_engine_net_text();
+// --- Needed by the mission view's input: the scanner zoom and the camera
+// tracking.
+void SCANNER_set_zoom(s32 zoom);
+void move_camera(s32 x, s32 y, s32 z);
+void track_player(s16 thing);
+void track_angle(void);

@@ -3,6 +3,8 @@
 // effects end when their timer runs out so that the pools do not fill up.
 #include "weapon.h"
 
+#include "engincam.h"
+
 #include <cstdio>
 
 #include "dirs.h"
@@ -365,3 +367,12 @@ void do_weapon_quantities_net_to_player(Thing *p_person) { (void)p_person; }
 void player_agent_set_weapon_quantities_proper(Thing *p_person) { (void)p_person; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
+// --- Needed by the mission view's input: the zoom of a weapon's range in
+// blocks; no craters are made yet.
+s32 get_weapon_zoom_min(u8 weapon)
+{
+    if (weapon == 0 || weapon >= WEAPON_DEFS_COUNT)
+        return user_zoom_min;
+    return get_zoom_from_range_bloks(weapon_defs[weapon].RangeBlocks);
+}
+void process_map_craters() {}

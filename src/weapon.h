@@ -147,3 +147,7 @@ void do_weapon_quantities_net_to_player(Thing *p_person);
 void player_agent_set_weapon_quantities_proper(Thing *p_person);
 // --- Needed by the mission view's frame: enlists the flying debris faces.
 void draw_explode();
+// --- Needed by the mission view's input: the zoom that shows a weapon kind's
+// range, and the craters of the map.
+s32 get_weapon_zoom_min(u8 weapon);
+void process_map_craters();
