@@ -31,10 +31,10 @@ static s32 track_y(s32 target)
 static s32 gamekey_held(u16 gkey) { return is_gamekey_pressed(gkey) ? 1 : 0; }
 static s32 gamekey_kbd_held(u16 gkey) { return is_gamekey_kbd_pressed(gkey) ? 1 : 0; }
 
-// The ground height in map units; 0 off the map.
+// The ground height in fine units; 0 off the map and before a map is set up.
 static s32 ground_alt(s32 x, s32 z)
 {
-    if (x < 0 || z < 0 || x > VIEW_MAP_COORD_MAX || z > VIEW_MAP_COORD_MAX)
+    if (game_my_big_map == nullptr || x < 0 || z < 0 || x > VIEW_MAP_COORD_MAX || z > VIEW_MAP_COORD_MAX)
         return 0;
     return alt_at_point((s16)x, (s16)z);
 }
