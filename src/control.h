@@ -327,8 +327,8 @@ s16 process_packet(u8 plyr, s32 slot);
 void net_player_leave(u8 plyr);
 
 // --- Needed by the display glue.
-// Control mode of a player's current local user (1 mouse; 17 blocks the view
-// keys in network games).
+// The panel mode byte of the player's mouse user: 17 while a chat line is
+// typed, which blocks the view keys in network games.
 u16 get_player_control_mode(u8 plyr);
 
 // --- Later parts of player control and the network (stand-ins).
