@@ -329,8 +329,8 @@ s16 process_packet(u8 plyr, s32 slot);
 void net_player_leave(u8 plyr);
 
 // --- Needed by the display glue.
-// Control mode of a player's current local user (1 mouse; 17 blocks the view
-// keys in network games).
+// The panel mode byte of the player's mouse user: 17 while a chat line is
+// typed, which blocks the view keys in network games.
 u16 get_player_control_mode(u8 plyr);
 
 // --- Later parts of player control and the network (stand-ins).
@@ -370,9 +370,7 @@ void compute_scanner_zoom();
 void prepare_mouse_on_map();
 void process_engine_unk3();
 
-// --- Needed by the menu loop: the control modes of a new front end, and the
-// network system's steps around it.
-void players_init_default_control_mode(void);
+// --- Needed by the menu loop: the network system's steps around it.
 void net_system_init0(void);
 void net_system_init2(void);
 void net_system_reset(void);
@@ -380,3 +378,5 @@ void net_unkn_func_33(void);
 u8 LqNetworkSessionNumberPlayers(void);
 void net_players_copy_equip_and_cryo_now(void);
 TqBool net_service_serves_many_clients(void);
+// The engine option keys of the mission view (stand-in).
+void get_engine_inputs();

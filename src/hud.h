@@ -47,3 +47,5 @@ void player_chat_clear(void);
 // player's name under the mouse.
 void draw_hud(s32 thing);
 void draw_engine_net_text();
+// --- Needed by the mission view's input: the scanner zoom.
+void SCANNER_set_zoom(s32 zoom);

@@ -39,6 +39,7 @@
 #include "renderer.h"
 #include "research.h"
 #include "sound.h"
+#include "user_input.h"
 
 u8 screentype;
 u8 old_screentype;

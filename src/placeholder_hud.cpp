@@ -1,6 +1,7 @@
 // Stand-in for the in-game interface until its modules are written: it does
 // nothing.
 #include "hud.h"
+#include "game.h"
 
 #include "lqdraw.h"
 #include "lqlog.h"
@@ -61,3 +62,13 @@ void player_chat_clear(void) {}
 // --- Needed by the mission view's frame: no HUD is drawn yet.
 void draw_hud(s32 thing) { (void)thing; }
 void draw_engine_net_text() {}
+// --- Needed by the mission view's input. The scanner zoom is kept within
+// its bounds; the camera does not follow anything yet.
+void SCANNER_set_zoom(s32 zoom)
+{
+    if (zoom < 8)
+        zoom = 8;
+    if (zoom > 556)
+        zoom = 556;
+    ingame.Scanner.Zoom = zoom;
+}

@@ -315,3 +315,11 @@ void process_wander(Thing *p_person)
     if (conditional_command_state_true((u16)u.ComCur, p_person))
         p_person->State = NONE_STATE;
 }
+
+// Its vehicle reference names a vehicle and it stands on it.
+TqBool person_is_standing_on_vehicle(Thing *p_person)
+{
+    const s16 vehicle = p_person->U.UPerson.Vehicle;
+    return vehicle > 0 && vehicle < THINGS_LIMIT && (p_person->Flag & PF_ON_VEHICLE) != 0
+        && things[vehicle].Type == TT_VEHICLE;
+}

@@ -67,3 +67,5 @@ TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z)
     (void)p_vehicle, (void)x, (void)z;
     return false;
 }
+// --- Needed by the mission view's frame: no mech walks yet.
+void mech_gameturn_reinit() {}

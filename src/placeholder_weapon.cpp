@@ -3,6 +3,8 @@
 // effects end when their timer runs out so that the pools do not fill up.
 #include "weapon.h"
 
+#include "engincam.h"
+
 #include <cstdio>
 
 #include "control.h"
@@ -199,3 +201,5 @@ void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
+// --- Needed by the mission view's input: no craters are made yet.
+void process_map_craters() {}

@@ -226,3 +226,5 @@ void swoosh_veh(Thing *p_vehicle);
 // --- Needed by the people goto orders: sends a vehicle towards a map point;
 // false when it refuses.
 TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
+// --- Needed by the mission view's frame: the mechs' per-turn set-up.
+void mech_gameturn_reinit();

@@ -277,3 +277,5 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype);
 void do_weapon_quantities_player_to_net(Thing *p_person);
 void do_weapon_quantities_cryo_to_player(Thing *p_person);
 void do_weapon_quantities_max_to_player(Thing *p_person);
+// --- Needed by the mission view's input: the craters of the map.
+void process_map_craters();

@@ -21,6 +21,9 @@ namespace {
 // $1 the game, $2 the installation, $3 where the picture goes, $4 seconds to
 // the picture (counted from the log line KV_SHOT_AFTER_LOG when it is set),
 // $5 $6 the click (none when $5 is negative), then the game's arguments.
+// With KV_HOLD_KEYS set, the pointer is centred in the window before the
+// picture, and the keys are then held for KV_HOLD_S seconds and a second
+// picture, shot2.ppm, taken while they are down.
 const char *const xvfb_script = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
@@ -48,9 +51,21 @@ echo "window $win"
 if [ -n "$KV_SHOT_AFTER_LOG" ]; then
   for _ in $(seq 300); do grep -q "$KV_SHOT_AFTER_LOG" "$sample/error.log" 2>/dev/null && break; sleep 0.1; done
 fi
+if [ -n "$KV_HOLD_KEYS" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+  xdotool windowfocus --sync "$win" 2>/dev/null
+fi
 sleep "$wait_s"
 echo "picture"
 xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
+if [ -n "$KV_HOLD_KEYS" ]; then
+  xdotool keydown $KV_HOLD_KEYS
+  sleep "$KV_HOLD_S"
+  xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot2.ppm" 2>/dev/null
+  xdotool keyup $KV_HOLD_KEYS
+  echo "held"
+fi
 if [ "$cx" -ge 0 ]; then
   xdotool mousemove --window "$win" "$cx" "$cy"
   sleep 0.5
@@ -79,6 +94,20 @@ XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_di
         std::to_string(click_x), std::to_string(click_y)};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult r = run_program("/bin/sh", argv, sample, {"KV_SHOT_AFTER_LOG=" + after_log}, 0, 90000);
+    return XvfbRun{r.out, r.timed_out};
+}
+
+XvfbRun run_game_under_xvfb_holding_keys(const std::string &sample, const std::string &out_dir,
+    const std::vector<std::string> &args, double shot_after_s, const std::string &keys, double hold_s,
+    const std::string &after_log)
+{
+    char wait_s[32], hold[32];
+    std::snprintf(wait_s, sizeof(wait_s), "%.2f", shot_after_s);
+    std::snprintf(hold, sizeof(hold), "%.2f", hold_s);
+    std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s, "-1", "-1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessResult r = run_program("/bin/sh", argv, sample,
+        {"KV_SHOT_AFTER_LOG=" + after_log, "KV_HOLD_KEYS=" + keys, std::string("KV_HOLD_S=") + hold}, 0, 90000);
     return XvfbRun{r.out, r.timed_out};
 }
 

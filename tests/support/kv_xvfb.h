@@ -22,6 +22,14 @@ XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_di
     const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y,
     const std::string &after_log = std::string());
 
+// As above without a click: the pointer is centred in the window before the
+// picture; then the keys (xdotool key names, space-separated) are held for
+// `hold_s` seconds and a second picture, `out_dir`/shot2.ppm, is taken while
+// they are down.
+XvfbRun run_game_under_xvfb_holding_keys(const std::string &sample, const std::string &out_dir,
+    const std::vector<std::string> &args, double shot_after_s, const std::string &keys, double hold_s,
+    const std::string &after_log = std::string());
+
 struct Picture {
     int w = 0, h = 0;
     std::vector<int> rgb;
