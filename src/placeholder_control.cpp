@@ -17,11 +17,20 @@ u8 local_player_no;
 // has ended and its end-delay word asks for it, the countdown runs, fading
 // its last 29 turns, and at 0 the mission is closed. When recording, the
 // turn's orders are written last.
+// The keys of a replay: for now the view moves; no abort key and no jump
+// to an agent yet.
+static void input_packet_playback()
+{
+    do_scroll_map();
+    do_rotate_map();
+}
+
 void load_packet()
 {
     const u8 plyr = local_player_no % PLAYERS_LIMIT;
     if (PacketRecord_IsPlayback()) {
         PacketRecord_Read(&packets[plyr], players[plyr].DoubleMode);
+        input_packet_playback();
         ingame.CurrentMissionState = (u16)test_missions(0);
         return;
     }
