@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conf_reader.h"
 #include "confini.h"
 #include "dirs.h"
 #include "lqfile.h"
@@ -202,31 +203,12 @@ constexpr TqNamedEnum cybmods_conf_mod_cmds[] = {
     {nullptr, 0},
 };
 
-struct CybmodsConfReader {
-    const char *fname;
-    TqIniParser parser;
-
-    unsigned long line() const { return (unsigned long)parser.LineNum; }
-
-    void warn_unrecognized()
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Unrecognized command.\n", "read_cybmods_conf_file", fname, line());
-    }
-
-    void warn_could_not_read(const TqNamedEnum *table, s32 cmd)
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Could not read \"%s\" command parameter.\n", "read_cybmods_conf_file",
-            fname, line(), LqNamedEnumGetName(table, cmd));
-    }
-
+struct CybmodsConfReader : ConfFileReader {
     // The number of mod sections, or -1 without a [common] section.
     s32 read_common()
     {
-        if (LqIniFindSection(&parser, "common") != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n",
-                "read_cybmods_conf_file", fname, line(), "common");
+        if (!find_common_section())
             return -1;
-        }
         s32 count = 0;
         for (;;) {
             s32 cmd = LqIniRecognizeKey(&parser, cybmods_conf_common_cmds);
@@ -309,15 +291,7 @@ struct CybmodsConfReader {
         for (s32 n = 0; n < count; n++)
             read_mod(n);
         LqIniParseEnd(&parser);
-        s32 k = 0;
-        for (s32 mod = 1; mod < count; mod++) {
-            if (mod_defs_a[mod][0] == '\0')
-                continue;
-            mod_names[k].name = mod_defs_a[mod];
-            mod_names[k].num = mod;
-            k++;
-        }
-        mod_names[k] = TqNamedEnum{nullptr, 0};
+        conf_fill_named_list(mod_names, mod_defs_a, count);
     }
 };
 
@@ -337,7 +311,7 @@ void read_cybmods_conf_text(const char *fname, const char *text, s32 len)
         len = 0;
     if (len > CYBMODS_CONF_MAX_LEN)
         len = CYBMODS_CONF_MAX_LEN;
-    CybmodsConfReader reader{fname, {}};
+    CybmodsConfReader reader{{"read_cybmods_conf_file", fname, {}}};
     reader.run(text != nullptr ? text : "", len);
 }
 

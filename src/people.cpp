@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conf_reader.h"
 #include "command.h"
 #include "control.h"
 #include "cybmods.h"
@@ -173,30 +174,12 @@ inline TqBool person_turn_of(const Thing *p_person, u32 period_mask)
     return (((u32)(s32)p_person->SelfIndex + gameturn) & period_mask) == 0;
 }
 
-struct PeopleConfReader {
-    const char *fname;
-    TqIniParser parser;
-
-    unsigned long line() const { return (unsigned long)parser.LineNum; }
-
-    void warn_unrecognized()
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Unrecognized command.\n", "read_people_conf_file", fname, line());
-    }
-    void warn_could_not_read(const TqNamedEnum *table, s32 cmd)
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Could not read \"%s\" command parameter.\n", "read_people_conf_file",
-            fname, line(), LqNamedEnumGetName(table, cmd));
-    }
-
+struct PeopleConfReader : ConfFileReader {
     // The [common] section: the number of person sections, -1 when absent.
     s32 read_common()
     {
-        if (LqIniFindSection(&parser, "common") != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n",
-                "read_people_conf_file", fname, line(), "common");
+        if (!find_common_section())
             return -1;
-        }
         s32 count = 0;
         for (;;) {
             s32 cmd = LqIniRecognizeKey(&parser, people_conf_common_cmds);
@@ -269,16 +252,7 @@ struct PeopleConfReader {
         for (s32 n = 0; n < count; n++)
             read_person(n);
         LqIniParseEnd(&parser);
-        s32 k = 0;
-        for (s32 ptype = 1; ptype < count; ptype++) {
-            if (peep_type_stats_a[ptype][0] == '\0')
-                continue;
-            peep_names[k].name = peep_type_stats_a[ptype];
-            peep_names[k].num = ptype;
-            k++;
-        }
-        peep_names[k].name = nullptr;
-        peep_names[k].num = 0;
+        conf_fill_named_list(peep_names, peep_type_stats_a, count);
     }
 };
 
@@ -300,7 +274,7 @@ void read_people_conf_text(const char *fname, const char *text, s32 len)
         len = 0;
     if (len > PEOPLE_CONF_MAX_LEN)
         len = PEOPLE_CONF_MAX_LEN;
-    PeopleConfReader reader{fname, {}};
+    PeopleConfReader reader{{"read_people_conf_file", fname, {}}};
     reader.run(text != nullptr ? text : "", len);
 }
 

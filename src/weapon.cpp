@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "conf_reader.h"
 #include "campaign.h"
 #include "confini.h"
 #include "control.h"
@@ -163,21 +164,7 @@ void weapon_def_store(WeaponDef *p_def, s32 cmd, s32 k)
     }
 }
 
-struct WeaponsConfReader {
-    const char *fname;
-    TqIniParser parser;
-
-    unsigned long line() const { return (unsigned long)parser.LineNum; }
-
-    void warn_unrecognized()
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Unrecognized command.\n", WEAPONS_CONF_FUNC, fname, line());
-    }
-    void warn_could_not_read(const TqNamedEnum *table, s32 cmd)
-    {
-        LqWarnLog("KRVN: %s: %s(line %lu): Could not read \"%s\" command parameter.\n", WEAPONS_CONF_FUNC, fname,
-            line(), LqNamedEnumGetName(table, cmd));
-    }
+struct WeaponsConfReader : ConfFileReader {
     void warn_outranged(s32 cmd)
     {
         LqWarnLog("KRVN: %s: %s(line %lu): Outranged value of \"%s\" command parameter.\n", WEAPONS_CONF_FUNC, fname,
@@ -187,11 +174,8 @@ struct WeaponsConfReader {
     // The [common] section: the number of weapon sections, -1 when absent.
     s32 read_common()
     {
-        if (LqIniFindSection(&parser, "common") != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n", WEAPONS_CONF_FUNC,
-                fname, line(), "common");
+        if (!find_common_section())
             return -1;
-        }
         u8 count = 0;
         for (;;) {
             s32 cmd = LqIniRecognizeKey(&parser, weapons_conf_common_cmds);
@@ -278,16 +262,7 @@ struct WeaponsConfReader {
             read_weapon(wtype);
         LqIniParseEnd(&parser);
         // Kind 0 names no weapon and never enters the list.
-        s32 k = 0;
-        for (s32 wtype = 1; wtype < count; wtype++) {
-            if (weapon_defs_a[wtype][0] == '\0')
-                continue;
-            weapon_names[k].name = weapon_defs_a[wtype];
-            weapon_names[k].num = wtype;
-            k++;
-        }
-        weapon_names[k].name = nullptr;
-        weapon_names[k].num = 0;
+        conf_fill_named_list(weapon_names, weapon_defs_a, count);
     }
 };
 
@@ -312,7 +287,7 @@ void read_weapons_conf_text(const char *fname, const char *text, s32 len)
         len = 0;
     if (len > WEAPONS_CONF_MAX_LEN)
         len = WEAPONS_CONF_MAX_LEN;
-    WeaponsConfReader reader{fname, {}};
+    WeaponsConfReader reader{{WEAPONS_CONF_FUNC, fname, {}}};
     reader.run(text != nullptr ? text : "", len);
 }
 

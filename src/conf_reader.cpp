@@ -1,0 +1,23 @@
+#include "conf_reader.h"
+
+#include "lqlog.h"
+
+void ConfFileReader::warn_unrecognized() const
+{
+    LqWarnLog("KRVN: %s: %s(line %lu): Unrecognized command.\n", func, fname, line());
+}
+
+void ConfFileReader::warn_could_not_read(const TqNamedEnum *table, s32 cmd) const
+{
+    LqWarnLog("KRVN: %s: %s(line %lu): Could not read \"%s\" command parameter.\n", func, fname, line(),
+        LqNamedEnumGetName(table, cmd));
+}
+
+TqBool ConfFileReader::find_common_section()
+{
+    if (LqIniFindSection(&parser, "common") == 1)
+        return true;
+    LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n", func, fname, line(),
+        "common");
+    return false;
+}
