@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz_installation.h"
 #include "fx_sprite.h"
 #include "game.h"
 #include "game_sprts.h"
@@ -21,43 +22,6 @@
 namespace {
 
 constexpr int HUD_SPRITES = 20;
-
-char installation[] = "/tmp/kvfuzzhudXXXXXX";
-
-void remove_installation()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(installation, ec);
-}
-
-bool enter_installation()
-{
-    static bool ready = [] {
-        if (mkdtemp(installation) == nullptr)
-            return false;
-        std::atexit(remove_installation);
-        std::error_code ec;
-        std::filesystem::create_directories(std::string(installation) + "/conf", ec);
-        return !ec;
-    }();
-    return ready;
-}
-
-struct InInstallation {
-    std::filesystem::path previous;
-    bool entered = false;
-    InInstallation()
-    {
-        std::error_code ec;
-        previous = std::filesystem::current_path(ec);
-        entered = !ec && chdir(installation) == 0;
-    }
-    ~InInstallation()
-    {
-        if (entered && chdir(previous.c_str()) != 0)
-            __builtin_trap();
-    }
-};
 
 // A small HUD set of sprites of several sizes, sprite 14 among them.
 void use_small_hud_set()
@@ -94,9 +58,9 @@ void check_layout()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (!enter_installation())
+    if (!fuzz_installation::ready())
         return 0;
-    InInstallation inside;
+    fuzz_installation::Inside inside;
     if (!inside.entered)
         return 0;
     use_small_hud_set();

@@ -13,49 +13,11 @@
 
 #include "cybmods.h"
 #include "engincam.h"
+#include "fuzz_installation.h"
 #include "hud.h"
 #include "rules.h"
 
 namespace {
-
-char installation[] = "/tmp/kvfuzzrulesXXXXXX";
-
-void remove_installation()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(installation, ec);
-}
-
-bool enter_installation()
-{
-    static bool ready = [] {
-        if (mkdtemp(installation) == nullptr)
-            return false;
-        std::atexit(remove_installation);
-        std::error_code ec;
-        std::filesystem::create_directories(std::string(installation) + "/conf", ec);
-        return !ec;
-    }();
-    return ready;
-}
-
-// The reader runs inside the installation; the fuzzer's own relative paths
-// need the working directory back afterwards.
-struct InInstallation {
-    std::filesystem::path previous;
-    bool entered = false;
-    InInstallation()
-    {
-        std::error_code ec;
-        previous = std::filesystem::current_path(ec);
-        entered = !ec && chdir(installation) == 0;
-    }
-    ~InInstallation()
-    {
-        if (entered && chdir(previous.c_str()) != 0)
-            __builtin_trap();
-    }
-};
 
 void check_rules()
 {
@@ -89,9 +51,9 @@ void check_mods()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || !enter_installation())
+    if (size == 0 || !fuzz_installation::ready())
         return 0;
-    InInstallation inside;
+    fuzz_installation::Inside inside;
     if (!inside.entered)
         return 0;
     const bool mods = data[0] & 1;
