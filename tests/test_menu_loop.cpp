@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "gameloop.h"
 #include "guiboxes.h"
 #include "kv_process.h"
+#include "level.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
@@ -139,6 +141,11 @@ u32 idle_frames_on_main;
 std::vector<u16> samples;
 std::vector<std::string> failures;
 bool saw_first_entry;
+// Menu frames spent beyond the script's own before START, and the turn
+// checksums of the mission played, written beside the installation.
+int extra_menu_frames;
+std::vector<u32> mission_sums;
+std::string sums_path;
 int redraw_before;
 s64 quit_asked_at;
 
@@ -210,7 +217,7 @@ void menu_script(s64)
             check(redraw_screen_flag == 0 && count_samples(SMP_FE_REDRAW) == redraw_before + 1,
                 "the redraw ran once the editing ended");
         // Past the idle limit the intro plays and the menus start again.
-        if (idle_frames_on_main > 1150) {
+        if (idle_frames_on_main > 1150 + extra_menu_frames) {
             check(count_samples(SMP_FE_BACKGROUND) == 2, "the intro's return enters the menus again");
             phase = Phase::ClickStart;
             phase_turn = 0;
@@ -237,6 +244,8 @@ void menu_script(s64)
         }
         break;
     case Phase::InMission:
+        if (ingame.DisplayMode == DpM_ENGINEPLY)
+            mission_sums.push_back(ingame.TurnChecksum);
         if (ingame.DisplayMode == DpM_MENUS) {
             phase = Phase::Back;
             phase_turn = 0;
@@ -284,6 +293,11 @@ void check_run()
     check(played_mission == 1, "START played the campaign's first mission, got " + std::to_string(played_mission));
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
+    if (FILE *f = std::fopen(sums_path.c_str(), "w")) {
+        for (u32 sum : mission_sums)
+            std::fprintf(f, "%u\n", sum);
+        std::fclose(f);
+    }
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
     std::fprintf(stderr, failures.empty() ? "MENU RUN CHECKS PASSED\n" : "MENU RUN CHECKS FAILED\n");
@@ -291,8 +305,16 @@ void check_run()
     _exit(failures.empty() ? 0 : 1);
 }
 
-[[noreturn]] void run_menus(const std::string &dir)
+u32 fixed_seed()
 {
+    return 0x5EED;
+}
+
+[[noreturn]] void run_menus(const std::string &dir, int extra_frames)
+{
+    extra_menu_frames = extra_frames;
+    sums_path = dir + "/mission_sums.txt";
+    game_time_of_day_seed = fixed_seed;
     setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
@@ -308,13 +330,25 @@ void check_run()
     std::exit(0);
 }
 
+std::string mission_sums_of_run(int extra_frames)
+{
+    std::string dir = make_temp_dir("menu_loop");
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(run_menus(dir, extra_frames), ::testing::ExitedWithCode(0), "MENU RUN CHECKS PASSED");
+    std::string sums = read_text_file(dir + "/mission_sums.txt");
+    std::filesystem::remove_all(dir);
+    return sums;
+}
+
+// With the seed fixed, the mission's turns do not depend on how long the
+// menus ran before it.
 TEST(MenuLoop, StartPlaysTheFirstMissionAndComesBackToTheMenus)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
-    std::string dir = make_temp_dir("menu_loop");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    EXPECT_EXIT(run_menus(dir), ::testing::ExitedWithCode(0), "MENU RUN CHECKS PASSED");
-    std::filesystem::remove_all(dir);
+    const std::string a = mission_sums_of_run(0);
+    const std::string b = mission_sums_of_run(37);
+    EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
+    EXPECT_EQ(a, b);
 }
 
 } // namespace
