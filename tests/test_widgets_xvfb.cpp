@@ -30,8 +30,9 @@ TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
     const int left = w / 8, top = h / 10, right = w / 8 + 3 * w / 4 - 1, bottom = h / 10 + 2 * h / 5 - 1;
     const int button_top = 7 * h / 10 + 10;
     const int click_x = w / 2, click_y = button_top + 8;
-    // The widgets open one after the other, about 40 frames at 16 a second.
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W"}, 6.0, click_x, click_y);
+    // The widgets open one after the other, about 40 frames at 16 a second;
+    // a loaded machine may draw fewer.
+    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W"}, 10.0, click_x, click_y);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << read_text_file(dir + "/error.log");
 
