@@ -363,7 +363,7 @@ TEST_F(Enlist, PlainLines)
     // A line 50 long towards (300, 0, 400).
     p = enlist_draw_mapwho_vect_len(0, 0, 100, 300, 0, 500, 50, 7);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->X2, 320 + 30 / 8);
+    EXPECT_EQ((s32)p->X2, 320 + 30 / 8);
     const auto items = enlisted();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].Kind, DrIT_LINE);
@@ -413,12 +413,12 @@ TEST_F(Enlist, WobbleSegmentsFollowTheScriptedGenerator)
     // Segment 1 ends at the straight point (110, 100) moved by
     // (r & 15) * 128 - 1024 in 1/128 pixel on each axis.
     auto end = [](s32 base, u16 v) { return ((base << 7) + (s32)(v & 15) * 128 - 1024) >> 7; };
-    EXPECT_EQ(lines[0].X1, 100);
-    EXPECT_EQ(lines[0].X2, end(110, r[0]));
-    EXPECT_EQ(lines[0].Y2, end(100, r[1]));
-    EXPECT_EQ(lines[1].X1, lines[0].X2);
-    EXPECT_EQ(lines[1].X2, end(120, r[2]));
-    EXPECT_EQ(lines[1].Y2, end(100, r[3]));
+    EXPECT_EQ(+lines[0].X1, 100);
+    EXPECT_EQ(+lines[0].X2, end(110, r[0]));
+    EXPECT_EQ(+lines[0].Y2, end(100, r[1]));
+    EXPECT_EQ(+lines[1].X1, +lines[0].X2);
+    EXPECT_EQ(+lines[1].X2, end(120, r[2]));
+    EXPECT_EQ(+lines[1].Y2, end(100, r[3]));
     // Blue, a shade running with the segment and its start, thick.
     EXPECT_EQ(lines[0].Col, 44);
     EXPECT_EQ(lines[0].Shade, ((1 + (100 << 7) + 5) & 31) | 32);
@@ -436,14 +436,14 @@ TEST_F(Enlist, ZigzagMiddleSegmentsStayPut)
     ASSERT_EQ(enlist_draw_wobble_line(100, 100, 0, 120, 100, 0, 105, 0, true), 4);
     // Segment 1 starts at the zig_zag offsets of its start.
     const s32 off_x = (((zig_zag[100 & 31] << 7) & 0x380) - 512) >> 7;
-    EXPECT_EQ(lines[0].X1, 100 + off_x);
+    EXPECT_EQ(+lines[0].X1, 100 + off_x);
     for (int i = 1; i < 3; i++) {
-        EXPECT_EQ(lines[i].X1, lines[i].X2) << i;
-        EXPECT_EQ(lines[i].Y1, lines[i].Y2) << i;
-        EXPECT_EQ(lines[i].X1, lines[0].X2) << i;
+        EXPECT_EQ(+lines[i].X1, +lines[i].X2) << i;
+        EXPECT_EQ(+lines[i].Y1, +lines[i].Y2) << i;
+        EXPECT_EQ(+lines[i].X1, +lines[0].X2) << i;
     }
     const s32 end_x = ((120 << 7) + ((zig_zag[120 & 31] << 7) & 0x380) - 512) >> 7;
-    EXPECT_EQ(lines[3].X2, end_x);
+    EXPECT_EQ(+lines[3].X2, end_x);
 }
 
 TEST_F(Enlist, WobbleSegmentsOffTheScreenAreNotEnlisted)
@@ -491,8 +491,8 @@ TEST_F(Enlist, PlasmaSparks)
         EXPECT_EQ(it.Depth, 3000 - 1024 + 12000);
     }
     for (u16 i = 0; i < next_sort_line; i++) {
-        EXPECT_GE(lines[i].X1, 100 - 8);
-        EXPECT_LE(lines[i].X1, 200 + 8);
+        EXPECT_GE(+lines[i].X1, 100 - 8);
+        EXPECT_LE(+lines[i].X1, 200 + 8);
         EXPECT_EQ(lines[i].Flags, 1);
     }
     lqSeed_ps = seed;
@@ -530,15 +530,15 @@ TEST_F(Enlist, LaserBelowThirtyPixelsIsOneSegment)
     EXPECT_EQ(items[1].Kind, DrIT_SPECIAL_FACE4);
     EXPECT_EQ(items[1].Depth, items[0].Depth);
     // The core is inset by 7/16 of the step at both ends.
-    EXPECT_EQ(lines[0].X1, ((300 << 8) + 20 * 256 * 7 / 16) >> 8);
-    EXPECT_EQ(lines[0].X2, ((320 << 8) - 20 * 256 * 7 / 16) >> 8);
+    EXPECT_EQ(+lines[0].X1, ((300 << 8) + 20 * 256 * 7 / 16) >> 8);
+    EXPECT_EQ(+lines[0].X2, ((320 << 8) - 20 * 256 * 7 / 16) >> 8);
     EXPECT_EQ(lines[0].Col, 9);
     const ObjectFace4 &f = w.special4[items[1].Child];
     EXPECT_EQ(f.DrawMode, VEC_MODE_GHOST_COLOUR_REV);
     EXPECT_EQ(f.Colour, 9);
     // Width 2 across a horizontal line: two pixels above and below it.
     EXPECT_EQ(std::abs(w.spoints[f.PointNo[0]].Y - w.spoints[f.PointNo[1]].Y), 4);
-    EXPECT_EQ(w.spoints[f.PointNo[0]].X, lines[0].X1);
+    EXPECT_EQ(w.spoints[f.PointNo[0]].X, +lines[0].X1);
 }
 
 TEST_F(Enlist, LaserSegmentsMakeOneStrip)

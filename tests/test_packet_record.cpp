@@ -274,7 +274,7 @@ TEST_F(PacketRecordTest, PlaybackRestoresLobbyStateAndTurns)
     EXPECT_EQ(PacketRecord_OpenRead(), 1);
     packet_read_whole_player_init();
     for (int a = 0; a < 4; a++) {
-        EXPECT_EQ(players[0].AgentWeapons[a], 0x01020300u + a);
+        EXPECT_EQ(+players[0].AgentWeapons[a], 0x01020300u + a);
         EXPECT_EQ(cryo_agents.Weapons[a], 0x01020300u + a);
         EXPECT_EQ(players[0].AgentMods[a], 0x0A00 + a);
         for (int k = 0; k < 5; k++) {
@@ -548,18 +548,18 @@ TEST_F(PacketRecordTest, EquipmentAndTeamMaskRules)
     weapons_record(1, 0x77);
     net_player_action_execute(1, 0);
     for (const Player &p : players)
-        EXPECT_EQ(p.AgentWeapons[0], 0u) << "a non-host's record changes nothing";
+        EXPECT_EQ((u32)+p.AgentWeapons[0], 0u) << "a non-host's record changes nothing";
     EXPECT_EQ(cryo_agents.Weapons[0], 0u);
     weapons_record(0, 0x55);
     net_player_action_execute(0, 2);
-    EXPECT_EQ(players[0].AgentWeapons[0], 0x55u);
-    EXPECT_EQ(players[2].AgentWeapons[0], 0x55u);
-    EXPECT_EQ(players[1].AgentWeapons[0], 0u) << "a player without a name is left";
+    EXPECT_EQ(+players[0].AgentWeapons[0], 0x55u);
+    EXPECT_EQ(+players[2].AgentWeapons[0], 0x55u);
+    EXPECT_EQ(+players[1].AgentWeapons[0], 0u) << "a player without a name is left";
     EXPECT_EQ(cryo_agents.Weapons[0], 0x55u);
     net_game_play_flags = 0;
     weapons_record(3, 0x33);
     net_player_action_execute(3, 0);
-    EXPECT_EQ(players[3].AgentWeapons[0], 0x33u);
+    EXPECT_EQ(+players[3].AgentWeapons[0], 0x33u);
     EXPECT_EQ(cryo_agents.Weapons[0], 0x55u) << "without shared equipment the roster stays";
 
     struct Case {

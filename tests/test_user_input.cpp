@@ -117,7 +117,7 @@ TEST_F(UserInputTest, ControlModeWordAndLatches)
     players_init_default_control_mode();
     for (u8 p = 0; p < PLAYERS_LIMIT; p++) {
         EXPECT_EQ(players[p].UserInputs[0].ControlMode, UInpCtr_MOUSE);
-        EXPECT_EQ(players[p].UserInputs[3].Bits, 0xFFFFu);  // the direction stays
+        EXPECT_EQ((u32)players[p].UserInputs[3].Bits, 0xFFFFu);  // the direction stays
     }
     EXPECT_EQ(players[3].SendArmed[2], 0);
     EXPECT_EQ(players[3].SendStep[2], 0);
@@ -424,7 +424,7 @@ TEST_F(UserInputTest, NoAgentOrShiftSendsNone)
         EXPECT_EQ(input_user_control_agent(0, 1), 1);
         EXPECT_EQ(packets[0].Actions[1].Code, PAct_NONE);
         EXPECT_EQ(packets[0].Actions[1].Data, 0);
-        EXPECT_EQ(in(1).Bits, bits);
+        EXPECT_EQ(+in(1).Bits, bits);
     }
     // Shift with Ctrl is not Shift alone.
     lqShift = KMod_SHIFT | KMod_CONTROL;

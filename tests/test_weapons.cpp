@@ -133,13 +133,13 @@ TEST_F(Weapons, BuiltInTableIsWhatTheSampleFileWrites)
         u16 flags = (kind == 0 || kind == 14 || kind == 19 || kind == 23 || kind >= 31) ? 0x00 : 0x10;
         if (kind == 3 || kind == 4)
             flags = 0x13;
-        EXPECT_EQ(weapon_defs[kind].Flags, flags) << kind;
+        EXPECT_EQ((u16)+weapon_defs[kind].Flags, flags) << kind;
         EXPECT_EQ(weapon_is_sold_in_shop((u16)kind), flags != 0) << kind;
     }
     EXPECT_FALSE(weapon_is_sold_in_shop(33));
-    EXPECT_EQ(weapon_defs[20].Cost, -1);
-    EXPECT_EQ(weapon_defs[31].ResearchFunding, 10);
-    EXPECT_EQ(weapon_defs[32].ResearchPercentPerDay, 8);
+    EXPECT_EQ(+weapon_defs[20].Cost, -1);
+    EXPECT_EQ(+weapon_defs[31].ResearchFunding, 10);
+    EXPECT_EQ(+weapon_defs[32].ResearchPercentPerDay, 8);
     EXPECT_EQ(weapon_tech_level[14], 255);
     EXPECT_EQ(weapon_tech_level[20], 9);
     EXPECT_EQ(low_energy_alarm_level, 50);
@@ -176,12 +176,12 @@ TEST_F(Weapons, CorruptTexts)
     const Case cases[] = {
         {"no [common]", "[weapon1]\nName = SMG\nRangeBlocks = 3\n",
             warn(4, "Could not find \"[common]\" section, file skipped."), [] {
-                EXPECT_EQ(weapon_defs[1].RangeBlocks, 5);
+                EXPECT_EQ((s16)+weapon_defs[1].RangeBlocks, 5);
                 EXPECT_STREQ(weapon_codename(1), "");
                 EXPECT_EQ(weapon_names[0].name, nullptr);
             }},
         {"count 0", "[common]\nWeaponsCount = 0\n[weapon0]\nName = NONE\nHitDamage = 5\n", "", [] {
-             EXPECT_EQ(weapon_defs[0].HitDamage, 0);
+             EXPECT_EQ(+weapon_defs[0].HitDamage, 0);
              EXPECT_STREQ(weapon_codename(0), "");
              EXPECT_EQ(weapon_names[0].name, nullptr);
          }},
@@ -189,8 +189,8 @@ TEST_F(Weapons, CorruptTexts)
              EXPECT_STREQ(weapon_codename(0), "W0") << "weapon0's name is stored";
              EXPECT_STREQ(weapon_codename(2), "W2");
              EXPECT_STREQ(weapon_codename(3), "") << "weapon3 is not read";
-             EXPECT_EQ(weapon_defs[2].HitDamage, 7);
-             EXPECT_EQ(weapon_defs[3].HitDamage, 200);
+             EXPECT_EQ(+weapon_defs[2].HitDamage, 7);
+             EXPECT_EQ(+weapon_defs[3].HitDamage, 200);
              ASSERT_STREQ(weapon_names[0].name, "W1");
              EXPECT_EQ(weapon_names[0].num, 1);
              ASSERT_STREQ(weapon_names[1].name, "W2");
@@ -200,7 +200,7 @@ TEST_F(Weapons, CorruptTexts)
         {"count 34", sections(34, 34, "Weight = 3\n"),
             warn(2, "WeaponsCount 34 is above the 33 weapon kinds; only 33 are read."), [] {
                 EXPECT_STREQ(weapon_defs_a[32], "W32");
-                EXPECT_EQ(weapon_defs[32].Weight, 3);
+                EXPECT_EQ(+weapon_defs[32].Weight, 3);
                 EXPECT_STREQ(weapon_codename(32), "") << "above kind 31";
                 EXPECT_EQ(weapon_names[31].num, 32);
                 EXPECT_EQ(weapon_names[32].name, nullptr);
@@ -209,7 +209,7 @@ TEST_F(Weapons, CorruptTexts)
             warn(2, "WeaponsCount 255 is above the 33 weapon kinds; only 33 are read."),
             [] { EXPECT_EQ(weapon_names[31].num, 32); }},
         {"count 256: 0 in eight bits", sections(256, 33, "Weight = 3\n"), "", [] {
-             EXPECT_EQ(weapon_defs[1].Weight, 5);
+             EXPECT_EQ(+weapon_defs[1].Weight, 5);
              EXPECT_STREQ(weapon_codename(1), "");
              EXPECT_EQ(weapon_names[0].name, nullptr);
          }},
@@ -222,8 +222,8 @@ TEST_F(Weapons, CorruptTexts)
             warn(2, "Could not read \"WeaponsCount\" command parameter.")
                 + warn(5, "Could not read \"HitDamage\" command parameter."),
             [] {
-                EXPECT_EQ(weapon_defs[1].HitDamage, 50) << "the old value is kept";
-                EXPECT_EQ(weapon_defs[1].Accuracy, 32);
+                EXPECT_EQ(+weapon_defs[1].HitDamage, 50) << "the old value is kept";
+                EXPECT_EQ(+weapon_defs[1].Accuracy, 32);
             }},
         {"long and quoted names",
             "[common]\nWeaponsCount = 4\n[weapon1]\nName = ABCDEFGHIJKLMNOP\n[weapon2]\nName = \"Big Gun\"\n"
@@ -237,24 +237,24 @@ TEST_F(Weapons, CorruptTexts)
             }},
         {"missing sections", "[common]\nWeaponsCount = 3\n[weapon0]\nName = A\n[weapon2]\nName = C\nHitDamage = 9\n",
             warn(8, "Could not find \"[weapon1]\" section."), [] {
-                EXPECT_EQ(weapon_defs[1].HitDamage, 50);
-                EXPECT_EQ(weapon_defs[2].HitDamage, 9);
+                EXPECT_EQ(+weapon_defs[1].HitDamage, 50);
+                EXPECT_EQ(+weapon_defs[2].HitDamage, 9);
                 ASSERT_STREQ(weapon_names[0].name, "C");
                 EXPECT_EQ(weapon_names[1].name, nullptr);
             }},
         {"unknown keys",
             "[common]\nWeaponsCount = 2\nColour = red\n[weapon1]\nHair = long\nWeight = 7\n[weapon0]\nWeight = 8\n",
             warn(3, "Unrecognized command.") + warn(5, "Unrecognized command."),
-            [] { EXPECT_EQ(weapon_defs[1].Weight, 7); }},
+            [] { EXPECT_EQ(+weapon_defs[1].Weight, 7); }},
         {"categories 12, -1 and 11",
             "[common]\nWeaponsCount = 4\n[weapon1]\nCategory = 12\n[weapon2]\nCategory = -1\n[weapon3]\nCategory = 11\n"
             "[weapon0]\nWeight = 8\n",
             warn(4, "Outranged value of \"Category\" command parameter.")
                 + warn(6, "Outranged value of \"Category\" command parameter."),
             [] {
-                EXPECT_EQ(weapon_defs[1].Category, 11);
-                EXPECT_EQ(weapon_defs[2].Category, 11);
-                EXPECT_EQ(weapon_defs[3].Category, 11);
+                EXPECT_EQ(+weapon_defs[1].Category, 11);
+                EXPECT_EQ(+weapon_defs[2].Category, 11);
+                EXPECT_EQ(+weapon_defs[3].Category, 11);
             }},
         {"ranges -3, 28, 0 and 27",
             "[common]\nWeaponsCount = 5\n[weapon1]\nRangeBlocks = -3\n[weapon2]\nRangeBlocks = 28\n"
@@ -262,24 +262,24 @@ TEST_F(Weapons, CorruptTexts)
             warn(4, "Outranged value of \"RangeBlocks\" command parameter.")
                 + warn(6, "Outranged value of \"RangeBlocks\" command parameter."),
             [] {
-                EXPECT_EQ(weapon_defs[1].RangeBlocks, 27);
-                EXPECT_EQ(weapon_defs[2].RangeBlocks, 27);
-                EXPECT_EQ(weapon_defs[3].RangeBlocks, 0);
-                EXPECT_EQ(weapon_defs[4].RangeBlocks, 27);
+                EXPECT_EQ(+weapon_defs[1].RangeBlocks, 27);
+                EXPECT_EQ(+weapon_defs[2].RangeBlocks, 27);
+                EXPECT_EQ(+weapon_defs[3].RangeBlocks, 0);
+                EXPECT_EQ(+weapon_defs[4].RangeBlocks, 27);
             }},
         {"costs and field widths",
             "[common]\nWeaponsCount = 3\n[weapon1]\nCost = 4050\nResearchFunding = 99\nHitDamage = 70000\n"
             "Sprite = 300\nResearchPercentPerDay = 257\n[weapon2]\nCost = -150\nResearchFunding = -4050\n"
             "[weapon0]\nWeight = 8\n",
             "", [] {
-                EXPECT_EQ(weapon_defs[1].Cost, 40);
-                EXPECT_EQ(weapon_defs[1].ResearchFunding, 0);
-                EXPECT_EQ(weapon_defs[1].HitDamage, 4464) << "the low 16 bits of 70000";
-                EXPECT_EQ(weapon_defs[1].Sprite, 44);
-                EXPECT_EQ(weapon_defs[1].ResearchPercentPerDay, 1);
-                EXPECT_EQ(weapon_defs[2].Cost, -1) << "divided toward zero";
-                EXPECT_EQ(weapon_defs[2].ResearchFunding, -40);
-                EXPECT_EQ(weapon_defs[1].Flags, 0x10) << "no key sets the flags";
+                EXPECT_EQ(+weapon_defs[1].Cost, 40);
+                EXPECT_EQ(+weapon_defs[1].ResearchFunding, 0);
+                EXPECT_EQ(+weapon_defs[1].HitDamage, 4464) << "the low 16 bits of 70000";
+                EXPECT_EQ(+weapon_defs[1].Sprite, 44);
+                EXPECT_EQ(+weapon_defs[1].ResearchPercentPerDay, 1);
+                EXPECT_EQ(+weapon_defs[2].Cost, -1) << "divided toward zero";
+                EXPECT_EQ(+weapon_defs[2].ResearchFunding, -40);
+                EXPECT_EQ(+weapon_defs[1].Flags, 0x10) << "no key sets the flags";
             }},
         {"a text over 1 MiB", big, warn(7, "Could not find \"[weapon2]\" section."), [] {
              EXPECT_STREQ(weapon_codename(1), "NEAR");
@@ -359,7 +359,7 @@ TEST_F(Weapons, ConfigurationDirectoryOfAnyLength)
     game_dirs[DirPlace_Config].path = saved;
     EXPECT_EQ(log_since(mark), "");
     EXPECT_STREQ(weapon_codename(1), "LONGPATH");
-    EXPECT_EQ(weapon_defs[1].HitDamage, 3);
+    EXPECT_EQ(+weapon_defs[1].HitDamage, 3);
     std::filesystem::remove_all("conf");
 }
 
@@ -391,7 +391,7 @@ TEST_F(Weapons, FullNamesIconsAndSpeech)
     gui_strings[1410] = saved[1];
     gui_strings[1999] = saved[2];
 
-    EXPECT_EQ(weapon_defs[21].Sprite, 41);
+    EXPECT_EQ(+weapon_defs[21].Sprite, 41);
     EXPECT_EQ(weapon_sprite_index(21, true), 68);
     EXPECT_EQ(weapon_sprite_index(21, false), 41);
     weapon_defs[21].Sprite = 42;
