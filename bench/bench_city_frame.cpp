@@ -211,10 +211,10 @@ void BM_CityFrameWhole(benchmark::State &state)
         benchmark::DoNotOptimize(city().screen.data());
     }
     const long allocs = heap_allocs.load() - before;
-    FrameCounts c;
-    c.listed = stat_drawlist_faces;
-    c.executed = stat_drawexec_faces;
-    report(state, c, allocs);
+    // The pools are emptied by the rasterisation; the other runs count them.
+    state.counters["drawlist_faces"] = stat_drawlist_faces;
+    state.counters["drawexec_faces"] = stat_drawexec_faces;
+    state.counters["heap_allocs"] = (double)allocs;
 }
 BENCHMARK(BM_CityFrameWhole)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
 
