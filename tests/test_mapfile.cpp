@@ -2,6 +2,9 @@
 // breakout rectangle and the walk lists.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "collision.h"
 #include "engine_records.h"
 #include "fx_install.h"
@@ -127,7 +130,7 @@ TEST_F(MapFile, InstalledSampleMapLoads)
     update_map_thing_and_traffic_refs();
     unkn_lights_processing();
     EXPECT_EQ(log_text().substr(mark).find("KRVN"), std::string::npos) << log_text(); // nothing to mend
-    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS + FX_MAP_CITY_BUILDINGS);
     EXPECT_EQ(sthings_used, FX_MAP_SAMPLE_STATICS);
     EXPECT_EQ(map_element(64, 64)->Alt, 0);
     EXPECT_GT(map_element(32, 33)->Alt, 0);
@@ -393,12 +396,88 @@ TEST_F(MapFile, WalkLists)
 
 namespace {
 
+// The city's houses: each found on the mapwho chain of its centre cell, its
+// walls textured from page 1 with outward normals of length 256, flat roofs
+// walkable with a walk list of themselves, gabled ones with two gable
+// triangles, one two-sided sign and one tower above the see-through size.
+TEST_F(MapFile, InstalledSampleCityHouses)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 houses = 0, tall = 0, signs = 0, flat = 0, gabled = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        const u16 obj = (u16)t.U.UObject.Object;
+        if (t.Type != TT_BUILDING || obj == 0 ||
+            game_objects[obj].NumbFaces4 < 8)
+            return true;
+        houses++;
+        const Object &o = game_objects[obj];
+        // Every wall and roof is turned the same way, all out or all in.
+        int side = 0;
+        std::vector<s16> found = chain((t.X >> 8) / 256, (t.Z >> 8) / 256);
+        EXPECT_NE(std::find(found.begin(), found.end(), i), found.end()) << "house " << i;
+        EXPECT_EQ(t.U.UObject.NumbObjects, 1);
+        // A face's direction from the house's middle: to the mean of its corners.
+        for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++) {
+            const ObjectFace4 &q = game_object_faces4[f];
+            EXPECT_EQ(game_textures[q.Texture].Page, 1) << "face " << f;
+            EXPECT_GT(q.FaceNormal, 0);
+            EXPECT_LT(q.FaceNormal, next_normal);
+            if (q.FaceNormal == 0 || q.FaceNormal >= next_normal)
+                continue;
+            const Normal &n = game_normals[q.FaceNormal];
+            const double len = std::sqrt((double)n.X * n.X + (double)n.Y * n.Y + (double)n.Z * n.Z);
+            EXPECT_NEAR(len, 256.0, 2.0);
+            if (q.Flags & FACE_FLAG_TWO_SIDED) {
+                signs++;
+                continue;
+            }
+            s64 cx = 0, cy = 0, cz = 0;
+            for (u16 p : q.PointNo) {
+                cx += game_object_points[p].X;
+                cy += game_object_points[p].Y;
+                cz += game_object_points[p].Z;
+            }
+            const s64 mid_y = (t.Y >> 8) + t.U.UObject.Height / 2;
+            const s64 out = cx * n.X + (cy - mid_y) * n.Y + cz * n.Z;
+            EXPECT_NE(out, 0);
+            if (side == 0)
+                side = out > 0 ? 1 : -1;
+            EXPECT_EQ(out > 0 ? 1 : -1, side) << "face " << f << " of house " << i << " is turned the other way";
+            if (q.Flags & FACE_FLAG_WALKABLE) {
+                flat++;
+                EXPECT_LT(q.Dim, mem_game[MemG_WALK_HEADERS].N);
+                if (q.Dim >= mem_game[MemG_WALK_HEADERS].N)
+                    continue;
+                const WalkHeader &h = game_walk_headers[q.Dim];
+                EXPECT_EQ(h.Count, 1);
+                EXPECT_EQ(game_walk_items[h.StartItem], -f);
+            }
+        }
+        if (o.NumbFaces == 2) {
+            gabled++;
+            for (s32 f = o.StartFace; f < o.StartFace + 2; f++)
+                EXPECT_EQ(game_face_textures[game_object_faces3[f].Texture].Page, 1);
+        }
+        return true;
+    });
+    EXPECT_EQ(houses, FX_MAP_CITY_BUILDINGS);
+    // The size value lies in the stored records (the loader leaves it to the game).
+    for (const FxBuilding &b : m.Buildings)
+        tall += b.Rec.SelfIndex >= FX_MAP_CITY_SELF0 && b.Rec.U.UObject.Height > 1400;
+    EXPECT_EQ(tall, 1);
+    EXPECT_EQ(signs, 1);
+    EXPECT_EQ(flat + gabled, FX_MAP_CITY_BUILDINGS);
+    EXPECT_GE(gabled, 4);
+}
+
 TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
 {
     FxMap m = fx_map_sample_installed();
     ASSERT_EQ(load_fixed(m), 1);
     size_t mark = log_text().size();
-    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS);
+    EXPECT_EQ(things_used, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_WORKING_BUILDINGS + FX_MAP_CITY_BUILDINGS);
     build_same_type_headers();
     // The level start joins the track end to the station: one free piece.
     ingame.TrainsCount = 0;
