@@ -33,7 +33,7 @@ sleep 1
 grab; keep menu
 menu_bg=$(pixel 4 4)
 echo "pngs at the start: $(pngs)"
-press F12
+press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 1 ]'
 sleep 1
 echo "pngs after F12: $(pngs)"
@@ -46,7 +46,7 @@ wait_until 180 'grab && [ "$(colours)" -le 4 ] && [ "$(pixel 4 4)" = "$menu_bg" 
 echo "menus back"
 sleep 1
 grab; keep back
-press F12
+press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
@@ -94,9 +94,13 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     // The user files go beside the installation, so that every picture the
-    // game saves is found below it.
+    // game saves is found below it. F12 is held for half a second, several
+    // frames even on a busy machine (a tap shorter than a frame is lost:
+    // keys are read as held at the frame); the keyboard does not repeat
+    // within five seconds, so a press stays one press however slowly the
+    // release comes.
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, menu_steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 280000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 5000"}, 280000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;

@@ -20,12 +20,13 @@ namespace {
 
 // The start of every run: $1 the game, $2 the installation, $3 where the
 // pictures go, $4 $5 $6 kept for the steps, then the game's arguments. Xvfb
-// and the game start, and $win is the game's window.
+// (with the extra arguments KV_XVFB_ARGS) and the game start, and $win is
+// the game's window.
 const char *const xvfb_start = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
@@ -82,8 +83,9 @@ fi
 // KV_STEPS, run with these helpers: grab (a picture into $tmp/grab.ppm),
 // pixel X Y (its "r g b" there), colours (how many it has), keep NAME (it
 // saved as $out/NAME.ppm), wait_until SECONDS COMMAND (until the command
-// succeeds; 1 when it never did), press KEY (held 0.2 s, as a hand presses
-// it), click X Y, close_window (as a window manager's close button does).
+// succeeds; 1 when it never did), press KEY [SECONDS] (held 0.2 s or as
+// long as given, as a hand presses it), click X Y, close_window (as a window
+// manager's close button does).
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | xwdtopnm > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -100,7 +102,7 @@ wait_until() {
 }
 press() {
   xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"
+  xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"
 }
 click() {
   xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3
