@@ -18,17 +18,15 @@ bool have_programs(const std::vector<const char *> &names)
 
 namespace {
 
-// $1 the game, $2 the installation, $3 where the picture goes, $4 seconds to
-// the picture (counted from the log line KV_SHOT_AFTER_LOG when it is set),
-// $5 $6 the click (none when $5 is negative), then the game's arguments.
-// With KV_HOLD_KEYS set, the pointer is centred in the window before the
-// picture, and the keys are then held for KV_HOLD_S seconds and a second
-// picture, shot2.ppm, taken while they are down.
-const char *const xvfb_script = R"SH(
+// The start of every run: $1 the game, $2 the installation, $3 where the
+// pictures go, $4 $5 $6 kept for the steps, then the game's arguments. Xvfb
+// (with the extra arguments KV_XVFB_ARGS) and the game start, and $win is
+// the game's window.
+const char *const xvfb_start = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
@@ -48,6 +46,14 @@ for _ in $(seq 300); do
 done
 if [ -z "$win" ]; then echo "no window"; kill $game $xvfb; exit 1; fi
 echo "window $win"
+)SH";
+
+// $4 seconds to the picture (counted from the log line KV_SHOT_AFTER_LOG when
+// it is set), $5 $6 the click (none when $5 is negative). With KV_HOLD_KEYS
+// set, the pointer is centred in the window before the picture, and the keys
+// are then held for KV_HOLD_S seconds and a second picture, shot2.ppm, taken
+// while they are down.
+const char *const xvfb_picture_steps = R"SH(
 if [ -n "$KV_SHOT_AFTER_LOG" ]; then
   for _ in $(seq 300); do grep -q "$KV_SHOT_AFTER_LOG" "$sample/error.log" 2>/dev/null && break; sleep 0.1; done
 fi
@@ -72,6 +78,43 @@ if [ "$cx" -ge 0 ]; then
   xdotool click --window "$win" 1
   echo "clicked"
 fi
+)SH";
+
+// KV_STEPS, run with these helpers: grab (a picture into $tmp/grab.ppm),
+// pixel X Y (its "r g b" there), colours (how many it has), keep NAME (it
+// saved as $out/NAME.ppm), wait_until SECONDS COMMAND (until the command
+// succeeds; 1 when it never did), press KEY [SECONDS] (held 0.2 s or as
+// long as given, as a hand presses it), click X Y, close_window (as a window
+// manager's close button does).
+const char *const xvfb_script_steps = R"SH(
+grab() { xwd -silent -id "$win" | xwdtopnm > "$tmp/grab.ppm" 2>/dev/null; }
+pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+colours() { ppmhist -noheader "$tmp/grab.ppm" | wc -l; }
+keep() { pnmtoplainpnm "$tmp/grab.ppm" > "$out/$1.ppm"; }
+wait_until() {
+  limit=$1; shift
+  start=$(date +%s)
+  while ! eval "$*"; do
+    if [ $(( $(date +%s) - start )) -ge "$limit" ]; then echo "gave up waiting for: $*"; return 1; fi
+    kill -0 $game 2>/dev/null || { echo "the game ended while waiting for: $*"; return 1; }
+    sleep 0.2
+  done
+}
+press() {
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"
+}
+click() {
+  xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3
+  xdotool mousedown --window "$win" 1; sleep 0.1; xdotool mouseup --window "$win" 1
+}
+close_window() { "$KV_XCLOSE" "$win"; }
+# The steps stop at the first that fails.
+( set -e; eval "$KV_STEPS" ) && echo "steps done"
+)SH";
+
+// The end of every run: waits for the game to end by itself.
+const char *const xvfb_finish = R"SH(
 code=timeout
 for _ in $(seq 300); do
   if ! kill -0 $game 2>/dev/null; then wait $game; code=$?; break; fi
@@ -82,6 +125,16 @@ kill $xvfb
 rm -rf "$tmp"
 echo "exit=$code"
 )SH";
+
+std::string xvfb_script_with(const char *steps)
+{
+    std::string script(xvfb_start);
+    script.append(steps);
+    script.append(xvfb_finish);
+    return script;
+}
+
+const std::string xvfb_script = xvfb_script_with(xvfb_picture_steps);
 
 } // namespace
 
@@ -123,4 +176,17 @@ bool read_plain_ppm(const std::string &file, Picture &pic)
         if (!(in >> v))
             return false;
     return true;
+}
+
+XvfbRun run_game_under_xvfb_steps(const std::string &sample, const std::string &out_dir,
+    const std::vector<std::string> &args, const std::string &steps, const std::vector<std::string> &env,
+    int timeout_ms)
+{
+    std::vector<std::string> argv = {"-c", xvfb_script_with(xvfb_script_steps), "sh", built_program("korvath"), sample, out_dir, "0", "-1", "-1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> all_env = env;
+    all_env.push_back("KV_STEPS=" + steps);
+    all_env.push_back("KV_XCLOSE=" + built_program("kv_xclose"));
+    ProcessResult r = run_program("/bin/sh", argv, sample, all_env, 0, timeout_ms);
+    return XvfbRun{r.out, r.timed_out};
 }

@@ -1,0 +1,161 @@
+// The menus in the real program: on a fresh sample installation, started
+// without a mission, the game shows the main page in a window under Xvfb.
+// F12, pressed as a hand presses it, saves one "korII" picture; START plays
+// the campaign's first mission in the mission view, and once it ends the
+// menus run again (F12 saves the next picture); closing the window ends the
+// game with exit code 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fx_install.h"
+#include "kv_process.h"
+#include "kv_xvfb.h"
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+// The run's script. The page is open once the START button's top edge
+// (centred, at 6h/10) stands out from the background; the mission view
+// covers the corners with the city floor; back in the menus the debrief
+// page shows the bare background with the pointer.
+const char *const menu_steps = R"SH(
+pngs() { find "$sample" -name 'korII*.png' | wc -l; }
+wait_until 90 'grab && bg=$(pixel 4 4) && [ "$(pixel 308 288)" != "$bg" ] && [ "$(pixel 332 288)" != "$bg" ]'
+sleep 1
+grab; keep menu
+menu_bg=$(pixel 4 4)
+echo "pngs at the start: $(pngs)"
+press F12 0.5
+wait_until 30 '[ "$(pngs)" -ge 1 ]'
+sleep 1
+echo "pngs after F12: $(pngs)"
+click 320 292
+wait_until 90 'grab && [ "$(pixel 4 4)" != "$menu_bg" ] && [ "$(pixel 635 4)" != "$menu_bg" ] && [ "$(pixel 4 470)" != "$menu_bg" ]'
+echo "mission view shown"
+sleep 0.5
+grab; keep mission
+wait_until 180 'grab && [ "$(colours)" -le 4 ] && [ "$(pixel 4 4)" = "$menu_bg" ] && [ "$(pixel 635 470)" = "$menu_bg" ]'
+echo "menus back"
+sleep 1
+grab; keep back
+press F12 0.5
+wait_until 30 '[ "$(pngs)" -ge 2 ]'
+sleep 1
+echo "pngs after the mission: $(pngs)"
+close_window
+)SH";
+
+// The picture's colours, told apart by red and green: the window's third
+// channel comes back full on every pixel.
+std::map<long long, size_t> colour_counts(const Picture &pic)
+{
+    std::map<long long, size_t> counts;
+    for (size_t i = 0; i < (size_t)pic.w * (size_t)pic.h; i++)
+        counts[(long long)pic.rgb[3 * i] * 65536 + pic.rgb[3 * i + 1]]++;
+    return counts;
+}
+
+int count_after(const std::string &out, const std::string &label)
+{
+    const size_t at = out.find(label);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(out.c_str() + at + label.size());
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+std::pair<unsigned, unsigned> png_size(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read((char *)head, sizeof(head)) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G')
+        return {0, 0};
+    auto be32 = [&](int at) {
+        return (unsigned)head[at] << 24 | (unsigned)head[at + 1] << 16 | (unsigned)head[at + 2] << 8 | head[at + 3];
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    if (!std::filesystem::exists(built_program("kv_xclose")))
+        GTEST_SKIP() << "kv_xclose was not built (no X11 development files)";
+    const std::string dir = make_temp_dir("menux");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The user files go beside the installation, so that every picture the
+    // game saves is found below it. F12 is held for half a second, several
+    // frames even on a busy machine (a tap shorter than a frame is lost:
+    // keys are read as held at the frame); the keyboard does not repeat
+    // within five seconds, so a press stays one press however slowly the
+    // release comes.
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, menu_steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 5000"}, 280000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << "closing the window ends the game\n" << r.out << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+
+    // One picture per press, the menu screen's size.
+    EXPECT_EQ(count_after(r.out, "pngs at the start: "), 0) << r.out;
+    EXPECT_EQ(count_after(r.out, "pngs after F12: "), 1) << r.out;
+    EXPECT_EQ(count_after(r.out, "pngs after the mission: "), 2) << r.out;
+    std::vector<std::string> shots;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().filename().string().rfind("korII", 0) == 0 && e.path().extension() == ".png")
+            shots.push_back(e.path().string());
+    ASSERT_EQ(shots.size(), 2u) << r.out;
+    for (const std::string &shot : shots) {
+        const auto [w, h] = png_size(shot);
+        EXPECT_EQ(w, (unsigned)W) << shot;
+        EXPECT_EQ(h, (unsigned)H) << shot;
+    }
+
+    Picture menu, mission, back;
+    ASSERT_TRUE(read_plain_ppm(dir + "/menu.ppm", menu)) << r.out;
+    ASSERT_TRUE(read_plain_ppm(dir + "/mission.ppm", mission)) << r.out;
+    ASSERT_TRUE(read_plain_ppm(dir + "/back.ppm", back)) << r.out;
+    for (const Picture *pic : {&menu, &mission, &back}) {
+        EXPECT_EQ(pic->w, W);
+        EXPECT_EQ(pic->h, H);
+    }
+    if (mission.w != W || mission.h != H || menu.w != W || back.w != W)
+        return;
+    // The mission view: the floor's textures and shades give many colours,
+    // none over most of the view, and little of it is left black.
+    {
+        auto counts = colour_counts(mission);
+        size_t most = 0;
+        for (const auto &[colour, n] : counts)
+            most = std::max(most, n);
+        const size_t total = (size_t)W * H;
+        EXPECT_GE(counts.size(), 12u) << "distinct colours";
+        EXPECT_LE(most * 100, total * 60) << "one colour covers " << most * 100 / total << "% of the view";
+        EXPECT_LE(counts[0] * 100, total * 25) << "black covers " << counts[0] * 100 / total << "% of the view";
+    }
+    // The menus before and after: the page's background over most of the
+    // window, where the mission view had its floor.
+    const int bg = menu.at(4, 4);
+    for (const Picture *pic : {&menu, &back}) {
+        size_t on_bg = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                on_bg += pic->at(x, y) == bg;
+        EXPECT_GE(on_bg * 100, (size_t)W * H * 50) << (pic == &menu ? "menu" : "back");
+    }
+    EXPECT_NE(mission.at(4, 4), bg);
+    EXPECT_NE(mission.at(W - 5, H - 10), bg);
+}
+
+} // namespace
