@@ -181,14 +181,8 @@ void show_current_page()
 
 void save_menu_screenshot()
 {
-    char fname[32];
-    // The first free number; the library writes the file.
-    for (u32 n = 0; n < 10000; n++) {
-        std::snprintf(fname, sizeof(fname), "korII%03u.png", n);
-        if (!LqFileExists(fname))
-            break;
-    }
-    LqPngSaveScreen(fname, lqDisplay.WScreen, display_palette, true);
+    // The library takes the next free number in the screenshot directory.
+    LqPngSaveScreen("korII", lqDisplay.WScreen, display_palette, false);
 }
 
 // Until sample 111 has played out, or two seconds: the sound timers run

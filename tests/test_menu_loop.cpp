@@ -157,7 +157,7 @@ s32 quit_sample_never_ends(s16, u16 sample, u32)
 int count_screenshots()
 {
     int n = 0;
-    for (const auto &e : std::filesystem::directory_iterator("."))
+    for (const auto &e : std::filesystem::recursive_directory_iterator("."))
         n += e.path().filename().string().rfind("korII", 0) == 0;
     return n;
 }
