@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_in_game.h"
 #include "display.h"
 #include "fx_install.h"
 #include "game.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-int bench_argc;
-char **bench_argv;
-std::filesystem::path bench_dir;
 // Menu frames run before the benchmark: the page's widgets open in about
 // forty.
 constexpr int OPENING_FRAMES = 200;
@@ -64,41 +62,12 @@ void run_benchmarks(s64)
     if (menu_frames < OPENING_FRAMES)
         return;
     display_lock();
-    benchmark::Initialize(&bench_argc, bench_argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::error_code ec;
-    std::filesystem::remove_all(bench_dir, ec);
-    _exit(0);
+    in_game_bench::run();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    bench_argc = argc;
-    bench_argv = argv;
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kv_bench_menu_frame_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    bench_dir = dir;
-    if (fx_write_sample_installation(dir) < 0) {
-        std::fprintf(stderr, "could not write the sample installation\n");
-        return 1;
-    }
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "user").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    if (chdir(dir.c_str()) != 0)
-        return 1;
-    game_sleep_until = run_benchmarks;
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q";
-    char *game_argv[] = {arg0, a1, a2, nullptr};
-    game_main(3, game_argv);
-    std::fprintf(stderr, "the game ended before its menus ran\n");
-    return 1;
+    return in_game_bench::start(argc, argv, "kv_bench_menu_frame", {"-W", "-q"}, run_benchmarks);
 }
