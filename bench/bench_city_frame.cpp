@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "bench_frame_buffers.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
@@ -50,14 +51,9 @@ namespace {
 
 void no_screen() {}
 
-struct SampleCity {
+struct SampleCity : FrameBuffers {
     FxBytes image;
     std::vector<u8> heap = std::vector<u8>(292228);
-    std::vector<DrawItem> items = std::vector<DrawItem>(45001);
-    std::vector<ScreenPoint> points = std::vector<ScreenPoint>(45000);
-    std::vector<FloorTile> tiles = std::vector<FloorTile>(18000);
-    std::vector<std::vector<u8>> pages;
-    std::vector<u8> screen = std::vector<u8>(640 * 480);
     bool ok = false;
 
     SampleCity()
@@ -73,25 +69,7 @@ struct SampleCity {
         fix_map_outranged_properties();
         update_map_thing_and_traffic_refs();
         unkn_lights_processing();
-        game_draw_list = items.data();
-        draw_items_limit = (u32)items.size();
-        game_screen_point_pool = points.data();
-        screen_points_limit = (u32)points.size();
-        game_floor_tiles = tiles.data();
-        floor_tiles_limit = (u32)tiles.size();
-        for (int p = 0; p < FX_TEXTURE_PAGES; p++) {
-            pages.push_back(fx_texture_page(p));
-            vec_tmap[p] = pages.back().data();
-        }
-        FxBytes fade = fx_fade_table(fx_make_sample_palette());
-        std::copy(fade.begin(), fade.end(), pixmap.fade_table);
-        setup_vecs(screen.data(), vec_tmap[0], 640, 640, 480);
-        lqDisplay.WScreen = screen.data();
-        lqDisplay.PhysicalScreenWidth = 640;
-        lqDisplay.PhysicalScreenHeight = 480;
-        lqDisplay.GraphicsScreenWidth = 640;
-        lqDisplay.GraphicsScreenHeight = 480;
-        engine_render_lights = 1;
+        install();
         ingame.Flags = GamF_Unkn0040;
         // Above the agents' start, looking down at an angle, as the level starts.
         engn_xc = 62 * 256;

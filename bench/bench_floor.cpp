@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_frame_buffers.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
@@ -24,14 +25,9 @@
 
 namespace {
 
-struct SampleFloor {
+struct SampleFloor : FrameBuffers {
     FxMap m = fx_map_sample();
     std::vector<FloorTexture> textures = std::vector<FloorTexture>(4512);
-    std::vector<DrawItem> items = std::vector<DrawItem>(45001);
-    std::vector<ScreenPoint> points = std::vector<ScreenPoint>(45000);
-    std::vector<FloorTile> tiles = std::vector<FloorTile>(18000);
-    std::vector<std::vector<u8>> pages;
-    std::vector<u8> screen = std::vector<u8>(640 * 480);
 
     SampleFloor()
     {
@@ -41,25 +37,7 @@ struct SampleFloor {
         std::copy(m.FloorTextures.begin(), m.FloorTextures.end(), textures.begin());
         game_textures = textures.data();
         game_textures_limit = (u32)textures.size();
-        game_draw_list = items.data();
-        draw_items_limit = (u32)items.size();
-        game_screen_point_pool = points.data();
-        screen_points_limit = (u32)points.size();
-        game_floor_tiles = tiles.data();
-        floor_tiles_limit = (u32)tiles.size();
-        for (int p = 0; p < FX_TEXTURE_PAGES; p++) {
-            pages.push_back(fx_texture_page(p));
-            vec_tmap[p] = pages.back().data();
-        }
-        FxBytes fade = fx_fade_table(fx_make_sample_palette());
-        std::copy(fade.begin(), fade.end(), pixmap.fade_table);
-        setup_vecs(screen.data(), vec_tmap[0], 640, 640, 480);
-        lqDisplay.WScreen = screen.data();
-        lqDisplay.PhysicalScreenWidth = 640;
-        lqDisplay.PhysicalScreenHeight = 480;
-        lqDisplay.GraphicsScreenWidth = 640;
-        lqDisplay.GraphicsScreenHeight = 480;
-        engine_render_lights = 1;
+        install();
         // Above the agents' start, looking down at an angle.
         engn_xc = 62 * 256;
         engn_zc = 72 * 256;
