@@ -1,7 +1,7 @@
 // The mission view in the real program: started into the sample campaign's
 // second mission from the command line, the game draws the textured city
-// floor from the game camera in a window under Xvfb, and ends the mission by
-// itself.
+// floor and its houses from the game camera in a window under Xvfb, and ends
+// the mission by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
