@@ -14,47 +14,22 @@
 #include "lqmaths.h"
 #include "map.h"
 #include "memory_table.h"
+#include "packet_world.h"
 #include "people.h"
 #include "thing.h"
 
 namespace {
 
-std::vector<u8> heap(292228);
-std::vector<MapElement> grid(MAP_TILES_COUNT);
-u32 calls_seen;
-
-void count_call() { calls_seen++; }
-
-ControlCalls counting_calls()
+// Messages must fit the 96 bytes a player message holds.
+void checked_message(u8, const char *text)
 {
-    ControlCalls c = control_calls_default;
-    c.thing_goto_point = [](Thing *, s32, s32, s32) { count_call(); };
-    c.thing_goto_point_rel = [](Thing *, s32, s32, s32) { count_call(); };
-    c.thing_shoot_at_point = [](Thing *, s32, s32, s32, u32) { count_call(); };
-    c.thing_shoot_at_thing = [](Thing *, s16) { count_call(); };
-    c.person_init_pickup = [](Thing *, s16) { count_call(); };
-    c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
-    c.play_sample = [](s16, u16, u16, u16, u16, s16, u8) { count_call(); };
-    c.player_message_fmt = [](u8, const char *text) {
-        if (std::strlen(text) >= 96)
-            __builtin_trap();
-    };
-    return c;
+    if (std::strlen(text) >= 96)
+        __builtin_trap();
 }
 
 void build_world()
 {
-    game_user_heap = heap.data();
-    game_my_big_map = grid.data();
-    std::memset(grid.data(), 0, grid.size() * sizeof(MapElement));
-    lqSeed = LQ_SEED_INITIAL;
-    init_things();
-    for (auto &p : players)
-        p = Player{};
-    playable_agents = 4;
-    local_player_no = 0;
-    next_object_face3 = 20;
-    next_object_face4 = 20;
+    packet_world::reset();
     for (u8 plyr = 0; plyr < 4; plyr++) {
         for (s32 slot = 0; slot < 4; slot++) {
             Thing *p = new_sim_person(2000 + slot * 30, 0, 2000 + plyr * 30, 1);
@@ -74,14 +49,14 @@ void build_world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        game_user_heap = heap.data();
+        game_user_heap = packet_world::heap.data();
         init_search_spiral();
         reset_peep_type_stats();
         return true;
     }();
     (void)once;
     build_world();
-    control_calls = counting_calls();
+    control_calls = packet_world::counting_calls(checked_message);
     std::memset(packets, 0, sizeof(packets));
     ingame.PlayersMask = size > 0 ? data[0] : 0xFF;
     in_network_game = size > 1 ? (data[1] & 1) : 0;

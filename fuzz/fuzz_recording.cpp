@@ -26,46 +26,18 @@
 #include "netplayer.h"
 #include "options.h"
 #include "packet_record.h"
+#include "packet_world.h"
 #include "people.h"
 #include "thing.h"
 
 namespace {
 
-std::vector<u8> heap(292228);
-std::vector<MapElement> grid(MAP_TILES_COUNT);
-u32 calls_seen;
 // Turns played at most: a recording of the largest input is shorter.
 constexpr int TURNS_MAX = 20000;
 
-void count_call() { calls_seen++; }
-
-ControlCalls counting_calls()
-{
-    ControlCalls c = control_calls_default;
-    c.thing_goto_point = [](Thing *, s32, s32, s32) { count_call(); };
-    c.thing_goto_point_rel = [](Thing *, s32, s32, s32) { count_call(); };
-    c.thing_shoot_at_point = [](Thing *, s32, s32, s32, u32) { count_call(); };
-    c.thing_shoot_at_thing = [](Thing *, s16) { count_call(); };
-    c.person_init_pickup = [](Thing *, s16) { count_call(); };
-    c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
-    c.play_sample = [](s16, u16, u16, u16, u16, s16, u8) { count_call(); };
-    c.player_message_fmt = [](u8, const char *) { count_call(); };
-    return c;
-}
-
 void build_world()
 {
-    game_user_heap = heap.data();
-    game_my_big_map = grid.data();
-    std::memset(grid.data(), 0, grid.size() * sizeof(MapElement));
-    lqSeed = LQ_SEED_INITIAL;
-    init_things();
-    for (auto &p : players)
-        p = Player{};
-    playable_agents = 4;
-    local_player_no = 0;
-    next_object_face3 = 20;
-    next_object_face4 = 20;
+    packet_world::reset();
     for (s32 slot = 0; slot < 4; slot++) {
         Thing *p = new_sim_person(2000 + slot * 30, 0, 2000, 1);
         if (p != nullptr) {
@@ -81,7 +53,7 @@ void build_world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        game_user_heap = heap.data();
+        game_user_heap = packet_world::heap.data();
         init_search_spiral();
         reset_peep_type_stats();
         std::filesystem::path dir =
@@ -100,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fclose(out);
 
     build_world();
-    control_calls = counting_calls();
+    control_calls = packet_world::counting_calls([](u8, const char *) { packet_world::count_call(); });
     std::memset(packets, 0, sizeof(packets));
     std::memset(network_players, 0, sizeof(network_players));
     in_network_game = 0;

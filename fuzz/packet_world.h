@@ -1,0 +1,58 @@
+// The small world of the packet fuzz targets: a thing heap and an empty map,
+// players with four agents each to be placed by the target, and the outside
+// calls of the packet code counted instead of run.
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "control.h"
+#include "control_calls.h"
+#include "engine_records.h"
+#include "game.h"
+#include "lqmaths.h"
+#include "map.h"
+#include "memory_table.h"
+#include "thing.h"
+
+namespace packet_world {
+
+inline std::vector<u8> heap(292228);
+inline std::vector<MapElement> grid(MAP_TILES_COUNT);
+inline u32 calls_seen;
+
+inline void count_call() { calls_seen++; }
+
+// The packet code's outside calls, each counted; the message call is the
+// target's own.
+inline ControlCalls counting_calls(void (*player_message_fmt)(u8, const char *))
+{
+    ControlCalls c = control_calls_default;
+    c.thing_goto_point = [](Thing *, s32, s32, s32) { count_call(); };
+    c.thing_goto_point_rel = [](Thing *, s32, s32, s32) { count_call(); };
+    c.thing_shoot_at_point = [](Thing *, s32, s32, s32, u32) { count_call(); };
+    c.thing_shoot_at_thing = [](Thing *, s16) { count_call(); };
+    c.person_init_pickup = [](Thing *, s16) { count_call(); };
+    c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
+    c.play_sample = [](s16, u16, u16, u16, u16, s16, u8) { count_call(); };
+    c.player_message_fmt = player_message_fmt;
+    return c;
+}
+
+// An empty world: no things, the players cleared, four playable agents of
+// local player 0 to come, and a few object faces in use.
+inline void reset()
+{
+    game_user_heap = heap.data();
+    game_my_big_map = grid.data();
+    std::memset(grid.data(), 0, grid.size() * sizeof(MapElement));
+    lqSeed = LQ_SEED_INITIAL;
+    init_things();
+    for (auto &p : players)
+        p = Player{};
+    playable_agents = 4;
+    local_player_no = 0;
+    next_object_face3 = 20;
+    next_object_face4 = 20;
+}
+
+} // namespace packet_world
