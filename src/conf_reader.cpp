@@ -21,3 +21,9 @@ TqBool ConfFileReader::find_common_section()
         "common");
     return false;
 }
+
+void ConfFileReader::warn_could_not_read_word(const TqNamedEnum *table, s32 cmd) const
+{
+    LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n", func, fname, line(),
+        LqNamedEnumGetName(table, cmd));
+}

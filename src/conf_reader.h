@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "lqini.h"
+#include "lqmaths.h"
 #include "lqtypes.h"
 
 struct ConfFileReader {
@@ -18,6 +19,17 @@ struct ConfFileReader {
     void warn_could_not_read(const TqNamedEnum *table, s32 cmd) const;
     // Finds [common]; without it the file is skipped, with a warning.
     TqBool find_common_section();
+    void warn_could_not_read_word(const TqNamedEnum *table, s32 cmd) const;
+    // The section's name, one word, into its slot; without a word the slot
+    // keeps what it held, with a warning.
+    template <size_t N> void read_name(const TqNamedEnum *table, s32 cmd, char (&slot)[N])
+    {
+        char name[N];
+        if (LqIniValueGetStrWord(&parser, name, sizeof(name)) <= 0)
+            warn_could_not_read_word(table, cmd);
+        else
+            LqStringCopy(slot, name, sizeof(slot));
+    }
 };
 
 // One pair for each kind 1..count-1 whose name is not empty, in kind order,

@@ -265,13 +265,7 @@ struct CybmodsConfReader : ConfFileReader {
             if (cmd == LQ_INI_UNRECOGNISED) {
                 warn_unrecognized();
             } else if (cmd == CMCmd_Name) {
-                char name[MOD_NAME_LEN];
-                if (LqIniValueGetStrWord(&parser, name, sizeof(name)) <= 0) {
-                    LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n",
-                        "read_cybmods_conf_file", fname, line(), LqNamedEnumGetName(cybmods_conf_mod_cmds, cmd));
-                } else {
-                    LqStringCopy(mod_defs_a[n], name, sizeof(mod_defs_a[n]));
-                }
+                read_name(cybmods_conf_mod_cmds, cmd, mod_defs_a[n]);
             } else if (cmd > 0) {
                 s32 k = 0;
                 if (LqIniValueGetLongInt(&parser, &k) <= 0)

@@ -222,13 +222,7 @@ struct PeopleConfReader : ConfFileReader {
             if (cmd == LQ_INI_UNRECOGNISED) {
                 warn_unrecognized();
             } else if (cmd == PCCmd_Name) {
-                char name[PEEP_TYPE_NAME_LEN];
-                if (LqIniValueGetStrWord(&parser, name, sizeof(name)) <= 0) {
-                    LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n",
-                        "read_people_conf_file", fname, line(), LqNamedEnumGetName(people_conf_person_cmds, cmd));
-                } else {
-                    LqStringCopy(peep_type_stats_a[n], name, sizeof(peep_type_stats_a[n]));
-                }
+                read_name(people_conf_person_cmds, cmd, peep_type_stats_a[n]);
             } else if (cmd > 0) {
                 s32 k = 0;
                 if (LqIniValueGetLongInt(&parser, &k) <= 0)

@@ -223,13 +223,7 @@ struct WeaponsConfReader : ConfFileReader {
             if (cmd == LQ_INI_UNRECOGNISED) {
                 warn_unrecognized();
             } else if (cmd == WCCmd_Name) {
-                char name[WEAPON_NAME_LEN];
-                if (LqIniValueGetStrWord(&parser, name, sizeof(name)) <= 0) {
-                    LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n",
-                        WEAPONS_CONF_FUNC, fname, line(), LqNamedEnumGetName(weapons_conf_weapon_cmds, cmd));
-                } else {
-                    LqStringCopy(weapon_defs_a[wtype], name, sizeof(weapon_defs_a[wtype]));
-                }
+                read_name(weapons_conf_weapon_cmds, cmd, weapon_defs_a[wtype]);
             } else if (cmd > 0) {
                 s32 k = 0;
                 if (LqIniValueGetLongInt(&parser, &k) <= 0) {
