@@ -99,6 +99,18 @@ TqBool face_corner_points(s16 face, const ObjectPoint **out, s32 *p_count)
     return true;
 }
 
+// The face's object and its first three corners; null when any of them is
+// not in use.
+const Object *face_object_and_corners(u16 object, const u16 *point_no, const ObjectPoint *pt[3])
+{
+    for (int k = 0; k < 3; k++) {
+        pt[k] = used_point(point_no[k]);
+        if (pt[k] == nullptr)
+            return nullptr;
+    }
+    return used_object(object);
+}
+
 }  // namespace
 
 s32 get_height_on_face(s32 x, s32 z, u16 face)
@@ -106,13 +118,8 @@ s32 get_height_on_face(s32 x, s32 z, u16 face)
     const ObjectFace3 *p_face = used_face3(face);
     if (p_face == nullptr)
         return 0;
-    const Object *p_obj = used_object(p_face->Object);
     const ObjectPoint *pt[3];
-    for (int k = 0; k < 3; k++) {
-        pt[k] = used_point(p_face->PointNo[k]);
-        if (pt[k] == nullptr)
-            return 0;
-    }
+    const Object *p_obj = face_object_and_corners(p_face->Object, p_face->PointNo, pt);
     if (p_obj == nullptr)
         return 0;
     s64 wx[3], wy[3], wz[3];
@@ -148,13 +155,8 @@ s32 get_height_on_face_quad(s32 x, s32 z, u16 face)
     const ObjectFace4 *p_face = used_face4(face);
     if (p_face == nullptr)
         return 0;
-    const Object *p_obj = used_object(p_face->Object);
     const ObjectPoint *pt[3];
-    for (int k = 0; k < 3; k++) {
-        pt[k] = used_point(p_face->PointNo[k]);
-        if (pt[k] == nullptr)
-            return 0;
-    }
+    const Object *p_obj = face_object_and_corners(p_face->Object, p_face->PointNo, pt);
     if (p_obj == nullptr)
         return 0;
     s32 acc = p_obj->OffsetY * 256;

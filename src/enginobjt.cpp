@@ -241,6 +241,16 @@ void object_points_in_faces_clear_flags(u16 object)
     }
 }
 
+// A rotated object's face takes the frame's fade bits and dimming; the
+// enlisting flags it is drawn with.
+template <typename Face> static u16 rot_face_prepare(Face &f, u16 dim, u8 fade_bits)
+{
+    f.Flags = (u8)((f.Flags & ROT_FACE_KEEP_BITS) | fade_bits);
+    f.Dim = dim;
+    return (f.Flags & FACE_FLAG_REFLECTIVE) ? (OBJ_DRAW_GOURAUD | OBJ_DRAW_REFLECT | OBJ_DRAW_NEAR)
+                                            : (OBJ_DRAW_GOURAUD | OBJ_DRAW_NEAR);
+}
+
 s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim, u8 fade_bits)
 {
     const Object &o = game_objects[object];
@@ -250,11 +260,7 @@ s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 m
         ObjectFace3 &f = game_object_faces3[face];
         if (!face_points_ok(f.PointNo, "draw_rot_object_faces", face))
             continue;
-        f.Flags = (u8)((f.Flags & ROT_FACE_KEEP_BITS) | fade_bits);
-        f.Dim = dim;
-        const u16 flags = (f.Flags & FACE_FLAG_REFLECTIVE) ? (OBJ_DRAW_GOURAUD | OBJ_DRAW_REFLECT | OBJ_DRAW_NEAR)
-                                                          : (OBJ_DRAW_GOURAUD | OBJ_DRAW_NEAR);
-        if (enlist_draw_face3_rot(x, y, z, face, depth_bias, matrix, flags, &max_depth) == 0)
+        if (enlist_draw_face3_rot(x, y, z, face, depth_bias, matrix, rot_face_prepare(f, dim, fade_bits), &max_depth) == 0)
             break;
     }
     for (s32 i = 0; i < o.NumbFaces4; i++) {
@@ -262,11 +268,7 @@ s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 m
         ObjectFace4 &f = game_object_faces4[face];
         if (!face_points_ok(f.PointNo, "draw_rot_object_faces", face))
             continue;
-        f.Flags = (u8)((f.Flags & ROT_FACE_KEEP_BITS) | fade_bits);
-        f.Dim = dim;
-        const u16 flags = (f.Flags & FACE_FLAG_REFLECTIVE) ? (OBJ_DRAW_GOURAUD | OBJ_DRAW_REFLECT | OBJ_DRAW_NEAR)
-                                                          : (OBJ_DRAW_GOURAUD | OBJ_DRAW_NEAR);
-        if (enlist_draw_face4_rot(x, y, z, face, depth_bias, matrix, flags, &max_depth) == 0)
+        if (enlist_draw_face4_rot(x, y, z, face, depth_bias, matrix, rot_face_prepare(f, dim, fade_bits), &max_depth) == 0)
             break;
     }
     return max_depth;
