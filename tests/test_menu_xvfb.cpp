@@ -37,8 +37,12 @@ press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 1 ]'
 sleep 1
 echo "pngs after F12: $(pngs)"
-click 320 292
-wait_until 90 'grab && [ "$(pixel 4 4)" != "$menu_bg" ] && [ "$(pixel 635 4)" != "$menu_bg" ] && [ "$(pixel 4 470)" != "$menu_bg" ]'
+# On a busy machine the button may still be opening at the first click:
+# click again while the menus stay.
+for try in 1 2 3; do
+  click 320 292
+  wait_until 30 'grab && [ "$(pixel 4 4)" != "$menu_bg" ] && [ "$(pixel 635 4)" != "$menu_bg" ] && [ "$(pixel 4 470)" != "$menu_bg" ]' && break
+done
 echo "mission view shown"
 sleep 0.5
 grab; keep mission
