@@ -54,15 +54,12 @@ constexpr SaveCryptoParams save_crypto_params[3] = {
     {31, 3, 31, 1664525u},
     {55, 24, 55, 22695477u},
 };
-// Seed of the ordinary slots.
+// Seed of the ordinary slots; the mortal game seeds with its salt.
 constexpr u32 SAVE_CRYPTO_ORDINARY_SEED = 0x4E56524Bu;
-// The seeding generator works modulo this prime, so that every salt but a
-// handful near 2^32 gives a state of its own.
-constexpr u64 SAVE_CRYPTO_MODULUS = 4294967291u;
-// It gives the upper 16 bits of its state; each is spread over a whole
-// table word by this odd factor.
+// The seeding generator is a 32-bit multiplicative one (its state times the
+// table's multiplier, wrapping at 2^32); each table entry takes the upper
+// 16 bits of the state after a step.
 constexpr int SAVE_CRYPTO_SEED_SHIFT = 16;
-constexpr u32 SAVE_CRYPTO_SPREAD = 0x9E3779B1u;
 constexpr u8 SAVE_CRYPTO_TABLE_MAX = 55;
 
 struct SaveCryptoGen {
@@ -72,12 +69,6 @@ struct SaveCryptoGen {
 };
 
 SaveCryptoGen save_crypto_gens[3];
-
-// The seeding generator's start state of a seed: never 0.
-u32 save_crypto_seed_state(u32 seed)
-{
-    return (u32)(seed % (SAVE_CRYPTO_MODULUS - 1) + 1);
-}
 
 u32 save_crypto_transform(int g, u8 step)
 {
@@ -581,13 +572,13 @@ u32 save_buffer_hash(const u8 *data, u32 length)
 
 void save_crypto_make_hashtable(u8 ordinary)
 {
-    u32 state = save_crypto_seed_state(ordinary ? SAVE_CRYPTO_ORDINARY_SEED : save_mortal_salt);
+    u32 state = ordinary ? SAVE_CRYPTO_ORDINARY_SEED : save_mortal_salt;
     for (int g = 0; g < 3; g++) {
         SaveCryptoGen &gen = save_crypto_gens[g];
         std::memset(&gen, 0, sizeof(gen));
         for (u8 i = 0; i < save_crypto_params[g].Len; i++) {
-            state = (u32)((u64)state * save_crypto_params[g].Mult % SAVE_CRYPTO_MODULUS);
-            gen.Table[i] = (state >> SAVE_CRYPTO_SEED_SHIFT) * SAVE_CRYPTO_SPREAD;
+            state *= save_crypto_params[g].Mult;
+            gen.Table[i] = state >> SAVE_CRYPTO_SEED_SHIFT;
         }
     }
     for (int g = 0; g < 3; g++) {
@@ -693,9 +684,10 @@ int save_game_write(u8 slot, char *desc)
     // A mortal save takes a new salt; it is kept only once the file is in place.
     const u32 old_salt = save_mortal_salt;
     if (mortal) {
-        // Saves within one second still get salts that scramble differently.
+        // Saves within one second still get salts of their own, so that the
+        // copy before stops loading; 0 would leave the payload unscrambled.
         u32 salt = (u32)LqTimeSec();
-        while (save_crypto_seed_state(salt) == save_crypto_seed_state(old_salt))
+        while (salt == old_salt || salt == 0)
             salt++;
         save_mortal_salt = salt;
     }

@@ -473,22 +473,126 @@ TEST_F(SaveGames, SlotNamesShowDescriptionsAndEmptyRows)
 }
 
 // The scrambler's values are a stored format: these bytes must not change.
+// They were worked out apart from the game's code, by following the
+// scrambler's steps with its values (the bytes 0, 1, 2... scrambled, then 32
+// bytes taken from the given offset).
 TEST_F(SaveGames, ScramblerKnownAnswer)
 {
-    u8 data[32];
-    for (int i = 0; i < 32; i++)
-        data[i] = (u8)i;
-    const u32 check = save_game_encrypt(12, 1, data, sizeof(data));
-    u8 expect_plain[32];
-    for (int i = 0; i < 32; i++)
-        expect_plain[i] = (u8)i;
-    EXPECT_EQ(check, save_buffer_hash(expect_plain, 32));
-    const std::vector<u8> got(data, data + 32);
-    const std::vector<u8> pinned = {0x29, 0xD4, 0x8B, 0xDE, 0xF5, 0x4C, 0x07, 0xBA, 0xF2, 0x59, 0x51, 0xF6, 0xB5,
-        0x66, 0x20, 0x6C, 0xC7, 0x7C, 0x89, 0xD3, 0x83, 0x79, 0x3F, 0xF8, 0xF2, 0x8B, 0x49, 0xDD, 0x4E, 0x43, 0x4F, 0x63};
-    EXPECT_EQ(got, pinned);
-    EXPECT_TRUE(save_game_decrypt_and_verify(12, 1, data, sizeof(data), check));
-    EXPECT_EQ(std::vector<u8>(data, data + 32), std::vector<u8>(expect_plain, expect_plain + 32));
+    const struct {
+        u8 ordinary;
+        u32 salt;
+        u32 length;
+        u32 offset;
+        std::vector<u8> pinned;
+    } cases[] = {
+        {1, 0, 32, 0,
+            {0x0B, 0xFA, 0x02, 0x03, 0x74, 0xFA, 0x07, 0x07, 0xCB, 0xE3, 0x0A, 0x0B, 0x10, 0x16, 0x0E, 0x0F, 0x8B,
+                0x3C, 0x11, 0x13, 0xEE, 0xF8, 0x14, 0x17, 0xBE, 0xA2, 0x18, 0x1B, 0xDD, 0x53, 0x1E, 0x1F}},
+        {1, 0, 4096, 4064,
+            {0x2B, 0x71, 0x43, 0x9E, 0x41, 0x4E, 0x95, 0xCF, 0xCF, 0xD2, 0xFF, 0xA1, 0x48, 0x07, 0xA1, 0xCF, 0x0C,
+                0x01, 0x41, 0x58, 0x94, 0xDE, 0x55, 0xA8, 0xB2, 0x61, 0x82, 0xB4, 0x4E, 0x5F, 0x71, 0xFA}},
+        {0, 1700000000u, 4096, 4064,
+            {0x9E, 0xE7, 0x9E, 0xE1, 0x02, 0x7C, 0xDE, 0x06, 0x6A, 0x42, 0x61, 0xDB, 0x80, 0xA4, 0x90, 0x80, 0x4D,
+                0xD6, 0x04, 0xB4, 0x1A, 0xFE, 0x6D, 0x57, 0xDA, 0x2A, 0xFA, 0xD2, 0x52, 0xF2, 0xE7, 0xD3}},
+    };
+    for (const auto &c : cases) {
+        save_mortal_salt = c.salt;
+        std::vector<u8> plain(c.length);
+        for (u32 i = 0; i < c.length; i++)
+            plain[i] = (u8)i;
+        std::vector<u8> data = plain;
+        const u32 check = save_game_encrypt(12, c.ordinary, data.data(), c.length);
+        EXPECT_EQ(check, save_buffer_hash(plain.data(), c.length));
+        EXPECT_EQ(std::vector<u8>(data.begin() + c.offset, data.begin() + c.offset + 32), c.pinned)
+            << "ordinary " << (int)c.ordinary << " length " << c.length;
+        EXPECT_TRUE(save_game_decrypt_and_verify(12, c.ordinary, data.data(), c.length, check));
+        EXPECT_EQ(data, plain);
+    }
+}
+
+// A second reading of the scrambler, kept apart from the game's code: each
+// generator's entries as one growing sequence x, where a step appends
+// x[n + len] = x[n + len - lag_a] + x[n + len - lag_b] and asking gives x[n].
+// The seeding generator is a 32-bit multiplicative one whose upper 16 bits
+// fill the tables, one value per entry.
+struct RefScrambler {
+    struct Gen {
+        u32 len, lag_a, lag_b, mult;
+        std::vector<u32> x;
+        u32 n = 0;
+        u8 carry = 0;
+        u32 step()
+        {
+            const u32 a = x[n + len - lag_a], b = x[n + len - lag_b];
+            const u32 sum = a + b;
+            carry = sum < a ? 1 : 0;
+            x.push_back(sum);
+            n++;
+            return sum;
+        }
+        u32 ask() const { return x[n]; }
+    };
+    Gen gen[3] = {{17, 5, 17, 69069u, {}}, {31, 3, 31, 1664525u, {}}, {55, 24, 55, 22695477u, {}}};
+    int asked = 0;
+
+    explicit RefScrambler(u32 seed)
+    {
+        u32 state = seed;
+        for (Gen &g : gen)
+            for (u32 i = 0; i < g.len; i++) {
+                state *= g.mult;
+                g.x.push_back(state >> 16);
+            }
+        for (Gen &g : gen)
+            g.step();
+    }
+
+    void apply(std::vector<u8> &data)
+    {
+        for (size_t i = 0; i + 4 <= data.size(); i += 4) {
+            const u8 c0 = gen[0].carry, c1 = gen[1].carry, c2 = gen[2].carry;
+            int odd = -1;
+            if (!(c0 == c1 && c1 == c2))
+                odd = c1 == c2 ? 0 : (c0 == c2 ? 1 : 2);
+            u32 key = 0;
+            for (int k = 0; k < 3; k++) {
+                if (k == odd) {
+                    key ^= gen[k].ask();
+                    asked++;
+                } else {
+                    key ^= gen[k].step();
+                }
+            }
+            for (int k = 0; k < 4; k++)
+                data[i + k] ^= (u8)(key >> (8 * k));
+        }
+    }
+};
+
+TEST_F(SaveGames, ScramblerMatchesAnIndependentReading)
+{
+    const u32 ordinary_seed = 0x4E56524Bu;
+    const struct {
+        u8 ordinary;
+        u32 salt;
+    } cases[] = {{1, 0}, {0, 1}, {0, 0x80000000u}, {0, 1700000000u}, {0, 0xFFFFFFFFu}, {0, 0}};
+    for (const auto &c : cases) {
+        save_mortal_salt = c.salt;
+        std::vector<u8> data(6000);
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = (u8)(i * 7 + 3);
+        std::vector<u8> expect = data;
+        RefScrambler ref(c.ordinary ? ordinary_seed : c.salt);
+        ref.apply(expect);
+        save_crypto_make_hashtable(c.ordinary);
+        save_crypto_docrypt(data.data(), (u32)data.size());
+        EXPECT_EQ(data, expect) << "ordinary " << (int)c.ordinary << " salt " << c.salt;
+        // Every seed but 0 (which leaves all tables empty) reaches both ways
+        // of moving the generators within this length.
+        if (c.ordinary || c.salt != 0) {
+            EXPECT_GT(ref.asked, 0) << "salt " << c.salt;
+        }
+    }
 }
 
 class UserSettingsFiles : public ::testing::Test {
