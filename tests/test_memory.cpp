@@ -85,6 +85,28 @@ TEST_F(FreshMemory, SmallAndEmptyRequestsTakeOneAlignedZeroedUnit)
     EXPECT_EQ(lqMemoryAvailable.UsedSize, 6u * 16 + 32 + 112 + 4112);
 }
 
+// The blocks start zeroed; a new arena is cleared where earlier ones wrote,
+// and only within itself.
+TEST_F(FreshMemory, ReusedBytesAreClearedAndNeighboursKept)
+{
+    u8 *a = (u8 *)LqMemoryAlloc(64);
+    u8 *b = (u8 *)LqMemoryAlloc(64);
+    ASSERT_EQ(b, a + 64);
+    memset(a, 0xAB, 64);
+    memset(b, 0xCD, 64);
+    EXPECT_EQ(LqMemoryFree(a), 1);
+    u8 *c = (u8 *)LqMemoryAlloc(32);
+    ASSERT_EQ(c, a);
+    EXPECT_TRUE(all_zero(c, 32));
+    EXPECT_EQ(b[0], 0xCD);
+    EXPECT_EQ(LqMemoryFree(c), 1);
+    EXPECT_EQ(LqMemoryFree(b), 1);
+    // The whole block again: the written bytes and the never used ones.
+    u8 *all = (u8 *)LqMemoryAlloc(LQ_MEMORY_NORMAL_SIZE);
+    ASSERT_EQ(all, a);
+    EXPECT_TRUE(all_zero(all, LQ_MEMORY_NORMAL_SIZE));
+}
+
 TEST_F(FreshMemory, FreeingNeighboursInEitherOrderMergesThem)
 {
     for (int order = 0; order < 2; order++) {
