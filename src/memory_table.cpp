@@ -309,12 +309,23 @@ int init_memory(MemGame *mem_table)
         }
         mem_game_set_ptr(row.BufferPtr, row.Buffer);
     }
+    // The scratch area ends in front of the outro data and the string pool:
+    // those live for the whole run, while a map or a movie fills the scratch
+    // area to its end.
+    u8 *scratch_end = nullptr;
     if (scratch_pos != nullptr) {
         if (!(engine_mem_alloc_ptr + engine_mem_alloc_size > scratch_pos))
             LqAssertFail("(ubyte *)engine_mem_alloc_ptr + engine_mem_alloc_size > p", "../../src/game_data",
                          __LINE__);
+        if (engine_mem_alloc_size > ENGINE_MEM_OUTRO_SIZE + ENGINE_MEM_STRINGS_SIZE)
+            scratch_end =
+                engine_mem_alloc_ptr + engine_mem_alloc_size - ENGINE_MEM_OUTRO_SIZE - ENGINE_MEM_STRINGS_SIZE;
+        if (scratch_end != nullptr && scratch_end <= scratch_pos)
+            scratch_end = nullptr;
+    }
+    if (scratch_end != nullptr) {
         scratch_malloc_mem = scratch_pos;
-        scratch_malloc_size = (u32)(engine_mem_alloc_ptr + engine_mem_alloc_size - scratch_pos);
+        scratch_malloc_size = (u32)(scratch_end - scratch_pos);
     } else {
         LqWarnLog("KRVN: %s: Memory for scratch_malloc not prepared\n", __func__);
         scratch_malloc_mem = nullptr;

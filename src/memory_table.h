@@ -105,6 +105,8 @@ extern MemGame mem_game[MemG_COUNT + 1];
 
 extern u32 engine_mem_alloc_size;
 extern u8 *engine_mem_alloc_ptr;
+// The scratch area: from where row 17 is carved to the outro data, over the
+// map rows (the map file is loaded there), for the menus, movies and maps.
 extern u8 *scratch_malloc_mem;
 extern u32 scratch_malloc_size;
 // The engine's scratch buffer: room for a 256 x 256 page or FLIC frame with

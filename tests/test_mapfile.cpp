@@ -13,6 +13,7 @@
 #include "thing_world_fixture.h"
 #include "trstate.h"
 #include "building.h"
+#include "campaign.h"
 #include "lvfiles.h"
 #include "lvtrains.h"
 
@@ -338,6 +339,43 @@ TEST_F(MapFile, MapFileLargerThanBufferFails)
     std::filesystem::current_path(old);
     scratch_malloc_mem = nullptr;
     scratch_malloc_size = 0;
+}
+
+// A map as large as the scratch area loads without reaching the outro data
+// and the campaign's string pool behind it.
+TEST_F(MapFile, MapFillingTheScratchAreaKeepsTheCampaignTexts)
+{
+    adjust_memory_use();
+    std::vector<u8> block(engine_mem_alloc_size);
+    engine_mem_alloc_ptr = block.data();
+    mem_game[MemG_USER_HEAP].Buffer = heap.data(); // the thing pools stay where the world placed them
+    ASSERT_EQ(init_memory(mem_game), 1);
+    campaign_strings_len = 0;
+    const char *texts[] = {"Sample campaign", "Take the tower", "Hold the bridge until the train leaves"};
+    const char *stored[3];
+    for (int i = 0; i < 3; i++) {
+        stored[i] = campaign_strings_put(&campaign_strings_len, texts[i]);
+        ASSERT_NE(stored[i], nullptr);
+    }
+    const size_t kept = ENGINE_MEM_OUTRO_SIZE + ENGINE_MEM_STRINGS_SIZE;
+    const std::vector<u8> tail(block.end() - (ptrdiff_t)kept, block.end());
+
+    FxBytes image = fx_map_mad(fx_map_sample_with_meshes());
+    ASSERT_LT(image.size(), (size_t)scratch_malloc_size);
+    image.resize(scratch_malloc_size, 0);
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map003.mad", image), 1);
+    EXPECT_EQ(load_map_mad(3), 1) << log_text();
+    std::filesystem::current_path(old);
+
+    for (int i = 0; i < 3; i++)
+        EXPECT_STREQ(stored[i], texts[i]) << i;
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), block.end() - (ptrdiff_t)kept));
+    EXPECT_EQ(scratch_malloc_mem + scratch_malloc_size, block.data() + block.size() - kept);
+    campaign_strings_len = 0;
+    engine_mem_alloc_ptr = nullptr;
+    engine_mem_alloc_size = 0;
 }
 
 TEST_F(MapFile, BreakoutRectangleOrdered)

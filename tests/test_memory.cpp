@@ -1,6 +1,8 @@
 // Memory arenas (best fit, split, merge, spill to the low block, the bound on
 // arena records) and load-file tables.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -83,6 +85,61 @@ TEST_F(FreshMemory, SmallAndEmptyRequestsTakeOneAlignedZeroedUnit)
     EXPECT_EQ(again, a);  // best fit: the freed unit
     EXPECT_TRUE(all_zero(again, 16));
     EXPECT_EQ(lqMemoryAvailable.UsedSize, 6u * 16 + 32 + 112 + 4112);
+}
+
+// The blocks start zeroed; a new arena is cleared where earlier ones wrote,
+// and only within itself.
+TEST_F(FreshMemory, ReusedBytesAreClearedAndNeighboursKept)
+{
+    u8 *a = (u8 *)LqMemoryAlloc(64);
+    u8 *b = (u8 *)LqMemoryAlloc(64);
+    ASSERT_EQ(b, a + 64);
+    memset(a, 0xAB, 64);
+    memset(b, 0xCD, 64);
+    EXPECT_EQ(LqMemoryFree(a), 1);
+    u8 *c = (u8 *)LqMemoryAlloc(32);
+    ASSERT_EQ(c, a);
+    EXPECT_TRUE(all_zero(c, 32));
+    EXPECT_EQ(b[0], 0xCD);
+    EXPECT_EQ(LqMemoryFree(c), 1);
+    EXPECT_EQ(LqMemoryFree(b), 1);
+    // The whole block again: the written bytes and the never used ones.
+    u8 *all = (u8 *)LqMemoryAlloc(LQ_MEMORY_NORMAL_SIZE);
+    ASSERT_EQ(all, a);
+    EXPECT_TRUE(all_zero(all, LQ_MEMORY_NORMAL_SIZE));
+}
+
+// Resident pages among those wholly inside [p, p + len).
+size_t resident_pages(const u8 *p, size_t len)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t first = ((uintptr_t)p + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)p + len) & ~(page - 1);
+    if (last <= first)
+        return 0;
+    std::vector<unsigned char> in_core((last - first) / page);
+    if (mincore((void *)first, last - first, in_core.data()) != 0)
+        return (size_t)-1;
+    size_t n = 0;
+    for (unsigned char c : in_core)
+        n += c & 1;
+    return n;
+}
+
+// A large request is zero without being written: a reservation that is used
+// only in part costs only the pages that are used.
+TEST_F(FreshMemory, LargeRequestLeavesItsPagesUntouched)
+{
+    const u32 size = 8u << 20;
+    const size_t pages = size / (size_t)sysconf(_SC_PAGESIZE);
+    const size_t before = resident_pages(memory_blocks[0].Pointer, size);
+    ASSERT_NE(before, (size_t)-1);
+    if (before > pages / 16)
+        GTEST_SKIP() << "the block was given out of memory used before in this process";
+    u8 *p = (u8 *)LqMemoryAlloc(size);
+    ASSERT_EQ(p, memory_blocks[0].Pointer);
+    EXPECT_LE(resident_pages(p, size), pages / 16);
+    EXPECT_EQ(p[0] | p[size / 2] | p[size - 1], 0);
 }
 
 TEST_F(FreshMemory, FreeingNeighboursInEitherOrderMergesThem)

@@ -150,10 +150,11 @@ TEST_F(MemTable, CarvingPlacesRowsFromTheLastDown)
     EXPECT_LE(block_offset(MemG_MY_BIG_MAP) + 18 * 16513, (long)engine_mem_alloc_size - 104600);
     EXPECT_EQ(tmaps_extra_buf, spare.data() + 748);
     EXPECT_EQ(tmaps_extra_len, 3252u);
-    // The scratch area starts where row 17 was carved and runs to the block's end.
+    // The scratch area starts where row 17 was carved and runs to the outro
+    // data and the string pool.
     EXPECT_EQ(scratch_malloc_mem, block.data() + 2162084);
     EXPECT_EQ(block_offset(MemG_COL_COLUMNS), 2162084);
-    EXPECT_EQ(scratch_malloc_size, engine_mem_alloc_size - 2162084);
+    EXPECT_EQ(scratch_malloc_size, engine_mem_alloc_size - 104600 - 2162084);
     // The scratch buffer holds a whole page and overlaps no carved array.
     ASSERT_NE(scratch_buf1, nullptr);
     EXPECT_GE(scratch_buf1_size, 65536u);

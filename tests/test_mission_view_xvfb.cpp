@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -121,5 +122,40 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     EXPECT_GE(added * 100, total * 4) << "the houses' colours cover " << added * 100 / total << "% of the view";
     EXPECT_LE(added * 100, total * 50) << "the houses' colours cover " << added * 100 / total << "% of the view";
     printf("the houses' colours cover %zu.%zu%% of the view\n", added * 100 / total, added * 1000 / total % 10);
+}
+// The whole first mission in a window stays well within its memory: the
+// peak resident size the kernel keeps for the process (about 16 MB, most of
+// it shared libraries). Drawing through an OpenGL stack or clearing the
+// whole engine block and work screen would take it past the limit.
+TEST(MissionViewXvfb, FirstMissionPeakMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory and allocator make the peak (about 60 MB) meaningless here";
+#endif
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("missionpeakx");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // VmHWM only grows; the last reading before the game ends is its peak.
+    const std::string steps = R"SH(
+peak=0
+for _ in $(seq 600); do
+  st=$(cat /proc/$game/status 2>/dev/null) || break
+  if printf '%s\n' "$st" | grep -q '^State:.*Z'; then break; fi
+  v=$(printf '%s\n' "$st" | awk '/^VmHWM:/ {print $2}')
+  if [ -n "$v" ]; then peak=$v; fi
+  sleep 0.05
+done
+echo "peak $peak kB"
+)SH";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 90000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    const size_t at = r.out.find("peak ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const long peak_kb = std::atol(r.out.c_str() + at + 5);
+    printf("peak resident size of the first mission: %ld kB\n", peak_kb);
+    EXPECT_GT(peak_kb, 0) << r.out;
+    EXPECT_LT(peak_kb, 40 * 1024) << r.out;
 }
 } // namespace

@@ -28,6 +28,27 @@ const char *lqi_default_load_filename(TqLoadFile *ldfile)
 
 TqMemoryArena *lqi_arena_head = nullptr;
 
+// Per block: the offset from which its bytes were never handed out. They are
+// still zero as the system gave them, so clearing a new arena stops there and
+// the pages of a large reservation that nobody writes are never touched.
+u32 lqi_block_fresh[LQ_MEMORY_BLOCKS_COUNT];
+
+// calloc's alignment is the arenas' alignment: no rounding of the block start.
+static_assert(alignof(std::max_align_t) % LQ_MEMORY_ALIGN == 0, "block start alignment");
+
+// Zeroes len bytes at p inside the given block, skipping the part that was
+// never handed out, and marks the whole range as handed out.
+void lqi_clear(u8 *p, u32 len, u8 block)
+{
+    u32 off = (u32)(p - memory_blocks[block].Pointer);
+    u32 end = off + len;
+    u32 &fresh = lqi_block_fresh[block];
+    if (off < fresh)
+        memset(p, 0, (size_t)((end < fresh ? end : fresh) - off));
+    if (end > fresh)
+        fresh = end;
+}
+
 // Rounds a request up to the allocation unit; a request for 0 bytes takes one
 // unit (an arena of size 0 would read as a free table slot). 0 on overflow.
 u32 lqi_round_size(u32 size)
@@ -133,7 +154,7 @@ void *lqi_alloc(u32 rounded, bool low)
     }
     best->Used = 1;
     lqi_refresh_stats();
-    memset(best->Pointer, 0, rounded);
+    lqi_clear(best->Pointer, rounded, best->BlockIndex);
     return best->Pointer;
 }
 
@@ -158,11 +179,13 @@ int LqMemorySetup(void)
         return 0;
     memset(memory_blocks, 0, sizeof(memory_blocks));
     memset(memory_arenas, 0, sizeof(memory_arenas));
-    memory_blocks[0].Pointer = (u8 *)std::aligned_alloc(LQ_MEMORY_ALIGN, LQ_MEMORY_NORMAL_SIZE);
+    memset(lqi_block_fresh, 0, sizeof(lqi_block_fresh));
+    // Zeroed blocks: a large one comes straight from the system, untouched.
+    memory_blocks[0].Pointer = (u8 *)std::calloc(1, LQ_MEMORY_NORMAL_SIZE);
     memory_blocks[0].LowFlag = 0;
     memory_blocks[0].Size = LQ_MEMORY_NORMAL_SIZE;
     LQASSERT(memory_blocks[0].Pointer != NULL, LQ_MEMORY_SOURCE);
-    memory_blocks[1].Pointer = (u8 *)std::aligned_alloc(LQ_MEMORY_ALIGN, LQ_MEMORY_LOW_SIZE);
+    memory_blocks[1].Pointer = (u8 *)std::calloc(1, LQ_MEMORY_LOW_SIZE);
     memory_blocks[1].LowFlag = 1;
     memory_blocks[1].Size = LQ_MEMORY_LOW_SIZE;
     LQASSERT(memory_blocks[1].Pointer != NULL, LQ_MEMORY_SOURCE);
@@ -287,7 +310,7 @@ int LqMemoryGrow(void **ptr, u32 size)
         next->Size -= missing;
     }
     arena->Size = rounded;
-    memset(grown, 0, missing);
+    lqi_clear(grown, missing, arena->BlockIndex);
     lqi_refresh_stats();
     return 1;
 }

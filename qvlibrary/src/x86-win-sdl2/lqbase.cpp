@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "lqbase.h"
 #include "lqjoystick.h"
@@ -40,6 +41,15 @@ s32 LqBaseInitialise(void)
         LqErrorLog("Vuvoz: %s: SDL init: %s\n", "LqBaseInitialise", SDL_GetError());
         return -1;
     }
+    // Every picture is finished in our own buffer and copied into the
+    // window's surface. On X11 SDL would by default pass that surface on
+    // through an OpenGL texture, which loads a whole GL stack (a software one
+    // brings tens of megabytes of shader compiler) only to copy an image; the
+    // X server's shared-memory images do the same copy. The user's
+    // SDL_FRAMEBUFFER_ACCELERATION setting still wins.
+    const char *video_driver = SDL_GetCurrentVideoDriver();
+    if (video_driver != nullptr && strcmp(video_driver, "x11") == 0)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_ShowCursor(SDL_DISABLE);
     if (!quit_registered) {
         atexit(base_sdl_quit_at_exit);
