@@ -88,12 +88,34 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
     return {be32(16), be32(20)};
 }
 
+bool have_window_tools()
+{
+    return have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"})
+        && std::filesystem::exists(built_program("kv_xclose"));
+}
+
+// A failed step ends the script: the steps after it do not run and the run
+// does not count as done.
+TEST(MenuXvfb, StepsStopAtTheFirstFailure)
+{
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("menux_steps");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, "close_window\nfalse\necho \"after the failure\"\n",
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("after the failure"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("steps done"), std::string::npos) << r.out;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"}))
-        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
-    if (!std::filesystem::exists(built_program("kv_xclose")))
-        GTEST_SKIP() << "kv_xclose was not built (no X11 development files)";
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("menux");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
