@@ -1,7 +1,8 @@
 // Stand-in for the front-end menus until their modules are written: the
 // scratch layout loads the front end's sprite sets, and the main page shows
-// a few widgets with a START and a QUIT button; the other pages show
-// nothing.
+// a few widgets with a START and a QUIT button; the debrief page names the
+// mission's result and has an OK button back to the main page; the other
+// pages show nothing.
 #include "menus.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "lqlog.h"
 #include "lqmemory.h"
 #include "lqfont.h"
+#include "lqkeyboard.h"
 #include "lqmouse.h"
 #include "lqscreen.h"
 #include "lqsprite.h"
@@ -161,12 +163,79 @@ void show_main_screen()
     }
 }
 
+// A box that opens again draws its background and text anew: the back
+// buffer no longer holds them once the page was left.
+static void restart_stand_in_boxes(ScreenBox *box, ScreenTextBox *text_box)
+{
+    box->Flags = (u16)((box->Flags & ~GBxFlg_BkCopied) | GBxFlg_RestartAnim);
+    text_box->Flags = (u16)((text_box->Flags & ~(GBxFlg_BkCopied | GBxFlg_TextCopied)) | GBxFlg_RestartAnim);
+}
+
 void set_flag01_main_screen_boxes()
 {
-    main_box.Flags |= GBxFlg_RestartAnim;
-    main_text_box.Flags |= GBxFlg_RestartAnim;
+    restart_stand_in_boxes(&main_box, &main_text_box);
     main_start_button.Flags |= GBxFlg_RestartAnim;
     main_quit_button.Flags |= GBxFlg_RestartAnim;
+}
+
+// The debrief page until it reports the mission: a box with a caption, the
+// page's title over the mission's result, and an OK button (Escape too) back
+// to the main page.
+static ScreenBox debrief_box;
+static ScreenTextBox debrief_text_box;
+static ScreenButton debrief_ok_button;
+static char debrief_caption[96];
+
+static u8 debrief_ok(u8 click)
+{
+    (void)click;
+    screentype = ST_MAIN;
+    redraw_screen_flag = 1;
+    return 1;
+}
+
+// Texts 634, 635 and 636 name a failed, undecided and succeeded mission.
+static const char *mission_result_text()
+{
+    const s16 state = (s16)ingame.CurrentMissionState;
+    const int result = (state == MSt_FAILED || state == MSt_SUCCEEDED) ? (int)state : (int)MSt_UNDECIDED;
+    return gui_string((u16)(635 + result));
+}
+
+void init_debrief_screen_boxes()
+{
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    init_screen_box(&debrief_box, (s16)(w / 8), (s16)(h / 10), (u16)(3 * w / 4), (u16)(2 * h / 5), 6);
+    init_screen_text_box(&debrief_text_box, (s16)(w / 8 + 10), (s16)(h / 10 + 10), (u16)(3 * w / 4 - 20),
+        (u16)(2 * h / 5 - 20), 6, med_font_set(), 1);
+    debrief_text_box.Text = debrief_caption;
+    debrief_text_box.Flags |= GBxFlg_TextCenter;
+    // Below the main page's buttons, so that a late click on it never lands
+    // on one of them.
+    init_screen_button(&debrief_ok_button, 0, (s16)(8 * h / 10), gui_string(458), 6, med2_font_set(), 1, 0);
+    if (debrief_ok_button.Width < w / 8)
+        debrief_ok_button.Width = (u16)(w / 8);
+    debrief_ok_button.X = (s16)(w / 2 - debrief_ok_button.Width / 2);
+    debrief_ok_button.CallBackFn = debrief_ok;
+    debrief_ok_button.Border = 3;
+    debrief_ok_button.AccelKey = KC_ESCAPE;
+}
+
+void show_debrief_screen()
+{
+    text_scratch_reset();
+    if (debrief_box.DrawFn == nullptr)
+        return;
+    std::snprintf(debrief_caption, sizeof(debrief_caption), "%s%c%s", gui_string(373), (char)TXTC_LINE_BREAK,
+        mission_result_text());
+    if (debrief_box.DrawFn(&debrief_box) != 0 && debrief_text_box.DrawFn(&debrief_text_box) != 0)
+        debrief_ok_button.DrawFn(&debrief_ok_button);
+}
+
+void reset_debrief_screen_boxes_flags()
+{
+    restart_stand_in_boxes(&debrief_box, &debrief_text_box);
+    debrief_ok_button.Flags |= GBxFlg_RestartAnim;
 }
 
 // The other pages, the bars and their widget families: nothing yet.
@@ -177,7 +246,6 @@ void show_cryo_chamber_screen() {}
 void show_equipment_screen() {}
 void show_sysmenu_screen() {}
 void show_research_screen() {}
-void show_debrief_screen() {}
 void show_login_screen() {}
 void show_alert_box() {}
 void show_purple_status_top_bar() {}
@@ -185,7 +253,13 @@ TqBool is_purple_apps_selection_bar_visible() { return false; }
 void show_purple_apps_selection_bar() {}
 void input_purple_apps_selection_bar() {}
 void init_brief_screen_scanner() {}
-void reload_background() {}
+// The background, until the pages have their pictures: an empty back
+// buffer, so that no page keeps the widgets of the one before.
+void reload_background()
+{
+    if (back_buffer != nullptr)
+        LqMemorySet(back_buffer, 0, (size_t)(lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight));
+}
 void show_mission_loading_screen() {}
 void input_date_time() {}
 void update_date_time() {}
@@ -201,7 +275,6 @@ void init_storage_screen_boxes() {}
 void init_login_screen_boxes() {}
 void init_brief_screen_boxes() {}
 void init_world_screen_boxes() {}
-void init_debrief_screen_boxes() {}
 void init_equip_screen_boxes() {}
 void init_cryo_screen_boxes() {}
 void init_research_screen_boxes() {}
@@ -210,7 +283,6 @@ void reset_system_menu_boxes_flags() {}
 void reset_sys_scr_shared_boxes_flags() {}
 void reset_brief_screen_boxes_flags() {}
 void reset_heading_screen_boxes_flags() {}
-void reset_debrief_screen_boxes_flags() {}
 void reset_net_screen_boxes_flags() {}
 void reset_world_screen_boxes_flags() {}
 void reset_login_screen_boxes_flags() {}

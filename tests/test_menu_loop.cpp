@@ -1,6 +1,6 @@
 // The front end's frame: page switches, the frame's input latches, and the
 // whole loop on the sample installation, from first entry through START and
-// a mission back to the menus.
+// a mission back to the menus, whose debrief page Escape leaves.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -162,6 +162,7 @@ int count_screenshots()
     return n;
 }
 u16 played_mission;
+bool saw_debrief;
 
 void check(bool ok, const std::string &what)
 {
@@ -261,18 +262,22 @@ void menu_script(s64)
             check(count_samples(SMP_FE_BACKGROUND) == 3, "the background sound starts again");
             check(count_samples(SMP_FE_REDRAW) >= 1, "the redraw sample played");
             check(exit_game == 0, "the menus run on");
-            // Back to the main page, whose QUIT ends the game.
-            screentype = ST_MAIN;
-            redraw_screen_flag = 1;
-        } else if (phase_turn == 130 || phase_turn == 132) {
+            saw_debrief = screentype == ST_DEBRIEF;
+        } else if (phase_turn == 120 || phase_turn == 122) {
+            // Escape, as the debrief's OK button, leads back to the main
+            // page, whose QUIT ends the game.
+            sdl_push::key(phase_turn == 120, SDLK_ESCAPE, KMOD_NONE);
+        } else if (phase_turn == 126) {
+            check(screentype == ST_MAIN, "Escape left the debrief page for the main page");
+        } else if (phase_turn == 250 || phase_turn == 252) {
             const int x = lqDisplay.GraphicsScreenWidth / 2;
             const int y = 7 * lqDisplay.GraphicsScreenHeight / 10 + 14;
-            if (phase_turn == 130)
+            if (phase_turn == 250)
                 sdl_push::motion(x, y);
-            sdl_push::button(phase_turn == 130, SDL_BUTTON_LEFT, x, y);
+            sdl_push::button(phase_turn == 250, SDL_BUTTON_LEFT, x, y);
             // The quit sample never ends here: the wait gives up.
             quit_asked_at = LqTimerClock();
-            phase = phase_turn == 132 ? Phase::Done : Phase::Back;
+            phase = phase_turn == 252 ? Phase::Done : Phase::Back;
         }
         break;
     case Phase::Done:
@@ -291,6 +296,7 @@ void check_run()
     check(waited >= 1900 && waited < 6000, "quitting waits about two seconds for the sample, waited " +
         std::to_string(waited) + " ms");
     check(played_mission == 1, "START played the campaign's first mission, got " + std::to_string(played_mission));
+    check(saw_debrief, "the mission's end opened the debrief page");
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
     if (FILE *f = std::fopen(sums_path.c_str(), "w")) {

@@ -2,8 +2,9 @@
 // without a mission, the game shows the main page in a window under Xvfb.
 // F12, pressed as a hand presses it, saves one "korII" picture; START plays
 // the campaign's first mission in the mission view, and once it ends the
-// menus run again (F12 saves the next picture); closing the window ends the
-// game with exit code 0.
+// menus run again on the debrief page, which names the result (F12 saves the
+// next picture); its OK button leads back to the main page; closing the
+// window ends the game with exit code 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,15 +24,22 @@ namespace {
 constexpr int W = 640, H = 480;
 
 // The run's script. The page is open once the START button's top edge
-// (centred, at 6h/10) stands out from the background; the mission view
-// covers the corners with the city floor; back in the menus the debrief
-// page shows the bare background with the pointer.
+// (centred, at 6h/10) stands out from the background, and its caption is
+// complete once the caption band stays the same for a second; the mission
+// view covers the corners with the city floor. Back in the menus the debrief
+// page's OK button stands below where the main page has its buttons (top
+// edge at 8h/10), so that a click repeated on a busy machine never starts
+// another mission.
 const char *const menu_steps = R"SH(
 pngs() { find "$sample" -name 'korII*.png' | wc -l; }
+band() { pnmcut -left 94 -top 60 -width 420 -height 60 "$tmp/grab.ppm" | cksum; }
+settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
+start_shown() { [ "$(pixel 308 288)" != "$menu_bg" ] && [ "$(pixel 332 288)" != "$menu_bg" ]; }
+ok_shown() { [ "$(pixel 300 384)" != "$menu_bg" ] && [ "$(pixel 340 384)" != "$menu_bg" ]; }
 wait_until 90 'grab && bg=$(pixel 4 4) && [ "$(pixel 308 288)" != "$bg" ] && [ "$(pixel 332 288)" != "$bg" ]'
-sleep 1
-grab; keep menu
 menu_bg=$(pixel 4 4)
+wait_until 30 settled
+keep menu
 echo "pngs at the start: $(pngs)"
 press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 1 ]'
@@ -46,14 +54,24 @@ done
 echo "mission view shown"
 sleep 0.5
 grab; keep mission
-wait_until 180 'grab && [ "$(colours)" -le 4 ] && [ "$(pixel 4 4)" = "$menu_bg" ] && [ "$(pixel 635 470)" = "$menu_bg" ]'
+wait_until 180 'grab && [ "$(pixel 4 4)" = "$menu_bg" ] && [ "$(pixel 635 470)" = "$menu_bg" ]'
 echo "menus back"
-sleep 1
-grab; keep back
+wait_until 30 'grab && ok_shown'
+wait_until 30 settled
+echo "debrief shown"
+keep back
 press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
+for try in 1 2 3; do
+  click 320 392
+  wait_until 30 'grab && start_shown && ! ok_shown' && break
+done
+wait_until 1 'grab && start_shown && ! ok_shown'
+wait_until 30 settled
+echo "main page again"
+keep again
 close_window
 )SH";
 
@@ -65,6 +83,45 @@ std::map<long long, size_t> colour_counts(const Picture &pic)
     for (size_t i = 0; i < (size_t)pic.w * (size_t)pic.h; i++)
         counts[(long long)pic.rgb[3 * i] * 65536 + pic.rgb[3 * i + 1]]++;
     return counts;
+}
+
+// The band of the caption box that holds the caption's lines (the script's
+// "band"): which of its pixels differ from the band's own colour.
+constexpr int BAND_X = 94, BAND_Y = 60, BAND_W = 420, BAND_H = 60;
+
+std::vector<bool> caption_marks(const Picture &pic)
+{
+    std::map<int, size_t> counts;
+    for (int y = BAND_Y; y < BAND_Y + BAND_H; y++)
+        for (int x = BAND_X; x < BAND_X + BAND_W; x++)
+            counts[pic.at(x, y)]++;
+    int ground = 0;
+    size_t most = 0;
+    for (const auto &[colour, n] : counts)
+        if (n > most) {
+            most = n;
+            ground = colour;
+        }
+    std::vector<bool> marks;
+    for (int y = BAND_Y; y < BAND_Y + BAND_H; y++)
+        for (int x = BAND_X; x < BAND_X + BAND_W; x++)
+            marks.push_back(pic.at(x, y) != ground);
+    return marks;
+}
+
+// The lines of text in the band: runs of rows with marks.
+int caption_lines(const std::vector<bool> &marks)
+{
+    int lines = 0;
+    bool in_line = false;
+    for (int y = 0; y < BAND_H; y++) {
+        bool any = false;
+        for (int x = 0; x < BAND_W; x++)
+            any = any || marks[(size_t)y * BAND_W + (size_t)x];
+        lines += any && !in_line;
+        in_line = any;
+    }
+    return lines;
 }
 
 int count_after(const std::string &out, const std::string &label)
@@ -88,12 +145,34 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
     return {be32(16), be32(20)};
 }
 
+bool have_window_tools()
+{
+    return have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"})
+        && std::filesystem::exists(built_program("kv_xclose"));
+}
+
+// A failed step ends the script: the steps after it do not run and the run
+// does not count as done.
+TEST(MenuXvfb, StepsStopAtTheFirstFailure)
+{
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("menux_steps");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, "close_window\nfalse\necho \"after the failure\"\n",
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("after the failure"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("steps done"), std::string::npos) << r.out;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"}))
-        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
-    if (!std::filesystem::exists(built_program("kv_xclose")))
-        GTEST_SKIP() << "kv_xclose was not built (no X11 development files)";
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("menux");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
@@ -126,15 +205,16 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, mission, back;
+    Picture menu, mission, back, again;
     ASSERT_TRUE(read_plain_ppm(dir + "/menu.ppm", menu)) << r.out;
     ASSERT_TRUE(read_plain_ppm(dir + "/mission.ppm", mission)) << r.out;
     ASSERT_TRUE(read_plain_ppm(dir + "/back.ppm", back)) << r.out;
-    for (const Picture *pic : {&menu, &mission, &back}) {
+    ASSERT_TRUE(read_plain_ppm(dir + "/again.ppm", again)) << r.out;
+    for (const Picture *pic : {&menu, &mission, &back, &again}) {
         EXPECT_EQ(pic->w, W);
         EXPECT_EQ(pic->h, H);
     }
-    if (mission.w != W || mission.h != H || menu.w != W || back.w != W)
+    if (mission.w != W || mission.h != H || menu.w != W || back.w != W || again.w != W)
         return;
     // The mission view: the floor's textures and shades give many colours,
     // none over most of the view, and little of it is left black.
@@ -149,17 +229,31 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
         EXPECT_LE(counts[0] * 100, total * 25) << "black covers " << counts[0] * 100 / total << "% of the view";
     }
     // The menus before and after: the page's background over most of the
-    // window, where the mission view had its floor.
+    // window, where the mission view had its floor. The floor's textures
+    // have pixels of that colour too (even in a corner), but few.
     const int bg = menu.at(4, 4);
-    for (const Picture *pic : {&menu, &back}) {
-        size_t on_bg = 0;
+    auto on_bg = [&](const Picture &pic) {
+        size_t n = 0;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++)
-                on_bg += pic->at(x, y) == bg;
-        EXPECT_GE(on_bg * 100, (size_t)W * H * 50) << (pic == &menu ? "menu" : "back");
-    }
-    EXPECT_NE(mission.at(4, 4), bg);
-    EXPECT_NE(mission.at(W - 5, H - 10), bg);
+                n += pic.at(x, y) == bg;
+        return n;
+    };
+    for (const Picture *pic : {&menu, &back, &again})
+        EXPECT_GE(on_bg(*pic) * 100, (size_t)W * H * 50) << (pic == &menu ? "menu" : pic == &back ? "back" : "again");
+    EXPECT_LE(on_bg(mission) * 100, (size_t)W * H * 25) << "mission";
+    // The debrief page is no blank page: its caption shows the page's title
+    // over the result. Its OK button leads to the main page with the same
+    // one-line caption as before the mission (nothing of the debrief left).
+    const std::vector<bool> menu_marks = caption_marks(menu), back_marks = caption_marks(back),
+                            again_marks = caption_marks(again);
+    EXPECT_EQ(caption_lines(menu_marks), 1);
+    EXPECT_EQ(caption_lines(back_marks), 2);
+    EXPECT_GE(std::count(back_marks.begin(), back_marks.end(), true), 200) << "the debrief caption's pixels";
+    size_t differ = 0;
+    for (size_t i = 0; i < menu_marks.size(); i++)
+        differ += menu_marks[i] != again_marks[i];
+    EXPECT_EQ(differ, 0u) << "the main page's caption differs from the one before the mission";
 }
 
 } // namespace

@@ -109,8 +109,11 @@ click() {
   xdotool mousedown --window "$win" 1; sleep 0.1; xdotool mouseup --window "$win" 1
 }
 close_window() { "$KV_XCLOSE" "$win"; }
-# The steps stop at the first that fails.
-( set -e; eval "$KV_STEPS" ) && echo "steps done"
+# The steps stop at the first that fails. The subshell stands alone: on the
+# left of && the shell would ignore set -e within it.
+( set -e; eval "$KV_STEPS" )
+steps_status=$?
+[ "$steps_status" = 0 ] && echo "steps done"
 )SH";
 
 // The end of every run: waits for the game to end by itself.
