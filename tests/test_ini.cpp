@@ -90,6 +90,8 @@ TEST(Ini, SectionStartsAndComments)
 
 TEST(Ini, FindSection)
 {
+    // line: where the parser stands afterwards; a miss leaves it at the end
+    // of the text.
     struct {
         const char *text;
         int result;
@@ -98,22 +100,24 @@ TEST(Ini, FindSection)
         {"[engine]\nZoomMin=1\n", 1, 2},
         {"x=1\r\n\r\n[ Engine ]\r\nZoomMin=1\r\n", 1, 4},
         {"[ENGINE]  \n\n\nZoomMin=1", 1, 4},
-        {"[enginex]\nZoomMin=1\n", -1, 0},
-        {"[other]\n[engine]\n", -1, 0},  // one byte after the "]"
+        {"[enginex]\nZoomMin=1\n", -1, 3},
+        {"[other]\n[engine]\n", 1, 3},  // an empty last section
         {"[other]\n[engine]\n\n", 1, 4},
         {"  [engine]xx", 1, 1},
-        {"[engine]", -1, 0},    // ends right after its "]"
-        {"[engine]\n", -1, 0},  // only one byte follows
+        {"[engine]", 1, 1},    // ends right after its "]"
+        {"[engine]\n", 1, 2},  // ends right after "]\n"
+        {"[engine ", -1, 1},
         {"[engine]\n\n", 1, 3},
-        {"", -1, 0},
-        {"[", -1, 0},
+        {"", -1, 1},
+        {"[", -1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         Text t(c.text);
         EXPECT_EQ(LqIniFindSection(&t.p, "engine"), c.result);
-        if (c.result == 1) {
-            EXPECT_EQ(t.p.LineNum, c.line);
+        EXPECT_EQ(t.p.LineNum, c.line);
+        if (c.result != 1) {
+            EXPECT_EQ(t.p.Pos, t.p.Length);
         }
     }
 }

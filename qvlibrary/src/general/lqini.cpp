@@ -218,13 +218,12 @@ int LqIniFindSection(TqIniParser *parser, const char *name)
     s32 nlen = (s32)strlen(name);
     p->Pos = 0;
     p->LineNum = 1;
-    while ((s64)p->Pos + nlen + 2 < p->Length && IniSkipSpaces(p)) {
+    while (IniSkipSpaces(p)) {
         if (cur(p) == '[') {
             p->Pos++;
             IniSkipBlanks(p);
-            if (!more(p) || (s64)p->Pos + nlen + 2 >= p->Length)
-                return -1;
-            if (text_equals_name(p->Text + p->Pos, name, (size_t)nlen)) {
+            // The name and a "]" after it must fit in the text.
+            if ((s64)p->Pos + nlen < p->Length && text_equals_name(p->Text + p->Pos, name, (size_t)nlen)) {
                 p->Pos += nlen;
                 IniSkipBlanks(p);
                 if (more(p) && cur(p) == ']') {

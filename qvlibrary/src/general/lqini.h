@@ -30,6 +30,9 @@ extern const char lqEmptyString[];
 int LqIniParseStart(TqIniParser *parser, const char *text, s32 length);
 int LqIniParseEnd(TqIniParser *parser);
 TqBool LqIniSkipToNextLine(TqIniParser *parser);
+// 1 when a line "[name]" exists (name compared ignoring case, blanks allowed
+// around it), the parser then standing on the line after the first such
+// header; -1 when none does, the parser then at the end of the text.
 int LqIniFindSection(TqIniParser *parser, const char *name);
 int LqIniRecognizeKey(TqIniParser *parser, const TqNamedEnum *keys);
 int LqIniGetKey(TqIniParser *parser, char *buffer, s32 buffer_size);
