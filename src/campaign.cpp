@@ -10,6 +10,7 @@
 
 #include "cybmods.h"
 #include "dirs.h"
+#include "conf_reader.h"
 #include "confini.h"
 #include "fetext.h"
 #include "hud.h"
@@ -220,6 +221,12 @@ struct CampaignReader {
 
     unsigned long line() const { return (unsigned long)parser.LineNum; }
     const char *key_name(int cmd) const { return LqNamedEnumGetName(keys, cmd); }
+    ConfPlace place() const { return ConfPlace{func, fname, line()}; }
+    // A number for a field of type T, logged when the field cannot hold it.
+    template <typename T> T field(int cmd, s32 value, s32 divisor = 1) const
+    {
+        return conf_field_number<T>(place(), key_name(cmd), value, divisor);
+    }
 
     void warn_unrecognized()
     {
@@ -266,7 +273,7 @@ struct CampaignReader {
                 warn_could_not_read_nth(cmd, i);
                 return;
             }
-            list[i] = (u8)k;
+            list[i] = field<u8>(cmd, k);
         }
     }
 
@@ -342,19 +349,19 @@ void read_campaign_common_key(CampaignReader &r, int cmd, Campaign *p_campgn, u1
         break;
     case CCCmd_TextId:
         if (r.read_int(cmd, &k))
-            p_campgn->TextId = (u16)k;
+            p_campgn->TextId = r.field<u16>(cmd, k);
         break;
     case CCCmd_FirstTrigger:
         if (r.read_int(cmd, &k))
-            p_campgn->FirstTrigger = (u16)k;
+            p_campgn->FirstTrigger = r.field<u16>(cmd, k);
         break;
     case CCCmd_NetscanTextId:
         if (r.read_int(cmd, &k))
-            p_campgn->NetscanTextId = (u16)k;
+            p_campgn->NetscanTextId = r.field<u16>(cmd, k);
         break;
     case CCCmd_WeaponsTextIdShift:
         if (r.read_int(cmd, &k))
-            p_campgn->WeaponsTextIdShift = (u16)k;
+            p_campgn->WeaponsTextIdShift = r.field<u16>(cmd, k);
         break;
     case CCCmd_Selectable:
     case CCCmd_Type: {
@@ -386,23 +393,23 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
         break;
     case MCmd_TextId:
         if (r.read_int(cmd, &k))
-            p_missi->TextId = (u16)k;
+            p_missi->TextId = r.field<u16>(cmd, k);
         break;
     case MCmd_SpecialEffectID:
         if (r.read_int(cmd, &k))
-            p_missi->SpecialEffectID = (u16)k;
+            p_missi->SpecialEffectID = r.field<u16>(cmd, k);
         break;
     case MCmd_SourceID:
         if (r.read_int(cmd, &k))
-            p_missi->SourceID = (u16)k;
+            p_missi->SourceID = r.field<u16>(cmd, k);
         break;
     case MCmd_SuccessID:
         if (r.read_int(cmd, &k))
-            p_missi->SuccessID = (u16)k;
+            p_missi->SuccessID = r.field<u16>(cmd, k);
         break;
     case MCmd_FailID:
         if (r.read_int(cmd, &k))
-            p_missi->FailID = (u16)k;
+            p_missi->FailID = r.field<u16>(cmd, k);
         break;
     case MCmd_SpecialTrigger:
         r.read_byte_list(cmd, p_missi->SpecialTrigger, 3);
@@ -415,19 +422,19 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
         break;
     case MCmd_BankTest:
         if (r.read_int(cmd, &k))
-            p_missi->BankTest = (u8)k;
+            p_missi->BankTest = r.field<u8>(cmd, k);
         break;
     case MCmd_SpecialEffectFailID:
         if (r.read_int(cmd, &k))
-            p_missi->SpecialEffectFailID = (u16)k;
+            p_missi->SpecialEffectFailID = r.field<u16>(cmd, k);
         break;
     case MCmd_SpecialEffectSuccessID:
         if (r.read_int(cmd, &k))
-            p_missi->SpecialEffectSuccessID = (u16)k;
+            p_missi->SpecialEffectSuccessID = r.field<u16>(cmd, k);
         break;
     case MCmd_StringIndex:
         if (r.read_int(cmd, &k))
-            p_missi->StringIndex = (u16)k;
+            p_missi->StringIndex = r.field<u16>(cmd, k);
         break;
     case MCmd_ResearchWeapons:
         p_missi->ResearchWeapons = r.read_names_mask(cmd, weapon_names);
@@ -441,7 +448,7 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
         p_missi->ExtraReward = (u8)kind;
         if (kind == MEReward_Scientists || kind == MEReward_ResearchLab) {
             if (r.read_int(cmd, &k))
-                p_missi->ExtraRewardParam = (u16)k;
+                p_missi->ExtraRewardParam = r.field<u16>(cmd, k);
         } else {
             const TqNamedEnum *names =
                 (kind == MEReward_CybModResearched || kind == MEReward_CybModSingle) ? mod_names : weapon_names;
@@ -464,7 +471,7 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
         break;
     case MCmd_MapNo:
         if (r.read_int(cmd, &k))
-            p_missi->MapNo = (u8)k;
+            p_missi->MapNo = r.field<u8>(cmd, k);
         break;
     case MCmd_LevelNo:
     case MCmd_ReLevelNo: {
@@ -473,7 +480,7 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
             r.warn_could_not_read(cmd);
             break;
         }
-        u8 value = (u8)(variant * 15 + level);
+        u8 value = r.field<u8>(cmd, variant * 15 + level);
         if (cmd == MCmd_LevelNo)
             p_missi->LevelNo = value;
         else
@@ -482,26 +489,26 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
     }
     case MCmd_BankTestFail:
         if (r.read_int(cmd, &k))
-            p_missi->BankTestFail = (u8)k;
+            p_missi->BankTestFail = r.field<u8>(cmd, k);
         break;
     case MCmd_Complete:
         if (r.read_int(cmd, &k))
-            p_missi->Complete = (s8)k;
+            p_missi->Complete = r.field<s8>(cmd, k);
         break;
     case MCmd_MissionCond:
         r.read_byte_list(cmd, p_missi->MissionCond, 5);
         break;
     case MCmd_CashReward:
         if (r.read_int(cmd, &k))
-            p_missi->CashReward = (u16)(k / 1000);
+            p_missi->CashReward = r.field<u16>(cmd, k, 1000);
         break;
     case MCmd_PANStart:
         if (r.read_int(cmd, &k))
-            p_missi->PANStart = (u8)k;
+            p_missi->PANStart = r.field<u8>(cmd, k);
         break;
     case MCmd_PANEnd:
         if (r.read_int(cmd, &k))
-            p_missi->PANEnd = (u8)k;
+            p_missi->PANEnd = r.field<u8>(cmd, k);
         break;
     case MCmd_WaitToFade: {
         int v = LqIniValueGetNamedEnum(&r.parser, missions_conf_wait_to_fade);
@@ -515,6 +522,8 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
                 r.line(), r.key_name(cmd));
             break;
         }
+        if (k < 0 || k > MisWtF_TURNS)
+            conf_warn_number_cut(r.place(), r.key_name(cmd), k, 1, 13, false, k & MisWtF_TURNS);
         p_missi->WaitToFade = (u16)(((u32)v & MisWtF_BITS) | ((u32)k & MisWtF_TURNS));
         break;
     }
@@ -529,7 +538,7 @@ void read_mission_key(CampaignReader &r, int cmd, Mission *p_missi)
         break;
     case MCmd_PreProcess:
         if (r.read_int(cmd, &k))
-            p_missi->PreProcess = (u16)k;
+            p_missi->PreProcess = r.field<u16>(cmd, k);
         break;
     case MCmd_Atmosphere: {
         int atmo = LqIniValueGetNamedEnum(&r.parser, missions_conf_atmospheres);
@@ -697,7 +706,7 @@ void read_missions_common(CampaignReader &r, Campaign *p_campgn)
         case CCCmd_MissionsCount:
             if (!r.read_int(cmd, &k))
                 break;
-            next_mission = (u16)k;
+            next_mission = r.field<u16>(cmd, k);
             if (next_mission > MISSIONS_MAX_COUNT) {
                 LqErrorLog("KRVN: %s: %s(line %lu): \"%s\" of %u is above the %d missions of the list; only %d "
                            "are read.\n",

@@ -7,6 +7,7 @@
 
 #include "campaign.h"
 #include "dirs.h"
+#include "conf_reader.h"
 #include "confini.h"
 #include "fetext.h"
 #include "hud.h"
@@ -63,6 +64,8 @@ struct CitiesReader {
     TqIniParser parser;
 
     unsigned long line() const { return (unsigned long)parser.LineNum; }
+    ConfPlace place() const { return ConfPlace{fn_read, fname, line()}; }
+    const char *key_name(int cmd) const { return LqNamedEnumGetName(cities_conf_city_cmds, cmd); }
 
     void warn(const char *what, const TqNamedEnum *keys, int cmd, const char *tail)
     {
@@ -94,12 +97,12 @@ struct CitiesReader {
                     warn("Could not read", cities_conf_city_cmds, cmd, " X");
                     break;
                 }
-                p_city->X = (s16)k;
+                p_city->X = conf_field_number<s16>(place(), key_name(cmd), k);
                 if (LqIniValueGetLongInt(&parser, &k) <= 0) {
                     warn("Could not read", cities_conf_city_cmds, cmd, " Y");
                     break;
                 }
-                p_city->Y = (s16)k;
+                p_city->Y = conf_field_number<s16>(place(), key_name(cmd), k);
                 break;
             case CtCmd_MapsNo:
                 for (int i = 0; i < 3; i++) {
@@ -108,7 +111,7 @@ struct CitiesReader {
                             warn("Could not read", cities_conf_city_cmds, cmd, "");
                         break;
                     }
-                    p_city->MapsNo[i] = (u8)k;
+                    p_city->MapsNo[i] = conf_field_number<u8>(place(), key_name(cmd), k);
                 }
                 p_city->MapNo = p_city->MapsNo[0];
                 break;
@@ -116,7 +119,7 @@ struct CitiesReader {
                 if (LqIniValueGetLongInt(&parser, &k) <= 0)
                     warn("Could not read", cities_conf_city_cmds, cmd, "");
                 else
-                    p_city->Flags = (u8)k;
+                    p_city->Flags = conf_field_number<u8>(place(), key_name(cmd), k);
                 break;
             default:
                 // Name is accepted and changes nothing; comments.

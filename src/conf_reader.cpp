@@ -27,3 +27,17 @@ void ConfFileReader::warn_could_not_read_word(const TqNamedEnum *table, s32 cmd)
     LqWarnLog("KRVN: %s: %s(line %lu): Couldn't read \"%s\" command parameter.\n", func, fname, line(),
         LqNamedEnumGetName(table, cmd));
 }
+
+void conf_warn_number_cut(const ConfPlace &at, const char *key, s32 value, s32 divisor, int bits, bool is_signed,
+    s32 stored)
+{
+    const char *sign = is_signed ? "signed" : "unsigned";
+    if (divisor == 1)
+        LqWarnLog("KRVN: %s: %s(line %lu): Value %ld of \"%s\" command parameter does not fit its %s %d-bit field; "
+                  "%ld is stored.\n",
+            at.func, at.fname, at.line, (long)value, key, sign, bits, (long)stored);
+    else
+        LqWarnLog("KRVN: %s: %s(line %lu): Value %ld of \"%s\" command parameter does not fit its %s %d-bit field "
+                  "as %ld; %ld is stored.\n",
+            at.func, at.fname, at.line, (long)value, key, sign, bits, (long)(value / divisor), (long)stored);
+}

@@ -1,13 +1,56 @@
 // What the readers of the numbered-section configuration files (people,
 // weapons, mods) share: the parser over the file's text, the warnings that
 // name the reading function, the file and the line, and the list of names
-// that mission files look kinds up in.
+// that mission files look kinds up in. Every configuration reader stores the
+// numbers it reads into record fields through conf_field_number.
 #pragma once
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 
 #include "lqini.h"
 #include "lqmaths.h"
 #include "lqtypes.h"
+
+// Where a reader stands, for its log lines: the reading function, the file
+// and the line.
+struct ConfPlace {
+    const char *func;
+    const char *fname;
+    unsigned long line;
+};
+
+// Logs that the number read for a key does not fit the field of the given
+// width it goes into, and what the field holds instead. divisor: the field
+// holds the number divided by it.
+void conf_warn_number_cut(const ConfPlace &at, const char *key, s32 value, s32 divisor, int bits, bool is_signed,
+    s32 stored);
+
+// A number read from a text for a field of type T (u8, s8, u16 or s16),
+// divided by divisor first when the field holds it in larger units: the
+// value the field holds, its low bits as a cast gives them. A number the
+// field cannot hold is logged.
+template <typename T> T conf_field_number(const ConfPlace &at, const char *key, s32 value, s32 divisor = 1)
+{
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 2, "a field of 8 or 16 bits");
+    const s32 wanted = value / divisor;
+    const T stored = (T)wanted;
+    if ((s32)stored != wanted)
+        conf_warn_number_cut(at, key, value, divisor, 8 * (int)sizeof(T), std::is_signed_v<T>, (s32)stored);
+    return stored;
+}
+
+// The same for a field that holds a number beyond its range at the nearest
+// end of the range.
+template <typename T> T conf_field_number_held(const ConfPlace &at, const char *key, s32 value)
+{
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 2, "a field of 8 or 16 bits");
+    constexpr s32 lo = (s32)std::numeric_limits<T>::min(), hi = (s32)std::numeric_limits<T>::max();
+    const T stored = (T)((value < lo) ? lo : (value > hi) ? hi : value);
+    if ((s32)stored != value)
+        conf_warn_number_cut(at, key, value, 1, 8 * (int)sizeof(T), std::is_signed_v<T>, (s32)stored);
+    return stored;
+}
 
 struct ConfFileReader {
     const char *func;
@@ -15,6 +58,7 @@ struct ConfFileReader {
     TqIniParser parser;
 
     unsigned long line() const { return (unsigned long)parser.LineNum; }
+    ConfPlace place() const { return ConfPlace{func, fname, line()}; }
     void warn_unrecognized() const;
     void warn_could_not_read(const TqNamedEnum *table, s32 cmd) const;
     // Finds [common]; without it the file is skipped, with a warning.

@@ -236,14 +236,16 @@ struct CybmodsConfReader : ConfFileReader {
 
     void set_field(ModDef *p_def, s32 cmd, s32 k)
     {
+        const ConfPlace at = place();
+        const char *key = LqNamedEnumGetName(cybmods_conf_mod_cmds, cmd);
         switch (cmd) {
-        case CMCmd_PowerOutput: p_def->PowerOutput = (u16)k; break;
-        case CMCmd_Resilience: p_def->Resilience = (u16)k; break;
-        case CMCmd_AdditProp: p_def->AdditProp = (u8)k; break;
-        case CMCmd_Sprite: p_def->Sprite = (u16)k; break;
-        case CMCmd_Cost: p_def->Cost = (u16)(k / 10); break;
-        case CMCmd_ResearchFunding: p_def->Funding = (u16)(k / 100); break;
-        case CMCmd_ResearchPercentPerDay: p_def->PercentPerDay = (u8)k; break;
+        case CMCmd_PowerOutput: p_def->PowerOutput = conf_field_number<u16>(at, key, k); break;
+        case CMCmd_Resilience: p_def->Resilience = conf_field_number<u16>(at, key, k); break;
+        case CMCmd_AdditProp: p_def->AdditProp = conf_field_number<u8>(at, key, k); break;
+        case CMCmd_Sprite: p_def->Sprite = conf_field_number<u16>(at, key, k); break;
+        case CMCmd_Cost: p_def->Cost = conf_field_number<u16>(at, key, k, 10); break;
+        case CMCmd_ResearchFunding: p_def->Funding = conf_field_number<u16>(at, key, k, 100); break;
+        case CMCmd_ResearchPercentPerDay: p_def->PercentPerDay = conf_field_number<u8>(at, key, k); break;
         default: break;
         }
     }

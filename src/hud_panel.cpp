@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conf_reader.h"
 #include "confini.h"
 #include "dirs.h"
 #include "display.h"
@@ -254,6 +255,13 @@ struct PanelReader {
 
     bool read_int(s32 *p_value) { return LqIniValueGetLongInt(&parser, p_value) > 0; }
 
+    // A number for a field of type T; one beyond the field's range is held
+    // at its nearest end, with a warning.
+    template <typename T> T held(const char *key, s32 value)
+    {
+        return conf_field_number_held<T>(ConfPlace{READER_NAME, fname, line()}, key, value);
+    }
+
     // Two integers of a key; both or neither are given back.
     bool read_pair(const char *key, s32 *p_x, s32 *p_y)
     {
@@ -354,19 +362,19 @@ struct PanelReader {
         switch (cmd) {
         case PK_ScreenPos:
             if (read_pair(key, &x, &y))
-                p->X = clamp_s16(x), p->Y = clamp_s16(y);
+                p->X = held<s16>(key, x), p->Y = held<s16>(key, y);
             break;
         case PK_ScreenSize:
             if (read_pair(key, &x, &y))
-                p->Width = clamp_u16(x), p->Height = clamp_u16(y);
+                p->Width = held<u16>(key, x), p->Height = held<u16>(key, y);
             break;
         case PK_DynaPos:
             if (read_pair(key, &x, &y))
-                p->DynaX = clamp_s16(x), p->DynaY = clamp_s16(y);
+                p->DynaX = held<s16>(key, x), p->DynaY = held<s16>(key, y);
             break;
         case PK_DynaSize:
             if (read_pair(key, &x, &y))
-                p->DynaW = clamp_u16(x), p->DynaH = clamp_u16(y);
+                p->DynaW = held<u16>(key, x), p->DynaH = held<u16>(key, y);
             break;
         case PK_Sprite: read_sprites(p->Spr, key); break;
         case PK_ExtraSpr: read_sprites(p->ExtraSpr, key); break;
@@ -382,7 +390,7 @@ struct PanelReader {
             break;
         case PK_Use:
             if (read_int(&x))
-                p->Use = clamp_s16(x);
+                p->Use = held<s16>(key, x);
             else
                 warn_param(key);
             break;

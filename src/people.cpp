@@ -228,7 +228,8 @@ struct PeopleConfReader : ConfFileReader {
                 if (LqIniValueGetLongInt(&parser, &k) <= 0)
                     warn_could_not_read(people_conf_person_cmds, cmd);
                 else
-                    *peep_stat_field(p_stat, cmd) = (s16)k;
+                    *peep_stat_field(p_stat, cmd) =
+                        conf_field_number<s16>(place(), LqNamedEnumGetName(people_conf_person_cmds, cmd), k);
             }
             if (!LqIniSkipToNextLine(&parser))
                 break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "conf_reader.h"
 #include "confini.h"
 #include "dirs.h"
 #include "hud.h"
@@ -111,6 +112,7 @@ struct RulesReader {
     RulesZoom zoom;
 
     unsigned long line() const { return (unsigned long)parser.LineNum; }
+    ConfPlace place() const { return ConfPlace{"read_rules_file", fname, line()}; }
 
     void read_key(int key)
     {
@@ -127,7 +129,7 @@ struct RulesReader {
         }
         s32 k = 0;
         const bool read = LqIniValueGetLongInt(&parser, &k) > 0;
-        const s16 value = (s16)k;
+        const s16 value = read ? conf_field_number<s16>(place(), def.Name, k) : 0;
         // A value outside the key's range (a group of no scientists, a
         // chance above certainty...) keeps the previous one.
         if (!read || value < def.Min || value > def.Max) {

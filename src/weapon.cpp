@@ -144,22 +144,23 @@ const TqNamedEnum weapons_conf_weapon_cmds[] = {
 
 // Stores a value read for a key of a weapon section into its field, at the
 // field's width.
-void weapon_def_store(WeaponDef *p_def, s32 cmd, s32 k)
+void weapon_def_store(WeaponDef *p_def, s32 cmd, s32 k, const ConfPlace &at)
 {
+    const char *key = LqNamedEnumGetName(weapons_conf_weapon_cmds, cmd);
     switch (cmd) {
-    case WCCmd_Category: p_def->Category = (u8)k; break;
-    case WCCmd_RangeBlocks: p_def->RangeBlocks = (s16)k; break;
-    case WCCmd_HitDamage: p_def->HitDamage = (s16)k; break;
-    case WCCmd_ReFireDelay: p_def->ReFireDelay = (s16)k; break;
-    case WCCmd_Weight: p_def->Weight = (s16)k; break;
-    case WCCmd_EnergyUsed: p_def->EnergyUsed = (s16)k; break;
-    case WCCmd_Accuracy: p_def->Accuracy = (s16)k; break;
-    case WCCmd_TargetType: p_def->TargetType = (s16)k; break;
-    case WCCmd_TargetMode: p_def->TargetMode = (s16)k; break;
-    case WCCmd_Sprite: p_def->Sprite = (u8)k; break;
-    case WCCmd_Cost: p_def->Cost = (s16)(k / 100); break;
-    case WCCmd_ResearchFunding: p_def->ResearchFunding = (s16)(k / 100); break;
-    case WCCmd_ResearchPercentPerDay: p_def->ResearchPercentPerDay = (u8)k; break;
+    case WCCmd_Category: p_def->Category = conf_field_number<u8>(at, key, k); break;
+    case WCCmd_RangeBlocks: p_def->RangeBlocks = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_HitDamage: p_def->HitDamage = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_ReFireDelay: p_def->ReFireDelay = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_Weight: p_def->Weight = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_EnergyUsed: p_def->EnergyUsed = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_Accuracy: p_def->Accuracy = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_TargetType: p_def->TargetType = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_TargetMode: p_def->TargetMode = conf_field_number<s16>(at, key, k); break;
+    case WCCmd_Sprite: p_def->Sprite = conf_field_number<u8>(at, key, k); break;
+    case WCCmd_Cost: p_def->Cost = conf_field_number<s16>(at, key, k, 100); break;
+    case WCCmd_ResearchFunding: p_def->ResearchFunding = conf_field_number<s16>(at, key, k, 100); break;
+    case WCCmd_ResearchPercentPerDay: p_def->ResearchPercentPerDay = conf_field_number<u8>(at, key, k); break;
     default: break;
     }
 }
@@ -190,7 +191,7 @@ struct WeaponsConfReader : ConfFileReader {
                 } else {
                     // The count is kept in 8 bits; the table has no room
                     // beyond its 33 rows.
-                    count = (u8)k;
+                    count = conf_field_number<u8>(place(), LqNamedEnumGetName(weapons_conf_common_cmds, cmd), k);
                     if (count > WEAPON_DEFS_COUNT) {
                         LqWarnLog("KRVN: %s: %s(line %lu): WeaponsCount %d is above the %d weapon kinds; only %d "
                                   "are read.\n",
@@ -236,7 +237,7 @@ struct WeaponsConfReader : ConfFileReader {
                         warn_outranged(cmd);
                         k = WEAPON_RANGE_BLOCKS_MAX;
                     }
-                    weapon_def_store(p_def, cmd, k);
+                    weapon_def_store(p_def, cmd, k, place());
                 }
             }
             if (!LqIniSkipToNextLine(&parser))

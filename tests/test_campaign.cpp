@@ -238,7 +238,11 @@ TEST_F(Campaigns, MissionValuesTable)
         {"CashReward = 25500\n", nullptr, [](const Mission &m) { EXPECT_EQ(m.CashReward, 25); }},
         {"WaitToFade = ON_FAIL 40\n", nullptr, [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 0x4028); }},
         {"WaitToFade = NEVER 40\n", nullptr, [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 40); }},
-        {"WaitToFade = always 0x2010\n", nullptr, [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 0xC010); }},
+        {"WaitToFade = always 0x1FFF\n", nullptr, [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 0xDFFF); }},
+        {"WaitToFade = always 0x2010\n",
+            "(line 9): Value 8208 of \"WaitToFade\" command parameter does not fit its unsigned 13-bit field; 16 is "
+            "stored.",
+            [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 0xC010); }},
         {"WaitToFade = ALWAYS\n", "Could not read \"WaitToFade\" command 2nd parameter.",
             [](const Mission &m) { EXPECT_EQ(m.WaitToFade, 0); }},
         {"WaitToFade = SOMETIMES 4\n", "Could not recognize \"WaitToFade\" command 1st parameter.",
@@ -278,11 +282,14 @@ TEST_F(Campaigns, MissionValuesTable)
              EXPECT_EQ(mission_strings_len, 12);
          }},
         {"Name =\n", "Couldn't read \"Name\" command parameter.", [](const Mission &m) { EXPECT_EQ(m.Name, nullptr); }},
-        {"Complete = -1\nPreProcess = 70000\nMapNo = 0x10\n", nullptr, [](const Mission &m) {
-             EXPECT_EQ(m.Complete, -1);
-             EXPECT_EQ(m.PreProcess, 70000 & 0xFFFF) << "stored truncated to the field";
-             EXPECT_EQ(m.MapNo, 16);
-         }},
+        {"Complete = -1\nPreProcess = 70000\nMapNo = 0x10\n",
+            "(line 10): Value 70000 of \"PreProcess\" command parameter does not fit its unsigned 16-bit field; "
+            "4464 is stored.",
+            [](const Mission &m) {
+                EXPECT_EQ(m.Complete, -1);
+                EXPECT_EQ(m.PreProcess, 70000 & 0xFFFF) << "stored truncated to the field";
+                EXPECT_EQ(m.MapNo, 16);
+            }},
         {"Colour = red\n", "read_missions_conf_file: conf/miss000.ini(line 9): Unrecognized command.",
             [](const Mission &m) { EXPECT_EQ(m.MapNo, 0); }},
     };

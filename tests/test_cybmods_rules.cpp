@@ -215,7 +215,10 @@ TEST(CybModsConf, TextsAndFaults)
     const Case cases[] = {
         {"values", "[common]\nModsCount = 3\n[mod0]\n[mod1]\n[mod2]\nName = LEGS2\nPowerOutput = 70000\nResilience = 9\n"
                    "AdditProp = 300\nSprite = 44\nCost = 1234\nResearchFunding = 25099\nResearchPercentPerDay = 12\n",
-            nullptr, [] {
+            "cybmods.ini(line 7): Value 70000 of \"PowerOutput\" command parameter does not fit its unsigned 16-bit "
+            "field; 4464 is stored.\nWarning: KRVN: read_cybmods_conf_file: cybmods.ini(line 9): Value 300 of "
+            "\"AdditProp\" command parameter does not fit its unsigned 8-bit field; 44 is stored.\n",
+            [] {
                 const ModDef &d = mod_defs[2];
                 EXPECT_EQ(d.PowerOutput, 4464) << "the low 16 bits of 70000";
                 EXPECT_EQ(d.Resilience, 9);
@@ -340,7 +343,12 @@ TEST(RulesConf, TextsAndFaults)
         {"values above 65535 keep their low 16 bits",
             "[engine]\nZoomMax = 65836\n[scanner]\n[interface]\n[research]\nScientistsPerGroup = 65541\n"
             "[revenue]\n[atmospheric]\nStarMaxSize = 131079\n",
-            nullptr, [] {
+            "rules.ini(line 2): Value 65836 of \"ZoomMax\" command parameter does not fit its signed 16-bit field; 300 "
+            "is stored.\nWarning: KRVN: read_rules_file: rules.ini(line 6): Value 65541 of \"ScientistsPerGroup\" "
+            "command parameter does not fit its signed 16-bit field; 5 is stored.\nWarning: KRVN: read_rules_file: "
+            "rules.ini(line 9): Value 131079 of \"StarMaxSize\" command parameter does not fit its signed 16-bit "
+            "field; 7 is stored.\n",
+            [] {
                 EXPECT_EQ(user_zoom_max, 300);
                 EXPECT_EQ(scientists_per_group, 5);
                 EXPECT_EQ(star_max_size, 7);

@@ -2,8 +2,10 @@
 // texts that end anywhere (the lexer never reads at or past their length).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,8 @@ TEST(Ini, SectionStartsAndComments)
 
 TEST(Ini, FindSection)
 {
+    // line: where the parser stands afterwards; a miss leaves it at the end
+    // of the text.
     struct {
         const char *text;
         int result;
@@ -98,23 +102,150 @@ TEST(Ini, FindSection)
         {"[engine]\nZoomMin=1\n", 1, 2},
         {"x=1\r\n\r\n[ Engine ]\r\nZoomMin=1\r\n", 1, 4},
         {"[ENGINE]  \n\n\nZoomMin=1", 1, 4},
-        {"[enginex]\nZoomMin=1\n", -1, 0},
-        {"[other]\n[engine]\n", -1, 0},  // one byte after the "]"
+        {"[enginex]\nZoomMin=1\n", -1, 3},
+        {"[other]\n[engine]\n", 1, 3},  // an empty last section
         {"[other]\n[engine]\n\n", 1, 4},
         {"  [engine]xx", 1, 1},
-        {"[engine]", -1, 0},    // ends right after its "]"
-        {"[engine]\n", -1, 0},  // only one byte follows
+        {"[engine]", 1, 1},    // ends right after its "]"
+        {"[engine]\n", 1, 2},  // ends right after "]\n"
+        {"[engine ", -1, 1},
         {"[engine]\n\n", 1, 3},
-        {"", -1, 0},
-        {"[", -1, 0},
+        {"", -1, 1},
+        {"[", -1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         Text t(c.text);
         EXPECT_EQ(LqIniFindSection(&t.p, "engine"), c.result);
-        if (c.result == 1) {
-            EXPECT_EQ(t.p.LineNum, c.line);
+        EXPECT_EQ(t.p.LineNum, c.line);
+        if (c.result != 1) {
+            EXPECT_EQ(t.p.Pos, t.p.Length);
         }
+    }
+}
+
+namespace {
+
+// The section search walking the text from the top, for comparison with the
+// lexer, which walks a text once and then looks headers up in its notes.
+struct Found {
+    int result;
+    s32 pos;
+    s32 line;
+    bool operator==(const Found &o) const { return result == o.result && pos == o.pos && line == o.line; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Found &f)
+{
+    return os << "{" << f.result << ", pos " << f.pos << ", line " << f.line << "}";
+}
+
+Found walk_from_top(const std::string &t, const std::string &name)
+{
+    const s32 len = (s32)t.size();
+    auto u = [&](s32 i) { return (unsigned char)t[i]; };
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+    auto eol = [](unsigned char c) { return c == '\r' || c == '\n'; };
+    bool findable = name.find_first_of("\r\n") == std::string::npos;
+    s32 pos = 0, line = 1;
+    for (;;) {
+        while (pos < len && (blank(u(pos)) || u(pos) == 0x1A || u(pos) <= 6))
+            pos++;
+        if (pos >= len)
+            return {-1, pos, line};
+        if (u(pos) == '[' && findable) {
+            s32 q = pos + 1;
+            while (q < len && blank(u(q)))
+                q++;
+            bool same = q + (s32)name.size() < len;
+            for (size_t i = 0; same && i < name.size(); i++)
+                same = lower(u(q + (s32)i)) == lower((unsigned char)name[i]);
+            if (same) {
+                q += (s32)name.size();
+                while (q < len && blank(u(q)))
+                    q++;
+                if (q < len && t[q] == ']') {
+                    pos = q;
+                    while (pos < len && !eol(u(pos)))
+                        pos++;
+                    for (; pos < len && u(pos) < 0x21; pos++)
+                        line += (t[pos] == '\n');
+                    return {1, pos, line};
+                }
+            }
+        }
+        while (pos < len && !eol(u(pos)))
+            pos++;
+        for (; pos < len && u(pos) < 0x21; pos++)
+            line += (t[pos] == '\n');
+    }
+}
+
+Found find(Text &t, const char *name)
+{
+    t.p.Pos = 7;  // any position: the search starts at the top
+    int r = LqIniFindSection(&t.p, name);
+    return {r, t.p.Pos, t.p.LineNum};
+}
+
+} // namespace
+
+TEST(Ini, SectionNotesAgreeWithAWalkFromTheTop)
+{
+    const std::string texts[] = {
+        "[common]\nA=1\n[Weapon1]\n[weapon1]\nB=2\n[ weapon2 \t]\n\n[weapon3]",
+        "; [weapon1]\nx [weapon1]\n\x01\x1A\t[WEAPON1]  tail\n[weapon1 x]\n[weapon]1]\n",
+        "[a]b]\r\n[a] b]\r[ab\r]\n[ab\n]\n[ab\ncd]]\n[]\n[  ]\n[ab  ]\n[Ab\x02]\n",
+        "\n\n\r\r[mission10]\n[mission1]\n[mission100]\n[missuccess1]\n[common]\n[common]\nx\n",
+        "[\xC9t\xE9]\n[\xE9t\xE9]\n[a\x00b]\n[a b]\n[a\tb]\n[",
+        "",
+    };
+    const char *names[] = {"common", "weapon1", "WEAPON2", "weapon3", "weapon", "a", "a]b", "ab", "ab ", " ab", "",
+        "ab\n]", "ab\ncd", "ab\ncd]", "mission1", "Mission100", "missuccess1", "\xC9T\xE9", "\xE9t\xE9", "a b",
+        "a\tb", "none"};
+    for (const std::string &s : texts) {
+        Text t(s);
+        // Twice: the first search takes the notes, the later ones use them.
+        for (int round = 0; round < 2; round++) {
+            for (const char *name : names) {
+                SCOPED_TRACE(testing::PrintToString(s) + " " + testing::PrintToString(std::string(name)));
+                EXPECT_EQ(find(t, name), walk_from_top(s, name));
+            }
+        }
+    }
+}
+
+TEST(Ini, SectionNotesServeOneParseOfOneText)
+{
+    // Two parses searched in turn, and a buffer that holds another text of
+    // the same length at the next parse.
+    std::string a = "[one]\nx=1\n[two]\n", b = "[two]\n[one]\nx=1\n";
+    Text ta(a), tb(b);
+    EXPECT_EQ(find(ta, "two"), walk_from_top(a, "two"));
+    EXPECT_EQ(find(tb, "two"), walk_from_top(b, "two"));
+    EXPECT_EQ(find(ta, "one"), walk_from_top(a, "one"));
+    EXPECT_EQ(find(tb, "one"), walk_from_top(b, "one"));
+    EXPECT_EQ(find(ta, "two"), walk_from_top(a, "two"));
+    std::copy(b.begin(), b.end(), ta.bytes.begin());
+    LqIniParseStart(&ta.p, ta.bytes.data(), (s32)ta.bytes.size());
+    EXPECT_EQ(find(ta, "one"), walk_from_top(b, "one"));
+    // A text cut shorter under the same parse.
+    ta.p.Length = 8;
+    EXPECT_EQ(find(ta, "one"), walk_from_top(b.substr(0, 8), "one"));
+}
+
+TEST(Ini, SectionsPastTheNotedHeadersAreFoundByWalking)
+{
+    // More header lines than the lexer notes; duplicates beyond the notes.
+    std::string s;
+    for (int i = 0; i < 20000; i++)
+        s += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    s += "[s3]\n[s19999]\n[late]\n";
+    Text t(s);
+    for (const char *name : {"s0", "S16383", "s16384", "s19999", "late", "s3", "missing", "late", "s1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(find(t, name), walk_from_top(s, name));
     }
 }
 

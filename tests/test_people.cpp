@@ -159,17 +159,20 @@ TEST_F(People, PeopleIniTexts)
              EXPECT_EQ(peep_type_stats[0].MaxHealth, 0);
              EXPECT_EQ(peep_names[0].name, nullptr);
          }},
-        {"count 3", sections(3, "Speed = 70000\n"), nullptr, [] {
-             EXPECT_STREQ(person_type_name(0), "T0");
-             EXPECT_STREQ(person_type_name(2), "T2");
-             EXPECT_STREQ(person_type_name(3), "OUTRNG_PERSON");
-             EXPECT_EQ(peep_type_stats[2].Speed, 4464) << "the low 16 bits of 70000";
-             EXPECT_EQ(peep_type_stats[3].Speed, 312) << "type 3 keeps its built-in value";
-             ASSERT_STREQ(peep_names[0].name, "T1");
-             EXPECT_EQ(peep_names[0].num, 1);
-             EXPECT_STREQ(peep_names[1].name, "T2");
-             EXPECT_EQ(peep_names[2].name, nullptr) << "type 0 never enters the list";
-         }},
+        {"count 3", sections(3, "Speed = 70000\n"),
+            "people.ini(line 5): Value 70000 of \"Speed\" command parameter does not fit its signed 16-bit field; "
+            "4464 is stored.",
+            [] {
+                EXPECT_STREQ(person_type_name(0), "T0");
+                EXPECT_STREQ(person_type_name(2), "T2");
+                EXPECT_STREQ(person_type_name(3), "OUTRNG_PERSON");
+                EXPECT_EQ(peep_type_stats[2].Speed, 4464) << "the low 16 bits of 70000";
+                EXPECT_EQ(peep_type_stats[3].Speed, 312) << "type 3 keeps its built-in value";
+                ASSERT_STREQ(peep_names[0].name, "T1");
+                EXPECT_EQ(peep_names[0].num, 1);
+                EXPECT_STREQ(peep_names[1].name, "T2");
+                EXPECT_EQ(peep_names[2].name, nullptr) << "type 0 never enters the list";
+            }},
         {"count 17 clamped", sections(17, "MaxShield = -7\n"),
             "PersonTypesCount 17 is above the 16 person types", [] {
                 EXPECT_STREQ(person_type_name(15), "T15");

@@ -208,13 +208,18 @@ TEST_F(Weapons, CorruptTexts)
         {"count 255", sections(255, 33, ""),
             warn(2, "WeaponsCount 255 is above the 33 weapon kinds; only 33 are read."),
             [] { EXPECT_EQ(weapon_names[31].num, 32); }},
-        {"count 256: 0 in eight bits", sections(256, 33, "Weight = 3\n"), "", [] {
-             EXPECT_EQ(+weapon_defs[1].Weight, 5);
-             EXPECT_STREQ(weapon_codename(1), "");
-             EXPECT_EQ(weapon_names[0].name, nullptr);
-         }},
+        {"count 256: 0 in eight bits", sections(256, 33, "Weight = 3\n"),
+            warn(2, "Value 256 of \"WeaponsCount\" command parameter does not fit its unsigned 8-bit field; 0 is "
+                    "stored."),
+            [] {
+                EXPECT_EQ(+weapon_defs[1].Weight, 5);
+                EXPECT_STREQ(weapon_codename(1), "");
+                EXPECT_EQ(weapon_names[0].name, nullptr);
+            }},
         {"count -1: 255 in eight bits", sections(-1, 33, ""),
-            warn(2, "WeaponsCount 255 is above the 33 weapon kinds; only 33 are read."),
+            warn(2, "Value -1 of \"WeaponsCount\" command parameter does not fit its unsigned 8-bit field; 255 is "
+                    "stored.")
+                + warn(2, "WeaponsCount 255 is above the 33 weapon kinds; only 33 are read."),
             [] { EXPECT_STREQ(weapon_codename(31), "W31"); }},
         {"letters as values",
             "[common]\nWeaponsCount = many\nWeaponsCount = 2\n[weapon1]\nHitDamage = x1\nAccuracy = 0x20\n"
@@ -271,7 +276,13 @@ TEST_F(Weapons, CorruptTexts)
             "[common]\nWeaponsCount = 3\n[weapon1]\nCost = 4050\nResearchFunding = 99\nHitDamage = 70000\n"
             "Sprite = 300\nResearchPercentPerDay = 257\n[weapon2]\nCost = -150\nResearchFunding = -4050\n"
             "[weapon0]\nWeight = 8\n",
-            "", [] {
+            warn(6, "Value 70000 of \"HitDamage\" command parameter does not fit its signed 16-bit field; 4464 is "
+                    "stored.")
+                + warn(7, "Value 300 of \"Sprite\" command parameter does not fit its unsigned 8-bit field; 44 is "
+                          "stored.")
+                + warn(8, "Value 257 of \"ResearchPercentPerDay\" command parameter does not fit its unsigned 8-bit "
+                          "field; 1 is stored."),
+            [] {
                 EXPECT_EQ(+weapon_defs[1].Cost, 40);
                 EXPECT_EQ(+weapon_defs[1].ResearchFunding, 0);
                 EXPECT_EQ(+weapon_defs[1].HitDamage, 4464) << "the low 16 bits of 70000";
@@ -280,6 +291,19 @@ TEST_F(Weapons, CorruptTexts)
                 EXPECT_EQ(+weapon_defs[2].Cost, -1) << "divided toward zero";
                 EXPECT_EQ(+weapon_defs[2].ResearchFunding, -40);
                 EXPECT_EQ(+weapon_defs[1].Flags, 0x10) << "no key sets the flags";
+            }},
+        {"costs at and beyond their fields in hundreds",
+            "[common]\nWeaponsCount = 3\n[weapon0]\n[weapon1]\nCost = 3276799\nResearchFunding = 3276800\n"
+            "[weapon2]\nCost = -3276899\nResearchFunding = -3276900\n",
+            warn(6, "Value 3276800 of \"ResearchFunding\" command parameter does not fit its signed 16-bit field as "
+                    "32768; -32768 is stored.")
+                + warn(9, "Value -3276900 of \"ResearchFunding\" command parameter does not fit its signed 16-bit "
+                          "field as -32769; 32767 is stored."),
+            [] {
+                EXPECT_EQ(+weapon_defs[1].Cost, 32767);
+                EXPECT_EQ(+weapon_defs[1].ResearchFunding, -32768);
+                EXPECT_EQ(+weapon_defs[2].Cost, -32768);
+                EXPECT_EQ(+weapon_defs[2].ResearchFunding, 32767);
             }},
         {"a text over 1 MiB", big, warn(7, "Could not find \"[weapon2]\" section."), [] {
              EXPECT_STREQ(weapon_codename(1), "NEAR");

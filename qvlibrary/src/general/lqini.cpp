@@ -183,10 +183,145 @@ s32 strtol32(const char *s, s32 *consumed)
     return (overflow || mag > 0x7FFFFFFFull) ? INT32_MAX : (s32)mag;
 }
 
+// Position after the "[" at pos and the blanks after it: where a header's
+// name starts.
+s32 ini_name_start(const TqIniParser *p, s32 pos)
+{
+    pos++;
+    while (pos < p->Length && is_blank((u8)p->Text[pos]))
+        pos++;
+    return pos;
+}
+
+// Position of the "]" that closes a header whose name starts at name_pos,
+// when that name is the given one (ignoring case; blanks may follow it);
+// -1 otherwise.
+s32 ini_header_close(const TqIniParser *p, s32 name_pos, const char *name, s32 nlen)
+{
+    if ((s64)name_pos + nlen >= p->Length)
+        return -1;
+    if (!text_equals_name(p->Text + name_pos, name, (size_t)nlen))
+        return -1;
+    s32 q = name_pos + nlen;
+    while (q < p->Length && is_blank((u8)p->Text[q]))
+        q++;
+    return (q < p->Length && p->Text[q] == ']') ? q : -1;
+}
+
+// Walks the text line by line from the parser's position (a line start) to
+// the first header of the name (none: to the end of the text).
+int ini_walk_to_section(TqIniParser *p, const char *name, s32 nlen)
+{
+    while (IniSkipSpaces(p)) {
+        if (cur(p) == '[' && name != nullptr) {
+            s32 close = ini_header_close(p, ini_name_start(p, p->Pos), name, nlen);
+            if (close >= 0) {
+                p->Pos = close;
+                LqIniSkipToNextLine(p);
+                return 1;
+            }
+        }
+        LqIniSkipToNextLine(p);
+    }
+    return -1;
+}
+
+// Section header notes: the header lines of the text being parsed, taken in
+// one pass at the first section search of a parse.
+
+// Header lines noted at most; past them a search walks the text.
+constexpr s32 INI_SECTION_NOTES_MAX = 16384;
+// Key of a header line without a "]": no name without "]" matches it.
+constexpr u64 INI_KEY_NONE = ~(u64)0;
+
+struct IniSectionNotes {
+    u32 Serial;  // the parse they serve; 0 serves none
+    const char *Text;
+    s32 Length;
+    s32 Count;
+    // Where the rest of the text that holds no noted header begins (the end
+    // of the text when every header line is noted), and its line number.
+    s32 RestPos;
+    s32 RestLine;
+    u64 Key[INI_SECTION_NOTES_MAX];  // name length << 32 | hash of the name in lower case
+    s32 NamePos[INI_SECTION_NOTES_MAX];
+    s32 LineNum[INI_SECTION_NOTES_MAX];
+};
+
+IniSectionNotes ini_notes;
+u32 ini_parse_serial;
+
+// The key of a name of n bytes: its blanks at the end are not part of it.
+u64 ini_name_key(const char *name, s32 n)
+{
+    while (n > 0 && is_blank((u8)name[n - 1]))
+        n--;
+    u32 hash = 2166136261u;
+    for (s32 i = 0; i < n; i++)
+        hash = (hash ^ ascii_lower((u8)name[i])) * 16777619u;
+    return ((u64)(u32)n << 32) | hash;
+}
+
+bool ini_notes_serve(const TqIniParser *p)
+{
+    return ini_notes.Serial != 0 && ini_notes.Serial == p->Serial && ini_notes.Text == p->Text
+        && ini_notes.Length == p->Length;
+}
+
+// The first line end (CR or LF) at or after pos, or the end of the text.
+inline s32 ini_line_end(const char *t, s32 pos, s32 len)
+{
+    const char *lf = (const char *)memchr(t + pos, '\n', (size_t)(len - pos));
+    s32 end = (lf != nullptr) ? (s32)(lf - t) : len;
+    const char *cr = (const char *)memchr(t + pos, '\r', (size_t)(end - pos));
+    return (cr != nullptr) ? (s32)(cr - t) : end;
+}
+
+// Notes the header lines of the parser's text: the lines whose first byte
+// after blanks and control bytes is "[", as a walk from the top meets them.
+void ini_notes_take(const TqIniParser *parser)
+{
+    IniSectionNotes &notes = ini_notes;
+    notes.Serial = parser->Serial;
+    notes.Text = parser->Text;
+    notes.Length = parser->Length;
+    notes.Count = 0;
+    TqIniParser walk = *parser;
+    walk.Pos = 0;
+    walk.LineNum = 1;
+    TqIniParser *p = &walk;
+    const char *t = p->Text;
+    const s32 len = p->Length;
+    while (IniSkipSpaces(p)) {
+        s32 pos = p->Pos;
+        if (t[pos] == '[') {
+            if (notes.Count == INI_SECTION_NOTES_MAX)
+                break;
+            const s32 name_pos = ini_name_start(p, pos);
+            pos = name_pos;
+            while (pos < len && t[pos] != ']' && !is_eol((u8)t[pos]))
+                pos++;
+            const s32 n = notes.Count++;
+            notes.Key[n] = (pos < len && t[pos] == ']') ? ini_name_key(t + name_pos, pos - name_pos) : INI_KEY_NONE;
+            notes.NamePos[n] = name_pos;
+            notes.LineNum[n] = p->LineNum;
+        }
+        // As LqIniSkipToNextLine, with the line end found by memchr.
+        p->Pos = ini_line_end(t, pos, len);
+        LqIniSkipToNextLine(p);
+    }
+    notes.RestPos = p->Pos;
+    notes.RestLine = p->LineNum;
+}
+
 } // namespace
 
 int LqIniParseStart(TqIniParser *parser, const char *text, s32 length)
 {
+    // Serial 0 is never given: it names no parse.
+    if (++ini_parse_serial == 0)
+        ++ini_parse_serial;
+    parser->Serial = ini_parse_serial;
     parser->Pos = 0;
     parser->LineNum = 1;
     parser->Text = text;
@@ -215,27 +350,38 @@ TqBool LqIniSkipToNextLine(TqIniParser *parser)
 int LqIniFindSection(TqIniParser *parser, const char *name)
 {
     TqIniParser *p = parser;
-    s32 nlen = (s32)strlen(name);
-    p->Pos = 0;
-    p->LineNum = 1;
-    while ((s64)p->Pos + nlen + 2 < p->Length && IniSkipSpaces(p)) {
-        if (cur(p) == '[') {
-            p->Pos++;
-            IniSkipBlanks(p);
-            if (!more(p) || (s64)p->Pos + nlen + 2 >= p->Length)
-                return -1;
-            if (text_equals_name(p->Text + p->Pos, name, (size_t)nlen)) {
-                p->Pos += nlen;
-                IniSkipBlanks(p);
-                if (more(p) && cur(p) == ']') {
-                    LqIniSkipToNextLine(p);
-                    return 1;
-                }
+    const s32 nlen = (s32)strlen(name);
+    if (!ini_notes_serve(p))
+        ini_notes_take(p);
+    const IniSectionNotes &notes = ini_notes;
+    // A header never spans lines. A name without "]" matches only headers
+    // noted under its own key; any other name is tried on every header.
+    bool findable = true, plain = true;
+    for (s32 i = 0; i < nlen; i++) {
+        u8 c = (u8)name[i];
+        if (is_eol(c))
+            findable = false;
+        if (c == ']')
+            plain = false;
+    }
+    if (findable) {
+        const u64 key = plain ? ini_name_key(name, nlen) : 0;
+        for (s32 i = 0; i < notes.Count; i++) {
+            if (plain && notes.Key[i] != key)
+                continue;
+            s32 close = ini_header_close(p, notes.NamePos[i], name, nlen);
+            if (close >= 0) {
+                p->Pos = close;
+                p->LineNum = notes.LineNum[i];
+                LqIniSkipToNextLine(p);
+                return 1;
             }
         }
-        LqIniSkipToNextLine(p);
     }
-    return -1;
+    // Past the noted headers: the rest of the text, if any is left.
+    p->Pos = notes.RestPos;
+    p->LineNum = notes.RestLine;
+    return ini_walk_to_section(p, findable ? name : nullptr, nlen);
 }
 
 int LqIniRecognizeKey(TqIniParser *parser, const TqNamedEnum *keys)
