@@ -472,6 +472,48 @@ TEST_F(MapFile, InstalledSampleCityHouses)
     EXPECT_GE(gabled, 4);
 }
 
+// Every quad of the installed sample map is drawn as the triangles (c0, c2,
+// c1) and (c3, c1, c2) and its height is taken across (c0, c1, c2): c1-c2
+// must be its diagonal, so that (c0, c1, c3, c2) runs round a convex quad
+// that the two triangles cover whole, without a hole or an overlap.
+TEST_F(MapFile, InstalledSampleQuadsHaveTheDiagonalOfTheirTriangles)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 checked = 0;
+    for (u32 f = 1; f < next_object_face4; f++) {
+        const ObjectFace4 &q = game_object_faces4[f];
+        ASSERT_LT(q.Object, next_object);
+        const Object &o = game_objects[q.Object];
+        double p[4][3];
+        for (int c = 0; c < 4; c++) {
+            ASSERT_LT(q.PointNo[c], next_object_point);
+            const ObjectPoint &pt = game_object_points[q.PointNo[c]];
+            p[c][0] = o.MapX + pt.X;
+            p[c][1] = o.OffsetY + pt.Y;
+            p[c][2] = o.MapZ + pt.Z;
+        }
+        // The turn at each corner of the ring: all the same way round.
+        const int ring[4] = {0, 1, 3, 2};
+        double turn[4][3];
+        for (int k = 0; k < 4; k++) {
+            const double *a = p[ring[k]], *b = p[ring[(k + 1) % 4]], *c = p[ring[(k + 2) % 4]];
+            const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+            turn[k][0] = u[1] * v[2] - u[2] * v[1];
+            turn[k][1] = u[2] * v[0] - u[0] * v[2];
+            turn[k][2] = u[0] * v[1] - u[1] * v[0];
+        }
+        for (int k = 0; k < 4; k++) {
+            const double same = turn[0][0] * turn[k][0] + turn[0][1] * turn[k][1] + turn[0][2] * turn[k][2];
+            EXPECT_GT(same, 0.0) << "quad " << f << " (object " << q.Object << ") corner " << ring[(k + 1) % 4]
+                                 << ": the ring c0 c1 c3 c2 crosses itself or folds";
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, FX_MAP_CITY_BUILDINGS * 8);
+}
+
 TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
 {
     FxMap m = fx_map_sample_installed();
