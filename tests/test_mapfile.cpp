@@ -9,6 +9,7 @@
 #include "engine_records.h"
 #include "fx_install.h"
 #include "fx_map.h"
+#include "fx_texture.h"
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
@@ -512,6 +513,36 @@ TEST_F(MapFile, InstalledSampleQuadsHaveTheDiagonalOfTheirTriangles)
         checked++;
     }
     EXPECT_GT(checked, FX_MAP_CITY_BUILDINGS * 8);
+}
+
+// The whole floor of the installed sample is painted with page 0's ground
+// cells, one 32 x 32 cell a tile as in the city: streets and pavements run
+// on to the map's edges, and there is water beyond the city's pond.
+TEST_F(MapFile, InstalledSampleFloorIsGroundEverywhere)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 water = 0, pavement_outside = 0, not_ground = 0;
+    for (s32 z = 0; z < MAP_TILE_HEIGHT; z++)
+        for (s32 x = 0; x < MAP_TILE_WIDTH; x++) {
+            const u16 t = map_element(x, z)->Texture & 0x3FFF;
+            ASSERT_LT(t, next_floor_texture);
+            const FloorTexture &f = game_textures[t];
+            const u8 u0 = std::min({f.U0, f.U1, f.U2, f.U3}), u1 = std::max({f.U0, f.U1, f.U2, f.U3});
+            const u8 v0 = std::min({f.V0, f.V1, f.V2, f.V3}), v1 = std::max({f.V0, f.V1, f.V2, f.V3});
+            if (f.Page != 0 || u1 - u0 != FX_TEXTURE_SQUARE - 1 || v1 - v0 != FX_TEXTURE_SQUARE - 1 ||
+                u0 % FX_TEXTURE_SQUARE != 0 || v0 % FX_TEXTURE_SQUARE != 0) {
+                not_ground++;
+                continue;
+            }
+            const s32 row = v0 / FX_TEXTURE_SQUARE, col = u0 / FX_TEXTURE_SQUARE;
+            water += row == FX_FLOOR_LAST_ROW && col >= 4;
+            const bool in_city = x >= FX_CITY_X1 && x < FX_CITY_X2 && z >= FX_CITY_Z1 && z < FX_CITY_Z2;
+            pavement_outside += !in_city && (row == FX_FLOOR_PAVEMENT_ROW || row == FX_FLOOR_PAVEMENT_ROW + 1);
+        }
+    EXPECT_EQ(not_ground, 0);
+    EXPECT_GT(water, 16 * 4);
+    EXPECT_GT(pavement_outside, 4 * 128);
 }
 
 TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
