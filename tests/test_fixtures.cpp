@@ -479,6 +479,54 @@ TEST_F(SampleInstallation, PointersFitTheirHotSpots)
     EXPECT_EQ(file("data/pointr0-0.dat"), file("data/pointr0-3.dat"));
 }
 
+// The pointer's image is copied to the screen with colour 255 as its
+// see-through colour: the mission pointers and the menu's turning pointer
+// use another, and the arrows among them are light inside a dark outline
+// that keeps them seen on the black menu page and on the light floor, with
+// the tip (their hot spot) at the sprite's corner.
+TEST_F(SampleInstallation, PointersAreLightInsideADarkOutline)
+{
+    const FxBytes &pal = file("qdata/pal.pal");
+    ASSERT_EQ(pal.size(), size_t(FX_PALETTE_BYTES));
+    auto light = [&](int c) { return pal[3 * c] + pal[3 * c + 1] + pal[3 * c + 2] >= 3 * 48; };
+    auto dark = [&](int c) { return pal[3 * c] + pal[3 * c + 1] + pal[3 * c + 2] <= 3 * 16; };
+    struct PointerSet {
+        const char *Stem;
+        size_t First, Last; // the entries shown as the pointer
+    };
+    for (const PointerSet &set : {PointerSet{"data/pointr0-3", 0, FX_POINTER_COUNT - 1}, PointerSet{"data/mouse0-1", 1, 8}}) {
+        const std::vector<SpriteHeader> hdr = read_tab(file(std::string(set.Stem) + ".tab"));
+        ASSERT_GT(hdr.size(), set.Last) << set.Stem;
+        for (size_t i = set.First; i <= set.Last; i++) {
+            SCOPED_TRACE(std::string(set.Stem) + " entry " + std::to_string(i));
+            auto d = decode_sprite(file(std::string(set.Stem) + ".dat"), hdr[i].Offset, hdr[i].Width, hdr[i].Height);
+            ASSERT_TRUE(d.has_value());
+            auto at = [&](int x, int y) {
+                return (x < 0 || y < 0 || x >= d->Width || y >= d->Height) ? -1 : d->Pixels[size_t(y * d->Width + x)];
+            };
+            // Pixels in the see-through colour, light ones, and light ones
+            // beside the outside (no outline there).
+            int keyed = 0, lights = 0, bare = 0;
+            for (int y = 0; y < d->Height; y++)
+                for (int x = 0; x < d->Width; x++) {
+                    const int c = at(x, y);
+                    keyed += c == 255;
+                    if (c < 0 || !light(c))
+                        continue;
+                    lights++;
+                    bare += at(x + 1, y) < 0 || at(x - 1, y) < 0 || at(x, y + 1) < 0 || at(x, y - 1) < 0;
+                }
+            EXPECT_EQ(keyed, 0);
+            const bool arrow = set.First == 1 || (fx_pointer_hotspots[i][0] == 0 && fx_pointer_hotspots[i][1] == 0);
+            if (!arrow)
+                continue;
+            EXPECT_GE(lights, 10);
+            EXPECT_EQ(bare, 0);
+            EXPECT_TRUE(at(0, 0) >= 0 && dark(at(0, 0))) << "the tip";
+        }
+    }
+}
+
 TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
 {
     const FxBytes &nstart = file("data/nsta-0.ani");

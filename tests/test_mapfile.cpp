@@ -9,6 +9,7 @@
 #include "engine_records.h"
 #include "fx_install.h"
 #include "fx_map.h"
+#include "fx_texture.h"
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
@@ -508,6 +509,78 @@ TEST_F(MapFile, InstalledSampleCityHouses)
     EXPECT_EQ(signs, 1);
     EXPECT_EQ(flat + gabled, FX_MAP_CITY_BUILDINGS);
     EXPECT_GE(gabled, 4);
+}
+
+// Every quad of the installed sample map is drawn as the triangles (c0, c2,
+// c1) and (c3, c1, c2) and its height is taken across (c0, c1, c2): c1-c2
+// must be its diagonal, so that (c0, c1, c3, c2) runs round a convex quad
+// that the two triangles cover whole, without a hole or an overlap.
+TEST_F(MapFile, InstalledSampleQuadsHaveTheDiagonalOfTheirTriangles)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 checked = 0;
+    for (u32 f = 1; f < next_object_face4; f++) {
+        const ObjectFace4 &q = game_object_faces4[f];
+        ASSERT_LT(q.Object, next_object);
+        const Object &o = game_objects[q.Object];
+        double p[4][3];
+        for (int c = 0; c < 4; c++) {
+            ASSERT_LT(q.PointNo[c], next_object_point);
+            const ObjectPoint &pt = game_object_points[q.PointNo[c]];
+            p[c][0] = o.MapX + pt.X;
+            p[c][1] = o.OffsetY + pt.Y;
+            p[c][2] = o.MapZ + pt.Z;
+        }
+        // The turn at each corner of the ring: all the same way round.
+        const int ring[4] = {0, 1, 3, 2};
+        double turn[4][3];
+        for (int k = 0; k < 4; k++) {
+            const double *a = p[ring[k]], *b = p[ring[(k + 1) % 4]], *c = p[ring[(k + 2) % 4]];
+            const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+            turn[k][0] = u[1] * v[2] - u[2] * v[1];
+            turn[k][1] = u[2] * v[0] - u[0] * v[2];
+            turn[k][2] = u[0] * v[1] - u[1] * v[0];
+        }
+        for (int k = 0; k < 4; k++) {
+            const double same = turn[0][0] * turn[k][0] + turn[0][1] * turn[k][1] + turn[0][2] * turn[k][2];
+            EXPECT_GT(same, 0.0) << "quad " << f << " (object " << q.Object << ") corner " << ring[(k + 1) % 4]
+                                 << ": the ring c0 c1 c3 c2 crosses itself or folds";
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, FX_MAP_CITY_BUILDINGS * 8);
+}
+
+// The whole floor of the installed sample is painted with page 0's ground
+// cells, one 32 x 32 cell a tile as in the city: streets and pavements run
+// on to the map's edges, and there is water beyond the city's pond.
+TEST_F(MapFile, InstalledSampleFloorIsGroundEverywhere)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 water = 0, pavement_outside = 0, not_ground = 0;
+    for (s32 z = 0; z < MAP_TILE_HEIGHT; z++)
+        for (s32 x = 0; x < MAP_TILE_WIDTH; x++) {
+            const u16 t = map_element(x, z)->Texture & 0x3FFF;
+            ASSERT_LT(t, next_floor_texture);
+            const FloorTexture &f = game_textures[t];
+            const u8 u0 = std::min({f.U0, f.U1, f.U2, f.U3}), u1 = std::max({f.U0, f.U1, f.U2, f.U3});
+            const u8 v0 = std::min({f.V0, f.V1, f.V2, f.V3}), v1 = std::max({f.V0, f.V1, f.V2, f.V3});
+            if (f.Page != 0 || u1 - u0 != FX_TEXTURE_SQUARE - 1 || v1 - v0 != FX_TEXTURE_SQUARE - 1 ||
+                u0 % FX_TEXTURE_SQUARE != 0 || v0 % FX_TEXTURE_SQUARE != 0) {
+                not_ground++;
+                continue;
+            }
+            const s32 row = v0 / FX_TEXTURE_SQUARE, col = u0 / FX_TEXTURE_SQUARE;
+            water += row == FX_FLOOR_LAST_ROW && col >= 4;
+            const bool in_city = x >= FX_CITY_X1 && x < FX_CITY_X2 && z >= FX_CITY_Z1 && z < FX_CITY_Z2;
+            pavement_outside += !in_city && (row == FX_FLOOR_PAVEMENT_ROW || row == FX_FLOOR_PAVEMENT_ROW + 1);
+        }
+    EXPECT_EQ(not_ground, 0);
+    EXPECT_GT(water, 16 * 4);
+    EXPECT_GT(pavement_outside, 4 * 128);
 }
 
 TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)

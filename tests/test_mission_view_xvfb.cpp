@@ -158,4 +158,100 @@ echo "peak $peak kB"
     EXPECT_GT(peak_kb, 0) << r.out;
     EXPECT_LT(peak_kb, 40 * 1024) << r.out;
 }
+
+// The view once the camera has come to rest on its tracked walker (three
+// pictures 0.3 s apart that differ in fewer than 3000 bytes, people and
+// water moving): the same view in every run, within the few pixels the
+// camera's drift leaves.
+// The game may replace its first window when it sets its screen mode: a
+// picture that cannot be taken looks the window up again.
+const char *const steady_view_steps = R"SH(
+wait_until 60 'grep -q "Mission 2 has no slot" "$sample/error.log"'
+shot() {
+  grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
+  win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
+  return 1
+}
+steady() {
+  shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ] || return 1
+  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ]
+}
+wait_until 60 steady
+keep steady
+)SH";
+
+// Grass in the window's picture: its green well above its red. The capture
+// keeps two channels (the third comes back full): which of them is the
+// green is found from a patch of open grass.
+struct GrassTest {
+    int Green = 0, Red = 1;
+    bool at(const Picture &pic, int x, int y) const
+    {
+        const size_t i = 3 * ((size_t)y * (size_t)pic.w + (size_t)x);
+        return pic.rgb[i + Green] > 2 * pic.rgb[i + Red];
+    }
+};
+
+// The houses stand on grass: a wall drawn with a hole shows the grass of its
+// house's ground through it. Inside the walls that face the camera at rest
+// (areas kept some pixels inside each wall's edges) there is no grass.
+TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("missionwallsx");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,2"}, steady_view_steps, {}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
+    // The camera moves by drawn frames, the mission ends by turns: on a busy
+    // machine fewer frames are drawn and the view may still be moving when
+    // the mission ends (the walls are checked in-process as well).
+    if (r.out.find("the game ended while waiting for: steady") != std::string::npos)
+        GTEST_SKIP() << "the view did not come to rest before the mission ended\n" << r.out;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    Picture pic;
+    ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
+    ASSERT_EQ(pic.w, 640);
+    ASSERT_EQ(pic.h, 480);
+    // Open grass west of the houses north of the road.
+    GrassTest grass_test;
+    long long sums[2] = {0, 0};
+    for (int y = 150; y < 176; y++)
+        for (int x = 5; x < 36; x++)
+            for (int c = 0; c < 2; c++)
+                sums[c] += pic.rgb[3 * ((size_t)y * (size_t)pic.w + (size_t)x) + (size_t)c];
+    grass_test.Green = sums[1] > sums[0];
+    grass_test.Red = 1 - grass_test.Green;
+    int open = 0;
+    for (int y = 150; y < 176; y++)
+        for (int x = 5; x < 36; x++)
+            open += grass_test.at(pic, x, y);
+    ASSERT_GE(open * 10, 26 * 31 * 9) << "the view at rest is not the expected one: no grass at its left edge";
+    struct Wall {
+        const char *Name;
+        int X1, Y1, X2, Y2;
+    };
+    // Walls south of the road (bottom) and north of it (top).
+    const Wall walls[] = {
+        {"gabled house, bottom left", 70, 356, 125, 436},
+        {"flat house with shutters, bottom middle", 180, 362, 266, 436},
+        {"house with lit windows, bottom right", 512, 330, 600, 436},
+        {"house, top left", 16, 34, 88, 90},
+        {"house, top middle", 130, 58, 224, 94},
+        {"brick block, top right", 416, 104, 574, 142},
+    };
+    for (const Wall &w : walls) {
+        int grass = 0, total = 0;
+        for (int y = w.Y1; y <= w.Y2; y++)
+            for (int x = w.X1; x <= w.X2; x++) {
+                grass += grass_test.at(pic, x, y);
+                total++;
+            }
+        EXPECT_LE(grass * 100, total) << w.Name << ": " << grass << " of " << total << " pixels are grass";
+    }
+}
 } // namespace

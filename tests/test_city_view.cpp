@@ -1,0 +1,180 @@
+// The installed sample city in the mission view, drawn in-process: the
+// floor and the houses from the camera at rest over the second mission's
+// walker, as the window shows them (without people and panel).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "enginbckt.h"
+#include "engincam.h"
+#include "engindrw.h"
+#include "engintxtr.h"
+#include "fx_map.h"
+#include "fx_palette.h"
+#include "fx_tables.h"
+#include "fx_texture.h"
+#include "golden.h"
+#include "lqpalette.h"
+#include "lqscreen.h"
+#include "lvfiles_map.h"
+#include "poly.h"
+#include "thing_world_fixture.h"
+
+namespace {
+
+constexpr s32 W = 640, H = 480;
+
+// The mission's things are drawn as the walk of the map cells finds them;
+// this one leaves them all out.
+s16 skip_thing(s16 idx) { return (idx > 0) ? things[idx].MapwhoNext : sthings[idx].MapwhoNext; }
+
+class CityView : public ThingWorld {
+protected:
+    std::vector<u8> image;
+    std::vector<DrawItem> items = std::vector<DrawItem>(45001);
+    std::vector<ScreenPoint> points = std::vector<ScreenPoint>(45000);
+    std::vector<FloorTile> tiles = std::vector<FloorTile>(18000);
+    std::vector<FxBytes> pages;
+    std::vector<u8> screen = std::vector<u8>((size_t)(W * H));
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        // The pages first: the loader sends faces of missing pages to page 0.
+        for (int p = 0; p < FX_TEXTURE_PAGES; p++)
+            pages.push_back(fx_texture_page(p));
+        for (int p = 0; p < FX_TEXTURE_PAGES; p++)
+            vec_tmap[p] = pages[(size_t)p].data();
+        const FxBytes mad = fx_map_mad(fx_map_sample_installed());
+        image.assign(mad.begin(), mad.end());
+        image.resize(mad.size() + MAD_MECH_ROOM);
+        ASSERT_EQ(load_mad_pc_buffer(std::span<u8>(image.data(), mad.size()), image.size(), "city.mad"), 1);
+        fix_map_outranged_properties();
+        update_map_thing_and_traffic_refs();
+        unkn_lights_processing();
+        game_draw_list = items.data();
+        draw_items_limit = (u32)items.size();
+        game_screen_point_pool = points.data();
+        screen_points_limit = (u32)points.size();
+        game_floor_tiles = tiles.data();
+        floor_tiles_limit = (u32)tiles.size();
+        const FxBytes fade = fx_fade_table(fx_make_sample_palette());
+        std::copy(fade.begin(), fade.end(), pixmap.fade_table);
+        setup_vecs(screen.data(), vec_tmap[0], W, W, H);
+        lqDisplay.WScreen = screen.data();
+        lqDisplay.PhysicalScreenWidth = lqDisplay.GraphicsScreenWidth = W;
+        lqDisplay.PhysicalScreenHeight = lqDisplay.GraphicsScreenHeight = H;
+        engine_render_lights = 1;
+        ingame.Flags = GamF_Unkn0040;
+        // The camera at rest in the second mission.
+        engn_xc = 17164;
+        engn_yc = 0;
+        engn_zc = 16394;
+        engn_cam_yaw = 0;
+        engn_cam_tilt = -172;
+        overall_scale = 254;
+        render_area_a = render_area_b = 70;
+        game_perspective = 5;   // the game's default: the view's depth shrinks what lies far
+        reset_drawlist();
+    }
+    void TearDown() override
+    {
+        engine_frame_calls_reset();
+        for (int p = 0; p < FX_TEXTURE_PAGES; p++)
+            vec_tmap[p] = nullptr;
+        lqDisplay.WScreen = nullptr;
+        game_draw_list = nullptr;
+        game_screen_point_pool = nullptr;
+        game_floor_tiles = nullptr;
+        u8 *heap_keep = game_user_heap;
+        reset_memory_table();
+        game_user_heap = heap_keep;
+        ThingWorld::TearDown();
+    }
+    std::vector<u8> draw(bool with_things)
+    {
+        std::fill(screen.begin(), screen.end(), 0);
+        engine_frame_calls_reset();
+        if (!with_things)
+            engine_frame_calls.DrawThingObject = skip_thing;
+        drawturn++;
+        prepare_drawlist();
+        engine_draw_whole_screen_top_down();
+        return screen;
+    }
+};
+
+// The houses stand on grass. Every quad of the houses and blocks, walls and
+// roofs, that the view shows larger than a sliver covers the grass where it
+// stands: at points spread over it (kept off its edges) the picture shows
+// no grass. A quad drawn with a hole shows its house's ground through it.
+TEST_F(CityView, HousesShowNoGrassThroughTheirWallsAndRoofs)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    auto grass = [&](u8 c) { return pal[c].g > 2 * pal[c].r && pal[c].g > 2 * pal[c].b; };
+    const std::vector<u8> floor = draw(false);
+    const std::vector<u8> city = draw(true);
+    s32 houses = 0, quads = 0, samples = 0, grass_seen = 0, grass_under = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        const u16 obj = (u16)t.U.UObject.Object;
+        if (t.Type != TT_BUILDING || obj == 0 || obj >= next_object || game_objects[obj].NumbFaces4 < 5)
+            return true;
+        houses++;
+        const Object &o = game_objects[obj];
+        for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++) {
+            const ObjectFace4 &q = game_object_faces4[f];
+            // The corners on the screen, put in order round their middle
+            // (whatever order the face lists them in).
+            ShEnginePoint c[4];
+            double mx = 0, my = 0;
+            for (int k = 0; k < 4; k++) {
+                const ObjectPoint &p = game_object_points[q.PointNo[k]];
+                transform_shpoint(&c[k], o.MapX + p.X - engn_xc, object_height_base(o) + p.Y - 8 * engn_yc,
+                    o.MapZ + p.Z - engn_zc);
+                mx += c[k].X / 4.0;
+                my += c[k].Y / 4.0;
+            }
+            std::sort(c, c + 4, [&](const ShEnginePoint &a, const ShEnginePoint &b) {
+                return std::atan2(a.Y - my, a.X - mx) < std::atan2(b.Y - my, b.X - mx);
+            });
+            s32 twice_area = 0;
+            for (int k = 0; k < 4; k++)
+                twice_area += c[k].X * c[(k + 1) % 4].Y - c[(k + 1) % 4].X * c[k].Y;
+            if (std::abs(twice_area) < 2 * 400)
+                continue;
+            quads++;
+            for (int a = 1; a < 8; a++)
+                for (int b = 1; b < 8; b++) {
+                    const double s = 0.1 + 0.8 * a / 8, u = 0.1 + 0.8 * b / 8;
+                    const double x = (1 - u) * ((1 - s) * c[0].X + s * c[1].X) + u * ((1 - s) * c[3].X + s * c[2].X);
+                    const double y = (1 - u) * ((1 - s) * c[0].Y + s * c[1].Y) + u * ((1 - s) * c[3].Y + s * c[2].Y);
+                    const s32 px = (s32)x, py = (s32)y;
+                    if (px < 0 || py < 0 || px >= W || py >= H)
+                        continue;
+                    samples++;
+                    grass_seen += grass(city[(size_t)(py * W + px)]);
+                    grass_under += grass(floor[(size_t)(py * W + px)]);
+                }
+        }
+        return true;
+    });
+    EXPECT_EQ(houses, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_CITY_BUILDINGS);
+    EXPECT_GT(quads, 100);
+    // Most of what the houses stand over is grass.
+    EXPECT_GT(grass_under * 2, samples);
+    EXPECT_EQ(grass_seen, 0) << "of " << samples << " points on the houses";
+}
+
+// The whole picture, looked at when it was made: brick, concrete and
+// windowed walls upright with their marks at the top left, grey and tiled
+// roofs, the brick block, streets and pavements on grass.
+TEST_F(CityView, RestingViewPicture)
+{
+    const std::vector<u8> city = draw(true);
+    EXPECT_TRUE(golden_matches("engine_sample_city", city.data(), W, H, W, golden_palette().data()));
+}
+
+} // namespace
