@@ -673,7 +673,8 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
             global_3d_store(1);
         global_3d_store(0);
     }
-    s32 len = LqFileLength(fname);
+    // A packed level counts by its unpacked length.
+    s32 len = LqFileLengthRnc(fname);
     if (len < 0) {
         LqErrorLog("KRVN: %s: Could not open mission file, load skipped\n", fn);
         return;
@@ -683,7 +684,7 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
             (long)len, (int)LEVEL_FILE_MAX_BYTES);
         return;
     }
-    if (LqFileLoadAt(fname, level_buf) != len) {
+    if (LqFileLoadAtMax(fname, level_buf, sizeof(level_buf)) != len) {
         LqErrorLog("KRVN: %s: Could not open mission file, load skipped\n", fn);
         return;
     }
