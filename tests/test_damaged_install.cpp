@@ -31,20 +31,35 @@ const char *const startup_files[] = {
     "data/pointr0-3.dat",  "data/pointr0-3.tab",   "language/eng/guitext.dat",
 };
 
-// Further files of the start-up that the packed runs cover: the template
-// objects and the walk classes.
-const char *const packed_startup_files[] = {"qdata/primveh.obj", "data/textwalk.dat"};
+// The other files of the start-up, which the packed runs cover as well.
+const char *const packed_startup_files[] = {
+    "qdata/primveh.obj", "data/textwalk.dat", "data/tex02.dat", "data/tex03.dat", "data/tex04.dat",
+    "data/fontc0-0.dat", "data/fontc0-0.tab", "data/fontc0-1.dat", "data/fontc0-1.tab", "data/fontc1-0.dat",
+    "data/fontc1-0.tab", "data/fontc1-2.dat", "data/fontc1-2.tab", "data/fontc2-0.dat", "data/fontc2-0.tab",
+    "data/fontc2-1.dat", "data/fontc2-1.tab", "data/pointr0-1.dat", "data/pointr0-1.tab", "data/pop1-1.dat",
+    "data/pop1-1.tab", "data/panel0-0.dat", "data/panel0-0.tab", "data/mouse0-1.dat", "data/mouse0-1.tab",
+    "data/wepicon0-3.dat", "data/wepicon0-3.tab", "language/eng/icons0-1.dat", "language/eng/icons0-1.tab",
+    "language/eng/alltext-c0.idx", "language/eng/alltext-c0.wad", "conf/rules.ini", "conf/weapons.ini",
+    "conf/cybmods.ini", "conf/people.ini", "conf/miss000.ini", "conf/cities.ini", "conf/pop1-1.ini",
+};
 
 // Files read when a mission starts ("-m 0,1"): the level, its map and the
 // texture page that the mission set-up loads again.
 const char *const mission_files[] = {"levels/c001l001.dat", "maps/map001.mad", "data/tex00.dat"};
 
 // Text files, read as they are: packed, they are text that makes no sense.
-const char *const unpacked_only_files[] = {"config.ini"};
+const char *const unpacked_only_files[] = {
+    "config.ini", "conf/rules.ini", "conf/weapons.ini", "conf/cybmods.ini", "conf/people.ini", "conf/miss000.ini",
+    "conf/cities.ini", "conf/pop1-1.ini",
+};
 
 // Files whose readers take them at any length, sizing their buffer by the
 // unpacked length: the animation tables, whose extra records go unused.
 const char *const any_length_files[] = {"data/nsta-0.ani", "data/nfra-0.ani"};
+
+// The text archive: read as it is, entry by entry when a text is wanted; a
+// text it does not hold is left out without a log line.
+const char *const archive_files[] = {"language/eng/alltext-c0.idx", "language/eng/alltext-c0.wad"};
 
 // Files whose every byte value is valid anywhere: pixels of texture pages and
 // colour tables. Inverting bytes inside them leaves a well-formed file that
@@ -232,18 +247,23 @@ void run_packed(Damage damage, bool mission)
         EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
         ASSERT_FALSE(r.res.timed_out) << out << r.log;
         std::string named = lines_naming(r.log, r.file);
-        if (damage == Damage::Packed && !listed(unpacked_only_files, r.file) && !packs_longer(r.file)) {
+        bool read_as_is = listed(unpacked_only_files, r.file) || listed(archive_files, r.file);
+        if (damage == Damage::Packed && !read_as_is && !packs_longer(r.file)) {
             // Loaded as if it were not packed.
             EXPECT_EQ(r.res.exit_code, 0) << out << r.log;
             EXPECT_EQ(r.log.find("startup has failed"), std::string::npos) << r.log;
             EXPECT_TRUE(named.empty()) << named;
         } else if (r.res.exit_code == 1 && !mission) {
-            EXPECT_NE(r.log.find("KRVN: game_setup: Part of the game startup has failed."), std::string::npos) << r.log;
+            // The start-up failed, or the front end's sprite sets loaded
+            // after it did not all fit and the menus cannot open.
+            EXPECT_TRUE(r.log.find("KRVN: game_setup: Part of the game startup has failed.") != std::string::npos ||
+                r.log.find("KRVN: load_front_end_sprites: Some files were not loaded successfully") !=
+                    std::string::npos) << r.log;
             EXPECT_FALSE(named.empty()) << "no line names the file:\n" << r.log;
         } else {
             EXPECT_EQ(r.res.exit_code, 0) << out << r.log;
             EXPECT_EQ(r.log.find("startup has failed"), std::string::npos) << r.log;
-            if (!listed(any_length_files, r.file)) {
+            if (!listed(any_length_files, r.file) && !listed(archive_files, r.file)) {
                 EXPECT_FALSE(named.empty()) << "a silent start:\n" << r.log;
             }
         }
