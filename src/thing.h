@@ -602,9 +602,10 @@ KV_RECORD_OFFSET(SimpleThing, U.UEffect.StaticHealth, 54);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.Owner, 56);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.W7, 58);
 
-// Level and map files carry a thing's unique id as the u16 at this offset of
-// its 168-byte record; the level reader moves it to `things_unique_id`. For
-// persons and weapon things those bytes are otherwise unused.
+// Level files carry a thing's unique id as the u16 at this offset of its
+// 168-byte record; the level reader copies it to `things_unique_id` as soon
+// as the record is read. For persons and weapon things those bytes are
+// otherwise unused.
 enum { THING_RECORD_UNIQUE_ID_OFFSET = 136 };
 static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UPerson.Unkn134) &&
     THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UPerson.Unkn134) + sizeof(TngUPerson::Unkn134));
@@ -756,8 +757,8 @@ inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
         head, limit, thing_index_is_valid,
         [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
 }
-// The level unique id of a non-building thing or of a simple thing; the
-// field lies at the same place in every kind's tail.
+// The level unique id of a non-building `Thing` (from `things_unique_id`; 0
+// for an index outside the pool) and of a simple thing (from its tail).
 inline u16 thing_unique_id(s16 tng_idx)
 {
     return (tng_idx > 0 && tng_idx < THINGS_LIMIT) ? things_unique_id[tng_idx] : 0;
