@@ -1,6 +1,12 @@
 // libFuzzer target for the template-object reader: the input is a template
-// file; whatever it loads is copied into the world arrays template by template.
+// file, written to a temporary file and read by the game's own loader (so a
+// packed input is unpacked as at start-up); whatever it loads is copied into
+// the world arrays template by template.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "enginprim.h"
@@ -58,18 +64,37 @@ struct Arrays {
     }
 };
 
+// The file the input is written to, in a directory of its own.
+const std::string &input_file()
+{
+    static std::string name;
+    if (name.empty()) {
+        char tmpl[] = "/tmp/kv_fuzz_primveh_XXXXXX";
+        if (::mkdtemp(tmpl) == nullptr)
+            std::abort();
+        name = std::string(tmpl) + "/primveh.obj";
+    }
+    return name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Arrays arrays;
+    FILE *f = std::fopen(input_file().c_str(), "wb");
+    if (f == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
     next_prim_object = 0;
     next_object = next_object_point = next_object_face3 = next_object_face4 = 1;
     next_normal = next_face_texture = next_floor_texture = 1;
     next_anim_tmap = ANIM_TMAP_FIRST_ANIMATED;
     for (u16 &w : word_19CB58)
         w = 0;
-    if (primveh_parse(std::span<const u8>(data, size), "fuzz") != 1)
+    if (read_primveh_obj(input_file().c_str()) != 1)
         return 0;
     for (int t = 0; t < next_prim_object; t++) {
         u16 o = copy_prim_obj_to_game_object(100, 100, (s16)t, 0);

@@ -411,10 +411,11 @@ int main(int argc, char **argv)
     int k = 0;
     for (const char *line : lines)
         ok &= put(otx, "line" + std::to_string(k++) + ".txt", text_bytes(line));
-    // The template-object reader: the sample set, a small set with an animated
-    // quad, and the empty file.
+    // The template-object reader: the sample set, plain and packed, a small
+    // set with an animated quad, and the empty file.
     const std::filesystem::path prim = root / "fuzz_primveh";
     ok &= put(prim, "sample.obj", fx_primveh_bytes(fx_primveh_sample()));
+    ok &= put(prim, "sample-packed.obj", rnc_test::rnc_pack(fx_primveh_bytes(fx_primveh_sample())));
     FxPrimFile small;
     small.floor_textures.resize(2);
     small.face_textures.resize(2);

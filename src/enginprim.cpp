@@ -280,13 +280,32 @@ int primveh_parse(std::span<const u8> data, const char *name)
     return 1;
 }
 
+// The longest template file the template arrays can take: counts filling
+// every array. Bytes after the arrays are not read.
+static size_t primveh_max_bytes()
+{
+    return PRIMVEH_HEADER_SIZE + (size_t)row_capacity(MemG_PRIM_OBJECT_POINTS) * sizeof(ObjectPoint) +
+        (size_t)row_capacity(MemG_PRIM_OBJECT_FACES3) * sizeof(ObjectFace3) +
+        (size_t)row_capacity(MemG_PRIM_OBJECT_FACES4) * sizeof(ObjectFace4) +
+        (size_t)row_capacity(MemG_PRIM_OBJECTS) * sizeof(Object) +
+        (size_t)row_capacity(MemG_PRIM4_TEXTURES) * sizeof(FloorTexture) +
+        (size_t)row_capacity(MemG_PRIM_FACE_TEXTURES) * sizeof(FaceTexture);
+}
+
 int read_primveh_obj(const char *fname)
 {
-    s32 len = LqFileLength(fname);
+    // A packed file is loaded unpacked: its unpacked length sizes the buffer.
+    s32 len = LqFileLengthRnc(fname);
     if (len < 0)
         return -1;
+    size_t room = primveh_max_bytes();
+    if ((size_t)len > room) {
+        LqErrorLog("KRVN: %s: \"%s\" is %ld bytes long, more than the %lu bytes the template arrays take\n",
+            __func__, fname, (long)len, (unsigned long)room);
+        return -1;
+    }
     std::vector<u8> buf((size_t)len);
-    if (len > 0 && LqFileLoadAt(fname, buf.data()) != len) {
+    if (len > 0 && LqFileLoadAtMax(fname, buf.data(), (u32)len) != len) {
         LqErrorLog("KRVN: %s: Could not read \"%s\"\n", __func__, fname);
         return -1;
     }

@@ -57,7 +57,8 @@ void free_texturemaps()
 
 int read_textwalk()
 {
-    s32 len = LqFileLength(textwalk_fname);
+    // A packed file is loaded unpacked: its unpacked length is what counts.
+    s32 len = LqFileLengthRnc(textwalk_fname);
     if (len < 0)
         return -1;
     if (len != TEXTWALK_DATA_SIZE) {
@@ -66,7 +67,7 @@ int read_textwalk()
         return -1;
     }
     u8 buf[TEXTWALK_DATA_SIZE];
-    if (LqFileLoadAt(textwalk_fname, buf) != TEXTWALK_DATA_SIZE) {
+    if (LqFileLoadAtMax(textwalk_fname, buf, sizeof(buf)) != TEXTWALK_DATA_SIZE) {
         LqErrorLog("KRVN: %s: Could not read \"%s\"\n", __func__, textwalk_fname);
         return -1;
     }

@@ -447,8 +447,10 @@ void setup_ingame_scene_effect(void)
 {
     const char *fname = "data/tex00.dat";
     if (vec_tmap[0] != nullptr) {
-        s32 len = LqFileLength(fname);
-        if (len != TEXTURE_PAGE_SIZE || LqFileLoadAt(fname, vec_tmap[0]) != len)
+        // Packed pages count by their unpacked length; nothing past the
+        // page is ever written.
+        s32 len = LqFileLengthRnc(fname);
+        if (len != TEXTURE_PAGE_SIZE || LqFileLoadAtMax(fname, vec_tmap[0], TEXTURE_PAGE_SIZE) != len)
             LqErrorLog("KRVN: %s: Texture page \"%s\" not loaded, length %d\n", __func__, fname, (int)len);
     }
     const Mission *p_missi = current_mission_record(__func__);

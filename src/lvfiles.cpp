@@ -226,9 +226,11 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             Thing *p_thing = thing_at(tng);
             s16 prev = p_thing->ListPrev, next = p_thing->ListNext;
             std::memcpy(p_thing, &tmp, sizeof(Thing));
+            // The id leaves the record before anything can reuse its bytes.
+            set_thing_unique_id(tng, thing_record_unique_id(p_thing));
             if (!is_level_stored_thing(p_thing))
                 LqWarnLog("KRVN: %s: Thing(%hd,%hd) group %hd at (%d,%d,%d) type=%d,%d\n", LDFN,
-                    p_thing->SelfIndex, (s16)thing_unique_id(p_thing), (s16)p_thing->U.UObject.Group,
+                    p_thing->SelfIndex, (s16)thing_unique_id(tng), (s16)p_thing->U.UObject.Group,
                     (int)(p_thing->X >> 8), (int)(p_thing->Y >> 8), (int)(p_thing->Z >> 8),
                     (int)p_thing->Type, (int)p_thing->SubType);
             if ((p_thing->Z >> 8) <= 255)
@@ -673,7 +675,8 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
             global_3d_store(1);
         global_3d_store(0);
     }
-    s32 len = LqFileLength(fname);
+    // A packed level counts by its unpacked length.
+    s32 len = LqFileLengthRnc(fname);
     if (len < 0) {
         LqErrorLog("KRVN: %s: Could not open mission file, load skipped\n", fn);
         return;
@@ -683,7 +686,7 @@ void load_level_pc(s16 level, s16 missi, u8 keep_used_objectives)
             (long)len, (int)LEVEL_FILE_MAX_BYTES);
         return;
     }
-    if (LqFileLoadAt(fname, level_buf) != len) {
+    if (LqFileLoadAtMax(fname, level_buf, sizeof(level_buf)) != len) {
         LqErrorLog("KRVN: %s: Could not open mission file, load skipped\n", fn);
         return;
     }
@@ -721,7 +724,7 @@ s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag)
         s16 tng = things_used_head;
         for (int k = 0; tng > 0 && k < THINGS_LIMIT; k++, tng = thing_at(tng)->ListNext) {
             const Thing *p = thing_at(tng);
-            if (p->Type != TT_BUILDING && thing_unique_id(p) == uniqueid)
+            if (p->Type != TT_BUILDING && thing_unique_id(tng) == uniqueid)
                 return tng;
         }
         return 0;

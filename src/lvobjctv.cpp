@@ -208,7 +208,7 @@ static TqBool thing_of_type_with_uid(s16 tng, u8 ttype, u16 uid)
     if (tng <= 0 || tng >= THINGS_LIMIT)
         return false;
     const Thing *p = thing_at(tng);
-    return p->Type == ttype && thing_unique_id(p) == uid;
+    return p->Type == ttype && thing_unique_id(tng) == uid;
 }
 
 static TqBool sthing_is_item(s16 tng)

@@ -25,6 +25,7 @@ u16 sthings_used;
 s16 sthings_used_head;
 s16 sthings_empty_head;
 s16 unkn01_thing_idx;
+u16 things_unique_id[THINGS_LIMIT];
 
 // Whether a slot is on the used list, read from the records: following the
 // back links from the slot reaches the head of the list it is on. A broken
@@ -118,6 +119,8 @@ void init_just_things(void)
     things_empty_head = 1;
     things_used_head = 0;
     things_used = 0;
+    for (u16 &id : things_unique_id)
+        id = 0;
     sthings_used = 0;
     things_net_random_seed = THINGS_NET_RANDOM_SEED;
 }
@@ -137,6 +140,7 @@ s16 get_new_thing(void)
     p_thing->Flag = 0;
     p_thing->Flag2 = 0;
     p_thing->U.UPerson.Flag3 = 0;
+    things_unique_id[h] = 0;
     s16 f = p_thing->ListNext;
     p_thing->ListNext = u;
     if (f != 0)

@@ -140,9 +140,7 @@ struct TngUPerson {
     s16 ShieldEnergy;     // 130
     u8 ShieldGlowTimer;   // 132
     u8 AimAngle;          // 133
-    u8 Unkn134[2];        // 134
-    u16 UniqueID;         // 136 level unique id (all non-building kinds)
-    u8 Unkn138[2];        // 138
+    u8 Unkn134[6];        // 134 (136: the unique id in level files)
     s16 WeaponTimer;      // 140
     s16 Target2;          // 142
     s16 MaxShield;        // 144
@@ -199,13 +197,8 @@ struct TngUVehicle {
     u16 TrafficFlags;     // 130
     s16 HitTimer;         // 132 set to 5 on a hit, counts down
     s16 MaxHealth;        // 134
-    union {               // 136
-        u16 UniqueID;     // level unique id, read while the level loads
-        struct {
-            u8 StepCount;    // low 6 bits a count-down; high 2 bits TNodeLink
-            u8 DropFraction;
-        };
-    };
+    u8 StepCount;         // 136 low 6 bits a count-down; high 2 bits TNodeLink
+    u8 DropFraction;      // 137 (136: the unique id in level files)
     s16 PrevTNode;        // 138
     union {               // 140
         u32 RouteTurns;   // packed turns of a road route
@@ -289,9 +282,7 @@ struct TngUWeapon {
     u8 EffectiveGroup;    // 81
     u8 Unkn82[4];         // 82
     s8 AwayTimer;         // 86
-    u8 Unkn87[49];        // 87
-    u16 UniqueID;         // 136 level unique id
-    u8 Unkn138[30];       // 138
+    u8 Unkn87[81];        // 87 (136: the unique id in level files)
 };
 
 // The 16-byte tail of `SimpleThing`, at offset 44; the words mean different
@@ -496,9 +487,8 @@ KV_RECORD_OFFSET(Thing, U.UPerson.MaxStamina, 162);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoX, 154);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
 KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);
-KV_RECORD_OFFSET(Thing, U.UPerson.UniqueID, 136);
-KV_RECORD_OFFSET(Thing, U.UVehicle.UniqueID, 136);
-KV_RECORD_OFFSET(Thing, U.UWeapon.UniqueID, 136);
+KV_RECORD_OFFSET(Thing, U.UPerson.Unkn134, 134);
+KV_RECORD_OFFSET(Thing, U.UWeapon.Unkn87, 87);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.UniqueID, 58);
 KV_RECORD_OFFSET(Thing, U.UVehicle.PathIndex, 76);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Group, 80);
@@ -612,6 +602,17 @@ KV_RECORD_OFFSET(SimpleThing, U.UEffect.StaticHealth, 54);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.Owner, 56);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.W7, 58);
 
+// Level files carry a thing's unique id as the u16 at this offset of its
+// 168-byte record; the level reader copies it to `things_unique_id` as soon
+// as the record is read. For persons and weapon things those bytes are
+// otherwise unused.
+enum { THING_RECORD_UNIQUE_ID_OFFSET = 136 };
+static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UPerson.Unkn134) &&
+    THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UPerson.Unkn134) + sizeof(TngUPerson::Unkn134));
+static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UWeapon.Unkn87) &&
+    THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UWeapon.Unkn87) + sizeof(TngUWeapon::Unkn87));
+static_assert(THING_RECORD_UNIQUE_ID_OFFSET + 2 <= sizeof(Thing));
+
 // Pool sizes and the limits of the slot-taking calls.
 enum ThingPoolLimits {
     THINGS_LIMIT = 1000,     // slots 0 (null) to 999
@@ -639,6 +640,11 @@ extern s16 things_empty_head;
 extern u16 sthings_used;
 extern s16 sthings_used_head;
 extern s16 sthings_empty_head;
+// Level unique ids of `Thing`s, by slot (0 none; a slot taken anew gets 0).
+// The record keeps no place for them: no bytes are free in every kind's
+// member, and the bytes where level files carry the id (below) hold a
+// vehicle's StepCount and DropFraction.
+extern u16 things_unique_id[THINGS_LIMIT];
 // The `Thing` slot the next agent of a person type above 100 takes.
 extern s16 unkn01_thing_idx;
 
@@ -751,9 +757,29 @@ inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
         head, limit, thing_index_is_valid,
         [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
 }
-// The level unique id of a non-building thing or of a simple thing; the
-// field lies at the same place in every kind's tail.
-inline u16 thing_unique_id(const Thing *p_thing) { return p_thing->U.UPerson.UniqueID; }
+// The level unique id of a non-building `Thing` (from `things_unique_id`; 0
+// for an index outside the pool) and of a simple thing (from its tail).
+inline u16 thing_unique_id(s16 tng_idx)
+{
+    return (tng_idx > 0 && tng_idx < THINGS_LIMIT) ? things_unique_id[tng_idx] : 0;
+}
+inline void set_thing_unique_id(s16 tng_idx, u16 uniqueid)
+{
+    if (tng_idx > 0 && tng_idx < THINGS_LIMIT)
+        things_unique_id[tng_idx] = uniqueid;
+}
+// The unique id as a file record carries it (see THING_RECORD_UNIQUE_ID_OFFSET).
+inline u16 thing_record_unique_id(const Thing *p_rec)
+{
+    const u8 *p = (const u8 *)p_rec + THING_RECORD_UNIQUE_ID_OFFSET;
+    return (u16)(p[0] | (p[1] << 8));
+}
+inline void thing_record_set_unique_id(Thing *p_rec, u16 uniqueid)
+{
+    u8 *p = (u8 *)p_rec + THING_RECORD_UNIQUE_ID_OFFSET;
+    p[0] = (u8)uniqueid;
+    p[1] = (u8)(uniqueid >> 8);
+}
 inline u16 sthing_unique_id(const SimpleThing *p_sthing) { return p_sthing->U.UEffect.UniqueID; }
 
 #include "thing_process.h"

@@ -106,7 +106,7 @@ u16 unique_id_of(s16 tng_idx)
     if (!thing_index_is_valid(tng_idx) || tng_idx == 0)
         return 0;
     if (tng_idx > 0)
-        return thing_unique_id(thing_at(tng_idx));
+        return thing_unique_id(tng_idx);
     return sthing_unique_id(sthing_at(tng_idx));
 }
 

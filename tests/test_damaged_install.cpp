@@ -3,6 +3,10 @@
 // starts cleanly with a log line naming the file, or fails its start-up step
 // (naming the file) and ends with exit code 1 after the failure screen; never
 // a silent start, a crash or a sanitizer report.
+// Packed files: a file packed whole loads as if it were not packed; one that
+// unpacks far larger than its place (while its length on disk stays that of
+// the real file) is refused with a log line naming it, never written past the
+// buffer it is loaded into.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +17,8 @@
 
 #include "fx_install.h"
 #include "kv_process.h"
+#include "lvfiles.h"
+#include "rnc_pack.h"
 
 namespace {
 
@@ -25,6 +31,36 @@ const char *const startup_files[] = {
     "data/pointr0-3.dat",  "data/pointr0-3.tab",   "language/eng/guitext.dat",
 };
 
+// The other files of the start-up, which the packed runs cover as well.
+const char *const packed_startup_files[] = {
+    "qdata/primveh.obj", "data/textwalk.dat", "data/tex02.dat", "data/tex03.dat", "data/tex04.dat",
+    "data/fontc0-0.dat", "data/fontc0-0.tab", "data/fontc0-1.dat", "data/fontc0-1.tab", "data/fontc1-0.dat",
+    "data/fontc1-0.tab", "data/fontc1-2.dat", "data/fontc1-2.tab", "data/fontc2-0.dat", "data/fontc2-0.tab",
+    "data/fontc2-1.dat", "data/fontc2-1.tab", "data/pointr0-1.dat", "data/pointr0-1.tab", "data/pop1-1.dat",
+    "data/pop1-1.tab", "data/panel0-0.dat", "data/panel0-0.tab", "data/mouse0-1.dat", "data/mouse0-1.tab",
+    "data/wepicon0-3.dat", "data/wepicon0-3.tab", "language/eng/icons0-1.dat", "language/eng/icons0-1.tab",
+    "language/eng/alltext-c0.idx", "language/eng/alltext-c0.wad", "conf/rules.ini", "conf/weapons.ini",
+    "conf/cybmods.ini", "conf/people.ini", "conf/miss000.ini", "conf/cities.ini", "conf/pop1-1.ini",
+};
+
+// Files read when a mission starts ("-m 0,1"): the level, its map and the
+// texture page that the mission set-up loads again.
+const char *const mission_files[] = {"levels/c001l001.dat", "maps/map001.mad", "data/tex00.dat"};
+
+// Text files, read as they are: packed, they are text that makes no sense.
+const char *const unpacked_only_files[] = {
+    "config.ini", "conf/rules.ini", "conf/weapons.ini", "conf/cybmods.ini", "conf/people.ini", "conf/miss000.ini",
+    "conf/cities.ini", "conf/pop1-1.ini",
+};
+
+// Files whose readers take them at any length, sizing their buffer by the
+// unpacked length: the animation tables, whose extra records go unused.
+const char *const any_length_files[] = {"data/nsta-0.ani", "data/nfra-0.ani"};
+
+// The text archive: read as it is, entry by entry when a text is wanted; a
+// text it does not hold is left out without a log line.
+const char *const archive_files[] = {"language/eng/alltext-c0.idx", "language/eng/alltext-c0.wad"};
+
 // Files whose every byte value is valid anywhere: pixels of texture pages and
 // colour tables. Inverting bytes inside them leaves a well-formed file that
 // no loader can tell from the real one, so the game starts normally.
@@ -36,7 +72,32 @@ const char *const content_only_files[] = {
     "data/fontc0-7.dat", "language/eng/guitext.dat",
 };
 
-enum class Damage { Deleted, Halved, Emptied, Flipped };
+enum class Damage { Deleted, Halved, Emptied, Flipped, Packed, PackedLarger };
+
+template <size_t N>
+bool listed(const char *const (&list)[N], const std::string &file)
+{
+    return std::find_if(std::begin(list), std::end(list), [&](const char *f) { return file == f; }) != std::end(list);
+}
+
+// The file's bytes and zeros after them, packed, and padded on disk to the
+// file's own length: a loader that checks the length on disk sees the length
+// it expects. The most zeros whose packed form still fits that length are
+// taken (the file's length and 4 KiB more when none does).
+FxBytes packed_larger(const FxBytes &bytes)
+{
+    FxBytes packed;
+    for (size_t extra : {(size_t)LEVEL_FILE_MAX_BYTES + 4096, (size_t)65536 + 4096, bytes.size() + 4096}) {
+        FxBytes big = bytes;
+        big.resize(bytes.size() + extra, 0);
+        packed = rnc_test::rnc_pack(big);
+        if (packed.size() <= bytes.size())
+            break;
+    }
+    if (packed.size() < bytes.size())
+        packed.resize(bytes.size(), 0);
+    return packed;
+}
 
 const char *damage_name(Damage d)
 {
@@ -45,6 +106,8 @@ const char *damage_name(Damage d)
     case Damage::Halved: return "halved";
     case Damage::Emptied: return "emptied";
     case Damage::Flipped: return "flipped";
+    case Damage::Packed: return "packed";
+    case Damage::PackedLarger: return "packed larger";
     }
     return "?";
 }
@@ -68,6 +131,10 @@ std::string damaged_installation(const std::string &file, Damage damage)
                 bytes.resize(bytes.size() / 2);
             else if (damage == Damage::Emptied)
                 bytes.clear();
+            else if (damage == Damage::Packed)
+                bytes = rnc_test::rnc_pack(bytes);
+            else if (damage == Damage::PackedLarger)
+                bytes = packed_larger(bytes);
             else
                 for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16 && i < bytes.size(); i++)
                     bytes[i] ^= 0xFF;
@@ -83,19 +150,22 @@ struct CaseResult {
     std::string log;
 };
 
-CaseResult run_case(const std::string &file, Damage damage)
+// Without a mission the program is asked to quit once the window is set up
+// (the line it prints then): the rest of the start-up still runs, and the
+// first event pump (the main loop's, or the failure screen's) ends the
+// program with the start-up's exit code. With one ("-m 0,1") the mission is
+// played to its end, which closes the program.
+CaseResult run_case(const std::string &file, Damage damage, bool mission = false)
 {
     CaseResult r;
     r.file = file;
     std::string dir = damaged_installation(file, damage);
-    // Asked to quit once the window is set up (the line it prints then):
-    // the rest of the start-up still runs, and the first event pump (the
-    // main loop's, or the failure screen's) ends the program with the
-    // start-up's exit code.
-    r.res = run_program_until_output(built_program("korvath"), {}, dir,
-        {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "SDL_VIDEODRIVER=dummy",
-         "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-        "setup_simple_screen_mode", 120000);
+    std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+        "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    if (mission)
+        r.res = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+    else
+        r.res = run_program_until_output(built_program("korvath"), {}, dir, env, "setup_simple_screen_mode", 120000);
     r.log = read_text_file(dir + "/error.log");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -145,9 +215,71 @@ void run_damage(Damage damage)
     }
 }
 
+// Whether the file packed is longer than the file itself (tiny tables): the
+// loader reads a packed file only as far as its unpacked length, so such a
+// file cannot be unpacked and is refused.
+bool packs_longer(const std::string &file)
+{
+    for (const FxInstallFile &f : sample_files())
+        if (f.Path == file)
+            return rnc_test::rnc_pack(f.Bytes).size() > f.Bytes.size();
+    return false;
+}
+
+// Packed files, each alone: start-up files by themselves, mission files in a
+// mission that is played to its end.
+void run_packed(Damage damage, bool mission)
+{
+    std::vector<std::string> files;
+    if (mission) {
+        files.assign(std::begin(mission_files), std::end(mission_files));
+    } else {
+        files.assign(std::begin(startup_files), std::end(startup_files));
+        files.insert(files.end(), std::begin(packed_startup_files), std::end(packed_startup_files));
+    }
+    std::vector<CaseResult> results;
+    for (const std::string &file : files)
+        results.push_back(run_case(file, damage, mission));
+    for (const CaseResult &r : results) {
+        SCOPED_TRACE(r.file + " " + damage_name(damage));
+        const std::string &out = r.res.out;
+        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+        EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        ASSERT_FALSE(r.res.timed_out) << out << r.log;
+        std::string named = lines_naming(r.log, r.file);
+        bool read_as_is = listed(unpacked_only_files, r.file) || listed(archive_files, r.file);
+        if (damage == Damage::Packed && !read_as_is && !packs_longer(r.file)) {
+            // Loaded as if it were not packed.
+            EXPECT_EQ(r.res.exit_code, 0) << out << r.log;
+            EXPECT_EQ(r.log.find("startup has failed"), std::string::npos) << r.log;
+            EXPECT_TRUE(named.empty()) << named;
+        } else if (r.res.exit_code == 1 && !mission) {
+            // The start-up failed, or the front end's sprite sets loaded
+            // after it did not all fit and the menus cannot open.
+            EXPECT_TRUE(r.log.find("KRVN: game_setup: Part of the game startup has failed.") != std::string::npos ||
+                r.log.find("KRVN: load_front_end_sprites: Some files were not loaded successfully") !=
+                    std::string::npos) << r.log;
+            EXPECT_FALSE(named.empty()) << "no line names the file:\n" << r.log;
+        } else {
+            EXPECT_EQ(r.res.exit_code, 0) << out << r.log;
+            EXPECT_EQ(r.log.find("startup has failed"), std::string::npos) << r.log;
+            if (!listed(any_length_files, r.file) && !listed(archive_files, r.file)) {
+                EXPECT_FALSE(named.empty()) << "a silent start:\n" << r.log;
+            }
+        }
+        if (mission) {
+            EXPECT_NE(r.log.find("Sync: Application: nimbrel ver 0.3.8.4358 closing"), std::string::npos) << r.log;
+        }
+    }
+}
+
 TEST(DamagedInstallation, EachStartupFileDeleted) { run_damage(Damage::Deleted); }
 TEST(DamagedInstallation, EachStartupFileHalved) { run_damage(Damage::Halved); }
 TEST(DamagedInstallation, EachStartupFileEmptied) { run_damage(Damage::Emptied); }
 TEST(DamagedInstallation, EachStartupFileWith16BytesInverted) { run_damage(Damage::Flipped); }
+TEST(DamagedInstallation, EachStartupFilePacked) { run_packed(Damage::Packed, false); }
+TEST(DamagedInstallation, EachStartupFilePackedUnpackingLarger) { run_packed(Damage::PackedLarger, false); }
+TEST(DamagedInstallation, EachMissionFilePacked) { run_packed(Damage::Packed, true); }
+TEST(DamagedInstallation, EachMissionFilePackedUnpackingLarger) { run_packed(Damage::PackedLarger, true); }
 
 }  // namespace

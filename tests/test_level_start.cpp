@@ -27,6 +27,7 @@
 #include "lvfiles_map.h"
 #include "people.h"
 #include "renderer.h"
+#include "rnc_pack.h"
 #include "sound.h"
 #include "weapon.h"
 
@@ -279,6 +280,48 @@ TEST_F(LevelStart, SceneEffectAndAmbientByAtmosphere)
         EXPECT_EQ(gamep_scene_effect_intensity, 1000);
         EXPECT_TRUE(sample_calls == c.calls) << "atmosphere " << (int)c.atmosphere;
     }
+}
+
+// The mission set-up loads texture page 0 again: a packed page file loads
+// unpacked; one that unpacks to more than a page (its length on disk that of
+// a page) is refused, and the bytes after the page stay as they were.
+TEST_F(LevelStart, TexturePageZeroReloadsPackedNeverPastThePage)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    level_stop_sample = [](s16, u16) {};
+    level_play_sample = [](s16, u16, u16, u16, u16, s16, u8) {};
+    mission_list[1].Atmosphere = 0x11;
+    FxBytes page(TEXTURE_PAGE_SIZE);
+    for (size_t i = 0; i < page.size(); i++)
+        page[i] = (u8)(i * 7 + (i >> 9));
+    FxBytes larger = page;
+    larger.resize(3 * TEXTURE_PAGE_SIZE, 0x11);
+    FxBytes larger_packed = rnc_test::rnc_pack(larger);
+    ASSERT_LT(larger_packed.size(), page.size());
+    larger_packed.resize(page.size(), 0);
+    struct Case {
+        FxBytes file;
+        bool loads;
+    } cases[] = {{rnc_test::rnc_pack(page), true}, {larger_packed, false}};
+    // Room for the overrun the refused file would cause, so that it shows as
+    // changed bytes after the page.
+    std::vector<u8> pages(4 * TEXTURE_PAGE_SIZE);
+    u8 *saved_page = vec_tmap[0];
+    vec_tmap[0] = pages.data();
+    for (const Case &c : cases) {
+        std::fill(pages.begin(), pages.end(), 0x5A);
+        ASSERT_EQ(fx_write_file(".", "data/tex00.dat", c.file), 1);
+        setup_ingame_scene_effect();
+        bool loaded = std::equal(page.begin(), page.end(), pages.begin());
+        EXPECT_EQ(loaded, c.loads) << c.loads;
+        EXPECT_TRUE(std::all_of(pages.begin() + TEXTURE_PAGE_SIZE, pages.end(), [](u8 b) { return b == 0x5A; }))
+            << c.loads;
+        EXPECT_EQ(log_text().find("Texture page \"data/tex00.dat\" not loaded") != std::string::npos, !c.loads)
+            << log_text();
+    }
+    vec_tmap[0] = saved_page;
+    std::filesystem::current_path(old);
 }
 
 TEST_F(LevelStart, CameraStartPrefersLevelPointThenGunThenBillboard)

@@ -172,7 +172,7 @@ TEST_F(Levels, VersionsTable)
             EXPECT_EQ(things[v].U.UVehicle.MatrixIndex, 1);
             EXPECT_EQ(local_mats[1].R[2][2], 9);
             EXPECT_EQ(things[v].SelfIndex, v);
-            EXPECT_EQ(thing_unique_id(&things[v]), 102);
+            EXPECT_EQ(thing_unique_id(v), 102);
         }
         // Version 4 files hold no person scripts: the wander command is added.
         if (c.version == 4) {
@@ -372,9 +372,9 @@ TEST_F(Levels, UniqueIdSearchOrder)
     s16 a = make_thing(TT_PERSON, 1, 1000, 1000);
     s16 b = make_thing(TT_VEHICLE, 1, 1000, 1000);
     s16 bld = make_thing(TT_BUILDING, 1, 1000, 1000);
-    things[a].U.UPerson.UniqueID = 55;
-    things[b].U.UVehicle.UniqueID = 55;
-    things[bld].U.UPerson.UniqueID = 56;
+    set_thing_unique_id(a, 55);
+    set_thing_unique_id(b, 55);
+    set_thing_unique_id(bld, 56);
     // Used list from its head: b was taken last, so it comes first.
     EXPECT_EQ(search_things_for_uniqueid(55, 1), b);
     EXPECT_EQ(search_things_for_uniqueid(56, 1), 0); // buildings never match
@@ -385,6 +385,28 @@ TEST_F(Levels, UniqueIdSearchOrder)
     // The last in used-list order: s1, taken first, lies last.
     EXPECT_EQ(search_things_for_uniqueid(77, 0), s1);
     EXPECT_EQ(search_things_for_uniqueid(78, 0), 0);
+}
+
+// Level files carry a vehicle's unique id in the bytes where road driving
+// later keeps its step count and drop-off fraction: writing those leaves the
+// id the level gave, by which objectives and debug texts find the vehicle.
+TEST_F(Levels, VehicleKeepsItsUniqueIdWhileDriving)
+{
+    next_local_mat = 1;
+    ASSERT_EQ(load(fx_level_bytes(basic_level(18))), 18);
+    s16 v = used_of_type(TT_VEHICLE)[0];
+    s16 p = used_of_type(TT_PERSON)[0];
+    ASSERT_EQ(search_things_for_uniqueid(102, 1), v);
+    things[v].U.UVehicle.StepCount = 0x93;
+    things[v].U.UVehicle.DropFraction = 200;
+    EXPECT_EQ(search_things_for_uniqueid(102, 1), v);
+    EXPECT_EQ(search_things_for_uniqueid(101, 1), p);
+    EXPECT_EQ(search_things_for_uniqueid(0x93 | (200 << 8), 1), 0);
+    // A thing made later in the vehicle's slot does not take over its id.
+    delete_node(&things[v]);
+    remove_thing(v);
+    ASSERT_EQ(make_thing(TT_PERSON, 1, 1000, 1000), v);
+    EXPECT_EQ(search_things_for_uniqueid(102, 1), 0);
 }
 
 TEST_F(Levels, NearestObject)

@@ -38,9 +38,9 @@ void note_vehicles()
 {
     for (s16 i = things_used_head, n = 0; i > 0 && i < THINGS_LIMIT && n < THINGS_LIMIT; i = things[i].ListNext, n++) {
         const Thing *p = &things[i];
-        if (p->Type == TT_VEHICLE && p->U.UVehicle.UniqueID == 20)
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 20)
             car_x = p->X >> 8;
-        if (p->Type == TT_VEHICLE && p->U.UVehicle.UniqueID == 22)
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22)
             tank_turret = vehicle_turret(p);
     }
 }

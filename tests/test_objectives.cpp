@@ -275,7 +275,7 @@ TEST_F(Objectives, GroupArrivalTests)
 TEST_F(Objectives, FixupMessages)
 {
     s16 p = make_thing(TT_PERSON, 1, 3000, 3000);
-    things[p].U.UPerson.UniqueID = 44;
+    set_thing_unique_id(p, 44);
     struct Row {
         u16 type;
         u8 map;

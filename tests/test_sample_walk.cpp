@@ -206,7 +206,7 @@ TEST_F(SampleWalk, TheGuardsScriptRunsEveryOneOffCommand)
         Thing *p = &things[i];
         if (p->Type == TT_PERSON && p->U.UPerson.Group == FX_SAMPLE_GUARD_GROUP)
             guard = p;
-        if (p->Type == TT_VEHICLE && p->U.UPerson.UniqueID == 20)
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 20)
             car = p;
     }
     ASSERT_NE(guard, nullptr);
@@ -255,11 +255,11 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
         Thing *p = &things[i];
         if (p->Type != TT_VEHICLE)
             continue;
-        if (p->U.UVehicle.UniqueID == 20)
+        if (thing_unique_id(i) == 20)
             car = p;
-        else if (p->U.UVehicle.UniqueID == 21)
+        else if (thing_unique_id(i) == 21)
             standing = p;
-        else if (p->U.UVehicle.UniqueID == 22)
+        else if (thing_unique_id(i) == 22)
             tank = p;
     }
     ASSERT_NE(car, nullptr);

@@ -145,7 +145,7 @@ protected:
 TEST_F(ThingDebug, CommandTextsFollowTheirTypes)
 {
     s16 person = make_thing(TT_PERSON, 1, 40, 40);
-    things[person].U.UPerson.UniqueID = 321;
+    set_thing_unique_id(person, 321);
     s16 item = make_sthing(TT_DROPPED_ITEM, 0, 41, 41);
     sthings[item].U.UEffect.UniqueID = 77;
     struct Case {

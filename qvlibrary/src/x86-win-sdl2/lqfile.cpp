@@ -380,10 +380,11 @@ s32 LqFileLengthRnc(const char *fname)
     return lqi_file_length_rnc(fname, &packed);
 }
 
-s32 LqFileLoadAt(const char *fname, void *buffer)
+// Loads the file into a buffer of size bytes, size and packed being what
+// lqi_file_length_rnc gave: never more than size bytes are written, even when
+// the file has changed since.
+static s32 lqi_file_load_sized(const char *fname, void *buffer, s32 size, TqBool packed)
 {
-    TqBool packed;
-    s32 size = lqi_file_length_rnc(fname, &packed);
     s32 got = -1;
     if (size != -1) {
         TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
@@ -414,6 +415,13 @@ s32 LqFileLoadAt(const char *fname, void *buffer)
     return size;
 }
 
+s32 LqFileLoadAt(const char *fname, void *buffer)
+{
+    TqBool packed;
+    s32 size = lqi_file_length_rnc(fname, &packed);
+    return lqi_file_load_sized(fname, buffer, size, packed);
+}
+
 s32 LqFileLoadAtMax(const char *fname, void *buffer, u32 buf_size)
 {
     TqBool packed;
@@ -423,7 +431,7 @@ s32 LqFileLoadAtMax(const char *fname, void *buffer, u32 buf_size)
         return -1;
     }
     if ((u32)size <= buf_size)
-        return LqFileLoadAt(fname, buffer);
+        return lqi_file_load_sized(fname, buffer, size, packed);
     if (!packed) {
         TqFileHandle h = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
         s32 got = -1;
@@ -444,7 +452,7 @@ s32 LqFileLoadAtMax(const char *fname, void *buffer, u32 buf_size)
         LqErrorLog("Vuvoz: %s: %s: no memory to unpack %ld bytes\n", "LqFileLoadAtMax", fname, (long)size);
         return -1;
     }
-    s32 len = LqFileLoadAt(fname, whole);
+    s32 len = lqi_file_load_sized(fname, whole, size, packed);
     if (len >= 0)
         memcpy(buffer, whole, ((u32)len < buf_size) ? (size_t)len : (size_t)buf_size);
     free(whole);
