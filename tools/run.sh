@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 "./tools/install-deps.sh"
 cmake -S . -B build >/dev/null
-cmake --build build -j "${KV_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target korvath mksample
+cmake --build build -j "${KV_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target korvath mksample xwdtoppm
 ./build/mksample sample
 export KORVATH_INSTALL_DIR="$PWD/sample"
 game="$PWD/build/korvath"
@@ -64,7 +64,7 @@ fi
 if ! DISPLAY="$disp" xwd -silent -name Nimbrel > "$tmp/window.xwd"; then
   fail "no window named Nimbrel on $disp"
 fi
-xwdtopnm < "$tmp/window.xwd" 2>/dev/null | pnmtopng > "$shot"
+./build/xwdtoppm < "$tmp/window.xwd" | pnmtopng > "$shot" || fail "the window dump could not be converted"
 kill "$game_pid" 2>/dev/null || true
 code=0
 wait "$game_pid" || code=$?
