@@ -185,6 +185,13 @@ std::string lines_naming(const std::string &log, const std::string &file)
     return found;
 }
 
+// A run that the sanitizers found fault with.
+void expect_no_sanitizer_report(const std::string &out)
+{
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+}
+
 void run_damage(Damage damage)
 {
     // One run after the other: forking from a test with threads running
@@ -195,8 +202,7 @@ void run_damage(Damage damage)
     for (const CaseResult &r : results) {
         SCOPED_TRACE(r.file + " " + damage_name(damage));
         const std::string &out = r.res.out;
-        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
-        EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        expect_no_sanitizer_report(out);
         ASSERT_FALSE(r.res.timed_out) << out << r.log;
         std::string named = lines_naming(r.log, r.file);
         bool content_only = damage == Damage::Flipped &&
@@ -243,8 +249,7 @@ void run_packed(Damage damage, bool mission)
     for (const CaseResult &r : results) {
         SCOPED_TRACE(r.file + " " + damage_name(damage));
         const std::string &out = r.res.out;
-        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
-        EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        expect_no_sanitizer_report(out);
         ASSERT_FALSE(r.res.timed_out) << out << r.log;
         std::string named = lines_naming(r.log, r.file);
         bool read_as_is = listed(unpacked_only_files, r.file) || listed(archive_files, r.file);
