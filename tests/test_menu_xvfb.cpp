@@ -75,16 +75,6 @@ keep again
 close_window
 )SH";
 
-// The picture's colours, told apart by red and green: the window's third
-// channel comes back full on every pixel.
-std::map<long long, size_t> colour_counts(const Picture &pic)
-{
-    std::map<long long, size_t> counts;
-    for (size_t i = 0; i < (size_t)pic.w * (size_t)pic.h; i++)
-        counts[(long long)pic.rgb[3 * i] * 65536 + pic.rgb[3 * i + 1]]++;
-    return counts;
-}
-
 // The band of the caption box that holds the caption's lines (the script's
 // "band"): which of its pixels differ from the band's own colour.
 constexpr int BAND_X = 94, BAND_Y = 60, BAND_W = 420, BAND_H = 60;
@@ -147,7 +137,7 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
 
 bool have_window_tools()
 {
-    return have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm", "pnmcut", "ppmhist"})
+    return have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut", "ppmhist"})
         && std::filesystem::exists(built_program("kv_xclose"));
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionviewx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
@@ -36,11 +36,7 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
     Picture pic;
     ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
     const size_t total = (size_t)pic.w * (size_t)pic.h;
-    // The window's picture comes back with its third channel full on every
-    // pixel (the window's alpha); colours are told apart by the other two.
-    std::map<long long, size_t> counts;
-    for (size_t i = 0; i < total; i++)
-        counts[(long long)pic.rgb[3 * i] * 65536 + pic.rgb[3 * i + 1]]++;
+    std::map<int, size_t> counts = colour_counts(pic);
     size_t most = 0;
     for (const auto &[colour, n] : counts)
         most = std::max(most, n);
@@ -65,12 +61,9 @@ void shoot_second_mission(const std::string &dir, Picture &pic)
     ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
 }
 
-// A pixel's colour by the two channels the capture keeps.
-long long key_at(const Picture &pic, size_t i) { return (long long)pic.rgb[3 * i] * 65536 + pic.rgb[3 * i + 1]; }
-
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     // The same mission twice: in the sample city, and in the city with its
     // houses taken away.
@@ -92,11 +85,7 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     ASSERT_EQ(with.w, bare.w);
     ASSERT_EQ(with.h, bare.h);
     const size_t total = (size_t)with.w * (size_t)with.h;
-    std::map<long long, size_t> with_counts, bare_counts;
-    for (size_t i = 0; i < total; i++) {
-        with_counts[key_at(with, i)]++;
-        bare_counts[key_at(bare, i)]++;
-    }
+    const std::map<int, size_t> with_counts = colour_counts(with), bare_counts = colour_counts(bare);
     // Both are pictures of the textured floor (see the test above).
     for (const auto *counts : {&with_counts, &bare_counts}) {
         size_t most = 0;
@@ -132,7 +121,7 @@ TEST(MissionViewXvfb, FirstMissionPeakMemory)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory and allocator make the peak (about 60 MB) meaningless here";
 #endif
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionpeakx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
@@ -182,24 +171,19 @@ wait_until 60 steady
 keep steady
 )SH";
 
-// Grass in the window's picture: its green well above its red. The capture
-// keeps two channels (the third comes back full): which of them is the
-// green is found from a patch of open grass.
-struct GrassTest {
-    int Green = 0, Red = 1;
-    bool at(const Picture &pic, int x, int y) const
-    {
-        const size_t i = 3 * ((size_t)y * (size_t)pic.w + (size_t)x);
-        return pic.rgb[i + Green] > 2 * pic.rgb[i + Red];
-    }
-};
+// Grass in the window's picture: its green well above its red.
+bool is_grass(const Picture &pic, int x, int y)
+{
+    const size_t i = 3 * ((size_t)y * (size_t)pic.w + (size_t)x);
+    return pic.rgb[i + 1] > 2 * pic.rgb[i];
+}
 
 // The houses stand on grass: a wall drawn with a hole shows the grass of its
 // house's ground through it. Inside the walls that face the camera at rest
 // (areas kept some pixels inside each wall's edges) there is no grass.
 TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionwallsx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
@@ -218,18 +202,10 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
     ASSERT_EQ(pic.w, 640);
     ASSERT_EQ(pic.h, 480);
     // Open grass west of the houses north of the road.
-    GrassTest grass_test;
-    long long sums[2] = {0, 0};
-    for (int y = 150; y < 176; y++)
-        for (int x = 5; x < 36; x++)
-            for (int c = 0; c < 2; c++)
-                sums[c] += pic.rgb[3 * ((size_t)y * (size_t)pic.w + (size_t)x) + (size_t)c];
-    grass_test.Green = sums[1] > sums[0];
-    grass_test.Red = 1 - grass_test.Green;
     int open = 0;
     for (int y = 150; y < 176; y++)
         for (int x = 5; x < 36; x++)
-            open += grass_test.at(pic, x, y);
+            open += is_grass(pic, x, y);
     ASSERT_GE(open * 10, 26 * 31 * 9) << "the view at rest is not the expected one: no grass at its left edge";
     struct Wall {
         const char *Name;
@@ -248,7 +224,7 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
         int grass = 0, total = 0;
         for (int y = w.Y1; y <= w.Y2; y++)
             for (int x = w.X1; x <= w.X2; x++) {
-                grass += grass_test.at(pic, x, y);
+                grass += is_grass(pic, x, y);
                 total++;
             }
         EXPECT_LE(grass * 100, total) << w.Name << ": " << grass << " of " << total << " pixels are grass";

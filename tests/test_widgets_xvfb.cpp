@@ -18,7 +18,7 @@ namespace {
 
 TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
 {
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtoplainpnm"}))
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("widgetsx");
     ASSERT_FALSE(dir.empty());

@@ -64,11 +64,11 @@ if [ -n "$KV_HOLD_KEYS" ]; then
 fi
 sleep "$wait_s"
 echo "picture"
-xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
+xwd -silent -id "$win" | "$KV_XWDTOPPM" | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
 if [ -n "$KV_HOLD_KEYS" ]; then
   xdotool keydown $KV_HOLD_KEYS
   sleep "$KV_HOLD_S"
-  xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtoplainpnm > "$out/shot2.ppm" 2>/dev/null
+  xwd -silent -id "$win" | "$KV_XWDTOPPM" | pnmtoplainpnm > "$out/shot2.ppm" 2>/dev/null
   xdotool keyup $KV_HOLD_KEYS
   echo "held"
 fi
@@ -87,7 +87,7 @@ fi
 // long as given, as a hand presses it), click X Y, close_window (as a window
 // manager's close button does).
 const char *const xvfb_script_steps = R"SH(
-grab() { xwd -silent -id "$win" | xwdtopnm > "$tmp/grab.ppm" 2>/dev/null; }
+grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 colours() { ppmhist -noheader "$tmp/grab.ppm" | wc -l; }
 keep() { pnmtoplainpnm "$tmp/grab.ppm" > "$out/$1.ppm"; }
@@ -139,6 +139,15 @@ std::string xvfb_script_with(const char *steps)
 
 const std::string xvfb_script = xvfb_script_with(xvfb_picture_steps);
 
+// The environment of a run: the given entries and the project's helper
+// programs (the window dump reader and the window closer).
+std::vector<std::string> xvfb_env(std::vector<std::string> env)
+{
+    env.push_back("KV_XWDTOPPM=" + built_program("xwdtoppm"));
+    env.push_back("KV_XCLOSE=" + built_program("kv_xclose"));
+    return env;
+}
+
 } // namespace
 
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
@@ -149,7 +158,7 @@ XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_di
     std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s,
         std::to_string(click_x), std::to_string(click_y)};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessResult r = run_program("/bin/sh", argv, sample, {"KV_SHOT_AFTER_LOG=" + after_log}, 0, 90000);
+    ProcessResult r = run_program("/bin/sh", argv, sample, xvfb_env({"KV_SHOT_AFTER_LOG=" + after_log}), 0, 90000);
     return XvfbRun{r.out, r.timed_out};
 }
 
@@ -163,8 +172,17 @@ XvfbRun run_game_under_xvfb_holding_keys(const std::string &sample, const std::s
     std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s, "-1", "-1"};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult r = run_program("/bin/sh", argv, sample,
-        {"KV_SHOT_AFTER_LOG=" + after_log, "KV_HOLD_KEYS=" + keys, std::string("KV_HOLD_S=") + hold}, 0, 90000);
+        xvfb_env({"KV_SHOT_AFTER_LOG=" + after_log, "KV_HOLD_KEYS=" + keys, std::string("KV_HOLD_S=") + hold}), 0, 90000);
     return XvfbRun{r.out, r.timed_out};
+}
+
+std::map<int, size_t> colour_counts(const Picture &pic)
+{
+    std::map<int, size_t> counts;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++)
+            counts[pic.at(x, y)]++;
+    return counts;
 }
 
 bool read_plain_ppm(const std::string &file, Picture &pic)
@@ -187,9 +205,8 @@ XvfbRun run_game_under_xvfb_steps(const std::string &sample, const std::string &
 {
     std::vector<std::string> argv = {"-c", xvfb_script_with(xvfb_script_steps), "sh", built_program("korvath"), sample, out_dir, "0", "-1", "-1"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> all_env = env;
+    std::vector<std::string> all_env = xvfb_env(env);
     all_env.push_back("KV_STEPS=" + steps);
-    all_env.push_back("KV_XCLOSE=" + built_program("kv_xclose"));
     ProcessResult r = run_program("/bin/sh", argv, sample, all_env, 0, timeout_ms);
     return XvfbRun{r.out, r.timed_out};
 }

@@ -1,6 +1,7 @@
 // The real program in a window under Xvfb: the run with its picture, and the
 // picture read back.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Picture {
         return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
     }
 };
+
+// How many pixels of the picture have each colour (keyed by Picture::at).
+std::map<int, size_t> colour_counts(const Picture &pic);
 
 // A plain ("P3") picture file.
 bool read_plain_ppm(const std::string &file, Picture &pic);
