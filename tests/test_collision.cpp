@@ -490,7 +490,7 @@ TEST_F(Collision, CorruptListsLogAndAnswerSafely)
     static const Case cases[] = {
         {"vector beyond those in use", [](Collision &t) { t.list[t.cell_list(0, 0)[0]].Vect = 60000; },
             "KRVN: do_fvect_colide: Collision vector 60000 beyond"},
-        {"cell head beyond the entries", [](Collision &t) { map_element(0, 0)->ColHead = 500; },
+        {"cell head beyond the entries", [](Collision &) { map_element(0, 0)->ColHead = 500; },
             "KRVN: do_fvect_colide: Collision list entry 500 beyond 128"},
         {"link beyond the entries", [](Collision &t) { t.list[t.cell_list(0, 0)[0]].Next = 0x7000; },
             "KRVN: do_fvect_colide: Collision list entry 28672 beyond 128"},

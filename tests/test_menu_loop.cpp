@@ -218,7 +218,7 @@ void menu_script(s64)
             check(redraw_screen_flag == 0 && count_samples(SMP_FE_REDRAW) == redraw_before + 1,
                 "the redraw ran once the editing ended");
         // Past the idle limit the intro plays and the menus start again.
-        if (idle_frames_on_main > 1150 + extra_menu_frames) {
+        if (idle_frames_on_main > (u32)(1150 + extra_menu_frames)) {
             check(count_samples(SMP_FE_BACKGROUND) == 2, "the intro's return enters the menus again");
             phase = Phase::ClickStart;
             phase_turn = 0;

@@ -289,7 +289,7 @@ TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
 
 TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
 {
-    auto run = [this]() {
+    auto run = []() {
         init_things();
         ingame.DroppedItemsCount = 0;
         for (int n = 0; n < 160; n++) {

@@ -208,7 +208,7 @@ TEST_F(MeshSection, CorruptSectionsAreLoggedAndLeaveTheSlotEmpty)
 {
     SmallMap map;
     const FxBytes good = map.bytes();
-    const s32 gt = 1;  // the ground's triangle 0 and its neighbour across edge 0
+    constexpr s32 gt = 1;  // the ground's triangle 0 and its neighbour across edge 0
     struct Case {
         const char *name;
         std::function<void(FxBytes &)> spoil;
@@ -241,9 +241,9 @@ TEST_F(MeshSection, CorruptSectionsAreLoggedAndLeaveTheSlotEmpty)
             "triangulation 1: triangle counts", true, 1},
         {"bad index", [](FxBytes &b) { wr16(b, tri_field(b, 1, 0, 0), 9999); },
             "triangulation 1: triangle 0 names point 9999, which is not in use", true, 1},
-        {"one-way link", [gt](FxBytes &b) { wr16(b, tri_field(b, 1, gt, 6), -1); },
+        {"one-way link", [](FxBytes &b) { wr16(b, tri_field(b, 1, gt, 6), -1); },
             "triangulation 1: triangle 0: neighbour 1 across edge 0 does not link back", true, 1},
-        {"link into a free triangle", [gt](FxBytes &b) { b[tri_field(b, 1, gt, 14)] = TRSOLID_FREE; },
+        {"link into a free triangle", [](FxBytes &b) { b[tri_field(b, 1, gt, 14)] = TRSOLID_FREE; },
             "triangulation 1: triangle 0 links to triangle 1, which is not in use", true, 1},
         {"counter-clockwise triangle",
             [](FxBytes &b) {

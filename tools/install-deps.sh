@@ -7,7 +7,7 @@ pkgs=(
   libsdl2-dev libopenal-dev libwildmidi-dev libvorbis-dev libpng-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps netpbm xdotool ccache clang libclang-rt-14-dev
+  xvfb xauth x11-apps netpbm xdotool ccache clang libclang-rt-14-dev lld
 )
 missing=()
 for p in "${pkgs[@]}"; do
