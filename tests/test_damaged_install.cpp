@@ -205,9 +205,7 @@ void run_damage(Damage damage)
         expect_no_sanitizer_report(out);
         ASSERT_FALSE(r.res.timed_out) << out << r.log;
         std::string named = lines_naming(r.log, r.file);
-        bool content_only = damage == Damage::Flipped &&
-            std::find_if(std::begin(content_only_files), std::end(content_only_files),
-                [&](const char *f) { return r.file == f; }) != std::end(content_only_files);
+        bool content_only = damage == Damage::Flipped && listed(content_only_files, r.file);
         if (r.res.exit_code == 1) {
             EXPECT_NE(r.log.find("KRVN: game_setup: Part of the game startup has failed."), std::string::npos) << r.log;
             EXPECT_FALSE(named.empty()) << "no line names the file:\n" << r.log;
