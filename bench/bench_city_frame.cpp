@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "bench_frame_buffers.h"
+#include "frame_buffers.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench_frame_buffers.h"
+#include "frame_buffers.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"

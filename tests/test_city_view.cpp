@@ -11,6 +11,7 @@
 #include "engincam.h"
 #include "engindrw.h"
 #include "engintxtr.h"
+#include "frame_buffers.h"
 #include "fx_map.h"
 #include "fx_palette.h"
 #include "fx_tables.h"
@@ -30,23 +31,15 @@ constexpr s32 W = 640, H = 480;
 // this one leaves them all out.
 s16 skip_thing(s16 idx) { return (idx > 0) ? things[idx].MapwhoNext : sthings[idx].MapwhoNext; }
 
-class CityView : public ThingWorld {
+class CityView : public ThingWorld, protected FrameBuffers {
 protected:
     std::vector<u8> image;
-    std::vector<DrawItem> items = std::vector<DrawItem>(45001);
-    std::vector<ScreenPoint> points = std::vector<ScreenPoint>(45000);
-    std::vector<FloorTile> tiles = std::vector<FloorTile>(18000);
-    std::vector<FxBytes> pages;
-    std::vector<u8> screen = std::vector<u8>((size_t)(W * H));
 
     void SetUp() override
     {
         ThingWorld::SetUp();
         // The pages first: the loader sends faces of missing pages to page 0.
-        for (int p = 0; p < FX_TEXTURE_PAGES; p++)
-            pages.push_back(fx_texture_page(p));
-        for (int p = 0; p < FX_TEXTURE_PAGES; p++)
-            vec_tmap[p] = pages[(size_t)p].data();
+        install();
         const FxBytes mad = fx_map_mad(fx_map_sample_installed());
         image.assign(mad.begin(), mad.end());
         image.resize(mad.size() + MAD_MECH_ROOM);
@@ -54,19 +47,6 @@ protected:
         fix_map_outranged_properties();
         update_map_thing_and_traffic_refs();
         unkn_lights_processing();
-        game_draw_list = items.data();
-        draw_items_limit = (u32)items.size();
-        game_screen_point_pool = points.data();
-        screen_points_limit = (u32)points.size();
-        game_floor_tiles = tiles.data();
-        floor_tiles_limit = (u32)tiles.size();
-        const FxBytes fade = fx_fade_table(fx_make_sample_palette());
-        std::copy(fade.begin(), fade.end(), pixmap.fade_table);
-        setup_vecs(screen.data(), vec_tmap[0], W, W, H);
-        lqDisplay.WScreen = screen.data();
-        lqDisplay.PhysicalScreenWidth = lqDisplay.GraphicsScreenWidth = W;
-        lqDisplay.PhysicalScreenHeight = lqDisplay.GraphicsScreenHeight = H;
-        engine_render_lights = 1;
         ingame.Flags = GamF_Unkn0040;
         // The camera at rest in the second mission.
         engn_xc = 17164;

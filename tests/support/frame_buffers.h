@@ -1,6 +1,7 @@
 // The mission view's frame buffers at their default capacities, held by a
-// benchmark: draw list, screen points, floor tiles, the sample texture pages
-// and fade table, and a 640 x 480 screen.
+// test or a benchmark: draw list, screen points, floor tiles, the sample
+// texture pages and fade table, and a 640 x 480 screen. Installed before a
+// map is loaded, the pages are there for the loader to check faces against.
 #pragma once
 #include <algorithm>
 #include <vector>
