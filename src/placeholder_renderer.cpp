@@ -145,6 +145,24 @@ s16 draw_thing_object(s16 tng_idx)
         return sthings[tng_idx].MapwhoNext;
     return -9999;
 }
+// --- Needed by the thing drawing: frames, HUD frames and model shadows.
+#include "enginsprt.h"
+u16 anim_frame_next(u16 idx)
+{
+    (void)idx;
+    return 0;
+}
+void draw_hud_frame_on_screen(s16 x, s16 y, u16 frame, u16 scale) { (void)x, (void)y, (void)frame, (void)scale; }
+void draw_hud_frame_on_screen_unscaled_but_scale_pos(s16 x, s16 y, u16 frame, u16 scale)
+{
+    (void)x, (void)y, (void)frame, (void)scale;
+}
+s32 draw_shadow_at_coords(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *p3,
+    const ShadowPoint *p4, const ShadowTexture *p_shtextr, s32 depth)
+{
+    (void)p1, (void)p2, (void)p3, (void)p4, (void)p_shtextr, (void)depth;
+    return 0;
+}
 // --- Needed by the face drawers: the debris and shrapnel pools.
 ExFace ex_faces[EX_FACES_COUNT];
 Shrapnel shrapnel[SHRAPNEL_COUNT];
