@@ -509,6 +509,10 @@ s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
 s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
 // --- Needed by direct control: whether the person stands on a vehicle.
 TqBool person_is_standing_on_vehicle(Thing *p_person);
+// --- Needed by the thing drawing: the brightness a shield's glow adds, and
+// whether the person rides in a train.
+s32 person_shield_glow_brightness(Thing *p_person);
+TqBool person_is_in_a_train(Thing *p_person);
 #include "pepgroup.h"
 #include "people_script.h"
 #include "people_command.h"

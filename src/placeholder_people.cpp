@@ -323,3 +323,13 @@ TqBool person_is_standing_on_vehicle(Thing *p_person)
     return vehicle > 0 && vehicle < THINGS_LIMIT && (p_person->Flag & PF_ON_VEHICLE) != 0
         && things[vehicle].Type == TT_VEHICLE;
 }
+
+// Shields do not glow yet.
+s32 person_shield_glow_brightness(Thing *p_person) { return (void)p_person, 0; }
+// It rides in a vehicle that is a train carriage.
+TqBool person_is_in_a_train(Thing *p_person)
+{
+    const s16 vehicle = p_person->U.UPerson.Vehicle;
+    return (p_person->Flag & PF_IN_VEHICLE) != 0 && vehicle > 0 && vehicle < THINGS_LIMIT
+        && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
+}

@@ -113,38 +113,22 @@ s32 cummulate_shade_from_quick_lights(u16 light)
     return 0;
 }
 void draw_background_stars() {}
-// The least of the thing drawing: buildings draw their objects once a frame,
-// rotors and mounted guns as rotated objects; other things draw nothing.
-#include "building.h"
-#include "engindrw.h"
-#include "enginobjt.h"
-#include "game.h"
-static void build_building(Thing *p_bldng)
-{
-    const s16 idx = p_bldng->SelfIndex;
-    if (thing_last_drawn(idx) == drawturn)
-        return;
-    thing_set_last_drawn(idx, drawturn);
-    const s32 x = (p_bldng->X >> 8) - engn_xc, y = p_bldng->Y >> 5, z = (p_bldng->Z >> 8) - engn_zc;
-    if (p_bldng->SubType == 54 || p_bldng->SubType == SubTT_BLD_MGUN) {
-        draw_rot_object2(x, y, z, (u16)p_bldng->U.UObject.Object, p_bldng);
-        return;
-    }
-    for (s32 i = 0; i < p_bldng->U.UObject.NumbObjects; i++)
-        draw_object((u16)(p_bldng->U.UObject.Object + i));
-}
-s16 draw_thing_object(s16 tng_idx)
-{
-    if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things != nullptr) {
-        Thing *p_thing = &things[tng_idx];
-        if (p_thing->Type == TT_BUILDING)
-            build_building(p_thing);
-        return p_thing->MapwhoNext;
-    }
-    if (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT && sthings != nullptr)
-        return sthings[tng_idx].MapwhoNext;
-    return -9999;
-}
+// --- Needed by the thing drawing: the shield frames stay at zero, and the
+// beams, strands and explosions draw nothing.
+#include "tngobjdrw.h"
+#include "tngpersdrw.h"
+s16 shield_frm[SHIELD_FRAMES_COUNT];
+void build_laser11(Thing *p_thing) { (void)p_thing; }
+void build_laser_guided_piece(Thing *p_thing) { (void)p_thing; }
+void build_laser_elec(Thing *p_thing) { (void)p_thing; }
+void build_electricity_strand(SimpleThing *p_sthing, u8 flag) { (void)p_sthing, (void)flag; }
+void build_razor_wire(Thing *p_thing) { (void)p_thing; }
+void build_laser29(Thing *p_thing) { (void)p_thing; }
+void build_time_pod(SimpleThing *p_sthing) { (void)p_sthing; }
+void build_stasis_pod(SimpleThing *p_sthing) { (void)p_sthing; }
+void build_laser38(Thing *p_thing) { (void)p_thing; }
+void draw_bang(SimpleThing *p_sthing) { (void)p_sthing; }
+void FIRE_draw_fire(SimpleThing *p_sthing) { (void)p_sthing; }
 // --- Needed by the thing drawing: frames, HUD frames and model shadows.
 #include "enginsprt.h"
 u16 anim_frame_next(u16 idx)

@@ -9,6 +9,8 @@ u16 next_traffic_node;
 void init_mech(void) {}
 void mech_unkn_func_02(void) {}
 void mech_unkn_func_09(s16 tng_idx) { (void)tng_idx; }
+// Mechs are not drawn yet.
+void mech_unkn_func_03(Thing *p_vehicle) { (void)p_vehicle; }
 void preprogress_trains_turns(s32 turns) { (void)turns; }
 void tnode_all_unlink_thing(s16 tng_idx) { (void)tng_idx; }
 

@@ -51,6 +51,8 @@ extern u16 next_traffic_node;
 void init_mech(void);
 void mech_unkn_func_02(void);
 void mech_unkn_func_09(s16 tng_idx);
+// Draws a mech part by part on its skeleton.
+void mech_unkn_func_03(Thing *p_vehicle);
 void preprogress_trains_turns(s32 turns);
 void process_vehicle(Thing *p_vehicle);
 int snprint_vehicle_state(char *buf, u32 buflen, const Thing *p_vehicle);
