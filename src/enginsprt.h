@@ -43,22 +43,80 @@ KV_RECORD_OFFSET(MelementAni, Next, 8);
 const Frame *anim_frame(u16 idx);
 // The frame after idx in its animation; 0 when idx is past the table.
 u16 anim_frame_next(u16 idx);
+// Element record idx, or null at or past the table's end.
+const MelementAni *anim_element(u16 idx);
+u32 anim_frames_count();
+u32 anim_elements_count();
+// The first frame of animation start `start`; 0 past the table.
+u16 anim_start_frame(u32 start);
+// The sprite of an element in the multicolour set; null when it is not
+// drawable (sprite 0 counts only with from_first).
+const TqSprite *anim_element_sprite(const MelementAni *el, TqBool from_first);
+// The frame record, or null with a log line (once per index) past the end.
+const Frame *anim_frame_checked(u16 idx, const char *func);
+// The element after el_idx in frame frm; 0 at the chain's end, and when the
+// chain has run through as many elements as the table holds (a cycle,
+// logged once per frame). *steps counts the elements walked.
+u16 anim_element_next(u16 frm, u16 el_idx, u32 *steps);
+// Forgets which frames were logged as faulty.
+void anim_draw_reset_log();
+
+// Versions: slot k shows the elements of version versions[k]; sort sprites
+// pack them into Scale, three bits a slot.
+#define FRAME_VERSION_SLOTS 5
+// A versioned frame drawn scaled spans at most this many pixels each way.
+#define FRAME_VERSIONED_SIZE_MAX 128
+void frame_versions_unpack(u8 *versions, u16 scale);
 
 // Top-left corner of the last frame drawn, for picking.
 extern s16 word_1A5834, word_1A5836;
+// Whole-frame scaling: destination X, Y, source width, height, destination
+// width, height.
+extern s32 dword_176CE0, dword_176CE4, dword_176CE8, dword_176CEC, dword_176CF0, dword_176CF4;
 
 // Frame routines (screen pixels of the frame origin; row a fade-table row).
 void draw_frame_on_screen(s16 x, s16 y, u16 frame);
 void draw_hud_frame_on_screen(s16 x, s16 y, u16 frame, u16 scale);
 void draw_hud_frame_on_screen_unscaled_but_scale_pos(s16 x, s16 y, u16 frame, u16 scale);
 void draw_frame_unscaled_alpha_force(s16 x, s16 y, u16 frame, u8 row);
+void draw_frame_unscaled_alpha(s16 x, s16 y, const u8 *versions, u16 frame, u8 row);
+void draw_frame_scaled_alpha(s16 x, s16 y, u16 frame, u16 scale, u8 row);
+void draw_frame_scaled_alpha_frv(s16 x, s16 y, const u8 *versions, u16 frame, u8 row);
 void draw_sorted_sprite1a(u16 frame, s16 x, s16 y, u8 brightness);
+void draw_sorted_sprite1b(const u8 *versions, u16 frame, s16 x, s16 y, u8 brightness, u8 extra);
+void draw_sort_sprite1c_sub(u16 frame, s16 x, s16 y, u8 brightness, u16 scale);
+
+struct SortLine;
+void draw_sort_line(const SortLine *p_line);
+void draw_horiz_level_bar(s16 x, s16 y, s16 width, s16 height, s16 value, s16 max, u8 back, u8 fill);
 
 // Sprite shadows.
 #define MUCOL_SHADOW_ANIMS_COUNT 13
 #define MUCOL_SHADOW_ANGLES_COUNT 8
 #define MUCOL_SHADOW_FRAMES_COUNT 6
 #define MUCOL_SHADOW_BITMAP_DIM 256
+#define MUCOL_SHADOW_RECTS (MUCOL_SHADOW_ANIMS_COUNT * MUCOL_SHADOW_ANGLES_COUNT * MUCOL_SHADOW_FRAMES_COUNT)
+
+// Silhouette rectangles on the shadow page, indexed by (animation x 8 +
+// angle) x 6 + frame: left and right U, top (head) and bottom (feet) V.
+extern u8 mucol_shadow_p3_Ua[MUCOL_SHADOW_RECTS];
+extern u8 mucol_shadow_p4_Ua[MUCOL_SHADOW_RECTS];
+extern u8 mucol_shadow_p1_Vb[MUCOL_SHADOW_RECTS];
+extern u8 mucol_shadow_p3_Vb[MUCOL_SHADOW_RECTS];
+// Sine and cosine of angle a x 8 (of 2048), scaled by 128, for a of 0..255.
+extern s8 mucol_shadow_F850[256][2];
+// Animation starts whose frames get silhouettes on the shadow page.
+extern const u16 pers_anims_wth_shadows[MUCOL_SHADOW_ANIMS_COUNT];
+
+// One person shadow: feet at (x, y), shadow frame 0..5 of animation 0..12,
+// the direction it falls (256 a turn), the person's facing 0..7 and the
+// shadow's length; out-of-range shadows are not drawn (logged once).
+void draw_multicolor_sprite_shadow(s16 x, s16 y, u16 frame, s16 anim, u8 direction, u8 facing, s16 length);
+// Pixel bounds of a frame's drawable elements; minimums 32000 and maximums
+// -32000 when it has none.
+void get_frame_bounds_05(u16 frame, s32 *minx, s32 *maxx, s32 *miny, s32 *maxy);
+// Forgets the shadow warnings already logged.
+void shadows_reset_log();
 
 // A model's shadow row: the rectangle's half width and half length in map
 // units and its corners on texture page 4; a width of 0 casts no shadow.
@@ -66,10 +124,12 @@ void draw_sorted_sprite1a(u16 frame, s16 x, s16 y, u8 brightness);
 struct ShadowTexture {
     u16 Width;
     u16 Length;
-    u8 U1, V1, U2, V2;
+    u8 U1, V1, U2, V2;  // the rectangle on page 4: (U1, V1) at the first corner, (U2, V2) opposite
 };
 #pragma pack(pop)
 KV_RECORD_SIZE(ShadowTexture, 8);
+KV_RECORD_OFFSET(ShadowTexture, U1, 4);
+KV_RECORD_OFFSET(ShadowTexture, V2, 7);
 
 // A ground point of a model shadow, camera-relative in X and Z.
 struct ShadowPoint {

@@ -16,10 +16,6 @@ s32 data_1c8428;
 u8 engine_render_lights;
 const char *primvehobj_fname = "qdata/primveh.obj";
 
-u8 *melement_ani, *mele_ani_end;
-u8 *nstart_ani, *nstart_ani_end;
-u8 *frame, *frame_end;
-
 void FIRE_init() {}
 
 void scene_post_effect_prepare() {}
@@ -60,20 +56,6 @@ void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (vo
 void scene_post_effect_for_bucket(u16 depth) { (void)depth; }
 // --- Needed by the draw list's walk: the mission's scene effect.
 s16 gamep_scene_effect_type;
-#define KV_DRAWER_STANDIN(name) \
-    void name(u16 index) { (void)index; }
-KV_DRAWER_STANDIN(draw_sort_sprite1a)
-KV_DRAWER_STANDIN(draw_sort_line1a)
-KV_DRAWER_STANDIN(draw_sort_sprite_frame_pers_v)
-KV_DRAWER_STANDIN(draw_sort_sprite1c)
-KV_DRAWER_STANDIN(draw_sort_sprite_person_shadow)
-KV_DRAWER_STANDIN(draw_phwoar)
-KV_DRAWER_STANDIN(draw_sort_sprite_long_prop_bar)
-KV_DRAWER_STANDIN(draw_fire_flame)
-KV_DRAWER_STANDIN(draw_sort_sprite_number)
-KV_DRAWER_STANDIN(draw_sort_sprite_short_text)
-KV_DRAWER_STANDIN(draw_sort_sprite_frame_pers_b)
-KV_DRAWER_STANDIN(draw_sort_sprite_frame_efct_v)
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
 // --- Needed by the rules file.
@@ -85,7 +67,6 @@ s16 star_max_size;
 s16 gamep_scene_effect_intensity;
 void shield_frames_init(void) {}
 void scene_post_effect_rain_init(void) {}
-void generate_shadows_for_multicolor_sprites(void) {}
 void ASM_map_lights_update(void) {}
 // --- Needed by the mission flow.
 u32 unkn_flags_01;
@@ -129,24 +110,6 @@ void build_stasis_pod(SimpleThing *p_sthing) { (void)p_sthing; }
 void build_laser38(Thing *p_thing) { (void)p_thing; }
 void draw_bang(SimpleThing *p_sthing) { (void)p_sthing; }
 void FIRE_draw_fire(SimpleThing *p_sthing) { (void)p_sthing; }
-// --- Needed by the thing drawing: frames, HUD frames and model shadows.
-#include "enginsprt.h"
-u16 anim_frame_next(u16 idx)
-{
-    (void)idx;
-    return 0;
-}
-void draw_hud_frame_on_screen(s16 x, s16 y, u16 frame, u16 scale) { (void)x, (void)y, (void)frame, (void)scale; }
-void draw_hud_frame_on_screen_unscaled_but_scale_pos(s16 x, s16 y, u16 frame, u16 scale)
-{
-    (void)x, (void)y, (void)frame, (void)scale;
-}
-s32 draw_shadow_at_coords(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *p3,
-    const ShadowPoint *p4, const ShadowTexture *p_shtextr, s32 depth)
-{
-    (void)p1, (void)p2, (void)p3, (void)p4, (void)p_shtextr, (void)depth;
-    return 0;
-}
 // --- Needed by the face drawers: the debris and shrapnel pools.
 ExFace ex_faces[EX_FACES_COUNT];
 Shrapnel shrapnel[SHRAPNEL_COUNT];

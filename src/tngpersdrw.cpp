@@ -27,8 +27,6 @@ const u8 pers_subtype_to_shpak[PERS_SUBTYPE_SHPAK_COUNT][2] = {{0, 0}, {0, 1}, {
     {5, 6}, {0, 0}, {0, 1}, {5, 6}, {0, 1}, {7, 8}, {2, 2}, {10, 11}, {5, 6}, {10, 11}};
 const u8 pers_shield_spr_vers[8][5] = {{0, 1, 2, 0, 0}, {0, 2, 1, 0, 0}, {0, 1, 1, 0, 0}, {1, 2, 0, 0, 0},
     {1, 1, 0, 0, 0}, {2, 0, 1, 0, 0}, {2, 0, 2, 0, 0}, {2, 0, 2, 0, 0}};
-const u16 pers_anims_wth_shadows[PERS_ANIMS_WITH_SHADOWS] = {1, 33, 113, 241, 273, 161, 193, 721, 753, 321, 401,
-    433, 33};
 
 namespace {
 

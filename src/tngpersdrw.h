@@ -10,7 +10,6 @@ struct SimpleThing;
 
 #define PERS_SUBTYPE_BRIGHTNESS_COUNT 15
 #define PERS_SUBTYPE_SHPAK_COUNT 16
-#define PERS_ANIMS_WITH_SHADOWS 13
 #define SHIELD_FRAMES_COUNT 4
 // Animation start entries of the frames of hidden people, of Type 18 things
 // and of the empty static.
@@ -21,7 +20,6 @@ struct SimpleThing;
 extern const u8 byte_152EF0[PERS_SUBTYPE_BRIGHTNESS_COUNT];
 extern const u8 pers_subtype_to_shpak[PERS_SUBTYPE_SHPAK_COUNT][2];
 extern const u8 pers_shield_spr_vers[8][5];
-extern const u16 pers_anims_wth_shadows[PERS_ANIMS_WITH_SHADOWS];
 // Shield frames, advanced every turn by the shield cycle.
 extern s16 shield_frm[SHIELD_FRAMES_COUNT];
 
