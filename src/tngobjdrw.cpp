@@ -47,16 +47,21 @@ const CarGlare car_glare[CAR_GLARE_POINTS] = {{0, 16, 336, 0}, {-96, -64, 400, 0
 
 // Model shadows: Width and Length are the whole rectangle under the model
 // in map units (its corners lie at half of each from the middle, turned with
-// the vehicle), so a row is twice the half sizes of the body it darkens. The
-// four bytes after them are read by the shadow quad's drawer: U1, V1 the
-// top-left and U2, V2 the bottom-right texel of the rectangle of texture page
-// 4 laid over the quad, here the round blob of that page, which the shadow
-// mode darkens under. Rows for the models the installed vehicles use: road
-// cars 1 and 2 (70 x 140 half sizes), the flyer 3 (90 x 200), the train
-// carriages 4 and 5 (100 x 400) and the tank 18 (110 x 160); the others cast
-// no shadow.
+// the vehicle): twice the half sizes of the body it darkens and a margin of
+// SHADOW_MARGIN round it, so that the shadow shows beside the body seen from
+// above. The four bytes after them are read by the shadow quad's drawer: U1,
+// V1 the top-left and U2, V2 the bottom-right texel of the rectangle of
+// texture page 4 laid over the quad; the shadow mode darkens wherever a texel
+// is not 0, and the glare blob there has none. Rows for the models the
+// installed vehicles use: road cars 1 and 2 (half sizes 70 x 140), the flyer 3
+// (90 x 200), the train carriages 4 and 5 (100 x 400) and the tank 18 (110 x
+// 160); the others cast no shadow.
+constexpr u16 SHADOW_MARGIN = 24;
 constexpr ShadowTexture SHADOW_NONE = {0, 0, 0, 0, 0, 0};
-constexpr ShadowTexture shadow_row(u16 half_w, u16 half_l) { return {(u16)(2 * half_w), (u16)(2 * half_l), 96, 96, 127, 127}; }
+constexpr ShadowTexture shadow_row(u16 half_w, u16 half_l)
+{
+    return {(u16)(2 * (half_w + SHADOW_MARGIN)), (u16)(2 * (half_l + SHADOW_MARGIN)), 96, 96, 127, 127};
+}
 const ShadowTexture shadowtexture[SHADOW_TEXTURE_ROWS] = {SHADOW_NONE, shadow_row(70, 140), shadow_row(70, 140),
     shadow_row(90, 200), shadow_row(100, 400), shadow_row(100, 400), SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,

@@ -359,12 +359,14 @@ TEST_F(SampleInstallation, TexturePagesAreWholePagesThatShowWhatTheyHold)
     for (int cell = FX_WATER_CELL_FIRST; cell <= FX_WATER_CELL_LAST; cell++)
         EXPECT_GE(share(0, cell % FX_TEXTURE_CELLS_PER_ROW, cell / FX_TEXTURE_CELLS_PER_ROW, blue), 90) << cell;
     EXPECT_EQ(share(0, 0, FX_FLOOR_LAST_ROW, blue), 0) << "gravel beside the water";
-    // Page 4: the glare blob is brightest in its middle; the damaged ground
-    // holds none of the sky's blue.
+    // Page 4: the glare blob is brightest in its middle and leaves what lies
+    // under its rim as it is (fade row 32); the damaged ground holds none of
+    // the sky's blue.
     const FxColour mid = texel(FX_REFLECTION_PAGE, (FX_GLARE_U0 + FX_GLARE_U1 + 1) / 2, (FX_GLARE_V0 + FX_GLARE_V1 + 1) / 2);
     const FxColour rim = texel(FX_REFLECTION_PAGE, FX_GLARE_U0, FX_GLARE_V0);
     EXPECT_GE(mid.r, 55);
-    EXPECT_LT(rim.r + 30, mid.r);
+    EXPECT_LT(rim.r + 25, mid.r);
+    EXPECT_EQ(rim.r, 32);
     int earth = 0, all = 0;
     for (int v = FX_DAMAGE_V0; v <= FX_DAMAGE_V1; v++)
         for (int u = FX_DAMAGE_U0; u <= FX_DAMAGE_U1; u++, all++) {

@@ -7,12 +7,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "fx_install.h"
 #include "fx_map.h"
+#include "fx_palette.h"
+#include "fx_primveh.h"
+#include "fx_tables.h"
+#include "fx_texture.h"
+#include "golden.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
 
@@ -229,5 +237,110 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
             }
         EXPECT_LE(grass * 100, total) << w.Name << ": " << grass << " of " << total << " pixels are grass";
     }
+}
+
+// The colours (as the window shows them: 6-bit palette components times 4)
+// that palette colours take under the given fade rows.
+std::set<int> faded_colours(const std::set<int> &colours, int row_first, int row_last)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes fade = fx_fade_table(pal);
+    std::set<int> out;
+    for (int c : colours)
+        for (int row = row_first; row <= row_last; row++) {
+            const FxColour &p = pal[fade[(size_t)(row * 256 + c)]];
+            out.insert((p.r * 4) << 16 | (p.g * 4) << 8 | p.b * 4);
+        }
+    return out;
+}
+
+// The palette colours of a texture cell's texels.
+void cell_colours(std::set<int> &out, const FxBytes &page, int u0, int v0, int u1, int v1)
+{
+    for (int v = v0; v <= v1; v++)
+        for (int u = u0; u <= u1; u++)
+            out.insert(page[(size_t)(v * FX_TEXTURE_SIDE + u)]);
+}
+
+size_t pixels_in(const std::vector<int> &rgb, const std::set<int> &colours)
+{
+    size_t n = 0;
+    for (int c : rgb)
+        n += colours.count(c);
+    return n;
+}
+
+// The first mission two seconds after its start, the camera over the agents:
+// the agents and the car parked west of them are drawn. Their colours are
+// built from the fixtures: the people's coat and skin under the fade rows a
+// person frame is drawn through, the parked car's body cells under the rows
+// of its faces' shades. Fading takes every colour towards the greys the
+// floor and the walls are made of, and the sample palette's blues of the coat
+// and the car's panels are also the pond's and the windows': greys and the
+// colours the floor and houses alone show (the city's goldens) are left out,
+// so that the pictures of floor and houses hold none of them.
+TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const FxPalette pal = fx_make_sample_palette();
+    std::vector<std::vector<int>> goldens;
+    std::set<int> city_colours;
+    for (const char *golden : {"engine_sample_city", "engine_sample_floor"}) {
+        std::vector<u8> pixels;
+        s32 w = 0, h = 0;
+        ASSERT_TRUE(golden_read(golden, pixels, &w, &h)) << golden;
+        std::vector<int> rgb;
+        for (u8 c : pixels)
+            rgb.push_back((pal[c].r * 4) << 16 | (pal[c].g * 4) << 8 | pal[c].b * 4);
+        city_colours.insert(rgb.begin(), rgb.end());
+        goldens.push_back(rgb);
+    }
+    auto distinct = [&](std::set<int> colours) {
+        std::erase_if(colours, [&](int c) {
+            const int r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            return (r == g && g == b) || city_colours.count(c) != 0;
+        });
+        return colours;
+    };
+    const std::set<int> coat = distinct(faded_colours({fx_cube_index(1, 1, 3)}, 10, 60));
+    const std::set<int> skin = distinct(faded_colours({FX_PAL_EARTH_FIRST + 26}, 10, 60));
+    std::set<int> body_texels;
+    {
+        const FxPrimFile prim = fx_primveh_sample();
+        const u16 tex = (u16)(1 + 2 % 8);  // the parked car, model 2
+        const FloorTexture &ft = prim.floor_textures[tex];
+        const FaceTexture &fc = prim.face_textures[tex];
+        cell_colours(body_texels, fx_texture_page(ft.Page), ft.U0, ft.V0, ft.U2, ft.V2);
+        cell_colours(body_texels, fx_texture_page(fc.Page), fc.U0, fc.V0, fc.U1, fc.V2);
+    }
+    const std::set<int> body = distinct(faded_colours(body_texels, 16, 48));
+    ASSERT_FALSE(coat.empty());
+    ASSERT_FALSE(skin.empty());
+    ASSERT_FALSE(body.empty());
+    for (const std::vector<int> &rgb : goldens) {
+        EXPECT_EQ(pixels_in(rgb, coat), 0u);
+        EXPECT_EQ(pixels_in(rgb, skin), 0u);
+        EXPECT_EQ(pixels_in(rgb, body), 0u);
+    }
+    const std::string dir = make_temp_dir("missionthingsx");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,1"}, 2.0, -1, -1,
+        "Mission 1 has no slot; initing anyway");
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    Picture pic;
+    ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
+    std::vector<int> rgb;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++)
+            rgb.push_back(pic.at(x, y));
+    const size_t coat_px = pixels_in(rgb, coat), skin_px = pixels_in(rgb, skin), body_px = pixels_in(rgb, body);
+    printf("coat %zu, skin %zu, car body %zu pixels\n", coat_px, skin_px, body_px);
+    EXPECT_GE(coat_px, 100u);
+    EXPECT_GE(body_px, 150u);
+    std::filesystem::remove_all(dir);
 }
 } // namespace

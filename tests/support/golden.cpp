@@ -82,3 +82,18 @@ const std::vector<u8> &golden_palette()
                                          << first / w << "): drawn " << (int)drawn[(size_t)first] << ", golden "
                                          << (int)want[(size_t)first] << " (drawn picture in " << actual << ")";
 }
+
+bool golden_read(const char *name, std::vector<u8> &pixels, s32 *w, s32 *h)
+{
+    const std::string golden = std::string(KV_GOLDEN_DIR) + "/" + name + ".png";
+    FILE *fp = std::fopen(golden.c_str(), "rb");
+    if (fp == nullptr)
+        return false;
+    pixels.assign(4096u * 4096u, 0);
+    const s32 r = LqPngRead(fp, pixels.data(), (u32)pixels.size(), w, h, nullptr);
+    std::fclose(fp);
+    if (r != 1 || *w <= 0 || *h <= 0)
+        return false;
+    pixels.resize((size_t)*w * (size_t)*h);
+    return true;
+}

@@ -13,5 +13,8 @@
 ::testing::AssertionResult golden_matches(const char *name, const u8 *pixels, s32 w, s32 h, s32 pitch,
     const u8 *palette);
 
+// The palette indices of a golden picture; false when it cannot be read.
+bool golden_read(const char *name, std::vector<u8> &pixels, s32 *w, s32 *h);
+
 // The sample installation's palette (6-bit components), for looking at goldens.
 const std::vector<u8> &golden_palette();
