@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@
 #include "fx_level.h"
 #include "game.h"
 #include "gameloop.h"
+#include "golden.h"
+#include "lqscreen.h"
 #include "kv_process.h"
 #include "level.h"
 #include "lqmaths.h"
@@ -219,6 +222,49 @@ std::vector<u32> play_from_seed(u32 seed, bool draw)
     finish("DRAWN TURNS");
 }
 
+// The parked car, hurt, from the north at the view's usual tilt: its body, the
+// shadow round it, its glare and its health bar, in a picture cut out of
+// the frame with the ground round it.
+void no_hud(s32 thing) { (void)thing; }
+std::vector<SortSprite> bars;
+void screen_with_bars()
+{
+    for (u16 i = 1; i < next_draw_item; i++)
+        if (game_draw_list[i].Type == DrIT_LONG_BAR)
+            bars.push_back(game_sort_sprites[game_draw_list[i].Child]);
+    draw_screen();
+}
+
+[[noreturn]] void check_car_picture(s64)
+{
+    const s16 car = find_vehicle(FX_SAMPLE_PARKED_CAR_X, FX_SAMPLE_PARKED_CAR_Z);
+    check(car > 0, "the parked car is in the level");
+    if (car > 0)
+        things[car].Health = (s16)(things[car].U.UVehicle.MaxHealth / 3);
+    engn_xc = FX_SAMPLE_PARKED_CAR_X;
+    engn_zc = FX_SAMPLE_PARKED_CAR_Z + 256;
+    engn_yc = 0;
+    engn_cam_yaw = 1024 << 5;  // from the north: no house in front of the car
+    engn_cam_tilt = -172;
+    overall_scale = 400;
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    check(w == 640 && h == 480 && lqDisplay.WScreen != nullptr, "a 640 x 480 work screen");
+    std::memset(lqDisplay.WScreen, 0, (size_t)w * (size_t)h);
+    engine_frame_calls.DrawHud = no_hud;
+    engine_frame_calls.DrawScreen = screen_with_bars;
+    drawturn++;
+    prepare_drawlist();
+    engine_draw_whole_screen_top_down();
+    engine_frame_calls_reset();
+    check(bars.size() == 1, "one health bar");
+    // The middle of the view, where the car stands.
+    const s32 cw = 240, ch = 160, cx = (w - cw) / 2, cy = (h - ch) / 2 - 20;
+    const ::testing::AssertionResult r =
+        golden_matches("thing_parked_car", lqDisplay.WScreen + cy * w + cx, cw, ch, w, golden_palette().data());
+    check((bool)r, r.message());
+    finish("CAR PICTURE");
+}
+
 [[noreturn]] void start_sample_mission(const std::string &dir, void (*hook)(s64))
 {
     setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
@@ -240,6 +286,16 @@ TEST(ThingDrawSample, FirstViewEnlistsPeopleTheCarAndTheTanksTurret)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     EXPECT_EXIT(start_sample_mission(dir, check_first_frames), ::testing::ExitedWithCode(0),
         "SAMPLE FRAME CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ThingDrawSample, ParkedCarPicture)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("thing_draw_car");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(start_sample_mission(dir, check_car_picture), ::testing::ExitedWithCode(0),
+        "CAR PICTURE CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
 
