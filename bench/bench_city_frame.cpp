@@ -1,8 +1,10 @@
-// One whole 640 x 480 mission-view frame of the installed sample city (floor
-// and buildings) from above the agents' start: the enlisting with the cell
-// walk, the rasterisation of the draw list, and the two together, at render
-// areas 24, 32 and 88. Every run counts the heap allocations made inside the
-// frame.
+// One whole 640 x 480 mission-view frame of the installed sample city with
+// its mission's things (agents, civilians, cars, the tank, the item) from
+// above the agents' start: the enlisting with the cell walk, the same without
+// the things, the rasterisation of the draw list, and the two together, at
+// render areas 24, 32 and 88. The program starts as "-m 0,1" does in a
+// generated installation and the benchmarks run at the first wait of its
+// main loop. Every run counts the heap allocations made inside the frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,26 +12,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
-#include <span>
-#include <vector>
 
-#include "frame_buffers.h"
+#include "bench_in_game.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
-#include "enginfloor.h"
-#include "engintxtr.h"
-#include "fx_map.h"
-#include "fx_palette.h"
-#include "fx_tables.h"
-#include "fx_texture.h"
 #include "game.h"
-#include "lqpalette.h"
 #include "lqscreen.h"
-#include "lvfiles_map.h"
-#include "map.h"
+#include "lvfiles.h"
 #include "memory_table.h"
-#include "poly.h"
 #include "renderer.h"
 #include "thing.h"
 
@@ -50,41 +41,15 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void no_screen() {}
+void no_hud(s32 thing) { (void)thing; }
 
-struct SampleCity : FrameBuffers {
-    FxBytes image;
-    std::vector<u8> heap = std::vector<u8>(292228);
-    bool ok = false;
-
-    SampleCity()
-    {
-        game_user_heap = heap.data();
-        init_things();
-        const FxBytes mad = fx_map_mad(fx_map_sample_installed());
-        image = mad;
-        image.resize(mad.size() + MAD_MECH_ROOM);
-        ok = load_mad_pc_buffer(std::span<u8>(image.data(), mad.size()), image.size(), "bench.mad") == 1;
-        if (!ok)
-            return;
-        fix_map_outranged_properties();
-        update_map_thing_and_traffic_refs();
-        unkn_lights_processing();
-        install();
-        ingame.Flags = GamF_Unkn0040;
-        // Above the agents' start, looking down at an angle, as the level starts.
-        engn_xc = 62 * 256;
-        engn_zc = 72 * 256;
-        engn_yc = 0;
-        engn_cam_yaw = 300 << 5;
-        engn_cam_tilt = -172;
-        reset_drawlist();
-    }
-};
-
-SampleCity &city()
+// The mission's things are drawn as the walk of the map cells finds them;
+// this one draws only the buildings.
+s16 skip_thing(s16 idx)
 {
-    static SampleCity s;
-    return s;
+    if (idx > 0 && things[idx].Type == TT_BUILDING)
+        return draw_thing_object(idx);
+    return (idx > 0) ? things[idx].MapwhoNext : sthings[idx].MapwhoNext;
 }
 
 // Scale that fits the render area into the 640-pixel window.
@@ -92,17 +57,35 @@ u16 scale_for_area(s32 area) { return (u16)std::min(295, 640 * 2048 / (area * 25
 
 bool set_area(benchmark::State &state)
 {
-    if (!city().ok) {
-        state.SkipWithError("the sample map did not load");
+    if (current_map != 1 || current_level != 1 || lqDisplay.WScreen == nullptr) {
+        state.SkipWithError("the sample mission is not loaded");
         return false;
     }
+    // Above the agents' start, looking down at an angle, as the level starts.
+    engn_xc = 62 * 256;
+    engn_zc = 72 * 256;
+    engn_yc = 0;
+    engn_cam_yaw = 300 << 5;
+    engn_cam_tilt = -172;
     render_area_a = render_area_b = (u16)state.range(0);
     overall_scale = scale_for_area((s32)state.range(0));
     return true;
 }
 
+// The frame's calls with the HUD left out (and, for the enlisting alone,
+// the rasterisation).
+void frame_calls(bool raster, bool with_things)
+{
+    engine_frame_calls_reset();
+    engine_frame_calls.DrawHud = no_hud;
+    if (!raster)
+        engine_frame_calls.DrawScreen = no_screen;
+    if (!with_things)
+        engine_frame_calls.DrawThingObject = skip_thing;
+}
+
 struct FrameCounts {
-    s32 listed = 0, executed = 0, items = 0, points = 0, tiles = 0;
+    s32 listed = 0, executed = 0, items = 0, points = 0, tiles = 0, sprites = 0;
 };
 
 void report(benchmark::State &state, const FrameCounts &c, long allocs)
@@ -112,6 +95,7 @@ void report(benchmark::State &state, const FrameCounts &c, long allocs)
     state.counters["draw_items"] = c.items;
     state.counters["screen_points"] = c.points;
     state.counters["floor_tiles"] = c.tiles;
+    state.counters["sort_sprites"] = c.sprites;
     state.counters["heap_allocs"] = (double)allocs;
 }
 
@@ -122,16 +106,18 @@ FrameCounts enlisted_counts()
     c.items = next_draw_item - 1;
     c.points = next_screen_point;
     c.tiles = next_floor_tile - 1;
+    c.sprites = next_sort_sprite;
     return c;
 }
 
-// The enlisting and the cell walk: the frame without its rasterisation.
-void BM_CityFrameEnlist(benchmark::State &state)
+// The enlisting and the cell walk: the frame without its rasterisation; with
+// the things and with the buildings alone, whose difference is the
+// things' share.
+void BM_CityFrameEnlist(benchmark::State &state, bool with_things)
 {
     if (!set_area(state))
         return;
-    engine_frame_calls_reset();
-    engine_frame_calls.DrawScreen = no_screen;
+    frame_calls(false, with_things);
     FrameCounts c;
     const long before = heap_allocs.load();
     for (auto _ : state) {
@@ -145,15 +131,15 @@ void BM_CityFrameEnlist(benchmark::State &state)
     engine_frame_calls_reset();
     report(state, c, allocs);
 }
-BENCHMARK(BM_CityFrameEnlist)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameEnlist, things, true)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameEnlist, no_things, false)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
 
 // The rasterisation of the enlisted frame alone (timed by hand around it).
-void BM_CityFrameRaster(benchmark::State &state)
+void BM_CityFrameRaster(benchmark::State &state, bool with_things)
 {
     if (!set_area(state))
         return;
-    engine_frame_calls_reset();
-    engine_frame_calls.DrawScreen = no_screen;
+    frame_calls(false, with_things);
     FrameCounts c;
     long allocs = 0;
     for (auto _ : state) {
@@ -170,30 +156,45 @@ void BM_CityFrameRaster(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     engine_frame_calls_reset();
-    benchmark::DoNotOptimize(city().screen.data());
+    benchmark::DoNotOptimize(lqDisplay.WScreen);
     report(state, c, allocs);
 }
-BENCHMARK(BM_CityFrameRaster)->Arg(24)->Arg(32)->Arg(88)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameRaster, things, true)->Arg(24)->Arg(32)->Arg(88)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameRaster, no_things, false)->Arg(24)->Arg(32)->Arg(88)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// The whole frame as the mission view draws it.
-void BM_CityFrameWhole(benchmark::State &state)
+// The whole frame as the mission view draws it (without the HUD).
+void BM_CityFrameWhole(benchmark::State &state, bool with_things)
 {
     if (!set_area(state))
         return;
-    engine_frame_calls_reset();
+    frame_calls(true, with_things);
     const long before = heap_allocs.load();
     for (auto _ : state) {
         drawturn++;
         prepare_drawlist();
         engine_draw_whole_screen_top_down();
-        benchmark::DoNotOptimize(city().screen.data());
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
     }
     const long allocs = heap_allocs.load() - before;
+    engine_frame_calls_reset();
     // The pools are emptied by the rasterisation; the other runs count them.
     state.counters["drawlist_faces"] = stat_drawlist_faces;
     state.counters["drawexec_faces"] = stat_drawexec_faces;
     state.counters["heap_allocs"] = (double)allocs;
 }
-BENCHMARK(BM_CityFrameWhole)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameWhole, things, true)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameWhole, no_things, false)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+[[noreturn]] void run_benchmarks(s64)
+{
+    in_game_bench::run();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return in_game_bench::start(argc, argv, "kv_bench_city_frame", {"-W", "-q", "-m", "0,1"}, run_benchmarks);
+}
