@@ -346,7 +346,7 @@ void build_rocket(Thing *p_rocket)
     // A borrowed matrix past the ones in use; with none free the rocket
     // shows only its glow (taking matrix 0 would turn a live vehicle).
     if (next_local_mat > ROCKET_MATRIX_LAST_FREE) {
-        LqErrorLog("KRVN: %s: Rocket cannot get temp matrix, next_local_mat=%d\n", __func__, (int)next_local_mat);
+        LqWarnLog("KRVN: %s: Rocket cannot get temp matrix, next_local_mat=%d\n", __func__, (int)next_local_mat);
         return;
     }
     const u16 matx = (u16)(next_local_mat + 1);
@@ -366,7 +366,7 @@ void build_rocket(Thing *p_rocket)
     m.R[2][0] = side.Z >> 14;
     object_vec_normalisation(&m, 0);
     if (ingame.RocketObjectsDrawn >= ROCKET_OBJECTS_PER_FRAME) {
-        LqErrorLog("KRVN: %s: Rockets limit exceeded, next=%d\n", __func__, (int)ingame.RocketObjectsDrawn);
+        LqWarnLog("KRVN: %s: Rockets limit exceeded, next=%d\n", __func__, (int)ingame.RocketObjectsDrawn);
         return;
     }
     const u16 object = ingame.RocketObjects[ingame.RocketObjectsDrawn];
