@@ -14,7 +14,12 @@
 #include "enginlist.h"
 #include "engincam.h"
 #include "enginsprt.h"
+#include "fx_anim.h"
+#include "fx_images.h"
+#include "fx_palette.h"
+#include "fx_tables.h"
 #include "game.h"
+#include "golden.h"
 #include "kv_log_env.h"
 #include "lqpalette.h"
 #include "lqsprscale.h"
@@ -628,6 +633,90 @@ TEST_F(ShadowPage, PreRenderDrawsIntoABufferOfItsOwn)
     EXPECT_EQ(pg[13 * 256 + 5], 10);
     EXPECT_EQ(pg[255 * 256 + 255], 0);
     EXPECT_EQ(mucol_shadow_F850[0][1], 127);
+    shadow_tmap_page = 0;
+}
+
+/******************************************************************************/
+// Goldens
+
+// The sample's colour tables in place of the tests' row markers.
+void use_sample_colour_tables(std::vector<u8> &ghost)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes fade = fx_fade_table(pal);
+    std::copy(fade.begin(), fade.begin() + LQ_FADE_TABLE_SIZE, pixmap.fade_table);
+    const FxBytes g = fx_ghost_table(pal, FX_GHOST_INTENSITY);
+    ghost.assign(g.begin(), g.end());
+    std::copy(g.begin(), g.end(), pixmap.ghost_table);
+    lqDisplay.GhostTable = ghost.data();
+}
+
+std::vector<FxImage> sample_sprites()
+{
+    // Sprite n of the set is image n of the sample's multicolour set.
+    std::vector<FxImage> images = fx_multicolour_images();
+    images.erase(images.begin());
+    return images;
+}
+
+TEST_F(Frames, GoldenPersonFrameWithVersions)
+{
+    use_sample_colour_tables(ghost);
+    AnimFixture a(sample_sprites());
+    using A = AnimFixture;
+    // Standing or stepping legs (slot 0), a crate carried in front (slot 4,
+    // never faded), the marker above, mirrored upside down (slot 1).
+    u16 stand = a.element(FX_MSPR_PERSON_STAND, -4, -18, A::versioned(0, 0));
+    u16 step = a.element(FX_MSPR_PERSON_STEP, -4, -18, A::versioned(0, 1));
+    u16 crate = a.element(FX_MSPR_CRATE, 1, -11, A::versioned(4, 1));
+    u16 mark = a.element(FX_MSPR_AGENT_NUMBER, -3, -25, A::versioned(1, 1, DRAW_MIRROR_Y));
+    u16 frm = a.frame({stand, step, crate, mark}, 16, 26);
+    a.install();
+    DrawCanvas canvas(176, 72, 0, 0, 176, 72);
+    canvas.clear(fx_cube_index(1, 1, 1));
+    const u8 plain[FRAME_VERSION_SLOTS] = {0, 0, 0, 0, 0};
+    const u8 loaded[FRAME_VERSION_SLOTS] = {1, 1, 0, 0, 1};
+    const struct {
+        u16 scale;
+        s16 x;
+        const u8 *versions;
+        u8 brightness;
+    } draws[] = {
+        {256, 14, plain, 32}, {256, 40, loaded, 32}, {256, 66, loaded, 16},
+        {384, 100, plain, 32}, {384, 140, loaded, 44},
+    };
+    for (const auto &d : draws) {
+        overall_scale = d.scale;
+        draw_sorted_sprite1b(d.versions, frm, d.x, 50, d.brightness, 3);
+    }
+    EXPECT_TRUE(canvas.guards_intact());
+    EXPECT_TRUE(golden_matches("person_frame_versions", canvas.screen, canvas.sw, canvas.sh, canvas.sw,
+        golden_palette().data()));
+}
+
+TEST_F(Frames, GoldenSampleShadowPage)
+{
+    use_sample_colour_tables(ghost);
+    const FxAnimTables t = fx_sample_anim_tables();
+    AnimFixture a(sample_sprites());
+    a.elements.resize(t.Elements.size() / sizeof(MelementAni));
+    std::memcpy(a.elements.data(), t.Elements.data(), t.Elements.size());
+    a.frames.resize(t.Frames.size() / sizeof(Frame));
+    std::memcpy(a.frames.data(), t.Frames.data(), t.Frames.size());
+    a.starts.resize(t.Nstart.size() / 2);
+    std::memcpy(a.starts.data(), t.Nstart.data(), t.Nstart.size());
+    a.install();
+    RenderWorld w;
+    std::vector<u8> page(TEXTURE_PAGE_SIZE + 2 * DrawCanvas::GUARD, DrawCanvas::GUARD_BYTE);
+    vec_tmap[5] = page.data() + DrawCanvas::GUARD;
+    shadow_tmap_page = 5;
+    generate_shadows_for_multicolor_sprites();
+    for (s32 i = 0; i < DrawCanvas::GUARD; i++) {
+        ASSERT_EQ(page[(size_t)i], DrawCanvas::GUARD_BYTE);
+        ASSERT_EQ(page[page.size() - 1 - (size_t)i], DrawCanvas::GUARD_BYTE);
+    }
+    EXPECT_TRUE(golden_matches("sample_shadow_page", vec_tmap[5], 256, 256, 256, golden_palette().data()));
+    vec_tmap[5] = nullptr;
     shadow_tmap_page = 0;
 }
 
