@@ -97,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     check_mission_sprite_files();
     setup_multicolor_sprites();
+    // The colour tables as the game sets them up.
     for (u8 &c : pixmap.fade_table)
         c = (u8)(&c - pixmap.fade_table);
+    render_ghost = pixmap.ghost_table;
 
     u8 versions[FRAME_VERSION_SLOTS];
     frame_versions_unpack(versions, versions_word);

@@ -736,10 +736,10 @@ int main(int argc, char **argv)
             e++;
         }
         // Frame 0 empty, frame 1 the elements from 1, a ring of one.
+        put16(t.Frames, 14, 1);
         put16(t.Frames, 8, 1);
         t.Frames[10] = 40;
         t.Frames[11] = 200;
-        put16(t.Frames, 14, 1);
         for (int k = 0; k < 8; k++)
             put16(t.Nstart, 2 * (size_t)k, 1);
         return t;
