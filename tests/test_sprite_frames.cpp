@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "enginbckt.h"
 #include "enginlist.h"
 #include "engincam.h"
+#include "enginexpl.h"
 #include "enginsprt.h"
 #include "fx_anim.h"
 #include "fx_images.h"
@@ -264,6 +266,66 @@ TEST_F(Frames, ThickLinesWidenAcrossTheirDirection)
     EXPECT_EQ(lqDisplay.DrawFlags, 0);
     game_sort_lines = nullptr;
     sort_lines_limit = 0;
+}
+
+TEST_F(Frames, NumbersAndShortTextsDrawTheirCharacters)
+{
+    // A number is printed with "%d"; a short text is its eight bytes, not
+    // always ended, cut off after the eighth.
+    sprite(1, 10, 10, 15, 0);
+    sprites[1].PThing = -42;
+    draw_sort_sprite_number(1);
+    const s32 number_pixels = cv.count_not(BG);
+    EXPECT_GT(number_pixels, 0);
+    cv.clear(BG);
+    sprite(2, 10, 40, 15, 0);
+    std::memcpy(sort_sprite_text(&sprites[2]), "ABCDEFGH", SORT_SPRITE_TEXT_LEN);
+    sprites[3].X = 0x5858;  // an "XX" the text must not run into
+    draw_sort_sprite_short_text(2);
+    const s32 eight = cv.count_not(BG);
+    cv.clear(BG);
+    draw_text(10, 40, "ABCDEFGH", 15);
+    EXPECT_EQ(cv.count_not(BG), eight);
+    cv.clear(BG);
+    std::memcpy(sort_sprite_text(&sprites[2]), "ABCD\0FGH", SORT_SPRITE_TEXT_LEN);
+    draw_sort_sprite_short_text(2);
+    EXPECT_GT(eight, cv.count_not(BG));
+    EXPECT_GT(cv.count_not(BG), 0);
+}
+
+TEST_F(Frames, FlameSizeScalesFromNothingToAlmostTwice)
+{
+    AnimFixture a({solid_image(8, 8, BODY)});
+    u16 frm = a.frame({a.element(1, -4, -8)}, 8, 8);
+    a.install();
+    std::vector<ScreenPoint> points(4);
+    points[2] = ScreenPoint{50, 60, 0};
+    game_screen_point_pool = points.data();
+    screen_points_limit = 4;
+    const struct {
+        s8 size;
+        s32 dest_width;  // -7: drawn unscaled
+    } rows[] = {{0, -7}, {-64, 4}, {127, 15}, {-128, -7}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE((int)r.size);
+        cv.clear(BG);
+        dword_176CF0 = -7;
+        FIRE_flame[3] = FireFlame{};
+        FIRE_flame[3].Size = r.size;
+        FIRE_flame[3].Frame = frm;
+        FIRE_flame[3].PointOffset = 2;
+        draw_fire_flame(3);
+        EXPECT_EQ(dword_176CF0, r.dest_width);
+        if (r.size == 0) {
+            EXPECT_EQ(cv.win(46, 52), 32);  // through fade row 32
+        }
+        if (r.size == -128) {
+            EXPECT_EQ(cv.count_not(BG), 0);  // scale 0: nothing
+        }
+    }
+    FIRE_flame[3] = FireFlame{};
+    game_screen_point_pool = nullptr;
+    screen_points_limit = 0;
 }
 
 /******************************************************************************/
