@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fx_anim.h"
 #include "fx_bytes.h"
 #include "fx_conf.h"
 #include "fx_font.h"
@@ -694,6 +695,61 @@ int main(int argc, char **argv)
     ok &= put(hud, "flags.bin",
         text_bytes("[common]\nPanelsCount = 1\n[panel0]\nSprite = 1 2 3\nFlags = Enabled SpritesInLineHoriz Glowing\n"
                    "Type = Objective\n[colour]\nText = 1 2\n"));
+    // Animation tables with the multicolour sprites: a scale byte, a
+    // versions word, the lengths of the ".tab", ".dat", starts and frames,
+    // then the files and the elements. The sample's, and small ones with a
+    // cyclic element chain, an element in version slot 9 and a frame of
+    // 300 rows.
+    const std::filesystem::path anim = root / "fuzz_anim_draw";
+    auto anim_seed = [](uint8_t scale, uint16_t versions, const FxSpriteSet &set, const FxAnimTables &t) {
+        Bytes out{scale, (uint8_t)versions, (uint8_t)(versions >> 8)};
+        for (size_t len : {set.Tab.size(), set.Dat.size(), t.Nstart.size(), t.Frames.size()}) {
+            out.push_back((uint8_t)len);
+            out.push_back((uint8_t)(len >> 8));
+        }
+        for (const FxBytes *b : {&set.Tab, &set.Dat, &t.Nstart, &t.Frames, &t.Elements})
+            out.insert(out.end(), b->begin(), b->end());
+        return out;
+    };
+    const FxSpriteSet msprites = fx_sprite_set_build(fx_multicolour_images());
+    const FxAnimTables sample_anims = fx_sample_anim_tables();
+    ok &= put(anim, "sample.bin", anim_seed(64, 0, msprites, sample_anims));
+    ok &= put(anim, "sample-scaled.bin", anim_seed(96, 0x1249, msprites, sample_anims));
+    auto put16 = [](FxBytes &b, size_t at, uint16_t v) {
+        if (b.size() < at + 2)
+            b.resize(at + 2, 0);
+        b[at] = (uint8_t)v;
+        b[at + 1] = (uint8_t)(v >> 8);
+    };
+    // Sprites 1 (8 x 150) and 2 (4 x 4); element e: sprite, x, y, flags, next.
+    const FxSpriteSet small_set =
+        fx_sprite_set_build({fx_image_new(1, 1, 1), fx_image_new(8, 150, 40), fx_image_new(4, 4, 50)});
+    auto small_tables = [&](std::initializer_list<std::array<int, 5>> els) {
+        FxAnimTables t;
+        uint16_t e = 1;
+        for (const auto &el : els) {
+            put16(t.Elements, 10 * (size_t)e, (uint16_t)(el[0] * 6));
+            put16(t.Elements, 10 * (size_t)e + 2, (uint16_t)(el[1] * 2));
+            put16(t.Elements, 10 * (size_t)e + 4, (uint16_t)(el[2] * 2));
+            put16(t.Elements, 10 * (size_t)e + 6, (uint16_t)el[3]);
+            put16(t.Elements, 10 * (size_t)e + 8, (uint16_t)el[4]);
+            e++;
+        }
+        // Frame 0 empty, frame 1 the elements from 1, a ring of one.
+        put16(t.Frames, 14, 1);
+        put16(t.Frames, 8, 1);
+        t.Frames[10] = 40;
+        t.Frames[11] = 200;
+        for (int k = 0; k < 8; k++)
+            put16(t.Nstart, 2 * (size_t)k, 1);
+        return t;
+    };
+    ok &= put(anim, "cyclic-chain.bin", anim_seed(80, 0, small_set, small_tables({{2, 0, 0, 0, 2}, {2, 4, 0, 0, 1}})));
+    ok &= put(anim, "slot-9.bin",
+        anim_seed(70, 0, small_set, small_tables({{2, 0, 0, 0, 2}, {2, 4, 0, 9 << 4, 0}})));
+    ok &= put(anim, "tall-frame.bin",
+        anim_seed(64, 0, small_set, small_tables({{1, 0, -300, 0, 2}, {1, 0, -150, 0, 3}, {2, 0, 0, 0, 0}})));
+
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -230,6 +230,9 @@ void draw_shadows_for_multicolor_sprites(const u16 *anims, s32 count)
             MUCOL_SHADOW_ANIMS_COUNT);
         count = MUCOL_SHADOW_ANIMS_COUNT;
     }
+    // Rectangles of frames not drawn stay empty, at the page's corner.
+    for (s32 i = 0; i < MUCOL_SHADOW_RECTS; i++)
+        mucol_shadow_p3_Ua[i] = mucol_shadow_p4_Ua[i] = mucol_shadow_p1_Vb[i] = mucol_shadow_p3_Vb[i] = 0;
     const u16 scale_was = overall_scale;
     overall_scale = 256;
     s32 x = 0, y = 0, row_height = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,8 +14,14 @@
 #include "enginbckt.h"
 #include "enginlist.h"
 #include "engincam.h"
+#include "enginexpl.h"
 #include "enginsprt.h"
+#include "fx_anim.h"
+#include "fx_images.h"
+#include "fx_palette.h"
+#include "fx_tables.h"
 #include "game.h"
+#include "golden.h"
 #include "kv_log_env.h"
 #include "lqpalette.h"
 #include "lqsprscale.h"
@@ -259,6 +266,66 @@ TEST_F(Frames, ThickLinesWidenAcrossTheirDirection)
     EXPECT_EQ(lqDisplay.DrawFlags, 0);
     game_sort_lines = nullptr;
     sort_lines_limit = 0;
+}
+
+TEST_F(Frames, NumbersAndShortTextsDrawTheirCharacters)
+{
+    // A number is printed with "%d"; a short text is its eight bytes, not
+    // always ended, cut off after the eighth.
+    sprite(1, 10, 10, 15, 0);
+    sprites[1].PThing = -42;
+    draw_sort_sprite_number(1);
+    const s32 number_pixels = cv.count_not(BG);
+    EXPECT_GT(number_pixels, 0);
+    cv.clear(BG);
+    sprite(2, 10, 40, 15, 0);
+    std::memcpy(sort_sprite_text(&sprites[2]), "ABCDEFGH", SORT_SPRITE_TEXT_LEN);
+    sprites[3].X = 0x5858;  // an "XX" the text must not run into
+    draw_sort_sprite_short_text(2);
+    const s32 eight = cv.count_not(BG);
+    cv.clear(BG);
+    draw_text(10, 40, "ABCDEFGH", 15);
+    EXPECT_EQ(cv.count_not(BG), eight);
+    cv.clear(BG);
+    std::memcpy(sort_sprite_text(&sprites[2]), "ABCD\0FGH", SORT_SPRITE_TEXT_LEN);
+    draw_sort_sprite_short_text(2);
+    EXPECT_GT(eight, cv.count_not(BG));
+    EXPECT_GT(cv.count_not(BG), 0);
+}
+
+TEST_F(Frames, FlameSizeScalesFromNothingToAlmostTwice)
+{
+    AnimFixture a({solid_image(8, 8, BODY)});
+    u16 frm = a.frame({a.element(1, -4, -8)}, 8, 8);
+    a.install();
+    std::vector<ScreenPoint> points(4);
+    points[2] = ScreenPoint{50, 60, 0};
+    game_screen_point_pool = points.data();
+    screen_points_limit = 4;
+    const struct {
+        s8 size;
+        s32 dest_width;  // -7: drawn unscaled
+    } rows[] = {{0, -7}, {-64, 4}, {127, 15}, {-128, -7}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE((int)r.size);
+        cv.clear(BG);
+        dword_176CF0 = -7;
+        FIRE_flame[3] = FireFlame{};
+        FIRE_flame[3].Size = r.size;
+        FIRE_flame[3].Frame = frm;
+        FIRE_flame[3].PointOffset = 2;
+        draw_fire_flame(3);
+        EXPECT_EQ(dword_176CF0, r.dest_width);
+        if (r.size == 0) {
+            EXPECT_EQ(cv.win(46, 52), 32);  // through fade row 32
+        }
+        if (r.size == -128) {
+            EXPECT_EQ(cv.count_not(BG), 0);  // scale 0: nothing
+        }
+    }
+    FIRE_flame[3] = FireFlame{};
+    game_screen_point_pool = nullptr;
+    screen_points_limit = 0;
 }
 
 /******************************************************************************/
@@ -628,6 +695,90 @@ TEST_F(ShadowPage, PreRenderDrawsIntoABufferOfItsOwn)
     EXPECT_EQ(pg[13 * 256 + 5], 10);
     EXPECT_EQ(pg[255 * 256 + 255], 0);
     EXPECT_EQ(mucol_shadow_F850[0][1], 127);
+    shadow_tmap_page = 0;
+}
+
+/******************************************************************************/
+// Goldens
+
+// The sample's colour tables in place of the tests' row markers.
+void use_sample_colour_tables(std::vector<u8> &ghost)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes fade = fx_fade_table(pal);
+    std::copy(fade.begin(), fade.begin() + LQ_FADE_TABLE_SIZE, pixmap.fade_table);
+    const FxBytes g = fx_ghost_table(pal, FX_GHOST_INTENSITY);
+    ghost.assign(g.begin(), g.end());
+    std::copy(g.begin(), g.end(), pixmap.ghost_table);
+    lqDisplay.GhostTable = ghost.data();
+}
+
+std::vector<FxImage> sample_sprites()
+{
+    // Sprite n of the set is image n of the sample's multicolour set.
+    std::vector<FxImage> images = fx_multicolour_images();
+    images.erase(images.begin());
+    return images;
+}
+
+TEST_F(Frames, GoldenPersonFrameWithVersions)
+{
+    use_sample_colour_tables(ghost);
+    AnimFixture a(sample_sprites());
+    using A = AnimFixture;
+    // Standing or stepping legs (slot 0), a crate carried in front (slot 4,
+    // never faded), the marker above, mirrored upside down (slot 1).
+    u16 stand = a.element(FX_MSPR_PERSON_STAND, -4, -18, A::versioned(0, 0));
+    u16 step = a.element(FX_MSPR_PERSON_STEP, -4, -18, A::versioned(0, 1));
+    u16 crate = a.element(FX_MSPR_CRATE, 1, -11, A::versioned(4, 1));
+    u16 mark = a.element(FX_MSPR_AGENT_NUMBER, -3, -25, A::versioned(1, 1, DRAW_MIRROR_Y));
+    u16 frm = a.frame({stand, step, crate, mark}, 16, 26);
+    a.install();
+    DrawCanvas canvas(176, 72, 0, 0, 176, 72);
+    canvas.clear(fx_cube_index(1, 1, 1));
+    const u8 plain[FRAME_VERSION_SLOTS] = {0, 0, 0, 0, 0};
+    const u8 loaded[FRAME_VERSION_SLOTS] = {1, 1, 0, 0, 1};
+    const struct {
+        u16 scale;
+        s16 x;
+        const u8 *versions;
+        u8 brightness;
+    } draws[] = {
+        {256, 14, plain, 32}, {256, 40, loaded, 32}, {256, 66, loaded, 16},
+        {384, 100, plain, 32}, {384, 140, loaded, 44},
+    };
+    for (const auto &d : draws) {
+        overall_scale = d.scale;
+        draw_sorted_sprite1b(d.versions, frm, d.x, 50, d.brightness, 3);
+    }
+    EXPECT_TRUE(canvas.guards_intact());
+    EXPECT_TRUE(golden_matches("person_frame_versions", canvas.screen, canvas.sw, canvas.sh, canvas.sw,
+        golden_palette().data()));
+}
+
+TEST_F(Frames, GoldenSampleShadowPage)
+{
+    use_sample_colour_tables(ghost);
+    const FxAnimTables t = fx_sample_anim_tables();
+    AnimFixture a(sample_sprites());
+    a.elements.resize(t.Elements.size() / sizeof(MelementAni));
+    std::memcpy(a.elements.data(), t.Elements.data(), t.Elements.size());
+    a.frames.resize(t.Frames.size() / sizeof(Frame));
+    std::memcpy(a.frames.data(), t.Frames.data(), t.Frames.size());
+    a.starts.resize(t.Nstart.size() / 2);
+    std::memcpy(a.starts.data(), t.Nstart.data(), t.Nstart.size());
+    a.install();
+    RenderWorld w;
+    std::vector<u8> page(TEXTURE_PAGE_SIZE + 2 * DrawCanvas::GUARD, DrawCanvas::GUARD_BYTE);
+    vec_tmap[5] = page.data() + DrawCanvas::GUARD;
+    shadow_tmap_page = 5;
+    generate_shadows_for_multicolor_sprites();
+    for (s32 i = 0; i < DrawCanvas::GUARD; i++) {
+        ASSERT_EQ(page[(size_t)i], DrawCanvas::GUARD_BYTE);
+        ASSERT_EQ(page[page.size() - 1 - (size_t)i], DrawCanvas::GUARD_BYTE);
+    }
+    EXPECT_TRUE(golden_matches("sample_shadow_page", vec_tmap[5], 256, 256, 256, golden_palette().data()));
+    vec_tmap[5] = nullptr;
     shadow_tmap_page = 0;
 }
 
