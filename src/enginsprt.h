@@ -118,8 +118,9 @@ void get_frame_bounds_05(u16 frame, s32 *minx, s32 *maxx, s32 *miny, s32 *maxy);
 // Forgets the shadow warnings already logged.
 void shadows_reset_log();
 
-// A model's shadow row: the rectangle's half width and half length in map
-// units and its corners on texture page 4; a width of 0 casts no shadow.
+// A model's shadow row: the rectangle's width and length in map units (its
+// corners lie at half of each either side of the model's centre, turned with
+// the model) and its corners on texture page 4; a width of 0 casts no shadow.
 #pragma pack(push, 1)
 struct ShadowTexture {
     u16 Width;
