@@ -27,6 +27,8 @@ const PeopleHitHooks people_hit_hooks_default = {
     set_person_dead,
     check_weapon,
     remove_path,
+    killed_person_add_to_stats,
+    killed_mp_agent_add_to_stats,
 };
 PeopleHitHooks people_hit_hooks = people_hit_hooks_default;
 
@@ -224,7 +226,7 @@ void person_update_kill_stats(Thing *p_attacker, Thing *p_victim)
         return;
     if (!in_network_game) {
         if (p_attacker->U.UPerson.EffectiveGroup == ingame.LocalPlayerGroup)
-            killed_person_add_to_stats(p_victim, (u16)open_brief);
+            people_hit_hooks.killed_person_add_to_stats(p_victim, (u16)open_brief);
         return;
     }
     if (!is_agent(p_victim))
@@ -232,7 +234,7 @@ void person_update_kill_stats(Thing *p_attacker, Thing *p_victim)
     const Thing *p_owner = effective_owner_of_thing(p_attacker);
     if (p_owner == nullptr || !is_agent(p_owner))
         return;
-    killed_mp_agent_add_to_stats(p_victim, p_owner->U.UPerson.ComCur >> 2);
+    people_hit_hooks.killed_mp_agent_add_to_stats(p_victim, p_owner->U.UPerson.ComCur >> 2);
 }
 
 // Group tests --------------------------------------------------------------------------

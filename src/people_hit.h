@@ -31,6 +31,8 @@ struct PeopleHitHooks {
     void (*set_person_dead)(Thing *p_person, u16 how);
     void (*check_weapon)(Thing *p_person, s32 range);
     void (*remove_path)(Thing *p_thing);
+    void (*killed_person_add_to_stats)(const Thing *p_person, u16 brief);
+    void (*killed_mp_agent_add_to_stats)(const Thing *p_person, s32 plyr);
 };
 extern PeopleHitHooks people_hit_hooks;
 extern const PeopleHitHooks people_hit_hooks_default;

@@ -54,7 +54,6 @@ constexpr s32 GRENADE_BEST_RANGE = 1280;
 constexpr u16 SMP_LOOP_PITCH_AGENT = 100;
 constexpr u16 SMP_LOOP_PITCH_OTHER = 110;
 constexpr u32 CHOOSABLE_WEAPONS_MASK = 0xf29d799fu;
-constexpr u16 BUILDING_SUBTYPE_MGUN = 32;
 
 inline TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
 inline u8 agent_plyr(const Thing *p) { return (u8)((p->U.UPerson.ComCur >> 2) & 7); }
@@ -896,7 +895,7 @@ TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind,
         z += dz * reach;
         y += (kind == WEP_GRENADE) ? SHOT_HEIGHT_GRENADE : SHOT_HEIGHT_HAND;
     } else if (p_shooter->Type == TT_BUILDING) {
-        if (p_shooter->SubType == BUILDING_SUBTYPE_MGUN) {
+        if (p_shooter->SubType == SubTT_BLD_MGUN) {
             const s32 a = p_shooter->U.UObject.AngleY;
             const s32 b = barrel ? ((a + 48) & 2047) : ((a - 48) & 2047);
             x = x + lq_sin(b) * 3 / 2;
