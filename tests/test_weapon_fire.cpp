@@ -12,6 +12,7 @@
 #include "lqmaths.h"
 #include "lqsintab.h"
 #include "person_move.h"
+#include "research.h"
 #include "vehicle.h"
 #include "building.h"
 
@@ -340,6 +341,46 @@ TEST_F(WeaponFire, EnergyMustExceedTheCost)
     p->U.UPerson.WeaponEnergy = 11;
     init_fire_weapon(p);
     EXPECT_EQ(p->U.UPerson.WeaponEnergy, 1);
+}
+
+// A player agent firing an unresearched kind in a campaign draws one number;
+// 4 of 17 leave it one point of energy. No draw elsewhere.
+TEST_F(WeaponFire, UnresearchedWeaponsDrawInCampaignsOnly)
+{
+    weapon_defs[WEP_RIFLE].EnergyUsed = 10;
+    const Research saved = research;
+    research.WeaponsCompleted = 0;
+    struct Case {
+        const char *what;
+        bool agent, campaign, researched;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"agent in a campaign", true, true, false, true},
+        {"agent, researched", true, true, true, false},
+        {"agent in a single game", true, false, false, false},
+        {"other person", false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        is_single_game = c.campaign ? 0 : 1;
+        research.WeaponsCompleted = c.researched ? 1u << (WEP_RIFLE - 1) : 0;
+        Thing *p = person(2000, 2000, WEP_RIFLE, 500);
+        if (c.agent)
+            make_agent(p, 0, 1);
+        // Find a seed whose first number leaves one point of energy.
+        u32 seed = 1;
+        for (; seed < 1000; seed++) {
+            lqSeed = seed;
+            if (LqRandomAnyShort() % 17 <= 3)
+                break;
+        }
+        lqSeed = seed;
+        p->Flag |= PF_TRIGGER;
+        init_fire_weapon(p);
+        EXPECT_EQ(p->U.UPerson.WeaponEnergy, c.draws ? 1 : 490);
+    }
+    research = saved;
 }
 
 TEST_F(WeaponFire, ShotStartsFromThePersonsFacing)
