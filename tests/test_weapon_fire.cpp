@@ -689,7 +689,8 @@ TEST_F(WeaponFire, StepRoutesTanksAndMechsAndStopsTheImmune)
     p->U.UPerson.Vehicle = 5000;
     p->Flag |= PF_TRIGGER;
     process_weapon(p);
-    EXPECT_EQ(p->U.UPerson.WeaponTurn, weapon_defs[WEP_UZI].ReFireDelay);
+    const s16 delay = weapon_defs[WEP_UZI].ReFireDelay;
+    EXPECT_EQ(p->U.UPerson.WeaponTurn, delay);
 }
 
 TEST_F(WeaponFire, CloneDisguiseDrawsOnceAndEndsWithTheWeapon)
