@@ -89,8 +89,9 @@ TEST_F(PeopleHit, ShieldsAndHealth)
         const std::string i = std::to_string(v->SelfIndex);
         EXPECT_EQ(called("recoil@" + i + " kind 1"), c.recoil);
         EXPECT_EQ(weapon_calls_text().find("scream") != std::string::npos, c.scream);
-        if (c.supershield)
+        if (c.supershield) {
             EXPECT_EQ(v->U.UPerson.ShieldGlowTimer, 4);
+        }
     }
     // A supershielded death counts the overflow into the damage used up.
     Thing *v = person(2200, 2000);
@@ -180,10 +181,12 @@ TEST_F(PeopleHit, LyingBodies)
         EXPECT_EQ(v->U.UPerson.AnimMode, c.anim_after) << c.kind;
         EXPECT_EQ(called("scream 57@" + std::to_string(v->SelfIndex)), c.burns);
         EXPECT_EQ(v->Health, 400);
-        if (c.kind == HIT_UZI)
+        if (c.kind == HIT_UZI) {
             EXPECT_EQ(v->Frame, anim_frame_next(12)) << "bullets move the body one frame on";
-        if (c.anim_after != c.anim)
+        }
+        if (c.anim_after != c.anim) {
             EXPECT_EQ(v->SubState, 26);
+        }
     }
 }
 

@@ -54,14 +54,19 @@ TEST_F(WeaponFire, ChargeLimitsReleaseTheTrigger)
             make_agent(p, 0, 1);
         set_person_mod_brain_level(p, c.brain);
         p->Health = c.health;
-        p->Flag |= PF_TRIGGER | PF_TRIGGER_PRESSED | (c.controlled ? PF_CONTROLLED : 0) | (c.at_spot ? PF_SAP : 0);
+        p->Flag |= PF_TRIGGER | PF_TRIGGER_PRESSED;
+        if (c.controlled)
+            p->Flag |= PF_CONTROLLED;
+        if (c.at_spot)
+            p->Flag |= PF_SAP;
         weapon_calls().clear();
         for (int turn = 0; turn < 20 && (p->Flag & PF_TRIGGER_PRESSED); turn++)
             process_wielded_weapon(p);
         EXPECT_EQ(weapon_calls_text().find("init_laser"), weapon_calls_text().rfind("init_laser")) << "one shot";
         EXPECT_EQ(called("init_laser " + std::to_string(c.release_at)), c.release_at != 0) << weapon_calls_text();
-        if (c.release_at == 0)
+        if (c.release_at == 0) {
             EXPECT_LE(p->U.UPerson.WeaponTimer, 16);
+        }
     }
 }
 
