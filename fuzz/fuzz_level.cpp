@@ -14,6 +14,8 @@
 #include "lvfiles.h"
 #include "lvobjctv.h"
 #include "map.h"
+#include "people.h"
+#include "weapon.h"
 #include "memory_table.h"
 #include "renderer.h"
 #include "search.h"
@@ -71,15 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     load_level_pc_fixed(std::span<const u8>(data, size), "fuzz.dat", 0, 1);
     // Buildings of the level file act for a few turns with the matrix and
-    // object indices the file gave them.
-    for (gameturn = 0; gameturn < 8; gameturn++)
-        for_each_used_thing([](s16 i) {
-            if (things[i].Type == TT_BUILDING)
-                process_building(&things[i]);
-            else if (things[i].Type == TT_VEHICLE)
-                process_vehicle(&things[i]);
+    // object indices the file gave them; persons take their weapon step and
+    // a hit from the person before them, with the indices the file gave.
+    for (gameturn = 0; gameturn < 8; gameturn++) {
+        s16 previous = 0;
+        for_each_used_thing([&previous](s16 i) {
+            Thing *p = &things[i];
+            if (p->Type == TT_BUILDING) {
+                process_building(p);
+            } else if (p->Type == TT_VEHICLE) {
+                process_vehicle(p);
+            } else if (p->Type == TT_PERSON) {
+                process_weapon(p);
+                if (p->Type == TT_PERSON)
+                    thing_hit_by_bullet(i, 30, 1, 0, 1, previous, (u16)(1 + (gameturn + i) % 10));
+                previous = i;
+            }
             return true;
         });
+    }
 
     int n = 0;
     for (s16 i = things_used_head; i > 0; i = things[i].ListNext)

@@ -38,6 +38,7 @@ void build_world()
         }
     }
     new_sim_person(2500, 0, 2500, 4);
+    packet_world::arm_agents();
     s16 v = get_new_thing();
     things[v].Type = TT_VEHICLE;
     s16 item = get_new_sthing();
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     process_packets();
+    packet_world::weapon_step();
     // Every executed slot is cleared.
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         for (const PacketAction &a : packets[plyr].Actions)

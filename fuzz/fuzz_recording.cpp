@@ -46,6 +46,7 @@ void build_world()
         }
     }
     new_sim_person(2500, 0, 2500, 4);
+    packet_world::arm_agents();
 }
 
 } // namespace
@@ -109,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             }
             process_packets();
+            packet_world::weapon_step();
             exit_game = 0;  // an abort order ends the game, not the input
         }
     }

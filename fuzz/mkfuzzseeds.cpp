@@ -399,6 +399,55 @@ int main(int argc, char **argv)
         ok &= put(lvl, "scripts.dat", fx_level_bytes(lv));
     }
 
+    // Armed persons: holding the trigger on every gun, charging the charged
+    // kinds at stages of their count, guardian rows with bytes up to 255, a
+    // passenger whose vehicle index is outside the pool or names a person,
+    // and persuaded followers of owners outside the pool; then the combat level.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        const u8 kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30};
+        s16 self = 1;
+        for (u8 kind : kinds) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(100 + self), (u8)(self % 3 == 0 ? 11 : 2), 5000 + 96 * self,
+                6000 + 40 * (self % 4), 1);
+            TngUPerson &u = t.Rec.U.UPerson;
+            u.CurrentWeapon = kind;
+            u.WeaponsCarried = (1u << (kind - 1)) | (1u << (28 - 1));
+            u.WeaponEnergy = (s16)(self % 5 == 0 ? 1 : 600);
+            u.MaxEnergy = 600;
+            u.MaxHealth = 200;
+            t.Rec.Health = (s16)(self % 4 == 0 ? 20 : 200);
+            t.Rec.Flag = 0x800u | ((self % 2) ? 0x400u : 0u) | ((self % 7 == 0) ? 0x20000000u : 0u);
+            u.WeaponTimer = (s16)(self % 16);
+            u.WeaponTurn = (s16)(self % 3);
+            t.Rec.PTarget = (u32)((self % 5) * 3);
+            t.Rec.Owner = (s16)((self % 6 == 0) ? 30000 : self - 1);
+            if (self % 6 == 0)
+                t.Rec.Flag |= 0x80000u;  // persuaded
+            if (self == 9) {
+                t.Rec.Flag |= 0x10000000u;  // in a vehicle outside the pool
+                u.Vehicle = 4000;
+            }
+            if (self == 10) {
+                t.Rec.Flag |= 0x10000000u;  // "in" a person
+                u.Vehicle = 1;
+            }
+            u.ComCur = (s16)(self * 37);
+            lv.Things.push_back(t);
+            self++;
+        }
+        for (int g = 0; g < 32; g++)
+            for (int k = 0; k < 8; k++)
+                lv.WarFlags[g].Guardians[k] = (u8)((g * 8 + k) * 37 % 256);
+        lv.WarFlags[2].Guardians[0] = 11;
+        lv.WarFlags[2].Guardians[1] = 255;
+        lv.WarFlags[2].KillOnSight = 1u << 11;
+        ok &= put(lvl, "armed.dat", fx_level_bytes(lv));
+        ok &= put(lvl, "combat.dat", fx_combat_level());
+    }
+
     // Objective and netscan lines as campaign files write them.
     const std::filesystem::path otx = root / "fuzz_objective_text";
     const char *lines[] = {

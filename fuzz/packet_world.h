@@ -13,6 +13,7 @@
 #include "map.h"
 #include "memory_table.h"
 #include "thing.h"
+#include "weapon.h"
 
 namespace packet_world {
 
@@ -53,6 +54,33 @@ inline void reset()
     local_player_no = 0;
     next_object_face3 = 20;
     next_object_face4 = 20;
+}
+
+// Agents take weapons of the instant-hit and charged kinds in hand, so
+// that the fire modifier leads into the weapon step.
+inline void arm_agents()
+{
+    static const u8 kinds[4] = {1, 2, 3, 15};
+    for_each_used_thing([](s16 i) {
+        Thing *p = &things[i];
+        if (p->Type == TT_PERSON && (p->Flag & TngF_PlayerAgent)) {
+            const u8 kind = kinds[p->U.UPerson.ComCur & 3];
+            p->U.UPerson.CurrentWeapon = kind;
+            p->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
+            p->U.UPerson.WeaponEnergy = 500;
+        }
+        return true;
+    });
+}
+
+// The weapon step of every person after the packets of a turn.
+inline void weapon_step()
+{
+    for_each_used_thing([](s16 i) {
+        if (things[i].Type == TT_PERSON)
+            process_weapon(&things[i]);
+        return true;
+    });
 }
 
 } // namespace packet_world

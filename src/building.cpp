@@ -683,7 +683,6 @@ s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5
     return damage;
 }
 
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage) { ASM_bul_hit_vector(x, y, z, entry, damage); }
 
 void explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { building_hooks.ExplodeBuilding(bldng, x, y, z); }
 

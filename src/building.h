@@ -157,7 +157,6 @@ s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot);
 void process_building(Thing *p_building);
 s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5, s16 shooter);
 void collapse_building(s32 x, s32 y, s32 z, Thing *p_building);
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
 void explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
 void init_mgun_explode(Thing *p_gun);
 s16 create_a_pod(Thing *p_person, Thing *p_loader);

@@ -495,24 +495,34 @@ TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle);
 // --- Needed by the buildings and the network level set-up.
 // 1 when the looker's group has kill-on-sight towards the other thing's group.
 TqBool kill_flags(const Thing *p_looker, const Thing *p_other);
-// A bullet's hit on a collision list entry damages the building owning it.
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
 // Truce between the groups of network players of one team.
 void unkn_truce_groups_sub1(void);
 
 // --- Needed by level start: the fill mark of the persuaded-people list (1: empty).
 extern u16 word_1531DA;
 // --- Needed by the vehicles: a vehicle ran into a person; a passenger leaves
-// (0 when it left); a bullet hit on any thing.
+// (0 when it left).
 void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
-s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
 // --- Needed by direct control: whether the person stands on a vehicle.
 TqBool person_is_standing_on_vehicle(Thing *p_person);
 // --- Needed by the thing drawing: the brightness a shield's glow adds, and
 // whether the person rides in a train.
 s32 person_shield_glow_brightness(Thing *p_person);
 TqBool person_is_in_a_train(Thing *p_person);
+// --- Needed by the weapon step and the hits: persuasion by a mind weapon, a
+// soul taken, alerts, the target checks and spread of the shooting Part,
+// planting a mine, the recoil of a hit person.
+void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy);
+void get_soul(Thing *p_person, Thing *p_taker);
+void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person);
+void check_persons_target(Thing *p_person);
+void check_persons_target2(Thing *p_person);
+TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target);
+s32 calc_person_heavy_weapon_spread(Thing *p_person);
+void person_init_plant_mine_where_standing(Thing *p_person, u8 kind);
+void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
 #include "pepgroup.h"
 #include "people_script.h"
 #include "people_command.h"
+#include "people_hit.h"

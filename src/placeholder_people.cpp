@@ -13,6 +13,8 @@
 #include "person_move.h"
 #include "vehicle.h"
 #include "thing.h"
+#include "weapon.h"
+#include "engincam.h"
 
 void process_shield(Thing *p_person) { (void)p_person; }
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
@@ -90,7 +92,6 @@ s32 person_init_drop_item_where_standing(Thing *p_person, s16 item)
 }
 void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
-void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode) { (void)p_person, (void)x, (void)y, (void)z, (void)mode; }
 void thing_shoot_at_thing(Thing *p_person, s16 target) { (void)p_person, (void)target; }
 u8 ASM_select_new_weapon(Thing *p_person, s32 direction)
 {
@@ -221,26 +222,6 @@ TqBool kill_flags(const Thing *p_looker, const Thing *p_other)
     return (war_flags[lgroup].KillOnSight >> ogroup) & 1;
 }
 
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
-{
-    (void)x, (void)y, (void)z;
-    if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
-        || (u32)entry >= game_col_vects_list_limit)
-        return;
-    const ColVectList *p_ent = &game_col_vects_list[entry];
-    if (p_ent->Vect >= game_col_vects_limit || game_col_vects[p_ent->Vect].Face == 0)
-        return;
-    s16 owner = p_ent->Owner;
-    if (owner <= 0 || owner >= THINGS_LIMIT || thing_is_destroyed(owner))
-        return;
-    Thing *p_bldng = &things[owner];
-    play_dist_sample(p_bldng, SMP_BULLET_HITS_BUILDING, 127, 64, 100, 0, 1);
-    s32 health = p_bldng->Health - (damage >> 1);
-    if (health < 0)
-        collapse_building(p_bldng->X >> 8, p_bldng->Y >> 8, p_bldng->Z >> 8, p_bldng);
-    p_bldng->Health = (s16)health;
-}
-
 // --- Needed by level start.
 u16 word_1531DA = 1;
 // --- Needed by the vehicles.
@@ -253,13 +234,6 @@ s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
     p_person->U.UPerson.LinkPassenger = 0;
     return 0;
 }
-s32 thing_hit_by_bullet(Thing *p_thing, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind)
-{
-    if (p_thing->Type == TT_VEHICLE)
-        return vehicle_hit_by_bullet(p_thing, damage, vx, vy, vz, attacker, kind);
-    return 0;
-}
-
 // --- Needed by the command starts: the starts of the item, vehicle,
 // building, follow and protect commands. None is written yet: the person
 // stops and the goal is unattainable, so the script moves on.
@@ -332,4 +306,51 @@ TqBool person_is_in_a_train(Thing *p_person)
     const s16 vehicle = p_person->U.UPerson.Vehicle;
     return (p_person->Flag & PF_IN_VEHICLE) != 0 && vehicle > 0 && vehicle < THINGS_LIMIT
         && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
+}
+// --- Needed by the weapon step and the hits: nobody is persuaded or loses
+// a soul, nobody hears shots, targets are not checked and never in range,
+// no spread, no mine planted, no recoil.
+void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy) { (void)p_person, (void)p_persuader, (void)energy; }
+void get_soul(Thing *p_person, Thing *p_taker) { (void)p_person, (void)p_taker; }
+void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person) { (void)x, (void)y, (void)z, (void)p_person; }
+void check_persons_target(Thing *p_person) { (void)p_person; }
+void check_persons_target2(Thing *p_person) { (void)p_person; }
+TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target)
+{
+    (void)p_person, (void)p_target;
+    return false;
+}
+s32 calc_person_heavy_weapon_spread(Thing *p_person)
+{
+    (void)p_person;
+    return 0;
+}
+void person_init_plant_mine_where_standing(Thing *p_person, u8 kind) { (void)p_person, (void)kind; }
+void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind) { (void)p_person, (void)dx, (void)dy, (void)dz, (void)hit_kind; }
+
+// Shooting at a point: what the use-weapon command and the weapon step rely
+// on. The trigger is pulled; a person free to shoot turns to the point,
+// drops its target thing and marks the point (pulled in to its weapon's
+// range) to shoot at.
+void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
+{
+    (void)mode;
+    p_person->Flag |= PF_TRIGGER;
+    if (p_person->Flag & (PF_IMMUNE | PF_WEAPON_CHARGED | PF_DESTROYED))
+        return;
+    const s16 state = p_person->State;
+    if (state == PICKUP_ITEM || state == DROP_ITEM || state == DIEING || state == DEAD)
+        return;
+    const s32 px = p_person->X >> 8, py = p_person->Y >> 8, pz = p_person->Z >> 8;
+    change_person_angle_full(p_person, angle_between_points(px, pz, x, z));
+    p_person->PTarget = 0;
+    p_person->Flag |= PF_SAP | PF_TRIGGER;
+    map_limit_distance_to_target_fast(px, py, pz, &x, &y, &z, get_weapon_range(p_person));
+    if ((p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS))
+        player_agent_set_user_vect((u8)((p_person->U.UPerson.ComCur >> 2) & 7), (s16)(p_person->U.UPerson.ComCur & 3), x, y, z);
+    p_person->VX = x;
+    p_person->VY = y;
+    p_person->VZ = z;
+    if (!(p_person->Flag & PF_PLAYER_AGENT))
+        p_person->State = NONE_STATE;
 }

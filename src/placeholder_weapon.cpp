@@ -148,17 +148,6 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, e
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// --- Needed by the people.
-void process_weapon(Thing *p_person) { (void)p_person; }
-
-u8 gun_out_anim(Thing *p_person, u8 use)
-{
-    // Without weapon classes: the one-handed poses.
-    if (p_person->U.UPerson.CurrentWeapon == 0)
-        return 0;
-    return use == 1 ? 14 : use == 2 ? 6 : 1;
-}
-
 // --- Needed by the weapons: a player agent's remembered previous weapon,
 // kept or forgotten as the people's weapon choice will do it.
 void person_weapons_update_previous(Thing *p_person) { (void)p_person; }
@@ -188,9 +177,6 @@ void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
 void ASM_find_the_tall_buildings(void) {}
-// --- Needed by the mission flow: no disguises.
-void process_clone_disguise(Thing *p_person) { (void)p_person; }
-
 // --- Needed by the vehicles: a vehicle's object breaks into debris, and a
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
@@ -203,3 +189,39 @@ void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
+// --- Needed by the weapon step: the launchers of the projectile, beam,
+// vehicle and special weapons make nothing yet; the mind weapons find
+// nobody; a weapon given or taken only changes the kind's bit.
+void init_laser(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
+void init_laser_6shot(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
+void init_laser_elec(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
+void init_laser_beam(Thing *p_person, u16 strength, u8 kind) { (void)p_person, (void)strength, (void)kind; }
+void init_laser_q_sep(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
+void init_rocket(Thing *p_person) { (void)p_person; }
+void init_grenade(Thing *p_person, u16 subtype) { (void)p_person, (void)subtype; }
+void init_flamer(Thing *p_person) { (void)p_person; }
+void init_stasis_gun(Thing *p_person) { (void)p_person; }
+void init_time_gun(Thing *p_person) { (void)p_person; }
+void init_c_iff(Thing *p_person) { (void)p_person; }
+void init_air_strike(Thing *p_person) { (void)p_person; }
+void init_taser(Thing *p_person) { (void)p_person; }
+void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
+void update_razor_wire(Thing *p_person) { (void)p_person; }
+void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
+void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
+s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
+{
+    (void)p_person, (void)mode;
+    *p_energy = 0;
+    return 0;
+}
+void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
+{
+    (void)p_giver;
+    if (kind == 0 || kind >= WEAPON_TYPES_COUNT)
+        return;
+    if (mode < 0)
+        p_person->U.UPerson.WeaponsCarried &= ~(1u << (kind - 1));
+    else
+        p_person->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
+}

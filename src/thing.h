@@ -282,7 +282,12 @@ struct TngUWeapon {
     u8 EffectiveGroup;    // 81
     u8 Unkn82[4];         // 82
     s8 AwayTimer;         // 86
-    u8 Unkn87[81];        // 87 (136: the unique id in level files)
+    u8 Unkn87;            // 87
+    s16 TargetX;          // 88 point a rocket or grenade was fired at, map coordinates
+    s16 TargetY;          // 90
+    s16 TargetZ;          // 92
+    s16 Heading;          // 94 guided laser: heading, 0..2047
+    u8 Unkn96[72];        // 96 (136: the unique id in level files)
 };
 
 // The 16-byte tail of `SimpleThing`, at offset 44; the words mean different
@@ -489,6 +494,11 @@ KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
 KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);
 KV_RECORD_OFFSET(Thing, U.UPerson.Unkn134, 134);
 KV_RECORD_OFFSET(Thing, U.UWeapon.Unkn87, 87);
+KV_RECORD_OFFSET(Thing, U.UWeapon.TargetX, 88);
+KV_RECORD_OFFSET(Thing, U.UWeapon.TargetY, 90);
+KV_RECORD_OFFSET(Thing, U.UWeapon.TargetZ, 92);
+KV_RECORD_OFFSET(Thing, U.UWeapon.Heading, 94);
+KV_RECORD_OFFSET(Thing, U.UWeapon.Unkn96, 96);
 KV_RECORD_OFFSET(SimpleThing, U.UEffect.UniqueID, 58);
 KV_RECORD_OFFSET(Thing, U.UVehicle.PathIndex, 76);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Group, 80);
@@ -609,8 +619,8 @@ KV_RECORD_OFFSET(SimpleThing, U.UEffect.W7, 58);
 enum { THING_RECORD_UNIQUE_ID_OFFSET = 136 };
 static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UPerson.Unkn134) &&
     THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UPerson.Unkn134) + sizeof(TngUPerson::Unkn134));
-static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UWeapon.Unkn87) &&
-    THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UWeapon.Unkn87) + sizeof(TngUWeapon::Unkn87));
+static_assert(THING_RECORD_UNIQUE_ID_OFFSET >= offsetof(Thing, U.UWeapon.Unkn96) &&
+    THING_RECORD_UNIQUE_ID_OFFSET + 2 <= offsetof(Thing, U.UWeapon.Unkn96) + sizeof(TngUWeapon::Unkn96));
 static_assert(THING_RECORD_UNIQUE_ID_OFFSET + 2 <= sizeof(Thing));
 
 // Pool sizes and the limits of the slot-taking calls.

@@ -60,11 +60,6 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx);
 void process_flame1(SimpleThing *p_sthing);
 void process_splash(SimpleThing *p_sthing);
 
-// --- Needed by the people: a person's weapon turn and weapon poses.
-void process_weapon(Thing *p_person);
-// Animation mode for a person's weapon in hand: use 0 walking, 1 standing
-// with the weapon out, 2 the third pose.
-u8 gun_out_anim(Thing *p_person, u8 use);
 
 // --- Weapon sets, four-packs and agent weapons as player control uses them.
 TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype);
@@ -141,9 +136,8 @@ void init_crater_textures(void);
 void ASM_init_crater_textures(void);
 void find_the_tall_buildings(void);
 void ASM_find_the_tall_buildings(void);
-// --- Needed by the mission flow: a disguise ends; the price of the weapons a
-// persuaded person carries.
-void process_clone_disguise(Thing *p_person);
+// --- Needed by the mission flow: the price of the weapons a persuaded
+// person carries.
 s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
 // --- Needed by save games: brings an agent's four-pack counts in line with
 // its weapon set.
@@ -279,3 +273,27 @@ void do_weapon_quantities_cryo_to_player(Thing *p_person);
 void do_weapon_quantities_max_to_player(Thing *p_person);
 // --- Needed by the mission view's input: the craters of the map.
 void process_map_craters();
+// --- Needed by the weapon step: the launchers of the projectile, beam,
+// vehicle and special weapons, the mind weapons and weapon transfer.
+void init_laser(Thing *p_person, u16 strength);
+void init_laser_6shot(Thing *p_person, u16 strength);
+void init_laser_elec(Thing *p_person, u16 strength);
+void init_laser_beam(Thing *p_person, u16 strength, u8 kind);
+void init_laser_q_sep(Thing *p_person, u16 strength);
+void init_rocket(Thing *p_person);
+void init_grenade(Thing *p_person, u16 subtype);
+void init_flamer(Thing *p_person);
+void init_stasis_gun(Thing *p_person);
+void init_time_gun(Thing *p_person);
+void init_c_iff(Thing *p_person);
+void init_air_strike(Thing *p_person);
+void init_taser(Thing *p_person);
+void init_razor_wire(Thing *p_person, u8 type);
+void update_razor_wire(Thing *p_person);
+void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person);
+void process_mech_weapon(Thing *p_vehicle, Thing *p_person);
+// The person a mind weapon reaches this turn (0 nobody) and the energy it takes.
+s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
+// mode -1 takes the kind from the person, any other gives it.
+void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
+#include "weapon_fire.h"

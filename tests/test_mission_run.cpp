@@ -22,6 +22,7 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "fx_level.h"
+#include "renderer.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ s32 credits_at_start;
 std::vector<u32> turn_sums;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
+// Mission 3: the turn guard A fell (0 standing), and what the shots left.
+int guard_fell_turn;
+bool wall_blocked_shot, wall_sparks, pond_splash;
 
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
@@ -45,6 +49,30 @@ void note_vehicles()
     }
 }
 
+// The combat level's guard A, agent 1's shots at the wall, and the pond.
+void note_combat()
+{
+    for_each_used_thing([](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_A_UID && (p->Flag & TngF_Destroyed)
+            && guard_fell_turn == 0)
+            guard_fell_turn = (int)turn_sums.size();
+        if (p->Type == TT_PERSON && thing_unique_id(i) == 2 && (p->U.UPerson.Flag3 & 0x40))
+            wall_blocked_shot = true;
+        return true;
+    });
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        if (p->Type == TT_SPARK && x > FX_COMBAT_WALL_X - 64 && x < FX_COMBAT_WALL_X + 64 && p->Scale == colour_lookup[4])
+            wall_sparks = true;
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= 74 && (x >> 8) <= 77 && (z >> 8) >= 76
+            && (z >> 8) <= 79)
+            pond_splash = true;
+        return true;
+    });
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -56,6 +84,8 @@ void record_turn(s64)
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
         note_vehicles();
+        if (run_mission == 3)
+            note_combat();
     }
 }
 
@@ -88,6 +118,29 @@ void check_outcome()
         const std::string log = read_text_file("error.log");
         for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+    } else if (run_mission == 3) {
+        check(m.Complete == 1, "mission 3 complete, got " + std::to_string(m.Complete));
+        check(guard_fell_turn > 0 && guard_fell_turn < FX_MISSION3_TURNS,
+            "guard A fell, on turn " + std::to_string(guard_fell_turn));
+        check(wall_blocked_shot, "agent 1's minigun shots ended on the wall");
+        check(wall_sparks, "the wall threw sparks");
+        check(pond_splash, "the rifle splashed into the pond");
+        // The shot lines: agent 0's at guard A, agents 1 and 2 at their spots.
+        const std::string log = read_text_file("error.log");
+        check(log.find("Error: ") == std::string::npos, "no error line");
+        const std::string guard_at = " to Coord(" + std::to_string(FX_COMBAT_GUARD_A_X) + ",";
+        for (int agent = 1; agent <= 3; agent++) {
+            const std::string who = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT "
+                + std::to_string(agent) + " shot ";
+            const size_t last = log.rfind(who);
+            check(last != std::string::npos, "shot lines of thing " + std::to_string(agent));
+            if (last == std::string::npos)
+                continue;
+            const std::string line = log.substr(last, log.find('\n', last) - last);
+            check((line.find(guard_at) != std::string::npos) == (agent == 1),
+                "only agent 0 fires at guard A: " + line);
+            check(line.find(", at marked spot") != std::string::npos, line);
+        }
     } else {
         s16 slot = (s16)find_mission_state_slot(2);
         check(slot != 0 && mission_state[slot] == -1, "mission 2's slot holds the failure");
@@ -118,11 +171,12 @@ void check_outcome()
     game_sleep_until = record_turn;
     std::atexit(check_outcome);
     std::string which = "0," + std::to_string(missi);
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m";
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "w";
     std::vector<char> a4(which.begin(), which.end());
     a4.push_back('\0');
-    char *argv[] = {arg0, a1, a2, a3, a4.data(), nullptr};
-    game_main(5, argv);
+    // The combat mission writes its shot lines.
+    char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
+    game_main(missi == 3 ? 7 : 5, argv);
     std::exit(0);
 }
 
@@ -141,7 +195,7 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
 {
     // The child forks from here and shares the installation's path.
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (u16 missi : {1, 2}) {
+    for (u16 missi : {1, 2, 3}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);

@@ -16,6 +16,7 @@
 
 #include "control.h"
 #include "fx_install.h"
+#include "fx_level.h"
 #include "fx_save.h"
 #include "game.h"
 #include "gameloop.h"
@@ -32,6 +33,7 @@ namespace {
 enum RunKind { RUN_RECORD, RUN_PLAYBACK, RUN_PLAIN };
 
 RunKind run_kind;
+u16 run_mission = 1;
 std::string trace_path;
 size_t stop_after_turns;  // playback: the recorded run's turns
 std::vector<std::string> trace;
@@ -45,6 +47,17 @@ std::string turn_line()
       << lqSeed;
     for (int slot = 0; slot < 4; slot++)
         s << " flag " << std::hex << things[agent[slot]].Flag << std::dec;
+    if (run_mission == 3) {
+        // Guard A of the combat level, and the weapon agent 1 holds.
+        s16 guard = 0;
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_A_UID)
+                guard = i;
+            return guard == 0;
+        });
+        s << " guard " << ((guard != 0) ? (int)((things[guard].Flag & PF_DESTROYED) != 0) : -1) << " weapon "
+          << (int)things[agent[0]].U.UPerson.CurrentWeapon;
+    }
     return s.str();
 }
 
@@ -95,6 +108,33 @@ void give_orders(size_t t)
     }
 }
 
+// The combat mission's orders to the steered agent 0 (the uzi of the
+// level's script): fire held for four turns, let go, a weapon change, and a
+// spot marked at guard B.
+void give_combat_orders(size_t t)
+{
+    Packet *k = &packets[local_player_no];
+    switch (t) {
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        build_packet(k, PAct_NONE | PAct_FIRE_MODIFIER, agent[0], 0, 0, 0);
+        break;
+    case 8:
+        build_packet(k, PAct_NONE, agent[0], 0, 0, 0);
+        break;
+    case 10:
+        build_packet(k, PAct_SELECT_NEXT_WEAPON, agent[0], 0, 0, 0);
+        break;
+    case 12:
+        build_packet(k, PAct_SHOOT_AT_GND_POINT, agent[0], FX_COMBAT_GUARD_B_X, 0, FX_COMBAT_GUARD_B_Z);
+        break;
+    default:
+        break;
+    }
+}
+
 void on_turn(s64)
 {
     if (ingame.DisplayMode != DpM_ENGINEPLY)
@@ -107,8 +147,12 @@ void on_turn(s64)
             players[local_player_no].ControlledThing[1] = agent[1];
     }
     trace.push_back(turn_line());
-    if (run_kind == RUN_RECORD)
-        give_orders(trace.size());
+    if (run_kind == RUN_RECORD) {
+        if (run_mission == 3)
+            give_combat_orders(trace.size());
+        else
+            give_orders(trace.size());
+    }
     if (run_kind == RUN_PLAYBACK) {
         // The view keys steer only the view during a replay.
         for (u8 key : {KC_RIGHT, KC_END, KC_UP, KC_LEFT})
@@ -136,7 +180,7 @@ void at_exit()
         _exit(45);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)
         args.push_back("-r");
     if (kind == RUN_PLAYBACK) {
@@ -236,5 +280,39 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
 
 // Without and with unseen turns before the first one.
 INSTANTIATE_TEST_SUITE_P(PreProcess, Replay, ::testing::Values(0, 24));
+
+// The combat mission with the steered agent firing replays turn for turn:
+// the same checksums, seeds and the same turn for guard A's fall.
+TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 3;
+    std::string dir = make_temp_dir("combat_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 20u) << "the mission ran its turns";
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    // Agent 0 held the trigger at the ends of the turns of the fire orders,
+    // and of the turn it was told to shoot at a spot.
+    std::vector<size_t> fire_turns;
+    for (size_t t = 0; t < a.size(); t++)
+        if (agent_flag(a[t], 0) & PF_TRIGGER)
+            fire_turns.push_back(t + 1);
+    EXPECT_EQ(fire_turns, (std::vector<size_t>{5, 6, 7, 8, 13}));
+    // Guard A falls, and on the same turn in both runs.
+    size_t fell = 0;
+    for (size_t t = 0; t < a.size() && fell == 0; t++)
+        if (a[t].find(" guard 1 ") != std::string::npos)
+            fell = t + 1;
+    EXPECT_GT(fell, 0u) << a.back();
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+    run_mission = 1;
+}
 
 } // namespace
