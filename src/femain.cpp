@@ -541,7 +541,8 @@ void show_alert_box()
 
 void show_mission_loading_screen()
 {
-    LqMouseSuspend();
+    // No pointer while the mission loads.
+    LqMouseChangeSprite(nullptr);
     reload_background();
     gui_play_sample(SMP_FE_LOADING, 3);
     s32 complete_frames = 0;
