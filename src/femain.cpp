@@ -197,9 +197,9 @@ u8 show_sys_subscreen_page(u8 screen)
     return 1;
 }
 
-// Waits for a sample to end, pumping the events that run the sound timers,
-// at most `ms` milliseconds.
-void wait_for_sample(u16 sample, s64 ms)
+} // namespace
+
+void fe_wait_for_sample(u16 sample, s64 ms)
 {
     const s64 until = LqTimerClock() + ms;
     while (gui_sample_playing(sample) && LqTimerClock() < until) {
@@ -207,6 +207,8 @@ void wait_for_sample(u16 sample, s64 ms)
         LqI_SleepShort(10);
     }
 }
+
+namespace {
 
 // The part of a w x h picture centred on the buffer that falls inside it.
 struct RawCut {
@@ -567,7 +569,7 @@ void show_mission_loading_screen()
             complete_frames++;
     }
     loading_INITIATING_box.Flags = GBxFlg_RestartAnim | GBxFlg_TextCenter;
-    wait_for_sample(SMP_FE_LOADING, LOADING_SAMPLE_WAIT_MS);
+    fe_wait_for_sample(SMP_FE_LOADING, LOADING_SAMPLE_WAIT_MS);
 }
 
 // --- Background.
@@ -584,6 +586,9 @@ u8 get_fe_max_detail_for_screen_res()
 s32 load_raw_to_buffer_centred(const char *fname, s32 w, s32 h, u8 *buf, s32 bw, s32 bh)
 {
     if (buf == nullptr || w <= 0 || h <= 0)
+        return -1;
+    // A missing detail is no fault: the next lower one is tried.
+    if (!LqFileExists(fname))
         return -1;
     TqFileHandle fh = LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY);
     if (fh == LQ_FILE_INVALID)

@@ -88,6 +88,9 @@ TqBool is_purple_alert_on_top();
 // button and the box ends 4 pixels below it.
 void alert_box_layout(s32 lines, s32 font_height);
 void skip_flashy_draw_loading_screen_boxes();
+// Waits for a front-end sample to end, pumping the events that run the
+// sound timers, at most `ms` milliseconds.
+void fe_wait_for_sample(u16 sample, s64 ms);
 
 // The projector picture's detail for the screen: the largest d (0..8) with
 // W >= 320(d + 1) and H >= 240(d + 1).
