@@ -4,6 +4,7 @@
 #include "fechart.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "fetext.h"
 #include "game_sprts.h"
@@ -205,11 +206,27 @@ void ApScreenCopyRect(const u8 *src, u8 *dst, s32 src_pitch, s32 dst_pitch, s32 
 
 void ApScreenCopyRectColorKey(const u8 *src, u8 *dst, s32 width, s32 dst_pitch, s32 rows, u8 key)
 {
+    constexpr u64 low7 = 0x7F7F7F7F7F7F7F7Full;
+    const u64 keys = 0x0101010101010101ull * key;
     for (s32 r = 0; r < rows; r++) {
-        for (s32 i = 0; i < width; i++, src++, dst++)
-            if (*src != key)
-                *dst = *src;
-        dst += dst_pitch - width;
+        s32 i = 0;
+        // Eight bytes at a time: a byte mask of the key's places keeps the
+        // destination there.
+        for (; i + 8 <= width; i += 8) {
+            u64 s, d;
+            std::memcpy(&s, src + i, 8);
+            std::memcpy(&d, dst + i, 8);
+            const u64 x = s ^ keys;
+            const u64 zero_high = ~(((x & low7) + low7) | x | low7);
+            const u64 keep = (zero_high >> 7) * 0xFF;
+            const u64 out = (s & ~keep) | (d & keep);
+            std::memcpy(dst + i, &out, 8);
+        }
+        for (; i < width; i++)
+            if (src[i] != key)
+                dst[i] = src[i];
+        src += width;
+        dst += dst_pitch;
     }
 }
 
