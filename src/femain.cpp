@@ -338,7 +338,7 @@ void init_system_menu_boxes()
     heading_box.Text = options_title_text;
     heading_box.DrawTextFn = show_title_box;
     heading_box.Flags |= GBxFlg_TextCenter;
-    heading_box.X = centred_x(heading_box.Width);
+    heading_box.X = (s16)((lqDisplay.GraphicsScreenWidth - heading_box.Width) / 2);
     init_screen_text_box(&unkn13_SYSTEM_button, heading_box.X, 25, 197, 38, 6, big_font_set(), 1);
     unkn13_SYSTEM_button.Text = gui_string(366);
     unkn13_SYSTEM_button.DrawTextFn = show_title_box;
