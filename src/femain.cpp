@@ -44,7 +44,6 @@
 #include "sound.h"
 
 u8 restore_savegame;
-u8 exit_game_requested_by_menu;
 u8 *purple_paint_buffers[2];
 u8 *world_map_outlines_area;
 u8 *cryo_cyborg_part_buf;
