@@ -350,6 +350,36 @@ TEST_F(FeMenus, SystemMenuButtonsStandThirtyPixelsApartFromTheMask)
     }
 }
 
+// While a game is restored only LOG OFF shows, in the first button's place;
+// logging off returns to the main page with the buttons back in theirs.
+TEST_F(FeMenus, LogOffWhileRestoringPutsTheButtonsBack)
+{
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    restore_savegame = 1;
+    sysmnu_button_disable(0, 5);
+    ASSERT_EQ(sysmnu_buttons[5].Y, 72);
+    reset_system_menu_boxes_flags();
+    skip_flashy_draw_sysmenu_boxes();
+    for (int frame = 0; frame < 3; frame++) {
+        purple_draw_index = 0;
+        show_sysmenu_screen();
+    }
+    lqDisplay.MouseX = lqDisplay.MousePressX = sysmnu_buttons[5].X + 20;
+    lqDisplay.MouseY = lqDisplay.MousePressY = sysmnu_buttons[5].Y + 8;
+    lqDisplay.LeftPressed = 1;
+    const size_t mark = log_mark();
+    purple_draw_index = 0;
+    show_sysmenu_screen();
+    EXPECT_NE(log_since(mark).find("KRVN: show_sysmenu_screen: Sub-screen 6\n"), std::string::npos);
+    EXPECT_EQ(screentype, ST_MAIN);
+    EXPECT_EQ(restore_savegame, 0);
+    EXPECT_EQ(game_system_screen, 0);
+    EXPECT_EQ(reload_background_flag, 1);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(sysmnu_buttons[i].Y, 72 + 30 * i) << i;
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
