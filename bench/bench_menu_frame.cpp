@@ -1,7 +1,8 @@
-// One frame of the menus at 640 x 480 with the main page: the program starts
-// without a mission in a generated installation, and once the page's
-// widgets have opened the benchmark runs the menu frame in place of the
-// main loop's wait.
+// One frame of the menus at 640 x 480 with the main page, the login page and
+// a page with both bars and ten brief icons: the program starts without a
+// mission in a generated installation, and once the page's widgets have
+// opened the benchmark runs the menu frame in place of the main loop's wait.
+// Also the full-screen colour-keyed copy of the cyborg body view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "bench_in_game.h"
 #include "display.h"
+#include "fechart.h"
+#include "femail.h"
 #include "fx_install.h"
 #include "game.h"
 #include "gameloop.h"
@@ -25,7 +28,42 @@ namespace {
 constexpr int OPENING_FRAMES = 200;
 int menu_frames;
 
-void BM_MenuFrameMainPage(benchmark::State &state)
+// Pixels off the main page's tiled background: rows 96 to 127 at the left
+// edge hold nothing but the tile, which repeats every 32 pixels.
+size_t off_tile_pixels(const u8 *screen)
+{
+    size_t n = 0;
+    for (size_t y = 0; y < 480; y++)
+        for (size_t x = 0; x < 640; x++)
+            n += screen[y * 640 + x] != screen[(96 + y % 32) * 640 + x % 32];
+    return n;
+}
+
+// Frames until a page's widgets have opened.
+void open_page(u8 page)
+{
+    if (screentype != page) {
+        screentype = page;
+        redraw_screen_flag = 1;
+    }
+    for (int i = 0; i < OPENING_FRAMES; i++) {
+        replay_intro_timer = 0;
+        gameturn++;
+        show_menu_screen();
+    }
+}
+
+bool menus_at_640(benchmark::State &state, u8 page)
+{
+    if (ingame.DisplayMode != DpM_MENUS || screentype != page || lqDisplay.GraphicsScreenWidth != 640 ||
+        lqDisplay.GraphicsScreenHeight != 480 || back_buffer == nullptr) {
+        state.SkipWithError("not the page at 640 x 480");
+        return false;
+    }
+    return true;
+}
+
+void run_frames(benchmark::State &state)
 {
     for (auto _ : state) {
         // The idle main page would play the intro after 1100 frames.
@@ -34,26 +72,86 @@ void BM_MenuFrameMainPage(benchmark::State &state)
         show_menu_screen();
         benchmark::DoNotOptimize(lqDisplay.WScreen);
     }
-    if (ingame.DisplayMode != DpM_MENUS || screentype != ST_MAIN || lqDisplay.GraphicsScreenWidth != 640 ||
-        lqDisplay.GraphicsScreenHeight != 480 || back_buffer == nullptr) {
-        state.SkipWithError("not the main page at 640 x 480");
+}
+
+void BM_MenuFrameMainPage(benchmark::State &state)
+{
+    open_page(ST_MAIN);
+    run_frames(state);
+    if (!menus_at_640(state, ST_MAIN))
         return;
-    }
-    // The page on screen (pixels off the background colour), and what the
-    // frame drew over the back buffer (the widgets keep their opened
-    // backgrounds there and draw their frames, texts and buttons anew).
+    // The page on screen (pixels off the tiled background: the buttons and
+    // the status bar), and what the frame drew over the back buffer (the
+    // widgets draw their frames, texts and buttons anew).
     const u8 *screen = lqDisplay.WScreen;
-    size_t on_page = 0, drawn = 0;
-    for (size_t i = 0; i < (size_t)640 * 480; i++) {
-        on_page += screen[i] != screen[4 * 640 + 4];
+    size_t drawn = 0;
+    for (size_t i = 0; i < (size_t)640 * 480; i++)
         drawn += screen[i] != back_buffer[i];
-    }
+    const size_t on_page = off_tile_pixels(screen);
     state.counters["page_pixels"] = (double)on_page;
     state.counters["drawn_pixels"] = (double)drawn;
-    if (on_page < 50000 || drawn == 0)
+    if (on_page < 8000 || drawn == 0)
         state.SkipWithError("the page's widgets are not open");
 }
 BENCHMARK(BM_MenuFrameMainPage)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameLoginPage(benchmark::State &state)
+{
+    edit_flag = 1;
+    open_page(ST_LOGIN);
+    run_frames(state);
+    if (!menus_at_640(state, ST_LOGIN))
+        return;
+    const size_t on_page = off_tile_pixels(lqDisplay.WScreen);
+    state.counters["page_pixels"] = (double)on_page;
+    if (on_page < 20000)
+        state.SkipWithError("the login page's boxes are not open");
+    edit_flag = 0;
+}
+BENCHMARK(BM_MenuFrameLoginPage)->Unit(benchmark::kMicrosecond);
+
+// The page between login and the first brief: nothing but the bars, here
+// with ten briefs in the application bar and the unread-mail icon.
+void BM_MenuFrameBarsAndTenBriefs(benchmark::State &state)
+{
+    for (u16 i = 0; i < 10; i++)
+        brief_store[i] = EmailItem{(u8)i, 2, 6, 74, 1};
+    next_brief = 10;
+    new_mail = 1;
+    newmail_store[0] = NewMailItem{2, 6, 74, 1, MAIL_KIND_EMAIL};
+    open_page(ST_NONE);
+    run_frames(state);
+    if (!menus_at_640(state, ST_NONE) || !is_purple_apps_selection_bar_visible()) {
+        state.SkipWithError("no bars");
+        return;
+    }
+    size_t icons = 0;
+    for (size_t y = 432; y < 480; y++)
+        for (size_t x = 0; x < 640; x++)
+            icons += lqDisplay.WScreen[y * 640 + x] != back_buffer[y * 640 + x];
+    state.counters["bar_pixels"] = (double)icons;
+    if (icons < 10000)
+        state.SkipWithError("the application bar's icons are missing");
+}
+BENCHMARK(BM_MenuFrameBarsAndTenBriefs)->Unit(benchmark::kMicrosecond);
+
+void BM_ApScreenCopyColorKey640(benchmark::State &state)
+{
+    static u8 src[640 * 480], dst[640 * 480];
+    for (size_t i = 0; i < sizeof(src); i++)
+        src[i] = (u8)(i % 7 == 0 ? 0 : i * 13);
+    TqGraphicsWindow saved;
+    LqScreenStoreGraphicsWindow(&saved);
+    LqScreenSetGraphicsWindow(0, 0, 640, 480);
+    for (auto _ : state) {
+        ApScreenCopyColorKey(src, dst, 480, 0);
+        benchmark::DoNotOptimize(dst);
+    }
+    LqScreenLoadGraphicsWindow(&saved);
+    if (dst[1] != src[1] || dst[640 * 479 + 638] != src[640 * 479 + 638])
+        state.SkipWithError("the copy left pixels out");
+}
+BENCHMARK(BM_ApScreenCopyColorKey640)->Unit(benchmark::kMicrosecond);
 
 void run_benchmarks(s64)
 {

@@ -131,6 +131,7 @@ int main(int argc, char **argv)
     const std::filesystem::path ini = root / "fuzz_ini";
     auto text_bytes = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
     ok &= put(ini, "config.ini", text_bytes(fx_config_ini_text()));
+    ok &= put(ini, "config-cheat.ini", text_bytes(fx_config_ini_text() + "CheatLogin = KORVATHX\n"));
     ok &= put(ini, "rules.ini", text_bytes(fx_rules_ini_text()));
     ok &= put(ini, "weapons.ini", text_bytes(fx_weapons_ini_text()));
     ok &= put(ini, "campaign.ini", text_bytes(fx_campaign_ini_text()));

@@ -18,6 +18,15 @@ s32 screen_mode_menu = 13;
 s32 screen_mode_fmvid_hi = 13;
 s32 screen_mode_fmvid_lo = 1;
 u8 conf_mouse_capture = CONF_MOUSE_CAPTURE_FULLSCREEN;
+char cheat_login_name[CHEAT_LOGIN_NAME_LEN + 1];
+
+TqBool cheat_login_name_valid()
+{
+    for (s32 i = 0; i < CHEAT_LOGIN_NAME_LEN; i++)
+        if (cheat_login_name[i] < 'A' || cheat_login_name[i] > 'Z')
+            return false;
+    return cheat_login_name[CHEAT_LOGIN_NAME_LEN] == '\0';
+}
 
 namespace {
 
@@ -38,6 +47,7 @@ enum ConfCmd : s32 {
     CCmd_ResFMVVidHi,
     CCmd_ResFMVidLo,
     CCmd_MouseCapture,
+    CCmd_CheatLogin,
 };
 
 const TqNamedEnum conf_file_cmnds[] = {
@@ -57,6 +67,7 @@ const TqNamedEnum conf_file_cmnds[] = {
     {"ResFMVVidHi", CCmd_ResFMVVidHi},
     {"ResFMVidLo", CCmd_ResFMVidLo},
     {"MouseCapture", CCmd_MouseCapture},
+    {"CheatLogin", CCmd_CheatLogin},
     {nullptr, 0},
 };
 
@@ -207,6 +218,22 @@ struct ConfReader {
                 conf_mouse_capture = (u8)k;
             break;
         }
+        case CCmd_CheatLogin: {
+            // Eight capital letters, or nothing matches.
+            char buf[CHEAT_LOGIN_NAME_LEN + 2];
+            s32 n = LqIniValueGetStrWhole(&parser, buf, sizeof(buf));
+            TqBool ok = (n == CHEAT_LOGIN_NAME_LEN);
+            for (s32 i = 0; ok && i < n; i++)
+                ok = buf[i] >= 'A' && buf[i] <= 'Z';
+            if (!ok) {
+                LqWarnLog("KRVN: %s: %s(line %lu): \"%s\" needs 8 capital letters.\n", "read_conf_file", fname, line(),
+                          key_name(cmd));
+                cheat_login_name[0] = '\0';
+                break;
+            }
+            LqStringCopy(cheat_login_name, buf, sizeof(cheat_login_name));
+            break;
+        }
         default:
             break;
         }
@@ -271,6 +298,7 @@ void reset_conf_settings()
     screen_mode_fmvid_hi = 13;
     screen_mode_fmvid_lo = 1;
     conf_mouse_capture = CONF_MOUSE_CAPTURE_FULLSCREEN;
+    cheat_login_name[0] = '\0';
 }
 
 ConfText conf_text_load(const char *fname, s32 max_len)

@@ -23,6 +23,11 @@ extern s32 screen_mode_menu;
 extern s32 screen_mode_fmvid_hi;
 extern s32 screen_mode_fmvid_lo;
 extern u8 conf_mouse_capture;
+// The login name that switches the cheat keys on: 8 capital letters, or
+// empty (no name matches).
+#define CHEAT_LOGIN_NAME_LEN 8
+extern char cheat_login_name[CHEAT_LOGIN_NAME_LEN + 1];
+TqBool cheat_login_name_valid();
 
 // Reads "config.ini" through the file layer; a missing file keeps the
 // defaults. Never fails.

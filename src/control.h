@@ -380,3 +380,6 @@ void net_players_copy_equip_and_cryo_now(void);
 TqBool net_service_serves_many_clients(void);
 // The engine option keys of the mission view (stand-in).
 void get_engine_inputs();
+// Logging off in the network lobby schedules the local player's logout
+// (stand-in).
+void net_schedule_local_player_logout(void);

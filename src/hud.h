@@ -49,3 +49,5 @@ void draw_hud(s32 thing);
 void draw_engine_net_text();
 // --- Needed by the mission view's input: the scanner zoom.
 void SCANNER_set_zoom(s32 zoom);
+// --- Needed by the front end's player reset: the scanner's signals.
+void clear_all_scanner_signals();

@@ -77,6 +77,9 @@ constexpr s64 QUIT_SAMPLE_WAIT_MS = 2000;
 // The save-game buffer when the installation has no texture page 5.
 u8 own_save_game_buffer[SAVE_GAME_BUFFER_SIZE];
 
+// The page whose change the log last named.
+u8 logged_page;
+
 // The joystick fire button was turned into a click and is still held.
 bool joy_click_latched;
 
@@ -571,6 +574,10 @@ void show_menu_screen()
         screentype = ST_ALERT_BOX;
         set_flag01_alert_screen_boxes();
         redraw_screen_flag = 1;
+    }
+    if (screentype != logged_page) {
+        LqSyncLog("KRVN: %s: Page %d\n", __func__, (int)screentype);
+        logged_page = screentype;
     }
     if (redraw_screen_flag && !edit_flag) {
         redraw_screen_flag = 0;

@@ -79,7 +79,7 @@ extern u8 selected_net_user;
 extern u8 selected_net_session;
 // Kind 1 with a mission queues its brief; kind 0 with a negated mail number
 // queues that e-mail.
-void queue_up_new_mail(u8 kind, s16 number);
+u8 queue_up_new_mail(u8 kind, s16 number);
 void reset_frontend_player_state();
 void update_brief_screen_netscan_button(u16 text_id);
 // 0 when the mortal game was saved, non-zero when the save failed.
@@ -122,7 +122,7 @@ extern u8 *save_game_buffer;
 #define ALERT_TEXT_SIZE 256
 extern char alert_text[ALERT_TEXT_SIZE];
 extern u8 show_alert;
-void alert_box_text_fmt(const char *fmt, ...);
+s32 alert_box_text_fmt(const char *fmt, ...);
 
 extern u8 selected_agent;
 extern u8 screentype;
@@ -222,7 +222,7 @@ void show_purple_status_top_bar();
 TqBool is_purple_apps_selection_bar_visible();
 void show_purple_apps_selection_bar();
 void input_purple_apps_selection_bar();
-void init_purple_mode_colors_and_sprites();
+TqBool init_purple_mode_colors_and_sprites();
 void init_brief_screen_scanner();
 void reload_background();
 void show_mission_loading_screen();
@@ -294,4 +294,13 @@ void reset_cryo_and_equip_selections();
 void update_options_screen_state();
 void net_sessionlist_clear();
 extern char net_unkn2_text[20];
+// The system menu's sub-screen pages, and whether a control key is being
+// defined (the bars' keys wait then).
+void show_net_screen();
+void show_storage_screen();
+void show_controls_screen();
+void show_options_audio_screen();
+void show_options_gfx_screen();
+TqBool is_defining_control_key();
+void reset_frontend_player_state();
 extern u8 scientists_lost;

@@ -123,7 +123,7 @@ u8 cryo_fourpack_slot(u16 wtype);
 // table so that a test can watch them.
 struct MissionCalls {
     void (*play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*queue_up_new_mail)(u8 kind, s16 number);
+    u8 (*queue_up_new_mail)(u8 kind, s16 number);
     void (*play_smacker)(s32 movie);
     void (*restart_back_into_mission)(u16 missi);
 };

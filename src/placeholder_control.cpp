@@ -106,3 +106,6 @@ TqBool net_service_serves_many_clients(void) { return true; }
 // --- Needed by the mission view's frame: the engine option keys are not
 // read yet.
 void get_engine_inputs() {}
+// --- Needed by the system menu's log-off: the lobby does not schedule a
+// logout yet.
+void net_schedule_local_player_logout(void) {}

@@ -72,3 +72,5 @@ void SCANNER_set_zoom(s32 zoom)
         zoom = 556;
     ingame.Scanner.Zoom = zoom;
 }
+// --- Needed by the front end's player reset: no signals are kept yet.
+void clear_all_scanner_signals() {}

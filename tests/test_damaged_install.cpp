@@ -260,7 +260,7 @@ void run_packed(Damage damage, bool mission)
             // The start-up failed, or the front end's sprite sets loaded
             // after it did not all fit and the menus cannot open.
             EXPECT_TRUE(r.log.find("KRVN: game_setup: Part of the game startup has failed.") != std::string::npos ||
-                r.log.find("KRVN: load_front_end_sprites: Some files were not loaded successfully") !=
+                r.log.find("KRVN: load_all_sprites_purple_mode: Some files were not loaded successfully") !=
                     std::string::npos) << r.log;
             EXPECT_FALSE(named.empty()) << "no line names the file:\n" << r.log;
         } else {

@@ -226,7 +226,8 @@ TEST_F(SampleInstallation, WritesEveryFileAndAgainTheSame)
         found++;
     }
     EXPECT_EQ(found, files_.size());
-    EXPECT_LT(total, 5u * 1024 * 1024);
+    // The projector backgrounds of details 0 and 1 take 0.9 MB of it.
+    EXPECT_LT(total, 7u * 1024 * 1024);
 }
 
 TEST_F(SampleInstallation, PalettesAreSixBitAndHoldTheNamedColours)

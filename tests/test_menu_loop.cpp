@@ -1,6 +1,7 @@
 // The front end's frame: page switches, the frame's input latches, and the
-// whole loop on the sample installation, from first entry through START and
-// a mission back to the menus, whose debrief page Escape leaves.
+// whole loop on the sample installation, from first entry through the login,
+// the first brief's delivery and its ACCEPT, and a mission back to the
+// menus, whose debrief page Escape leaves.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -25,6 +26,7 @@
 #include "lqscreen.h"
 #include "lqtime.h"
 #include "menus.h"
+#include "options.h"
 #include "mission.h"
 #include "sdl_push.h"
 
@@ -141,7 +143,7 @@ u32 idle_frames_on_main;
 std::vector<u16> samples;
 std::vector<std::string> failures;
 bool saw_first_entry;
-// Menu frames spent beyond the script's own before START, and the turn
+// Menu frames spent beyond the script's own before the login, and the turn
 // checksums of the mission played, written beside the installation.
 int extra_menu_frames;
 std::vector<u32> mission_sums;
@@ -224,26 +226,48 @@ void menu_script(s64)
             phase_turn = 0;
         }
         break;
-    case Phase::ClickStart:
-        // The page's widgets have opened by now.
+    case Phase::ClickStart: {
+        // The page's widgets have opened by now: LOG IN, a name typed, Enter
+        // logs in and Enter again opens the mail, whose brief's ACCEPT
+        // starts the mission.
+        const int x = lqDisplay.GraphicsScreenWidth / 2;
+        constexpr SDL_Keycode name[] = {SDLK_n, SDLK_o, SDLK_v, SDLK_a};
         if (phase_turn == 120) {
-            const int x = lqDisplay.GraphicsScreenWidth / 2;
-            const int y = 6 * lqDisplay.GraphicsScreenHeight / 10 + 4;
-            sdl_push::motion(x, y);
-            sdl_push::button(true, SDL_BUTTON_LEFT, x, y);
+            sdl_push::motion(x, 306);
+            sdl_push::button(true, SDL_BUTTON_LEFT, x, 306);
         } else if (phase_turn == 122) {
-            const int x = lqDisplay.GraphicsScreenWidth / 2;
-            const int y = 6 * lqDisplay.GraphicsScreenHeight / 10 + 4;
-            sdl_push::button(false, SDL_BUTTON_LEFT, x, y);
+            sdl_push::button(false, SDL_BUTTON_LEFT, x, 306);
+        } else if (phase_turn == 126) {
+            check(screentype == ST_LOGIN, "LOG IN opened the login page");
+        } else if (phase_turn >= 160 && phase_turn < 168) {
+            sdl_push::key(phase_turn % 2 == 0, name[(phase_turn - 160) / 2], KMOD_NONE);
+        } else if (phase_turn == 172) {
+            check(std::string(login_name) == "NOVA", "the name was typed, got \"" + std::string(login_name) + "\"");
+            sdl_push::key(true, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 174) {
+            sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 180) {
+            check(screentype == ST_NONE && new_mail == 1, "Enter logged in with the first brief queued");
+            sdl_push::key(true, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 182) {
+            sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 188) {
+            check(screentype == ST_MISSION && next_brief == 1 && open_brief == 1, "Enter delivered the brief");
+        } else if (phase_turn == 300) {
+            sdl_push::motion(x, 290);
+            sdl_push::button(true, SDL_BUTTON_LEFT, x, 290);
+        } else if (phase_turn == 302) {
+            sdl_push::button(false, SDL_BUTTON_LEFT, x, 290);
         } else if (ingame.DisplayMode == DpM_ENGINEPLY) {
             played_mission = ingame.CurrentMission;
             phase = Phase::InMission;
             phase_turn = 0;
-        } else if (phase_turn > 400) {
-            check(false, "START led to the mission view");
+        } else if (phase_turn > 600) {
+            check(false, "ACCEPT led to the mission view");
             exit_game = 1;
         }
         break;
+    }
     case Phase::InMission:
         if (ingame.DisplayMode == DpM_ENGINEPLY)
             mission_sums.push_back(ingame.TurnChecksum);
@@ -271,7 +295,7 @@ void menu_script(s64)
             check(screentype == ST_MAIN, "Escape left the debrief page for the main page");
         } else if (phase_turn == 250 || phase_turn == 252) {
             const int x = lqDisplay.GraphicsScreenWidth / 2;
-            const int y = 7 * lqDisplay.GraphicsScreenHeight / 10 + 14;
+            const int y = 337;
             if (phase_turn == 250)
                 sdl_push::motion(x, y);
             sdl_push::button(phase_turn == 250, SDL_BUTTON_LEFT, x, y);
@@ -295,10 +319,17 @@ void check_run()
     const s64 waited = LqTimerClock() - quit_asked_at;
     check(waited >= 1900 && waited < 6000, "quitting waits about two seconds for the sample, waited " +
         std::to_string(waited) + " ms");
-    check(played_mission == 1, "START played the campaign's first mission, got " + std::to_string(played_mission));
+    check(played_mission == 1, "ACCEPT played the campaign's first mission, got " + std::to_string(played_mission));
     check(saw_debrief, "the mission's end opened the debrief page");
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
+    size_t at = 0;
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 9\n", "Page 6\n"}) {
+        at = log.find(std::string("KRVN: show_menu_screen: ") + page, at);
+        check(at != std::string::npos, std::string("the log names the pages in order, up to ") + page);
+        if (at == std::string::npos)
+            break;
+    }
     if (FILE *f = std::fopen(sums_path.c_str(), "w")) {
         for (u32 sum : mission_sums)
             std::fprintf(f, "%u\n", sum);

@@ -1,10 +1,13 @@
 // The menus in the real program: on a fresh sample installation, started
 // without a mission, the game shows the main page in a window under Xvfb.
-// F12, pressed as a hand presses it, saves one "korII" picture; START plays
-// the campaign's first mission in the mission view, and once it ends the
-// menus run again on the debrief page, which names the result (F12 saves the
-// next picture); its OK button leads back to the main page; closing the
-// window ends the game with exit code 0.
+// F12, pressed as a hand presses it, saves one "korII" picture; LOG IN opens
+// the login page, where a typed name shows; Enter logs in and shows the
+// bars with the blinking mail icon, Enter again delivers the first brief,
+// whose ACCEPT plays the campaign's first mission in the mission view. Once
+// it ends the menus run again on the debrief page with both bars, which
+// names the result (F12 saves the next picture); F1 opens the system menu
+// with its six buttons, LOG OFF leads back to the main page, and QUIT ends
+// the game with exit code 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,21 +27,19 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-// The run's script. The page is open once the START button's top edge
-// (centred, at 6h/10) stands out from the background, and its caption is
-// complete once the caption band stays the same for a second; the mission
-// view covers the corners with the city floor. Back in the menus the debrief
-// page's OK button stands below where the main page has its buttons (top
-// edge at 8h/10), so that a click repeated on a busy machine never starts
-// another mission.
+// The run's script. The main page is open once the buttons' top edges stand
+// out from the tiled background (the tile repeats every 32 pixels, so a
+// point 160 pixels to the left shows the background there); the log names
+// each page as it changes. The mission view covers the corners with the city
+// floor.
 const char *const menu_steps = R"SH(
 pngs() { find "$sample" -name 'korII*.png' | wc -l; }
 band() { pnmcut -left 94 -top 60 -width 420 -height 60 "$tmp/grab.ppm" | cksum; }
 settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
-start_shown() { [ "$(pixel 308 288)" != "$menu_bg" ] && [ "$(pixel 332 288)" != "$menu_bg" ]; }
-ok_shown() { [ "$(pixel 300 384)" != "$menu_bg" ] && [ "$(pixel 340 384)" != "$menu_bg" ]; }
-wait_until 90 'grab && bg=$(pixel 4 4) && [ "$(pixel 308 288)" != "$bg" ] && [ "$(pixel 332 288)" != "$bg" ]'
-menu_bg=$(pixel 4 4)
+paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
+shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
+main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
+wait_until 90 'grab && main_shown'
 wait_until 30 settled
 keep menu
 echo "pngs at the start: $(pngs)"
@@ -46,56 +48,79 @@ wait_until 30 '[ "$(pngs)" -ge 1 ]'
 sleep 1
 echo "pngs after F12: $(pngs)"
 # On a busy machine the button may still be opening at the first click:
-# click again while the menus stay.
+# click again while the page stays.
 for try in 1 2 3; do
-  click 320 292
-  wait_until 30 'grab && [ "$(pixel 4 4)" != "$menu_bg" ] && [ "$(pixel 635 4)" != "$menu_bg" ] && [ "$(pixel 4 470)" != "$menu_bg" ]' && break
+  click 320 306
+  wait_until 20 '[ "$(paged 10)" -ge 1 ]' && break
+done
+wait_until 30 settled
+grab; keep login_empty
+for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
+sleep 1
+grab; keep login
+press Return 0.3
+wait_until 30 '[ "$(paged 99)" -ge 1 ]'
+wait_until 30 settled
+grab; keep bars
+press Return 0.3
+wait_until 30 '[ "$(paged 1)" -ge 1 ]'
+wait_until 30 settled
+grab; keep brief
+# The mission view: none of three points shows the brief page's picture,
+# and the view has the many colours of the city.
+b1=$(pixel 4 200); b2=$(pixel 635 200); b3=$(pixel 4 300)
+for try in 1 2 3; do
+  click 320 290
+  wait_until 30 'grab && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 635 200)" != "$b2" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(colours)" -ge 30 ]' && break
 done
 echo "mission view shown"
 sleep 0.5
 grab; keep mission
-wait_until 180 'grab && [ "$(pixel 4 4)" = "$menu_bg" ] && [ "$(pixel 635 470)" = "$menu_bg" ]'
+wait_until 180 '[ "$(paged 9)" -ge 1 ]'
 echo "menus back"
-wait_until 30 'grab && ok_shown'
 wait_until 30 settled
 echo "debrief shown"
-keep back
+grab; keep back
 press F12 0.5
 wait_until 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
+press F1 0.3
+wait_until 30 '[ "$(paged 7)" -ge 1 ]'
+wait_until 30 settled
+grab; keep system
 for try in 1 2 3; do
-  click 320 392
-  wait_until 30 'grab && start_shown && ! ok_shown' && break
+  click 100 232
+  wait_until 20 '[ "$(paged 6)" -ge 2 ]' && break
 done
-wait_until 1 'grab && start_shown && ! ok_shown'
+wait_until 30 'grab && main_shown'
 wait_until 30 settled
 echo "main page again"
 keep again
-close_window
+click 320 337
 )SH";
 
 // The band of the caption box that holds the caption's lines (the script's
-// "band"): which of its pixels differ from the band's own colour.
+// "band"): which of its pixels show the caption's colour, the band's
+// brightest.
 constexpr int BAND_X = 94, BAND_Y = 60, BAND_W = 420, BAND_H = 60;
+
+int brightness(int colour)
+{
+    return (colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF);
+}
 
 std::vector<bool> caption_marks(const Picture &pic)
 {
-    std::map<int, size_t> counts;
+    int ink = 0;
     for (int y = BAND_Y; y < BAND_Y + BAND_H; y++)
         for (int x = BAND_X; x < BAND_X + BAND_W; x++)
-            counts[pic.at(x, y)]++;
-    int ground = 0;
-    size_t most = 0;
-    for (const auto &[colour, n] : counts)
-        if (n > most) {
-            most = n;
-            ground = colour;
-        }
+            if (brightness(pic.at(x, y)) > brightness(ink))
+                ink = pic.at(x, y);
     std::vector<bool> marks;
     for (int y = BAND_Y; y < BAND_Y + BAND_H; y++)
         for (int x = BAND_X; x < BAND_X + BAND_W; x++)
-            marks.push_back(pic.at(x, y) != ground);
+            marks.push_back(pic.at(x, y) == ink);
     return marks;
 }
 
@@ -159,7 +184,7 @@ TEST(MenuXvfb, StepsStopAtTheFirstFailure)
     std::filesystem::remove_all(dir);
 }
 
-TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
+TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
 {
     if (!have_window_tools())
         GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
@@ -177,7 +202,7 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
-    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << "closing the window ends the game\n" << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << "QUIT ends the game\n" << r.out << "\n" << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
 
     // One picture per press, the menu screen's size.
@@ -195,17 +220,22 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, mission, back, again;
-    ASSERT_TRUE(read_plain_ppm(dir + "/menu.ppm", menu)) << r.out;
-    ASSERT_TRUE(read_plain_ppm(dir + "/mission.ppm", mission)) << r.out;
-    ASSERT_TRUE(read_plain_ppm(dir + "/back.ppm", back)) << r.out;
-    ASSERT_TRUE(read_plain_ppm(dir + "/again.ppm", again)) << r.out;
-    for (const Picture *pic : {&menu, &mission, &back, &again}) {
-        EXPECT_EQ(pic->w, W);
-        EXPECT_EQ(pic->h, H);
+    Picture menu, login_empty, login, bars, brief, mission, back, system, again;
+    const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
+        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"mission", &mission}, {"back", &back},
+        {"system", &system}, {"again", &again}};
+    for (const auto &[name, pic] : pictures) {
+        ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
+        ASSERT_EQ(pic->w, W) << name;
+        ASSERT_EQ(pic->h, H) << name;
     }
-    if (mission.w != W || mission.h != H || menu.w != W || back.w != W || again.w != W)
-        return;
+    // The pages in the order the run took them.
+    size_t at = 0;
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 9\n", "Page 7\n",
+             "Sub-screen 6\n", "Page 6\n"}) {
+        at = log.find(page, at);
+        ASSERT_NE(at, std::string::npos) << page << "\n" << log;
+    }
     // The mission view: the floor's textures and shades give many colours,
     // none over most of the view, and little of it is left black.
     {
@@ -218,32 +248,100 @@ TEST(MenuXvfb, ScreenshotStartMissionBackToMenusAndCloseWindow)
         EXPECT_LE(most * 100, total * 60) << "one colour covers " << most * 100 / total << "% of the view";
         EXPECT_LE(counts[0] * 100, total * 25) << "black covers " << counts[0] * 100 / total << "% of the view";
     }
-    // The menus before and after: the page's background over most of the
-    // window, where the mission view had its floor. The floor's textures
-    // have pixels of that colour too (even in a corner), but few.
-    const int bg = menu.at(4, 4);
-    auto on_bg = [&](const Picture &pic) {
+    // The main page before and after: its tiled background (the tile's
+    // colours, taken between the status bar and the buttons) over most of
+    // the window, where the mission view had its floor.
+    std::set<int> tile;
+    for (int y = 100; y < 200; y++)
+        for (int x = 0; x < W; x++)
+            tile.insert(menu.at(x, y));
+    EXPECT_LE(tile.size(), 2u) << "the tile's two colours";
+    auto on_tile = [&](const Picture &pic) {
         size_t n = 0;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++)
-                n += pic.at(x, y) == bg;
+                n += tile.count(pic.at(x, y));
         return n;
     };
-    for (const Picture *pic : {&menu, &back, &again})
-        EXPECT_GE(on_bg(*pic) * 100, (size_t)W * H * 50) << (pic == &menu ? "menu" : pic == &back ? "back" : "again");
-    EXPECT_LE(on_bg(mission) * 100, (size_t)W * H * 25) << "mission";
+    for (const Picture *pic : {&menu, &again})
+        EXPECT_GE(on_tile(*pic) * 100, (size_t)W * H * 50) << (pic == &menu ? "menu" : "again");
+    EXPECT_LE(on_tile(mission) * 100, (size_t)W * H * 25) << "mission";
+    // LOG IN, QUIT and LOAD GAME centred at 300, 329 and 358, no application
+    // bar below them; the status bar's outlines at the top of every menu
+    // page and none in the mission view.
+    for (const Picture *pic : {&menu, &again})
+        for (int top : {300, 329, 358}) {
+            EXPECT_NE(pic->at(308, top), pic->at(308 - 160, top)) << top;
+            EXPECT_NE(pic->at(332, top), pic->at(332 - 160, top)) << top;
+        }
+    for (int y = H - 48; y < H; y++)
+        for (int x = 0; x < W; x += 3)
+            ASSERT_TRUE(tile.count(menu.at(x, y))) << "no application bar: " << x << "," << y;
+    // The bar's outlines along its row 5: their colour, not found below the
+    // bar in the same column.
+    auto top_bar_marks = [&](const Picture &pic) {
+        const int outline = menu.at(9, 5);
+        int n = 0;
+        for (int x = 0; x < W; x++)
+            n += pic.at(x, 5) == outline && pic.at(x, 30) != outline;
+        return n;
+    };
+    EXPECT_FALSE(tile.count(menu.at(9, 5))) << "the status bar's outline";
+    for (const auto &[name, pic] : pictures)
+        if (pic != &mission)
+            EXPECT_GE(top_bar_marks(*pic), 150) << name;
+    // The login page: the name box's top edge at 120, and the typed name in
+    // its field.
+    EXPECT_FALSE(tile.count(login.at(320, 120)));
+    size_t typed = 0;
+    for (int y = 124; y < 140; y++)
+        for (int x = 240; x < 480; x++)
+            typed += login.at(x, y) != login_empty.at(x, y);
+    EXPECT_GE(typed, 40u) << "the typed name's pixels";
+    // The application bar: the page icons' and the mail icon's colours,
+    // which the projector picture above it lacks; the brief's icon at its
+    // right end once the brief arrived.
+    auto bar_marks = [&](const Picture &pic) {
+        std::set<int> above;
+        for (int y = 380; y < 430; y++)
+            for (int x = 0; x < W; x++)
+                above.insert(pic.at(x, y));
+        size_t n = 0;
+        for (int y = H - 48; y < H; y++)
+            for (int x = 0; x < 300; x++)
+                n += !above.count(pic.at(x, y));
+        return n;
+    };
+    for (const Picture *pic : {&bars, &brief, &back, &system})
+        EXPECT_GE(bar_marks(*pic), 300u) << (pic == &bars ? "bars" : pic == &brief ? "brief" : pic == &back ? "back" : "system");
+    size_t brief_icon = 0;
+    for (int y = H - 48; y < H; y++)
+        for (int x = W - 50; x < W; x++)
+            brief_icon += brief.at(x, y) != bars.at(x, y);
+    EXPECT_GE(brief_icon, 300u) << "the brief's icon";
+    // The system menu: six buttons 30 pixels apart below its title, each top
+    // edge standing out from the gap above it (the buttons are translucent
+    // over the projector's rings).
+    auto edge_columns = [&](int y) {
+        int n = 0;
+        for (int x = 20; x < 180; x++)
+            n += system.at(x, y) != system.at(x, y - 4);
+        return n;
+    };
+    for (int i = 0; i < 6; i++)
+        EXPECT_GE(edge_columns(72 + 30 * i), 100) << "button " << i;
+    EXPECT_LE(edge_columns(72 + 30 * 6), 20) << "a seventh button";
     // The debrief page is no blank page: its caption shows the page's title
-    // over the result. Its OK button leads to the main page with the same
-    // one-line caption as before the mission (nothing of the debrief left).
+    // over the result. Its OK button is gone from the main page afterwards,
+    // which is as before the mission (nothing of the debrief left).
     const std::vector<bool> menu_marks = caption_marks(menu), back_marks = caption_marks(back),
                             again_marks = caption_marks(again);
-    EXPECT_EQ(caption_lines(menu_marks), 1);
     EXPECT_EQ(caption_lines(back_marks), 2);
     EXPECT_GE(std::count(back_marks.begin(), back_marks.end(), true), 200) << "the debrief caption's pixels";
     size_t differ = 0;
     for (size_t i = 0; i < menu_marks.size(); i++)
         differ += menu_marks[i] != again_marks[i];
-    EXPECT_EQ(differ, 0u) << "the main page's caption differs from the one before the mission";
+    EXPECT_EQ(differ, 0u) << "the main page differs from the one before the mission";
 }
 
 } // namespace

@@ -29,7 +29,10 @@ std::vector<int> restarts;
 
 const MissionCalls recording_calls = {
     [](s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); },
-    [](u8 kind, s16 number) { mails.emplace_back(kind, number); },
+    [](u8 kind, s16 number) {
+        mails.emplace_back(kind, number);
+        return (u8)mails.size();
+    },
     [](s32 movie) { movies.push_back(movie); },
     [](u16 missi) { restarts.push_back(missi); },
 };

@@ -1,11 +1,13 @@
-// The title screen's widgets in the real program: the game runs on the
-// sample installation in a window under Xvfb; a picture of the window shows
-// the box and the button outlined at their places, and a click on the
-// button, made with xdotool, ends the game with exit code 0.
+// The main page's widgets in the real program: the game runs on the sample
+// installation in a window under Xvfb; a picture of the window shows the
+// LOG IN, QUIT and LOAD GAME buttons at their places over the page's tiled
+// background, the status bar above them and no application bar, and a
+// click on QUIT, made with xdotool, ends the game with exit code 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,37 +25,48 @@ TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
     const std::string dir = make_temp_dir("widgetsx");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    // The main page comes up in the menu mode, 640 x 480, its widgets laid
-    // out in proportion: the box (w/8, h/10) of 3w/4 x 2h/5, the quit button
-    // centred with its top at 7h/10 + 10.
+    // The main page comes up in the menu mode, 640 x 480: the three buttons
+    // centred with their tops at 300, 329 and 358.
     const int w = 640, h = 480;
-    const int left = w / 8, top = h / 10, right = w / 8 + 3 * w / 4 - 1, bottom = h / 10 + 2 * h / 5 - 1;
-    const int button_top = 7 * h / 10 + 10;
-    const int click_x = w / 2, click_y = button_top + 8;
-    // The widgets open one after the other, about 40 frames at 16 a second;
+    const int button_tops[] = {300, 329, 358};
+    const int click_x = w / 2, click_y = 329 + 8;
+    // The buttons open one after the other, about 20 frames at 16 a second;
     // a loaded machine may draw fewer.
     XvfbRun r = run_game_under_xvfb(dir, dir, {"-W"}, 10.0, click_x, click_y);
     ASSERT_FALSE(r.timed_out) << r.out;
-    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << read_text_file(dir + "/error.log");
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(log.find("KRVN: show_menu_screen: Page 6\n"), std::string::npos) << log;
 
     Picture pic;
     ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
     ASSERT_EQ(pic.w, w);
     ASSERT_EQ(pic.h, h);
-    const int bg = pic.at(4, 4);
-    // The box: its frame colour on the corners and the edges, the background
-    // outside.
-    const int frame = pic.at(left, top);
-    EXPECT_NE(frame, bg);
-    for (auto [x, y] : {std::pair{right, top}, {left, bottom}, {right, bottom}, {w / 2, top}, {left, h / 4}})
-        EXPECT_EQ(pic.at(x, y), frame) << x << "," << y;
-    EXPECT_EQ(pic.at(left - 8, top - 8), bg);
-    // The button's top edge, on both sides of its middle, and the background
-    // above its margin.
-    const int edge = pic.at(w / 2 - 12, button_top);
-    EXPECT_NE(edge, bg);
-    EXPECT_EQ(pic.at(w / 2 + 12, button_top), edge);
-    EXPECT_EQ(pic.at(w / 2, button_top - 20), bg);
+    // The background: the tile's colours, between the status bar and the
+    // pointer (centred in the window before the picture); the bottom of the page, where the application bar would
+    // stand, holds nothing else.
+    std::set<int> tile;
+    for (int y = 100; y < 200; y++)
+        for (int x = 0; x < w; x++)
+            tile.insert(pic.at(x, y));
+    EXPECT_GE(tile.size(), 1u);
+    EXPECT_LE(tile.size(), 2u) << "the tile's two colours";
+    for (int y = h - 48; y < h; y++)
+        for (int x = 0; x < w; x += 3)
+            ASSERT_TRUE(tile.count(pic.at(x, y))) << "no application bar: " << x << "," << y;
+    // The status bar's boxes: outlines across the top.
+    int bar_marks = 0;
+    for (int x = 0; x < w; x++)
+        bar_marks += !tile.count(pic.at(x, 5));
+    EXPECT_GE(bar_marks, 150) << "the status bar's outlines";
+    // Each button's top edge, on both sides of its middle, and the
+    // background above its margin.
+    for (int top : button_tops) {
+        EXPECT_FALSE(tile.count(pic.at(w / 2 - 12, top))) << top;
+        EXPECT_FALSE(tile.count(pic.at(w / 2 + 12, top))) << top;
+    }
+    EXPECT_TRUE(tile.count(pic.at(w / 2, 300 - 20)));
+    EXPECT_TRUE(tile.count(pic.at(w / 2, 358 + 40)));
 }
 
 } // namespace
