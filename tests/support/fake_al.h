@@ -44,6 +44,7 @@ struct FakeAl {
     const uint8_t *ImageHi = nullptr;
     int Plays = 0;
     int Stops = 0;
+    bool RecordPieces = true;  // off: pieces are checked but not kept
 };
 
 inline FakeAl fake_al;
@@ -145,7 +146,8 @@ inline void fake_alBufferData(ALuint buffer, ALenum format, const ALvoid *data, 
         fprintf(stderr, "fake AL: a piece of %d bytes lies outside the image\n", (int)size);
         abort();
     }
-    fake_al.Pieces.push_back(FakeAlPiece{0, buffer, format, data, size, rate, 0.0f, 0.0f});
+    if (fake_al.RecordPieces)
+        fake_al.Pieces.push_back(FakeAlPiece{0, buffer, format, data, size, rate, 0.0f, 0.0f});
 }
 inline void fake_alSourceQueueBuffers(ALuint source, ALsizei n, const ALuint *names)
 {
