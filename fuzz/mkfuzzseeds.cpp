@@ -23,6 +23,7 @@
 #include "fx_level.h"
 #include "fx_primveh.h"
 #include "fx_save.h"
+#include "fx_sound.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -800,6 +801,47 @@ int main(int argc, char **argv)
     ok &= put(anim, "tall-frame.bin",
         anim_seed(64, 0, small_set, small_tables({{1, 0, -300, 0, 2}, {1, 0, -150, 0, 3}, {2, 0, 0, 0, 0}})));
 
+
+    // Sample files: WAVE and VOC tones of every layout, and damaged ones (each
+    // refusal of the walkers, an endless repeat of nothing).
+    const std::filesystem::path smp = root / "fuzz_sample_file";
+    auto patch32 = [](Bytes b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (uint8_t)(v >> (8 * i));
+        return b;
+    };
+    const Bytes wave8 = fx_wave_tone(11025, 1, 8, 440, 0.05, 0.5);
+    ok &= put(smp, "mono8.wav", wave8);
+    ok &= put(smp, "stereo8-odd.wav", fx_wave_tone(22050, 2, 8, 440, 0.02, 0.5, true));
+    ok &= put(smp, "mono16-odd.wav", fx_wave_tone(8000, 1, 16, 440, 0.03, 0.5, true));
+    ok &= put(smp, "stereo16.wav", fx_wave_tone(22050, 2, 16, 440, 0.02, 0.5));
+    ok &= put(smp, "not-pcm.wav", patch32(wave8, 20, 3));
+    ok &= put(smp, "no-data.wav", Bytes(wave8.begin(), wave8.begin() + 36));
+    ok &= put(smp, "data-past-end.wav", patch32(wave8, 40, 0x7FFFFFF0));
+    const FxBytes pcm8 = fx_tone_pcm(10000, 1, 8, 440, 0.01, 0.5);
+    ok &= put(smp, "tone.voc", fx_voc_tone(10000, 440, 0.05, 0.5));
+    ok &= put(smp, "blocks.voc",
+              fx_voc_image({fx_voc_marker(1), fx_voc_repeat(2), fx_voc_sound(156, pcm8), fx_voc_repeat_end(),
+                            fx_voc_extended(39936, true), fx_voc_sound(0, pcm8),
+                            fx_voc_new_format(8000, 16, 2, fx_tone_pcm(8000, 2, 16, 440, 0.01, 0.5)),
+                            fx_voc_terminator()}));
+    ok &= put(smp, "short-sound.voc", fx_voc_image({FxVocBlock{FX_VOC_SOUND, {1}}, fx_voc_terminator()}));
+    ok &= put(smp, "short-new.voc", fx_voc_image({FxVocBlock{FX_VOC_NEW_FORMAT, FxBytes(11)}, fx_voc_terminator()}));
+    ok &= put(smp, "lonely-extended.voc", fx_voc_image({fx_voc_extended(39936, false), fx_voc_terminator()}));
+    Bytes cut_voc = fx_voc_image({fx_voc_sound(156, pcm8)});
+    cut_voc.resize(cut_voc.size() - 10);
+    ok &= put(smp, "block-past-end.voc", cut_voc);
+    ok &= put(smp, "endless-nothing.voc",
+              fx_voc_image({fx_voc_repeat(0xFFFF), fx_voc_marker(1), fx_voc_repeat_end(), fx_voc_terminator()}));
+    ok &= put(smp, "end-without-start.voc",
+              fx_voc_image({fx_voc_repeat_end(), fx_voc_sound(156, pcm8), fx_voc_terminator()}));
+    // Driver .INI files.
+    const std::filesystem::path aini = root / "fuzz_ail_ini";
+    ok &= put(aini, "sb16.ini",
+              text_bytes("; digital driver\nDRIVER sb16.dig\nDEVICE Sound Blaster 16\nIO_ADDR 220\nIRQ 5\n"
+                         "DMA_8_bit 1\nDMA_16_bit 5\n"));
+    ok &= put(aini, "no-device.ini", text_bytes("DRIVER opl3.mdi\nIRQ 7\n"));
+    ok &= put(aini, "long.ini", text_bytes("DRIVER " + std::string(150, 'x') + "\r\nDEVICE   d  \r\n"));
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -1,0 +1,312 @@
+// The sound interface over the real OpenAL library. OpenAL reads its
+// configuration once per process, so every test here runs its OpenAL part in
+// a process of its own (a death-test child started afresh), and the parent
+// never calls OpenAL.
+//
+// The wave test sends the mix to a WAV file through OpenAL's "wave" backend,
+// which mixes in real time from the device's opening, and reads it back:
+// when the tone sounds, for how long, how loud and on which side.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ail.h"
+#include "fx_sound.h"
+#include "kv_process.h"
+#include "msssys.h"
+
+namespace {
+
+constexpr double TONE_HZ = 1000.0;
+constexpr u32 OUT_RATE = 44100;
+constexpr double WINDOW_S = 0.010;
+
+std::string write_conf(const std::string &dir, const std::string &wave_file)
+{
+    std::string conf = dir + "/alsoft.conf";
+    std::ofstream f(conf);
+    f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
+         "output-limiter=false\ndither=false\n";
+    if (!wave_file.empty())
+        f << "[wave]\nfile=" << wave_file << "\n";
+    return conf;
+}
+
+// Our own reader of the backend's output: the extensible "fmt " form (tag
+// 0xFFFE, 40 bytes) or the plain one, 16-bit stereo.
+bool read_wave(const std::string &path, std::vector<s16> &left, std::vector<s16> &right, std::string &why)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto u16at = [&](size_t i) { return (u32)(b[i] | (b[i + 1] << 8)); };
+    auto u32at = [&](size_t i) { return u16at(i) | (u16at(i + 2) << 16); };
+    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0 || memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        why = "not a RIFF WAVE file";
+        return false;
+    }
+    bool fmt_ok = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        u32 size = u32at(at + 4);
+        size_t body = at + 8;
+        if (memcmp(&b[at], "fmt ", 4) == 0 && body + 16 <= b.size()) {
+            u32 tag = u16at(body);
+            u32 channels = u16at(body + 2);
+            u32 rate = u32at(body + 4);
+            u32 bits = u16at(body + 14);
+            if (!((tag == 1 && size >= 16) || (tag == 0xFFFE && size == 40))) {
+                why = "unexpected fmt tag " + std::to_string(tag);
+                return false;
+            }
+            if (channels != 2 || rate != OUT_RATE || bits != 16) {
+                why = "unexpected format";
+                return false;
+            }
+            fmt_ok = true;
+        } else if (memcmp(&b[at], "data", 4) == 0 && fmt_ok) {
+            size_t end = std::min(b.size(), body + (size_t)size);
+            for (size_t i = body; i + 4 <= end; i += 4) {
+                left.push_back((s16)u16at(i));
+                right.push_back((s16)u16at(i + 2));
+            }
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    why = "no data chunk";
+    return false;
+}
+
+// Amplitude of the tone in each 10 ms window (Goertzel), 0..1 of full scale.
+std::vector<double> tone_levels(const std::vector<s16> &pcm)
+{
+    const size_t n = (size_t)(OUT_RATE * WINDOW_S);
+    const double k = 2.0 * std::cos(2.0 * M_PI * TONE_HZ / OUT_RATE);
+    std::vector<double> out;
+    for (size_t w = 0; w + n <= pcm.size(); w += n) {
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < n; i++) {
+            double s0 = pcm[w + i] / 32768.0 + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        out.push_back(2.0 * std::sqrt(std::max(power, 0.0)) / (double)n);
+    }
+    return out;
+}
+
+struct Heard {
+    double onset_ms = -1;   // since the device opened
+    double length_ms = 0;
+    double left = 0;        // mean tone amplitude while it sounds
+    double right = 0;
+};
+
+// The tone within [from, to) ms: where both channels together pass a tenth
+// of their loudest window.
+Heard hear(const std::vector<double> &l, const std::vector<double> &r, double from_ms, double to_ms)
+{
+    Heard h;
+    size_t a = (size_t)(from_ms / 10.0);
+    size_t b = std::min(l.size(), (size_t)(to_ms / 10.0));
+    double peak = 0;
+    for (size_t i = a; i < b; i++)
+        peak = std::max(peak, l[i] + r[i]);
+    if (peak < 0.01)
+        return h;
+    size_t first = b, last = a, count = 0;
+    for (size_t i = a; i < b; i++) {
+        if (l[i] + r[i] >= 0.1 * peak) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    // The mean over the tone's inner windows (away from its edges).
+    for (size_t i = first + 2; i + 2 <= last; i++) {
+        h.left += l[i];
+        h.right += r[i];
+        count++;
+    }
+    if (count > 0) {
+        h.left /= (double)count;
+        h.right /= (double)count;
+    }
+    h.onset_ms = first * 10.0;
+    h.length_ms = (last + 1 - first) * 10.0;
+    return h;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Play {
+    double start_ms;
+    double stop_ms;
+};
+
+// Runs the timer service every 2 ms for the given time.
+void serve_for(double ms)
+{
+    Clock::time_point end = Clock::now() + std::chrono::microseconds((long)(ms * 1000));
+    while (Clock::now() < end) {
+        AIL_API_timer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int run_wave_session(const std::string &dir, std::string &wav)
+{
+    wav = dir + "/out.wav";
+    std::string conf = write_conf(dir, wav);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    Clock::time_point opened = Clock::now();
+    if (AIL_startup() != 1)
+        return 10;
+    DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
+    if (dig == nullptr)
+        return 11;
+    FxBytes tone = fx_wave_tone(22050, 1, 16, TONE_HZ, 0.3, 0.25);  // -12 dB
+    FxBytes loop = fx_wave_tone(22050, 1, 16, TONE_HZ, 0.1, 0.25);
+    auto since_open = [&]() { return std::chrono::duration<double, std::milli>(Clock::now() - opened).count(); };
+    struct Case {
+        s32 pan;
+        s32 master;
+        s32 loops;
+    } cases[] = {{63, 127, 1}, {63, 64, 1}, {1, 127, 1}, {127, 127, 1}, {63, 127, 0}};
+    std::vector<Play> plays;
+    serve_for(300);
+    for (const Case &c : cases) {
+        SNDSAMPLE *s = AIL_allocate_sample_handle(dig);
+        const FxBytes &img = (c.loops == 0) ? loop : tone;
+        if (s == nullptr || AIL_set_sample_file(s, img.data(), 0, (u32)img.size()) != 1)
+            return 12;
+        AIL_set_digital_master_volume(dig, c.master);
+        AIL_set_sample_volume(s, 127);
+        AIL_set_sample_pan(s, c.pan);
+        AIL_set_sample_loop_count(s, c.loops);
+        Play p{since_open(), 0};
+        AIL_start_sample(s);
+        serve_for(c.loops == 0 ? 600 : 300);
+        if (c.loops == 0) {
+            p.stop_ms = since_open();
+            AIL_stop_sample(s);
+        }
+        serve_for(350);
+        AIL_release_sample_handle(s);
+        plays.push_back(p);
+    }
+    AIL_shutdown();  // closing the device completes the file
+    std::ofstream times(dir + "/plays.txt");
+    for (const Play &p : plays)
+        times << p.start_ms << " " << p.stop_ms << "\n";
+    return 0;
+}
+
+TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
+{
+    std::string dir = make_temp_dir("ailwave");
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EXIT(
+        {
+            std::string wav;
+            int r = run_wave_session(dir, wav);
+            fprintf(stderr, "session %d\n", r);
+            exit(r);
+        },
+        ::testing::ExitedWithCode(0), "session 0");
+    std::string wav = dir + "/out.wav";
+    printf("The mix is in %s\n", wav.c_str());
+    fflush(stdout);
+    std::vector<s16> left, right;
+    std::string why;
+    ASSERT_TRUE(read_wave(wav, left, right, why)) << why;
+    std::vector<double> l = tone_levels(left);
+    std::vector<double> r = tone_levels(right);
+    std::vector<Play> plays;
+    std::ifstream times(dir + "/plays.txt");
+    Play p;
+    while (times >> p.start_ms >> p.stop_ms)
+        plays.push_back(p);
+    ASSERT_EQ(plays.size(), 5u);
+    std::vector<Heard> heard;
+    for (size_t i = 0; i < plays.size(); i++) {
+        // The backend's mixing runs in periods of its own: its clock and ours
+        // agree to within a few periods.
+        double end = (i + 1 < plays.size()) ? plays[i + 1].start_ms - 150 : plays[i].start_ms + 1200;
+        heard.push_back(hear(l, r, plays[i].start_ms - 150, end));
+        SCOPED_TRACE(i);
+        ASSERT_GE(heard[i].onset_ms, 0) << "silent";
+        EXPECT_NEAR(heard[i].onset_ms, plays[i].start_ms, 150);
+    }
+    for (size_t i = 0; i < heard.size(); i++)
+        printf("play %zu: started %.0f ms, heard from %.0f ms for %.0f ms, left %.4f right %.4f\n", i,
+               plays[i].start_ms, heard[i].onset_ms, heard[i].length_ms, heard[i].left, heard[i].right);
+    // Full volume at the centre: the tone lasts as long as its data.
+    EXPECT_NEAR(heard[0].length_ms, 300, 50);
+    EXPECT_GT(heard[0].left, 0.05);
+    EXPECT_NEAR(heard[0].left / heard[0].right, 1.0, 0.1);
+    // Master volume 64 halves the amplitude.
+    double ratio = (heard[1].left + heard[1].right) / (heard[0].left + heard[0].right);
+    EXPECT_NEAR(ratio, 64.0 / 127.0, 0.05);
+    EXPECT_NEAR(heard[1].length_ms, 300, 50);
+    // Pan 1 sounds only on the right, pan 127 only on the left.
+    EXPECT_GT(heard[2].right, 0.05);
+    EXPECT_LT(heard[2].left, 0.05 * heard[2].right);
+    EXPECT_GT(heard[3].left, 0.05);
+    EXPECT_LT(heard[3].right, 0.05 * heard[3].left);
+    // Loop count 0 sounds until stopped, then stops within about 200 ms.
+    double loop_end = heard[4].onset_ms + heard[4].length_ms;
+    double loop_shift = heard[4].onset_ms - plays[4].start_ms;
+    EXPECT_GE(loop_end - loop_shift, plays[4].stop_ms);
+    EXPECT_LE(loop_end - loop_shift, plays[4].stop_ms + 200);
+    EXPECT_GE(heard[4].length_ms, plays[4].stop_ms - plays[4].start_ms - 150);
+}
+
+// Start-up over a backend that plays nothing, and over backend lists that
+// open nothing: start-up says whether OpenAL opened; the digital driver then
+// installs, or fails with its text; nothing crashes or leaks.
+TEST(AilOpenal, BackendsThatOpenOrNot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("ailnull");
+    ASSERT_FALSE(dir.empty());
+    const struct {
+        const char *name;
+        const char *drivers;
+        s32 startup;
+    } cases[] = {
+        {"null", "null", 1},
+        {"wave without a file", "wave", 0},
+        {"an unknown backend", "nosuchbackend", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string conf = write_conf(dir, "");
+        EXPECT_EXIT(
+            {
+                setenv("ALSOFT_DRIVERS", c.drivers, 1);
+                setenv("ALSOFT_CONF", conf.c_str(), 1);
+                s32 up = AIL_startup();
+                DigDriver *dig = nullptr;
+                s32 installed = AIL_install_DIG_INI(&dig);
+                fprintf(stderr, "startup %d install %d: %s\n", (int)up, (int)installed, AIL_API_last_error());
+                bool ok = up == c.startup && (up ? installed == 0 && dig != nullptr : installed == 2);
+                if (dig != nullptr) {
+                    SNDSAMPLE *s = AIL_allocate_sample_handle(dig);
+                    ok = ok && s != nullptr;
+                }
+                AIL_shutdown();
+                exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "startup");
+    }
+}
+
+} // namespace
