@@ -59,6 +59,9 @@ bool awe_data_request(MdiDriver *driver, u16 request, s16 value, void *buffer, u
         return false;
     awe_data->Value = value;
     awe_data->Buffer = buffer;
+    // The record is named by its selector in the first word, where the
+    // result comes back.
+    regs[0] = awe_data_sel;
     awe_call(driver, request, regs);
     return true;
 }

@@ -282,7 +282,7 @@ s32 AllocateSoundBankMemory(void)
         return -2;
     u32 dat_size = le32(sizes + column * 8);
     u32 tab_size = le32(sizes + column * 8 + 4);
-    if ((s32)dat_size <= 0 || (s32)tab_size <= 0)
+    if (dat_size == 0 || tab_size == 0)
         return -2;
     if (dat_size > BANK_BLOCK_MAX_SIZE || tab_size > BANK_BLOCK_MAX_SIZE) {
         LqErrorLog("Qvsnd: %s: %s: column %d announces blocks of %u and %u bytes, above %u\n", __func__,
