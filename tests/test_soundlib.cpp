@@ -10,6 +10,7 @@
 #include "awe32.h"
 #include "fake_al.h"
 #include "fx_sound.h"
+#include "game.h"
 #include "kv_log_env.h"
 #include "lqbase.h"
 #include "mssxmidi.h"
@@ -121,6 +122,14 @@ TEST_F(SoundLib, GameOptionsInstallSoundAndMusicFailsApart)
     EXPECT_EQ(AILStartupAlreadyInitiated, 0);
 }
 
+TEST_F(SoundLib, TheGameSetsItsSoundFlagOnceSoundIsInstalled)
+{
+    ingame.Flags &= ~GamF_SoundOn;
+    init_korvath();
+    EXPECT_TRUE(ingame.Flags & GamF_SoundOn);
+    EXPECT_TRUE(GetSoundInstalled());
+}
+
 struct StartRow {
     const char *Name;
     u16 InitFlags;
@@ -157,8 +166,9 @@ TEST_F(SoundLib, StartupTable)
             EXPECT_EQ(end_sample_id - &sample_id[0] + 1, row.Slots);
             EXPECT_NE(end_sample_id->SampleHandle, nullptr);
         }
-        if (!(row.InitFlags & AudInit_SoundWanted))
+        if (!(row.InitFlags & AudInit_SoundWanted)) {
             EXPECT_FALSE(logged("Sound init - start init"));
+        }
         FreeAudio();
         EXPECT_FALSE(SoundAble || SoundInstalled || MusicInstalled);
     }
@@ -317,8 +327,9 @@ TEST_F(SoundLib, DamagedSoundFiles)
         d.Apply(file);
         start_with_sound_dat(file);
         EXPECT_EQ(GetSoundInstalled() != 0, d.Installs);
-        if (d.Installs)
+        if (d.Installs) {
             EXPECT_EQ(LoadSounds(d.Bank), d.Line == std::string("lies outside its") ? 0 : 1);
+        }
         std::string text = log();
         EXPECT_NE(text.find("sound/sound.dat"), std::string::npos) << text;
         EXPECT_NE(text.find(d.Line), std::string::npos) << text;
