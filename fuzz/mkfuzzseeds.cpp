@@ -865,7 +865,7 @@ int main(int argc, char **argv)
         ok &= put(bnk, "music.dat", fx_music_dat(music));
         const size_t trailer = sound.size() - 76;
         const uint32_t directory = fx_get_u32(&sound[sound.size() - 4]);
-        ok &= put(bnk, "short.dat", Bytes(sound.begin(), sound.begin() + 40));
+        ok &= put(bnk, "short.dat", Bytes(sound.begin(), sound.begin() + 74));
         ok &= put(bnk, "directory-past-end.dat", patch32(sound, sound.size() - 4, 0xFFFFFFF0u));
         ok &= put(bnk, "sizes-ffffffff.dat", patch32(patch32(sound, trailer + 16, 0xFFFFFFFFu), trailer + 20, 0xFFFFFFFFu));
         Bytes huge = sound;

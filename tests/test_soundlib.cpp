@@ -304,7 +304,7 @@ TEST_F(SoundLib, DamagedSoundFiles)
         u8 Bank = 0;       // the bank then loaded
     };
     const std::vector<Damage> damages = {
-        {"short file", [](FxBytes &b) { b.resize(50); }, false, "hold no size table"},
+        {"shorter than its trailer", [](FxBytes &b) { b.resize(74); }, false, "hold no size table"},
         {"sizes 0xFFFFFFFF", [&](FxBytes &b) { put32(b, trailer + 16, 0xFFFFFFFFu); put32(b, trailer + 20, 0xFFFFFFFFu); },
          false, "announces blocks"},
         {"directory past the end", [&](FxBytes &b) { put32(b, b.size() - 4, 0xFFFFFFF0u); }, true,
