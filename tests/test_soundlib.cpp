@@ -108,7 +108,8 @@ TEST_F(SoundLib, GameOptionsInstallSoundAndMusicFailsApart)
     EXPECT_EQ(SampleRate, 22050);
     EXPECT_EQ(SixteenBit, 1);
     EXPECT_EQ(GetLastSampleInfoStructure() - GetFirstSampleInfoStructure(), 9);
-    EXPECT_NE(sample_id[9].SampleHandle, nullptr);
+    SNDSAMPLE *last = sample_id[9].SampleHandle;  // (the slots are packed)
+    EXPECT_NE(last, nullptr);
     EXPECT_FALSE(GetMusicInstalled() || GetMusicAble());
     EXPECT_TRUE(logged("Sync: Qvsnd: Init audio - SA   1\n"));
     EXPECT_TRUE(logged("Qvsnd: Sound init - LoadSounds disabled\n"));
@@ -164,7 +165,8 @@ TEST_F(SoundLib, StartupTable)
         if (row.Slots > 0) {
             ASSERT_NE(end_sample_id, nullptr);
             EXPECT_EQ(end_sample_id - &sample_id[0] + 1, row.Slots);
-            EXPECT_NE(end_sample_id->SampleHandle, nullptr);
+            SNDSAMPLE *last = end_sample_id->SampleHandle;
+            EXPECT_NE(last, nullptr);
         }
         if (!(row.InitFlags & AudInit_SoundWanted)) {
             EXPECT_FALSE(logged("Sound init - start init"));
