@@ -1,6 +1,6 @@
-// The sound library: loading a bank of about 1 MB (the sample installation's
-// 160 tones of 0.1 s at 22050 Hz, 16-bit), and an entry point of the sound
-// interface with the call log off against its body.
+// The sound library: loading a bank of about 1 MB (240 tones of 0.1 s at
+// 22050 Hz, 16-bit), and an entry point of the sound interface with the call
+// log off against its body.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,7 +16,12 @@ namespace {
 void BM_LoadSoundsOneMegabyte(benchmark::State &state)
 {
     const std::string dir = "/tmp/bench_soundlib." + std::to_string(getpid());
-    if (fx_write_file(dir, "sound.dat", fx_sample_sound_dat()) != 1) {
+    std::vector<FxBytes> tones;
+    for (int i = 0; i < 240; i++)
+        tones.push_back(fx_wave_tone(22050, 1, 16, 200 + 10 * i, 0.1, 0.5));
+    std::vector<std::vector<FxBank>> columns(9);
+    columns[2].push_back(fx_sample_bank(tones));
+    if (fx_write_file(dir, "sound.dat", fx_sound_dat(columns)) != 1) {
         state.SkipWithError("cannot write sound.dat");
         return;
     }
