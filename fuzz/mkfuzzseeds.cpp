@@ -842,6 +842,45 @@ int main(int argc, char **argv)
                          "DMA_8_bit 1\nDMA_16_bit 5\n"));
     ok &= put(aini, "no-device.ini", text_bytes("DRIVER opl3.mdi\nIRQ 7\n"));
     ok &= put(aini, "long.ini", text_bytes("DRIVER " + std::string(150, 'x') + "\r\nDEVICE   d  \r\n"));
+    // Bank files: sound and music banks, plain and packed, and damaged ones.
+    const std::filesystem::path bnk = root / "fuzz_sound_bank";
+    {
+        std::vector<FxBytes> samples;
+        for (int i = 0; i < 4; i++)
+            samples.push_back(fx_wave_tone(11025, 1, 8, 300 + 100 * i, 0.01, 0.5));
+        FxBank plain = fx_sample_bank(samples);
+        FxBank packed;
+        packed.Data = rnc_test::rnc_pack(plain.Data);
+        packed.Table = rnc_test::rnc_pack(plain.Table);
+        packed.DataRoom = (u32)plain.Data.size();
+        packed.TableRoom = (u32)plain.Table.size();
+        std::vector<std::vector<FxBank>> columns(9);
+        columns[2] = {plain, packed};
+        columns[6] = {plain};
+        const Bytes sound = fx_sound_dat(columns);
+        ok &= put(bnk, "sound.dat", sound);
+        std::vector<std::vector<FxBank>> music(4);
+        music[2] = {fx_song_bank({FxBytes(40, 1), FxBytes(60, 2)})};
+        music[0] = {fx_song_bank({FxBytes(20, 3)})};
+        ok &= put(bnk, "music.dat", fx_music_dat(music));
+        const size_t trailer = sound.size() - 76;
+        const uint32_t directory = fx_get_u32(&sound[sound.size() - 4]);
+        ok &= put(bnk, "short.dat", Bytes(sound.begin(), sound.begin() + 74));
+        ok &= put(bnk, "directory-past-end.dat", patch32(sound, sound.size() - 4, 0xFFFFFFF0u));
+        ok &= put(bnk, "sizes-ffffffff.dat", patch32(patch32(sound, trailer + 16, 0xFFFFFFFFu), trailer + 20, 0xFFFFFFFFu));
+        Bytes huge = sound;
+        huge[directory + 4] = 0xFF;
+        huge[directory + 5] = 0xFF;
+        ok &= put(bnk, "huge-bank-count.dat", huge);
+        ok &= put(bnk, "entry-past-block.dat",
+                  patch32(sound, fx_get_u32(&sound[directory + 18 + 32]) + 32 * 2 + 26, 0x10000u));
+        FxBank big;
+        big.Data = rnc_test::rnc_pack(FxBytes(3000, 9));
+        big.Table = plain.Table;
+        std::vector<std::vector<FxBank>> bigcol(9);
+        bigcol[2] = {big};
+        ok &= put(bnk, "rnc-above-buffer.dat", fx_sound_dat(bigcol));
+    }
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

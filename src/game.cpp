@@ -460,13 +460,13 @@ void init_korvath()
     opts.SoundDriverPath = "sound";
     opts.SoundDataPath = "sound";
     opts.SoundType = 1622;
-    opts.AbleFlags = 3;
-    opts.MaxSamples = 10;
-    opts.StereoOption = 1;
-    opts.AutoScan = 1;
+    opts.InitFlags = AudInit_MusicWanted | AudInit_SoundWanted;
+    opts.MaxNumberOfSamples = 10;
+    opts.StereoSound = 1;
+    opts.AutoScanForSoundHardware = 1;
     opts.DisableLoadSounds = 1;
-    opts.UseCurrentSoundFont = 1;
-    opts.MusicSource = 2;
+    opts.UseCurrentAwe32Soundfont = 1;
+    opts.InitRedbookAudio = 2;
     InitAudio(&opts);
     if (!GetCDAble())
         StopMusicIfActive();

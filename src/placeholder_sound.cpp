@@ -4,12 +4,7 @@
 
 u16 startscr_samplevol = 322, startscr_midivol = 322, startscr_cdvolume = 228;
 
-void InitAudio(AudioInitOptions *opts) { (void)opts; }
-void FreeAudio() {}
 TqBool GetCDAble() { return false; }
-TqBool GetSoundInstalled() { return false; }
-TqBool GetSoundAble() { return false; }
-TqBool GetSoundActive() { return false; }
 void StopCD() {}
 void StopMusicIfActive() {}
 void PlayCDTrack(int track) { (void)track; }
@@ -19,8 +14,6 @@ void setup_heaps(int mode, const char *lang)
     (void)mode;
     (void)lang;
 }
-void LoadSounds(u8 bank) { (void)bank; }
-void LoadMusic(u8 bank) { (void)bank; }
 void smack_malloc_setup() {}
 void process_sound_heap() {}
 
@@ -77,7 +70,6 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 void update_danger_music(u8 mode) { (void)mode; }
 
 // --- Needed by level start.
-void StopAllSamples(void) {}
 void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }
 // --- Needed by the mission flow: nothing plays.
 void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }

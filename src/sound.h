@@ -2,41 +2,18 @@
 #pragma once
 #include "lqtypes.h"
 
-// Start options of the sound library.
-struct AudioInitOptions {
-    const char *IniPath;
-    const char *SoundDriverPath;
-    const char *SoundDataPath;
-    u16 SoundType;
-    u16 AbleFlags;
-    s16 SelectedWaveDriver;
-    s16 SelectedMidiDriver;
-    s16 MaxSamples;
-    u8 StereoOption;
-    u8 AutoScan;
-    u8 DisableDangerMusic;
-    u8 DisableLoadSounds;
-    u8 DisableLoadMusic;
-    u8 UseCurrentSoundFont;
-    u8 InitStreamedSound;
-    u8 MusicSource;
-};
+// The sound library's start options (AudioInitOptions), start-up and
+// shut-down, its state getters, bank loading and StopAllSamples.
+#include "qvaudio.h"
 
 extern u16 startscr_samplevol, startscr_midivol, startscr_cdvolume;
 
-void InitAudio(AudioInitOptions *opts);
-void FreeAudio();
 TqBool GetCDAble();
-TqBool GetSoundInstalled();
-TqBool GetSoundAble();
-TqBool GetSoundActive();
 void StopCD();
 void StopMusicIfActive();
 void PlayCDTrack(int track);
 void fill_ail_sample_ids();
 void setup_heaps(int mode, const char *lang);
-void LoadSounds(u8 bank);
-void LoadMusic(u8 bank);
 void smack_malloc_setup();
 void process_sound_heap();
 
@@ -61,7 +38,6 @@ void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch,
 void update_danger_music(u8 mode);
 
 // --- Needed by level start.
-void StopAllSamples(void);
 void StartMusic(s32 song, u8 volume);
 // --- Needed by the mission flow.
 // Ramps the song's volume over ms milliseconds.

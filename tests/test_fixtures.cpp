@@ -226,8 +226,9 @@ TEST_F(SampleInstallation, WritesEveryFileAndAgainTheSame)
         found++;
     }
     EXPECT_EQ(found, files_.size());
-    // The projector backgrounds of details 0 and 1 take 0.9 MB of it.
-    EXPECT_LT(total, 7u * 1024 * 1024);
+    // The projector backgrounds of details 0 and 1 take 0.9 MB of it, the
+    // sound bank's 320 tones 1.1 MB.
+    EXPECT_LT(total, 8u * 1024 * 1024);
 }
 
 TEST_F(SampleInstallation, PalettesAreSixBitAndHoldTheNamedColours)

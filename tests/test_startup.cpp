@@ -48,14 +48,15 @@ std::string make_installation(const char *tag)
     return dir;
 }
 
-GameRun run_game(const std::string &dir, std::vector<std::string> args, int stop_after_ms)
+GameRun run_game(const std::string &dir, std::vector<std::string> args, int stop_after_ms,
+                 std::vector<std::string> more_env = {})
 {
     GameRun run;
     auto start = std::chrono::steady_clock::now();
-    run.res = run_program(built_program("korvath"), args, dir,
-        {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
-         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-        stop_after_ms, 30000);
+    std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run.res = run_program(built_program("korvath"), args, dir, env, stop_after_ms, 30000);
     run.ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start).count();
     run.log = read_text_file(dir + "/error.log");
@@ -108,6 +109,26 @@ TEST(Startup, SingleMissionRunsEndByThemselves)
              "Sync: Application: nimbrel ver 0.3.8.4358 closing"});
         EXPECT_EQ(run.log.find("Error: "), std::string::npos) << mission << run.log;
     }
+}
+
+// The sound library starts with the game on the null backend: sound is
+// installed, music switches itself off with its lines, and the call log runs
+// from the interface's start to its shut-down.
+TEST(Startup, SoundLibraryStartsAndStopsWithTheGame)
+{
+    std::string dir = make_installation("sound_start");
+    GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1"}, 0, {"DEBUG_QV_AUDIO=1", "AIL_DEBUG=" + dir + "/ail.log"});
+    EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
+    expect_in_order(run.log, {"Qvsnd: Init audio - initial SA   1\n", "Qvsnd: Sound init - init completed\n",
+                              "Qvsnd: Music init - failed - generic OPL3 driver installation unsuccessful\n",
+                              "Qvsnd: Init audio - SA   1\n", "Qvsnd: Init audio - sound driver = sb16.dig\n"});
+    std::string ail = read_text_file(dir + "/ail.log");
+    const std::string rule(79, '-');
+    EXPECT_EQ(ail.rfind(rule + "\nMiles Sound System API reimplementation call log\n", 0), 0u) << ail;
+    EXPECT_NE(ail.find(rule + "\n\nResult = 1\n"), std::string::npos) << ail;
+    const std::string end = "AIL_shutdown()\nFinished\n";
+    ASSERT_GE(ail.size(), end.size());
+    EXPECT_EQ(ail.substr(ail.size() - end.size()), end) << ail;
 }
 
 // "-r" records the mission into the next numbered file of the save

@@ -9,6 +9,8 @@
 struct AilDriver;
 struct DigDriver;
 struct SNDSAMPLE;
+struct MdiDriver;
+struct SNDSEQUENCE;
 
 // Timer callbacks receive the timer's pointer-sized user value.
 typedef void (*AILTIMERCB)(void *user);
@@ -228,7 +230,8 @@ struct SNDSAMPLE {
     s32 queued;
 };
 
-// Entry points (the call log comes with the sound library's start-up).
+// Entry points; each may write its call and result into the call log
+// (aildebug.h).
 s32 AIL_startup(void);
 void AIL_shutdown(void);
 s32 AIL_set_preference(u32 number, s32 value);
@@ -291,3 +294,31 @@ s32 AIL_sample_buffer_ready(SNDSAMPLE *sample);
 void AIL_load_sample_buffer(SNDSAMPLE *sample, u32 buffer, const void *data, u32 length);
 // The image stays in memory while the handle plays; length is its size.
 s32 AIL_set_sample_file(SNDSAMPLE *sample, const void *image, s32 block, u32 length);
+
+MdiDriver *AIL_open_XMIDI_driver(u32 flags);
+void AIL_close_XMIDI_driver(MdiDriver *driver);
+MdiDriver *AIL_install_MDI_driver_file(const char *name, AilIoEnvironment *environment);
+s32 AIL_install_MDI_INI(MdiDriver **driver);
+void AIL_uninstall_MDI_driver(MdiDriver *driver);
+void AIL_set_XMIDI_master_volume(MdiDriver *driver, s32 volume);
+s32 AIL_MDI_driver_type(MdiDriver *driver);
+void AIL_set_GTL_filename_prefix(const char *prefix);
+SNDSEQUENCE *AIL_allocate_sequence_handle(MdiDriver *driver);
+void AIL_release_sequence_handle(SNDSEQUENCE *sequence);
+u32 AIL_init_sequence(SNDSEQUENCE *sequence, const void *data, s32 number);
+void AIL_start_sequence(SNDSEQUENCE *sequence);
+void AIL_stop_sequence(SNDSEQUENCE *sequence);
+void AIL_resume_sequence(SNDSEQUENCE *sequence);
+void AIL_end_sequence(SNDSEQUENCE *sequence);
+u32 AIL_sequence_status(SNDSEQUENCE *sequence);
+
+// A whole file into destination: null allocates size + 196 bytes through the
+// allocator hook; AIL_FILE_READ_WITH_SIZE does too and puts the size in the
+// first 4 bytes, the data after them. Null on failure (AIL_file_error).
+#define AIL_FILE_READ_WITH_SIZE ((void *)(intptr_t)-1)
+void *AIL_file_read(const char *name, void *destination);
+void *AIL_API_file_read(const char *name, void *destination);
+// The outcome of the last file read: 0, 2 out of memory, 3 cannot open, 5 cannot read.
+s32 AIL_file_error(void);
+void *AIL_create_wave_synthesizer(DigDriver *digital, MdiDriver *xmidi, void *library, s32 voices);
+void AIL_destroy_wave_synthesizer(void *synthesizer);

@@ -1,6 +1,8 @@
 // OpenAL output: device, buffer pool, sources and the queueing of sample PCM.
 #include "drv_oal.h"
 
+#include "aildebug.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -221,6 +223,7 @@ s32 OPENAL_create_buffers(s32 handles)
         return 0;
     sound_free_buffer_count += n;
     sound_total_buffer_count += n;
+    ail_log_text("%s: Created %zu sound buffers\n", __func__, (size_t)n);
     return 1;
 }
 
@@ -228,8 +231,10 @@ s32 OPENAL_free_buffers(s32 handles)
 {
     s32 n = handles * SOUND_BUFFERS_PER_HANDLE;
     LQASSERT(n >= 0 && n <= sound_total_buffer_count, DRV_OAL_SOURCE);
-    if (sound_free_buffer_count < n)
+    if (sound_free_buffer_count < n) {
+        ail_log_text("%s: From %d buffers, %d escaped deletion\n", __func__, (int)n, (int)(n - sound_free_buffer_count));
         n = sound_free_buffer_count;
+    }
     sound_free_buffer_count -= n;
     sound_total_buffer_count -= n;
     openal_api.alDeleteBuffers(n, &sound_free_buffers[sound_free_buffer_count]);

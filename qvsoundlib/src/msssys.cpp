@@ -12,6 +12,7 @@
 
 #include "drv_oal.h"
 #include "lqmemory.h"
+#include "qvaudio.h"
 
 s32 AIL_preference[AIL_PREFERENCES_COUNT];
 char AIL_error[AIL_ERROR_TEXT_LEN];
@@ -163,7 +164,10 @@ s32 AIL2OAL_API_startup(void)
         timer_cb_periods[i] = 0;
         timer_trigger[i] = 0;
     }
-    return OPENAL_startup();
+    s32 opened = OPENAL_startup();
+    // The timers are served from the event pump whatever OpenAL gave.
+    sound_fake_timer_initialize();
+    return opened;
 }
 
 void AIL2OAL_API_shutdown(void)
