@@ -582,8 +582,9 @@ static void place_road_car(Thing *p_vehicle)
     s32 f;
     VNAV_find_start_dropoff_point(&d_node, &l, &f, x, z);
     if (d_node == VNAV_NO_NODE) {
-        LqErrorLog("KRVN: %s: No road link near %s %d at (%d,%d); parked where it stands\n", "VNAV_unkn_func_207",
-            vehicle_type_name(p_vehicle->SubType), (int)p_vehicle->SelfIndex, (int)x, (int)z);
+        if (next_traffic_node > 1)
+            LqErrorLog("KRVN: %s: No road link near %s %d at (%d,%d); parked where it stands\n", "VNAV_unkn_func_207",
+                vehicle_type_name(p_vehicle->SubType), (int)p_vehicle->SelfIndex, (int)x, (int)z);
         p_vehicle->State = VehSt_PARKED_PARAL;
         p_vehicle->Flag |= VehF_OFF_TRAFFIC;
         u.TNode = 0;
