@@ -11,6 +11,7 @@
 #include "lvfiles_map.h"
 #include "lvobjctv.h"
 #include "pathfind.h"
+#include "vehtraffic.h"
 #include "people.h"
 #include "trstate.h"
 #include "vehicle.h"
@@ -271,6 +272,13 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     ASSERT_GT(gun, 0);
     EXPECT_EQ(things[gun].Type, TT_VEH_TURRET);
     EXPECT_EQ(things[gun].Y, 10240);
+    // Every road car starts parked on its lane; the car is sent east past
+    // the standing one, which blocks it.
+    EXPECT_EQ(car->State, VehSt_PARKED_PARAL);
+    EXPECT_EQ(standing->State, VehSt_PARKED_PARAL);
+    EXPECT_LT(car->U.UVehicle.TNode, 0);
+    EXPECT_TRUE(start_goto_vehicle(car, FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z) == 0);
+    EXPECT_EQ(car->State, VehSt_PULLING_OUT);
     const s32 standing_x = standing->X, car_z = car->Z;
     s32 moved_turn = -1;
     for (int turn = 0; turn < 300; turn++) {
