@@ -301,6 +301,51 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
         EXPECT_EQ(log.find(std::string("KRVN: ") + fn), std::string::npos) << fn;
 }
 
+// A car sent to the westbound lane behind it: east to the junction, across
+// to the westbound lane by the give-way link, to a drop-off point beyond the
+// junction; it pulls in there, and no node
+// stays locked without its holder close by.
+TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
+{
+    load_sample();
+    VNAV_init_new_traffic_system();
+    Thing *car = nullptr;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 21)
+            car = &things[i];
+    ASSERT_NE(car, nullptr);
+    const s32 goal_x = 12000, goal_z = FX_MAP_ROAD_WEST_Z;
+    EXPECT_TRUE(start_goto_vehicle(car, goal_x, goal_z) == 0);   // pulls out first
+    int turns = 0, max_locks = 0;
+    TqBool crossed = false;
+    for (; turns < 1200 && !(car->State == VehSt_PARKED_PARAL && (car->Flag & VehF_OFF_TRAFFIC)); turns++) {
+        process_things();
+        gameturn++;
+        const TrafficNode &prev = game_traffic_nodes[-std::min<s32>(car->U.UVehicle.PrevTNode, 0)];
+        if (prev.X == FX_MAP_ROAD_CROSS_X && prev.Z == FX_MAP_ROAD_WEST_Z)
+            crossed = true;
+        int locks = 0;
+        for (u32 n = 1; n < next_traffic_node; n++) {
+            const TrafficNode &tn = game_traffic_nodes[n];
+            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED))
+                continue;
+            locks++;
+            ASSERT_EQ(tn.LockThing, car->SelfIndex) << "turn " << turns;
+            const s32 dx = tn.X - (car->X >> 8), dz = tn.Z - (car->Z >> 8);
+            EXPECT_LT(dx * dx + dz * dz, 2000 * 2000) << "node " << n << " turn " << turns;
+        }
+        max_locks = std::max(max_locks, locks);
+    }
+    EXPECT_TRUE(crossed);
+    EXPECT_EQ(car->State, VehSt_PARKED_PARAL) << turns;
+    EXPECT_GT(max_locks, 0) << "the junctions were locked on the way";
+    const s32 dx = (car->X >> 8) - goal_x, dz = (car->Z >> 8) - goal_z;
+    EXPECT_LT(dx * dx + dz * dz, 600 * 600) << (car->X >> 8) << "," << (car->Z >> 8);
+    for (u32 n = 1; n < next_traffic_node; n++)
+        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
+    EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
+}
+
 } // namespace
 
 namespace {
