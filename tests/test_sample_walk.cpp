@@ -2,6 +2,7 @@
 // scripted walkers go round the buildings in their ways and arrive.
 #include "thing_world_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine_records.h"
@@ -12,6 +13,7 @@
 #include "lvobjctv.h"
 #include "pathfind.h"
 #include "vehtraffic.h"
+#include "matrix.h"
 #include "people.h"
 #include "trstate.h"
 #include "vehicle.h"
@@ -344,6 +346,51 @@ TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
     for (u32 n = 1; n < next_traffic_node; n++)
         EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
     EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
+}
+
+// A flyer entering the map to wander: it climbs to its cruising height,
+// flies across, leaves over an edge and comes back in at another.
+TEST_F(SampleWalk, WanderingFlyerCruisesAndReentersTheMap)
+{
+    load_sample();
+    const s16 f = get_new_thing();
+    ASSERT_GT(f, 0);
+    Thing *p = &things[f];
+    p->Type = TT_VEHICLE;
+    p->SubType = SubTT_VEH_FLYING;
+    p->SelfIndex = f;
+    p->State = VehSt_FLY_WANDER_START;
+    p->X = (3 * 256 + 128) << 8;
+    p->Z = (40 * 256) << 8;
+    p->Radius = 150;
+    p->Health = 1000;
+    p->U.UVehicle.MatrixIndex = next_local_mat++;
+    rotate_obj(0, 0, 0, &local_mats[p->U.UVehicle.MatrixIndex]);
+    p->MapwhoPrev = p->MapwhoNext = 0;
+    add_node_thing(f);
+    ASSERT_EQ(start_goto_vehicle(p, 120 * 256, 90 * 256), true);
+    p->State = VehSt_FLY_WANDER_START;
+    int cruising = 0, jumps = 0, far_off = 0;
+    s32 last_x = p->X >> 8, last_z = p->Z >> 8;
+    for (int turn = 0; turn < 1500; turn++) {
+        process_things();
+        gameturn++;
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        if (std::abs(x - last_x) + std::abs(z - last_z) > 4000)
+            jumps++;
+        last_x = x, last_z = z;
+        if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE) {
+            cruising++;
+            if (std::abs(p->Y * 8 - flying_alt(p)) > 24576)
+                far_off++;
+        }
+    }
+    EXPECT_GT(cruising, 500);
+    // Over the hill the cruising height jumps with the ground; it is
+    // followed at an eighth or a sixteenth a turn.
+    EXPECT_LT(far_off, cruising / 2) << far_off << " of " << cruising;
+    EXPECT_GE(jumps, 1) << "left over an edge and came back in";
+    EXPECT_EQ(log_text().find("KRVN: process_veh_ground"), std::string::npos) << log_text();
 }
 
 } // namespace
