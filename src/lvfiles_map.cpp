@@ -20,6 +20,7 @@
 #include "thing.h"
 #include "trstate.h"
 #include "vehicle.h"
+#include "vehtraffic.h"
 #include "weapon.h"
 
 MapBnb map_bnb;
@@ -313,6 +314,8 @@ s32 load_map_mad(u16 map)
         return -1;
     fix_map_outranged_properties();
     update_map_thing_and_traffic_refs();
+    traffic_check_refs(fname);
+    vnav_size_tables();
     unkn_lights_processing();
     triangulation_select(1);
     return 1;

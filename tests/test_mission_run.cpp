@@ -80,6 +80,12 @@ void record_turn(s64)
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
         started = true;
         credits_at_start = ingame.Credits;
+        // The sample car has no driver: send it east along its lane.
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 20)
+                start_goto_vehicle(&things[i], FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z);
+            return true;
+        });
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);

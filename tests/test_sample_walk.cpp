@@ -2,6 +2,7 @@
 // scripted walkers go round the buildings in their ways and arrive.
 #include "thing_world_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine_records.h"
@@ -11,6 +12,8 @@
 #include "lvfiles_map.h"
 #include "lvobjctv.h"
 #include "pathfind.h"
+#include "vehtraffic.h"
+#include "matrix.h"
 #include "people.h"
 #include "trstate.h"
 #include "vehicle.h"
@@ -271,6 +274,13 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     ASSERT_GT(gun, 0);
     EXPECT_EQ(things[gun].Type, TT_VEH_TURRET);
     EXPECT_EQ(things[gun].Y, 10240);
+    // Every road car starts parked on its lane; the car is sent east past
+    // the standing one, which blocks it.
+    EXPECT_EQ(car->State, VehSt_PARKED_PARAL);
+    EXPECT_EQ(standing->State, VehSt_PARKED_PARAL);
+    EXPECT_LT(car->U.UVehicle.TNode, 0);
+    EXPECT_TRUE(start_goto_vehicle(car, FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z) == 0);
+    EXPECT_EQ(car->State, VehSt_PULLING_OUT);
     const s32 standing_x = standing->X, car_z = car->Z;
     s32 moved_turn = -1;
     for (int turn = 0; turn < 300; turn++) {
@@ -291,6 +301,96 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     const std::string log = log_text();
     for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "vehicle_check_collide"})
         EXPECT_EQ(log.find(std::string("KRVN: ") + fn), std::string::npos) << fn;
+}
+
+// A car sent to the westbound lane behind it: east to the junction, across
+// to the westbound lane by the give-way link, to a drop-off point beyond the
+// junction; it pulls in there, and no node
+// stays locked without its holder close by.
+TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
+{
+    load_sample();
+    VNAV_init_new_traffic_system();
+    Thing *car = nullptr;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 21)
+            car = &things[i];
+    ASSERT_NE(car, nullptr);
+    const s32 goal_x = 12000, goal_z = FX_MAP_ROAD_WEST_Z;
+    EXPECT_TRUE(start_goto_vehicle(car, goal_x, goal_z) == 0);   // pulls out first
+    int turns = 0, max_locks = 0;
+    TqBool crossed = false;
+    for (; turns < 1200 && !(car->State == VehSt_PARKED_PARAL && (car->Flag & VehF_OFF_TRAFFIC)); turns++) {
+        process_things();
+        gameturn++;
+        const TrafficNode &prev = game_traffic_nodes[-std::min<s32>(car->U.UVehicle.PrevTNode, 0)];
+        if (prev.X == FX_MAP_ROAD_CROSS_X && prev.Z == FX_MAP_ROAD_WEST_Z)
+            crossed = true;
+        int locks = 0;
+        for (u32 n = 1; n < next_traffic_node; n++) {
+            const TrafficNode &tn = game_traffic_nodes[n];
+            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED))
+                continue;
+            locks++;
+            ASSERT_EQ(tn.LockThing, car->SelfIndex) << "turn " << turns;
+            const s32 dx = tn.X - (car->X >> 8), dz = tn.Z - (car->Z >> 8);
+            EXPECT_LT(dx * dx + dz * dz, 2000 * 2000) << "node " << n << " turn " << turns;
+        }
+        max_locks = std::max(max_locks, locks);
+    }
+    EXPECT_TRUE(crossed);
+    EXPECT_EQ(car->State, VehSt_PARKED_PARAL) << turns;
+    EXPECT_GT(max_locks, 0) << "the junctions were locked on the way";
+    const s32 dx = (car->X >> 8) - goal_x, dz = (car->Z >> 8) - goal_z;
+    EXPECT_LT(dx * dx + dz * dz, 600 * 600) << (car->X >> 8) << "," << (car->Z >> 8);
+    for (u32 n = 1; n < next_traffic_node; n++)
+        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
+    EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
+}
+
+// A flyer entering the map to wander: it climbs to its cruising height,
+// flies across, leaves over an edge and comes back in at another.
+TEST_F(SampleWalk, WanderingFlyerCruisesAndReentersTheMap)
+{
+    load_sample();
+    const s16 f = get_new_thing();
+    ASSERT_GT(f, 0);
+    Thing *p = &things[f];
+    p->Type = TT_VEHICLE;
+    p->SubType = SubTT_VEH_FLYING;
+    p->SelfIndex = f;
+    p->State = VehSt_FLY_WANDER_START;
+    p->X = (3 * 256 + 128) << 8;
+    p->Z = (40 * 256) << 8;
+    p->Radius = 150;
+    p->Health = 1000;
+    p->U.UVehicle.MatrixIndex = next_local_mat++;
+    rotate_obj(0, 0, 0, &local_mats[p->U.UVehicle.MatrixIndex]);
+    p->MapwhoPrev = p->MapwhoNext = 0;
+    add_node_thing(f);
+    ASSERT_EQ(start_goto_vehicle(p, 120 * 256, 90 * 256), true);
+    p->State = VehSt_FLY_WANDER_START;
+    int cruising = 0, jumps = 0, far_off = 0;
+    s32 last_x = p->X >> 8, last_z = p->Z >> 8;
+    for (int turn = 0; turn < 1500; turn++) {
+        process_things();
+        gameturn++;
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        if (std::abs(x - last_x) + std::abs(z - last_z) > 4000)
+            jumps++;
+        last_x = x, last_z = z;
+        if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE) {
+            cruising++;
+            if (std::abs(p->Y * 8 - flying_alt(p)) > 24576)
+                far_off++;
+        }
+    }
+    EXPECT_GT(cruising, 500);
+    // Over the hill the cruising height jumps with the ground; it is
+    // followed at an eighth or a sixteenth a turn.
+    EXPECT_LT(far_off, cruising / 2) << far_off << " of " << cruising;
+    EXPECT_GE(jumps, 1) << "left over an edge and came back in";
+    EXPECT_EQ(log_text().find("KRVN: process_veh_ground"), std::string::npos) << log_text();
 }
 
 } // namespace

@@ -1,0 +1,506 @@
+// Road cars and flyers: the per-turn handler with its speed easing and
+// ground fitting, the flyer states (parked bob, take-off, flight, hover,
+// wander across the map, landing), flight layers, go-to orders by route
+// method and the passing sound.
+#include "vehtraffic.h"
+
+#include "engincam.h"
+#include "game.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+#include "map.h"
+#include "pathfind.h"
+#include "people.h"
+#include "sound.h"
+#include "thing.h"
+
+s16 last_swoosh_thing;
+u32 last_swoosh_turn;
+
+const s8 quiver[60] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    -1, 0, 1, 0, -1, -3, -1, 0, 1, 3,
+    4, 3, 1, 0, -2, -5, -7, -8, -7, -5, -2, 0,
+    2, 5, 8, 10, 12, 13, 13, 13, 12, 10, 8, 5, 2,
+    -2, -5, -8, -10, -12, -13, -13, -13, -12, -10, -8, -5, -2,
+    99,
+};
+
+namespace {
+
+enum : s32 {
+    QUIVER_END = 99,
+    QUIVER_CYCLE = 26,
+    CRUISE_BASE = 204800,
+    CRUISE_LAYER = 106496,
+    PARK_HOVER = 3000,
+    LIFTOFF_HEIGHT = 102399,
+    LIFTOFF_STEP = 2048,
+    WANDER_TRIES = 32,
+    SMP_SWOOSH = 17,
+    SWOOSH_TURNS = 150,
+};
+
+s32 quiver_step(Thing *p_vehicle)
+{
+    u16 &qi = p_vehicle->U.UVehicle.QuiverIndex;
+    if (qi >= 60)
+        qi = 33;
+    s32 v = quiver[qi];
+    qi++;
+    if (qi >= 60 || quiver[qi] == QUIVER_END)
+        qi = (u16)(qi - QUIVER_CYCLE);
+    return v;
+}
+
+void steer_to_dest(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    s32 a = arctan(u.DestX - (p_vehicle->X >> 8), u.DestZ - (p_vehicle->Z >> 8));
+    s32 diff = a - u.Heading;
+    if (diff > 1024)
+        diff -= 2047;
+    if (diff < -1024)
+        diff += 2047;
+    if (diff > -15 && diff < 15) {
+        u.TurnRate = 0;
+        u.Heading = (s16)a;
+    } else {
+        u.TurnRate = (s16)(diff > 0 ? diff + 10 : diff - 10);
+    }
+}
+
+void dest_first_waypoint(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    s32 pi = u.PathIndex;
+    if (pi <= 0 || pi >= MY_PATHS_COUNT)
+        return;
+    u32 slot = p_vehicle->PathOffset & 3;
+    u.DestX = my_paths[pi].X[slot];
+    u.DestZ = my_paths[pi].Z[slot];
+}
+
+void moved(Thing *p_vehicle)
+{
+    move_vehicle(p_vehicle);
+    set_passengers_location(p_vehicle);
+}
+
+void flown(Thing *p_vehicle)
+{
+    move_flying_vehicle(p_vehicle);
+    set_passengers_location(p_vehicle);
+}
+
+template <typename Fn>
+void in_flight_unit(Thing *p_vehicle, Fn handler)
+{
+    p_vehicle->Y *= 8;
+    handler(p_vehicle);
+    flown(p_vehicle);
+    p_vehicle->Y >>= 3;
+}
+
+void drive_state17(Thing *p_vehicle)
+{
+    if (p_vehicle->U.UVehicle.TNode != 0)
+        process_next_tnode(p_vehicle);
+    moved(p_vehicle);
+}
+
+} // namespace
+
+// Flight heights --------------------------------------------------------------------
+
+s32 flying_alt(Thing *p_vehicle)
+{
+    s32 h = CRUISE_BASE;
+    s32 tx = p_vehicle->X >> 16, tz = p_vehicle->Z >> 16;
+    if (!map_tile_in_range(tx, tz))
+        return h;
+    const MapElement *p_mapel = map_element(tx, tz);
+    if ((p_mapel->ColumnHead & 0xFFF) == 0 && !(p_mapel->Flags2 & 0x08))
+        h += p_mapel->Alt * 2048;
+    for (s32 i = tx - 2; i <= tx + 2; i++)
+        for (s32 j = tz - 2; j <= tz + 2; j++) {
+            if (i < 1 || i > 127 || j < 1 || j > 127)
+                continue;
+            for_each_thing_on_mapwho(map_element(i, j)->MapwhoHead, THINGS_LIMIT + STHINGS_LIMIT, [&](s16 k) {
+                if (k > 0 && things[k].Type == TT_VEHICLE && things[k].SubType == SubTT_VEH_FLYING
+                    && things[k].SelfIndex < p_vehicle->SelfIndex)
+                    h += CRUISE_LAYER;
+                return true;
+            });
+        }
+    return h;
+}
+
+// Flyer states ----------------------------------------------------------------------
+
+void process_parked_flyer(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    if (u.QuiverIndex == 0) {
+        p_vehicle->Y = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + PARK_HOVER;
+        u.QuiverIndex = 1;
+    } else {
+        p_vehicle->Y += quiver_step(p_vehicle) * 16;
+    }
+}
+
+void process_hovering_vehicle(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    u.ReqdSpeed = 0;
+    u.TurnRate = 0;
+    s32 fa = flying_alt(p_vehicle);
+    s32 diff = p_vehicle->Y - fa;
+    if (diff >= 24576 || diff <= -24576)
+        p_vehicle->Y += (fa - p_vehicle->Y) >> 3;
+    else
+        p_vehicle->Y += quiver_step(p_vehicle) * 128;
+}
+
+void process_my_takeoff(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    s32 fa = flying_alt(p_vehicle);
+    if (p_vehicle->Y > (fa >> 1))
+        steer_to_dest(p_vehicle);
+    s32 c = (fa - p_vehicle->Y) >> 3;
+    if (c < 1000)
+        c = 1000;
+    if (c > 10000)
+        c = 10000;
+    if (u.ClimbRate < c)
+        u.ClimbRate = (s16)(u.ClimbRate + 1000);
+    if (u.ClimbRate > c)
+        u.ClimbRate = (s16)(u.ClimbRate - 1000);
+    p_vehicle->Y += u.ClimbRate;
+    if (fa - p_vehicle->Y < 4000) {
+        p_vehicle->State = p_vehicle->State == VehSt_FLY_WANDER_START ? VehSt_FLY_WANDER_ROUTE : VehSt_FLY_ROUTE;
+        u.TurnRate = 0;
+        return;
+    }
+    u.ReqdSpeed = (p_vehicle->Y > fa - (fa >> 4) && u.TurnRate < 15) ? 1000 : 0;
+}
+
+s32 continue_flying_wander(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    for (s32 t = 0; t < WANDER_TRIES; t++) {
+        u16 r = LqRandomAnyShort();
+        s32 a = r & 127, b = (r >> 8) & 127;
+        s32 sx, sz, dx, dz;
+        if (r & 0x80) {
+            if (r & 0x8000) {
+                sx = 3, sz = a, dx = 125 * 256, dz = b * 256;
+            } else {
+                sx = 125, sz = a, dx = 3 * 256, dz = b * 256;
+            }
+        } else if (r & 0x8000) {
+            sx = a, sz = 3, dx = b * 256, dz = 125 * 256;
+        } else {
+            sx = a, sz = 125, dx = b * 256, dz = 3 * 256;
+        }
+        s32 ox = p_vehicle->X, oz = p_vehicle->Z;
+        p_vehicle->X = sx * 65536;
+        p_vehicle->Z = sz * 65536;
+        s32 res = lumivor_initialise_route(p_vehicle, dx, dz);
+        p_vehicle->X = ox;
+        p_vehicle->Z = oz;
+        if (res > 0) {
+            vehicle_hooks.unkn_path_func_001(p_vehicle, 1);
+            move_mapwho(p_vehicle, sx * 65536, p_vehicle->Y, sz * 65536);
+            dest_first_waypoint(p_vehicle);
+            p_vehicle->State = VehSt_FLY_WANDER_ROUTE;
+            u.ClimbRate = 0;
+            u.Heading = (s16)arctan(u.DestX - (p_vehicle->X >> 8), u.DestZ - (p_vehicle->Z >> 8));
+            return 1;
+        }
+    }
+    p_vehicle->State = VehSt_HOVER;
+    return 0;
+}
+
+void process_my_flying_vehicle(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    vehicle_hooks.unkn_path_func_001(p_vehicle, 1);
+    s32 fa = flying_alt(p_vehicle);
+    if (fa > p_vehicle->Y)
+        p_vehicle->Y += (fa - p_vehicle->Y) >> 2;
+    else
+        p_vehicle->Y += (fa - p_vehicle->Y) >> 4;
+    steer_to_dest(p_vehicle);
+    s32 dx = u.DestX - (p_vehicle->X >> 8), dz = u.DestZ - (p_vehicle->Z >> 8);
+    if (dx * dx + dz * dz < 0x40000) {
+        if (p_vehicle->State == VehSt_FLY_WANDER_EDGE) {
+            continue_flying_wander(p_vehicle);
+        } else if (do_next_navigate_index(p_vehicle) == 0) {
+            dest_first_waypoint(p_vehicle);
+        } else if (p_vehicle->State == VehSt_FLY_WANDER_ROUTE) {
+            s32 d[4] = {p_vehicle->X, 0x800000 - p_vehicle->X, p_vehicle->Z, 0x800000 - p_vehicle->Z};
+            int best = 0;
+            for (int i = 1; i < 4; i++)
+                if (d[i] < d[best])
+                    best = i;
+            if (best == 0)
+                u.DestX = 1;
+            else if (best == 1)
+                u.DestX = 0x7E00;
+            else if (best == 2)
+                u.DestZ = 1;
+            else
+                u.DestZ = 0x7E00;
+            p_vehicle->State = VehSt_FLY_WANDER_EDGE;
+        } else {
+            u.PathIndex = 0;
+            p_vehicle->State = VehSt_HOVER;
+            u.ClimbRate = 0;
+            u.ReqdSpeed = 0;
+            u.TurnRate = 0;
+            u.QuiverIndex = 0;
+        }
+    }
+    s32 tr = u.TurnRate * 4;
+    u.ReqdSpeed = (s16)(2000 - (tr < 0 ? -tr : tr));
+}
+
+void process_my_land_vehicle(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    u.ReqdSpeed = 0;
+    s32 t = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) * 8 + 24000;
+    s32 d = (t - p_vehicle->Y) >> 3;
+    if (d < -10000)
+        d = -10000;
+    if (d > -500)
+        d = -500;
+    if (u.ClimbRate < d)
+        u.ClimbRate = (s16)(u.ClimbRate + 1500);
+    if (u.ClimbRate > d)
+        u.ClimbRate = (s16)(u.ClimbRate - 1500);
+    p_vehicle->Y += u.ClimbRate;
+    u.TurnRate = (s16)(u.TurnRate - (u.TurnRate >> 3));
+    if (u.TurnRate > -8 && u.TurnRate < 8)
+        u.TurnRate = 0;
+    if (p_vehicle->Y < t) {
+        p_vehicle->State = VehSt_PARKED_PARAL;
+        u.QuiverIndex = 0;
+    }
+}
+
+s32 start_landing(Thing *p_vehicle)
+{
+    if (p_vehicle->State == VehSt_FLY_LANDING)
+        return 0;
+    if (!is_this_a_nice_place_for_a_picnic(p_vehicle->X, p_vehicle->Z))
+        return 0;
+    p_vehicle->U.UVehicle.PathIndex = 0;
+    p_vehicle->State = VehSt_FLY_LANDING;
+    p_vehicle->U.UVehicle.ClimbRate = 0;
+    return 1;
+}
+
+// Works in the eight-times height unit like the other go-to phases.
+void process_vehicle_goto_point_liftoff(Thing *p_vehicle)
+{
+    set_passengers_location(p_vehicle);
+    s32 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+    if (p_vehicle->Y > g * 8 + LIFTOFF_HEIGHT) {
+        p_vehicle->SubState = VehSSt_GOTO_FLY;
+    } else {
+        p_vehicle->Speed = 0;
+        p_vehicle->Y += LIFTOFF_STEP;
+    }
+}
+
+// The per-turn handler ------------------------------------------------------------
+
+void process_veh_ground(Thing *p_vehicle)
+{
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    s32 d = u.ReqdSpeed - p_vehicle->Speed;
+    if (d > 100)
+        p_vehicle->Speed += 100;
+    else if (d < -400)
+        p_vehicle->Speed -= 400;
+    else
+        p_vehicle->Speed = u.ReqdSpeed;
+    TqBool flyer = p_vehicle->SubType == SubTT_VEH_FLYING;
+    switch (p_vehicle->State) {
+    case VehSt_NONE_STATE:
+    case VehSt_PARKED_PARAL:
+    case VehSt_PARKED_PERPN:
+        if (flyer)
+            process_parked_flyer(p_vehicle);
+        break;
+    case VehSt_WANDER:
+    case VehSt_GOTO_LOC:
+    case VehSt_ROUTE_LAST_LINK:
+    case VehSt_DRIVE_LEVEL:
+        drive_state17(p_vehicle);
+        break;
+    case VehSt_GOTO_POINT_AIR:
+        // The go-to phases work in the eight-times height unit.
+        p_vehicle->Y *= 8;
+        if (p_vehicle->SubState == VehSSt_GOTO_LIFTOFF)
+            process_vehicle_goto_point_liftoff(p_vehicle);
+        else if (p_vehicle->SubState == VehSSt_GOTO_FLY)
+            process_vehicle_goto_point_fly(p_vehicle);
+        else if (p_vehicle->SubState == VehSSt_GOTO_LAND)
+            process_vehicle_goto_point_land(p_vehicle);
+        moved(p_vehicle);
+        p_vehicle->Y >>= 3;
+        break;
+    case VehSt_PULLING_IN:
+        process_stopping(p_vehicle);
+        moved(p_vehicle);
+        break;
+    case VehSt_PULLING_OUT:
+        process_unstopping(p_vehicle);
+        moved(p_vehicle);
+        break;
+    case VehSt_FLY_TAKEOFF:
+    case VehSt_FLY_WANDER_START:
+        in_flight_unit(p_vehicle, process_my_takeoff);
+        break;
+    case VehSt_FLY_ROUTE:
+    case VehSt_FLY_WANDER_ROUTE:
+    case VehSt_FLY_WANDER_EDGE:
+        in_flight_unit(p_vehicle, process_my_flying_vehicle);
+        break;
+    case VehSt_FLY_LANDING:
+        in_flight_unit(p_vehicle, process_my_land_vehicle);
+        break;
+    case VehSt_STOP_SOON:
+        p_vehicle->State = VehSt_WANDER;
+        drive_state17(p_vehicle);
+        if (p_vehicle->State == VehSt_WANDER)
+            p_vehicle->State = VehSt_STOP_SOON;
+        process_stop_as_soon_as_you_can(p_vehicle);
+        break;
+    case VehSt_UNPLACING:
+        process_unplacing(p_vehicle);
+        moved(p_vehicle);
+        break;
+    case VehSt_HOVER:
+        u.ReqdSpeed = 0;
+        u.TurnRate = 0;
+        in_flight_unit(p_vehicle, process_hovering_vehicle);
+        break;
+    case VehSt_CRASHING:
+        p_vehicle->Y *= 8;
+        if (process_my_crashing_vehicle(p_vehicle))
+            flown(p_vehicle);
+        p_vehicle->Y >>= 3;
+        break;
+    default:
+        LqErrorLog("KRVN: %s: Unexpected %s %d state %d\n", __func__, vehicle_type_name(p_vehicle->SubType),
+            (int)p_vehicle->SelfIndex, (int)p_vehicle->State);
+        break;
+    }
+    if (!flyer && !(p_vehicle->Flag & 0x2))
+        set_vehicle_alt(p_vehicle);
+}
+
+// Orders --------------------------------------------------------------------------
+
+static s32 clamp_coord(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+s32 ASM_start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z)
+{
+    if (p_vehicle->State == VehSt_CRASHING)
+        return 0;
+    if (x < 0)
+        x = 128;
+    else if (x >= 0x8000)
+        x = 0x7F80;
+    if (z < 0)
+        z = 128;
+    else if (z >= 0x8000)
+        z = 0x7F80;
+    TngUVehicle &u = p_vehicle->U.UVehicle;
+    switch (p_vehicle->SubType) {
+    case SubTT_VEH_GROUND: {
+        x = clamp_coord(x, 0x200, 0x7E00);
+        z = clamp_coord(z, 0x200, 0x7E00);
+        if (u.TNode >= 0)
+            return 0;
+        s32 (*unpark)(Thing *, s32, s32) = nullptr;
+        if (p_vehicle->State == VehSt_PARKED_PARAL)
+            unpark = VNAV_goto_and_unpark;
+        else if (p_vehicle->State == VehSt_PULLING_IN)
+            unpark = VNAV_goto_and_unstop;
+        else if (p_vehicle->State == VehSt_PARKED_PERPN)
+            unpark = VNAV_goto_and_unplace;
+        if (unpark != nullptr) {
+            if (VNAV_can_i_get_there(p_vehicle, x, z)) {
+                unpark(p_vehicle, x, z);
+                p_vehicle->Flag &= ~(u32)VehF_OFF_TRAFFIC;
+            }
+            return 0;
+        }
+        s32 r = VNAV_goto(p_vehicle, x, z);
+        if (r == 1) {
+            p_vehicle->State = VehSt_GOTO_LOC;
+            u.DestX = (s16)x;
+            u.DestZ = (s16)z;
+            p_vehicle->Flag &= ~(u32)VehF_OFF_TRAFFIC;
+            return 1;
+        }
+        if (r == 2)
+            return 1;
+        p_vehicle->State = VehSt_STOP_SOON;
+        return 0;
+    }
+    case SubTT_VEH_FLYING:
+        remove_path(p_vehicle);
+        if (lumivor_initialise_route(p_vehicle, x, z) > 0) {
+            vehicle_hooks.unkn_path_func_001(p_vehicle, 1);
+            dest_first_waypoint(p_vehicle);
+            p_vehicle->State = VehSt_FLY_TAKEOFF;
+            u.ClimbRate = 0;
+            return 1;
+        }
+        return 0;
+    case SubTT_VEH_TANK:
+    case SubTT_VEH_MECH:
+        remove_path(p_vehicle);
+        if (build_tank_path(p_vehicle, x, z) != 0) {
+            dest_first_waypoint(p_vehicle);
+            p_vehicle->State = VehSt_GOTO_LOC;
+            return 1;
+        }
+        return 0;
+    case SubTT_VEH_SHIP:
+        send_ship_to(p_vehicle, x, z);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void swoosh_veh(Thing *p_vehicle)
+{
+    if (p_vehicle->SelfIndex == last_swoosh_thing && gameturn - last_swoosh_turn < SWOOSH_TURNS)
+        return;
+    if (p_vehicle->SelfIndex == ingame.TrackThing)
+        return;
+    if (p_vehicle->SubType != SubTT_VEH_GROUND && p_vehicle->SubType != SubTT_VEH_UNNAMED
+        && p_vehicle->SubType != SubTT_VEH_FLYING)
+        return;
+    s32 dx = (p_vehicle->X >> 8) - engn_xc, dz = (p_vehicle->Z >> 8) - engn_zc;
+    dx = dx < 0 ? -dx : dx;
+    dz = dz < 0 ? -dz : dz;
+    s32 d = dx > dz ? dx + dz / 2 : dz + dx / 2;
+    if (d >= 1024 || IsSamplePlaying(p_vehicle->SelfIndex, SMP_SWOOSH, 0))
+        return;
+    last_swoosh_thing = p_vehicle->SelfIndex;
+    last_swoosh_turn = gameturn;
+    vehicle_hooks.play_dist_sample(p_vehicle, SMP_SWOOSH, 127, 64, 100, 0, 1);
+}
+
+TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z) { return ASM_start_goto_vehicle(p_vehicle, x, z) != 0; }
