@@ -203,3 +203,6 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
     else
         p_person->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
 }
+// --- Needed by the people: a tasered person's turn shows nothing yet.
+#include "people_death.h"
+void person_tasered_turn(Thing *p_person) { (void)p_person; }
