@@ -35,6 +35,7 @@ const BangHooks bang_hooks_default = {
     play_dist_ssample,
     create_sound_effect,
     create_temp_light,
+    sea_texture,
     start_crashing,
     init_mgun_explode,
     collapse_building,
@@ -405,7 +406,7 @@ void fragment_impact(const Shrapnel &f, s32 ground, TqBool on_ground)
 {
     const s32 mx = f.X >> 8, mz = f.Z >> 8;
     u16 sample;
-    if (on_ground && sea_texture(floor_texture_at_point((s16)mx, (s16)mz))) {
+    if (on_ground && bang_hooks.sea_texture(floor_texture_at_point((s16)mx, (s16)mz))) {
         SimpleThing *p_splash = create_scale_effect(mx, ground >> 8, mz, FRAME_BANG_SPLASH, 8);
         if (p_splash != nullptr) {
             p_splash->SubType = SPLASH_SUBTYPE;

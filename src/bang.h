@@ -50,6 +50,7 @@ struct BangHooks {
     void (*play_dist_ssample)(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
     SimpleThing *(*create_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
     s16 (*create_temp_light)(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
+    TqBool (*sea_texture)(u16 texture);
     void (*start_crashing)(Thing *p_vehicle);
     void (*init_mgun_explode)(Thing *p_gun);
     void (*collapse_building)(s32 x, s32 y, s32 z, Thing *p_building);
