@@ -17,6 +17,7 @@
 #include "lqmaths.h"
 #include "menus.h"
 #include "people_death.h"
+#include "people_hit.h"
 #include "vehicle.h"
 
 namespace {
@@ -144,6 +145,36 @@ TEST_F(PeopleDeath, DeathKindsChooseTheFallAndTheCry)
         set_person_dead(p, 10);
         EXPECT_EQ(p->U.UPerson.AnimMode, c.mode_after);
     }
+}
+
+// Three uzi hits of 50 with no attacker on a fresh civilian: the first
+// raises its shield instead of a recoil, the second the shield takes, the
+// third kills.
+TEST_F(PeopleDeath, ThreeHitsOnAFreshCivilian)
+{
+    people_hit_hooks = people_hit_hooks_default;
+    people_hit_hooks.play_dist_sample = [](Thing *, u16, u16, u16, u16, s16, u8) {};
+    Thing *p = new_sim_person(5000, 0, 5000, 4);
+    ASSERT_NE(p, nullptr);
+    p->U.UPerson.WeaponsCarried |= 1u << (WEP_ALWAYS_HELD - 1);
+    ASSERT_EQ(p->Health, 100);
+    struct Step {
+        s32 result;
+        s16 health;
+        const char *samples;
+    };
+    const std::string self = std::to_string(p->SelfIndex);
+    const Step steps[] = {{0, 50, "sample 30@"}, {0, 50, ""}, {100, 0, "sample 25@"}};
+    for (const Step &st : steps) {
+        death_seen().clear();
+        EXPECT_EQ(thing_hit_by_bullet(p->SelfIndex, 50, 1, 0, 0, 0, HIT_UZI), st.result);
+        EXPECT_EQ(p->Health, st.health);
+        EXPECT_EQ(seen(), st.samples[0] ? st.samples + self : "");
+    }
+    EXPECT_TRUE(p->Flag & PF_SUPERSHIELD);
+    EXPECT_EQ(p->U.UPerson.ShieldGlowTimer, 4);
+    EXPECT_EQ(p->State, DIEING);
+    EXPECT_EQ(p->U.UPerson.AnimMode, DEATH_SHOT_DOWN);
 }
 
 TEST_F(PeopleDeath, TheExplodingTypeGoesStraightToDead)
