@@ -391,11 +391,13 @@ void process_puffs(SimpleThing *p_bang)
         p.X += p.VX * 1024;
         p.Y += p.VY * 128;
         p.Z += p.VZ * 1024;
-        for (int bit = 6; bit >= 4; bit--) {
-            if (!(p.Motion & (1u << bit)))
-                continue;
-            const int shift = 9 - bit;  // bit 6: 1/2, bit 5: 1/4, bit 4: 1/8
-            p.VX = drag(p.VX, shift), p.VY = drag(p.VY, shift), p.VZ = drag(p.VZ, shift);
+        static const struct {
+            u8 Bit;
+            int Shift;
+        } drags[3] = {{MOTION_DRAG_HALF, 1}, {MOTION_DRAG_QUARTER, 2}, {MOTION_DRAG_EIGHTH, 3}};
+        for (const auto &d : drags) {
+            if (p.Motion & d.Bit)
+                p.VX = drag(p.VX, d.Shift), p.VY = drag(p.VY, d.Shift), p.VZ = drag(p.VZ, d.Shift);
         }
         prev = idx;
         idx = next;

@@ -463,7 +463,7 @@ void person_burning(Thing *p)
     process_weapon_wind_down(p);
     p->VX = angle_direction[u.Angle & 7][0];
     p->VZ = angle_direction[u.Angle & 7][1];
-    if (person_move(p) == 0)
+    if (person_move(p) != 0)  // refused: blocked
         u.Timer2 = -1;
     if (p->Flag & PF_DESTROYED)
         return;

@@ -282,7 +282,7 @@ TEST_F(PeopleDeath, RecoilLastsByHitKindAndAShieldGlowsInstead)
 
 TEST_F(PeopleDeath, BurningAgentsLast94TurnsCiviliansAboutFourTimesAsLong)
 {
-    auto burn = [this](Thing *p) {
+    auto burn = [](Thing *p) {
         p->State = PERSON_BURNING;
         p->U.UPerson.SpecialTimer = 200;
         p->U.UPerson.StartTimer2 = 4;
@@ -351,7 +351,7 @@ TEST_F(PeopleDeath, ShieldRefillDrainAndRegeneration)
     const Case cases[] = {
         // 16 drained empties the shield; 100 needed, 20 energy gives 80.
         {PF_SUPERSHIELD_ON | PF_SUPERSHIELD, 16, 20, 80, 0, 0},
-        {PF_SUPERSHIELD_ON | PF_SUPERSHIELD, 16, 1000, max, 1000 - max / 4, PF_SUPERSHIELD_ON},
+        {PF_SUPERSHIELD_ON | PF_SUPERSHIELD, 16, 1000, max, (s16)(1000 - max / 4), PF_SUPERSHIELD_ON},
         {PF_SUPERSHIELD_ON | PF_SUPERSHIELD, (s16)(max - 10), 1000, max, 1000 - 26 / 4, PF_SUPERSHIELD_ON | PF_SUPERSHIELD},
         {PF_SUPERSHIELD, 10, 0, -6, 0, 0},
         {0, (s16)(max - 3), 0, max, 0, 0},
