@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bang.h"
 #include "building.h"
 #include "command.h"
 #include "control.h"
@@ -15,6 +16,7 @@
 #include "lvobjctv.h"
 #include "map.h"
 #include "people.h"
+#include "people_death.h"
 #include "weapon.h"
 #include "memory_table.h"
 #include "renderer.h"
@@ -71,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     level_def = LevelDef{};
     std::memset(world.miscs.data(), 0, world.miscs.size() * sizeof(LevelMisc));
 
+    bang_init();
+    bang_set_detail_level(0);
     load_level_pc_fixed(std::span<const u8>(data, size), "fuzz.dat", 0, 1);
     // Buildings of the level file act for a few turns with the matrix and
     // object indices the file gave them; persons take their weapon step and
@@ -84,11 +88,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else if (p->Type == TT_VEHICLE) {
                 process_vehicle(p);
             } else if (p->Type == TT_PERSON) {
+                // Dying, dead and burning persons take their state's turn.
+                process_shield(p);
+                if (p->State == DIEING)
+                    person_dieing(p);
+                else if (p->State == DEAD)
+                    person_dead(p);
+                else if (p->State == PERSON_BURNING)
+                    person_burning(p);
+                if (p->Type != TT_PERSON)
+                    return true;
                 process_weapon(p);
                 if (p->Type == TT_PERSON)
                     thing_hit_by_bullet(i, 30, 1, 0, 1, previous, (u16)(1 + (gameturn + i) % 10));
                 previous = i;
             }
+            return true;
+        });
+        // Bangs of the file (with whatever chain heads it gave) take their
+        // turn, and a shockwave goes off at each mine.
+        for_each_used_sthing([](s16 i) {
+            if (sthings[i].Type == TT_BANG)
+                process_sthing(&sthings[i], i);
+            return true;
+        });
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_MINE)
+                do_shockwave(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, 600, 400, nullptr);
             return true;
         });
     }

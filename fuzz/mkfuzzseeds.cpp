@@ -296,6 +296,38 @@ int main(int argc, char **argv)
         lv.Miscs[0].Z = 6000;
         ok &= put(lvl, "v" + std::to_string(version) + ".dat", fx_level_bytes(lv));
     }
+    // Bangs with wild chain heads, persons dying, dead and burning, and mines
+    // that the turns' shockwaves reach.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        const s16 states[] = {12, 13, 36, 0};
+        for (int i = 0; i < 4; i++) {
+            FxLevelThing person;
+            person.Rec = fx_level_person((s16)(1 + i), (u16)(30 + i), 2, 5000 + 100 * i, 6000, (u8)(i == 3 ? 7 : 4));
+            person.Rec.State = states[i];
+            person.Rec.U.UPerson.AnimMode = 11;
+            person.Rec.U.UPerson.SpecialTimer = 40;
+            person.Rec.U.UPerson.WeaponsCarried = 0x3003;
+            lv.Things.push_back(person);
+        }
+        for (int i = 0; i < 2; i++) {
+            FxLevelThing mine;
+            mine.Rec = fx_level_person((s16)(5 + i), (u16)(40 + i), 0, 5100 + 200 * i, 6100, 0);
+            mine.Rec.Type = TT_MINE;
+            mine.Rec.SubType = (u8)(i == 0 ? 48 : 12);
+            mine.Rec.Health = 50;
+            lv.Things.push_back(mine);
+        }
+        const s16 heads[][2] = {{1, 1}, {600, 2000}, {-5, 1023}, {511, 0}};
+        for (int i = 0; i < 4; i++) {
+            SimpleThing bang = fx_level_item((s16)(-1 - i), (u16)(50 + i), 5000 + 50 * i, 6000, 0, TT_BANG);
+            bang.U.UEffect.ShrapnelHead = heads[i][0];
+            bang.U.UEffect.PhwoarHead = heads[i][1];
+            lv.SThings.push_back(bang);
+        }
+        ok &= put(lvl, "bangs-and-dying.dat", fx_level_bytes(lv));
+    }
     // Building records, as old 216-byte records and current ones: a gate and
     // a mounted gun, which a level file loads with a warning.
     for (u32 version : {18u, 11u, 7u}) {

@@ -105,3 +105,15 @@ extern ExFace ex_faces[EX_FACES_COUNT];
 extern Shrapnel shrapnel[SHRAPNEL_COUNT];
 extern Phwoar phwoar[PHWOARS_COUNT];
 extern FireFlame FIRE_flame[FIRE_FLAMES_COUNT];
+
+// Free lists of the fragment and puff pools: they run through `Next`, 0 ends.
+// The two puff counters are bookkeeping only (used + free = 1023).
+extern u16 shrapnel_free;
+extern u16 phwoar_free;
+extern s32 phwoar_num_used;
+extern s32 phwoar_num_free;
+
+// Clear a pool and chain all its usable records into its free list in index
+// order (1 to 2 to ... to the last, whose Next is 0).
+void shrapnel_init(void);
+void phwoar_init(void);

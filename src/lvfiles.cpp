@@ -372,6 +372,10 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             }
             if (p_sthing->Type == TT_DROPPED_ITEM)
                 p_sthing->Frame = nstart_ani_entry(p_sthing->StartFrame + 1);
+            // A stored bang's chains name puff and fragment records that the
+            // level start frees: it keeps none, and the thing world removes it.
+            if (p_sthing->Type == TT_BANG)
+                p_sthing->U.UEffect.ShrapnelHead = p_sthing->U.UEffect.PhwoarHead = 0;
             s16 saved_self = p_sthing->SelfIndex;
             p_sthing->SelfIndex = stng;
             add_node_sthing(stng);

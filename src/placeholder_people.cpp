@@ -16,7 +16,6 @@
 #include "weapon.h"
 #include "engincam.h"
 
-void process_shield(Thing *p_person) { (void)p_person; }
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
 void people_intel(s32 mode) { (void)mode; }
@@ -34,11 +33,8 @@ s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_m
 }
 
 // --- Services the state machine reaches.
-void process_tasered_person(Thing *p_person) { (void)p_person; }
-void process_knocked_out(Thing *p_person) { (void)p_person; }
 void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { (void)p_person, (void)weapon; }
 void person_intel(Thing *p_person) { (void)p_person; }
-void person_recoil(Thing *p_person) { p_person->Flag &= ~PF_RECOIL; }
 void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
@@ -52,14 +48,11 @@ void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx) {
 // --- State handlers.
 void person_pickup(Thing *p_person) { (void)p_person; }
 void person_drop_item(Thing *p_person) { (void)p_person; }
-void person_dieing(Thing *p_person) { (void)p_person; }
-void person_dead(Thing *p_person) { (void)p_person; }
 void person_save_victim(Thing *p_person) { (void)p_person; }
 void person_kill_person(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
 void process_stationary_shot(Thing *p_person) { (void)p_person; }
-void person_burning(Thing *p_person) { (void)p_person; }
 void person_persuade_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
 void process_support_person(Thing *p_person) { (void)p_person; }
@@ -127,44 +120,10 @@ s16 limit_mood(Thing *p_person, s16 mood)
     (void)p_person;
     return mood < -88 ? -88 : mood > 88 ? 88 : mood;
 }
-TqBool person_can_use_medikit(s16 tng_idx)
-{
-    (void)tng_idx;
-    return false;
-}
-s32 person_use_medikit(Thing *p_person, u8 plyr)
-{
-    (void)p_person, (void)plyr;
-    return 1;
-}
-TqBool person_can_toggle_supershield(s16 tng_idx)
-{
-    (void)tng_idx;
-    return false;
-}
-void person_supershield_toggle(Thing *p_person) { (void)p_person; }
-void person_resurrect(Thing *p_person) { p_person->Flag &= ~PF_DESTROYED; }
-void person_burning_stifle_fire(Thing *p_person) { (void)p_person; }
 void person_set_persuade_power__to_allow_all(Thing *p_person)
 {
     if (p_person->U.UPerson.PersuadePower < 20)
         p_person->U.UPerson.PersuadePower = 20;
-}
-void set_person_dead(Thing *p_person, u16 how)
-{
-    (void)how;
-    p_person->Flag |= PF_DESTROYED;
-}
-void person_self_destruct(Thing *p_person) { p_person->Flag |= PF_DESTROYED; }
-TqBool person_can_sustain_thermal(Thing *p_person)
-{
-    (void)p_person;
-    return false;
-}
-TqBool person_update_thermal(Thing *p_person)
-{
-    (void)p_person;
-    return false;
 }
 
 
@@ -225,7 +184,6 @@ TqBool kill_flags(const Thing *p_looker, const Thing *p_other)
 // --- Needed by level start.
 u16 word_1531DA = 1;
 // --- Needed by the vehicles.
-void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
 {
     // The passenger leaves the chain; putting it down is the people's.
@@ -298,8 +256,6 @@ TqBool person_is_standing_on_vehicle(Thing *p_person)
         && things[vehicle].Type == TT_VEHICLE;
 }
 
-// Shields do not glow yet.
-s32 person_shield_glow_brightness(Thing *p_person) { return (void)p_person, 0; }
 // It rides in a vehicle that is a train carriage.
 TqBool person_is_in_a_train(Thing *p_person)
 {
@@ -326,7 +282,6 @@ s32 calc_person_heavy_weapon_spread(Thing *p_person)
     return 0;
 }
 void person_init_plant_mine_where_standing(Thing *p_person, u8 kind) { (void)p_person, (void)kind; }
-void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind) { (void)p_person, (void)dx, (void)dy, (void)dz, (void)hit_kind; }
 
 // Shooting at a point: what the use-weapon command and the weapon step rely
 // on. The trigger is pulled; a person free to shoot turns to the point,
@@ -353,4 +308,29 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
     p_person->VZ = z;
     if (!(p_person->Flag & PF_PLAYER_AGENT))
         p_person->State = NONE_STATE;
+}
+
+// --- Needed by dying: civilians do not flee a death yet, no mine is planted,
+// a passenger pulled out of its vehicle only leaves the passenger chain, a
+// person put to sleep lies knocked out for 150 turns, and a persuaded person
+// set free goes back to its own group.
+#include "people_death.h"
+void scare_civs(Thing *p_person) { (void)p_person; }
+void plant_mine(Thing *p_person) { (void)p_person; }
+void yank_from_vehicle(Thing *p_person)
+{
+    const s16 vehicle = p_person->U.UPerson.Vehicle;
+    if (vehicle > 0 && vehicle < THINGS_LIMIT)
+        person_leave_vehicle(p_person, &things[vehicle]);
+    p_person->Flag &= ~PF_IN_VEHICLE;
+}
+void person_go_sleep(Thing *p_person)
+{
+    p_person->Flag2 |= PF2_KNOCKED_OUT;
+    p_person->U.UPerson.BumpCount = KNOCKED_OUT_TURNS;
+}
+void stop_being_persuaded(Thing *p_person)
+{
+    p_person->Flag &= ~PF_PERSUADED;
+    p_person->U.UPerson.EffectiveGroup = p_person->U.UPerson.Group;
 }

@@ -110,9 +110,23 @@ void build_stasis_pod(SimpleThing *p_sthing) { (void)p_sthing; }
 void build_laser38(Thing *p_thing) { (void)p_thing; }
 void draw_bang(SimpleThing *p_sthing) { (void)p_sthing; }
 void FIRE_draw_fire(SimpleThing *p_sthing) { (void)p_sthing; }
-// --- Needed by the face drawers: the debris and shrapnel pools.
+// --- Needed by the face drawers: the debris pool.
 ExFace ex_faces[EX_FACES_COUNT];
-Shrapnel shrapnel[SHRAPNEL_COUNT];
-// --- Needed by the enlisting: the puff and flame pools.
-Phwoar phwoar[PHWOARS_COUNT];
+// --- Needed by the enlisting: the flame pool.
 FireFlame FIRE_flame[FIRE_FLAMES_COUNT];
+// --- Needed by the bangs: a temporary light is a simple thing that the thing
+// world counts down and lights with; it is not on the map lists.
+s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime)
+{
+    const s16 tng = get_new_sthing();
+    if (tng >= 0 || tng < -STHINGS_LIMIT)
+        return 0;
+    SimpleThing *p_light = &sthings[tng];
+    p_light->Type = TT_TEMP_LIGHT;
+    p_light->SelfIndex = tng;
+    p_light->X = x, p_light->Y = y, p_light->Z = z;
+    p_light->U.UEffect.LightIntensity = intensity;
+    p_light->U.UEffect.LightRandom = extra;
+    p_light->Timer1 = lifetime;
+    return tng;
+}

@@ -21,17 +21,6 @@ u8 dont_bother_with_explode_faces;
 u8 data_155d54[WEAPON_TYPES_COUNT];
 s16 persuaded_person_weapons_sell_cost_permil;
 
-void bang_init(void) {}
-void ASM_bang_set_detail(int detail) { (void)detail; }
-
-void bang_new4(s32 x, s32 y, s32 z, s32 type)
-{
-    (void)x;
-    (void)y;
-    (void)z;
-    (void)type;
-}
-
 void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
 void process_explode(void) {}
 
@@ -127,13 +116,6 @@ void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-void process_bang(SimpleThing *p_sthing)
-{
-    // No shrapnel or puffs are made here: the bang ends on its next turn.
-    p_sthing->U.UEffect.ShrapnelHead = 0;
-    p_sthing->U.UEffect.PhwoarHead = 0;
-}
-
 void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
 
 void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
@@ -168,10 +150,6 @@ s32 init_mgun_laser(Thing *p_gun, s32 value)
 {
     (void)value;
     return (p_gun->PTarget != 0) ? 1 : 0;
-}
-void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
-{
-    (void)x, (void)y, (void)z, (void)radius, (void)strength, (void)p_owner;
 }
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
 // --- Needed by level start.
@@ -225,3 +203,6 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
     else
         p_person->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
 }
+// --- Needed by the people: a tasered person's turn shows nothing yet.
+#include "people_death.h"
+void person_tasered_turn(Thing *p_person) { (void)p_person; }

@@ -102,3 +102,6 @@ void draw_background_stars();
 // Draws one thing; the next thing of its cell's chain, or -9999 for an index
 // outside both pools.
 s16 draw_thing_object(s16 tng_idx);
+// A temporary light at fine-unit x, y, z for `lifetime` turns: intensity plus
+// a random part below extra; 0 when no simple thing is free.
+s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);

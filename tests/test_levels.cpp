@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "engine_records.h"
+#include "enginexpl.h"
+#include "thing_process.h"
+#include "weapon.h"
 #include "enginprim.h"
 #include "fx_level.h"
 #include "fx_primveh.h"
@@ -222,6 +225,36 @@ TEST_F(Levels, RecordRepairs)
     EXPECT_EQ(war_flags[3].Guardians[2], 0);
     EXPECT_EQ(war_flags[3].Guardians[7], 0);
     EXPECT_EQ(war_flags[3].Guardians[1], 31);
+    expect_pools_consistent();
+}
+
+// A stored bang names puff and fragment chains that the level start frees:
+// it keeps none, and the thing world removes it on its first turn.
+TEST_F(Levels, StoredBangKeepsNoChains)
+{
+    FxLevel lv = basic_level(18);
+    SimpleThing bang = fx_level_item(-1, 310, 1000, 1000, 0, TT_BANG);
+    bang.U.UEffect.ShrapnelHead = 7;
+    bang.U.UEffect.PhwoarHead = 1;
+    lv.SThings = {bang};
+    ASSERT_EQ(load(fx_level_bytes(lv)), 18);
+    auto used_bangs = [] {
+        std::vector<s16> out;
+        for_each_used_sthing([&out](s16 i) {
+            if (sthings[i].Type == TT_BANG)
+                out.push_back(i);
+            return true;
+        });
+        return out;
+    };
+    std::vector<s16> bangs = used_bangs();
+    ASSERT_EQ(bangs.size(), 1u);
+    EXPECT_EQ(sthings[bangs[0]].U.UEffect.ShrapnelHead, 0);
+    EXPECT_EQ(sthings[bangs[0]].U.UEffect.PhwoarHead, 0);
+    bang_init();
+    process_sthing(&sthings[bangs[0]], bangs[0]);
+    EXPECT_TRUE(used_bangs().empty());
+    EXPECT_EQ(phwoar_num_free, PHWOARS_COUNT - 1) << "the pools stay whole";
     expect_pools_consistent();
 }
 

@@ -23,6 +23,8 @@
 #include "vehicle.h"
 #include "fx_level.h"
 #include "renderer.h"
+#include "enginexpl.h"
+#include "people.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ s16 tank_turret;  // the sample tank's turret thing on the last turn
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
 int guard_fell_turn;
 bool wall_blocked_shot, wall_sparks, pond_splash;
+// Both guards lie dead, A's uzi lies by its body, B's bang was made and its
+// puffs and fragments all came back to the pools afterwards.
+bool guard_a_dead, guard_b_dead, uzi_by_body, bang_seen, pools_whole_after_bang;
+s32 guard_a_x, guard_a_z;
 
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
@@ -59,9 +65,16 @@ void note_combat()
             guard_fell_turn = (int)turn_sums.size();
         if (p->Type == TT_PERSON && thing_unique_id(i) == 2 && (p->U.UPerson.Flag3 & 0x40))
             wall_blocked_shot = true;
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_A_UID) {
+            guard_a_dead = p->State == DEAD;
+            guard_a_x = p->X >> 8, guard_a_z = p->Z >> 8;
+        }
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_B_UID)
+            guard_b_dead = p->State == DEAD && p->SubType == FX_COMBAT_GUARD_B_TYPE;
         return true;
     });
-    for_each_used_sthing([](s16 i) {
+    bool bang_now = false;
+    for_each_used_sthing([&bang_now](s16 i) {
         const SimpleThing *p = &sthings[i];
         const s32 x = p->X >> 8, z = p->Z >> 8;
         if (p->Type == TT_SPARK && x > FX_COMBAT_WALL_X - 64 && x < FX_COMBAT_WALL_X + 64 && p->Scale == colour_lookup[4])
@@ -69,8 +82,22 @@ void note_combat()
         if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= 74 && (x >> 8) <= 77 && (z >> 8) >= 76
             && (z >> 8) <= 79)
             pond_splash = true;
+        if (p->Type == TT_BANG) {
+            bang_now = true;
+            if (std::abs(x - FX_COMBAT_GUARD_B_X) < 64 && std::abs(z - FX_COMBAT_GUARD_B_Z) < 64)
+                bang_seen = true;
+        }
+        if (p->Type == TT_DROPPED_ITEM && p->U.UEffect.WeaponType == 1 && guard_a_dead
+            && std::abs(x - guard_a_x) <= 128 && std::abs(z - guard_a_z) <= 128)
+            uzi_by_body = true;
         return true;
     });
+    if (bang_seen && !bang_now) {
+        u32 fragments_free = 0;
+        for (u16 f = shrapnel_free; f != 0 && fragments_free < SHRAPNEL_COUNT; f = shrapnel[f].Next)
+            fragments_free++;
+        pools_whole_after_bang = phwoar_num_free == PHWOARS_COUNT - 1 && fragments_free == SHRAPNEL_COUNT - 1;
+    }
 }
 
 // Called once a turn by the main loop instead of its wait: no real time
@@ -131,10 +158,14 @@ void check_outcome()
         check(wall_blocked_shot, "agent 1's minigun shots ended on the wall");
         check(wall_sparks, "the wall threw sparks");
         check(pond_splash, "the rifle splashed into the pond");
+        check(guard_a_dead && guard_b_dead, "both guards lie dead");
+        check(uzi_by_body, "guard A's uzi lies by its body");
+        check(bang_seen, "guard B exploded");
+        check(pools_whole_after_bang, "the bang's puffs and fragments all came back; puffs free " + std::to_string(phwoar_num_free) + " turns " + std::to_string(turn_sums.size()));
         // The shot lines: agent 0's at guard A, agents 1 and 2 at their spots.
         const std::string log = read_text_file("error.log");
         check(log.find("Error: ") == std::string::npos, "no error line");
-        const std::string guard_at = " to Coord(" + std::to_string(FX_COMBAT_GUARD_A_X) + ",";
+        const std::string guard_at = ",0," + std::to_string(FX_COMBAT_GUARD_A_Z) + "), at marked spot";
         for (int agent = 1; agent <= 3; agent++) {
             const std::string who = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT "
                 + std::to_string(agent) + " shot ";
@@ -146,6 +177,17 @@ void check_outcome()
             check((line.find(guard_at) != std::string::npos) == (agent == 1),
                 "only agent 0 fires at guard A: " + line);
             check(line.find(", at marked spot") != std::string::npos, line);
+        }
+        // Agents 0 and 3 stop firing once their guard is dead.
+        for (int agent : {1, 4}) {
+            const std::string shot = "Attacker AGENT " + std::to_string(agent) + " shot ";
+            const std::string ends = "Person AGENT " + std::to_string(agent) + " TNG_CMD_USE_WEAPON";
+            const size_t first_shot = log.find(shot);
+            size_t end = log.find(ends, first_shot == std::string::npos ? 0 : first_shot);
+            while (end != std::string::npos && log.substr(end, log.find('\n', end) - end).find("ends, met TNG_CMD_UNTIL_P_V_DEAD") == std::string::npos)
+                end = log.find(ends, end + 1);
+            check(first_shot != std::string::npos && end != std::string::npos,
+                "agent " + std::to_string(agent - 1) + "'s script ends on its guard's death after its shots");
         }
     } else {
         s16 slot = (s16)find_mission_state_slot(2);
@@ -177,7 +219,7 @@ void check_outcome()
     game_sleep_until = record_turn;
     std::atexit(check_outcome);
     std::string which = "0," + std::to_string(missi);
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "w";
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "sw";
     std::vector<char> a4(which.begin(), which.end());
     a4.push_back('\0');
     // The combat mission writes its shot lines.

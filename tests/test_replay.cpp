@@ -5,6 +5,8 @@
 // state, random seed and agent Flag words are compared.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "control.h"
 #include "fx_install.h"
 #include "fx_level.h"
+#include "enginexpl.h"
 #include "fx_save.h"
 #include "game.h"
 #include "gameloop.h"
@@ -57,6 +60,31 @@ std::string turn_line()
         });
         s << " guard " << ((guard != 0) ? (int)((things[guard].Flag & PF_DESTROYED) != 0) : -1) << " weapon "
           << (int)things[agent[0]].U.UPerson.CurrentWeapon;
+        // Guard B, who explodes, and the bangs' pools: heads, counters and
+        // every record.
+        s16 guard_b = 0;
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_B_UID)
+                guard_b = i;
+            return guard_b == 0;
+        });
+        s << " guardB " << ((guard_b != 0) ? (int)things[guard_b].State : -1);
+        u32 h = 2166136261u;
+        auto mix = [&h](const void *data, size_t n) {
+            for (size_t k = 0; k < n; k++)
+                h = (h ^ static_cast<const u8 *>(data)[k]) * 16777619u;
+        };
+        // (The screen points are the renderer's, not the world's.)
+        for (const Phwoar &p : phwoar) {
+            mix(&p, offsetof(Phwoar, PointOffset));
+            mix(&p.Next, sizeof(p.Next) + sizeof(p.FrameFraction));
+        }
+        for (const Shrapnel &f : shrapnel) {
+            mix(&f, offsetof(Shrapnel, PointOffset));
+            mix(&f.Next, sizeof(f.Next));
+        }
+        s << " puffs " << phwoar_free << "," << phwoar_num_used << "," << phwoar_num_free << " fragments "
+          << shrapnel_free << " pools " << h;
     }
     return s.str();
 }
@@ -309,6 +337,12 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
         if (a[t].find(" guard 1 ") != std::string::npos)
             fell = t + 1;
     EXPECT_GT(fell, 0u) << a.back();
+    // Guard B lies dead (13) after its bang, on the same turn in both runs.
+    size_t b_fell = 0;
+    for (size_t t = 0; t < a.size() && b_fell == 0; t++)
+        if (a[t].find(" guardB 13 ") != std::string::npos)
+            b_fell = t + 1;
+    EXPECT_GT(b_fell, 0u) << a.back();
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);

@@ -1,0 +1,73 @@
+// Dying and death, recoil, knock-out, burning, insanity, medikits and the
+// self-destruct; shields, thermal vision and persons struck by vehicles.
+#pragma once
+#include "lqtypes.h"
+
+struct Thing;
+
+// Death kinds: the value set_person_dead takes, kept as the fall's
+// animation mode.
+enum DeathKinds : u16 {
+    DEATH_BLOWN_UP = 10,
+    DEATH_SHOT_DOWN = 11,
+    DEATH_BURNT_AWAY = 12,  // lasers, electricity, a self-destruct in a vehicle
+    DEATH_BURNT = 18,
+};
+
+// Animation modes and samples of this module.
+enum DeathAnims : u8 {
+    ANIM_RECOIL = 16,
+    ANIM_BODY_LYING = 20,
+};
+enum DeathSamples : u16 {
+    SMP_MEDIKIT = 2,
+    SMP_GUN_LOOP = 7,
+    SMP_BURNING = 29,
+    SMP_SHIELD_UP = 30,
+    SMP_PERSON_EXPLODES = 37,
+    SMP_GUN_LOOP_HEAVY = 52,
+    SMP_DEATH_CRY = 25,
+    SMP_DEATH_BURNT = 57,
+    SMP_TICKING = 79,
+    SMP_SUPERSHIELD_ON = 96,
+};
+
+enum DeathLimits {
+    PERSON_TYPE_EXPLODES = 7,
+    BURNING_TIME_MAX = 94,
+    DROP_TRIES_MAX = 30,     // tries 0..30 for one weapon kind
+    DROP_SPREAD = 127,
+    KNOCKED_OUT_TURNS = 150,
+    CAR_STRIKE_SHIELD_LOSS = 35,
+    CAR_STRIKE_AGENT_DAMAGE = 200,
+    NET_PLAY_RESPAWN = 0x04,
+    NET_PLAY_KEEP_WEAPONS = 0x08,
+};
+
+// The calls dying makes into sound, craters, lights and player control, in
+// one table so that tests can record them.
+struct DeathHooks {
+    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    void (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    void (*play_dist_ssample)(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    void (*play_sample_using_heap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    void (*stop_sample_using_heap)(s16 source, u16 sample);
+    void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
+    void (*start_crashing)(Thing *p_vehicle);
+    s32 (*place_default_player)(u8 plyr, TqBool replace);
+};
+extern DeathHooks death_hooks;
+extern const DeathHooks death_hooks_default;
+
+void person_drops_weapons(Thing *p_person);
+void person_go_insane(Thing *p_person);
+TqBool person_has_supershield_active(s16 tng_idx);
+void person_poke(Thing *p_person, s32 push_x, s32 push_z, Thing *p_vehicle);
+
+// Stand-ins of the Parts still to be written that dying calls.
+void scare_civs(Thing *p_person);
+void plant_mine(Thing *p_person);
+void yank_from_vehicle(Thing *p_person);
+void person_go_sleep(Thing *p_person);
+void stop_being_persuaded(Thing *p_person);
+void person_tasered_turn(Thing *p_person);
