@@ -54,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // The sample set goes before the fixture's blocks would be reset.
+        reset_pop_sprites();
+        pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
         ASSERT_EQ(chdir(old_cwd.c_str()), 0);
         HudWorld::TearDown();
     }
