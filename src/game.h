@@ -36,7 +36,7 @@ enum GameFlags : u32 {
     GamF_NavDisplay = 0x00000200,
     GamF_DeepRadar = 0x00000400,
     GamF_FlyBy = 0x00000800,
-    GamF_HidePanels = 0x00002000,
+    GamF_PanelsShown = 0x00002000,     // the HUD panels and markers are drawn
     GamF_ThermalView = 0x00008000,
     GamF_MapLoaded = 0x00010000,
     GamF_SoundOn = 0x00020000,

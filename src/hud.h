@@ -10,7 +10,13 @@ void BAT_play();
 // The panel layouts, which the sprite sets' loading fits to the screen.
 #include "hud_panel.h"
 
-// --- Needed by the display glue.
+// The panels, the overlay and the message lines.
+#include "hud_draw.h"
+#include "hud_message.h"
+#include "hud_target.h"
+
+// --- Needed by the display glue: the scanner's colours and its box from
+// the layout.
 void init_scanner_colour();
 void srm_scanner_size_update();
 
@@ -18,8 +24,6 @@ void srm_scanner_size_update();
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
 
 // --- Needed by player control.
-void show_goto_point(u16 flag);
-void player_message_fmt(u8 plyr, const char *text);
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag);
 // --- Needed by the thing debug panel: a flat rectangle in the 3D view and a
@@ -36,18 +40,19 @@ void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
 // the target panel's health switch, which "rules.ini" sets.
 extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
 extern u8 SCANNER_scale_dots;
-extern u8 hud_show_target_health;
 
 // --- Needed by level start: the scanner's level-start state and the chat
 // lines (the muzzle offsets are in hud_camera.h).
 #include "hud_camera.h"
 void init_scanner(void);
-void player_chat_clear(void);
-// --- Needed by the mission view's frame: the HUD over the view and a network
-// player's name under the mouse.
-void draw_hud(s32 thing);
-void draw_engine_net_text();
 // --- Needed by the mission view's input: the scanner zoom.
 void SCANNER_set_zoom(s32 zoom);
 // --- Needed by the front end's player reset: the scanner's signals.
 void clear_all_scanner_signals();
+// --- The scanner's drawing until it is written: the panel shows its
+// sprites and an empty box.
+void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour);
+void SCANNER_fill_in();
+void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout);
+void SCANNER_process_turn();
+void SCANNER_draw_new_transparent();

@@ -679,7 +679,7 @@ void ASM_init_engine()
     word_19CC66 = (s16)((engn_zc & ~0xFF) - 128 * (s32)render_area_b);
     setup_vecs(lqDisplay.WScreen, vec_tmap[0], lqDisplay.PhysicalScreenWidth, lqDisplay.PhysicalScreenWidth,
         lqDisplay.PhysicalScreenHeight);
-    ingame.Flags |= GamF_HidePanels | GamF_ExplodeFaces | GamF_Unkn0040;
+    ingame.Flags |= GamF_PanelsShown | GamF_ExplodeFaces | GamF_Unkn0040;
 }
 
 void init_engine() { ASM_init_engine(); }

@@ -8,6 +8,8 @@
 #include "mission.h"
 #include "view_input.h"
 
+#include "lqkeyboard.h"
+
 u8 local_player_no;
 
 // The turn's local input: for now the replay, the view input, the mission
@@ -103,9 +105,15 @@ void net_unkn_func_33(void) {}
 u8 LqNetworkSessionNumberPlayers(void) { return 1; }
 void net_players_copy_equip_and_cryo_now(void) {}
 TqBool net_service_serves_many_clients(void) { return true; }
-// --- Needed by the mission view's frame: the engine option keys are not
-// read yet.
-void get_engine_inputs() {}
+// --- Needed by the mission view's frame: of the engine option keys only
+// Ctrl+F10 is read yet; it shows and hides the HUD.
+void get_engine_inputs()
+{
+    if (is_key_pressed(KC_F10, KMod_CONTROL)) {
+        clear_key_pressed(KC_F10);
+        ingame.Flags ^= GamF_PanelsShown;
+    }
+}
 // --- Needed by the system menu's log-off: the lobby does not schedule a
 // logout yet.
 void net_schedule_local_player_logout(void) {}

@@ -1,5 +1,5 @@
-// Stand-in for the in-game interface until its modules are written: it does
-// nothing.
+// Stand-in for the parts of the in-game interface not written yet (the
+// scanner, the breakout game, the map overlays): each does the least.
 #include "hud.h"
 #include "game.h"
 
@@ -19,16 +19,11 @@ void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place)
 
 void BAT_play() {}
 
-// --- Needed by the display glue.
-void init_scanner_colour() {}
-void srm_scanner_size_update() {}
 
 // --- Needed by the people.
 void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour) { (void)x, (void)y, (void)z, (void)radius, (void)colour; }
 
 // --- Needed by player control.
-void show_goto_point(u16 flag) { (void)flag; }
-void player_message_fmt(u8 plyr, const char *text) { (void)plyr, (void)text; }
 // --- Needed by the objectives: the scanner shows no objective blips yet.
 struct Objective;
 void add_signal_to_scanner(const Objective *p_objectv, u8 flag)
@@ -48,20 +43,22 @@ void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 c
 }
 
 // --- Needed by the objective display.
-const char *scrollinfo_text = "NO OBJECTIVE";
 void draw_objective_point(s32 x, s32 y, s16 thing, u8 flag, u8 colour) { (void)x, (void)y, (void)thing, (void)flag, (void)colour; }
 // --- Needed by the rules file.
 s16 SCANNER_base_zoom_factor = 180;
 s16 SCANNER_user_zoom_factor = 192;
 u8 SCANNER_scale_dots = 1;
-u8 hud_show_target_health;
 
 // --- Needed by level start.
-void init_scanner(void) {}
-void player_chat_clear(void) {}
-// --- Needed by the mission view's frame: no HUD is drawn yet.
-void draw_hud(s32 thing) { (void)thing; }
-void draw_engine_net_text() {}
+// The HUD's translucent drawing takes the scanner's brightness and
+// contrast; the colours and the box follow the layout.
+void init_scanner(void)
+{
+    ingame.Scanner.Brightness = 8;
+    ingame.Scanner.Contrast = 5;
+    init_scanner_colour();
+    srm_scanner_size_update();
+}
 // --- Needed by the mission view's input. The scanner zoom is kept within
 // its bounds; the camera does not follow anything yet.
 void SCANNER_set_zoom(s32 zoom)
@@ -74,3 +71,20 @@ void SCANNER_set_zoom(s32 zoom)
 }
 // --- Needed by the front end's player reset: no signals are kept yet.
 void clear_all_scanner_signals() {}
+// --- Needed by the HUD panels: the scanner keeps its box and colours and
+// draws nothing.
+void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour)
+{
+    (void)text, (void)roadway, (void)liquid, (void)outline, (void)frame_colour;
+}
+void SCANNER_fill_in() {}
+void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout)
+{
+    (void)cutout;
+    ingame.Scanner.X1 = (s16)x;
+    ingame.Scanner.Y1 = (s16)y;
+    ingame.Scanner.X2 = (s16)(x + w - 1);
+    ingame.Scanner.Y2 = (s16)(y + h - 1);
+}
+void SCANNER_process_turn() {}
+void SCANNER_draw_new_transparent() {}

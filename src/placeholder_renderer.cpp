@@ -130,3 +130,64 @@ s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetim
     p_light->Timer1 = lifetime;
     return tng;
 }
+// --- Needed by the HUD: grey sprites go through fade row 16; the text
+// lines are the small font in one colour.
+#include "display.h"
+#include "game_sprts.h"
+#include "lqfont.h"
+u8 low_trans_grey_brightness;
+u8 low_trans_grey_pal_bright[256];
+u8 low_trans_grey_bright_limit[256];
+static const u8 *grey_row(const u8 *table) { return table ? table + 16 * 256 : nullptr; }
+void ApSpriteDrawLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, const u8 *table)
+{
+    if (grey_row(table) != nullptr)
+        LqSpriteDrawRemap(x, y, spr, grey_row(table));
+    else
+        LqSpriteDraw(x, y, spr);
+}
+void ApSpriteDrawScaledLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, s32 w, s32 h, const u8 *table)
+{
+    if (grey_row(table) != nullptr)
+        LqSpriteDrawScaledRemap(x, y, spr, w, h, grey_row(table));
+    else
+        LqSpriteDrawScaled(x, y, spr, w, h);
+}
+void LowTransGrey_InitPaletteBright()
+{
+    for (s32 c = 0; c < 256; c++) {
+        s32 b = 0;
+        if (display_palette != nullptr) {
+            const u8 *p = display_palette + c * 3;
+            b = (p[0] + p[1] + p[2]) / 3;
+        }
+        low_trans_grey_pal_bright[c] = (u8)(b > 63 ? 63 : b);
+    }
+}
+void LowTransGrey_InitBrightLimitTable()
+{
+    for (s32 i = 0; i < 256; i++)
+        low_trans_grey_bright_limit[i] = (u8)(i < 63 ? i : 63);
+}
+static s32 small_text_line(s32 x, s32 y, const char *text, u8 colour)
+{
+    const TqSpriteSet *font = small_font_set();
+    s32 h = 0;
+    if (font == nullptr || text == nullptr)
+        return 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        const TqSprite *spr = LqFontCharSprite(font, (u8)*p);
+        if (spr == nullptr)
+            continue;
+        LqSpriteDrawOneColour(x, y, spr, colour);
+        x += spr->Width;
+        h = (spr->Height > h) ? spr->Height : h;
+    }
+    return h;
+}
+void AppTextDrawMissionChatMessage(s32 x, s32 *y, u8 plyr, u8 counter, const char *text)
+{
+    (void)plyr, (void)counter;
+    *y += small_text_line(x, *y, text, lqDisplay.DrawColour) + 2;
+}
+void AppTextDrawMissionStatus(s32 x, s32 y, const char *text) { small_text_line(x, y, text, colour_lookup[1]); }

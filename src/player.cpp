@@ -775,7 +775,7 @@ const ControlCalls control_calls_default = {
     show_goto_point,
     user_input_control_mode_set,
     player_chat_message_add_key,
-    player_message_fmt,
+    player_message_text_set,
     LqNetworkSessionStop,
     LqNetworkHangUp,
     play_sample_using_heap,

@@ -169,6 +169,9 @@ shot() {
   win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
   return 1
 }
+# The walls are looked at without the HUD over them.
+wait_until 30 shot
+press ctrl+F10
 steady() {
   shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
   [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ] || return 1

@@ -1,0 +1,108 @@
+// Goldens of our own: the sample layout's HUD at 640 x 480 in a "pop" and a
+// "panel" style over four agents (bars, badges, buttons, a fold-out list,
+// four-packs, the ticker), and the target brackets of a person and a
+// vehicle; each drawn between guard bands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "golden.h"
+#include "hud_world_fixture.h"
+
+#include "fx_hud.h"
+#include "fx_images.h"
+#include "weapon.h"
+
+namespace {
+
+class HudGoldens : public HudWorld {
+protected:
+    std::filesystem::path old_cwd = std::filesystem::current_path();
+    FxSpriteSet sample_set = fx_sprite_set_build(fx_panel_images(2));
+    void SetUp() override
+    {
+        HudWorld::SetUp();
+        // The sample installation's HUD sprites in place of the blocks.
+        reset_pop_sprites();
+        pop1_sprites = sample_set.Tab.data();
+        pop1_sprites_end = sample_set.Tab.data() + sample_set.Tab.size();
+        pop1_data = sample_set.Dat.data();
+        pop1_data_end = sample_set.Dat.data() + sample_set.Dat.size();
+        setup_pop_sprites();
+        ASSERT_EQ(chdir(log_dir.c_str()), 0);
+        std::filesystem::create_directories("conf");
+        for (const char *stem : {"pop1", "panel0"})
+            std::ofstream(std::string("conf/") + stem + "-1.ini") << fx_hud_layout_ini_text(1);
+        lqDisplay.GraphicsScreenWidth = 640;
+        lqDisplay.GraphicsScreenHeight = 480;
+        for (int a = 0; a < 4; a++) {
+            Thing &t = things[agents[a]];
+            t.Health = (s16)(60 + 40 * a);
+            t.U.UPerson.ShieldEnergy = (s16)(200 * a);
+            t.U.UPerson.WeaponEnergy = (s16)(300 + 150 * a);
+            t.U.UPerson.MaxEnergy = 1000;
+            t.U.UPerson.Stamina = (s16)(30 + 20 * a);
+            t.U.UPerson.MaxStamina = 100;
+            t.U.UPerson.Mood = (s16)(-80 + 50 * a);
+            t.U.UPerson.WeaponsCarried = 0x1FF;
+            t.U.UPerson.CurrentWeapon = (u8)(3 + a);
+            players[0].AgentFourPacks[weapon_fourpack_index(WEP_GRENADE) * 4 + a] = (u8)(3 * a + 2);
+        }
+        gameturn = 5;
+    }
+    void TearDown() override
+    {
+        // The sample set goes before the fixture's blocks would be reset.
+        reset_pop_sprites();
+        pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+        HudWorld::TearDown();
+    }
+    void layout(s8 style)
+    {
+        ingame.PanelPermutation = style;
+        size_panels_for_detail(1);
+    }
+};
+
+TEST_F(HudGoldens, PopStylePanels)
+{
+    layout(-2);
+    players[0].PanelMode[0] = 2;
+    draw_new_panel();
+    EXPECT_TRUE(canvas.guards_intact());
+    EXPECT_TRUE(golden_matches("hud_pop_panels", canvas.screen, 640, 480, 640, golden_palette().data()));
+}
+
+TEST_F(HudGoldens, PanelStyleList)
+{
+    layout(0);
+    draw_new_panel();
+    EXPECT_TRUE(canvas.guards_intact());
+    EXPECT_TRUE(golden_matches("hud_panel_list", canvas.screen, 640, 480, 640, golden_palette().data()));
+}
+
+TEST_F(HudGoldens, TargetBrackets)
+{
+    hud_target_hooks.project = [](s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy) {
+        (void)z, (void)sh;
+        *sx = x, *sy = y;
+    };
+    engn_xc = engn_yc = engn_zc = 0;
+    const s16 person = make_thing(TT_PERSON, 1, 200, 0);
+    things[person].Y = -60 * 32;  // drawn at y 60
+    draw_target_person(&things[person], 10);
+    Thing car{};
+    car.Type = TT_VEHICLE;
+    car.X = 400 * 256, car.Y = 25 * 256;
+    car.Radius = 640;
+    draw_target_vehicle(&car);
+    hud_target_hooks = hud_target_hooks_default;
+    EXPECT_GT(canvas.count_not(BACKGROUND), 8 * 20);
+    EXPECT_TRUE(canvas.guards_intact());
+    EXPECT_TRUE(golden_matches("hud_target_brackets", canvas.screen, 640, 480, 640, golden_palette().data()));
+}
+
+} // namespace
