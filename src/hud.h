@@ -51,3 +51,14 @@ void draw_engine_net_text();
 void SCANNER_set_zoom(s32 zoom);
 // --- Needed by the front end's player reset: the scanner's signals.
 void clear_all_scanner_signals();
+// --- Needed by the brief page's city map: the scanner's map bitmap, view
+// and netscan signals.
+enum { SCANNER_DATA_SIZE = 65536 };
+extern u8 SCANNER_data[SCANNER_DATA_SIZE];
+struct NetscanObjective;
+void SCANNER_set_center_point(s32 x, s32 z, s32 angle);
+void SCANNER_shift_center_point(s16 dx, s16 dz);
+void SCANNER_set_screen_box(s16 x, s16 y, s16 width, s16 height, s16 cutout);
+void SCANNER_init();
+void SCANNER_data_to_screen();
+void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag);

@@ -74,3 +74,32 @@ void SCANNER_set_zoom(s32 zoom)
 }
 // --- Needed by the front end's player reset: no signals are kept yet.
 void clear_all_scanner_signals() {}
+// --- Needed by the brief page's city map: the scanner keeps its centre,
+// angle, zoom and screen box, and its map bitmap; it draws nothing yet.
+u8 SCANNER_data[SCANNER_DATA_SIZE];
+void SCANNER_set_center_point(s32 x, s32 z, s32 angle)
+{
+    ingame.Scanner.MX = x;
+    ingame.Scanner.MZ = z;
+    ingame.Scanner.Angle = angle & 2047;
+}
+void SCANNER_shift_center_point(s16 dx, s16 dz)
+{
+    ingame.Scanner.MX += dx;
+    ingame.Scanner.MZ += dz;
+}
+void SCANNER_set_screen_box(s16 x, s16 y, s16 width, s16 height, s16 cutout)
+{
+    (void)cutout;
+    ingame.Scanner.X1 = x;
+    ingame.Scanner.Y1 = y;
+    ingame.Scanner.X2 = (s16)(x + width - 1);
+    ingame.Scanner.Y2 = (s16)(y + height - 1);
+}
+void SCANNER_init() {}
+void SCANNER_data_to_screen() {}
+void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag)
+{
+    (void)p_nsobv;
+    (void)flag;
+}

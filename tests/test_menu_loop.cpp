@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "cities.h"
+#include "febrief.h"
+#include "femain.h"
+#include "feworld.h"
 #include "fx_install.h"
 #include "game.h"
 #include "gameloop.h"
@@ -172,6 +175,16 @@ void check(bool ok, const std::string &what)
         failures.push_back(what);
 }
 
+// Presses (or releases) the left button over a widget's inside.
+template <typename W>
+void click_button_at(const W &w, bool press)
+{
+    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
+    if (press)
+        sdl_push::motion(x, y);
+    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
+}
+
 void record_sample(s16, u16 sample, u16, u16, u16, s16, u8)
 {
     samples.push_back(sample);
@@ -253,11 +266,14 @@ void menu_script(s64)
             sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
         } else if (phase_turn == 188) {
             check(screentype == ST_MISSION && next_brief == 1 && open_brief == 1, "Enter delivered the brief");
-        } else if (phase_turn == 300) {
-            sdl_push::motion(x, 290);
-            sdl_push::button(true, SDL_BUTTON_LEFT, x, 290);
-        } else if (phase_turn == 302) {
-            sdl_push::button(false, SDL_BUTTON_LEFT, x, 290);
+        } else if (phase_turn == 300 || phase_turn == 302) {
+            // The brief's ACCEPT leads to the world map, whose ACCEPT
+            // starts the mission in the highlighted city.
+            click_button_at(unkn1_ACCEPT_button, phase_turn == 300);
+        } else if (phase_turn == 330) {
+            check(screentype == ST_WORLDMAP && map_hl_city_id == 0, "the brief's ACCEPT opened the world map on its city");
+        } else if (phase_turn == 450 || phase_turn == 452) {
+            click_button_at(world_info_ACCEPT_button, phase_turn == 450);
         } else if (ingame.DisplayMode == DpM_ENGINEPLY) {
             played_mission = ingame.CurrentMission;
             phase = Phase::InMission;
@@ -288,11 +304,13 @@ void menu_script(s64)
             check(exit_game == 0, "the menus run on");
             saw_debrief = screentype == ST_DEBRIEF;
         } else if (phase_turn == 120 || phase_turn == 122) {
-            // Escape, as the debrief's OK button, leads back to the main
+            // F1 opens the system menu, whose LOGOUT leads back to the main
             // page, whose QUIT ends the game.
-            sdl_push::key(phase_turn == 120, SDLK_ESCAPE, KMOD_NONE);
-        } else if (phase_turn == 126) {
-            check(screentype == ST_MAIN, "Escape left the debrief page for the main page");
+            sdl_push::key(phase_turn == 120, SDLK_F1, KMOD_NONE);
+        } else if (phase_turn == 170 || phase_turn == 172) {
+            click_button_at(sysmnu_buttons[5], phase_turn == 170);
+        } else if (phase_turn == 200) {
+            check(screentype == ST_MAIN, "LOGOUT left the debrief for the main page");
         } else if (phase_turn == 250 || phase_turn == 252) {
             const int x = lqDisplay.GraphicsScreenWidth / 2;
             const int y = 337;
