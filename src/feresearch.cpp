@@ -37,7 +37,7 @@ u32 new_mods_researched;
 s32 scientists_lost;
 u8 research_completed;
 
-static ScreenBox research_graph_box;
+ScreenBox research_graph_box;
 static ScreenTextBox research_progress_button;
 static ScreenTextBox research_unkn21_box;
 static ScreenButton research_submit_button;

@@ -21,6 +21,7 @@ extern u8 research_selected_mod;
 extern u32 new_weapons_researched;
 extern u32 new_mods_researched;
 extern u8 research_completed;
+extern ScreenBox research_graph_box;
 
 // The current project of the kind, or RESEARCH_NONE; a project past the last
 // item (a damaged save) counts as none.

@@ -81,9 +81,11 @@ for try in 1 2 3; do
   click 584 387
   wait_until 30 'grab && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 635 200)" != "$b2" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(colours)" -ge 30 ]' && break
 done
+# The loading screen's few colours may come between: the kept picture is
+# one of the mission view itself.
+wait_until 20 'grab && [ "$(colours)" -ge 30 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ]'
 echo "mission view shown"
-sleep 0.5
-grab; keep mission
+keep mission
 wait_until 180 '[ "$(paged 9)" -ge 1 ]'
 echo "menus back"
 wait_until 30 settled
