@@ -81,10 +81,13 @@ for try in 1 2 3; do
   click 584 387
   wait_until 30 'grab && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 635 200)" != "$b2" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(colours)" -ge 30 ]' && break
 done
-# The loading screen's few colours may come between: the kept picture is
-# one of the mission view itself.
-wait_until 20 'grab && [ "$(colours)" -ge 30 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ]'
+# The loading screen (darker, its opening box has some 35 colours) comes
+# between: the kept picture is one of the mission view itself.
+in_view='grab && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ]'
+wait_until 20 "$in_view"
 echo "mission view shown"
+sleep 0.5
+wait_until 5 "$in_view"
 keep mission
 wait_until 180 '[ "$(paged 9)" -ge 1 ]'
 echo "menus back"
