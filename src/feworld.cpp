@@ -29,8 +29,13 @@
 #include "purpldrwlst.h"
 
 const u16 world_landmass_values[WORLD_LANDMASSES] = {260, 110, 292, 160, 326, 192};
-const s16 *world_landmass[WORLD_LANDMASSES];
-const s16 *world_borders;
+const u8 *world_landmass[WORLD_LANDMASSES];
+const u8 *world_borders;
+
+s16 world_outline_value(const u8 *outline, s32 k)
+{
+    return (s16)(outline[2 * k] | outline[2 * k + 1] << 8);
+}
 
 u8 map_from_mission;
 u8 world_map_stage;
@@ -85,14 +90,14 @@ const TqSprite *mouseptr_sprite(u32 n) { return sprite_set_entry(fe_mouseptr_spr
 void put_pens_on_ends()
 {
     for (s32 i = 0; i < WORLD_LANDMASSES; i++) {
-        const s16 *v = world_landmass[i];
+        const u8 *v = world_landmass[i];
         const u16 n = world_landmass_values[i];
         if (v == nullptr)
             continue;
-        pen_start[i][0] = v[0];
-        pen_start[i][1] = v[1];
-        pen_end[i][0] = v[n - 2];
-        pen_end[i][1] = v[n - 1];
+        pen_start[i][0] = world_outline_value(v, 0);
+        pen_start[i][1] = world_outline_value(v, 1);
+        pen_end[i][0] = world_outline_value(v, n - 2);
+        pen_end[i][1] = world_outline_value(v, n - 1);
     }
 }
 
@@ -127,7 +132,7 @@ void draw_world_landmass_projector_startup(ScreenBox *box)
 // reached the middle.
 TqBool draw_world_landmass_shape(ScreenBox *box, s32 i, s32 t)
 {
-    const s16 *v = world_landmass[i];
+    const u8 *v = world_landmass[i];
     const s32 n = world_landmass_values[i];
     if (v == nullptr)
         return true;
@@ -135,7 +140,7 @@ TqBool draw_world_landmass_shape(ScreenBox *box, s32 i, s32 t)
     s32 px = 0, py = 0;
     TqBool have = false;
     for (s32 p = 0; p < t && p <= half && p + 1 < n; p += 2) {
-        const s32 x = v[p], y = v[p + 1];
+        const s32 x = world_outline_value(v, p), y = world_outline_value(v, p + 1);
         if (have && x != 0 && px != 0)
             draw_line_purple_list(box->X + px, box->Y + py, box->X + x, box->Y + y, WM_COLOUR_COAST);
         px = x;
@@ -146,7 +151,7 @@ TqBool draw_world_landmass_shape(ScreenBox *box, s32 i, s32 t)
     }
     have = false;
     for (s32 q = n - 2, k = 0; k < t && q >= half && q >= 0; q -= 2, k += 2) {
-        const s32 x = v[q], y = v[q + 1];
+        const s32 x = world_outline_value(v, q), y = world_outline_value(v, q + 1);
         if (have && x != 0 && px != 0)
             draw_line_purple_list(box->X + px, box->Y + py, box->X + x, box->Y + y, WM_COLOUR_COAST);
         px = x;
@@ -180,7 +185,7 @@ void draw_world_country_borders(ScreenBox *box, TqBool translucent)
         TqBool have = false;
         s32 px = 0, py = 0;
         for (s32 k = 0; k < WORLD_BORDER_POINTS; k++) {
-            const s32 x = world_borders[2 * k], y = world_borders[2 * k + 1];
+            const s32 x = world_outline_value(world_borders, 2 * k), y = world_outline_value(world_borders, 2 * k + 1);
             if (x == 0) {
                 have = false;
                 continue;
@@ -359,9 +364,9 @@ s32 load_mapout(u8 **pp_buf, const char *dir)
                 (unsigned)size);
         }
         if (i < WORLD_LANDMASSES)
-            world_landmass[i] = reinterpret_cast<const s16 *>(p);
+            world_landmass[i] = p;
         else
-            world_borders = reinterpret_cast<const s16 *>(p);
+            world_borders = p;
         p += size;
     }
     *pp_buf = p;

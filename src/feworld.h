@@ -26,9 +26,11 @@ enum WorldMapStage : u8 {
 
 // The number of s16 values of each landmass outline.
 extern const u16 world_landmass_values[WORLD_LANDMASSES];
-// The loaded outlines (into the front end's outline area) and borders.
-extern const s16 *world_landmass[WORLD_LANDMASSES];
-extern const s16 *world_borders;
+// The loaded outlines (into the front end's outline area, which need not be
+// aligned) and borders; world_outline_value reads s16 value k of one.
+extern const u8 *world_landmass[WORLD_LANDMASSES];
+extern const u8 *world_borders;
+s16 world_outline_value(const u8 *outline, s32 k);
 
 extern u8 map_from_mission;
 extern u8 world_map_stage;

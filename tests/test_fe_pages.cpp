@@ -399,14 +399,14 @@ TEST_F(FePages, OutlinesLoadExactlyTheirCountsShortAndMissingFilesTakeZeros)
     EXPECT_EQ(count_in(log_since(mark), "KRVN: load_mapout: Could not read file 'data/mapout02.dat'"), 1);
     // Landmass 1 starts right behind landmass 0's 520 bytes, untouched by
     // its longer file; its 40 bytes are followed by zeros.
-    EXPECT_EQ(world_landmass[1], reinterpret_cast<const s16 *>(area.data() + 32 + 520));
+    EXPECT_EQ(world_landmass[1], area.data() + 32 + 520);
     EXPECT_EQ(std::memcmp(world_landmass[1], shorter.data(), 40), 0);
     for (int k = 20; k < 110; k++)
-        ASSERT_EQ(world_landmass[1][k], 0) << k;
+        ASSERT_EQ(world_outline_value(world_landmass[1], k), 0) << k;
     for (int k = 0; k < 292; k++)
-        ASSERT_EQ(world_landmass[2][k], 0) << k;
-    EXPECT_EQ(world_landmass[0][0], (s16)FX_COAST0_X);
-    EXPECT_EQ(world_landmass[0][1], (s16)FX_COAST0_Y);
+        ASSERT_EQ(world_outline_value(world_landmass[2], k), 0) << k;
+    EXPECT_EQ(world_outline_value(world_landmass[0], 0), (s16)FX_COAST0_X);
+    EXPECT_EQ(world_outline_value(world_landmass[0], 1), (s16)FX_COAST0_Y);
     // Put back the sample's files and the page's outlines.
     ASSERT_EQ(fx_write_file(".", "data/mapout00.dat", fx_world_landmass(0)), 1);
     ASSERT_EQ(fx_write_file(".", "data/mapout01.dat", fx_world_landmass(1)), 1);
