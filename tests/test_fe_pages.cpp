@@ -53,7 +53,6 @@ constexpr int W = 640, H = 480;
 std::vector<u16> samples;
 void record_sample(s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); }
 s32 nothing_playing(s16, u16, u32) { return 0; }
-int count_samples(u16 sample) { return (int)std::count(samples.begin(), samples.end(), sample); }
 
 int count_in(const std::string &text, const std::string &what)
 {
