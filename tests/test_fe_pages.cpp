@@ -244,7 +244,7 @@ TEST_F(FePages, NetscanMapReadsAtMostTheMapShortAndMissingFilesLeaveZeros)
 }
 
 // Chooses NORTHPORT (the only city with a mission) for mission 1's
-// objectives: two of them, costing 1500 and 500.
+// objectives.
 void choose_northport()
 {
     cities[0].Flags = CitF_MissionOnOffer;
@@ -259,31 +259,36 @@ TEST_F(FePages, SingleActiveCityIsChosenWithoutAListAndNetscanBuys)
     show_citymap_box(&brief_graphical_box);
     EXPECT_EQ(selected_city_id, 0);
     EXPECT_EQ(brief_state_city_selected, 1);
-    ASSERT_EQ(netscan_objectives_count, 2);
-    EXPECT_EQ(brief_bought_objectives(0), 0);
-    // The first objective's cost in hundreds: the credits fall by it when
-    // they suffice, and nothing changes (refusal) when they do not.
-    const s32 cost0 = netscan_objectives[0].Cost * 100, cost1 = netscan_objectives[1].Cost * 100;
-    ASSERT_GT(cost0, 0);
-    ingame.Credits = cost0 - 1;
+    // Mission 1's objectives: a free one, which the city has at once, one
+    // the starting credits buy, a video and one they cannot buy.
+    ASSERT_EQ(netscan_objectives_count, 4);
+    EXPECT_EQ(netscan_objectives[0].Cost, 0);
+    EXPECT_EQ(brief_bought_objectives(0), 1);
+    EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0));
+    EXPECT_EQ(selected_netscan_objective, 0);
+    // The next one's cost in hundreds: the credits fall by it when they
+    // suffice, and nothing changes (refusal) when they do not.
+    const s32 cost1 = netscan_objectives[1].Cost * 100, cost2 = netscan_objectives[2].Cost * 100;
+    ASSERT_GT(cost1, 0);
+    ingame.Credits = cost1 - 1;
     EXPECT_EQ(brief_do_netscan_enhance(0), 0);
-    EXPECT_EQ(ingame.Credits, cost0 - 1);
-    EXPECT_EQ(cities[0].Info, 0);
-    ingame.Credits = cost0 + 10;
+    EXPECT_EQ(ingame.Credits, cost1 - 1);
+    EXPECT_EQ(cities[0].Info, 1);
+    ingame.Credits = cost1 + 10;
     EXPECT_EQ(brief_do_netscan_enhance(0), 1);
     EXPECT_EQ(ingame.Credits, 10);
-    EXPECT_EQ(ingame.Expenditure, cost0);
-    EXPECT_EQ(cities[0].Info, 1);
-    EXPECT_EQ(selected_netscan_objective, 0);
-    EXPECT_EQ(brief_netscan_cost_text, std::to_string(cost1));
-    EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0));
+    EXPECT_EQ(ingame.Expenditure, cost1);
+    EXPECT_EQ(cities[0].Info, 2);
+    EXPECT_EQ(selected_netscan_objective, 1);
+    EXPECT_EQ(brief_netscan_cost_text, std::to_string(cost2));
+    EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0) + netscan_objective_lines(1));
 }
 
 TEST_F(FePages, BoughtCountFromAnotherCampaignIsClampedToTheObjectives)
 {
     choose_northport();
     cities[0].Info = 9;
-    EXPECT_EQ(brief_bought_objectives(0), 2);
+    EXPECT_EQ(brief_bought_objectives(0), 4);
     // Nothing left to buy: NETSCAN refuses, the cost box says so.
     EXPECT_EQ(brief_do_netscan_enhance(0), 0);
     update_netscan_cost_button(0);

@@ -16,6 +16,7 @@
 
 #include "cities.h"
 #include "febrief.h"
+#include "fedebrief.h"
 #include "femain.h"
 #include "feworld.h"
 #include "fx_install.h"
@@ -24,6 +25,7 @@
 #include "guiboxes.h"
 #include "kv_process.h"
 #include "level.h"
+#include "lvobjctv.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
@@ -168,6 +170,7 @@ int count_screenshots()
 }
 u16 played_mission;
 bool saw_debrief;
+s32 credits_before_netscan;
 
 void check(bool ok, const std::string &what)
 {
@@ -266,6 +269,20 @@ void menu_script(s64)
             sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
         } else if (phase_turn == 188) {
             check(screentype == ST_MISSION && next_brief == 1 && open_brief == 1, "Enter delivered the brief");
+        } else if (phase_turn == 250) {
+            // The brief shows its text; NORTHPORT, the one city with the
+            // mission, is chosen without a list and has its free objective.
+            check(std::string(mission_briefing_text).find("MISSION BRIEF 1") != std::string::npos,
+                "the brief's text is mission 1's");
+            check(selected_city_id == 0 && brief_bought_objectives(0) == 1, "the single city came with its free objective");
+            credits_before_netscan = ingame.Credits;
+            click_button_at(brief_NETSCAN_button, true);
+        } else if (phase_turn == 252) {
+            click_button_at(brief_NETSCAN_button, false);
+        } else if (phase_turn == 260) {
+            check(brief_bought_objectives(0) == 2 &&
+                    ingame.Credits == credits_before_netscan - netscan_objectives[1].Cost * 100,
+                "NETSCAN bought the next objective for its cost");
         } else if (phase_turn == 300 || phase_turn == 302) {
             // The brief's ACCEPT leads to the world map, whose ACCEPT
             // starts the mission in the highlighted city.
@@ -303,6 +320,14 @@ void menu_script(s64)
             check(count_samples(SMP_FE_REDRAW) >= 1, "the redraw sample played");
             check(exit_game == 0, "the menus run on");
             saw_debrief = screentype == ST_DEBRIEF;
+        } else if (phase_turn == 40) {
+            check(!saw_debrief || (curr_report.RefNum == 0 && curr_report.Status == 1),
+                "the debrief reports REF 0 and the success");
+        } else if (phase_turn == 60 || phase_turn == 62) {
+            // The mission's scientists open the research page's icon: F5.
+            sdl_push::key(phase_turn == 60, SDLK_F5, KMOD_NONE);
+        } else if (phase_turn == 80) {
+            check(ingame.GameOver || screentype == ST_RESEARCH, "F5 opened the research page");
         } else if (phase_turn == 120 || phase_turn == 122) {
             // F1 opens the system menu, whose LOGOUT leads back to the main
             // page, whose QUIT ends the game.
@@ -342,7 +367,7 @@ void check_run()
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
     size_t at = 0;
-    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 9\n", "Page 6\n"}) {
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n", "Page 6\n"}) {
         at = log.find(std::string("KRVN: show_menu_screen: ") + page, at);
         check(at != std::string::npos, std::string("the log names the pages in order, up to ") + page);
         if (at == std::string::npos)
