@@ -1,5 +1,7 @@
-// One frame of the menus at 640 x 480 with the main page, the login page and
-// a page with both bars and ten brief icons: the program starts without a
+// One frame of the menus at 640 x 480 with the main page, the login page, a
+// page with both bars and ten brief icons, the world map while every outline
+// grows and once steady with its cities and crosshair, the brief with a
+// 16 KB text and the research page with its chart: the program starts without a
 // mission in a generated installation, and once the page's widgets have
 // opened the benchmark runs the menu frame in place of the main loop's wait.
 // Also the full-screen colour-keyed copy of the cyborg body view.
@@ -14,12 +16,17 @@
 #include "bench_in_game.h"
 #include "display.h"
 #include "fechart.h"
+#include "febrief.h"
 #include "femail.h"
+#include "feworld.h"
+#include "guiboxes.h"
+#include "research.h"
 #include "fx_install.h"
 #include "game.h"
 #include "gameloop.h"
 #include "lqscreen.h"
 #include "menus.h"
+#include "cities.h"
 
 namespace {
 
@@ -134,6 +141,104 @@ void BM_MenuFrameBarsAndTenBriefs(benchmark::State &state)
         state.SkipWithError("the application bar's icons are missing");
 }
 BENCHMARK(BM_MenuFrameBarsAndTenBriefs)->Unit(benchmark::kMicrosecond);
+
+// Pixels the frame drew over the back buffer inside a rectangle.
+size_t drawn_in(s32 x, s32 y, s32 w, s32 h)
+{
+    size_t n = 0;
+    for (s32 r = y; r < y + h; r++)
+        for (s32 c = x; c < x + w; c++)
+            n += lqDisplay.WScreen[r * 640 + c] != back_buffer[r * 640 + c];
+    return n;
+}
+
+void BM_MenuFrameWorldMapOutlinesGrowing(benchmark::State &state)
+{
+    cities[0].Flags = CitF_MissionOnOffer;
+    open_page(ST_WORLDMAP);
+    for (auto _ : state) {
+        // Every landmass half drawn: the outlines grow and the projector
+        // beams follow them.
+        world_map_stage = WMS_OUTLINES;
+        world_landmap_box.SpecialTimer = 60;
+        replay_intro_timer = 0;
+        gameturn++;
+        show_menu_screen();
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    if (!menus_at_640(state, ST_WORLDMAP))
+        return;
+    const size_t drawn = drawn_in(world_landmap_box.X, world_landmap_box.Y, world_landmap_box.Width,
+        world_landmap_box.Height);
+    state.counters["drawn_pixels"] = (double)drawn;
+    if (drawn < 500)
+        state.SkipWithError("no outlines drawn");
+}
+BENCHMARK(BM_MenuFrameWorldMapOutlinesGrowing)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameWorldMapCitiesAndCrosshair(benchmark::State &state)
+{
+    cities[0].Flags = CitF_MissionOnOffer;
+    select_world_city(0);
+    open_page(ST_WORLDMAP);
+    for (auto _ : state) {
+        // The crosshair on its way to the city.
+        world_crosshair_x = 0;
+        world_crosshair_y = 0;
+        replay_intro_timer = 0;
+        gameturn++;
+        show_menu_screen();
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    if (!menus_at_640(state, ST_WORLDMAP) || world_map_stage != WMS_STEADY)
+        state.SkipWithError("the map is not steady");
+}
+BENCHMARK(BM_MenuFrameWorldMapCitiesAndCrosshair)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameBrief16KText(benchmark::State &state)
+{
+    brief_store[0] = EmailItem{1, 2, 6, 74, 1};
+    next_brief = 1;
+    open_brief = 1;
+    screentype = ST_MISSION;
+    brief_load_mission_info();
+    std::string text = "\\c3";
+    for (int i = 0; text.size() < 16370; i++)
+        text += "Line " + std::to_string(i) + " of the long brief, its words wrapped in the box.\n";
+    text.resize(16370);
+    std::snprintf(mission_briefing_text, sizeof(mission_briefing_text), "%s", text.c_str());
+    brief_mission_text_box.Flags |= GBxFlg_SkipAnim;
+    open_page(ST_MISSION);
+    run_frames(state);
+    if (!menus_at_640(state, ST_MISSION))
+        return;
+    const size_t drawn = drawn_in(brief_mission_text_box.X, brief_mission_text_box.Y, brief_mission_text_box.Width,
+        brief_mission_text_box.Height);
+    state.counters["text_pixels"] = (double)drawn;
+    if (drawn < 1000)
+        state.SkipWithError("the brief's text is not shown");
+}
+BENCHMARK(BM_MenuFrameBrief16KText)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameResearchChart(benchmark::State &state)
+{
+    research.CurrentWeapon = 1;
+    research.WeaponDaysDone[1] = 15;
+    for (int k = 0; k < RESEARCH_HISTORY; k++)
+        research.WeaponProgress[1][k] = (u16)(1500 * (k + 1));
+    research.WeaponFunding = 3000;
+    screentype = ST_RESEARCH;
+    clear_research_screen();
+    open_page(ST_RESEARCH);
+    run_frames(state);
+    if (!menus_at_640(state, ST_RESEARCH))
+        return;
+    const size_t drawn = drawn_in(7, 103, 409, 322);
+    state.counters["chart_pixels"] = (double)drawn;
+    if (drawn < 500)
+        state.SkipWithError("no chart drawn");
+}
+BENCHMARK(BM_MenuFrameResearchChart)->Unit(benchmark::kMicrosecond);
 
 void BM_ApScreenCopyColorKey640(benchmark::State &state)
 {

@@ -24,6 +24,7 @@
 #include "fx_primveh.h"
 #include "fx_save.h"
 #include "fx_sound.h"
+#include "fx_worldmap.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -597,6 +598,11 @@ int main(int argc, char **argv)
     ok &= put(tbox, "short-box.bin", tbox_seed({5, 5, 60, 12, 6, 1, 1, 3}, many_lines));
     ok &= put(tbox, "controls.bin", tbox_seed({20, 20, 200, 80, 6, 3, 4, 7},
         std::string("\x0e\x05" "COLOUR\x1b" "ONE\x1c\n\x0c" "HI\x0e") + "\x01TRANS\x1e"));
+    // Mail texts as the brief page shows them: the colour code in front,
+    // control codes, and one of 20000 bytes.
+    ok &= put(tbox, "mail-codes.bin", tbox_seed({30, 72, 255, 200, 6, 3, 0, 5},
+        std::string("\x0e\x03") + fx_mail_text(1) + "\x0e\x02" "RED\x0c" "HIGH\n\x1f\x1f" + fx_brief_text(1)));
+    ok &= put(tbox, "mail-20000.bin", tbox_seed({30, 72, 255, 200, 6, 3, 2, 11}, std::string(20000, 'm')));
     // Interface strings: the sample file, one whose last string has no NUL,
     // 2500 strings, and the empty file.
     const std::filesystem::path gtx = root / "fuzz_guitext";
@@ -913,6 +919,36 @@ int main(int argc, char **argv)
         bigcol[2] = {big};
         ok &= put(bnk, "rnc-above-buffer.dat", fx_sound_dat(bigcol));
     }
+    // World map outlines: flags, seven lengths (0xFFFF: missing), the files.
+    const std::filesystem::path wmo = root / "fuzz_world_outlines";
+    auto outline_seed = [](uint8_t flags, const std::vector<FxBytes> &files, const std::vector<uint16_t> &lens) {
+        Bytes out{flags};
+        for (uint16_t l : lens) {
+            out.push_back((uint8_t)l);
+            out.push_back((uint8_t)(l >> 8));
+        }
+        for (const FxBytes &f : files)
+            out.insert(out.end(), f.begin(), f.end());
+        return out;
+    };
+    std::vector<FxBytes> sample_outlines;
+    std::vector<uint16_t> sample_lens;
+    for (int i = 0; i < FX_LANDMASSES; i++) {
+        sample_outlines.push_back(fx_world_landmass(i));
+        sample_lens.push_back((uint16_t)sample_outlines.back().size());
+    }
+    sample_outlines.push_back(fx_world_borders());
+    sample_lens.push_back((uint16_t)sample_outlines.back().size());
+    ok &= put(wmo, "sample.bin", outline_seed(0x06, sample_outlines, sample_lens));
+    ok &= put(wmo, "sample-skipped.bin", outline_seed(0x03, sample_outlines, sample_lens));
+    std::vector<uint16_t> odd_lens = sample_lens;
+    odd_lens[0] = (uint16_t)(odd_lens[0] + 300);  // longer: the next file's bytes follow
+    odd_lens[2] = 0xFFFF;
+    odd_lens[4] = 7;
+    ok &= put(wmo, "long-short-missing.bin", outline_seed(0x04, sample_outlines, odd_lens));
+    std::vector<FxBytes> far(FX_LANDMASSES + 1, FxBytes(400, 0x7F));
+    ok &= put(wmo, "far-points.bin", outline_seed(0x05, far, std::vector<uint16_t>(FX_LANDMASSES + 1, 400)));
+
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());

@@ -10,6 +10,7 @@
 #include "lqmaths.h"
 #include "menus.h"
 #include "people.h"
+#include "feresearch.h"
 #include "research.h"
 #include "rules.h"
 #include "thing.h"
@@ -22,7 +23,7 @@ MissionStatus mission_status[MISSION_STATUS_LIMIT];
 const u8 month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int (*global_date_clock)(TqTime *curr_time) = LqTime;
-s32 (*global_date_research_day)(u8 rstype) = research_daily_progress_for_type;
+s32 (*global_date_research_day)(u8 rstype) = research_daily_step;
 
 // Kinds of a research day.
 

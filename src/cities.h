@@ -15,6 +15,7 @@ enum CityFlags : u8 {
     CitF_MissionOnOffer = 0x01,
     CitF_RemainUntilSuccess = 0x10,
     CitF_HighReward = 0x20,
+    CitF_PointerOver = 0x08,  // the world map's pointer-over latch
     CitF_MISSION_MARKS = 0x31,
 };
 

@@ -56,3 +56,13 @@ void SCANNER_fill_in();
 void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout);
 void SCANNER_process_turn();
 void SCANNER_draw_new_transparent();
+// --- Needed by the brief page's city map: the scanner's map bitmap, view
+// and netscan signals.
+enum { SCANNER_DATA_SIZE = 65536 };
+extern u8 SCANNER_data[SCANNER_DATA_SIZE];
+struct NetscanObjective;
+void SCANNER_set_center_point(s32 x, s32 z, s32 angle);
+void SCANNER_shift_center_point(s16 dx, s16 dz);
+void SCANNER_init();
+void SCANNER_data_to_screen();
+void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag);

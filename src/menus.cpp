@@ -389,7 +389,8 @@ void show_menu_screen_st2()
                 delete_saved_game(0);
             ingame.GameOver = 0;
         } else {
-            research_progress_after_mission();
+            const s16 brief = (open_brief >= 0 && open_brief < MISSION_STATUS_LIMIT) ? open_brief : 0;
+            forward_research_progress_after_mission(mission_status[brief].CityDays);
             autosave_game();
             screentype = ST_DEBRIEF;
             set_heading_box_text(gui_string(374));

@@ -289,7 +289,8 @@ TqBool controls_calibration_in_progress();
 void update_open_brief();
 u16 delete_mail(u16 index, u8 is_brief);
 void delete_saved_game(u8 slot);
-void research_progress_after_mission();
+// Runs the research days a finished mission took (the research page).
+void forward_research_progress_after_mission(s32 days);
 void reset_cryo_and_equip_selections();
 void update_options_screen_state();
 void net_sessionlist_clear();
@@ -303,4 +304,4 @@ void show_options_audio_screen();
 void show_options_gfx_screen();
 TqBool is_defining_control_key();
 void reset_frontend_player_state();
-extern u8 scientists_lost;
+extern s32 scientists_lost;

@@ -88,3 +88,24 @@ void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout)
 }
 void SCANNER_process_turn() {}
 void SCANNER_draw_new_transparent() {}
+// --- Needed by the brief page's city map: the scanner keeps its centre,
+// angle, zoom and screen box, and its map bitmap; it draws nothing yet.
+u8 SCANNER_data[SCANNER_DATA_SIZE];
+void SCANNER_set_center_point(s32 x, s32 z, s32 angle)
+{
+    ingame.Scanner.MX = x;
+    ingame.Scanner.MZ = z;
+    ingame.Scanner.Angle = angle & 2047;
+}
+void SCANNER_shift_center_point(s16 dx, s16 dz)
+{
+    ingame.Scanner.MX += dx;
+    ingame.Scanner.MZ += dz;
+}
+void SCANNER_init() {}
+void SCANNER_data_to_screen() {}
+void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag)
+{
+    (void)p_nsobv;
+    (void)flag;
+}

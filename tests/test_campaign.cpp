@@ -790,7 +790,8 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_EQ(m1.CashReward, FX_MISSION1_CASH / 1000);
     EXPECT_EQ(m1.WaitToFade, 0xC010);
     EXPECT_EQ(m1.SuccessTrigger[0], 2);
-    EXPECT_EQ(m1.NetscanCount, 2);
+    EXPECT_EQ(m1.NetscanCount, 4);
+    EXPECT_EQ(m1.SuccessID, 1);
     const Mission &m2 = mission_list[2];
     EXPECT_EQ(chain_banks(m2.FailHead), (std::vector<int>{0}));
     EXPECT_EQ(used[m2.FailHead].Thing, 64);
@@ -798,7 +799,7 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_EQ(find_mission_with_map_and_level(1, 1), 1);
 
     load_netscan_objectives(1, 1);
-    EXPECT_EQ(netscan_objectives_count, 2);
+    EXPECT_EQ(netscan_objectives_count, 4);
     EXPECT_EQ(load_netscan_text_data(1, 1), 1);
     EXPECT_EQ(load_mission_name_text(2), 1);
     EXPECT_STREQ(mission_name, "SECOND STEP");

@@ -15,12 +15,17 @@
 #include <vector>
 
 #include "cities.h"
+#include "febrief.h"
+#include "fedebrief.h"
+#include "femain.h"
+#include "feworld.h"
 #include "fx_install.h"
 #include "game.h"
 #include "gameloop.h"
 #include "guiboxes.h"
 #include "kv_process.h"
 #include "level.h"
+#include "lvobjctv.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
@@ -165,11 +170,22 @@ int count_screenshots()
 }
 u16 played_mission;
 bool saw_debrief;
+s32 credits_before_netscan;
 
 void check(bool ok, const std::string &what)
 {
     if (!ok)
         failures.push_back(what);
+}
+
+// Presses (or releases) the left button over a widget's inside.
+template <typename W>
+void click_button_at(const W &w, bool press)
+{
+    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
+    if (press)
+        sdl_push::motion(x, y);
+    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
 }
 
 void record_sample(s16, u16 sample, u16, u16, u16, s16, u8)
@@ -253,11 +269,28 @@ void menu_script(s64)
             sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
         } else if (phase_turn == 188) {
             check(screentype == ST_MISSION && next_brief == 1 && open_brief == 1, "Enter delivered the brief");
-        } else if (phase_turn == 300) {
-            sdl_push::motion(x, 290);
-            sdl_push::button(true, SDL_BUTTON_LEFT, x, 290);
-        } else if (phase_turn == 302) {
-            sdl_push::button(false, SDL_BUTTON_LEFT, x, 290);
+        } else if (phase_turn == 250) {
+            // The brief shows its text; NORTHPORT, the one city with the
+            // mission, is chosen without a list and has its free objective.
+            check(std::string(mission_briefing_text).find("MISSION BRIEF 1") != std::string::npos,
+                "the brief's text is mission 1's");
+            check(selected_city_id == 0 && brief_bought_objectives(0) == 1, "the single city came with its free objective");
+            credits_before_netscan = ingame.Credits;
+            click_button_at(brief_NETSCAN_button, true);
+        } else if (phase_turn == 252) {
+            click_button_at(brief_NETSCAN_button, false);
+        } else if (phase_turn == 260) {
+            check(brief_bought_objectives(0) == 2 &&
+                    ingame.Credits == credits_before_netscan - netscan_objectives[1].Cost * 100,
+                "NETSCAN bought the next objective for its cost");
+        } else if (phase_turn == 300 || phase_turn == 302) {
+            // The brief's ACCEPT leads to the world map, whose ACCEPT
+            // starts the mission in the highlighted city.
+            click_button_at(unkn1_ACCEPT_button, phase_turn == 300);
+        } else if (phase_turn == 330) {
+            check(screentype == ST_WORLDMAP && map_hl_city_id == 0, "the brief's ACCEPT opened the world map on its city");
+        } else if (phase_turn == 450 || phase_turn == 452) {
+            click_button_at(world_info_ACCEPT_button, phase_turn == 450);
         } else if (ingame.DisplayMode == DpM_ENGINEPLY) {
             played_mission = ingame.CurrentMission;
             phase = Phase::InMission;
@@ -287,12 +320,22 @@ void menu_script(s64)
             check(count_samples(SMP_FE_REDRAW) >= 1, "the redraw sample played");
             check(exit_game == 0, "the menus run on");
             saw_debrief = screentype == ST_DEBRIEF;
+        } else if (phase_turn == 40) {
+            check(!saw_debrief || (curr_report.RefNum == 0 && curr_report.Status == 1),
+                "the debrief reports REF 0 and the success");
+        } else if (phase_turn == 60 || phase_turn == 62) {
+            // The mission's scientists open the research page's icon: F5.
+            sdl_push::key(phase_turn == 60, SDLK_F5, KMOD_NONE);
+        } else if (phase_turn == 80) {
+            check(ingame.GameOver || screentype == ST_RESEARCH, "F5 opened the research page");
         } else if (phase_turn == 120 || phase_turn == 122) {
-            // Escape, as the debrief's OK button, leads back to the main
+            // F1 opens the system menu, whose LOGOUT leads back to the main
             // page, whose QUIT ends the game.
-            sdl_push::key(phase_turn == 120, SDLK_ESCAPE, KMOD_NONE);
-        } else if (phase_turn == 126) {
-            check(screentype == ST_MAIN, "Escape left the debrief page for the main page");
+            sdl_push::key(phase_turn == 120, SDLK_F1, KMOD_NONE);
+        } else if (phase_turn == 170 || phase_turn == 172) {
+            click_button_at(sysmnu_buttons[5], phase_turn == 170);
+        } else if (phase_turn == 200) {
+            check(screentype == ST_MAIN, "LOGOUT left the debrief for the main page");
         } else if (phase_turn == 250 || phase_turn == 252) {
             const int x = lqDisplay.GraphicsScreenWidth / 2;
             const int y = 337;
@@ -324,7 +367,7 @@ void check_run()
     const std::string log = read_text_file("error.log");
     check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
     size_t at = 0;
-    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 9\n", "Page 6\n"}) {
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n", "Page 6\n"}) {
         at = log.find(std::string("KRVN: show_menu_screen: ") + page, at);
         check(at != std::string::npos, std::string("the log names the pages in order, up to ") + page);
         if (at == std::string::npos)

@@ -3,7 +3,8 @@
 // F12, pressed as a hand presses it, saves one "korII" picture; LOG IN opens
 // the login page, where a typed name shows; Enter logs in and shows the
 // bars with the blinking mail icon, Enter again delivers the first brief,
-// whose ACCEPT plays the campaign's first mission in the mission view. Once
+// whose ACCEPT opens the world map, whose ACCEPT plays the campaign's first
+// mission in the mission view. Once
 // it ends the menus run again on the debrief page with both bars, which
 // names the result (F12 saves the next picture); F1 opens the system menu
 // with its six buttons, LOG OFF leads back to the main page, and QUIT ends
@@ -66,16 +67,28 @@ press Return 0.3
 wait_until 30 '[ "$(paged 1)" -ge 1 ]'
 wait_until 30 settled
 grab; keep brief
-# The mission view: none of three points shows the brief page's picture,
+# The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
+for try in 1 2 3; do
+  click 399 411
+  wait_until 20 '[ "$(paged 3)" -ge 1 ]' && break
+done
+wait_until 30 settled
+grab; keep worldmap
+# The mission view: none of three points shows the world map's picture,
 # and the view has the many colours of the city.
 b1=$(pixel 4 200); b2=$(pixel 635 200); b3=$(pixel 4 300)
 for try in 1 2 3; do
-  click 320 290
+  click 584 387
   wait_until 30 'grab && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 635 200)" != "$b2" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(colours)" -ge 30 ]' && break
 done
+# The loading screen (darker, its opening box has some 35 colours) comes
+# between: the kept picture is one of the mission view itself.
+in_view='grab && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ]'
+wait_until 20 "$in_view"
 echo "mission view shown"
 sleep 0.5
-grab; keep mission
+wait_until 5 "$in_view"
+keep mission
 wait_until 180 '[ "$(paged 9)" -ge 1 ]'
 echo "menus back"
 wait_until 30 settled
@@ -231,7 +244,7 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     }
     // The pages in the order the run took them.
     size_t at = 0;
-    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 9\n", "Page 7\n",
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 7\n",
              "Sub-screen 6\n", "Page 6\n"}) {
         at = log.find(page, at);
         ASSERT_NE(at, std::string::npos) << page << "\n" << log;

@@ -1,0 +1,753 @@
+// The brief, world map, debrief and research pages on the sample
+// installation: the files they read (mail texts, the scanner map, the world
+// outlines), the netscan purchases, the world map's stages, crosshair and
+// city choice, the debrief's rows and the research page and days.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "campaign.h"
+#include "cities.h"
+#include "confini.h"
+#include "control.h"
+#include "dirs.h"
+#include "febrief.h"
+#include "fedebrief.h"
+#include "femain.h"
+#include "feresearch.h"
+#include "fetext.h"
+#include "feworld.h"
+#include "fx_bytes.h"
+#include "fx_install.h"
+#include "fx_textarchive.h"
+#include "fx_worldmap.h"
+#include "game.h"
+#include "game_sprts.h"
+#include "guiboxes.h"
+#include "hud.h"
+#include "keyboard.h"
+#include "kv_log_env.h"
+#include "lqdraw.h"
+#include "lqkeyboard.h"
+#include "lqscreen.h"
+#include "lvobjctv.h"
+#include "memory_table.h"
+#include "menus.h"
+#include "mydraw.h"
+#include "options.h"
+#include "purpldrwlst.h"
+#include "research.h"
+#include "rules.h"
+#include "weapon.h"
+
+namespace {
+
+::testing::Environment *const pages_env = add_temp_dir_log_env("fe_pages");
+
+constexpr int W = 640, H = 480;
+
+std::vector<u16> samples;
+void record_sample(s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); }
+s32 nothing_playing(s16, u16, u32) { return 0; }
+
+int count_in(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Boxes queued with the given size and colour.
+int queued_boxes(s16 w, s16 h, u8 colour)
+{
+    int n = 0;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_BOX && it.U.Box.Width == w && it.U.Box.Height == h && it.U.Box.Colour == colour)
+            n++;
+    }
+    return n;
+}
+
+int queued_of_type(u8 type)
+{
+    int n = 0;
+    for (u16 i = 0; i < purple_draw_index; i++)
+        if (purple_draw_list[i].Type == type)
+            n++;
+    return n;
+}
+
+void write_alltext(const std::vector<FxTextEntry> &extra)
+{
+    std::vector<FxTextEntry> entries = fx_sample_alltext_entries();
+    for (const FxTextEntry &e : extra)
+        entries.push_back(e);
+    FxTextArchive a = fx_text_archive(entries);
+    ASSERT_EQ(fx_write_file(".", "language/eng/alltext-c0.idx", a.Idx), 1);
+    ASSERT_EQ(fx_write_file(".", "language/eng/alltext-c0.wad", a.Wad), 1);
+}
+
+class FePages : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area, engine_mem;
+    static u8 wscreen[W * H];
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(fx_write_sample_installation("."), (int)fx_sample_installation_files().size());
+        game_dirs[DirPlace_Data].path = "data";
+        std::snprintf(game_dir_language, sizeof(game_dir_language), "%s", "language/eng");
+        read_strings_file();
+        ASSERT_TRUE(create_strings_list(gui_strings, gui_strings_data, gui_strings_data_end));
+        lqDisplay.WScreen = wscreen;
+        lqDisplay.GraphicsScreenWidth = W;
+        lqDisplay.GraphicsScreenHeight = H;
+        LqScreenSetGraphicsWindow(0, 0, W, H);
+        small_font_area.assign(1u << 20, 0);
+        small_font = small_font_area.data();
+        small_font_end = small_font + (64u << 10);
+        small_font_data = small_font_end;
+        small_font_data_end = small_font_area.data() + small_font_area.size();
+        scratch.assign(4u << 20, 0);
+        scratch_malloc_mem = scratch.data();
+        scratch_malloc_size = (u32)scratch.size();
+        ASSERT_TRUE(load_all_sprites_purple_mode()) << log_since(0);
+        // The campaign's strings live at the end of the engine's memory.
+        engine_mem.assign(1u << 20, 0);
+        engine_mem_alloc_ptr = engine_mem.data();
+        engine_mem_alloc_size = (u32)engine_mem.size();
+        load_campaigns();
+        background_type = 0;
+        ASSERT_GT(load_missions(0), 0) << log_since(0);
+        read_cities_conf_file();
+        load_city_prop_text();
+        gui_play_sample_fn = record_sample;
+        gui_sample_playing_fn = nothing_playing;
+        init_screen_boxes();
+    }
+    static void TearDownTestSuite()
+    {
+        back_buffer = nullptr;
+        purple_draw_list = nullptr;
+        hotspot_buffer = nullptr;
+        scratch_malloc_mem = nullptr;
+        scratch_malloc_size = 0;
+        small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+        engine_mem_alloc_ptr = nullptr;
+        engine_mem_alloc_size = 0;
+    }
+    void SetUp() override
+    {
+        samples.clear();
+        show_alert = 0;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        lqDisplay.DrawFlags = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        login_control = LoginControl{};
+        login_control.State = LOGIN_STATE_SINGLE;
+        num_cities = 3;
+        for (u8 c = 0; c < CITIES_MAX_COUNT; c++) {
+            cities[c].Flags = 0;
+            cities[c].Info = 0;
+        }
+        // NORTHPORT offers mission 1 (map 1, level 1), as the mail's brief
+        // marks it.
+        update_city_to_mission(0, 1, false, 0);
+        cities[0].Flags = 0;
+        map_hl_city_id = CITY_NONE;
+        selected_city_id = CITY_NONE;
+        change_screen = 0;
+        start_into_mission = 0;
+        screentype = ST_WORLDMAP;
+        open_brief = 1;
+        ingame.Credits = 100000;
+        ingame.Expenditure = 0;
+        ingame.CashAtStart = 0;
+    }
+};
+std::vector<u8> FePages::scratch, FePages::small_font_area, FePages::engine_mem;
+u8 FePages::wscreen[W * H];
+
+// --- Brief page.
+
+TEST_F(FePages, MailTextOf20000BytesIsCutTo16380AndLogged)
+{
+    write_alltext({{"MAIL009.TXT", FxBytes(20000, 'a')}, {"MAIL008.TXT", FxBytes(100, 'b')}});
+    const size_t mark = log_since(0).size();
+    ASSERT_EQ(load_mail_text("textdata/mail009.txt"), 1) << log_since(mark);
+    EXPECT_EQ(std::strlen(mission_briefing_text), 3u + BRIEF_TEXT_STORED_MAX - 0u) << "colour code, then 16380 bytes";
+    EXPECT_EQ(count_in(log_since(mark), "Insufficient memory for mission_briefing_text - 16384 instead of 20003"), 1);
+    const size_t mark2 = log_since(0).size();
+    ASSERT_EQ(load_mail_text("textdata/mail008.txt"), 1);
+    EXPECT_EQ(std::strlen(mission_briefing_text), 103u);
+    EXPECT_EQ(count_in(log_since(mark2), "Insufficient memory"), 0);
+    EXPECT_EQ(load_mail_text("textdata/mail007.txt"), 0);
+    write_alltext({});
+}
+
+TEST_F(FePages, BriefLoadsTheMissionsTextAndAnEmailsText)
+{
+    next_brief = 1;
+    brief_store[0].Mission = 1;
+    open_brief = 1;
+    brief_load_mission_info();
+    EXPECT_NE(std::strstr(mission_briefing_text, "MISSION BRIEF 1"), nullptr);
+    next_email = 1;
+    email_store[0].Mission = 1;
+    open_brief = -1;
+    brief_load_mission_info();
+    EXPECT_NE(std::strstr(mission_briefing_text, "MAIL 1"), nullptr);
+    // An e-mail: ACCEPT does nothing, the netscan box is a noise box.
+    EXPECT_EQ(accept_mission(0), 0);
+    EXPECT_EQ(change_screen, 0);
+    purple_draw_index = 0;
+    show_brief_netscan_box(&brief_netscan_box);
+    EXPECT_EQ(queued_of_type(PuDT_NOISEBOX), 1);
+    EXPECT_EQ(purple_draw_index, 1);
+}
+
+TEST_F(FePages, NetscanMapReadsAtMostTheMapShortAndMissingFilesLeaveZeros)
+{
+    struct Case {
+        const char *name;
+        int size;  // -1: no file
+        int ret;
+        int logs;
+    } cases[] = {{"whole", 65536, 1, 0}, {"short", 1000, 0, 1}, {"long", 70000, 1, 0}, {"missing", -1, 0, 0}};
+    for (const Case &c : cases) {
+        std::remove("maps/map077.scn");
+        if (c.size >= 0) {
+            FxBytes bytes((size_t)c.size);
+            for (size_t i = 0; i < bytes.size(); i++)
+                bytes[i] = (u8)(1 + i % 200);
+            ASSERT_EQ(fx_write_file(".", "maps/map077.scn", bytes), 1);
+        }
+        std::memset(SCANNER_data, 0xEE, sizeof(SCANNER_data));
+        const size_t mark = log_since(0).size();
+        EXPECT_EQ(load_netscan_map(77), c.ret) << c.name;
+        EXPECT_EQ(count_in(log_since(mark), "load_netscan_map: File"), c.logs) << c.name;
+        const int kept = c.size < 0 ? 0 : std::min(c.size, 65536);
+        for (int i = 0; i < 65536; i += 97)
+            ASSERT_EQ(SCANNER_data[i], i < kept ? (u8)(1 + i % 200) : 0) << c.name << " byte " << i;
+    }
+    std::remove("maps/map077.scn");
+}
+
+// Chooses NORTHPORT (the only city with a mission) for mission 1's
+// objectives.
+void choose_northport()
+{
+    cities[0].Flags = CitF_MissionOnOffer;
+    brief_choose_city(0);
+}
+
+TEST_F(FePages, SingleActiveCityIsChosenWithoutAListAndNetscanBuys)
+{
+    cities[0].Flags = CitF_MissionOnOffer;
+    brief_state_city_selected = 0;
+    purple_draw_index = 0;
+    show_citymap_box(&brief_graphical_box);
+    EXPECT_EQ(selected_city_id, 0);
+    EXPECT_EQ(brief_state_city_selected, 1);
+    // Mission 1's objectives: a free one, which the city has at once, one
+    // the starting credits buy, a video and one they cannot buy.
+    ASSERT_EQ(netscan_objectives_count, 4);
+    EXPECT_EQ(netscan_objectives[0].Cost, 0);
+    EXPECT_EQ(brief_bought_objectives(0), 1);
+    EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0));
+    EXPECT_EQ(selected_netscan_objective, 0);
+    // The next one's cost in hundreds: the credits fall by it when they
+    // suffice, and nothing changes (refusal) when they do not.
+    const s32 cost1 = netscan_objectives[1].Cost * 100, cost2 = netscan_objectives[2].Cost * 100;
+    ASSERT_GT(cost1, 0);
+    ingame.Credits = cost1 - 1;
+    EXPECT_EQ(brief_do_netscan_enhance(0), 0);
+    EXPECT_EQ(ingame.Credits, cost1 - 1);
+    EXPECT_EQ(cities[0].Info, 1);
+    ingame.Credits = cost1 + 10;
+    EXPECT_EQ(brief_do_netscan_enhance(0), 1);
+    EXPECT_EQ(ingame.Credits, 10);
+    EXPECT_EQ(ingame.Expenditure, cost1);
+    EXPECT_EQ(cities[0].Info, 2);
+    EXPECT_EQ(selected_netscan_objective, 1);
+    EXPECT_EQ(brief_netscan_cost_text, std::to_string(cost2));
+    EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0) + netscan_objective_lines(1));
+}
+
+TEST_F(FePages, BoughtCountFromAnotherCampaignIsClampedToTheObjectives)
+{
+    choose_northport();
+    cities[0].Info = 9;
+    EXPECT_EQ(brief_bought_objectives(0), 4);
+    // Nothing left to buy: NETSCAN refuses, the cost box says so.
+    EXPECT_EQ(brief_do_netscan_enhance(0), 0);
+    update_netscan_cost_button(0);
+    EXPECT_STREQ(brief_netscan_cost_text, "");
+    purple_draw_index = 0;
+    open_brief = 1;
+    brief_netscan_box.TextTopLine = 0;
+    show_brief_netscan_box(&brief_netscan_box);
+    SUCCEED();
+}
+
+TEST_F(FePages, ObjectiveTextOutsideTheLoadedTextsShowsNothing)
+{
+    choose_northport();
+    ASSERT_NE(netscan_objective_text(0), nullptr);
+    const u16 offset = netscan_objectives[0].TextOffset;
+    const u8 lines = netscan_objectives[0].TextLines;
+    netscan_objectives[0].TextOffset = 16000;
+    EXPECT_EQ(netscan_objective_text(0), nullptr);
+    EXPECT_EQ(netscan_objective_lines(0), 0);
+    netscan_objectives[0].TextOffset = offset;
+    netscan_objectives[0].TextLines = 200;
+    EXPECT_EQ(netscan_objective_text(0), nullptr);
+    netscan_objectives[0].TextLines = lines;
+    EXPECT_EQ(netscan_objective_text(5), nullptr);
+}
+
+TEST_F(FePages, ScannerInputTurnsDecaysWrapsAndPans)
+{
+    struct Case {
+        const char *name;
+        u16 key;
+        s32 v_before, v_after;
+    } cases[] = {
+        {"page down from rest", KC_PGDOWN, 0, -2},
+        {"page down builds up", KC_PGDOWN, -100, -127},
+        {"page down clamps", KC_PGDOWN, -250, -256},
+        {"delete from rest", KC_DELETE, 0, 1},
+        {"delete clamps", KC_DELETE, 240, 256},
+        {"decay", 0, 100, 75},
+        {"decay to rest from above", 0, 3, 2},
+        {"decay to rest from below", 0, -3, -1},
+    };
+    for (const Case &c : cases) {
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        if (c.key != 0)
+            lqKeyOn[c.key] = 1;
+        brief_scanner_rotation_speed = c.v_before;
+        ingame.Scanner.Angle = 2040;
+        input_citymap_scanner();
+        EXPECT_EQ(brief_scanner_rotation_speed, c.v_after) << c.name;
+        EXPECT_EQ(ingame.Scanner.Angle, (2040 + (c.v_after >> 2)) & 2047) << c.name;
+    }
+    // Panning: Down at angle 0 moves along -Z by cos, at 512 along +X.
+    struct Pan {
+        s32 angle;
+        s32 dx, dz;
+    } pans[] = {{0, 0, -(65536 >> 6)}, {512, 65536 >> 6, 0}};
+    for (const Pan &p : pans) {
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        lqKeyOn[KC_DOWN] = 1;
+        brief_scanner_rotation_speed = 0;
+        SCANNER_set_center_point(1000, 1000, p.angle);
+        input_citymap_scanner();
+        EXPECT_EQ(ingame.Scanner.MX - 1000, (s16)p.dx) << p.angle;
+        EXPECT_EQ(ingame.Scanner.MZ - 1000, (s16)p.dz) << p.angle;
+    }
+}
+
+TEST_F(FePages, FontKeyCyclesTheTextBoxFontsWhileThePointerIsOverIt)
+{
+    ScreenTextBox *box = &brief_mission_text_box;
+    box->Font = small_font_set();
+    box->Flags = 0;
+    lqDisplay.MouseX = box->X + 10;
+    lqDisplay.MouseY = box->Y + 10;
+    const TqSpriteSet *expect[] = {small_med_font_set(), med_font_set(), small_font_set()};
+    for (const TqSpriteSet *f : expect) {
+        lqKeyOn[KC_F] = 1;
+        input_brief_mission_text_box(box);
+        EXPECT_EQ(box->Font, f);
+        EXPECT_EQ(lqKeyOn[KC_F], 0);
+    }
+    lqDisplay.MouseX = -100;
+    lqKeyOn[KC_F] = 1;
+    input_brief_mission_text_box(box);
+    EXPECT_EQ(box->Font, small_font_set());
+}
+
+// --- World map.
+
+TEST_F(FePages, OutlinesLoadExactlyTheirCountsShortAndMissingFilesTakeZeros)
+{
+    // The area with guard bands on both sides.
+    std::vector<u8> area(FE_WORLD_MAP_OUTLINES_SIZE + 64, 0xAB);
+    u8 *p = area.data() + 32;
+    // Landmass 0 longer than its place, landmass 1 short, landmass 2 missing.
+    FxBytes longer = fx_world_landmass(0);
+    longer.resize(longer.size() + 300, 0x77);
+    ASSERT_EQ(fx_write_file(".", "data/mapout00.dat", longer), 1);
+    FxBytes shorter = fx_world_landmass(1);
+    shorter.resize(40);
+    ASSERT_EQ(fx_write_file(".", "data/mapout01.dat", shorter), 1);
+    std::remove("data/mapout02.dat");
+    const size_t mark = log_since(0).size();
+    EXPECT_EQ(load_mapout(&p, "data"), -1);
+    EXPECT_EQ(p, area.data() + 32 + FE_WORLD_MAP_OUTLINES_SIZE);
+    for (int i = 0; i < 32; i++) {
+        ASSERT_EQ(area[(size_t)i], 0xAB) << i;
+        ASSERT_EQ(area[32 + FE_WORLD_MAP_OUTLINES_SIZE + (size_t)i], 0xAB) << i;
+    }
+    EXPECT_EQ(count_in(log_since(mark), "KRVN: load_mapout: Could not read file 'data/mapout02.dat'"), 1);
+    // Landmass 1 starts right behind landmass 0's 520 bytes, untouched by
+    // its longer file; its 40 bytes are followed by zeros.
+    EXPECT_EQ(world_landmass[1], area.data() + 32 + 520);
+    EXPECT_EQ(std::memcmp(world_landmass[1], shorter.data(), 40), 0);
+    for (int k = 20; k < 110; k++)
+        ASSERT_EQ(world_outline_value(world_landmass[1], k), 0) << k;
+    for (int k = 0; k < 292; k++)
+        ASSERT_EQ(world_outline_value(world_landmass[2], k), 0) << k;
+    EXPECT_EQ(world_outline_value(world_landmass[0], 0), (s16)FX_COAST0_X);
+    EXPECT_EQ(world_outline_value(world_landmass[0], 1), (s16)FX_COAST0_Y);
+    // Put back the sample's files and the page's outlines.
+    ASSERT_EQ(fx_write_file(".", "data/mapout00.dat", fx_world_landmass(0)), 1);
+    ASSERT_EQ(fx_write_file(".", "data/mapout01.dat", fx_world_landmass(1)), 1);
+    ASSERT_EQ(fx_write_file(".", "data/mapout02.dat", fx_world_landmass(2)), 1);
+    u8 *q = world_map_outlines_area;
+    ASSERT_EQ(load_mapout(&q, "data"), 0);
+}
+
+TEST_F(FePages, CrosshairCovers95PixelsIn10Frames)
+{
+    world_crosshair_x = 0;
+    world_crosshair_y = 200;
+    int frames = 0;
+    while ((world_crosshair_x != 95 || world_crosshair_y != 120) && frames < 50) {
+        world_crosshair_step(95, 120);
+        frames++;
+    }
+    EXPECT_EQ(frames, 10);
+}
+
+TEST_F(FePages, CKeyHighlightsActiveCitiesInTurnAndWraps)
+{
+    lqKeyOn[KC_C] = 1;
+    show_world_landmap_box(&world_landmap_box);
+    EXPECT_EQ(map_hl_city_id, CITY_NONE) << "no active city";
+    cities[0].Flags = CitF_MissionOnOffer;
+    cities[2].Flags = CitF_RemainUntilSuccess;
+    const u8 expect[] = {0, 2, 0};
+    for (u8 e : expect) {
+        lqKeyOn[KC_C] = 1;
+        show_world_landmap_box(&world_landmap_box);
+        EXPECT_EQ(map_hl_city_id, e);
+    }
+}
+
+TEST_F(FePages, AcceptWithoutAMissionRaisesTheAlertAndCancelGoesBack)
+{
+    EXPECT_EQ(do_unkn2_ACCEPT(0), 0) << "no city highlighted";
+    select_world_city(1);
+    EXPECT_EQ(do_unkn2_ACCEPT(0), 1);
+    EXPECT_EQ(start_into_mission, 0);
+    EXPECT_EQ(screentype, ST_WORLDMAP);
+    EXPECT_STREQ(alert_text, gui_string(569));
+    cities[1].Flags = CitF_MissionOnOffer;
+    map_from_mission = 1;
+    EXPECT_EQ(do_unkn2_ACCEPT(0), 1);
+    EXPECT_EQ(start_into_mission, 1);
+    EXPECT_EQ(map_from_mission, 0);
+    // CANCEL: back to the brief it came from, or an empty page.
+    map_from_mission = 1;
+    EXPECT_EQ(do_unkn2_CANCEL(0), 0);
+    EXPECT_EQ(change_screen, 7);
+    map_from_mission = 0;
+    change_screen = 0;
+    EXPECT_EQ(do_unkn2_CANCEL(0), 0);
+    EXPECT_EQ(screentype, ST_NONE);
+    EXPECT_EQ(change_screen, 0);
+}
+
+TEST_F(FePages, SkippedMapGoesStraightToTheBordersThenSteady)
+{
+    world_landmap_box.Flags = GBxFlg_SkipAnim;
+    world_landmap_box.DrawFn(&world_landmap_box);
+    EXPECT_EQ(world_map_stage, WMS_BORDERS_TRANSLUCENT);
+    const u8 expect[] = {WMS_BORDERS_SOLID, WMS_STEADY, WMS_STEADY};
+    for (u8 e : expect) {
+        world_landmap_box.DrawFn(&world_landmap_box);
+        EXPECT_EQ(world_map_stage, e);
+    }
+    // Restarted, the map is drawn outline by outline: the projector, then
+    // every landmass growing four values a frame until all reach the middle
+    // (326 values: about 41 frames).
+    world_landmap_box.Flags = GBxFlg_AnimRestarted;
+    world_landmap_box.SpecialTimer = 0;
+    int frames = 0, outline_frames = 0;
+    while ((frames == 0 || world_map_stage != WMS_STEADY) && frames < 400) {
+        purple_draw_index = 0;
+        show_world_landmap_box(&world_landmap_box);
+        if (world_map_stage == WMS_OUTLINES)
+            outline_frames++;
+        frames++;
+    }
+    EXPECT_EQ(world_map_stage, WMS_STEADY);
+    EXPECT_GE(outline_frames, 326 / 2 / 4);
+    EXPECT_LE(outline_frames, 326 / 2 / 4 + 3);
+}
+
+TEST_F(FePages, DetachedCityIsFramedOnlyWhereItExists)
+{
+    world_map_stage = WMS_STEADY;
+    world_landmap_box.SpecialTimer = 0;
+    world_landmap_box.Flags = 0;
+    for (u8 n : {3, 30}) {
+        num_cities = n;
+        cities[29].X = 100;
+        cities[29].Y = 100;
+        purple_draw_index = 0;
+        show_world_landmap_box(&world_landmap_box);
+        EXPECT_EQ(queued_boxes(17, 17, 174), n > 29 ? 1 : 0) << (int)n << " cities";
+    }
+}
+
+TEST_F(FePages, CityNamesStandBesideThePointOrLeftOfItAtTheRightEdge)
+{
+    world_map_stage = WMS_STEADY;
+    world_landmap_box.Flags = 0;
+    cities[0].Flags = CitF_MissionOnOffer;
+    const s16 x0 = cities[0].X;
+    for (s16 x : {(s16)100, (s16)(world_landmap_box.Width - 10)}) {
+        cities[0].X = x;
+        purple_draw_index = 0;
+        show_world_landmap_box(&world_landmap_box);
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || std::strcmp(it.U.Text.Text, "NORTHPORT") != 0)
+                continue;
+            found = true;
+            lqFontPtr = small2_font_set();
+            const s32 w = my_string_width("NORTHPORT");
+            const s32 expect = x + 5 + w > world_landmap_box.Width - 2 ? x - 3 - w : x + 5;
+            EXPECT_EQ(it.U.Text.X, expect) << x;
+        }
+        EXPECT_TRUE(found) << x;
+    }
+    cities[0].X = x0;
+}
+
+TEST_F(FePages, PropertyFourFollowsTheLanguage)
+{
+    struct Case {
+        const char *lang;
+        bool shown;
+    } cases[] = {{"eng", true}, {"fre", false}, {"spa", false}, {"swe", true}, {"ger", true}};
+    for (const Case &c : cases) {
+        EXPECT_EQ((bool)world_city_property_shown(4, c.lang), c.shown) << c.lang;
+        EXPECT_TRUE(world_city_property_shown(3, c.lang)) << c.lang;
+    }
+}
+
+// --- Debrief.
+
+TEST_F(FePages, DebriefRowsFollowTheResults)
+{
+    DebriefReport rep{};
+    u16 labels[8];
+    EXPECT_EQ(debrief_mission_rows(&rep, 518, labels, 8), 6) << "no results: six rows";
+    s32 a = 0, b = 0;
+    debrief_extra_rows(&rep, 518, &a, &b);
+    EXPECT_EQ(a + b, 0);
+    rep.WeaponsResearched = 1u << 1;
+    EXPECT_EQ(debrief_mission_rows(&rep, 518, labels, 8), 7);
+    EXPECT_EQ(labels[6], 921);
+    debrief_extra_rows(&rep, 518, &a, &b);
+    EXPECT_FALSE(debrief_research_list_small(&rep, 518, a));
+    // A long list is drawn in the smaller font.
+    rep.WeaponsResearched = 0x7FFFFFFE;
+    rep.ModsResearched = 0xFFFF;
+    char buf[160];
+    snprint_debrief_research_list(buf, sizeof(buf), &rep);
+    EXPECT_LE(std::strlen(buf), 76u + 2 + 24);
+    debrief_extra_rows(&rep, 518, &a, &b);
+    EXPECT_TRUE(debrief_research_list_small(&rep, 518, a)) << buf;
+    rep.ScientistsLost = 2;
+    EXPECT_EQ(debrief_mission_rows(&rep, 518, labels, 8), 8);
+    EXPECT_EQ(labels[7], 537);
+}
+
+TEST_F(FePages, DebriefReportSetsTheNextMissionsMoney)
+{
+    ingame.Credits = 5000;
+    ingame.Expenditure = 700;
+    ingame.CashAtStart = 3000;
+    ingame.CurrentMissionState = 1;
+    debrief_mission_box.Flags = 0;
+    show_mission_stats(&debrief_mission_box);
+    EXPECT_EQ(curr_report.Income, 2700);
+    EXPECT_EQ(curr_report.Expenditure, 700);
+    EXPECT_EQ(curr_report.Status, 1);
+    EXPECT_LT(curr_report.LostReason, 20);
+    EXPECT_EQ(ingame.CashAtStart, 5000);
+    EXPECT_EQ(ingame.Expenditure, 0);
+}
+
+TEST_F(FePages, NetworkTableHasAColumnAndRowPerPresentPlayer)
+{
+    std::memset(net_player_names, 0, sizeof(net_player_names));
+    for (int p : {0, 2, 5})
+        std::snprintf(net_player_names[p], NET_PLAYER_NAME_LEN, "P%d", p);
+    u8 present[8];
+    ASSERT_EQ(debrief_net_players(present, 8), 3);
+    EXPECT_EQ(present[2], 5);
+    screentype = ST_NET_DEBRIEF;
+    debrief_people_box.Flags = 0;
+    purple_draw_index = 0;
+    show_mission_people_stats(&debrief_people_box);
+    // Names and numbers once: 3 row numbers, 3 names, 3 column headers;
+    // then 3 x 3 cells, 3 totals and 3 losses.
+    EXPECT_EQ(queued_of_type(PuDT_TEXT), 9 + 9 + 3 + 3);
+    std::memset(net_player_names, 0, sizeof(net_player_names));
+}
+
+// --- Research.
+
+class FeResearch : public FePages {
+protected:
+    WeaponDef saved_defs[WEAPON_DEFS_COUNT];
+    void SetUp() override
+    {
+        FePages::SetUp();
+        std::memcpy(saved_defs, weapon_defs, sizeof(weapon_defs));
+        reset_rules_defaults();
+        std::memset(&research, 0, sizeof(research));
+        research.CurrentWeapon = RESEARCH_NONE;
+        research.CurrentMod = RESEARCH_NONE;
+        research.Scientists = 10;
+        research.NumLabs = 1;
+        research_clear_fault_log();
+        reset_research_screen_player_state();
+    }
+    void TearDown() override { std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs)); }
+};
+
+TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
+{
+    EXPECT_EQ(do_research_submit(0), 0);
+    EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE);
+    research_selected_wep = 3;
+    global_date = GameDate{0, 10, 5, 6, 74};
+    EXPECT_EQ(do_research_submit(0), 1);
+    EXPECT_EQ(research.CurrentWeapon, 2);
+    EXPECT_EQ(research_selected_wep, 0);
+    EXPECT_EQ(research_curr_wep_date.Minute, 59);
+    EXPECT_EQ(research_curr_wep_date.Hour, 9);
+}
+
+TEST_F(FeResearch, FundingClicksStepByAThousandNotBelowZero)
+{
+    struct Case {
+        s32 before;
+        bool right;
+        s32 after;
+    } cases[] = {{500, true, 0}, {2500, true, 1500}, {0, true, 0}, {500, false, 1500}};
+    for (const Case &c : cases) {
+        research.WeaponFunding = c.before;
+        research_funding_click(c.right);
+        EXPECT_EQ(research.WeaponFunding, c.after) << c.before << (c.right ? " right" : " left");
+    }
+}
+
+TEST_F(FeResearch, ChartShowsASlidingWindowOfTenDays)
+{
+    struct Case {
+        u8 days;
+        s32 first, count;
+    } cases[] = {{0, 0, 1}, {5, 0, 6}, {9, 0, 10}, {15, 6, 10}};
+    for (const Case &c : cases) {
+        s32 first = -1, count = -1;
+        research_graph_window(c.days, &first, &count);
+        EXPECT_EQ(first, c.first) << (int)c.days;
+        EXPECT_EQ(count, c.count) << (int)c.days;
+    }
+}
+
+TEST_F(FeResearch, SwitchingClearsBothSelections)
+{
+    research_selected_wep = 2;
+    research_selected_mod = 3;
+    do_unkn12_WEAPONS_MODS(0);
+    EXPECT_EQ(research_on_weapons, 0);
+    EXPECT_EQ(research_selected_wep, 0);
+    EXPECT_EQ(research_selected_mod, 0);
+}
+
+TEST_F(FeResearch, ProjectPastTheLastItemIsShownAsNone)
+{
+    struct Case {
+        u8 weapon, mod;
+        u8 shown_weapon, shown_mod;
+    } cases[] = {{31, 15, 31, 15}, {32, 16, RESEARCH_NONE, RESEARCH_NONE}, {200, 254, RESEARCH_NONE, RESEARCH_NONE}};
+    for (const Case &c : cases) {
+        research.CurrentWeapon = c.weapon;
+        research.CurrentMod = c.mod;
+        EXPECT_EQ(research_current_weapon_shown(), c.shown_weapon) << (int)c.weapon;
+        EXPECT_EQ(research_current_mod_shown(), c.shown_mod) << (int)c.mod;
+        // The page draws without reading past the tables: no curve.
+        research_on_weapons = 1;
+        research_graph_box.Flags = 0x8000;
+        purple_draw_index = 0;
+        show_research_graph(&research_graph_box);
+        const int lines = queued_of_type(PuDT_LINE);
+        if (c.shown_weapon == RESEARCH_NONE)
+            EXPECT_LT(lines, 5) << "axes only, " << (int)c.weapon;
+    }
+}
+
+TEST_F(FeResearch, DailyStepsCollectFinishedItemsAndLostScientists)
+{
+    const u8 kind = 2;
+    research.CurrentWeapon = kind - 1;
+    research.WeaponFunding = 100000;
+    ingame.Credits = 10000000;
+    weapon_defs[kind].ResearchFunding = 10;
+    weapon_defs[kind].ResearchPercentPerDay = 50;
+    daily_scientist_death_chance_permil = 1000;
+    new_weapons_researched = 0;
+    scientists_lost = 0;
+    int days = 0;
+    while (research.CurrentWeapon != RESEARCH_NONE && days < 100) {
+        research_weapon_daily_progress();
+        days++;
+    }
+    EXPECT_LT(days, 100);
+    EXPECT_EQ(new_weapons_researched, 1u << (kind - 1));
+    EXPECT_GT(scientists_lost, 0);
+    EXPECT_EQ(research.Scientists, 10 - scientists_lost);
+}
+
+TEST_F(FeResearch, DaysAfterAMissionRunAndCryoWeaponsOpen)
+{
+    const u8 kind = 3;
+    research.CurrentWeapon = kind - 1;
+    research.WeaponFunding = 1000;
+    ingame.Credits = 10000000;
+    weapon_defs[kind].ResearchFunding = 10;
+    weapon_defs[kind].ResearchPercentPerDay = 1;
+    research.NumLabs = 1;
+    daily_scientist_death_chance_permil = 0;
+    new_weapons_researched = 5;
+    std::memset(&cryo_agents, 0, sizeof(cryo_agents));
+    cryo_agents.Weapons[1] = 1u << 6;   // kind 7
+    cryo_agents.Weapons[5] = 1u << 8;   // kind 9, not one of the first four
+    forward_research_progress_after_mission(4);
+    EXPECT_EQ(new_weapons_researched, 0u);
+    EXPECT_EQ(research.WeaponDaysDone[kind - 1], 4);
+    EXPECT_TRUE(is_research_weapon_allowed(7));
+    EXPECT_FALSE(is_research_weapon_allowed(9));
+}
+
+} // namespace
