@@ -455,6 +455,76 @@ TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
     EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
 }
 
+// Generator steps between two states, or -1 beyond the bound.
+s64 draws_between(u32 from, u32 to)
+{
+    u32 s = from;
+    for (s64 n = 0; n <= 2000000; n++) {
+        if (s == to)
+            return n;
+        s = s * 0xBB40E62Du + 53596u;
+    }
+    return -1;
+}
+
+// The sample level's traffic runs the same twice from one seed: the two
+// cars sent round the network and the flyer wandering over 600 turns give
+// equal checksums, generator states and draw counts turn by turn.
+TEST_F(SampleWalk, TrafficRunsTheSameTwiceFromOneSeed)
+{
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        std::vector<s64> draws;
+        s32 car_x[2] = {};
+        s32 flyer_edges = 0;
+    } runs[2];
+    for (Trace &run : runs) {
+        init_things();
+        load_sample();
+        VNAV_init_new_traffic_system();
+        const u32 seed0 = 0x2468ACEu;
+        lqSeed = seed0;
+        gameturn = 0;
+        Thing *cars[2] = {}, *flyer = nullptr;
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+            if (things[i].Type != TT_VEHICLE)
+                continue;
+            if (thing_unique_id(i) == 21)
+                cars[0] = &things[i];
+            else if (thing_unique_id(i) == 20)
+                cars[1] = &things[i];
+            else if (things[i].SubType == SubTT_VEH_FLYING)
+                flyer = &things[i];
+        }
+        ASSERT_TRUE(cars[0] && cars[1] && flyer);
+        start_goto_vehicle(cars[0], 5000, FX_MAP_ROAD_WEST_INNER_Z);
+        start_goto_vehicle(cars[1], 24000, FX_MAP_ROAD_WEST_Z);
+        for (int turn = 0; turn < 600; turn++) {
+            const s16 before = flyer->State;
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            run.draws.push_back(draws_between(seed0, lqSeed));
+            if (before == VehSt_FLY_WANDER_EDGE && flyer->State != before)
+                run.flyer_edges++;
+            gameturn++;
+        }
+        run.car_x[0] = cars[0]->X >> 8;
+        run.car_x[1] = cars[1]->X >> 8;
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].draws.back(), 0);
+    EXPECT_EQ(runs[0].car_x[0], runs[1].car_x[0]);
+    EXPECT_EQ(runs[0].car_x[1], runs[1].car_x[1]);
+    // The cars went their ways: west to the inner lane's end point, and east
+    // round the ring's end.
+    EXPECT_LT(runs[0].car_x[0], FX_SAMPLE_STANDING_CAR_X - 4000);
+    EXPECT_GT(runs[0].car_x[1], FX_SAMPLE_STANDING_CAR_X + 4000);
+    EXPECT_GE(runs[0].flyer_edges, 1) << "the flyer came back in over an edge (its draws)";
+}
+
 // A flyer entering the map to wander: it climbs to its cruising height,
 // flies across, leaves over an edge and comes back in at another.
 TEST_F(SampleWalk, WanderingFlyerCruisesAndReentersTheMap)
