@@ -508,9 +508,9 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     EXPECT_EQ(load(bytes), 18);
     // Four agents, three civilians, the guard and the walkers.
     EXPECT_EQ(used_of_type(TT_PERSON).size(), 8u + FX_SAMPLE_LEVEL_WALKERS);
-    // Two road cars on the lane, one parked and a tank, armed with its
-    // turret thing.
-    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 4u);
+    // Two road cars on the lane, one parked, a tank, armed with its turret
+    // thing, and a flyer.
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 5u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
     EXPECT_EQ(sthings_used, 1);
     EXPECT_EQ(next_used_lvl_objective, 3);

@@ -3,6 +3,7 @@
 // each leaves in the campaign state, and the same turns from run to run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "fx_level.h"
+#include "fx_map.h"
+#include "vehtraffic.h"
 #include "renderer.h"
 #include "enginexpl.h"
 #include "people.h"
@@ -35,6 +38,9 @@ s32 credits_at_start;
 std::vector<u32> turn_sums;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
+s32 second_car_x; // map X of the standing car on the last turn
+s32 flyer_top;    // the flyer's greatest height, and its turns cruising
+int flyer_cruising;
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
 int guard_fell_turn;
 bool wall_blocked_shot, wall_sparks, pond_splash;
@@ -52,6 +58,13 @@ void note_vehicles()
             car_x = p->X >> 8;
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22)
             tank_turret = vehicle_turret(p);
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
+            second_car_x = p->X >> 8;
+        if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
+            flyer_top = std::max(flyer_top, p->Y);
+            if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE)
+                flyer_cruising++;
+        }
     }
 }
 
@@ -107,10 +120,14 @@ void record_turn(s64)
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
         started = true;
         credits_at_start = ingame.Credits;
-        // The sample car has no driver: send it east along its lane.
+        // The sample cars have no drivers: send them as a driver's script
+        // would, the first east along its lane, the standing one across the
+        // junction to the inner westbound lane.
         for_each_used_thing([](s16 i) {
             if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 20)
                 start_goto_vehicle(&things[i], FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z);
+            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 21)
+                start_goto_vehicle(&things[i], 5000, FX_MAP_ROAD_WEST_INNER_Z);
             return true;
         });
     }
@@ -151,6 +168,14 @@ void check_outcome()
         const std::string log = read_text_file("error.log");
         for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+        // The second car pulled out and drove on toward the junction (the
+        // mission ends before it turns back west); the flyer took off and
+        // cruised; no car crashed off the network.
+        check(second_car_x > FX_SAMPLE_STANDING_CAR_X + 2000,
+            "the second car drove to the junction, at " + std::to_string(second_car_x));
+        check(flyer_top > 0 && flyer_cruising > 0,
+            "the flyer took off and cruised: top " + std::to_string(flyer_top) + ", " + std::to_string(flyer_cruising) + " turns");
+        check(log.find("Crashing") == std::string::npos, "no car crashed");
     } else if (run_mission == 3) {
         check(m.Complete == 1, "mission 3 complete, got " + std::to_string(m.Complete));
         check(guard_fell_turn > 0 && guard_fell_turn < FX_MISSION3_TURNS,

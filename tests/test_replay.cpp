@@ -20,6 +20,7 @@
 #include "fx_install.h"
 #include "fx_level.h"
 #include "enginexpl.h"
+#include "fx_map.h"
 #include "fx_save.h"
 #include "game.h"
 #include "gameloop.h"
@@ -30,6 +31,8 @@
 #include "options.h"
 #include "people.h"
 #include "thing.h"
+#include "vehicle.h"
+#include "vehtraffic.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ std::string trace_path;
 size_t stop_after_turns;  // playback: the recorded run's turns
 std::vector<std::string> trace;
 u16 agent[4];
+// The traffic replay: the sample cars are sent on the first turn of every
+// run (as a driver's script would send them), and their places and the
+// flyer's go into each turn line.
+bool send_cars;
+s16 traffic[3];   // the two sent cars and the flyer
 
 // One turn of the world as the replay must repeat it.
 std::string turn_line()
@@ -50,6 +58,10 @@ std::string turn_line()
       << lqSeed;
     for (int slot = 0; slot < 4; slot++)
         s << " flag " << std::hex << things[agent[slot]].Flag << std::dec;
+    if (send_cars)
+        for (s16 v : traffic)
+            s << " veh " << v << " " << (things[v].X >> 8) << "," << (things[v].Y >> 8) << "," << (things[v].Z >> 8) << " st "
+              << things[v].State;
     if (run_mission == 3) {
         // Guard A of the combat level, and the weapon agent 1 holds.
         s16 guard = 0;
@@ -173,6 +185,21 @@ void on_turn(s64)
         // The second user steers agent 1 in every run alike.
         if (players[local_player_no].ControlledThing[1] == 0)
             players[local_player_no].ControlledThing[1] = agent[1];
+        if (send_cars) {
+            for_each_used_thing([](s16 i) {
+                if (things[i].Type != TT_VEHICLE)
+                    return true;
+                if (thing_unique_id(i) == 20)
+                    traffic[0] = i;
+                else if (thing_unique_id(i) == 21)
+                    traffic[1] = i;
+                else if (things[i].SubType == SubTT_VEH_FLYING)
+                    traffic[2] = i;
+                return true;
+            });
+            start_goto_vehicle(&things[traffic[0]], 24000, FX_MAP_ROAD_WEST_Z);
+            start_goto_vehicle(&things[traffic[1]], 5000, FX_MAP_ROAD_WEST_INNER_Z);
+        }
     }
     trace.push_back(turn_line());
     if (run_kind == RUN_RECORD) {
@@ -308,6 +335,38 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
 
 // Without and with unseen turns before the first one.
 INSTANTIATE_TEST_SUITE_P(PreProcess, Replay, ::testing::Values(0, 24));
+
+// The sample mission with its two cars sent round the road network and its
+// flyer wandering replays turn for turn (the mission ends by itself before
+// 600 turns; all its turns are compared).
+TEST(TrafficReplay, SentCarsAndWanderingFlyerReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    send_cars = true;
+    std::string dir = make_installation("traffic_replay", 0);
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 40u) << "the mission ran its turns";
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    // The cars pulled out and drove, and the flyer climbed: the first and
+    // last turns differ in each of their places.
+    auto vehicles = [](const std::string &line) { return line.substr(line.find(" veh ")); };
+    std::istringstream first(vehicles(a.front())), last(vehicles(a.back()));
+    for (int v = 0; v < 3; v++) {
+        std::string w0, i0, p0, s0, st0, w1, i1, p1, s1, st1;
+        first >> w0 >> i0 >> p0 >> s0 >> st0;
+        last >> w1 >> i1 >> p1 >> s1 >> st1;
+        EXPECT_NE(p0, p1) << "vehicle " << i0 << " moved";
+    }
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Crashing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+    send_cars = false;
+}
 
 // The combat mission with the steered agent firing replays turn for turn:
 // the same checksums, seeds and the same turn for guard A's fall.

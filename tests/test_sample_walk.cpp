@@ -2,6 +2,8 @@
 // scripted walkers go round the buildings in their ways and arrive.
 #include "thing_world_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -346,6 +348,181 @@ TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
     for (u32 n = 1; n < next_traffic_node; n++)
         EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
     EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
+}
+
+// The sample level on the road network: two cars sent round it at once (the
+// level cannot seat a driver, so they are sent as a driver's script would
+// send them), while the level's flyer wanders. Each sent car ends parked on
+// the drop-off link of its go-to point; no two cars ever overlap; no lock
+// outlives its holder's passing; the flyer keeps to its cruising height and
+// leaves and comes back in over the map's edges; nothing crashes.
+TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
+{
+    load_sample();
+    VNAV_init_new_traffic_system();
+    struct Sent {
+        u16 Uid;
+        s32 X, Z;
+        Thing *Car;
+        s16 DropNode, DropLink;
+    } sent[] = {
+        {21, 5000, FX_MAP_ROAD_WEST_INNER_Z, nullptr, 0, 0},    // across the junction to the inner lane
+        {20, 24000, FX_MAP_ROAD_WEST_Z, nullptr, 0, 0},         // round the ring's east end
+    };
+    Thing *flyer = nullptr;
+    std::vector<Thing *> cars;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+        Thing *p = &things[i];
+        if (p->Type != TT_VEHICLE)
+            continue;
+        if (p->SubType == SubTT_VEH_FLYING)
+            flyer = p;
+        else
+            cars.push_back(p);
+        for (Sent &s : sent)
+            if (thing_unique_id(i) == s.Uid)
+                s.Car = p;
+    }
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(flyer->State, VehSt_FLY_WANDER_START);
+    for (Sent &s : sent) {
+        ASSERT_NE(s.Car, nullptr);
+        EXPECT_TRUE(start_goto_vehicle(s.Car, s.X, s.Z) == 0) << s.Uid;   // pulls out first
+    }
+    auto parked = [](const Thing *p) { return p->State == VehSt_PARKED_PARAL && (p->Flag & VehF_OFF_TRAFFIC); };
+    int cruising = 0, far_off = 0, jumps = 0, max_locks = 0;
+    s32 closest = 1 << 30;
+    s32 last_x = flyer->X >> 8, last_z = flyer->Z >> 8;
+    for (int turn = 0; turn < 1500; turn++) {
+        process_things();
+        gameturn++;
+        for (Sent &s : sent)
+            if (s.DropNode == 0 && s.Car->U.UVehicle.DropNode != 0 && !parked(s.Car)) {
+                s.DropNode = s.Car->U.UVehicle.DropNode;
+                s.DropLink = s.Car->U.UVehicle.DropLink;
+            }
+        for (size_t a = 0; a < cars.size(); a++)
+            for (size_t b = a + 1; b < cars.size(); b++) {
+                const s32 dx = (cars[a]->X - cars[b]->X) >> 8, dz = (cars[a]->Z - cars[b]->Z) >> 8;
+                closest = std::min(closest, (s32)std::sqrt((double)dx * dx + (double)dz * dz));
+            }
+        int locks = 0;
+        for (u32 n = 1; n < next_traffic_node; n++) {
+            const TrafficNode &tn = game_traffic_nodes[n];
+            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED))
+                continue;
+            locks++;
+            ASSERT_TRUE(tn.LockThing > 0 && tn.LockThing < THINGS_LIMIT) << "node " << n << " turn " << turn;
+            const Thing &h = things[tn.LockThing];
+            const s32 dx = tn.X - (h.X >> 8), dz = tn.Z - (h.Z >> 8);
+            EXPECT_LT(dx * dx + dz * dz, 2000 * 2000) << "node " << n << " turn " << turn;
+        }
+        max_locks = std::max(max_locks, locks);
+        const s32 x = flyer->X >> 8, z = flyer->Z >> 8;
+        if (std::abs(x - last_x) + std::abs(z - last_z) > 4000)
+            jumps++;
+        last_x = x, last_z = z;
+        if (flyer->State == VehSt_FLY_WANDER_ROUTE || flyer->State == VehSt_FLY_WANDER_EDGE) {
+            cruising++;
+            if (std::abs(flyer->Y * 8 - flying_alt(flyer)) > 24576)
+                far_off++;
+        }
+    }
+    for (const Sent &s : sent) {
+        EXPECT_TRUE(parked(s.Car)) << s.Uid << " state " << s.Car->State;
+        ASSERT_LT(s.DropNode, 0) << s.Uid;
+        // On the drop-off link: within a lane's half-width of the segment.
+        const TrafficNode &a = game_traffic_nodes[-s.DropNode];
+        const s16 to = a.Link[s.DropLink & 3];
+        ASSERT_LT(to, 0) << s.Uid;
+        const TrafficNode &b = game_traffic_nodes[-to];
+        const double ax = a.X, az = a.Z, bx = b.X, bz = b.Z, px = s.Car->X >> 8, pz = s.Car->Z >> 8;
+        const double len2 = (bx - ax) * (bx - ax) + (bz - az) * (bz - az);
+        const double t = std::clamp(((px - ax) * (bx - ax) + (pz - az) * (bz - az)) / len2, 0.0, 1.0);
+        const double ex = px - (ax + t * (bx - ax)), ez = pz - (az + t * (bz - az));
+        EXPECT_LT(ex * ex + ez * ez, 400.0 * 400.0) << s.Uid << " at " << px << "," << pz;
+        const s32 dx = (s.Car->X >> 8) - s.X, dz = (s.Car->Z >> 8) - s.Z;
+        EXPECT_LT(dx * dx + dz * dz, 1000 * 1000) << s.Uid << " at " << px << "," << pz;
+    }
+    // Cars on neighbouring lanes pass 256 apart; bodies overlap below 200.
+    EXPECT_GE(closest, 200);
+    EXPECT_GT(max_locks, 0) << "the junctions were locked on the way";
+    for (u32 n = 1; n < next_traffic_node; n++)
+        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
+    EXPECT_GT(cruising, 500);
+    EXPECT_LT(far_off, cruising / 2) << far_off << " of " << cruising;
+    EXPECT_GE(jumps, 1) << "left over an edge and came back in";
+    EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
+}
+
+// Generator steps between two states, or -1 beyond the bound.
+s64 draws_between(u32 from, u32 to)
+{
+    u32 s = from;
+    for (s64 n = 0; n <= 2000000; n++) {
+        if (s == to)
+            return n;
+        s = s * 0xBB40E62Du + 53596u;
+    }
+    return -1;
+}
+
+// The sample level's traffic runs the same twice from one seed: the two
+// cars sent round the network and the flyer wandering over 600 turns give
+// equal checksums, generator states and draw counts turn by turn.
+TEST_F(SampleWalk, TrafficRunsTheSameTwiceFromOneSeed)
+{
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        std::vector<s64> draws;
+        s32 car_x[2] = {};
+        s32 flyer_edges = 0;
+    } runs[2];
+    for (Trace &run : runs) {
+        init_things();
+        load_sample();
+        VNAV_init_new_traffic_system();
+        const u32 seed0 = 0x2468ACEu;
+        lqSeed = seed0;
+        gameturn = 0;
+        Thing *cars[2] = {}, *flyer = nullptr;
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+            if (things[i].Type != TT_VEHICLE)
+                continue;
+            if (thing_unique_id(i) == 21)
+                cars[0] = &things[i];
+            else if (thing_unique_id(i) == 20)
+                cars[1] = &things[i];
+            else if (things[i].SubType == SubTT_VEH_FLYING)
+                flyer = &things[i];
+        }
+        ASSERT_TRUE(cars[0] && cars[1] && flyer);
+        start_goto_vehicle(cars[0], 5000, FX_MAP_ROAD_WEST_INNER_Z);
+        start_goto_vehicle(cars[1], 24000, FX_MAP_ROAD_WEST_Z);
+        for (int turn = 0; turn < 600; turn++) {
+            const s16 before = flyer->State;
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            run.draws.push_back(draws_between(seed0, lqSeed));
+            if (before == VehSt_FLY_WANDER_EDGE && flyer->State != before)
+                run.flyer_edges++;
+            gameturn++;
+        }
+        run.car_x[0] = cars[0]->X >> 8;
+        run.car_x[1] = cars[1]->X >> 8;
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].draws.back(), 0);
+    EXPECT_EQ(runs[0].car_x[0], runs[1].car_x[0]);
+    EXPECT_EQ(runs[0].car_x[1], runs[1].car_x[1]);
+    // The cars went their ways: west to the inner lane's end point, and east
+    // round the ring's end.
+    EXPECT_LT(runs[0].car_x[0], FX_SAMPLE_STANDING_CAR_X - 4000);
+    EXPECT_GT(runs[0].car_x[1], FX_SAMPLE_STANDING_CAR_X + 4000);
+    EXPECT_GE(runs[0].flyer_edges, 1) << "the flyer came back in over an edge (its draws)";
 }
 
 // A flyer entering the map to wander: it climbs to its cruising height,
