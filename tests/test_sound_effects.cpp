@@ -141,7 +141,7 @@ TEST_F(Sfx, ReleasedLoopEndsAfterItsPassAndVolume128ChangesNothing)
     ReleaseLoopedSample(0x10000 | 4, 12);          // only the low 16 bits count
     EXPECT_EQ(slot->SampleHandle->loop_count, 1);
     SetSampleVolume(4, 12, 128);
-    EXPECT_EQ(slot->SampleVolume, 100);
+    EXPECT_EQ((s32)slot->SampleVolume, 100);
     EXPECT_EQ(slot->SampleHandle->volume, 100);
     SetSampleVolume(4, 12, 90);
     EXPECT_EQ(slot->SampleHandle->volume, 90);
@@ -156,7 +156,7 @@ TEST_F(Sfx, FadeUpFrom100To127WithStep5TakesSixTicks)
     const s32 want[] = {105, 110, 115, 120, 125, 127};
     for (s32 v : want) {
         cbfadesample(nullptr);
-        EXPECT_EQ(slot->SampleVolume, v);
+        EXPECT_EQ((s32)slot->SampleVolume, v);
     }
     EXPECT_EQ(slot->SampleHandle->volume, 127);
     cbfadesample(nullptr);  // reaches the target: the fade ends
@@ -372,11 +372,11 @@ TEST_F(SfxHeap, TwoCopiesFromTwoSourcesKeepTheDataPinnedWhileOnePlays)
     ASSERT_NE(heap_play(2, 1), nullptr);
     HeapMgrItem *item = heapmgr_item(hmhead, sample_table[1].Item);
     ASSERT_NE(item, nullptr);
-    ASSERT_EQ(sample_id[0].SampleNumber, 1);
-    ASSERT_EQ(sample_id[1].SampleNumber, 1);
+    ASSERT_EQ((s32)sample_id[0].SampleNumber, 1);
+    ASSERT_EQ((s32)sample_id[1].SampleNumber, 1);
     ASSERT_TRUE(sample_id[1].UsedByHeap & 1);
     ASSERT_EQ(AIL_sample_status(sample_id[1].SampleHandle), (u32)SMP_PLAYING);
-    ASSERT_EQ(sample_id[1].SourceID, 2);
+    ASSERT_EQ((s32)sample_id[1].SourceID, 2);
     ASSERT_NE(item->Flags & HMIF_Pinned, 0);
     ASSERT_EQ(item->Flags & (HMIF_Playing | HMIF_Pinned), HMIF_Playing | HMIF_Pinned);
     stop_sample_using_heap(1, 1);
@@ -483,7 +483,7 @@ TEST_F(SfxHeap, DistancePlayAndTheCopyLimits)
     sample_id[1].SampleVolume = 50;
     SampleInfo *fifth = ASM_play_dist_sample(thing_at(5, 8192, 8192), 10, 127, 64, 100, 0, 1);
     EXPECT_EQ(slot_no(fifth), 1);  // slot 1's quiet copy stopped, the new one took its slot
-    EXPECT_EQ(sample_id[1].SourceID, 5);
+    EXPECT_EQ((s32)sample_id[1].SourceID, 5);
     for (s32 s = 0; s < 10; s++)
         if (playing(s))
             sample_id[s].SampleVolume = 120;
