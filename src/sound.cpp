@@ -363,9 +363,7 @@ s32 setup_heap_manager(void *block, s32 size, const char *file_name, u16 type)
     if (hmhead == nullptr) {
         LqErrorLog("KRVN: %s: %s: %d samples leave no room in a heap of %d bytes\n", __func__, file_name,
                    (int)samples_in_bank, (int)size);
-        s32 keep = samples_in_bank;
         close_sound_file();
-        (void)keep;
         return 0;
     }
     return 1;
