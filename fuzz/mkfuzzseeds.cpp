@@ -880,6 +880,36 @@ int main(int argc, char **argv)
                          "DMA_8_bit 1\nDMA_16_bit 5\n"));
     ok &= put(aini, "no-device.ini", text_bytes("DRIVER opl3.mdi\nIRQ 7\n"));
     ok &= put(aini, "long.ini", text_bytes("DRIVER " + std::string(150, 'x') + "\r\nDEVICE   d  \r\n"));
+    // The sample heap: a bank file as the head (its length first), then
+    // operation pairs: plays, stops, sample ends and turns.
+    {
+        const std::filesystem::path hp = root / "fuzz_sound_heap";
+        auto heap_input = [](const Bytes &bank, const Bytes &ops) {
+            Bytes b;
+            fx_put_u32(b, (uint32_t)bank.size());
+            b.insert(b.end(), bank.begin(), bank.end());
+            b.insert(b.end(), ops.begin(), ops.end());
+            return b;
+        };
+        std::vector<FxBytes> samples;
+        for (int i = 0; i < 6; i++)
+            samples.push_back(fx_wave_tone(22050, 1, 16, 300 + 50 * i, 0.01 * (i + 1), 0.5));
+        samples.push_back(FxBytes());  // a 0-byte sample
+        std::vector<std::vector<FxBank>> columns(9);
+        columns[2] = {fx_sample_bank(samples)};
+        columns[6] = {fx_sample_bank(samples)};
+        const Bytes sound = fx_sound_dat(columns);
+        const uint32_t directory = fx_get_u32(&sound[sound.size() - 4]);
+        const size_t row = directory + 18 + 2 * 16;
+        const Bytes ops = {0, 0x00, 1, 0x40, 2, 0x10, 3, 0x03, 0, 0x02, 2, 0x00, 5, 0x01, 3, 0x00, 7, 0x00, 2, 0x50, 7};
+        ok &= put(hp, "plays.bin", heap_input(sound, ops));
+        ok &= put(hp, "small-heap.bin", heap_input(sound, Bytes{1, 0x00, 1, 0x00, 2, 0x00, 3, 0x00, 4, 0x00, 6}));
+        ok &= put(hp, "short-file.bin", heap_input(Bytes(sound.begin(), sound.begin() + 60), ops));
+        ok &= put(hp, "table-past-end.bin", heap_input(patch32(sound, row, 0xFFFFFF00u), ops));
+        ok &= put(hp, "table-size-ffffffe0.bin", heap_input(patch32(sound, row + 8, 0xFFFFFFE0u), ops));
+        const uint32_t table = fx_get_u32(&sound[row]);
+        ok &= put(hp, "entry-past-file.bin", heap_input(patch32(sound, table + 32 * 2 + 26, 0x7FFFFF00u), ops));
+    }
     // Bank files: sound and music banks, plain and packed, and damaged ones.
     const std::filesystem::path bnk = root / "fuzz_sound_bank";
     {

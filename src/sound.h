@@ -13,26 +13,54 @@ void StopCD();
 void StopMusicIfActive();
 void PlayCDTrack(int track);
 void fill_ail_sample_ids();
+// Modes: 0 start-up, 2 the normal bank again, 100 the credits bank, 99
+// nothing, any other frees the heap.
 void setup_heaps(int mode, const char *lang);
 void smack_malloc_setup();
 void process_sound_heap();
 
-// --- Positional samples the thing world plays (appended by the thing world).
+// --- Sound effects (sound.cpp): the sample heap, distance play and the
+// per-turn update of playing samples. Sources are things' SelfIndex (negative
+// for simple things), 0 for menu and HUD sounds, 9999 for voices of no thing.
+#include "sndslots.h"
 struct Thing;
 struct SimpleThing;
+// The slot handles seen at audio start-up; slots from this number on are
+// never updated by monitor_all_samples.
+#define SOUND_AIL_SAMPLE_IDS 20
+// Samples whose copies are counted each turn.
+#define SOUND_COUNTED_SAMPLES 399
+extern SNDSAMPLE *ail_sample_ids[SOUND_AIL_SAMPLE_IDS];
+extern u8 sample_copy_count[SOUND_COUNTED_SAMPLES];
+
+// The workers: each returns the sample's slot, or null when nothing plays.
+SampleInfo *ASM_play_dist_ssample(void *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+// Loads the sample into the heap when needed and plays it.
+SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+void ASM_stop_sample_using_heap(s16 source, s16 sample);
+// The entries the game's hook tables hold (loop -1 for ever).
 void play_dist_ssample(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
 void play_dist_sample(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-void play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
 void stop_sample_using_heap(s16 source, u16 sample);
 void ReleaseLoopedSample(s16 source, u16 sample);
-void monitor_all_samples(void);
-// Non-zero while the source thing plays the sample (handle 0: any).
+// Non-zero while the source plays the sample (sample 0: any of its samples).
 s32 IsSamplePlaying(s16 source, u16 sample, u32 handle);
+// 0, or -1 (with a log line) for a thing that is not one of the pool's.
+s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+void monitor_all_samples(void);
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
+// Stops the quietest playing copy of the sample quieter than volume: 1 when
+// one was stopped.
+s32 snd_unkn3_find_stop_sample(s16 sample, s32 volume);
+void ASM_set_dist_volume(SimpleThing *p_sthing, s16 sample, s32 volume);
+// The distance rules: octagonal distance, volume at a distance, pan of a
+// lateral offset rotated into the view.
+s32 sound_distance(s32 dx, s32 dz);
+s32 sound_distance_volume(s32 d, s32 v);
+s32 sound_pan_of_lateral(s32 x);
 
-// --- Needed by the embedded animation slots.
-// Plays a sample of the sample heap; source 0 for none.
-void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
 // --- Needed by the command starts: 0 updates the danger music for the
 // turn, 1 forces it on, 2 switches it off.
 void update_danger_music(u8 mode);

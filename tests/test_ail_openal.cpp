@@ -256,11 +256,11 @@ TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
     double ratio = (heard[1].left + heard[1].right) / (heard[0].left + heard[0].right);
     EXPECT_NEAR(ratio, 64.0 / 127.0, 0.05);
     EXPECT_NEAR(heard[1].length_ms, 300, 50);
-    // Pan 1 sounds only on the right, pan 127 only on the left.
-    EXPECT_GT(heard[2].right, 0.05);
-    EXPECT_LT(heard[2].left, 0.05 * heard[2].right);
-    EXPECT_GT(heard[3].left, 0.05);
-    EXPECT_LT(heard[3].right, 0.05 * heard[3].left);
+    // Pan 1 sounds only on the left, pan 127 only on the right.
+    EXPECT_GT(heard[2].left, 0.05);
+    EXPECT_LT(heard[2].right, 0.05 * heard[2].left);
+    EXPECT_GT(heard[3].right, 0.05);
+    EXPECT_LT(heard[3].left, 0.05 * heard[3].right);
     // Loop count 0 sounds until stopped, then stops within about 200 ms.
     double loop_end = heard[4].onset_ms + heard[4].length_ms;
     double loop_shift = heard[4].onset_ms - plays[4].start_ms;

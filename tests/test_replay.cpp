@@ -42,6 +42,7 @@ RunKind run_kind;
 u16 run_mission = 1;
 std::string trace_path;
 size_t stop_after_turns;  // playback: the recorded run's turns
+bool trace_sound;         // the trace starts with whether the game's sound is on
 std::vector<std::string> trace;
 u16 agent[4];
 // The traffic replay: the sample cars are sent on the first turn of every
@@ -201,6 +202,8 @@ void on_turn(s64)
             start_goto_vehicle(&things[traffic[1]], 5000, FX_MAP_ROAD_WEST_INNER_Z);
         }
     }
+    if (trace_sound && trace.empty())
+        trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
     trace.push_back(turn_line());
     if (run_kind == RUN_RECORD) {
         if (run_mission == 3)
@@ -212,7 +215,7 @@ void on_turn(s64)
         // The view keys steer only the view during a replay.
         for (u8 key : {KC_RIGHT, KC_END, KC_UP, KC_LEFT})
             lqKeyOn[key] = 1;
-        if (trace.size() >= stop_after_turns) {
+        if (trace.size() >= stop_after_turns + (trace_sound ? 1 : 0)) {
             write_trace();
             _exit(0);
         }
@@ -366,6 +369,29 @@ TEST(TrafficReplay, SentCarsAndWanderingFlyerReplayTurnForTurn)
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     send_cars = false;
+}
+
+// Sound never changes the game: mission 1 recorded with its sound on (its
+// ambience and the agents' sounds through the null backend) replays turn for
+// turn with the bank file gone, which switches the game's sound off.
+TEST(SoundReplay, RecordedWithSoundReplaysWithoutIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 1;
+    trace_sound = true;
+    std::string dir = make_installation("sound_replay", 0);
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 40u);
+    EXPECT_EQ(a[0], "sound on");
+    std::filesystem::remove(dir + "/sound/sound.dat");
+    stop_after_turns = a.size() - 1;
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    trace_sound = false;
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(b[0], "sound off");
+    for (size_t t = 1; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t << " of the replay differs";
+    std::filesystem::remove_all(dir);
 }
 
 // The combat mission with the steered agent firing replays turn for turn:

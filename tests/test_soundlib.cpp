@@ -16,6 +16,7 @@
 #include "mssxmidi.h"
 #include "rnc_pack.h"
 #include "sndbank.h"
+#include "sound.h"
 
 namespace {
 
@@ -125,10 +126,21 @@ TEST_F(SoundLib, GameOptionsInstallSoundAndMusicFailsApart)
 
 TEST_F(SoundLib, TheGameSetsItsSoundFlagOnceSoundIsInstalled)
 {
+    // The sample heap needs its bank file: without one it switches sound off.
+    ingame.Flags &= ~GamF_SoundOn;
+    init_korvath();
+    EXPECT_FALSE(ingame.Flags & GamF_SoundOn);
+    EXPECT_TRUE(logged("KRVN: setup_heaps: Matching sound banks file not found.")) << log();
+    setup_heaps(1, "eng");
+    FreeAudio();
+    reset_library_state();
+
+    ASSERT_EQ(fx_write_file(".", "sound/sound.dat", fx_sample_sound_dat()), 1);
     ingame.Flags &= ~GamF_SoundOn;
     init_korvath();
     EXPECT_TRUE(ingame.Flags & GamF_SoundOn);
     EXPECT_TRUE(GetSoundInstalled());
+    setup_heaps(1, "eng");
 }
 
 struct StartRow {

@@ -144,7 +144,8 @@ void queue_dig_sample_buffers(DigDriver *dig, SNDSAMPLE *s)
         openal_api.alSourcef(s->source, AL_GAIN, gain);
         if (!check_al("alSourcef (AL_GAIN)"))
             break;
-        float x = (s->pan != 0) ? (float)(63 - s->pan) * PAN_STEP : 0.0f;
+        // Pan 0 is the left, 127 the right: OpenAL's right is +x.
+        float x = (s->pan != 0) ? (float)(s->pan - 63) * PAN_STEP : 0.0f;
         openal_api.alSource3f(s->source, AL_POSITION, x, 0.0f, LISTENER_DEPTH);
         if (!check_al("alSource3f (AL_POSITION)"))
             break;

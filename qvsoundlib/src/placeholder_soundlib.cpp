@@ -1,16 +1,12 @@
 // Stand-ins of the sound library's parts still to come, each doing the least:
 // the XMIDI driver cannot be opened (music switches itself off with its
-// lines), sequences do nothing, track music stays unavailable and there are
-// no sample slots to stop.
+// lines), sequences do nothing, and track music stays unavailable.
 #include "mssxmidi.h"
 #include "msssys.h"
 #include "qvaudio.h"
 
 u8 CDType;
 u8 SongCurrentlyPlaying;
-
-// --- Sample slots
-void StopAllSamples(void) {}
 
 // --- Music sequences
 void StopMusic(void) {}
@@ -23,6 +19,8 @@ void InitMusicOGG(const char *directory)
     CDAble = 0;
     CDType = 0;
 }
+// Track music plays at no volume until it can be played at all.
+void SetCDVolume(s32 volume) { (void)volume; }
 void FreeCD(void)
 {
     CDAble = 0;

@@ -180,11 +180,14 @@ u16 GetSoundTypeFromTpNo(s32 column);
 // Sets SampleRate and SixteenBit; 0 for a code without a column.
 s32 SetSoundBitsAndRate(u16 type);
 
-// --- Stand-ins of the parts still to come (placeholder_soundlib.cpp)
+// Ends every sample slot and forgets its source and sample (sndslots.cpp).
 void StopAllSamples(void);
+
+// --- Stand-ins of the parts still to come (placeholder_soundlib.cpp)
 void StopMusic(void);
 void InitRedbook(void);
 void InitMusicOGG(const char *directory);
 void FreeCD(void);
+void SetCDVolume(s32 volume);
 extern u8 CDType;
 extern u8 SongCurrentlyPlaying;

@@ -1,0 +1,93 @@
+// The game heard through OpenAL's "wave" backend: the first sample mission,
+// played to its end, sends its city ambience loop to a WAV file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "fx_sound.h"
+#include "kv_process.h"
+#include "lqtypes.h"
+
+namespace {
+
+constexpr double OUT_RATE = 44100.0;
+
+// 16-bit stereo PCM of a RIFF WAVE file.
+bool read_pcm(const std::string &path, std::vector<s16> &left, std::vector<s16> &right)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0)
+        return false;
+    for (size_t i = 12; i + 8 <= b.size();) {
+        u32 n = (u32)b[i + 4] | ((u32)b[i + 5] << 8) | ((u32)b[i + 6] << 16) | ((u32)b[i + 7] << 24);
+        if (memcmp(&b[i], "data", 4) == 0) {
+            size_t end = std::min(b.size(), i + 8 + (size_t)n);
+            for (size_t k = i + 8; k + 4 <= end; k += 4) {
+                left.push_back((s16)(b[k] | (b[k + 1] << 8)));
+                right.push_back((s16)(b[k + 2] | (b[k + 3] << 8)));
+            }
+            return true;
+        }
+        i += 8 + n + (n & 1);
+    }
+    return false;
+}
+
+// Amplitude of the frequency's component over n frames from start.
+double amplitude(const std::vector<s16> &sig, double hz, size_t start, size_t n)
+{
+    double s = 0, c = 0;
+    for (size_t k = 0; k < n; k++) {
+        double t = 2 * M_PI * hz * (double)k / OUT_RATE;
+        s += sig[start + k] * sin(t);
+        c += sig[start + k] * cos(t);
+    }
+    return 2 * sqrt(s * s + c * c) / (double)n;
+}
+
+TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
+{
+    std::string dir = make_temp_dir("sound_game");
+    ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
+    ASSERT_EQ(gen.exit_code, 0) << gen.out;
+    std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
+    {
+        std::ofstream f(conf);
+        f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
+             "output-limiter=false\ndither=false\n[wave]\nfile="
+          << wav << "\n";
+    }
+    std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=wave",
+                                    "ALSOFT_CONF=" + conf};
+    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Qvsnd"), std::string::npos) << log;
+    for (const char *text : {"sound.dat", "setup_heaps", "setup_heap_manager", "load_sample", "play_dist"})
+        EXPECT_EQ(log.find(text), std::string::npos) << text << log;
+
+    std::vector<s16> left, right;
+    ASSERT_TRUE(read_pcm(wav, left, right));
+    ASSERT_GT(left.size(), (size_t)(OUT_RATE * 1.5));
+    // Sample 8, the city ambience, looped at volume 64 of 127 and full effect
+    // volume: its tone from the first tenth of a second to the end.
+    const double hz = fx_sample_tone_hz(8), full = 0.5 * 32767 * 64 / 127;
+    const size_t window = (size_t)(OUT_RATE * 0.1);
+    for (size_t start : {(size_t)(OUT_RATE * 0.1), left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
+        double l = amplitude(left, hz, start, window), r = amplitude(right, hz, start, window);
+        double both = sqrt(l * l + r * r);
+        EXPECT_GT(both, 0.6 * full) << start;
+        EXPECT_LT(both, 1.1 * full) << start;
+        // Nothing else sounds: the rain and space loops are silent.
+        EXPECT_LT(amplitude(left, fx_sample_tone_hz(77), start, window), 0.02 * full) << start;
+        EXPECT_LT(amplitude(left, fx_sample_tone_hz(78), start, window), 0.02 * full) << start;
+    }
+}
+
+} // namespace
