@@ -32,10 +32,6 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
 
 // --- Needed by the thing world.
 void shield_frames_cycle(void) {}
-void unkn_update_lights(void) {}
-void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d) { (void)a, (void)b, (void)c, (void)d; }
-u16 next_full_light = 1;
-void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity) { (void)x, (void)y, (void)z, (void)intensity; }
 
 // --- Needed by the collision code.
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
@@ -47,8 +43,6 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
     (void)x, (void)z, (void)number;
 }
 // --- Needed by the people.
-void calc_lighting(Thing *p_thing) { (void)p_thing; }
-void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }
 
 // --- The draw list's drawers and the post effects between its buckets.
@@ -67,7 +61,6 @@ s16 star_max_size;
 s16 gamep_scene_effect_intensity;
 void shield_frames_init(void) {}
 void scene_post_effect_rain_init(void) {}
-void ASM_map_lights_update(void) {}
 // --- Needed by the mission flow.
 u32 unkn_flags_01;
 // --- Needed by the mission view's frame and the floor: picking does not
@@ -88,11 +81,6 @@ void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPo
     (void)p1, (void)p2, (void)p3, (void)face, (void)type;
 }
 void screen_sorted_sprite_render_null_callback(u16 sprite) { (void)sprite; }
-s32 cummulate_shade_from_quick_lights(u16 light)
-{
-    (void)light;
-    return 0;
-}
 void draw_background_stars() {}
 // --- Needed by the thing drawing: the shield frames stay at zero, and the
 // beams, strands and explosions draw nothing.
