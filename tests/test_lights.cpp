@@ -357,7 +357,7 @@ TEST_F(Lights, LevelStartCutsBrokenChains)
     map_element(43, 40)->QLightHead = -3;
     game_object_faces4[next_object_face4++].Light[1] = 950;
     current_map = 7;
-    EXPECT_EQ(quick_light_chains_check(), 5u);
+    ASM_map_lights_update();
     EXPECT_EQ(walk((u16)map_element(40, 40)->QLightHead).size(), 6u);
     EXPECT_EQ(game_quick_lights[a].Next, 0);
     EXPECT_EQ(map_element(41, 40)->QLightHead, 0);
