@@ -74,3 +74,6 @@ void SCANNER_set_zoom(s32 zoom)
 }
 // --- Needed by the front end's player reset: no signals are kept yet.
 void clear_all_scanner_signals() {}
+// --- Needed by the mouse picking: the network agent under the mouse.
+s16 mouse_over_unkn2_tng;
+s32 mouse_over_unkn2_x, mouse_over_unkn2_y;

@@ -68,19 +68,6 @@ u32 unkn_flags_01;
 // draw nothing and only pass on their cell's chain.
 #include "enginexpl.h"
 #include "thing.h"
-void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
-    u16 face, u8 type)
-{
-    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
-}
-void screen_sorted_sprite_statc_render_callback(u16 sprite) { (void)sprite; }
-void screen_sorted_sprite_persn_render_callback(u16 sprite) { (void)sprite; }
-void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
-    u16 face, u8 type)
-{
-    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
-}
-void screen_sorted_sprite_render_null_callback(u16 sprite) { (void)sprite; }
 void draw_background_stars() {}
 // --- Needed by the thing drawing: the shield frames stay at zero, and the
 // beams, strands and explosions draw nothing.
