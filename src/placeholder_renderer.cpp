@@ -18,7 +18,6 @@ const char *primvehobj_fname = "qdata/primveh.obj";
 
 void FIRE_init() {}
 
-void scene_post_effect_prepare() {}
 
 void draw_text(s16 x, s16 y, const char *text, u8 colour)
 {
@@ -47,20 +46,11 @@ void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (vo
 
 // --- The draw list's drawers and the post effects between its buckets.
 #include "enginbckt.h"
-void scene_post_effect_for_bucket(u16 depth) { (void)depth; }
-// --- Needed by the draw list's walk: the mission's scene effect.
-s16 gamep_scene_effect_type;
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
-// --- Needed by the rules file.
-s16 rain_drop_max_width;
-s16 snow_flake_max_size;
-s16 star_max_size;
 
 // --- Needed by level start.
-s16 gamep_scene_effect_intensity;
 void shield_frames_init(void) {}
-void scene_post_effect_rain_init(void) {}
 // --- Needed by the mission flow.
 u32 unkn_flags_01;
 // --- Needed by the mission view's frame and the floor: picking does not
@@ -68,7 +58,6 @@ u32 unkn_flags_01;
 // draw nothing and only pass on their cell's chain.
 #include "enginexpl.h"
 #include "thing.h"
-void draw_background_stars() {}
 // --- Needed by the thing drawing: the shield frames stay at zero, and the
 // beams, strands and explosions draw nothing.
 #include "tngobjdrw.h"
