@@ -61,7 +61,7 @@ void scene_post_effect_rain_init(void)
         return;
     for (u32 i = 0; i < DROPLETS_GROUP_SLOTS; i++) {
         const u16 b = (u16)((render_anim_turn >> 10) + LqRandomAnyShort());
-        if (droplet_group_taken(b))
+        if (b == 0 || droplet_group_taken(b))
             continue;
         word_1A7330[i] = b;
         byte_1A7B00[i] = page[b];
@@ -88,8 +88,11 @@ void water_droplets_on_floor(void)
             page[t] = byte_1A7B00[i];
             droplet_group_set(t, false);
         }
+        // A slot whose new place is taken shows nothing until its next
+        // move; it lets go of its old texel, which is no longer its own.
+        word_1A7330[i] = 0;
         const u16 d = (u16)(render_anim_turn / 1024 + LqRandomAnyShort());
-        if (droplet_group_taken(d))
+        if (d == 0 || droplet_group_taken(d))
             continue;
         word_1A7330[i] = d;
         byte_1A7B00[i] = page[d];
