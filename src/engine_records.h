@@ -231,17 +231,60 @@ inline s16 object_height_base(const Object &o) { return o.OffsetY; }
 // are named.
 #pragma pack(push, 1)
 struct QuickLight {
-    u8 Unkn0[6];
+    u16 Ratio;        // how strongly the light reaches the point (unsigned)
+    u16 Light;        // the full light; 0 once the link is removed
+    u16 Next;         // next link of the chain, 0 at the end
 };
 struct FullLight {
-    u8 Unkn0[4];
+    s16 Intensity;    // current brightness, what the chain sums use
+    s16 BaseIntensity; // brightness the level gave the light
     u16 Command;      // light command driving it, 0 none
-    u8 Unkn6[26];
+    u16 NextLight;    // next light of the same simple thing, 0 at the end
+    s16 X;            // position in map units; Y on the scale of 8 x Alt
+    s16 Y;
+    s16 Z;
+    s16 TempWord[3];  // a temporary light sets (its intensity, 0, 0)
+    u8 Unkn20[12];
+};
+// Bits of `LightCommand.Flags`.
+enum LightCommandFlags : u8 {
+    LCmdF_OnPhase = 0x02,
+    LCmdF_OffPhase = 0x04,
+    LCmdF_Rising = 0x08,
+    LCmdF_PersonArea = 0x10,
+    LCmdF_ForcedOff = 0x20,
+};
+enum LightCommandKinds : u8 {
+    LCmdK_FLICKER = 1,
+    LCmdK_RAMP = 2,
+    LCmdK_ON_FIRE = 5,
+    LCmdK_BLINK = 6,
+    LCmdK_ANIM_TEXTURE = 7,
+    LCmdK_IDLE = 8,
 };
 struct LightCommand {
-    u8 Unkn0[18];
-    s16 Ref;          // >= 0 a full light; -1500..-1 a simple thing carrying one
-    u8 Unkn20[16];
+    u8 Flags;
+    u8 Kind;
+    s8 Counter;       // turns left in the current phase
+    u8 OnValue;       // ramp: its top
+    u8 OffValue;      // ramp: its bottom
+    u8 ParamC;        // flicker: top of the on-time; ramp: step down; blink: off-time
+    u8 ParamD;        // flicker: bottom of the on-time; ramp: step up; blink: on-time
+    u8 LastOffTime;
+    u8 LastOnTime;
+    u8 Unkn9;         // cleared by the person test
+    s16 Level;        // ramp: current value
+    u8 AreaX0;        // tiles watched for people, X0,Z0 up to X1,Z1 exclusive
+    u8 AreaZ0;
+    u8 AreaX1;
+    u8 AreaZ1;
+    s16 AnimTmap;     // animated texture followed, 0 before it is found
+    union {
+        s16 Light;    // > 0 a full light; -1500..-1 a simple thing carrying a chain
+        s16 Ref;
+    };
+    s8 DetectTimer;   // turns until the next person test
+    u8 Unkn21[15];
 };
 #pragma pack(pop)
 KV_RECORD_SIZE(QuickLight, 6);
@@ -249,6 +292,18 @@ KV_RECORD_SIZE(FullLight, 32);
 KV_RECORD_OFFSET(FullLight, Command, 4);
 KV_RECORD_SIZE(LightCommand, 36);
 KV_RECORD_OFFSET(LightCommand, Ref, 18);
+KV_RECORD_OFFSET(QuickLight, Light, 2);
+KV_RECORD_OFFSET(QuickLight, Next, 4);
+KV_RECORD_OFFSET(FullLight, BaseIntensity, 2);
+KV_RECORD_OFFSET(FullLight, NextLight, 6);
+KV_RECORD_OFFSET(FullLight, X, 8);
+KV_RECORD_OFFSET(FullLight, Z, 12);
+KV_RECORD_OFFSET(FullLight, TempWord, 14);
+KV_RECORD_OFFSET(LightCommand, Level, 10);
+KV_RECORD_OFFSET(LightCommand, AreaX0, 12);
+KV_RECORD_OFFSET(LightCommand, AnimTmap, 16);
+KV_RECORD_OFFSET(LightCommand, Light, 18);
+KV_RECORD_OFFSET(LightCommand, DetectTimer, 20);
 static_assert(alignof(FullLight) == 1 && alignof(Normal) == 1 && alignof(LightCommand) == 1);
 
 // Fill marks of the world arrays (the arrays are carved by the memory table).

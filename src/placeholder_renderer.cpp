@@ -18,7 +18,6 @@ const char *primvehobj_fname = "qdata/primveh.obj";
 
 void FIRE_init() {}
 
-void scene_post_effect_prepare() {}
 
 void draw_text(s16 x, s16 y, const char *text, u8 colour)
 {
@@ -32,10 +31,6 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
 
 // --- Needed by the thing world.
 void shield_frames_cycle(void) {}
-void unkn_update_lights(void) {}
-void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d) { (void)a, (void)b, (void)c, (void)d; }
-u16 next_full_light = 1;
-void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity) { (void)x, (void)y, (void)z, (void)intensity; }
 
 // --- Needed by the collision code.
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
@@ -47,27 +42,15 @@ void draw_number_transformed_at_ground(s32 x, s32 z, s32 number)
     (void)x, (void)z, (void)number;
 }
 // --- Needed by the people.
-void calc_lighting(Thing *p_thing) { (void)p_thing; }
-void process_lighting_unkn1(Thing *p_thing) { (void)p_thing; }
 void draw_text_transformed(s32 x, s32 y, s32 z, const char *text) { (void)x, (void)y, (void)z, (void)text; }
 
 // --- The draw list's drawers and the post effects between its buckets.
 #include "enginbckt.h"
-void scene_post_effect_for_bucket(u16 depth) { (void)depth; }
-// --- Needed by the draw list's walk: the mission's scene effect.
-s16 gamep_scene_effect_type;
 // --- Needed by the thing debug panel.
 void draw_text_transformed_at_ground(s32 x, s32 z, const char *text) { (void)x, (void)z, (void)text; }
-// --- Needed by the rules file.
-s16 rain_drop_max_width;
-s16 snow_flake_max_size;
-s16 star_max_size;
 
 // --- Needed by level start.
-s16 gamep_scene_effect_intensity;
 void shield_frames_init(void) {}
-void scene_post_effect_rain_init(void) {}
-void ASM_map_lights_update(void) {}
 // --- Needed by the mission flow.
 u32 unkn_flags_01;
 // --- Needed by the mission view's frame and the floor: picking does not
@@ -75,25 +58,6 @@ u32 unkn_flags_01;
 // draw nothing and only pass on their cell's chain.
 #include "enginexpl.h"
 #include "thing.h"
-void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
-    u16 face, u8 type)
-{
-    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
-}
-void screen_sorted_sprite_statc_render_callback(u16 sprite) { (void)sprite; }
-void screen_sorted_sprite_persn_render_callback(u16 sprite) { (void)sprite; }
-void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
-    u16 face, u8 type)
-{
-    (void)p1, (void)p2, (void)p3, (void)face, (void)type;
-}
-void screen_sorted_sprite_render_null_callback(u16 sprite) { (void)sprite; }
-s32 cummulate_shade_from_quick_lights(u16 light)
-{
-    (void)light;
-    return 0;
-}
-void draw_background_stars() {}
 // --- Needed by the thing drawing: the shield frames stay at zero, and the
 // beams, strands and explosions draw nothing.
 #include "tngobjdrw.h"

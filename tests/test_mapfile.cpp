@@ -210,11 +210,11 @@ TEST_F(MapFile, BadLightCommandsRemoved)
     m.LightCommands[1].Ref = st;    // a simple thing with full light 0: bad
     m.LightCommands[2].Ref = 3;     // a full light: good
     m.LightCommands[3].Ref = 4;     // equal to the full light count: bad
-    m.LightCommands[2].Unkn0[0] = 0x5A;
+    m.LightCommands[2].Flags = 0x5A;
     ASSERT_EQ(load_fixed(m), 1);
     EXPECT_EQ(next_light_command, 2);
     EXPECT_EQ(game_light_commands[1].Ref, 3);
-    EXPECT_EQ(game_light_commands[1].Unkn0[0], 0x5A);
+    EXPECT_EQ(game_light_commands[1].Flags, 0x5A);
     EXPECT_EQ(game_full_lights[1].Command, 1);
     EXPECT_EQ(game_full_lights[2].Command, 1);
     EXPECT_EQ(game_full_lights[3].Command, 0);

@@ -343,7 +343,9 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
     const size_t coat_px = pixels_in(rgb, coat), skin_px = pixels_in(rgb, skin), body_px = pixels_in(rgb, body);
     printf("coat %zu, skin %zu, car body %zu pixels\n", coat_px, skin_px, body_px);
     EXPECT_GE(coat_px, 100u);
-    EXPECT_GE(body_px, 150u);
+    // 92 measured once people take their brightness from the map's ambient
+    // light: darker people had shared the car's faded colours before.
+    EXPECT_GE(body_px, 60u);
     std::filesystem::remove_all(dir);
 }
 } // namespace

@@ -1,0 +1,25 @@
+// Weather over the scene: rain, snow and stars.
+#pragma once
+#include "lqtypes.h"
+
+enum ScenePostEffectLimits {
+    DROPLETS_COUNT = 999,
+    DROPLETS_GROUP_SLOTS = 333,
+    // One flag per group of 8 texels of the 65536-texel floor page.
+    DROPLET_GROUP_BYTES = 65536 / 8 / 8,
+};
+enum : u32 { STARS_SEED = 579399 };
+
+extern u16 word_1A7330[DROPLETS_COUNT];
+extern u8 byte_1A7B00[DROPLETS_COUNT];
+extern u8 byte_1A7EE8[DROPLET_GROUP_BYTES];
+extern u16 word_1A7314;
+
+s32 size_limited(s32 size, s32 maximum);
+void water_droplets_on_floor(void);
+void scene_post_effect_texture_with_snow(void);
+void draw_falling_rain(s32 depth);
+void draw_falling_snow(s32 depth);
+void draw_droplet(u8 *dst, s32 pitch, s32 width, s32 height, const u8 *table);
+void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u8 index);
+void draw_distant_stars(s32 x, s32 y, s32 width, s32 height, u8 colour);
