@@ -48,7 +48,7 @@ enum DeathLimits {
 // one table so that tests can record them.
 struct DeathHooks {
     void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    s32 (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
     void (*play_dist_ssample)(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
     void (*play_sample_using_heap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
     void (*stop_sample_using_heap)(s16 source, u16 sample);

@@ -48,8 +48,9 @@ protected:
         death_hooks.play_dist_sample = [](Thing *p, u16 s, u16, u16, u16, s16, u8) {
             death_seen().push_back("sample " + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
         };
-        death_hooks.play_dist_speech = [](Thing *, u16 s, u16, u16, u16, s16, u8) {
+        death_hooks.play_dist_speech = [](Thing *, u16 s, u16, u16, u16, s16, u8) -> s32 {
             death_seen().push_back("speech " + std::to_string(s));
+            return 0;
         };
         death_hooks.play_dist_ssample = [](void *, u16 s, u16, u16, u16, s16, u8) {
             death_seen().push_back("ssample " + std::to_string(s));
