@@ -121,13 +121,21 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     printf("the houses' colours cover %zu.%zu%% of the view\n", added * 100 / total, added * 1000 / total % 10);
 }
 // The whole first mission in a window stays well within its memory: the
-// peak resident size the kernel keeps for the process (about 16 MB, most of
-// it shared libraries). Drawing through an OpenGL stack or clearing the
-// whole engine block and work screen would take it past the limit.
+// peak resident size the kernel keeps for the process (about 27 MB: shared
+// libraries, OpenAL's mixing buffers and the arenas). Drawing through an
+// OpenGL stack or clearing the whole engine block and work screen would take
+// it past the limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_UNDER_ASAN 1
+#endif
+#endif
 TEST(MissionViewXvfb, FirstMissionPeakMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory and allocator make the peak (about 60 MB) meaningless here";
+#if defined(KV_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's shadow memory and allocator make the peak meaningless here";
 #endif
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
