@@ -13,6 +13,8 @@
 #include "fx_font.h"
 #include "fx_palette.h"
 #include "lvtrains.h"
+#include "people.h"
+#include "vehicle.h"
 #include "weapon.h"
 
 namespace {
@@ -46,6 +48,11 @@ void rec_scaled(s32 x, s32 y, u16 f, u16 scale, u8 alpha)
                     std::to_string(scale) + " a" + std::to_string(alpha));
 }
 void rec_elements(u16 f, s32 x, s32 y) { calls.push_back("elements " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y)); }
+void rec_corners(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
+{
+    calls.push_back("corners " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + " " +
+                    std::to_string(w) + "x" + std::to_string(h) + " c" + std::to_string(colour));
+}
 
 int count_prefix(const std::string &prefix)
 {
@@ -69,7 +76,7 @@ protected:
     {
         HudWorld::SetUp();
         hud_target_hooks = HudTargetHooks{rec_sprite, rec_project, rec_mouse, rec_sample, rec_box, rec_number,
-            rec_map_frame, rec_scaled, rec_elements};
+            rec_map_frame, rec_scaled, rec_elements, rec_corners};
         calls.clear();
         // Six frames of the go-to marker (animation 926 starts at frame 10926)
         // in a ring, and the target health ring from 10983.
@@ -266,6 +273,62 @@ TEST_F(HudOverlay, GoToMarkerRunsSixFramesWithOneSample)
     show_goto_point(1);
     show_goto_point(0);
     EXPECT_TRUE(has("marker 10926 c48"));
+}
+
+// The lock-on brackets of a tank or mech: around the target thing, else the
+// aim point of the agent's slot (or a person's VX, VY, VZ); sized by the
+// vehicle's lock counter, red and fixed once locked, none from 2048 on.
+TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
+{
+    const s16 target = make_thing(TT_PERSON, 1, 60, 70, 2);
+    players[0].AimX[2] = 300, players[0].AimY[2] = 40, players[0].AimZ[2] = 500;
+    struct Case {
+        u8 vehicle_kind;
+        s16 lock;
+        bool has_target;
+        bool aims;
+        bool player_agent;
+        const char *drawn; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {SubTT_VEH_TANK, 0, true, false, true, "corners 60,136,70 12x12 c202"},
+        {SubTT_VEH_TANK, 23, true, false, true, "corners 60,136,70 12x12 c202"},
+        {SubTT_VEH_MECH, 24, true, false, true, "corners 60,136,70 12x12 c204"},
+        {SubTT_VEH_TANK, 1025, true, false, true, "corners 60,136,70 512x512 c204"},
+        {SubTT_VEH_TANK, 2047, true, true, true, "corners 60,136,70 1023x1023 c204"},
+        {SubTT_VEH_TANK, 2048, true, false, true, nullptr},
+        {SubTT_VEH_MECH, 20000, true, false, true, nullptr},
+        {SubTT_VEH_TANK, 100, false, true, true, "corners 300,40,500 50x50 c204"},
+        {SubTT_VEH_MECH, 10, false, true, false, "corners 7,8,9 12x12 c202"},
+        {SubTT_VEH_TANK, 100, false, false, true, nullptr},
+        {SubTT_VEH_FLYING, 100, true, false, true, nullptr},
+        {SubTT_VEH_GROUND, 10, false, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        const s16 veh = make_thing(TT_VEHICLE, c.vehicle_kind, 50, 50);
+        things[veh].Attacker = c.lock;
+        Thing &ctl = things[agents[0]];
+        ctl.Flag |= TngF_InVehicle;
+        ctl.U.UPerson.Vehicle = veh;
+        ctl.U.UPerson.ComCur = 2; // player 0, slot 2
+        ctl.PTarget = c.has_target ? (u32)target : 0;
+        ctl.Flag = c.aims ? (ctl.Flag | PF_SAP) : (ctl.Flag & ~PF_SAP);
+        ctl.Flag = c.player_agent ? (ctl.Flag | TngF_PlayerAgent) : (ctl.Flag & ~TngF_PlayerAgent);
+        ctl.VX = 7, ctl.VY = 8, ctl.VZ = 9;
+        draw_hud_lock_target();
+        if (c.drawn == nullptr) {
+            EXPECT_EQ(count_prefix("corners "), 0) << "kind " << (int)c.vehicle_kind << " lock " << c.lock;
+        } else {
+            EXPECT_TRUE(has(c.drawn) && calls.size() == 1) << "kind " << (int)c.vehicle_kind << " lock " << c.lock
+                                                           << " got " << (calls.empty() ? "" : calls[0]);
+        }
+        // Out of the vehicle: nothing.
+        calls.clear();
+        ctl.Flag &= ~TngF_InVehicle;
+        draw_hud_lock_target();
+        EXPECT_TRUE(calls.empty());
+    }
 }
 
 TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)
