@@ -9,9 +9,12 @@
 
 #include "hud_world_fixture.h"
 
+#include "calendar.h"
+#include "control.h"
 #include "enginsprt.h"
 #include "fx_font.h"
 #include "fx_palette.h"
+#include "lvfiles.h"
 #include "lvtrains.h"
 #include "people.h"
 #include "vehicle.h"
@@ -488,6 +491,71 @@ TEST_F(HudMessages, LinesAreCutAt127And163)
     char small[20];
     player_chat_line_text(small, sizeof(small), 5);
     EXPECT_EQ(std::strlen(small), 19u);
+}
+
+// The ticker's network line: every player of the game with a name, its
+// score (kills of other colours less those of its own) and its team total;
+// a dead player's score blinks; the mouse user's typed line replaces it.
+TEST_F(HudMessages, NetworkScoreLineAndTypedLine)
+{
+    player_chat_clear();
+    net_player_names_clear();
+    const char *names[] = {"ann", "bob", "cy", "", "dee"};
+    const u8 colours[] = {100, 101, 100, 102, 103};
+    const u8 teams[] = {0, 2, 2, 0, 0};
+    for (u8 p = 0; p < 5; p++) {
+        net_player_name_set(p, names[p]);
+        net_player_colours[p] = colours[p];
+        net_player_teams[p] = teams[p];
+        level_def.PlayableGroups[p] = (u8)(10 + p);
+        group_actions[10 + p].Alive = 3;
+    }
+    for (auto &ms : mission_status)
+        std::memset(ms.AgentsKilled, 0, sizeof(ms.AgentsKilled));
+    mission_status[0].AgentsKilled[1] = 3, mission_status[0].AgentsKilled[0] = 1; // 3 - 1
+    mission_status[1].AgentsKilled[0] = 4;                                         // 4
+    mission_status[2].AgentsKilled[0] = 2, mission_status[2].AgentsKilled[1] = 1;  // -2 + 1
+    mission_status[4].AgentsKilled[0] = 9;                                         // not in the game
+    ingame.PlayersMask = 0x0F;
+    SCANNER_colour[0] = 77;
+    group_actions[11].Alive = 0;
+    const std::string bob = std::string("\x01\x65") + "bob ";
+    struct Case {
+        u32 turn;
+        u8 play_flags;
+        std::string bob_score;
+    };
+    const Case cases[] = {{2, 0, "[4/3]"}, {8, 0, "-----"}, {8, 0x4, "[4/3]"}};
+    for (const Case &c : cases) {
+        gameturn = c.turn;
+        net_game_play_flags = c.play_flags;
+        SCANNER_unkn_func_205();
+        const std::string end = "\x01\x4d - ";
+        EXPECT_EQ(std::string(scrollinfo_text),
+            " - " + std::string("\x01\x64") + "ann 2" + end + bob + c.bob_score + end + "\x01\x64" + "cy [-1/3]" + end)
+            << c.turn;
+    }
+    // The mouse user types: its line with a cursor blinking by turns.
+    players[0].PanelMode[0] = 17;
+    player_message_fmt(0, "hello");
+    gameturn = 3;
+    SCANNER_unkn_func_205();
+    EXPECT_STREQ(scrollinfo_text, "\x01\x64hello-");
+    gameturn = 4;
+    SCANNER_unkn_func_205();
+    EXPECT_STREQ(scrollinfo_text, "\x01\x64hello ");
+    // The ticker of a network game rebuilds its text before drawing it.
+    players[0].PanelMode[0] = 0;
+    scrollinfo_text = "NO OBJECTIVE";
+    in_network_game = 1;
+    put_panel(0, 0, 0, 440, PanT_Objective).Height = 10;
+    draw_new_panel();
+    in_network_game = 0;
+    EXPECT_EQ(scrollinfo_text, panel_objective_text);
+    EXPECT_EQ(std::string(scrollinfo_text).rfind(" - \x01\x64" "ann ", 0), 0u);
+    scrollinfo_text = "NO OBJECTIVE";
+    ingame.PlayersMask = 1;
+    net_game_play_flags = 0;
 }
 
 } // namespace
