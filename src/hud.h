@@ -52,6 +52,9 @@ void clear_all_scanner_signals();
 // --- The scanner's drawing until it is written: the panel shows its
 // sprites and an empty box.
 void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour);
+// The five scanner colours from the panel style: text, roadway, liquid,
+// outline, frame.
+extern u8 SCANNER_colour[5];
 void SCANNER_fill_in();
 void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout);
 void SCANNER_process_turn();

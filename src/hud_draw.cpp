@@ -292,6 +292,7 @@ static void draw_objective_ticker(const Panel *p_panel)
 {
     s32 bx, bw, tx, tw;
     if (in_network_game) {
+        SCANNER_unkn_func_205();
         bx = 0, bw = lqDisplay.GraphicsScreenWidth;
         tx = 1, tw = lqDisplay.GraphicsScreenWidth - 2;
     } else {

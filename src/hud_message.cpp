@@ -6,15 +6,21 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "calendar.h"
 #include "control.h"
 #include "game.h"
+#include "hud.h"
+#include "lvfiles.h"
 #include "lvtrains.h"
+#include "people.h"
 #include "renderer.h"
+#include "user_input.h"
 
 #include "lqscreen.h"
 #include "lqmaths.h"
 
 char player_message_text[PLAYERS_LIMIT][PLAYER_MESSAGE_LEN];
+char panel_objective_text[PANEL_OBJECTIVE_TEXT_LEN];
 u8 player_message_timer[PLAYERS_LIMIT];
 
 void player_message_clear(u8 plyr)
@@ -105,4 +111,83 @@ void draw_players_chat(void)
         draw_players_chat_talk(11, 26);
     else
         draw_players_chat_talk(22, 51);
+}
+
+// --- The network score line.
+
+// The panel state of a chat line being typed.
+#define PANEL_STATE_CHAT 17
+// Colour-change byte of the ticker's text.
+#define TEXT_COLOUR_CHANGE 1
+// Bit of net_game_play_flags that keeps a dead player's score from blinking.
+#define NGPF_NO_SCORE_BLINK 0x4
+
+// Appends to the line without passing its end.
+static void score_line_add(u32 *len, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static void score_line_add(u32 *len, const char *fmt, ...)
+{
+    if (*len >= PANEL_OBJECTIVE_TEXT_LEN - 1)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = vsnprintf(panel_objective_text + *len, PANEL_OBJECTIVE_TEXT_LEN - *len, fmt, ap);
+    va_end(ap);
+    if (n > 0)
+        *len += (u32)n;
+    if (*len > PANEL_OBJECTIVE_TEXT_LEN - 1)
+        *len = PANEL_OBJECTIVE_TEXT_LEN - 1;
+}
+
+// A player's score: its kills of players of another colour less those of its
+// own colour.
+static s32 net_player_score(u8 plyr)
+{
+    s32 score = 0;
+    for (u8 j = 0; j < PLAYERS_LIMIT; j++) {
+        const s32 kills = mission_status[plyr].AgentsKilled[j];
+        score += (net_player_colours[plyr] != net_player_colours[j]) ? kills : -kills;
+    }
+    return score;
+}
+
+void SCANNER_unkn_func_205(void)
+{
+    u32 len = 0;
+    panel_objective_text[0] = '\0';
+    scrollinfo_text = panel_objective_text;
+    const u8 plyr = local_player_no;
+    if (plyr < PLAYERS_LIMIT && mouser < LOCAL_USERS_MAX_COUNT && players[plyr].PanelMode[mouser] == PANEL_STATE_CHAT) {
+        score_line_add(&len, "%c%c%.*s%c", TEXT_COLOUR_CHANGE, net_player_colours[plyr], PLAYER_MESSAGE_LEN - 1,
+            player_message_text[plyr], (gameturn & 1) ? '-' : ' ');
+        return;
+    }
+    s32 scores[PLAYERS_LIMIT] = {};
+    s16 team_totals[256] = {};
+    for (u8 i = 0; i < PLAYERS_LIMIT; i++) {
+        if (!(ingame.PlayersMask & (1u << i)))
+            continue;
+        scores[i] = net_player_score(i);
+        if (net_player_teams[i] != 0)
+            team_totals[net_player_teams[i]] = (s16)(team_totals[net_player_teams[i]] + scores[i]);
+    }
+    const TqBool blink_off = !(net_game_play_flags & NGPF_NO_SCORE_BLINK) && (gameturn & 8);
+    score_line_add(&len, " - ");
+    for (u8 i = 0; i < PLAYERS_LIMIT; i++) {
+        if (!(ingame.PlayersMask & (1u << i)))
+            continue;
+        char name[NET_PLAYER_NAME_LEN + 1];
+        net_player_name_copy(name, sizeof(name), i);
+        if (name[0] == '\0')
+            continue;
+        char score[32];
+        if (net_player_teams[i] != 0)
+            snprintf(score, sizeof(score), "[%d/%d]", (int)scores[i], (int)team_totals[net_player_teams[i]]);
+        else
+            snprintf(score, sizeof(score), "%d", (int)scores[i]);
+        if (blink_off && group_alive_count(level_def.PlayableGroups[i]) <= 0)
+            for (char *c = score; *c != '\0'; c++)
+                *c = '-';
+        score_line_add(&len, "%c%c%s %s%c%c - ", TEXT_COLOUR_CHANGE, net_player_colours[i], name, score,
+            TEXT_COLOUR_CHANGE, SCANNER_colour[0]);
+    }
 }

@@ -8,6 +8,7 @@ enum PlayerMessageLimits {
     PLAYER_MESSAGE_TIME = 150,         // HUD frames a line is shown
     PLAYER_MESSAGE_REPLACE_BELOW = 141,
     PLAYER_CHAT_LINE_LEN = 164,        // a drawn line with its NUL
+    PANEL_OBJECTIVE_TEXT_LEN = 360,    // the network score line with its NUL
 };
 
 extern char player_message_text[8][PLAYER_MESSAGE_LEN];
@@ -26,3 +27,10 @@ void draw_players_chat_talk(s32 x, s32 y);
 // The text a player's line is drawn with (name and line, upper-cased), into
 // buf of buflen bytes; at most 163 characters.
 void player_chat_line_text(char *buf, u32 buflen, u8 plyr);
+
+// The objective ticker's text in a network game: the line the mouse user is
+// typing with its cursor, or every player's name and score (blinking while
+// the player has no one left alive). Built into panel_objective_text, which
+// scrollinfo_text then shows.
+extern char panel_objective_text[PANEL_OBJECTIVE_TEXT_LEN];
+void SCANNER_unkn_func_205(void);

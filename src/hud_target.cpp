@@ -8,6 +8,7 @@
 #include "enginsprt.h"
 #include "game.h"
 #include "game_sprts.h"
+#include "hud_camera.h"
 #include "lvtrains.h"
 #include "map.h"
 #include "mouse.h"
@@ -20,6 +21,7 @@
 #include "thing.h"
 #include "tngpersdrw.h"
 #include "user_input.h"
+#include "vehicle.h"
 #include "weapon.h"
 
 #include "lqdraw.h"
@@ -44,6 +46,9 @@ enum HudTargetConst : s32 {
     TARGET_KIND_VEHICLE = 4,
     TARGET_KIND_ITEM = 5,
     TARGET_KIND_UNSEEN = 7,
+    LOCK_COUNTER_LIMIT = 2048,
+    LOCK_COUNTER_LOCKED = 24,
+    LOCK_BRACKETS_LOCKED = 12,
 };
 
 static void hook_draw_sprite(s32 x, s32 y, s32 spr) { draw_new_panel_sprite_std(x, y, spr); }
@@ -97,7 +102,7 @@ static void hook_draw_frame_elements(u16 frame_no, s32 x, s32 y)
 
 const HudTargetHooks hud_target_hooks_default = {hook_draw_sprite, hook_project, do_change_mouse,
     play_sample_using_heap, hook_draw_box, number_player, hook_draw_map_frame, hook_draw_frame_scaled,
-    hook_draw_frame_elements};
+    hook_draw_frame_elements, draw_3d_map_corn_square};
 HudTargetHooks hud_target_hooks = hud_target_hooks_default;
 
 static Thing *hud_person(s16 idx)
@@ -153,6 +158,53 @@ void init_draw_target()
 }
 
 // --- Brackets and bars.
+
+// The lock-on brackets of the tank or mech the first user's agent rides:
+// around its target thing or its target point, closing in as the gun turns
+// toward it; red once it is locked.
+void draw_hud_lock_target()
+{
+    const Player *p_player = local_player();
+    if (p_player == nullptr)
+        return;
+    const Thing *p_thing = hud_person((s16)p_player->ControlledThing[0]);
+    if (p_thing == nullptr || !(p_thing->Flag & TngF_InVehicle))
+        return;
+    const s16 veh = p_thing->U.UPerson.Vehicle;
+    if (veh <= 0 || veh >= THINGS_LIMIT || things[veh].Type != TT_VEHICLE)
+        return;
+    const Thing *p_vehicle = &things[veh];
+    if (p_vehicle->SubType != SubTT_VEH_TANK && p_vehicle->SubType != SubTT_VEH_MECH)
+        return;
+    s32 x, y, z;
+    const u32 pt = p_thing->PTarget;
+    if (pt > 0 && pt < THINGS_LIMIT) {
+        const Thing *p_target = &things[pt];
+        x = p_target->X / 256, y = p_target->Y / 32 + 120, z = p_target->Z / 256;
+    } else if (p_thing->Flag & PF_SAP) {
+        if (p_thing->Flag & TngF_PlayerAgent) {
+            // The aim of the agent's slot in its player's record; an owner
+            // out of the players' range aims nowhere.
+            const s16 com_cur = p_thing->U.UPerson.ComCur;
+            if (com_cur < 0 || com_cur / 4 >= PLAYERS_LIMIT)
+                return;
+            const Player *p_owner = &players[com_cur / 4];
+            const s32 slot = com_cur & 3;
+            x = p_owner->AimX[slot], y = p_owner->AimY[slot], z = p_owner->AimZ[slot];
+        } else {
+            x = p_thing->VX, y = p_thing->VY, z = p_thing->VZ;
+        }
+    } else {
+        return;
+    }
+    const u16 lock = (u16)p_vehicle->Attacker;
+    if (lock >= LOCK_COUNTER_LIMIT)
+        return;
+    if (lock < LOCK_COUNTER_LOCKED)
+        hud_target_hooks.draw_corner_square(x, y, z, LOCK_BRACKETS_LOCKED, LOCK_BRACKETS_LOCKED, colour_lookup[2]);
+    else
+        hud_target_hooks.draw_corner_square(x, y, z, lock / 2, lock / 2, colour_lookup[4]);
+}
 
 void draw_target_person(const Thing *p_thing, s32 spread)
 {
@@ -397,6 +449,7 @@ void draw_hud(s32 thing)
                           p_mouse_ctl->U.UPerson.WeaponTimer > TARGET_CHARGE_MIN;
     if (!aiming)
         p_player->Target = 0;
+    draw_hud_lock_target();
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
     const s32 slots = (playable_agents < AGENTS_PER_PLAYER) ? (s32)playable_agents : (s32)AGENTS_PER_PLAYER;

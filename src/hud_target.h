@@ -25,6 +25,9 @@ struct HudTargetHooks {
     // A frame at a screen point, scaled, with alpha; and element by element.
     void (*draw_frame_scaled)(s32 x, s32 y, u16 frame, u16 scale, u8 alpha);
     void (*draw_frame_elements)(u16 frame, s32 x, s32 y);
+    // Corner brackets of half size w by h around a point relative to the
+    // map (X, Z in map units, Y in the view's height units).
+    void (*draw_corner_square)(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour);
 };
 extern HudTargetHooks hud_target_hooks;
 extern const HudTargetHooks hud_target_hooks_default;
@@ -43,6 +46,7 @@ void draw_hud(s32 thing);
 void show_goto_point(u16 arm);
 void draw_engine_net_text();
 void init_draw_target();
+void draw_hud_lock_target();
 void draw_hud_target_mouse(s16 thing);
 void draw_hud_target2(s16 thing, s16 target);
 void draw_target_person(const Thing *p_thing, s32 spread);

@@ -73,9 +73,14 @@ void SCANNER_set_zoom(s32 zoom)
 void clear_all_scanner_signals() {}
 // --- Needed by the HUD panels: the scanner keeps its box and colours and
 // draws nothing.
+u8 SCANNER_colour[5];
 void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour)
 {
-    (void)text, (void)roadway, (void)liquid, (void)outline, (void)frame_colour;
+    SCANNER_colour[0] = text;
+    SCANNER_colour[1] = roadway;
+    SCANNER_colour[2] = liquid;
+    SCANNER_colour[3] = outline;
+    SCANNER_colour[4] = frame_colour;
 }
 void SCANNER_fill_in() {}
 void SCANNER_set_screen_box(s32 x, s32 y, s32 w, s32 h, s32 cutout)

@@ -373,6 +373,10 @@ struct Thing {
     union {
         s16 RelatedThing;
         s16 InterruptTarget; // person: the target held before an attacker interrupted it
+        // Vehicle: its destroyer once destroyed; while it lives, a tank's or
+        // mech's lock counter: the angle its gun still has to turn toward
+        // the aim (1025 no turret, 2000 or 20000 a new or no target).
+        s16 Attacker;
     };
     union {
         TngUPerson UPerson;
@@ -447,6 +451,7 @@ KV_RECORD_OFFSET(Thing, Flag2, 68);
 KV_RECORD_OFFSET(Thing, GotoThingIndex, 72);
 KV_RECORD_OFFSET(Thing, RelatedThing, 74);
 KV_RECORD_OFFSET(Thing, InterruptTarget, 74);
+KV_RECORD_OFFSET(Thing, Attacker, 74);
 KV_RECORD_OFFSET(Thing, U, 76);
 KV_RECORD_OFFSET(Thing, U.UPerson.PathIndex, 76);
 KV_RECORD_OFFSET(Thing, U.UPerson.Group, 80);

@@ -223,7 +223,7 @@ void process_vehicle(Thing *p_vehicle)
 {
     const VehicleHooks &h = vehicle_hooks;
     if ((p_vehicle->Flag & TngF_Destroyed) == 0)
-        p_vehicle->RelatedThing = 0; // the attacker
+        p_vehicle->Attacker = 0;
     if (p_vehicle->U.UVehicle.HitTimer > 0)
         p_vehicle->U.UVehicle.HitTimer--;
     if (p_vehicle->U.UVehicle.TrafficFlags & VehTF_BURNING) {
@@ -364,7 +364,7 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
     if (p_vehicle->Health > 0)
         return d;
     // The attacker owns the shock wave of the explosion to come.
-    p_vehicle->RelatedThing = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
+    p_vehicle->Attacker = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
     p_vehicle->Flag |= TngF_Destroyed;
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
         h.init_mech_explode(p_vehicle);
@@ -933,7 +933,7 @@ void init_vehicle_explode(Thing *p_vehicle)
     h.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
     p_vehicle->Type = TT_UNKN1;
-    const s16 attacker = p_vehicle->RelatedThing;
+    const s16 attacker = p_vehicle->Attacker;
     Thing *p_owner = thing_slot_valid(attacker) ? &things[attacker] : nullptr;
     h.do_shockwave(p_vehicle->X >> 8, p_vehicle->Y >> 8, p_vehicle->Z >> 8, (s32)(u16)p_vehicle->Radius * 4, 5000,
         p_owner);

@@ -64,12 +64,14 @@ const char *const archive_files[] = {"language/eng/alltext-c0.idx", "language/en
 // Files whose every byte value is valid anywhere: pixels of texture pages and
 // colour tables. Inverting bytes inside them leaves a well-formed file that
 // no loader can tell from the real one, so the game starts normally.
-// The same holds for the font's pixel data, where the inverted bytes fall on
-// pixels rather than on the run lengths, and for the interface texts, whose
-// strings may hold any byte (an inverted NUL only joins two of them).
+// The same holds for the font's and the HUD set's pixel data, where the
+// inverted bytes fall on the pixels of the solid glyphs and markers rather
+// than on the run lengths, and for the interface texts, whose strings may
+// hold any byte (an inverted NUL only joins two of them). These files are
+// still deleted, halved, emptied and packed above, which must be named.
 const char *const content_only_files[] = {
     "data/tables.dat", "data/korghost.tab", "data/tex00.dat", "data/tex01.dat", "data/tex05.dat",
-    "data/fontc0-7.dat", "language/eng/guitext.dat",
+    "data/fontc0-7.dat", "data/pop2-3.dat", "language/eng/guitext.dat",
 };
 
 enum class Damage { Deleted, Halved, Emptied, Flipped, Packed, PackedLarger };

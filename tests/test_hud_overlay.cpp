@@ -9,10 +9,15 @@
 
 #include "hud_world_fixture.h"
 
+#include "calendar.h"
+#include "control.h"
 #include "enginsprt.h"
 #include "fx_font.h"
 #include "fx_palette.h"
+#include "lvfiles.h"
 #include "lvtrains.h"
+#include "people.h"
+#include "vehicle.h"
 #include "weapon.h"
 
 namespace {
@@ -46,6 +51,11 @@ void rec_scaled(s32 x, s32 y, u16 f, u16 scale, u8 alpha)
                     std::to_string(scale) + " a" + std::to_string(alpha));
 }
 void rec_elements(u16 f, s32 x, s32 y) { calls.push_back("elements " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y)); }
+void rec_corners(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
+{
+    calls.push_back("corners " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + " " +
+                    std::to_string(w) + "x" + std::to_string(h) + " c" + std::to_string(colour));
+}
 
 int count_prefix(const std::string &prefix)
 {
@@ -69,7 +79,7 @@ protected:
     {
         HudWorld::SetUp();
         hud_target_hooks = HudTargetHooks{rec_sprite, rec_project, rec_mouse, rec_sample, rec_box, rec_number,
-            rec_map_frame, rec_scaled, rec_elements};
+            rec_map_frame, rec_scaled, rec_elements, rec_corners};
         calls.clear();
         // Six frames of the go-to marker (animation 926 starts at frame 10926)
         // in a ring, and the target health ring from 10983.
@@ -268,6 +278,62 @@ TEST_F(HudOverlay, GoToMarkerRunsSixFramesWithOneSample)
     EXPECT_TRUE(has("marker 10926 c48"));
 }
 
+// The lock-on brackets of a tank or mech: around the target thing, else the
+// aim point of the agent's slot (or a person's VX, VY, VZ); sized by the
+// vehicle's lock counter, red and fixed once locked, none from 2048 on.
+TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
+{
+    const s16 target = make_thing(TT_PERSON, 1, 60, 70, 2);
+    players[0].AimX[2] = 300, players[0].AimY[2] = 40, players[0].AimZ[2] = 500;
+    struct Case {
+        u8 vehicle_kind;
+        s16 lock;
+        bool has_target;
+        bool aims;
+        bool player_agent;
+        const char *drawn; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {SubTT_VEH_TANK, 0, true, false, true, "corners 60,136,70 12x12 c202"},
+        {SubTT_VEH_TANK, 23, true, false, true, "corners 60,136,70 12x12 c202"},
+        {SubTT_VEH_MECH, 24, true, false, true, "corners 60,136,70 12x12 c204"},
+        {SubTT_VEH_TANK, 1025, true, false, true, "corners 60,136,70 512x512 c204"},
+        {SubTT_VEH_TANK, 2047, true, true, true, "corners 60,136,70 1023x1023 c204"},
+        {SubTT_VEH_TANK, 2048, true, false, true, nullptr},
+        {SubTT_VEH_MECH, 20000, true, false, true, nullptr},
+        {SubTT_VEH_TANK, 100, false, true, true, "corners 300,40,500 50x50 c204"},
+        {SubTT_VEH_MECH, 10, false, true, false, "corners 7,8,9 12x12 c202"},
+        {SubTT_VEH_TANK, 100, false, false, true, nullptr},
+        {SubTT_VEH_FLYING, 100, true, false, true, nullptr},
+        {SubTT_VEH_GROUND, 10, false, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        const s16 veh = make_thing(TT_VEHICLE, c.vehicle_kind, 50, 50);
+        things[veh].Attacker = c.lock;
+        Thing &ctl = things[agents[0]];
+        ctl.Flag |= TngF_InVehicle;
+        ctl.U.UPerson.Vehicle = veh;
+        ctl.U.UPerson.ComCur = 2; // player 0, slot 2
+        ctl.PTarget = c.has_target ? (u32)target : 0;
+        ctl.Flag = c.aims ? (ctl.Flag | PF_SAP) : (ctl.Flag & ~PF_SAP);
+        ctl.Flag = c.player_agent ? (ctl.Flag | TngF_PlayerAgent) : (ctl.Flag & ~TngF_PlayerAgent);
+        ctl.VX = 7, ctl.VY = 8, ctl.VZ = 9;
+        draw_hud_lock_target();
+        if (c.drawn == nullptr) {
+            EXPECT_EQ(count_prefix("corners "), 0) << "kind " << (int)c.vehicle_kind << " lock " << c.lock;
+        } else {
+            EXPECT_TRUE(has(c.drawn) && calls.size() == 1) << "kind " << (int)c.vehicle_kind << " lock " << c.lock
+                                                           << " got " << (calls.empty() ? "" : calls[0]);
+        }
+        // Out of the vehicle: nothing.
+        calls.clear();
+        ctl.Flag &= ~TngF_InVehicle;
+        draw_hud_lock_target();
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
 TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)
 {
     things[agents[0]].State = 1;
@@ -425,6 +491,71 @@ TEST_F(HudMessages, LinesAreCutAt127And163)
     char small[20];
     player_chat_line_text(small, sizeof(small), 5);
     EXPECT_EQ(std::strlen(small), 19u);
+}
+
+// The ticker's network line: every player of the game with a name, its
+// score (kills of other colours less those of its own) and its team total;
+// a dead player's score blinks; the mouse user's typed line replaces it.
+TEST_F(HudMessages, NetworkScoreLineAndTypedLine)
+{
+    player_chat_clear();
+    net_player_names_clear();
+    const char *names[] = {"ann", "bob", "cy", "", "dee"};
+    const u8 colours[] = {100, 101, 100, 102, 103};
+    const u8 teams[] = {0, 2, 2, 0, 0};
+    for (u8 p = 0; p < 5; p++) {
+        net_player_name_set(p, names[p]);
+        net_player_colours[p] = colours[p];
+        net_player_teams[p] = teams[p];
+        level_def.PlayableGroups[p] = (u8)(10 + p);
+        group_actions[10 + p].Alive = 3;
+    }
+    for (auto &ms : mission_status)
+        std::memset(ms.AgentsKilled, 0, sizeof(ms.AgentsKilled));
+    mission_status[0].AgentsKilled[1] = 3, mission_status[0].AgentsKilled[0] = 1; // 3 - 1
+    mission_status[1].AgentsKilled[0] = 4;                                         // 4
+    mission_status[2].AgentsKilled[0] = 2, mission_status[2].AgentsKilled[1] = 1;  // -2 + 1
+    mission_status[4].AgentsKilled[0] = 9;                                         // not in the game
+    ingame.PlayersMask = 0x0F;
+    SCANNER_colour[0] = 77;
+    group_actions[11].Alive = 0;
+    const std::string bob = std::string("\x01\x65") + "bob ";
+    struct Case {
+        u32 turn;
+        u8 play_flags;
+        std::string bob_score;
+    };
+    const Case cases[] = {{2, 0, "[4/3]"}, {8, 0, "-----"}, {8, 0x4, "[4/3]"}};
+    for (const Case &c : cases) {
+        gameturn = c.turn;
+        net_game_play_flags = c.play_flags;
+        SCANNER_unkn_func_205();
+        const std::string end = "\x01\x4d - ";
+        EXPECT_EQ(std::string(scrollinfo_text),
+            " - " + std::string("\x01\x64") + "ann 2" + end + bob + c.bob_score + end + "\x01\x64" + "cy [-1/3]" + end)
+            << c.turn;
+    }
+    // The mouse user types: its line with a cursor blinking by turns.
+    players[0].PanelMode[0] = 17;
+    player_message_fmt(0, "hello");
+    gameturn = 3;
+    SCANNER_unkn_func_205();
+    EXPECT_STREQ(scrollinfo_text, "\x01\x64hello-");
+    gameturn = 4;
+    SCANNER_unkn_func_205();
+    EXPECT_STREQ(scrollinfo_text, "\x01\x64hello ");
+    // The ticker of a network game rebuilds its text before drawing it.
+    players[0].PanelMode[0] = 0;
+    scrollinfo_text = "NO OBJECTIVE";
+    in_network_game = 1;
+    put_panel(0, 0, 0, 440, PanT_Objective).Height = 10;
+    draw_new_panel();
+    in_network_game = 0;
+    EXPECT_EQ(scrollinfo_text, panel_objective_text);
+    EXPECT_EQ(std::string(scrollinfo_text).rfind(" - \x01\x64" "ann ", 0), 0u);
+    scrollinfo_text = "NO OBJECTIVE";
+    ingame.PlayersMask = 1;
+    net_game_play_flags = 0;
 }
 
 } // namespace
