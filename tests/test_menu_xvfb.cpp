@@ -40,12 +40,24 @@ settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
 shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
+# A key held until the game has acted on it: the game reads a key as held at
+# its frame, and on a busy machine a frame can outlast any fixed hold, so
+# that press and release arrive together and the press is lost. The game
+# clears a key once it has acted on it, and the keyboard does not repeat
+# within the hold, so the long hold stays one press.
+hold_until() {
+  key=$1; limit=$2; shift 2
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  wait_until "$limit" "$@"; held=$?
+  xdotool keyup "$key"
+  return $held
+}
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 keep menu
 echo "pngs at the start: $(pngs)"
-press F12 0.5
-wait_until 30 '[ "$(pngs)" -ge 1 ]'
+hold_until F12 30 '[ "$(pngs)" -ge 1 ]'
 sleep 1
 echo "pngs after F12: $(pngs)"
 # On a busy machine the button may still be opening at the first click:
@@ -59,12 +71,10 @@ grab; keep login_empty
 for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
 sleep 1
 grab; keep login
-press Return 0.3
-wait_until 30 '[ "$(paged 99)" -ge 1 ]'
+hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
 wait_until 30 settled
 grab; keep bars
-press Return 0.3
-wait_until 30 '[ "$(paged 1)" -ge 1 ]'
+hold_until Return 30 '[ "$(paged 1)" -ge 1 ]'
 wait_until 30 settled
 grab; keep brief
 # The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
@@ -94,12 +104,10 @@ echo "menus back"
 wait_until 30 settled
 echo "debrief shown"
 grab; keep back
-press F12 0.5
-wait_until 30 '[ "$(pngs)" -ge 2 ]'
+hold_until F12 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
-press F1 0.3
-wait_until 30 '[ "$(paged 7)" -ge 1 ]'
+hold_until F1 30 '[ "$(paged 7)" -ge 1 ]'
 wait_until 30 settled
 grab; keep system
 for try in 1 2 3; do
@@ -110,7 +118,11 @@ wait_until 30 'grab && main_shown'
 wait_until 30 settled
 echo "main page again"
 keep again
-click 320 337
+# QUIT: clicked again while the game runs on.
+for try in 1 2 3; do
+  click 320 337
+  wait_until 20 '! kill -0 $game 2>/dev/null' && break
+done
 )SH";
 
 // The band of the caption box that holds the caption's lines (the script's
@@ -205,13 +217,12 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     // The user files go beside the installation, so that every picture the
-    // game saves is found below it. F12 is held for half a second, several
-    // frames even on a busy machine (a tap shorter than a frame is lost:
-    // keys are read as held at the frame); the keyboard does not repeat
-    // within five seconds, so a press stays one press however slowly the
-    // release comes.
+    // game saves is found below it. Keys are held until the game has acted
+    // on them (a tap shorter than a frame is lost: keys are read as held at
+    // the frame); the keyboard does not repeat within a minute, longer than
+    // any hold, so a press stays one press however slowly the game reacts.
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, menu_steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 5000"}, 280000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 280000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
