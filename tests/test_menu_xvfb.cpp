@@ -21,12 +21,16 @@
 #include <vector>
 
 #include "fx_install.h"
+#include "fx_palette.h"
+#include "fx_worldmap.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
 
 namespace {
 
 constexpr int W = 640, H = 480;
+// The world map's box below the heading.
+constexpr int MAP_X = 7, MAP_Y = 72, MAP_W = 518, MAP_H = 354;
 
 // The run's script. The main page is open once the buttons' top edges stand
 // out from the tiled background (the tile repeats every 32 pixels, so a
@@ -82,6 +86,10 @@ for try in 1 2 3; do
   click 399 411
   wait_until 20 '[ "$(paged 3)" -ge 1 ]' && break
 done
+# The crosshair moves to NORTHPORT's point (its lines at 128 and 133).
+marked() { p=$(pixel $1 $2); [ "$p" != "$(pixel $3 $4)" ] && [ "$p" != "$(pixel $5 $6)" ]; }
+crossed() { marked 128 300 125 300 131 300 && marked 300 133 300 130 300 136; }
+wait_until 30 'grab && crossed'
 wait_until 30 settled
 grab; keep worldmap
 # The mission view: none of three points shows the world map's picture,
@@ -121,7 +129,7 @@ keep again
 # QUIT: clicked again while the game runs on.
 for try in 1 2 3; do
   click 320 337
-  wait_until 20 '! kill -0 $game 2>/dev/null' && break
+  for _ in $(seq 100); do kill -0 $game 2>/dev/null || break 2; sleep 0.2; done
 done
 )SH";
 
@@ -185,6 +193,29 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
     return {be32(16), be32(20)};
 }
 
+// The glyphs of the text in one line of a picture (rows y0..y1, columns
+// x0..x1): the pixels of the colour `ink`, cut apart at empty columns, each
+// glyph as its columns' marks.
+std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1)
+{
+    std::vector<std::vector<std::string>> glyphs;
+    std::vector<std::string> glyph;
+    for (int x = x0; x <= x1; x++) {
+        std::string column;
+        for (int y = y0; y <= y1; y++)
+            column += pic.at(x, y) == ink ? '#' : '.';
+        if (column.find('#') != std::string::npos) {
+            glyph.push_back(column);
+        } else if (!glyph.empty()) {
+            glyphs.push_back(glyph);
+            glyph.clear();
+        }
+    }
+    if (!glyph.empty())
+        glyphs.push_back(glyph);
+    return glyphs;
+}
+
 bool have_window_tools()
 {
     return have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut", "ppmhist"})
@@ -244,10 +275,10 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, login_empty, login, bars, brief, mission, back, system, again;
+    Picture menu, login_empty, login, bars, brief, worldmap, mission, back, system, again;
     const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
-        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"mission", &mission}, {"back", &back},
-        {"system", &system}, {"again", &again}};
+        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"worldmap", &worldmap},
+        {"mission", &mission}, {"back", &back}, {"system", &system}, {"again", &again}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -355,6 +386,71 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     for (int i = 0; i < 6; i++)
         EXPECT_GE(edge_columns(72 + 30 * i), 100) << "button " << i;
     EXPECT_LE(edge_columns(72 + 30 * 6), 20) << "a seventh button";
+    // The world map: the coast in its colour (174) at the points of the
+    // outline files, which the brief's picture does not have there; the
+    // crosshair across the whole map through NORTHPORT's point (120, 60).
+    {
+        const FxPalette pal = fx_make_sample_palette();
+        const int coast = pal[174].r * 4 << 16 | pal[174].g * 4 << 8 | pal[174].b * 4;
+        int points = 0, on_coast = 0, on_brief = 0;
+        for (int i = 0; i < FX_LANDMASSES; i++) {
+            const FxBytes file = fx_world_landmass(i);
+            for (size_t k = 0; k + 4 <= file.size(); k += 4) {
+                const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
+                if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
+                    continue;
+                points++;
+                on_coast += worldmap.at(MAP_X + x, MAP_Y + y) == coast;
+                on_brief += brief.at(MAP_X + x, MAP_Y + y) == coast;
+            }
+        }
+        EXPECT_GE(points, 600);
+        EXPECT_GE(on_coast * 10, points * 9) << on_coast << " of " << points << " coast points";
+        EXPECT_LE(on_brief * 10, points) << on_brief << " of " << points << " coast points on the brief";
+        // A translucent line: its pixels differ from those three pixels to
+        // either side.
+        auto row_marks = [&](int y) {
+            int n = 0;
+            for (int x = MAP_X + 2; x < MAP_X + MAP_W - 2; x++)
+                n += worldmap.at(x, y) != worldmap.at(x, y - 3) && worldmap.at(x, y) != worldmap.at(x, y + 3);
+            return n;
+        };
+        auto column_marks = [&](int x) {
+            int n = 0;
+            for (int y = MAP_Y + 2; y < MAP_Y + MAP_H - 2; y++)
+                n += worldmap.at(x, y) != worldmap.at(x - 3, y) && worldmap.at(x, y) != worldmap.at(x + 3, y);
+            return n;
+        };
+        const int cross_x = MAP_X + 1 + 120, cross_y = MAP_Y + 1 + 60;
+        EXPECT_GE(row_marks(cross_y) * 10, (MAP_W - 4) * 9);
+        EXPECT_GE(column_marks(cross_x) * 10, (MAP_H - 4) * 9);
+        for (int d : {-5, -4, -2, -1, 1, 2, 4, 5}) {
+            EXPECT_LE(row_marks(cross_y + d) * 4, MAP_W) << "row " << cross_y + d;
+            EXPECT_LE(column_marks(cross_x + d) * 4, MAP_H) << "column " << cross_x + d;
+        }
+    }
+    // The debrief's mission box: REF shows the same glyph as the zero
+    // counts below it, and the status reads SUCCEEDED: nine letters, the
+    // first two as the label STATUS's S and U, then C, C, E, E, D, E, D.
+    {
+        const int ink = 0xFCFCFC;
+        const auto ref = line_glyphs(back, ink, 300, 520, 91, 104);
+        const auto zero = line_glyphs(back, ink, 300, 520, 272, 285);
+        ASSERT_EQ(zero.size(), 1u) << "the count of civilians persuaded";
+        EXPECT_EQ(ref, zero) << "REF";
+        const auto status = line_glyphs(back, ink, 300, 520, 108, 121);
+        const auto label = line_glyphs(back, ink, 20, 299, 108, 121);
+        ASSERT_EQ(label.size(), 6u) << "STATUS";
+        ASSERT_EQ(status.size(), 9u) << "the status text";
+        EXPECT_EQ(status[0], label[0]) << "S";
+        EXPECT_EQ(status[1], label[4]) << "U";
+        EXPECT_EQ(status[2], status[3]) << "CC";
+        EXPECT_EQ(status[4], status[5]) << "EE";
+        EXPECT_EQ(status[4], status[7]) << "E";
+        EXPECT_EQ(status[6], status[8]) << "D";
+        EXPECT_NE(status[2], status[4]);
+        EXPECT_NE(status[4], status[6]);
+    }
     // The debrief page is no blank page: its caption shows the page's title
     // over the result. Its OK button is gone from the main page afterwards,
     // which is as before the mission (nothing of the debrief left).
