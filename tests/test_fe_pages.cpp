@@ -284,6 +284,41 @@ TEST_F(FePages, SingleActiveCityIsChosenWithoutAListAndNetscanBuys)
     EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0) + netscan_objective_lines(1));
 }
 
+// A press on NETSCAN: the button's sample tells whether the buy was taken,
+// 111, or refused for want of credits, 129 (nothing changes then).
+TEST_F(FePages, NetscanPressWithTooFewCreditsPlaysTheRefusal)
+{
+    choose_northport();
+    const s32 cost1 = netscan_objectives[1].Cost * 100;
+    ASSERT_GT(cost1, 0);
+    struct Case {
+        const char *Name;
+        s32 Credits;
+        u16 Sample;
+        u8 Info;
+    } cases[] = {
+        {"too few credits", cost1 - 1, SMP_FE_BUTTON_REFUSED, 1},
+        {"enough credits", cost1, SMP_FE_BUTTON_ACCEPTED, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        cities[0].Info = 1;
+        ingame.Credits = c.Credits;
+        ScreenButton *b = &brief_NETSCAN_button;
+        b->Flags |= GBxFlg_SkipAnim;
+        lqDisplay.MouseX = lqDisplay.MousePressX = b->X + b->Width / 2;
+        lqDisplay.MouseY = lqDisplay.MousePressY = b->Y + b->Height / 2;
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.LeftHeld = 0;
+        samples.clear();
+        purple_draw_index = 0;
+        b->DrawFn(b);
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), c.Sample), 1);
+        EXPECT_EQ(cities[0].Info, c.Info);
+        EXPECT_EQ(ingame.Credits, c.Credits - (c.Info == 2 ? cost1 : 0));
+    }
+}
+
 TEST_F(FePages, BoughtCountFromAnotherCampaignIsClampedToTheObjectives)
 {
     choose_northport();

@@ -21,12 +21,16 @@
 #include <vector>
 
 #include "fx_install.h"
+#include "fx_palette.h"
+#include "fx_worldmap.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
 
 namespace {
 
 constexpr int W = 640, H = 480;
+// The world map's box below the heading.
+constexpr int MAP_X = 7, MAP_Y = 72, MAP_W = 518, MAP_H = 354;
 
 // The run's script. The main page is open once the buttons' top edges stand
 // out from the tiled background (the tile repeats every 32 pixels, so a
@@ -40,12 +44,24 @@ settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
 shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
+# A key held until the game has acted on it: the game reads a key as held at
+# its frame, and on a busy machine a frame can outlast any fixed hold, so
+# that press and release arrive together and the press is lost. The game
+# clears a key once it has acted on it, and the keyboard does not repeat
+# within the hold, so the long hold stays one press.
+hold_until() {
+  key=$1; limit=$2; shift 2
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  wait_until "$limit" "$@"; held=$?
+  xdotool keyup "$key"
+  return $held
+}
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 keep menu
 echo "pngs at the start: $(pngs)"
-press F12 0.5
-wait_until 30 '[ "$(pngs)" -ge 1 ]'
+hold_until F12 30 '[ "$(pngs)" -ge 1 ]'
 sleep 1
 echo "pngs after F12: $(pngs)"
 # On a busy machine the button may still be opening at the first click:
@@ -59,12 +75,10 @@ grab; keep login_empty
 for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
 sleep 1
 grab; keep login
-press Return 0.3
-wait_until 30 '[ "$(paged 99)" -ge 1 ]'
+hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
 wait_until 30 settled
 grab; keep bars
-press Return 0.3
-wait_until 30 '[ "$(paged 1)" -ge 1 ]'
+hold_until Return 30 '[ "$(paged 1)" -ge 1 ]'
 wait_until 30 settled
 grab; keep brief
 # The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
@@ -72,6 +86,10 @@ for try in 1 2 3; do
   click 399 411
   wait_until 20 '[ "$(paged 3)" -ge 1 ]' && break
 done
+# The crosshair moves to NORTHPORT's point (its lines at 128 and 133).
+marked() { p=$(pixel $1 $2); [ "$p" != "$(pixel $3 $4)" ] && [ "$p" != "$(pixel $5 $6)" ]; }
+crossed() { marked 128 300 125 300 131 300 && marked 300 133 300 130 300 136; }
+wait_until 30 'grab && crossed'
 wait_until 30 settled
 grab; keep worldmap
 # The mission view: none of three points shows the world map's picture,
@@ -94,12 +112,10 @@ echo "menus back"
 wait_until 30 settled
 echo "debrief shown"
 grab; keep back
-press F12 0.5
-wait_until 30 '[ "$(pngs)" -ge 2 ]'
+hold_until F12 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
-press F1 0.3
-wait_until 30 '[ "$(paged 7)" -ge 1 ]'
+hold_until F1 30 '[ "$(paged 7)" -ge 1 ]'
 wait_until 30 settled
 grab; keep system
 for try in 1 2 3; do
@@ -110,7 +126,11 @@ wait_until 30 'grab && main_shown'
 wait_until 30 settled
 echo "main page again"
 keep again
-click 320 337
+# QUIT: clicked again while the game runs on.
+for try in 1 2 3; do
+  click 320 337
+  for _ in $(seq 100); do kill -0 $game 2>/dev/null || break 2; sleep 0.2; done
+done
 )SH";
 
 // The band of the caption box that holds the caption's lines (the script's
@@ -173,6 +193,29 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
     return {be32(16), be32(20)};
 }
 
+// The glyphs of the text in one line of a picture (rows y0..y1, columns
+// x0..x1): the pixels of the colour `ink`, cut apart at empty columns, each
+// glyph as its columns' marks.
+std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1)
+{
+    std::vector<std::vector<std::string>> glyphs;
+    std::vector<std::string> glyph;
+    for (int x = x0; x <= x1; x++) {
+        std::string column;
+        for (int y = y0; y <= y1; y++)
+            column += pic.at(x, y) == ink ? '#' : '.';
+        if (column.find('#') != std::string::npos) {
+            glyph.push_back(column);
+        } else if (!glyph.empty()) {
+            glyphs.push_back(glyph);
+            glyph.clear();
+        }
+    }
+    if (!glyph.empty())
+        glyphs.push_back(glyph);
+    return glyphs;
+}
+
 bool have_window_tools()
 {
     return have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut", "ppmhist"})
@@ -205,13 +248,12 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     // The user files go beside the installation, so that every picture the
-    // game saves is found below it. F12 is held for half a second, several
-    // frames even on a busy machine (a tap shorter than a frame is lost:
-    // keys are read as held at the frame); the keyboard does not repeat
-    // within five seconds, so a press stays one press however slowly the
-    // release comes.
+    // game saves is found below it. Keys are held until the game has acted
+    // on them (a tap shorter than a frame is lost: keys are read as held at
+    // the frame); the keyboard does not repeat within a minute, longer than
+    // any hold, so a press stays one press however slowly the game reacts.
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, menu_steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 5000"}, 280000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 280000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
@@ -233,10 +275,10 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, login_empty, login, bars, brief, mission, back, system, again;
+    Picture menu, login_empty, login, bars, brief, worldmap, mission, back, system, again;
     const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
-        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"mission", &mission}, {"back", &back},
-        {"system", &system}, {"again", &again}};
+        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"worldmap", &worldmap},
+        {"mission", &mission}, {"back", &back}, {"system", &system}, {"again", &again}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -344,6 +386,71 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     for (int i = 0; i < 6; i++)
         EXPECT_GE(edge_columns(72 + 30 * i), 100) << "button " << i;
     EXPECT_LE(edge_columns(72 + 30 * 6), 20) << "a seventh button";
+    // The world map: the coast in its colour (174) at the points of the
+    // outline files, which the brief's picture does not have there; the
+    // crosshair across the whole map through NORTHPORT's point (120, 60).
+    {
+        const FxPalette pal = fx_make_sample_palette();
+        const int coast = pal[174].r * 4 << 16 | pal[174].g * 4 << 8 | pal[174].b * 4;
+        int points = 0, on_coast = 0, on_brief = 0;
+        for (int i = 0; i < FX_LANDMASSES; i++) {
+            const FxBytes file = fx_world_landmass(i);
+            for (size_t k = 0; k + 4 <= file.size(); k += 4) {
+                const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
+                if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
+                    continue;
+                points++;
+                on_coast += worldmap.at(MAP_X + x, MAP_Y + y) == coast;
+                on_brief += brief.at(MAP_X + x, MAP_Y + y) == coast;
+            }
+        }
+        EXPECT_GE(points, 600);
+        EXPECT_GE(on_coast * 10, points * 9) << on_coast << " of " << points << " coast points";
+        EXPECT_LE(on_brief * 10, points) << on_brief << " of " << points << " coast points on the brief";
+        // A translucent line: its pixels differ from those three pixels to
+        // either side.
+        auto row_marks = [&](int y) {
+            int n = 0;
+            for (int x = MAP_X + 2; x < MAP_X + MAP_W - 2; x++)
+                n += worldmap.at(x, y) != worldmap.at(x, y - 3) && worldmap.at(x, y) != worldmap.at(x, y + 3);
+            return n;
+        };
+        auto column_marks = [&](int x) {
+            int n = 0;
+            for (int y = MAP_Y + 2; y < MAP_Y + MAP_H - 2; y++)
+                n += worldmap.at(x, y) != worldmap.at(x - 3, y) && worldmap.at(x, y) != worldmap.at(x + 3, y);
+            return n;
+        };
+        const int cross_x = MAP_X + 1 + 120, cross_y = MAP_Y + 1 + 60;
+        EXPECT_GE(row_marks(cross_y) * 10, (MAP_W - 4) * 9);
+        EXPECT_GE(column_marks(cross_x) * 10, (MAP_H - 4) * 9);
+        for (int d : {-5, -4, -2, -1, 1, 2, 4, 5}) {
+            EXPECT_LE(row_marks(cross_y + d) * 4, MAP_W) << "row " << cross_y + d;
+            EXPECT_LE(column_marks(cross_x + d) * 4, MAP_H) << "column " << cross_x + d;
+        }
+    }
+    // The debrief's mission box: REF shows the same glyph as the zero
+    // counts below it, and the status reads SUCCEEDED: nine letters, the
+    // first two as the label STATUS's S and U, then C, C, E, E, D, E, D.
+    {
+        const int ink = 0xFCFCFC;
+        const auto ref = line_glyphs(back, ink, 300, 520, 91, 104);
+        const auto zero = line_glyphs(back, ink, 300, 520, 272, 285);
+        ASSERT_EQ(zero.size(), 1u) << "the count of civilians persuaded";
+        EXPECT_EQ(ref, zero) << "REF";
+        const auto status = line_glyphs(back, ink, 300, 520, 108, 121);
+        const auto label = line_glyphs(back, ink, 20, 299, 108, 121);
+        ASSERT_EQ(label.size(), 6u) << "STATUS";
+        ASSERT_EQ(status.size(), 9u) << "the status text";
+        EXPECT_EQ(status[0], label[0]) << "S";
+        EXPECT_EQ(status[1], label[4]) << "U";
+        EXPECT_EQ(status[2], status[3]) << "CC";
+        EXPECT_EQ(status[4], status[5]) << "EE";
+        EXPECT_EQ(status[4], status[7]) << "E";
+        EXPECT_EQ(status[6], status[8]) << "D";
+        EXPECT_NE(status[2], status[4]);
+        EXPECT_NE(status[4], status[6]);
+    }
     // The debrief page is no blank page: its caption shows the page's title
     // over the result. Its OK button is gone from the main page afterwards,
     // which is as before the mission (nothing of the debrief left).

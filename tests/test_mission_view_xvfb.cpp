@@ -56,17 +56,49 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
     EXPECT_LE(counts[0] * 100, total * 25) << "black covers " << counts[0] * 100 / total << "% of the view";
 }
 
-// The second mission's picture a second after its level start, taken in
-// `dir` (a sample installation), checked for a clean end.
-void shoot_second_mission(const std::string &dir, Picture &pic)
+// The view once the camera has come to rest on its tracked walker (three
+// pictures 0.3 s apart that differ in fewer than 3000 bytes, people and
+// water moving): the same view in every run, within the few pixels the
+// camera's drift leaves.
+// The game may replace its first window when it sets its screen mode: a
+// picture that cannot be taken looks the window up again.
+const char *const steady_view_steps = R"SH(
+wait_until 60 'grep -q "Mission 2 has no slot" "$sample/error.log"'
+shot() {
+  grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
+  win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
+  return 1
+}
+# The walls are looked at without the HUD over them.
+wait_until 30 shot
+press ctrl+F10
+steady() {
+  shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ] || return 1
+  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ]
+}
+wait_until 60 steady
+keep steady
+)SH";
+
+// The second mission's view at rest, taken in `dir` (a sample installation),
+// checked for a clean end. A picture taken at a fixed time after the level
+// start would catch the camera wherever the frames drawn by then have taken
+// it, which a busy machine changes. `at_rest` is false when the mission
+// ended before the view came to rest.
+void shoot_second_mission(const std::string &dir, Picture &pic, bool &at_rest)
 {
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.0, -1, -1,
-        "Mission 2 has no slot; initing anyway");
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,2"}, steady_view_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
-    ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
+    at_rest = r.out.find("the game ended while waiting for: steady") == std::string::npos;
+    if (!at_rest)
+        return;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
 }
 
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
@@ -88,8 +120,12 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
         ASSERT_TRUE(f.good());
     }
     Picture with, bare;
-    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(with_dir, with));
-    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(bare_dir, bare));
+    bool with_at_rest = false, bare_at_rest = false;
+    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(with_dir, with, with_at_rest));
+    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(bare_dir, bare, bare_at_rest));
+    // As for the walls below: the view is compared at rest or not at all.
+    if (!with_at_rest || !bare_at_rest)
+        GTEST_SKIP() << "the view did not come to rest before the mission ended";
     ASSERT_EQ(with.w, bare.w);
     ASSERT_EQ(with.h, bare.h);
     const size_t total = (size_t)with.w * (size_t)with.h;
@@ -106,18 +142,17 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     }
     // The houses' walls, windows and roofs stand over part of the floor:
     // their colours take a fair share of the view from the floor's (about
-    // 15%; two floor-only runs give the same picture, 0%). The game camera
-    // drifts a little with the timing of the start, which moves up to about
-    // 6% more or less of the view's colours. A picture of something else
-    // altogether moves most of the view.
+    // 31% at rest, the same in every run; two floor-only runs give the same
+    // picture, 0%). A picture of something else altogether moves most of the
+    // view.
     size_t added = 0;
     for (const auto &[colour, n] : with_counts) {
         const auto it = bare_counts.find(colour);
         const size_t before = it == bare_counts.end() ? 0 : it->second;
         added += n > before ? n - before : 0;
     }
-    EXPECT_GE(added * 100, total * 4) << "the houses' colours cover " << added * 100 / total << "% of the view";
-    EXPECT_LE(added * 100, total * 50) << "the houses' colours cover " << added * 100 / total << "% of the view";
+    EXPECT_GE(added * 100, total * 20) << "the houses' colours cover " << added * 100 / total << "% of the view";
+    EXPECT_LE(added * 100, total * 45) << "the houses' colours cover " << added * 100 / total << "% of the view";
     printf("the houses' colours cover %zu.%zu%% of the view\n", added * 100 / total, added * 1000 / total % 10);
 }
 // The whole first mission in a window stays well within its memory: the
@@ -163,32 +198,6 @@ echo "peak $peak kB"
     EXPECT_GT(peak_kb, 0) << r.out;
     EXPECT_LT(peak_kb, 40 * 1024) << r.out;
 }
-
-// The view once the camera has come to rest on its tracked walker (three
-// pictures 0.3 s apart that differ in fewer than 3000 bytes, people and
-// water moving): the same view in every run, within the few pixels the
-// camera's drift leaves.
-// The game may replace its first window when it sets its screen mode: a
-// picture that cannot be taken looks the window up again.
-const char *const steady_view_steps = R"SH(
-wait_until 60 'grep -q "Mission 2 has no slot" "$sample/error.log"'
-shot() {
-  grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
-  win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
-  return 1
-}
-# The walls are looked at without the HUD over them.
-wait_until 30 shot
-press ctrl+F10
-steady() {
-  shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ] || return 1
-  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ]
-}
-wait_until 60 steady
-keep steady
-)SH";
 
 // Grass in the window's picture: its green well above its red.
 bool is_grass(const Picture &pic, int x, int y)
