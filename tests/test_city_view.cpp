@@ -10,6 +10,7 @@
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
+#include "enginlght.h"
 #include "engintxtr.h"
 #include "frame_buffers.h"
 #include "fx_map.h"
@@ -21,6 +22,7 @@
 #include "lqscreen.h"
 #include "lvfiles_map.h"
 #include "poly.h"
+#include "renderer.h"
 #include "thing_world_fixture.h"
 
 namespace {
@@ -146,6 +148,86 @@ TEST_F(CityView, HousesShowNoGrassThroughTheirWallsAndRoofs)
     // Most of what the houses stand over is grass.
     EXPECT_GT(grass_under * 2, samples);
     EXPECT_EQ(grass_seen, 0) << "of " << samples << " points on the houses";
+}
+
+// Mean luminance (0..63 per channel, weighted) of the picture in the box of
+// half size `half` round (cx, cy), clipped to the screen; -1 when none of it
+// lies on the screen.
+double box_luminance(const std::vector<u8> &pic, const FxPalette &pal, s32 cx, s32 cy, s32 half)
+{
+    double sum = 0;
+    s32 n = 0;
+    for (s32 y = std::max(0, cy - half); y < std::min(H, cy + half); y++)
+        for (s32 x = std::max(0, cx - half); x < std::min(W, cx + half); x++) {
+            const FxColour &c = pal[pic[(size_t)(y * W + x)]];
+            sum += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+            n++;
+        }
+    return n ? sum / n : -1;
+}
+
+// Where a lamp's foot lies on the screen; false when it is off it.
+bool lamp_on_screen(const FullLight &l, s32 &sx, s32 &sy)
+{
+    ShEnginePoint p;
+    transform_shpoint(&p, l.X - engn_xc, -8 * engn_yc, l.Z - engn_zc);
+    sx = p.X, sy = p.Y;
+    return sx >= 0 && sy >= 0 && sx < W && sy < H;
+}
+
+// The street lamps light the pavement and street round their feet: in a box
+// of 48 x 48 pixels round each lamp the view shows, the picture is brighter
+// by at least 8 (of 63) than the same view with every map light's
+// intensity at 0.
+TEST_F(CityView, LampsBrightenTheStreetAroundThem)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const std::vector<u8> lit = draw(false);
+    std::vector<s16> kept(next_full_light);
+    for (u16 i = 1; i < next_full_light; i++) {
+        kept[i] = game_full_lights[i].Intensity;
+        game_full_lights[i].Intensity = 0;
+    }
+    const std::vector<u8> dark = draw(false);
+    for (u16 i = 1; i < next_full_light; i++)
+        game_full_lights[i].Intensity = kept[i];
+    ASSERT_EQ(next_full_light, 1 + FX_MAP_LAMPS);
+    int seen = 0;
+    for (u16 i = 1; i < next_full_light; i++) {
+        s32 sx, sy;
+        if (!lamp_on_screen(game_full_lights[i], sx, sy))
+            continue;
+        seen++;
+        const double a = box_luminance(lit, pal, sx, sy, 24), b = box_luminance(dark, pal, sx, sy, 24);
+        EXPECT_GT(a, b + 8.0) << "lamp " << i << " at (" << sx << ", " << sy << ")";
+    }
+    EXPECT_GE(seen, 4) << "lamps in the view";
+}
+
+// The light commands run turn by turn: the flickering lamp's cells change
+// shade between turns (its light goes off for a turn after 3 to 11 turns
+// on), and the picture round it follows.
+TEST_F(CityView, FlickeringLampChangesShadeBetweenTurns)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const u16 flicker = 1 + FX_LAMP_FLICKER;
+    const FullLight &l = game_full_lights[flicker];
+    ASSERT_NE(l.Command, 0);
+    const MapElement *p_cell = &game_my_big_map[(l.Z >> 8) * MAP_TILE_WIDTH + (l.X >> 8)];
+    s32 sx, sy;
+    draw(false);   // the view's transform is set up by a frame
+    ASSERT_TRUE(lamp_on_screen(l, sx, sy));
+    std::vector<s32> shades;
+    std::vector<double> lums;
+    for (int turn = 0; turn < 24; turn++) {
+        ASM_unkn_update_lights();
+        shades.push_back(cummulate_shade_from_quick_lights((u16)p_cell->QLightHead));
+        lums.push_back(box_luminance(draw(false), pal, sx, sy, 24));
+    }
+    const auto [lo, hi] = std::minmax_element(shades.begin(), shades.end());
+    EXPECT_GT(*hi, *lo + 1000) << "the cell's light sum over 24 turns";
+    const auto [llo, lhi] = std::minmax_element(lums.begin(), lums.end());
+    EXPECT_GT(*lhi, *llo + 1.0) << "the picture round the lamp over 24 turns";
 }
 
 // The whole picture, looked at when it was made: brick, concrete and

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "fx_level.h"
 #include "fx_map.h"
 #include "vehtraffic.h"
+#include "memory_table.h"
 #include "renderer.h"
 #include "enginexpl.h"
 #include "people.h"
@@ -36,6 +38,8 @@ std::string sums_path;
 bool started;
 s32 credits_at_start;
 std::vector<u32> turn_sums;
+// The flickering, blinking and pulsing lamps' intensities on every turn.
+std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
 s32 second_car_x; // map X of the standing car on the last turn
@@ -133,6 +137,10 @@ void record_turn(s64)
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
+        std::string lamps;
+        for (int k : {FX_LAMP_FLICKER, FX_LAMP_BLINK, FX_LAMP_RAMP})
+            lamps += " " + std::to_string(game_full_lights[1 + k].Intensity);
+        lamp_turns.push_back(lamps);
         note_vehicles();
         if (run_mission == 3)
             note_combat();
@@ -215,15 +223,28 @@ void check_outcome()
                 "agent " + std::to_string(agent - 1) + "'s script ends on its guard's death after its shots");
         }
     } else {
-        s16 slot = (s16)find_mission_state_slot(2);
-        check(slot != 0 && mission_state[slot] == -1, "mission 2's slot holds the failure");
-        check(m.Complete == -1, "mission 2 failed, got " + std::to_string(m.Complete));
+        const std::string which = "mission " + std::to_string(run_mission);
+        s16 slot = (s16)find_mission_state_slot(run_mission);
+        check(slot != 0 && mission_state[slot] == -1, which + "'s slot holds the failure");
+        check(m.Complete == -1, which + " failed, got " + std::to_string(m.Complete));
         check(ingame.Credits == credits_at_start, "a failure pays nothing");
         check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
     }
+    // The map's lamps ran their commands every turn: each of the three took
+    // more than one intensity.
+    for (int k = 0; k < 3; k++) {
+        std::set<std::string> seen;
+        for (const std::string &t : lamp_turns) {
+            std::string rest = t;
+            for (int skip = 0; skip <= k; skip++)
+                rest = rest.substr(rest.find(' ') + 1);
+            seen.insert(rest.substr(0, rest.find(' ')));
+        }
+        check(seen.size() > 1, "lamp command " + std::to_string(k) + " changed its light");
+    }
     std::ofstream sums(sums_path);
-    for (u32 s : turn_sums)
-        sums << s << "\n";
+    for (size_t i = 0; i < turn_sums.size(); i++)
+        sums << turn_sums[i] << lamp_turns[i] << "\n";
     sums.close();
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
@@ -268,12 +289,16 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
 {
     // The child forks from here and shares the installation's path.
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (u16 missi : {1, 2, 3}) {
+    // The rainy mission runs 300 turns of the map's flickering, blinking and
+    // pulsing lamps.
+    for (int missi : {1, 2, 3, FX_MISSION_RAIN}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);
         EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
         EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
+        if (missi == FX_MISSION_RAIN)
+            EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 300) << "the lamps' turns compared";
     }
 }
 
