@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "kv_process.h"
 #include "lqkeyboard.h"
 #include "lqmaths.h"
+#include "memory_table.h"
 #include "mission.h"
 #include "options.h"
 #include "people.h"
@@ -99,6 +101,10 @@ std::string turn_line()
         s << " puffs " << phwoar_free << "," << phwoar_num_used << "," << phwoar_num_free << " fragments "
           << shrapnel_free << " pools " << h;
     }
+    // The map's flickering, blinking and pulsing lamps.
+    s << " lamps";
+    for (int k : {FX_LAMP_FLICKER, FX_LAMP_BLINK, FX_LAMP_RAMP})
+        s << " " << game_full_lights[1 + k].Intensity;
     return s.str();
 }
 
@@ -321,6 +327,12 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
     ASSERT_EQ(b.size(), a.size());
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+
+    // The lamps' light commands ran and were replayed with the turns.
+    std::set<std::string> lamp_states;
+    for (const std::string &line : a)
+        lamp_states.insert(line.substr(line.find(" lamps ")));
+    EXPECT_GT(lamp_states.size(), 2u) << "the lamps changed their light during the mission";
 
     std::vector<std::string> c = traced_run(dir, RUN_PLAIN, "plain");
     EXPECT_NE(a, c) << "without the orders the mission goes otherwise";
