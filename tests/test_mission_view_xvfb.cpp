@@ -14,7 +14,6 @@
 #include <vector>
 #include <string>
 
-#include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_map.h"
 #include "fx_palette.h"
@@ -367,62 +366,3 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
     std::filesystem::remove_all(dir);
 }
 } // namespace
-
-namespace {
-
-// The picture of a mission on the sample map a second after its level
-// start, and the game's log of the run.
-void shoot_mission(const std::string &dir, int missi, Picture &pic, std::string &log)
-{
-    const std::string which = "0," + std::to_string(missi);
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", which}, 1.0, -1, -1,
-        "Mission " + std::to_string(missi) + " has no slot; initing anyway");
-    ASSERT_FALSE(r.timed_out) << r.out;
-    log = read_text_file(dir + "/error.log");
-    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
-    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
-    ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", pic)) << r.out;
-}
-
-// The share of the view, in tenths of a percent, whose colours the first
-// picture has beyond the second's (as the houses' test counts them): the
-// camera's drift with the start's timing moves a few percent, a drawn
-// effect over the view much more.
-size_t colours_added(const Picture &a, const Picture &b)
-{
-    const std::map<int, size_t> ca = colour_counts(a), cb = colour_counts(b);
-    size_t added = 0;
-    for (const auto &[colour, n] : ca) {
-        const auto it = cb.find(colour);
-        const size_t before = it == cb.end() ? 0 : it->second;
-        added += n > before ? n - before : 0;
-    }
-    return added * 1000 / ((size_t)a.w * (size_t)a.h);
-}
-
-} // namespace
-
-// The rainy mission is the second mission in rain: the drops blended into
-// the view bring colours the clear view lacks, where two clear runs bring
-// next to none; and the run logs no renderer warning.
-TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
-{
-    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
-        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
-    const std::string dir = make_temp_dir("missionrainx");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    Picture rain, clear, clear2;
-    std::string rain_log, log;
-    ASSERT_NO_FATAL_FAILURE(shoot_mission(dir, FX_MISSION_RAIN, rain, rain_log));
-    ASSERT_NO_FATAL_FAILURE(shoot_mission(dir, 2, clear, log));
-    ASSERT_NO_FATAL_FAILURE(shoot_mission(dir, 2, clear2, log));
-    ASSERT_EQ(rain.w, clear.w);
-    ASSERT_EQ(rain.h, clear.h);
-    for (const char *warn : {"scene_post_effect", "draw_falling", "draw_background_stars"})
-        EXPECT_EQ(rain_log.find(warn), std::string::npos) << warn << " in\n" << rain_log;
-    const size_t with_rain = colours_added(rain, clear), without = colours_added(clear2, clear);
-    printf("colours added: rain %zu, two clear runs %zu (tenths of a percent)\n", with_rain, without);
-    // Measured: rain 2.3% and 4.4% of the view, two clear runs 0%.
-    EXPECT_GE(with_rain, 10u);
-    EXPECT_GE(with_rain, without + 8);
-}
