@@ -101,7 +101,10 @@ for try in 1 2 3; do
 done
 # The loading screen (darker, its opening box has some 35 colours) comes
 # between: the kept picture is one of the mission view itself.
-in_view='grab && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ]'
+# The camera glides from the grass to the agents: the view counts once no
+# colour covers more than half of it.
+most() { ppmhist -noheader "$tmp/grab.ppm" | awk '$NF > m { m = $NF } END { print int(m * 100 / (640 * 480)) }'; }
+in_view='grab && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(most)" -le 50 ]'
 wait_until 20 "$in_view"
 echo "mission view shown"
 sleep 0.5
