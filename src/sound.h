@@ -43,6 +43,7 @@ SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16
 void stop_sample_using_heap(s16 source, s16 sample);
 // ReleaseLoopedSample and IsSamplePlaying (handle null: ask about the pair,
 // or with sample 0 about the source) come from sndslots.h.
+
 // 0, or -1 (with a log line) for a thing that is not one of the pool's.
 s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void monitor_all_samples(void);
