@@ -27,7 +27,7 @@ std::vector<u8> heap(292228);
 std::vector<MapElement> grid(MAP_TILES_COUNT);
 std::vector<Objective> used(USED_OBJECTIVES_COUNT);
 
-void silent_sample(s16, u16, u16, u16, u16, s16, u8) {}
+SampleInfo *silent_sample(s16, s16, u16, u16, u16, s8, u8) { return nullptr; }
 
 void build_world_and_mission()
 {

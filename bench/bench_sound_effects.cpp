@@ -70,7 +70,7 @@ void BM_MonitorTenSamplesAndADistancePlay(benchmark::State &state)
         things[i].Type = TT_PERSON;
     }
     for (s16 i = 1; i <= 10; i++)
-        ASM_play_dist_sample(&things[i], (s16)i, 127, 64, 100, -1, 1);
+        play_dist_sample(&things[i], (s16)i, 127, 64, 100, -1, 1);
     monitor_all_samples();
     s32 sounding = 0;
     for (s32 i = 0; i < 10; i++)
@@ -78,7 +78,7 @@ void BM_MonitorTenSamplesAndADistancePlay(benchmark::State &state)
     state.counters["playing"] = sounding;
     for (auto _ : state) {
         monitor_all_samples();
-        SampleInfo *s = ASM_play_dist_sample(&things[11], 11, 127, 64, 100, 0, 3);
+        SampleInfo *s = play_dist_sample(&things[11], 11, 127, 64, 100, 0, 3);
         benchmark::DoNotOptimize(s);
     }
     StopAllSamples();
@@ -95,7 +95,7 @@ void BM_ProcessSoundHeapFull(benchmark::State &state)
         return;
     }
     for (s16 i = 1; i < samples_in_bank; i++) {
-        ASM_play_sample_using_heap(0, i, 100, 64, 100, 0, 1);
+        play_sample_using_heap(0, i, 100, 64, 100, 0, 1);
         StopAllSamples();
     }
     state.counters["loaded_items"] = hmhead->ItemCount;
@@ -120,7 +120,7 @@ void BM_ColdPlayLoadsFromTheFile(benchmark::State &state)
             heapmgr_free_handle(hmhead, item);
             sample_table[2].Item = 0;
         }
-        if (ASM_play_sample_using_heap(0, 2, 100, 64, 100, 0, 1) == nullptr)
+        if (play_sample_using_heap(0, 2, 100, 64, 100, 0, 1) == nullptr)
             state.SkipWithError("the play failed");
     }
     state.SetBytesProcessed((int64_t)state.iterations() * sample_table[2].Length);

@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             u8 op = ops[i], arg = ops[i + 1];
             switch (op & 3) {
             case 0:
-                ASM_play_sample_using_heap((s16)(op >> 2), (s16)(arg | ((op & 0x80) << 1)), 100, 64, 100,
+                play_sample_using_heap((s16)(op >> 2), (s16)(arg | ((op & 0x80) << 1)), 100, 64, 100,
                                            (op & 0x40) ? -1 : 0, (u8)(1 + (op >> 4) % 3));
                 break;
             case 1:
-                ASM_stop_sample_using_heap((s16)(op >> 2), (s16)arg);
+                stop_sample_using_heap((s16)(op >> 2), (s16)arg);
                 break;
             case 2:
                 if (sample_id[arg % 10].SampleHandle != nullptr)

@@ -34,7 +34,7 @@ inline ControlCalls counting_calls(void (*player_message_fmt)(u8, const char *))
     c.thing_shoot_at_thing = [](Thing *, s16) { count_call(); };
     c.person_init_pickup = [](Thing *, s16) { count_call(); };
     c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
-    c.play_sample = [](s16, u16, u16, u16, u16, s16, u8) { count_call(); };
+    c.play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { count_call(); return nullptr; };
     c.player_message_fmt = player_message_fmt;
     return c;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 struct SimpleThing;
 
@@ -46,8 +47,8 @@ extern s32 minimum_explode_depth;
 // The calls the bangs and shockwaves make into sound, vehicles, buildings
 // and the renderer, in one table so that tests can record them.
 struct BangHooks {
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_dist_ssample)(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SimpleThing *(*create_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
     s16 (*create_temp_light)(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
     TqBool (*sea_texture)(u16 texture);

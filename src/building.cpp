@@ -68,7 +68,7 @@ TqBool first_fault(const Thing *p_bldng, u8 fault)
     return true;
 }
 
-void play_at(Thing *p_thing, u16 sample, s16 loop, u8 policy)
+void play_at(Thing *p_thing, s16 sample, s8 loop, u8 policy)
 {
     building_hooks.PlaySample(p_thing, sample, 127, 64, 100, loop, policy);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 // Building kinds (`SubType`) the rest of the game tests.
@@ -141,7 +142,7 @@ extern u8 dome_open_speed;
 // What the buildings call of the weapons, sound and people code, so that a
 // test can record it.
 struct BuildingHooks {
-    void (*PlaySample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*PlaySample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     s32 (*MgunLaser)(Thing *p_gun, s32 value);
     void (*Bang)(s32 x, s32 y, s32 z, s32 type);
     void (*Shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);

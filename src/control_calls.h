@@ -5,6 +5,8 @@
 #include "lqtypes.h"
 #include "thing.h"
 
+struct SampleInfo;
+
 struct ControlCalls {
     // Walking, following, scattering.
     void (*thing_goto_point)(Thing *p_person, s32 x, s32 y, s32 z);
@@ -63,7 +65,7 @@ struct ControlCalls {
     void (*player_message_fmt)(u8 plyr, const char *text);
     void (*LqNetworkSessionStop)(u8 plyr);
     void (*LqNetworkHangUp)(void);
-    void (*play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 };
 
 extern ControlCalls control_calls;

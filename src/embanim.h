@@ -6,6 +6,7 @@
 #include "lqflic.h"
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 #define AniSl_SLOTS_COUNT 11
@@ -42,8 +43,8 @@ extern u8 byte_154BB4[EMBANIM_BILLBOARDS_COUNT];
 
 // The sound calls of the slots, so that a test can record them.
 struct EmbanimSoundHooks {
-    void (*PlayHeap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*PlayDist)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*PlayHeap)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*PlayDist)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 };
 extern EmbanimSoundHooks embanim_sound;
 

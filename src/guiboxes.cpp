@@ -27,7 +27,7 @@ void gui_play_sample(u16 sample, u8 policy)
 
 TqBool gui_sample_playing(u16 sample)
 {
-    return gui_sample_playing_fn != nullptr && gui_sample_playing_fn(0, sample, 0) != 0;
+    return gui_sample_playing_fn != nullptr && gui_sample_playing_fn(0, (s16)sample, nullptr);
 }
 
 ScreenBox *init_screen_box(ScreenBox *box, s16 x, s16 y, u16 width, u16 height, u8 draw_speed)

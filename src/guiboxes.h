@@ -5,6 +5,8 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
+struct SNDSAMPLE;
 struct TqSpriteSet;
 struct ScreenBox;
 struct ScreenButton;
@@ -187,8 +189,8 @@ enum UserReadMode : u8 {
 
 // The front end's sound requests go through these; the tests put a
 // recorder in place.
-typedef void (*GuiPlaySampleFn)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-typedef s32 (*GuiSamplePlayingFn)(s16 source, u16 sample, u32 handle);
+typedef SampleInfo *(*GuiPlaySampleFn)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+typedef TqBool (*GuiSamplePlayingFn)(s32 source, s16 sample, SNDSAMPLE *handle);
 extern GuiPlaySampleFn gui_play_sample_fn;
 extern GuiSamplePlayingFn gui_sample_playing_fn;
 // A front-end sound: volume 127, pan 64, pitch 100, no loop.

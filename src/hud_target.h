@@ -5,6 +5,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 // What the overlay draws through; tests put recorders in their place.
@@ -15,7 +16,7 @@ struct HudTargetHooks {
     // projection.
     void (*project)(s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy);
     int (*change_mouse)(s32 n);
-    void (*play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     // A box in the current draw flags (0x4 translucent).
     void (*draw_box)(s32 x, s32 y, s32 w, s32 h, u8 colour);
     void (*number_player)(Thing *p_person, u16 agent);

@@ -69,8 +69,8 @@ static u32 real_time_of_day_seed()
 }
 
 u32 (*game_time_of_day_seed)() = real_time_of_day_seed;
-void (*level_stop_sample)(s16 source, u16 sample) = stop_sample_using_heap;
-void (*level_play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) =
+void (*level_stop_sample)(s16 source, s16 sample) = stop_sample_using_heap;
+SampleInfo *(*level_play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) =
     play_sample_using_heap;
 
 // Thin entries -----------------------------------------------------------------

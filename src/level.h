@@ -2,6 +2,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 void init_engine();
@@ -66,8 +67,8 @@ extern s32 gamep_unknval_10, gamep_unknval_12, gamep_unknval_16;
 // tests put a fixed one here.
 extern u32 (*game_time_of_day_seed)();
 // Sample stop and play of the ambient loops; tests watch them through these.
-extern void (*level_stop_sample)(s16 source, u16 sample);
-extern void (*level_play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+extern void (*level_stop_sample)(s16 source, s16 sample);
+extern SampleInfo *(*level_play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 
 void change_current_map(s16 mapno);
 void load_level_wrap(s16 level, s16 missi, u8 keep_used_objectives);

@@ -5,6 +5,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Player;
 struct Thing;
 
@@ -122,7 +123,7 @@ u8 cryo_fourpack_slot(u16 wtype);
 // The calls of the mission flow into the sound, menus and movies, in one
 // table so that a test can watch them.
 struct MissionCalls {
-    void (*play_sample)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     u8 (*queue_up_new_mail)(u8 kind, s16 number);
     void (*play_smacker)(s32 movie);
     void (*restart_back_into_mission)(u16 missi);

@@ -33,17 +33,8 @@
 
 #include "engincam.h"
 
-namespace {
-
-void play_sample_default(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
-{
-    play_sample_using_heap(source, sample, vol, pan, pitch, loop, type);
-}
-
-} // namespace
-
 const MissionCalls mission_calls_default = {
-    play_sample_default,
+    play_sample_using_heap,
     queue_up_new_mail,
     play_smacker,
     restart_back_into_mission,

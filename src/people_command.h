@@ -6,6 +6,7 @@
 
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 struct Command;
 
@@ -56,8 +57,8 @@ struct PersonCommandCalls {
     void (*process_weapon)(Thing *p_person);
     void (*person_self_destruct)(Thing *p_person);
     void (*update_danger_music)(u8 mode);
-    void (*play_sample_using_heap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_sample_using_heap)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*reset_user_input)(void);
     // Starts of the item, vehicle, building, follow and protect commands.
     s32 (*person_init_block_person)(Thing *p_person, s16 target);

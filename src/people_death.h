@@ -3,6 +3,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 // Death kinds: the value set_person_dead takes, kept as the fall's
@@ -47,11 +48,11 @@ enum DeathLimits {
 // The calls dying makes into sound, craters, lights and player control, in
 // one table so that tests can record them.
 struct DeathHooks {
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    s32 (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_dist_ssample)(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_sample_using_heap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*stop_sample_using_heap)(s16 source, u16 sample);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    s32 (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_sample_using_heap)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    void (*stop_sample_using_heap)(s16 source, s16 sample);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     void (*start_crashing)(Thing *p_vehicle);
     s32 (*place_default_player)(u8 plyr, TqBool replace);

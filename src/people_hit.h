@@ -4,6 +4,7 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 
 enum PeopleHitLimits {
@@ -26,7 +27,7 @@ enum PeopleHitSamples : u16 {
 // The calls the hits make into Parts written elsewhere and into the sound
 // library, in one table so that tests can record them.
 struct PeopleHitHooks {
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*init_recoil)(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
     void (*set_person_dead)(Thing *p_person, u16 how);
     void (*check_weapon)(Thing *p_person, s32 range);

@@ -346,7 +346,7 @@ s32 person_move(Thing *p_person)
     word_1AA390 = 0;
     if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
         process_random_speech(p_person, false);
-    if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, 0))
+    if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, nullptr))
         play_dist_sample(p_person, 79, 127, 64, 100, -1, 3);
     if (p_up->AnimMode == 21)
         switch_person_anim_mode(p_person, 0);

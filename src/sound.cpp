@@ -475,7 +475,7 @@ static HeapMgrItem *load_sample(s16 sample)
     return item;
 }
 
-SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     if (!sound_on() || sound_file == LQ_FILE_INVALID || hmhead == nullptr || sample < 1 || sample >= samples_in_bank)
         return nullptr;
@@ -492,7 +492,7 @@ SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan,
     return slot;
 }
 
-void ASM_stop_sample_using_heap(s16 source, s16 sample)
+void stop_sample_using_heap(s16 source, s16 sample)
 {
     if (!sound_on())
         return;
@@ -625,7 +625,7 @@ s32 snd_unkn3_find_stop_sample(s16 sample, s32 volume)
     }
     if (quietest == nullptr)
         return 0;
-    ASM_stop_sample_using_heap((s16)(u16)quietest->SourceID, sample);
+    stop_sample_using_heap((s16)(u16)quietest->SourceID, sample);
     return 1;
 }
 
@@ -637,7 +637,7 @@ static SampleInfo *dist_play(s16 source, s32 fine_x, s32 fine_z, s16 sample, u16
         return nullptr;
     if (copies_of((u16)sample) > 2 && !snd_unkn3_find_stop_sample(sample, volume))
         return nullptr;
-    return ASM_play_sample_using_heap(source, sample, (u16)volume, (u16)pan, pitch, loop, type);
+    return play_sample_using_heap(source, sample, (u16)volume, (u16)pan, pitch, loop, type);
 }
 
 static TqBool is_pool_thing(const void *p)
@@ -656,7 +656,7 @@ static TqBool is_pool_sthing(const void *p)
     return t >= &sthings[-STHINGS_LIMIT] && t <= &sthings[-1];
 }
 
-SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     (void)pan;
     if (!is_pool_thing(p_thing))
@@ -664,7 +664,7 @@ SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u
     return dist_play(p_thing->SelfIndex, p_thing->X, p_thing->Z, sample, vol, pitch, loop, type);
 }
 
-SampleInfo *ASM_play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     (void)pan;
     if (!is_pool_sthing(p_sthing))
@@ -673,13 +673,13 @@ SampleInfo *ASM_play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, 
     return dist_play(p->SelfIndex, p->X, p->Z, sample, vol, pitch, loop, type);
 }
 
-s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
+s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     if (!is_pool_thing(p_thing)) {
         LqErrorLog("KRVN: %s: Speech %hu playback requested on invalid thing\n", "play_dist_speech", speech);
         return -1;
     }
-    ASM_play_dist_sample(p_thing, (s16)(129 + speech), vol, pan, pitch, (s8)loop, type);
+    play_dist_sample(p_thing, (s16)(129 + speech), vol, pan, pitch, loop, type);
     return 0;
 }
 
@@ -738,7 +738,7 @@ void monitor_all_samples(void)
         if (volume < 5 || (copies > 3 && (flag & TngF_PlayerAgent) == 0)) {
             if ((sample == 44 || sample == 56) && copies <= 3)
                 continue;
-            ASM_stop_sample_using_heap(source, sample);
+            stop_sample_using_heap(source, sample);
             continue;
         }
         if (volume > 127)
@@ -771,34 +771,6 @@ SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 l
     p_sthing->Z = z << 8;
     p_sthing->MapwhoPrev = 0;
     p_sthing->MapwhoNext = 0;
-    ASM_play_dist_ssample(p_sthing, (s16)sample, 127, 64, 100, (s8)loop, 1);
+    play_dist_ssample(p_sthing, (s16)sample, 127, 64, 100, (s8)loop, 1);
     return p_sthing;
-}
-
-// --- The entries the game's hook tables hold
-
-void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
-{
-    ASM_play_sample_using_heap(source, (s16)sample, vol, pan, pitch, (s8)loop, type);
-}
-
-void stop_sample_using_heap(s16 source, u16 sample) { ASM_stop_sample_using_heap(source, (s16)sample); }
-
-void play_dist_sample(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
-{
-    ASM_play_dist_sample(p_thing, (s16)sample, vol, pan, pitch, (s8)loop, type);
-}
-
-void play_dist_ssample(void *p_sthing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
-{
-    ASM_play_dist_ssample(p_sthing, (s16)sample, vol, pan, pitch, (s8)loop, type);
-}
-
-void ReleaseLoopedSample(s16 source, u16 sample) { ReleaseLoopedSample((s32)source, (s16)sample); }
-
-s32 IsSamplePlaying(s16 source, u16 sample, u32 handle)
-{
-    // The hook tables pass no handle: 0 asks about the pair or the source.
-    (void)handle;
-    return IsSamplePlaying((s32)source, (s16)sample, (SNDSAMPLE *)nullptr) ? 1 : 0;
 }

@@ -33,22 +33,19 @@ struct SimpleThing;
 extern SNDSAMPLE *ail_sample_ids[SOUND_AIL_SAMPLE_IDS];
 extern u8 sample_copy_count[SOUND_COUNTED_SAMPLES];
 
-// The workers: each returns the sample's slot, or null when nothing plays.
-SampleInfo *ASM_play_dist_ssample(void *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+// Each returns the sample's slot, or null when nothing plays. Loop -1 for
+// ever; the pan argument of the distance play is not used (the thing's side
+// gives it).
+SampleInfo *play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 // Loads the sample into the heap when needed and plays it.
-SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-void ASM_stop_sample_using_heap(s16 source, s16 sample);
-// The entries the game's hook tables hold (loop -1 for ever).
-void play_dist_ssample(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-void play_dist_sample(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-void play_sample_using_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-void stop_sample_using_heap(s16 source, u16 sample);
-void ReleaseLoopedSample(s16 source, u16 sample);
-// Non-zero while the source plays the sample (sample 0: any of its samples).
-s32 IsSamplePlaying(s16 source, u16 sample, u32 handle);
+SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+void stop_sample_using_heap(s16 source, s16 sample);
+// ReleaseLoopedSample and IsSamplePlaying (handle null: ask about the pair,
+// or with sample 0 about the source) come from sndslots.h.
+
 // 0, or -1 (with a log line) for a thing that is not one of the pool's.
-s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
+s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void monitor_all_samples(void);
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
 // Stops the quietest playing copy of the sample quieter than volume: 1 when

@@ -309,11 +309,6 @@ void unkn_full_update_lights(void)
 
 // Handlers of the small kinds ------------------------------------------------
 
-static void play_at(void *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
-{
-    play_dist_ssample(p_thing, sample, vol, pan, pitch, loop, type);
-}
-
 void process_razor_wire(Thing *p_thing)
 {
     (void)p_thing;
@@ -373,8 +368,8 @@ void process_grenade(Thing *p_thing)
         SimpleThing *p_bomb = init_nuclear_bomb(mx, my, mz);
         if (p_bomb != nullptr) {
             p_bomb->U.UEffect.Owner = p_thing->Owner;
-            play_at(p_bomb, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
-            play_at(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
+            play_dist_ssample(p_bomb, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
+            play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
         }
     } else if (subtype == SubTT_GREN_GAS_INSANITY || subtype == SubTT_GREN_GAS_SLEEP) {
         SimpleThing *p_canister = init_nuclear_bomb(mx, my, mz);
@@ -382,9 +377,9 @@ void process_grenade(Thing *p_thing)
             p_canister->Type = TT_CANISTER;
             p_canister->SubType = subtype;
             p_canister->U.UEffect.Owner = p_thing->Owner;
-            play_at(p_canister, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
-            play_at(p_canister, (subtype == SubTT_GREN_GAS_INSANITY) ? SMP_GAS_INSANITY : SMP_GAS_SLEEP, 0, 64, 100, -1,
-                3);
+            play_dist_ssample(p_canister, SMP_CANISTER_LANDS, 127, 64, 100, 0, 2);
+            play_dist_ssample(p_canister, (subtype == SubTT_GREN_GAS_INSANITY) ? SMP_GAS_INSANITY : SMP_GAS_SLEEP, 0,
+                              64, 100, -1, 3);
         }
     }
     delete_node(p_thing);
@@ -409,7 +404,7 @@ void process_air_strike(Thing *p_thing)
         bang_new4(x * 256, h * 256, z * 256, 50);
         SimpleThing *p_bomb = init_nuclear_bomb(x, h, z);
         if (p_bomb != nullptr) {
-            play_at(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
+            play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
             p_bomb->Timer1 = 14;
             p_bomb->U.UEffect.Owner = p_thing->Owner;
             p_bomb->Radius = 0;
@@ -473,7 +468,7 @@ void process_temp_light(SimpleThing *p_sthing)
 void process_static(SimpleThing *p_sthing)
 {
     if (p_sthing->State == TngSt_BURNING)
-        play_at(p_sthing, SMP_STATIC_BURNING, 127, 64, 100, 0, 2);
+        play_dist_ssample(p_sthing, SMP_STATIC_BURNING, 127, 64, 100, 0, 2);
     else if (p_sthing->State != TngSt_BURNING_QUIET)
         return;
     p_sthing->Timer1--;
@@ -490,7 +485,7 @@ void process_sfx(SimpleThing *p_sthing)
         if (dont_bother_with_explode_faces == 0)
             return;
         stop_sample_using_heap(p_sthing->SelfIndex, SMP_COLLAPSE_RUMBLE);
-        play_at(p_sthing, SMP_COLLAPSE, 127, 64, 100, 0, 3);
+        play_dist_ssample(p_sthing, SMP_COLLAPSE, 127, 64, 100, 0, 3);
         p_sthing->State = TngSt_SFX_COLLAPSING;
         p_sthing->Timer1 = 100;
         return;
@@ -583,7 +578,7 @@ void finish_bang(SimpleThing *p_sthing)
 void FIRE_finish_flame(SimpleThing *p_sthing)
 {
     ReleaseLoopedSample(p_sthing->SelfIndex, SMP_FIRE_LOOP);
-    play_at(p_sthing, SMP_FIRE_OUT, 127, 64, 100, 0, 3);
+    play_dist_ssample(p_sthing, SMP_FIRE_OUT, 127, 64, 100, 0, 3);
     remove_sthing(p_sthing->SelfIndex);
     delete_snode(p_sthing);
 }

@@ -22,12 +22,11 @@ u8 mouser;
 
 static TqBool default_standing_on_vehicle(Thing *p_person) { return person_is_standing_on_vehicle(p_person); }
 static TqBool default_can_enter_vehicle(Thing *p_person, Thing *p_vehicle) { return can_i_enter_vehicle(p_person, p_vehicle); }
-static TqBool default_sample_playing(s16 source, u16 sample) { return IsSamplePlaying(source, sample, 0) != 0; }
 
 const UserInputCalls user_input_calls_default = {
     default_standing_on_vehicle,
     default_can_enter_vehicle,
-    default_sample_playing,
+    IsSamplePlaying,
 };
 UserInputCalls user_input_calls = user_input_calls_default;
 
@@ -296,7 +295,7 @@ static void build_mood_change(PacketBuilder builder, Packet *p_pckt, const Thing
             mood = -USER_MOOD_MAX;
     }
     builder(p_pckt, PAct_AGENT_SET_MOOD, (u16)agent, (s16)mood, 0, 0);
-    if (!user_input_calls.sample_playing(0, SMP_MOOD_CHANGE))
+    if (!user_input_calls.sample_playing(0, SMP_MOOD_CHANGE, nullptr))
         control_calls.play_sample(0, SMP_MOOD_CHANGE, 127, 64, 100, -1, 2);
     ingame.Flags |= GamF_PanelAgentControl;
 }

@@ -6,6 +6,8 @@
 #include "control.h"
 #include "lqtypes.h"
 
+struct SNDSAMPLE;
+
 // Bits of `UserInput.Bits`.
 enum UserInputBits : u32 {
     UsrInB_DIR_X = 0x000000FF,         // signed X delta, right positive
@@ -59,7 +61,7 @@ extern u8 mouser;
 struct UserInputCalls {
     TqBool (*standing_on_vehicle)(Thing *p_person);
     TqBool (*can_enter_vehicle)(Thing *p_person, Thing *p_vehicle);
-    TqBool (*sample_playing)(s16 source, u16 sample);
+    TqBool (*sample_playing)(s32 source, s16 sample, SNDSAMPLE *handle);
 };
 extern UserInputCalls user_input_calls;
 extern const UserInputCalls user_input_calls_default;

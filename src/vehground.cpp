@@ -496,7 +496,7 @@ void swoosh_veh(Thing *p_vehicle)
     dx = dx < 0 ? -dx : dx;
     dz = dz < 0 ? -dz : dz;
     s32 d = dx > dz ? dx + dz / 2 : dz + dx / 2;
-    if (d >= 1024 || IsSamplePlaying(p_vehicle->SelfIndex, SMP_SWOOSH, 0))
+    if (d >= 1024 || IsSamplePlaying(p_vehicle->SelfIndex, SMP_SWOOSH, nullptr))
         return;
     last_swoosh_thing = p_vehicle->SelfIndex;
     last_swoosh_turn = gameturn;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include "lqtypes.h"
 
+struct SampleInfo;
 struct Thing;
 struct SimpleThing;
 struct MapElement;
@@ -170,8 +171,8 @@ struct VehicleHooks {
     void (*explode_thing_object)(s16 thing, s32 a, s32 b, s32 c);
     void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*stop_sample_using_heap)(s16 source, u16 sample);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    void (*stop_sample_using_heap)(s16 source, s16 sample);
     s32 (*person_leave_vehicle)(Thing *p_person, Thing *p_vehicle);
     void (*ASM_person_hit_by_car)(Thing *p_person, Thing *p_vehicle);
 };

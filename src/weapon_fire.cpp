@@ -220,13 +220,13 @@ void process_energy_alarm(Thing *p_person)
 
 void low_energy_alarm_play(void)
 {
-    if (!weapon_fire_hooks.is_sample_playing(0, SMP_LOW_ENERGY_ALARM, 0))
+    if (!weapon_fire_hooks.is_sample_playing(0, SMP_LOW_ENERGY_ALARM, nullptr))
         weapon_fire_hooks.play_sample_using_heap(0, SMP_LOW_ENERGY_ALARM, 127, 64, 100, -1, 1);
 }
 
 void low_energy_alarm_stop(void)
 {
-    if (weapon_fire_hooks.is_sample_playing(0, SMP_LOW_ENERGY_ALARM, 0))
+    if (weapon_fire_hooks.is_sample_playing(0, SMP_LOW_ENERGY_ALARM, nullptr))
         weapon_fire_hooks.stop_sample_using_heap(0, SMP_LOW_ENERGY_ALARM);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "lqtypes.h"
 
+struct SampleInfo;
+struct SNDSAMPLE;
 struct Thing;
 struct SimpleThing;
 
@@ -63,12 +65,12 @@ enum WeaponFireLimits {
 // The calls the weapon step makes into Parts written elsewhere and into the
 // sound library, in one table so that tests can record them.
 struct WeaponFireHooks {
-    void (*play_dist_sample)(Thing *p_thing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_dist_ssample)(void *p_sthing, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*play_sample_using_heap)(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type);
-    void (*stop_sample_using_heap)(s16 source, u16 sample);
-    void (*release_looped_sample)(s16 source, u16 sample);
-    s32 (*is_sample_playing)(s16 source, u16 sample, u32 handle);
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_sample_using_heap)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    void (*stop_sample_using_heap)(s16 source, s16 sample);
+    void (*release_looped_sample)(s32 source, s16 sample);
+    TqBool (*is_sample_playing)(s32 source, s16 sample, SNDSAMPLE *handle);
     void (*set_sample_pitch)(s16 source, u16 sample, u16 pitch);
     // Launchers of the projectile and beam weapons.
     void (*init_laser)(Thing *p_person, u16 strength);

@@ -33,11 +33,13 @@ protected:
         bang_set_detail_level(0);
         bang_seen().clear();
         bang_hooks = bang_hooks_default;
-        bang_hooks.play_dist_sample = [](Thing *p, u16 s, u16, u16, u16, s16, u8) {
+        bang_hooks.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             bang_seen().push_back("sample " + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
+            return nullptr;
         };
-        bang_hooks.play_dist_ssample = [](void *, u16 s, u16, u16, u16, s16, u8) {
+        bang_hooks.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             bang_seen().push_back("ssample " + std::to_string(s));
+            return nullptr;
         };
         bang_hooks.create_sound_effect = [](s32, s32, s32, u16 s, s32, s32) -> SimpleThing * {
             bang_seen().push_back("sound " + std::to_string(s));
@@ -55,8 +57,8 @@ protected:
             bang_seen().push_back("collapse@" + std::to_string(p->SelfIndex));
         };
         death_hooks = death_hooks_default;
-        death_hooks.play_dist_sample = [](Thing *, u16, u16, u16, u16, s16, u8) {};
-        death_hooks.stop_sample_using_heap = [](s16, u16) {};
+        death_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+        death_hooks.stop_sample_using_heap = [](s16, s16) {};
         death_hooks.quick_crater = [](s32, s32, u32) {};
     }
     void TearDown() override

@@ -60,11 +60,13 @@ const PersonCommandCalls recording_calls = {
     [](Thing *) { note("process_weapon"); },
     [](Thing *) { note("person_self_destruct"); },
     [](u8 mode) { note("update_danger_music" + join({mode})); },
-    [](s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+    [](s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
         note("play_sample_using_heap" + join({source, sample, vol, pan, pitch, loop, type}));
+        return nullptr;
     },
-    [](Thing *, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+    [](Thing *, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
         note("play_dist_sample" + join({sample, vol, pan, pitch, loop, type}));
+        return nullptr;
     },
     [] { note("reset_user_input"); },
     [](Thing *, s16 t) -> s32 { return note("person_init_block_person" + join({t})), later_result; },

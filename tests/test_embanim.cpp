@@ -23,7 +23,7 @@
 namespace {
 
 struct SoundCall {
-    u16 Sample;
+    s16 Sample;
     s16 FrameNumber;  // of the slot's player when the sound started
     u8 Policy;
     bool Dist;
@@ -31,7 +31,7 @@ struct SoundCall {
 std::vector<SoundCall> sound_calls;
 u8 sound_slot;
 
-void record_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
+SampleInfo *record_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     EXPECT_EQ(source, 0);
     EXPECT_EQ(vol, 127);
@@ -39,13 +39,15 @@ void record_heap(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, 
     EXPECT_EQ(pitch, 100);
     EXPECT_EQ(loop, 0);
     sound_calls.push_back({sample, embanim_current_frame_number(sound_slot), type, false});
+    return nullptr;
 }
 
-void record_dist(Thing *p_thing, u16 sample, u16 vol, u16, u16, s16, u8 type)
+SampleInfo *record_dist(Thing *p_thing, s16 sample, u16 vol, u16, u16, s8, u8 type)
 {
     EXPECT_NE(p_thing, nullptr);
     EXPECT_EQ(vol, 127);
     sound_calls.push_back({sample, 0, type, true});
+    return nullptr;
 }
 
 // Texture pages, an engine block holding the scratch buffer, and the sample

@@ -49,8 +49,8 @@ namespace {
 constexpr int W = 640, H = 480;
 
 std::vector<u16> samples;
-void record_sample(s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); }
-s32 nothing_playing(s16, u16, u32) { return 0; }
+SampleInfo *record_sample(s16, s16 sample, u16, u16, u16, s8, u8) { samples.push_back(sample); return nullptr; }
+TqBool nothing_playing(s32, s16, SNDSAMPLE *) { return false; }
 
 int count_samples(u16 sample) { return (int)std::count(samples.begin(), samples.end(), sample); }
 
@@ -700,7 +700,7 @@ TEST_F(FeMenus, TheCheatNameComesFromTheConfiguration)
 
 // Loading screen ---------------------------------------------------------------------------
 
-s32 always_playing(s16, u16, u32) { return 1; }
+TqBool always_playing(s32, s16, SNDSAMPLE *) { return true; }
 
 TEST_F(FeMenus, TheLoadingSampleIsAwaitedAtMostTwoSeconds)
 {

@@ -51,8 +51,8 @@ namespace {
 constexpr int W = 640, H = 480;
 
 std::vector<u16> samples;
-void record_sample(s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); }
-s32 nothing_playing(s16, u16, u32) { return 0; }
+SampleInfo *record_sample(s16, s16 sample, u16, u16, u16, s8, u8) { samples.push_back(sample); return nullptr; }
+TqBool nothing_playing(s32, s16, SNDSAMPLE *) { return false; }
 
 int count_in(const std::string &text, const std::string &what)
 {

@@ -36,7 +36,11 @@ int rec_mouse(s32 n)
     calls.push_back("pointer " + std::to_string(n));
     return 1;
 }
-void rec_sample(s16, u16 sample, u16, u16, u16, s16, u8) { calls.push_back("sample " + std::to_string(sample)); }
+SampleInfo *rec_sample(s16, s16 sample, u16, u16, u16, s8, u8)
+{
+    calls.push_back("sample " + std::to_string(sample));
+    return nullptr;
+}
 void rec_box(s32 x, s32 y, s32 w, s32 h, u8 colour)
 {
     calls.push_back("box " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +

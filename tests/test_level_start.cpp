@@ -237,15 +237,15 @@ TEST_F(LevelStart, FloorFlagsFollowTheMap)
 
 struct SampleCall {
     bool play;
-    u16 sample;
+    s16 sample;
     bool operator==(const SampleCall &o) const { return play == o.play && sample == o.sample; }
 };
 std::vector<SampleCall> sample_calls;
 
 TEST_F(LevelStart, SceneEffectAndAmbientByAtmosphere)
 {
-    level_stop_sample = [](s16, u16 smp) { sample_calls.push_back({false, smp}); };
-    level_play_sample = [](s16 src, u16 smp, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+    level_stop_sample = [](s16, s16 smp) { sample_calls.push_back({false, smp}); };
+    level_play_sample = [](s16 src, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
         EXPECT_EQ(src, 0);
         EXPECT_EQ(vol, 64);
         EXPECT_EQ(pan, 64);
@@ -253,6 +253,7 @@ TEST_F(LevelStart, SceneEffectAndAmbientByAtmosphere)
         EXPECT_EQ(loop, -1);
         EXPECT_EQ(type, 2);
         sample_calls.push_back({true, smp});
+        return nullptr;
     };
     const SampleCall S78{false, 78}, S8{false, 8}, S77{false, 77}, P77{true, 77}, P8{true, 8}, P78{true, 78};
     struct Case {
@@ -289,8 +290,8 @@ TEST_F(LevelStart, TexturePageZeroReloadsPackedNeverPastThePage)
 {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(log_dir);
-    level_stop_sample = [](s16, u16) {};
-    level_play_sample = [](s16, u16, u16, u16, u16, s16, u8) {};
+    level_stop_sample = [](s16, s16) {};
+    level_play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
     mission_list[1].Atmosphere = 0x11;
     FxBytes page(TEXTURE_PAGE_SIZE);
     for (size_t i = 0; i < page.size(); i++)

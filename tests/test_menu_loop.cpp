@@ -156,7 +156,7 @@ std::string sums_path;
 int redraw_before;
 s64 quit_asked_at;
 
-s32 quit_sample_never_ends(s16, u16 sample, u32)
+TqBool quit_sample_never_ends(s32, s16 sample, SNDSAMPLE *)
 {
     return sample == SMP_FE_QUIT;
 }
@@ -188,9 +188,10 @@ void click_button_at(const W &w, bool press)
     sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
 }
 
-void record_sample(s16, u16 sample, u16, u16, u16, s16, u8)
+SampleInfo *record_sample(s16, s16 sample, u16, u16, u16, s8, u8)
 {
     samples.push_back(sample);
+    return nullptr;
 }
 
 int count_samples(u16 sample)

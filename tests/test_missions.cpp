@@ -28,7 +28,7 @@ std::vector<int> movies;
 std::vector<int> restarts;
 
 const MissionCalls recording_calls = {
-    [](s16, u16 sample, u16, u16, u16, s16, u8) { samples.push_back(sample); },
+    [](s16, s16 sample, u16, u16, u16, s8, u8) -> SampleInfo * { samples.push_back(sample); return nullptr; },
     [](u8 kind, s16 number) {
         mails.emplace_back(kind, number);
         return (u8)mails.size();

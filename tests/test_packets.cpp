@@ -68,7 +68,7 @@ ControlCalls recording_calls()
     c.player_chat_message_add_key = [](u8 pl, u16 k) { rec("chat(" + n(pl) + "," + n(k) + ")"); };
     c.player_message_fmt = [](u8 pl, const char *s) { rec("message(" + n(pl) + "," + s + ")"); };
     c.LqNetworkSessionStop = [](u8 pl) { rec("session_stop(" + n(pl) + ")"); };
-    c.play_sample = [](s16, u16, u16, u16, u16, s16, u8) {};
+    c.play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
     return c;
 }
 

@@ -45,20 +45,23 @@ protected:
         bang_set_detail_level(0);
         death_seen().clear();
         death_hooks = death_hooks_default;
-        death_hooks.play_dist_sample = [](Thing *p, u16 s, u16, u16, u16, s16, u8) {
+        death_hooks.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             death_seen().push_back("sample " + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
+            return nullptr;
         };
-        death_hooks.play_dist_speech = [](Thing *, u16 s, u16, u16, u16, s16, u8) -> s32 {
+        death_hooks.play_dist_speech = [](Thing *, u16 s, u16, u16, u16, s8, u8) -> s32 {
             death_seen().push_back("speech " + std::to_string(s));
             return 0;
         };
-        death_hooks.play_dist_ssample = [](void *, u16 s, u16, u16, u16, s16, u8) {
+        death_hooks.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             death_seen().push_back("ssample " + std::to_string(s));
+            return nullptr;
         };
-        death_hooks.play_sample_using_heap = [](s16, u16 s, u16, u16, u16, s16, u8) {
+        death_hooks.play_sample_using_heap = [](s16, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             death_seen().push_back("heap " + std::to_string(s));
+            return nullptr;
         };
-        death_hooks.stop_sample_using_heap = [](s16, u16) {};
+        death_hooks.stop_sample_using_heap = [](s16, s16) {};
         death_hooks.quick_crater = [](s32 x, s32 z, u32) {
             death_seen().push_back("crater " + std::to_string(x) + "," + std::to_string(z));
         };
@@ -154,7 +157,7 @@ TEST_F(PeopleDeath, DeathKindsChooseTheFallAndTheCry)
 TEST_F(PeopleDeath, ThreeHitsOnAFreshCivilian)
 {
     people_hit_hooks = people_hit_hooks_default;
-    people_hit_hooks.play_dist_sample = [](Thing *, u16, u16, u16, u16, s16, u8) {};
+    people_hit_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
     Thing *p = new_sim_person(5000, 0, 5000, 4);
     ASSERT_NE(p, nullptr);
     p->U.UPerson.WeaponsCarried |= 1u << (WEP_ALWAYS_HELD - 1);

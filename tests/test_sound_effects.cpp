@@ -291,7 +291,7 @@ protected:
     // A sample that plays a real image: the heap's data for sample n.
     SampleInfo *heap_play(s16 source, s16 n)
     {
-        return ASM_play_sample_using_heap(source, n, 100, 64, 100, 0, 1);
+        return play_sample_using_heap(source, n, 100, 64, 100, 0, 1);
     }
 };
 
@@ -467,28 +467,28 @@ TEST_F(SfxHeap, DistancePlayAndTheCopyLimits)
     ASSERT_NE(hmhead, nullptr);
     // Too far: nothing unless asked at volume 0.
     Thing *far = thing_at(9, 8192 + 6655, 8192);
-    EXPECT_EQ(ASM_play_dist_sample(far, 10, 127, 64, 100, 0, 1), nullptr);
-    EXPECT_NE(ASM_play_dist_sample(far, 11, 0, 64, 100, 0, 1), nullptr);
+    EXPECT_EQ(play_dist_sample(far, 10, 127, 64, 100, 0, 1), nullptr);
+    EXPECT_NE(play_dist_sample(far, 11, 0, 64, 100, 0, 1), nullptr);
     StopAllSamples();
 
     // Four copies of sample 10 from four things that are not agents: the
     // copy in the highest slot stops on the next turn.
     for (s16 i = 1; i <= 4; i++)
-        ASSERT_NE(ASM_play_dist_sample(thing_at(i, 8192 + 100 * i, 8192), 10, 127, 64, 100, -1, 1), nullptr);
+        ASSERT_NE(play_dist_sample(thing_at(i, 8192 + 100 * i, 8192), 10, 127, 64, 100, -1, 1), nullptr);
     monitor_all_samples();
     EXPECT_EQ(sample_copy_count[10], 4);
     EXPECT_TRUE(playing(2));
     EXPECT_FALSE(playing(3));
     // A further copy stops the quietest copy quieter than itself, or does not play.
     sample_id[1].SampleVolume = 50;
-    SampleInfo *fifth = ASM_play_dist_sample(thing_at(5, 8192, 8192), 10, 127, 64, 100, 0, 1);
+    SampleInfo *fifth = play_dist_sample(thing_at(5, 8192, 8192), 10, 127, 64, 100, 0, 1);
     EXPECT_EQ(slot_no(fifth), 1);  // slot 1's quiet copy stopped, the new one took its slot
     EXPECT_EQ((s32)sample_id[1].SourceID, 5);
     for (s32 s = 0; s < 10; s++)
         if (playing(s))
             sample_id[s].SampleVolume = 120;
     sample_copy_count[10] = 3;
-    EXPECT_EQ(ASM_play_dist_sample(thing_at(6, 8192 + 5000, 8192), 10, 127, 64, 100, 0, 1), nullptr);
+    EXPECT_EQ(play_dist_sample(thing_at(6, 8192 + 5000, 8192), 10, 127, 64, 100, 0, 1), nullptr);
 }
 
 TEST_F(SfxHeap, QuietSample44KeepsPlayingWhileOthersStop)
@@ -496,8 +496,8 @@ TEST_F(SfxHeap, QuietSample44KeepsPlayingWhileOthersStop)
     write_bank(std::vector<u32>(60, 400));
     setup_heaps(0, "eng");
     // Asked at volume 0 they start; the next turn finds them below 5.
-    ASSERT_EQ(slot_no(ASM_play_dist_sample(thing_at(1, 8192 + 6600, 8192), 44, 0, 64, 100, -1, 1)), 0);
-    ASSERT_EQ(slot_no(ASM_play_dist_sample(thing_at(2, 8192 + 6600, 8192), 45, 0, 64, 100, -1, 1)), 1);
+    ASSERT_EQ(slot_no(play_dist_sample(thing_at(1, 8192 + 6600, 8192), 44, 0, 64, 100, -1, 1)), 0);
+    ASSERT_EQ(slot_no(play_dist_sample(thing_at(2, 8192 + 6600, 8192), 45, 0, 64, 100, -1, 1)), 1);
     monitor_all_samples();
     EXPECT_TRUE(playing(0));
     EXPECT_FALSE(playing(1));

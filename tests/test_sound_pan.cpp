@@ -76,7 +76,7 @@ int pan_session(const std::string &dir)
     serve_for(300);
     for (u16 vol : {322, 161}) {
         sfx_apply_samplevol(vol);
-        SampleInfo *slot = ASM_play_dist_sample(t, 1, 127, 64, 100, 0, 1);
+        SampleInfo *slot = play_dist_sample(t, 1, 127, 64, 100, 0, 1);
         if (slot == nullptr)
             return 13;
         if (slot->SamplePan <= 74)

@@ -52,10 +52,11 @@ protected:
         sample_playing_answer = false;
         user_input_calls.standing_on_vehicle = [](Thing *) -> TqBool { return on_vehicle_answer; };
         user_input_calls.can_enter_vehicle = [](Thing *, Thing *) -> TqBool { return enter_answer; };
-        user_input_calls.sample_playing = [](s16, u16) -> TqBool { return sample_playing_answer; };
-        control_calls.play_sample = [](s16 src, u16 smp, u16 vol, u16 pan, u16 pitch, s16 loop, u8) {
+        user_input_calls.sample_playing = [](s32, s16, SNDSAMPLE *) -> TqBool { return sample_playing_answer; };
+        control_calls.play_sample = [](s16 src, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8) -> SampleInfo * {
             samples.push_back(std::to_string(src) + ":" + std::to_string(smp) + ":" + std::to_string(vol) + ":"
                 + std::to_string(pan) + ":" + std::to_string(pitch) + ":" + std::to_string(loop));
+            return nullptr;
         };
         for (s32 slot = 0; slot < 4; slot++) {
             agents[slot] = new_sim_person(1000 + slot * 10, 0, 1000, 1);

@@ -47,11 +47,12 @@ VehicleHooks recording_hooks()
     h.explode_thing_object = [](s16 t, s32, s32, s32) { rec("explode_object " + std::to_string(t)); };
     h.FIRE_new = [](s32, s32, s32, u8 kind) { rec("fire " + std::to_string(kind)); };
     h.quick_crater = [](s32, s32, u32 size) { rec("crater " + std::to_string(size)); };
-    h.play_dist_sample = [](Thing *, u16 smp, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type) {
+    h.play_dist_sample = [](Thing *, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
         rec("sample " + std::to_string(smp) + " " + std::to_string(vol) + " " + std::to_string(pan) + " "
             + std::to_string(pitch) + " " + std::to_string(loop) + " " + std::to_string(type));
+        return nullptr;
     };
-    h.stop_sample_using_heap = [](s16, u16 smp) { rec("stop_sample " + std::to_string(smp)); };
+    h.stop_sample_using_heap = [](s16, s16 smp) { rec("stop_sample " + std::to_string(smp)); };
     h.person_leave_vehicle = [](Thing *p_person, Thing *p_vehicle) -> s32 {
         rec("leave " + std::to_string(p_person->SelfIndex));
         if (p_vehicle->U.UVehicle.PassengerHead == p_person->SelfIndex)

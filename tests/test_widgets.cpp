@@ -79,13 +79,13 @@ FxSpriteSet generated_pointers()
 }
 
 struct SampleRequest {
-    u16 Sample;
+    s16 Sample;
     u8 Policy;
 };
 std::vector<SampleRequest> sample_requests;
 bool hum_playing;
 
-void record_sample(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop, u8 type)
+SampleInfo *record_sample(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     EXPECT_EQ(source, 0);
     EXPECT_EQ(vol, 127);
@@ -93,9 +93,10 @@ void record_sample(s16 source, u16 sample, u16 vol, u16 pan, u16 pitch, s16 loop
     EXPECT_EQ(pitch, 100);
     EXPECT_EQ(loop, 0);
     sample_requests.push_back({sample, type});
+    return nullptr;
 }
 
-s32 fake_sample_playing(s16 source, u16 sample, u32 handle)
+TqBool fake_sample_playing(s32 source, s16 sample, SNDSAMPLE *handle)
 {
     (void)source, (void)handle;
     return sample == SMP_FE_PROJECTOR_HUM && hum_playing;

@@ -17,7 +17,7 @@
 struct BuildingCalls {
     struct Sample {
         s16 Thing;
-        u16 Sample;
+        s16 Sample;
         s16 Loop;
         u8 Policy;
     };
@@ -82,8 +82,9 @@ protected:
         for (auto &w : war_flags)
             w = WarFlag{};
         building_calls = BuildingCalls{};
-        building_hooks.PlaySample = [](Thing *p, u16 s, u16, u16, u16, s16 loop, u8 policy) {
+        building_hooks.PlaySample = [](Thing *p, s16 s, u16, u16, u16, s8 loop, u8 policy) -> SampleInfo * {
             building_calls.Samples.push_back({(s16)(p - things), s, loop, policy});
+            return nullptr;
         };
         building_hooks.MgunLaser = [](Thing *p, s32) {
             building_calls.Lasers.push_back((s16)(p - things));

@@ -39,17 +39,26 @@ inline WeaponFireHooks recording_weapon_fire_hooks()
     WeaponFireHooks h = weapon_fire_hooks_default;
     auto n = [](long v) { return std::to_string(v); };
     (void)n;
-    h.play_dist_sample = [](Thing *p, u16 s, u16, u16, u16 pitch, s16 loop, u8) {
+    h.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16 pitch, s8 loop, u8) -> SampleInfo * {
         weapon_call(S(loop ? "loop " : "play ") + std::to_string(s) + "@" + std::to_string(p->SelfIndex)
             + (loop ? " pitch " + std::to_string(pitch) : ""));
+        return nullptr;
     };
-    h.play_dist_ssample = [](void *, u16 s, u16, u16, u16, s16, u8) { weapon_call("splash sample " + std::to_string(s)); };
-    h.play_sample_using_heap = [](s16, u16 s, u16, u16, u16, s16, u8) { weapon_call("heap " + std::to_string(s)); };
-    h.stop_sample_using_heap = [](s16 src, u16 s) { weapon_call("stop " + std::to_string(s) + "@" + std::to_string(src)); };
-    h.release_looped_sample = [](s16 src, u16 s) {
+    h.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
+        weapon_call("splash sample " + std::to_string(s));
+        return nullptr;
+    };
+    h.play_sample_using_heap = [](s16, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
+        weapon_call("heap " + std::to_string(s));
+        return nullptr;
+    };
+    h.stop_sample_using_heap = [](s16 src, s16 s) {
+        weapon_call("stop " + std::to_string(s) + "@" + std::to_string(src));
+    };
+    h.release_looped_sample = [](s32 src, s16 s) {
         weapon_call("release " + std::to_string(s) + "@" + std::to_string(src));
     };
-    h.is_sample_playing = [](s16, u16, u32) -> s32 { return 0; };
+    h.is_sample_playing = [](s32, s16, SNDSAMPLE *) -> TqBool { return false; };
     h.set_sample_pitch = [](s16, u16 s, u16 pitch) {
         weapon_call("pitch " + std::to_string(s) + " " + std::to_string(pitch));
     };
@@ -103,8 +112,9 @@ protected:
         weapon_calls().clear();
         weapon_fire_hooks = recording_weapon_fire_hooks();
         people_hit_hooks = people_hit_hooks_default;
-        people_hit_hooks.play_dist_sample = [](Thing *p, u16 s, u16, u16, u16, s16, u8) {
+        people_hit_hooks.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             weapon_call("scream " + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
+            return nullptr;
         };
         people_hit_hooks.init_recoil = [](Thing *p, s32, s32, s32, u16 k) {
             weapon_call("recoil@" + std::to_string(p->SelfIndex) + " kind " + std::to_string(k));
