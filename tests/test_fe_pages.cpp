@@ -15,6 +15,7 @@
 #include "confini.h"
 #include "control.h"
 #include "dirs.h"
+#include "fe_sample_setup.h"
 #include "febrief.h"
 #include "fedebrief.h"
 #include "femain.h"
@@ -100,24 +101,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(fx_write_sample_installation("."), (int)fx_sample_installation_files().size());
-        game_dirs[DirPlace_Data].path = "data";
-        std::snprintf(game_dir_language, sizeof(game_dir_language), "%s", "language/eng");
-        read_strings_file();
-        ASSERT_TRUE(create_strings_list(gui_strings, gui_strings_data, gui_strings_data_end));
-        lqDisplay.WScreen = wscreen;
-        lqDisplay.GraphicsScreenWidth = W;
-        lqDisplay.GraphicsScreenHeight = H;
-        LqScreenSetGraphicsWindow(0, 0, W, H);
-        small_font_area.assign(1u << 20, 0);
-        small_font = small_font_area.data();
-        small_font_end = small_font + (64u << 10);
-        small_font_data = small_font_end;
-        small_font_data_end = small_font_area.data() + small_font_area.size();
-        scratch.assign(4u << 20, 0);
-        scratch_malloc_mem = scratch.data();
-        scratch_malloc_size = (u32)scratch.size();
-        ASSERT_TRUE(load_all_sprites_purple_mode()) << log_since(0);
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen, W, H, small_font_area, scratch));
         // The campaign's strings live at the end of the engine's memory.
         engine_mem.assign(1u << 20, 0);
         engine_mem_alloc_ptr = engine_mem.data();
