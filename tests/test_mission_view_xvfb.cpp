@@ -13,7 +13,9 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <thread>
 
+#include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_map.h"
 #include "fx_palette.h"
@@ -366,3 +368,157 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
     std::filesystem::remove_all(dir);
 }
 } // namespace
+
+namespace {
+
+// The steps that wait for the view of mission `missi` to come to rest, with
+// rest meaning two pictures 0.3 s apart, twice in a row, that differ in
+// fewer than `limit` bytes. Where the lamps flicker and blink or rain falls
+// the view never holds still byte for byte, but those change far less of it
+// than a camera on its way. Each difference measured is printed ("moved N").
+std::string rest_steps(int missi, int limit)
+{
+    const std::string m = std::to_string(missi), l = std::to_string(limit);
+    return "wait_until 60 'grep -q \"Mission " + m + " has no slot\" \"$sample/error.log\"'\n" + R"SH(
+shot() {
+  grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
+  win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
+  return 1
+}
+wait_until 30 shot
+press ctrl+F10
+moved() {
+  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)
+  echo "moved $n"
+)SH" + "  [ \"$n\" -lt " + l + " ]\n}\n" + R"SH(
+steady() { shot && moved && moved; }
+wait_until 60 steady
+keep steady
+)SH";
+}
+
+// Mission `missi`'s view at rest (see `rest_steps`), taken in `dir` (a sample
+// installation), checked for a clean end; `log` is the run's error.log and
+// `moved` the differences measured on the way. `at_rest` is false when the
+// mission ended before the view came to rest.
+void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, std::string &log,
+    std::string &moved, bool &at_rest)
+{
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0," + std::to_string(missi)},
+        rest_steps(missi, limit), {}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    moved.clear();
+    for (size_t at = r.out.find("moved "); at != std::string::npos; at = r.out.find("moved ", at + 6))
+        moved += " " + std::to_string(std::atol(r.out.c_str() + at + 6));
+    at_rest = r.out.find("the game ended while waiting for: steady") == std::string::npos;
+    if (!at_rest)
+        return;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
+}
+
+constexpr int REST_BLOCK = 80;  // the view compared in blocks of 80 x 80 pixels
+
+// How many of the blocks of the view have at least `least` pixels that
+// differ between the two pictures; `pixels` is the count over the view.
+int blocks_differing(const Picture &a, const Picture &b, int least, size_t &pixels)
+{
+    pixels = 0;
+    int blocks = 0;
+    for (int by = 0; by + REST_BLOCK <= a.h; by += REST_BLOCK)
+        for (int bx = 0; bx + REST_BLOCK <= a.w; bx += REST_BLOCK) {
+            int n = 0;
+            for (int y = by; y < by + REST_BLOCK; y++)
+                for (int x = bx; x < bx + REST_BLOCK; x++)
+                    n += a.at(x, y) != b.at(x, y);
+            pixels += (size_t)n;
+            blocks += n >= least;
+        }
+    return blocks;
+}
+
+} // namespace
+
+// The rainy mission's view at rest, against the same view at rest with the
+// rain turned off (the mission's atmosphere without RAINY), differs by the
+// drops in pixels spread over the whole view, where two runs without rain
+// differ in few places (people and water moving); and the rainy run logs no
+// renderer warning. The three runs go side by side.
+TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    std::string ini = fx_campaign_ini_text();
+    const std::string rainy = "Name = RAINY STREETS\n";
+    const size_t at = ini.find("Atmosphere = EARTH RAINY\n", ini.find(rainy));
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 24, "Atmosphere = EARTH");
+    struct Run {
+        std::string Dir, Log, Moved;
+        Picture Pic;
+        bool Rain, AtRest;
+    };
+    Run runs[3] = {{make_temp_dir("missionrainx"), "", "", {}, true, false},
+        {make_temp_dir("missiondryx"), "", "", {}, false, false},
+        {make_temp_dir("missiondry2x"), "", "", {}, false, false}};
+    for (Run &run : runs) {
+        ASSERT_EQ(fx_write_sample_installation(run.Dir), (int)fx_sample_installation_files().size());
+        if (run.Rain)
+            continue;
+        std::ofstream f(run.Dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
+        f << ini;
+        ASSERT_TRUE(f.good());
+    }
+    // Measured 0.3 s apart, in bytes of the picture: at rest, the lamps'
+    // flicker and the people 7000 to 155000, with rain 64000 to 160000; on
+    // the way to rest 450000 or more.
+    std::vector<std::thread> threads;
+    for (Run &run : runs)
+        threads.emplace_back([&run] {
+            shoot_at_rest(run.Dir, FX_MISSION_RAIN, 250000, run.Pic, run.Log, run.Moved, run.AtRest);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    printf("bytes moved in 0.3 s: rain%s; no rain%s; no rain%s\n", runs[0].Moved.c_str(), runs[1].Moved.c_str(),
+        runs[2].Moved.c_str());
+    // The rain adds no warning to those every run logs.
+    std::set<std::string> dry_warnings;
+    auto warnings = [](const std::string &log) {
+        std::vector<std::string> out;
+        for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1))
+            out.push_back(log.substr(at, log.find('\n', at) - at));
+        return out;
+    };
+    for (const Run &run : runs)
+        if (!run.Rain)
+            for (const std::string &w : warnings(run.Log))
+                dry_warnings.insert(w);
+    for (const std::string &w : warnings(runs[0].Log))
+        EXPECT_EQ(dry_warnings.count(w), 1u) << "the rainy run logs: " << w;
+    for (const Run &run : runs)
+        if (!run.AtRest)
+            GTEST_SKIP() << "the view did not come to rest before the mission ended";
+    for (const Run &run : runs) {
+        ASSERT_EQ(run.Pic.w, 640);
+        ASSERT_EQ(run.Pic.h, 480);
+    }
+    // Per block of the view: the drops differ in a few pixels in nearly
+    // every block, the flickering lamps and the people in many pixels of
+    // the same few blocks in every run.
+    size_t rain_px = 0, dry_px = 0;
+    const int least = 40;
+    const int rain_blocks = blocks_differing(runs[0].Pic, runs[1].Pic, least, rain_px);
+    const int dry_blocks = blocks_differing(runs[2].Pic, runs[1].Pic, least, dry_px);
+    printf("blocks of %dx%d with %d or more pixels differing: rain %d (%zu pixels), two runs without rain %d (%zu pixels)\n",
+        REST_BLOCK, REST_BLOCK, least, rain_blocks, rain_px, dry_blocks, dry_px);
+    const int blocks = (640 / REST_BLOCK) * (480 / REST_BLOCK);
+    EXPECT_GE(rain_blocks * 4, blocks * 3) << "rain in " << rain_blocks << " of " << blocks << " blocks";
+    EXPECT_LE(dry_blocks * 2, blocks) << "two runs without rain differ in " << dry_blocks << " of " << blocks << " blocks";
+    EXPECT_GE(rain_blocks, dry_blocks + 12);
+    for (const Run &run : runs)
+        std::filesystem::remove_all(run.Dir);
+}
