@@ -474,8 +474,8 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         ASSERT_TRUE(f.good());
     }
     // Measured 0.3 s apart, in bytes of the picture: at rest, the lamps'
-    // flicker and the people 7000 to 155000, with rain 64000 to 160000; on
-    // the way to rest 450000 or more.
+    // flicker and the people 7000 to 155000, with rain 57000 to 160000; on
+    // the way to rest 350000 or more (on a busy machine).
     std::vector<std::thread> threads;
     for (Run &run : runs)
         threads.emplace_back([&run] {
@@ -508,7 +508,8 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     }
     // Per block of the view: the drops differ in a few pixels in nearly
     // every block, the flickering lamps and the people in many pixels of
-    // the same few blocks in every run.
+    // the same few blocks in every run (measured: rain in 45 to 47 of the 48
+    // blocks, two runs without rain 0 to 17).
     size_t rain_px = 0, dry_px = 0;
     const int least = 40;
     const int rain_blocks = blocks_differing(runs[0].Pic, runs[1].Pic, least, rain_px);
