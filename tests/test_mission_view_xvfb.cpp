@@ -59,9 +59,11 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
 }
 
 // The view once the camera has come to rest on its tracked walker (three
-// pictures 0.3 s apart that differ in fewer than 3000 bytes, people and
-// water moving): the same view in every run, within the few pixels the
-// camera's drift leaves.
+// pictures 0.3 s apart that differ in fewer than 200000 bytes: people, water
+// and the flickering and blinking street lamps change up to some 110000
+// between two pictures at rest, a moving camera 350000 or more): the same
+// view in every run, within the pixels the camera's drift and the lamps
+// leave.
 // The game may replace its first window when it sets its screen mode: a
 // picture that cannot be taken looks the window up again.
 const char *const steady_view_steps = R"SH(
@@ -76,9 +78,9 @@ wait_until 30 shot
 press ctrl+F10
 steady() {
   shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ] || return 1
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ] || return 1
   cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 3000 ]
+  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ]
 }
 wait_until 60 steady
 keep steady
@@ -144,7 +146,7 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     }
     // The houses' walls, windows and roofs stand over part of the floor:
     // their colours take a fair share of the view from the floor's (about
-    // 31% at rest, the same in every run; two floor-only runs give the same
+    // 47% at rest with the lamps' light; two floor-only runs give the same
     // picture, 0%). A picture of something else altogether moves most of the
     // view.
     size_t added = 0;
@@ -153,8 +155,8 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
         const size_t before = it == bare_counts.end() ? 0 : it->second;
         added += n > before ? n - before : 0;
     }
-    EXPECT_GE(added * 100, total * 20) << "the houses' colours cover " << added * 100 / total << "% of the view";
-    EXPECT_LE(added * 100, total * 45) << "the houses' colours cover " << added * 100 / total << "% of the view";
+    EXPECT_GE(added * 100, total * 35) << "the houses' colours cover " << added * 100 / total << "% of the view";
+    EXPECT_LE(added * 100, total * 58) << "the houses' colours cover " << added * 100 / total << "% of the view";
     printf("the houses' colours cover %zu.%zu%% of the view\n", added * 100 / total, added * 1000 / total % 10);
 }
 // The whole first mission in a window stays well within its memory: the
