@@ -117,12 +117,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        back_buffer = nullptr;
-        purple_draw_list = nullptr;
-        hotspot_buffer = nullptr;
-        scratch_malloc_mem = nullptr;
-        scratch_malloc_size = 0;
-        small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+        fe_sample_teardown();
         engine_mem_alloc_ptr = nullptr;
         engine_mem_alloc_size = 0;
     }

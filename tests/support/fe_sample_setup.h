@@ -17,6 +17,7 @@
 #include "lqscreen.h"
 #include "memory_table.h"
 #include "menus.h"
+#include "purpldrwlst.h"
 
 // Call with ASSERT_NO_FATAL_FAILURE; the areas must outlive the tests.
 inline void fe_sample_setup(u8 *wscreen, s32 w, s32 h, std::vector<u8> &small_font_area, std::vector<u8> &scratch)
@@ -39,4 +40,15 @@ inline void fe_sample_setup(u8 *wscreen, s32 w, s32 h, std::vector<u8> &small_fo
     scratch_malloc_mem = scratch.data();
     scratch_malloc_size = (u32)scratch.size();
     ASSERT_TRUE(load_all_sprites_purple_mode()) << log_since(0);
+}
+
+// Forgets the areas fe_sample_setup handed to the front end.
+inline void fe_sample_teardown()
+{
+    back_buffer = nullptr;
+    purple_draw_list = nullptr;
+    hotspot_buffer = nullptr;
+    scratch_malloc_mem = nullptr;
+    scratch_malloc_size = 0;
+    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
 }
