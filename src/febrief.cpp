@@ -98,27 +98,6 @@ void flic_netscan_open_anim(u8 number)
     netscan_anim = embanim_reinit(AniSl_NETSCAN);
 }
 
-void purple_unkn2_data_to_screen()
-{
-    const ScreenBox *box = &brief_graphical_box;
-    const u8 *src = embanim_type_get_output_buffer(AniSl_NETSCAN);
-    if (src == nullptr || netscan_anim == nullptr || lqDisplay.WScreen == nullptr)
-        return;
-    const s32 aw = netscan_anim->Header.Width, ah = netscan_anim->Header.Height;
-    const u32 size = embanim_type_get_output_buffer_size(AniSl_NETSCAN);
-    const s32 w = aw < box->Width - 2 ? aw : box->Width - 2;
-    const s32 h = ah < box->Height - 2 ? ah : box->Height - 2;
-    if (w <= 0 || h <= 0 || (u64)aw * (u64)h > size)
-        return;
-    for (s32 r = 0; r < h; r++) {
-        const s32 y = box->Y + 1 + r;
-        if (y < 0 || y >= lqDisplay.GraphicsScreenHeight)
-            continue;
-        u8 *dst = lqDisplay.WScreen + (size_t)y * lqDisplay.GraphicsScreenWidth + box->X + 1;
-        std::memcpy(dst, src + (size_t)r * aw, (size_t)w);
-    }
-}
-
 void show_citymap_city_selection(ScreenBox *box)
 {
     lqFontPtr = small_med_font_set();
@@ -145,6 +124,27 @@ void show_citymap_city_selection(ScreenBox *box)
 }
 
 } // namespace
+
+void purple_unkn2_data_to_screen()
+{
+    const ScreenBox *box = &brief_graphical_box;
+    const u8 *src = embanim_type_get_output_buffer(AniSl_NETSCAN);
+    if (src == nullptr || netscan_anim == nullptr || lqDisplay.WScreen == nullptr)
+        return;
+    const s32 aw = netscan_anim->Header.Width, ah = netscan_anim->Header.Height;
+    const u32 size = embanim_type_get_output_buffer_size(AniSl_NETSCAN);
+    const s32 w = aw < box->Width - 2 ? aw : box->Width - 2;
+    const s32 h = ah < box->Height - 2 ? ah : box->Height - 2;
+    if (w <= 0 || h <= 0 || (u64)aw * (u64)h > size)
+        return;
+    for (s32 r = 0; r < h; r++) {
+        const s32 y = box->Y + 1 + r;
+        if (y < 0 || y >= lqDisplay.GraphicsScreenHeight)
+            continue;
+        u8 *dst = lqDisplay.WScreen + (size_t)y * lqDisplay.GraphicsScreenWidth + box->X + 1;
+        std::memcpy(dst, src + (size_t)r * aw, (size_t)w);
+    }
+}
 
 s32 load_mail_text(const char *path)
 {

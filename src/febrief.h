@@ -58,5 +58,7 @@ void input_citymap_scanner();
 void input_brief_mission_text_box(ScreenTextBox *box);
 u8 show_citymap_box(ScreenBox *box);
 u8 show_brief_netscan_box(ScreenTextBox *box);
+// Copies the netscan video's picture into the city map's inside.
+void purple_unkn2_data_to_screen();
 void reset_brief_screen_player_state();
 void skip_flashy_draw_mission_screen_boxes();

@@ -51,8 +51,8 @@ enum ResearchStrings : u16 {
     GSTR_RS_PROGRESS = 449,
     GSTR_RS_MODS = 450,
     GSTR_RS_WEAPONS = 451,
-    GSTR_RS_DAYS = 452,
-    GSTR_RS_PERCENT = 453,
+    GSTR_RS_Y_AXIS = 452,  // written down the side of the chart
+    GSTR_RS_X_AXIS = 453,
     GSTR_RS_FUNDING = 410,
     GSTR_RS_SCIENTISTS = 411,
     GSTR_RS_SUBMIT = 417,
@@ -162,7 +162,57 @@ void date_one_minute_before_now(GameDate *p_date)
     }
 }
 
+// Each byte as a text of its own, for the queued characters of a vertical
+// text (the queue keeps the text's address until the frame is drawn).
+struct SingleChars {
+    char Text[256][2];
+};
+constexpr SingleChars single_chars = [] {
+    SingleChars t{};
+    for (int c = 0; c < 256; c++) {
+        t.Text[c][0] = (char)c;
+        t.Text[c][1] = '\0';
+    }
+    return t;
+}();
+
+// Rows a character's glyph stands lower than the next one needs in each
+// font: small fonts 1, the small-medium font 2 outside the lower-case
+// letters, the medium fonts 2 and the big font 4.
+s32 vertical_text_correction(const TqSpriteSet *font, u8 c)
+{
+    if (font == small_font_set() || font == small2_font_set())
+        return 1;
+    if (font == small_med_font_set())
+        return (c >= 'a' && c <= 'z') ? 0 : 2;
+    if (font == big_font_set())
+        return 4;
+    return 2;
+}
+
 } // namespace
+
+void draw_unkn20_subfunc_01(s32 x, s32 y, const char *text, s32 gap)
+{
+    if (text == nullptr)
+        return;
+    const TqSpriteSet *font = lqFontPtr;
+    const TqBool upper = my_font_prefer_upper_case(font);
+    const u16 flags = lqDisplay.DrawFlags;
+    lqDisplay.DrawFlags = (u16)(flags & ~(TXTDF_ALIGN_CENTRE | TXTDF_ALIGN_RIGHT));
+    for (const char *p = text; *p != '\0'; p++) {
+        u8 c = (u8)*p;
+        if (upper)
+            c = my_char_to_upper(c);
+        if (c == ' ') {
+            y += 3 * gap;
+            continue;
+        }
+        draw_text_purple_list2(x - my_char_width(c) / 2, y, single_chars.Text[c], 0);
+        y += my_char_height(c) + gap - vertical_text_correction(font, c);
+    }
+    lqDisplay.DrawFlags = flags;
+}
 
 u8 research_current_weapon_shown()
 {
@@ -405,9 +455,9 @@ u8 show_research_graph(ScreenBox *box)
         lqFontPtr = med_font_set();
         my_set_text_window((u16)box->X, (u16)box->Y, (u16)W, (u16)H);
         lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
-        draw_text_purple_list2(0, 290, gui_string(GSTR_RS_PERCENT), 0);
+        draw_text_purple_list2(0, 290, gui_string(GSTR_RS_X_AXIS), 0);
         lqDisplay.DrawFlags = 0;
-        draw_text_purple_list2(10, 31, gui_string(GSTR_RS_DAYS), 0);
+        draw_unkn20_subfunc_01(10, 31, gui_string(GSTR_RS_Y_AXIS), 2);
         copy_box_purple_list(box->X, box->Y, (u32)W, (u32)H);
         box->Flags |= RS_STATIC_DRAWN;
     }

@@ -49,4 +49,7 @@ void research_funding_click(TqBool right);
 // of history values drawn.
 void research_graph_window(u8 days_done, s32 *p_first, s32 *p_count);
 u8 show_research_graph(ScreenBox *box);
+// Writes a text downwards in the current font and text window, a character
+// under the other, each centred on x; a space advances by three gaps.
+void draw_unkn20_subfunc_01(s32 x, s32 y, const char *text, s32 gap);
 u8 show_unkn21_box(ScreenTextBox *box);

@@ -15,7 +15,9 @@
 #include "confini.h"
 #include "control.h"
 #include "dirs.h"
+#include "display.h"
 #include "fe_sample_setup.h"
+#include "engintxtr.h"
 #include "febrief.h"
 #include "fedebrief.h"
 #include "femain.h"
@@ -296,6 +298,72 @@ TEST_F(FePages, NetscanPressWithTooFewCreditsPlaysTheRefusal)
         EXPECT_EQ(cities[0].Info, c.Info);
         EXPECT_EQ(ingame.Credits, c.Credits - (c.Info == 2 ? cost1 : 0));
     }
+}
+
+// The city map plays the selected objective's video; a click over the map
+// dismisses it for the map, the next click plays it again, and its end
+// gives the map back.
+TEST_F(FePages, CityMapSwitchesBetweenVideoAndMapOnClicks)
+{
+    choose_northport();
+    u8 video = NETSCAN_NONE;
+    for (u8 i = 0; i < netscan_objectives_count && video == NETSCAN_NONE; i++)
+        if (netscan_objectives[i].Anim != 0)
+            video = i;
+    ASSERT_NE(video, NETSCAN_NONE);
+    cities[0].Info = (u8)(video + 1);
+    selected_netscan_objective = video;
+    // The videos play into the texture pages and decode in the first
+    // scratch buffer, which the game holds throughout.
+    std::vector<u8> pages(2 * TEXTURE_PAGE_SIZE, 0), decode(1u << 16, 0);
+    u8 *const kept[2] = {vec_tmap[4], vec_tmap[5]};
+    u8 *const kept_scratch = scratch_buf1;
+    const u32 kept_scratch_size = scratch_buf1_size;
+    vec_tmap[4] = pages.data();
+    vec_tmap[5] = pages.data() + TEXTURE_PAGE_SIZE;
+    scratch_buf1 = decode.data();
+    scratch_buf1_size = (u32)decode.size();
+    ScreenBox *box = &brief_graphical_box;
+    // One frame of the box, clicked or not: what it queued to draw.
+    auto frame = [&](bool click) {
+        purple_draw_index = 0;
+        lqDisplay.MouseX = lqDisplay.MousePressX = box->X + box->Width / 2;
+        lqDisplay.MouseY = lqDisplay.MousePressY = box->Y + box->Height / 2;
+        lqDisplay.LeftPressed = click;
+        show_citymap_box(box);
+        PurpleFlicFn drawn = nullptr;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            if (purple_draw_list[i].Type == PuDT_FLIC)
+                drawn = purple_draw_list[i].U.Flic.Function;
+        return drawn;
+    };
+    const PurpleFlicFn video_fn = purple_unkn2_data_to_screen, map_fn = SCANNER_data_to_screen;
+    EXPECT_EQ(frame(false), video_fn);
+    EXPECT_EQ(brief_citymap_content, BCC_VIDEO);
+    EXPECT_EQ(frame(false), video_fn);
+    EXPECT_EQ(frame(true), nullptr);
+    EXPECT_EQ(brief_citymap_content, BCC_VIDEO_DISMISSED);
+    EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click is taken";
+    EXPECT_EQ(frame(false), map_fn);
+    EXPECT_EQ(frame(false), map_fn);
+    EXPECT_EQ(frame(true), map_fn);
+    EXPECT_EQ(brief_citymap_content, BCC_MAP);
+    EXPECT_EQ(frame(false), video_fn);
+    EXPECT_EQ(brief_citymap_content, BCC_VIDEO);
+    // Left to play, the video ends within its frames and the map is back.
+    int frames = 1;
+    while (brief_citymap_content == BCC_VIDEO && frames < 100) {
+        frame(false);
+        frames++;
+    }
+    EXPECT_EQ(brief_citymap_content, BCC_MAP);
+    EXPECT_LT(frames, 100);
+    lqDisplay.LeftPressed = 0;
+    selected_netscan_objective = NETSCAN_NONE;
+    vec_tmap[4] = kept[0];
+    vec_tmap[5] = kept[1];
+    scratch_buf1 = kept_scratch;
+    scratch_buf1_size = kept_scratch_size;
 }
 
 TEST_F(FePages, BoughtCountFromAnotherCampaignIsClampedToTheObjectives)
@@ -647,6 +715,33 @@ protected:
     }
     void TearDown() override { std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs)); }
 };
+
+// The chart's side caption: a character under the other, each centred on
+// the column, lower case raised where the font writes upper case only, a
+// space three gaps high.
+TEST_F(FeResearch, VerticalTextStandsOneCharacterUnderTheOther)
+{
+    lqFontPtr = med_font_set();
+    my_set_text_window(0, 0, W, H);
+    lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+    purple_draw_index = 0;
+    draw_unkn20_subfunc_01(40, 10, "Ab c", 3);
+    ASSERT_EQ(purple_draw_index, 3);
+    const char expect[] = {'A', my_font_prefer_upper_case(lqFontPtr) ? 'B' : 'b', my_font_prefer_upper_case(lqFontPtr) ? 'C' : 'c'};
+    s32 y = 10;
+    for (int i = 0; i < 3; i++) {
+        const PurpleText &t = purple_draw_list[i].U.Text;
+        ASSERT_EQ(purple_draw_list[i].Type, PuDT_TEXT);
+        EXPECT_EQ(t.Text[0], expect[i]) << i;
+        EXPECT_EQ(t.Text[1], '\0') << i;
+        const u8 c = (u8)expect[i];
+        EXPECT_EQ(t.X, 40 - my_char_width(c) / 2) << i;
+        EXPECT_EQ(t.Y, y) << i;
+        y += my_char_height(c) + 3 - 2 + (i == 1 ? 3 * 3 : 0);
+    }
+    EXPECT_EQ(lqDisplay.DrawFlags, TXTDF_ALIGN_CENTRE) << "the caller's flags stay";
+    lqDisplay.DrawFlags = 0;
+}
 
 TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
 {

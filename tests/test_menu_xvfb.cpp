@@ -3,12 +3,12 @@
 // F12, pressed as a hand presses it, saves one "korII" picture; LOG IN opens
 // the login page, where a typed name shows; Enter logs in and shows the
 // bars with the blinking mail icon, Enter again delivers the first brief,
-// whose ACCEPT opens the world map, whose ACCEPT plays the campaign's first
-// mission in the mission view. Once
-// it ends the menus run again on the debrief page with both bars, which
-// names the result (F12 saves the next picture); F1 opens the system menu
-// with its six buttons, LOG OFF leads back to the main page, and QUIT ends
-// the game with exit code 0.
+// where NETSCAN buys an objective, whose ACCEPT opens the world map, whose
+// ACCEPT plays the campaign's first mission in the mission view. Once it
+// ends the menus run again on the debrief page with both bars, which names
+// the result (F12 saves the next picture); F5 opens the research page, F1
+// the system menu with its six buttons, LOG OFF leads back to the main
+// page, and QUIT ends the game with exit code 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +81,18 @@ grab; keep bars
 hold_until Return 30 '[ "$(paged 1)" -ge 1 ]'
 wait_until 30 settled
 grab; keep brief
+# NETSCAN buys the next objective: the credits in the top bar change. A
+# click that bought nothing is clicked again.
+credits() { pnmcut -left 515 -top 4 -width 121 -height 15 "$tmp/grab.ppm" | cksum; }
+c0=$(credits)
+for try in 1 2 3; do
+  click 247 411
+  wait_until 20 'grab && [ "$(credits)" != "$c0" ]' && break
+done
+credits_settled() { grab && c=$(credits) && sleep 1 && grab && [ "$(credits)" = "$c" ]; }
+wait_until 30 credits_settled
+wait_until 30 settled
+grab; keep netscan
 # The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
 for try in 1 2 3; do
   click 399 411
@@ -118,6 +130,10 @@ grab; keep back
 hold_until F12 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
+# The mission brought scientists: F5 opens the research page.
+hold_until F5 30 '[ "$(paged 8)" -ge 1 ]'
+wait_until 30 settled
+grab; keep research
 hold_until F1 30 '[ "$(paged 7)" -ge 1 ]'
 wait_until 30 settled
 grab; keep system
@@ -278,10 +294,10 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, login_empty, login, bars, brief, worldmap, mission, back, system, again;
+    Picture menu, login_empty, login, bars, brief, netscan, worldmap, mission, back, research, system, again;
     const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
-        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"worldmap", &worldmap},
-        {"mission", &mission}, {"back", &back}, {"system", &system}, {"again", &again}};
+        {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"netscan", &netscan}, {"worldmap", &worldmap},
+        {"mission", &mission}, {"back", &back}, {"research", &research}, {"system", &system}, {"again", &again}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -289,7 +305,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     }
     // The pages in the order the run took them.
     size_t at = 0;
-    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 7\n",
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n",
+             "Page 7\n",
              "Sub-screen 6\n", "Page 6\n"}) {
         at = log.find(page, at);
         ASSERT_NE(at, std::string::npos) << page << "\n" << log;
@@ -453,6 +470,62 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(status[6], status[8]) << "D";
         EXPECT_NE(status[2], status[4]);
         EXPECT_NE(status[4], status[6]);
+    }
+    // The brief: the mission's text at the top of its box, and the free
+    // objective's line in the netscan box; after NETSCAN the next
+    // objective's line below it, and the top bar's credits down from 50000
+    // by that objective's 10000: the first digit changes, the four zeros
+    // after it stay. Text shows in colours (white and the list's colours)
+    // where the boxes and the projector behind them are grey.
+    {
+        auto inked = [](const Picture &pic, int x0, int x1, int y0, int y1) {
+            size_t n = 0;
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++) {
+                    const int c = pic.at(x, y), r = c >> 16, g = c >> 8 & 255, b = c & 255;
+                    n += r != g || g != b || r + g + b >= 600;
+                }
+            return n;
+        };
+        EXPECT_GE(inked(brief, 342, 600, 74, 86), 200u) << "the brief's first line";
+        EXPECT_EQ(inked(bars, 342, 600, 74, 86), 0u) << "no text before the brief";
+        EXPECT_GE(inked(brief, 11, 300, 282, 298), 300u) << "the free objective";
+        EXPECT_LE(inked(brief, 11, 300, 299, 315), 20u) << "nothing bought yet";
+        EXPECT_GE(inked(netscan, 11, 300, 282, 298), 300u) << "the free objective";
+        EXPECT_GE(inked(netscan, 11, 300, 299, 315), 300u) << "the bought objective";
+        int credits_ink = 0, best = -1;
+        for (int y = 4; y <= 18; y++)
+            for (int x = 515; x <= 624; x++) {
+                const int c = brief.at(x, y), sum = (c >> 16) + (c >> 8 & 255) + (c & 255);
+                if (sum > best)
+                    best = sum, credits_ink = c;
+            }
+        const auto before = line_glyphs(brief, credits_ink, 515, 624, 4, 18),
+                   after = line_glyphs(netscan, credits_ink, 515, 624, 4, 18);
+        ASSERT_EQ(before.size(), 5u) << "the credits' digits";
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_NE(after[0], before[0]) << "the first digit";
+        for (size_t i = 1; i < before.size(); i++) {
+            EXPECT_EQ(after[i], before[i]) << "digit " << i;
+            EXPECT_EQ(before[i], before[1]) << "a zero";
+        }
+    }
+    // The research page: the chart's axes along its left and bottom edges
+    // in the axis colour (247), which the debrief lacks there.
+    {
+        const FxPalette pal = fx_make_sample_palette();
+        const int axis = pal[247].r * 4 << 16 | pal[247].g * 4 << 8 | pal[247].b * 4;
+        constexpr int x0 = 60, y0 = 128, w = 327, h = 241;
+        auto on_axis = [&](const Picture &pic) {
+            int n = 0;
+            for (int y = y0; y <= y0 + h; y++)
+                n += pic.at(x0 - 1, y) == axis && pic.at(x0, y) == axis;
+            for (int x = x0; x <= x0 + w; x++)
+                n += pic.at(x, y0 + h) == axis && pic.at(x, y0 + h + 1) == axis;
+            return n;
+        };
+        EXPECT_GE(on_axis(research) * 10, (w + h + 2) * 9) << "the axes";
+        EXPECT_LE(on_axis(back) * 10, w + h + 2) << "no axes on the debrief";
     }
     // The debrief page is no blank page: its caption shows the page's title
     // over the result. Its OK button is gone from the main page afterwards,
