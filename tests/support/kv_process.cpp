@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -20,9 +21,16 @@ std::string built_program(const char *name)
     return std::string(dir != nullptr ? dir : KV_BUILD_DIR_DEFAULT) + "/" + name;
 }
 
+namespace {
+std::string temp_root;
+}
+
+void set_temp_root(const std::string &dir) { temp_root = dir; }
+
 std::string make_temp_dir(const char *tag)
 {
-    std::string templ = std::string(P_tmpdir) + "/kv-" + tag + "-XXXXXX";
+    const std::string base = temp_root.empty() ? std::string(P_tmpdir) : temp_root;
+    std::string templ = base + "/kv-" + tag + "-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     const char *made = mkdtemp(buf.data());
@@ -42,7 +50,8 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
     int timeout_ms)
 {
     ProcessResult res;
-    std::string outfile = make_temp_dir("out") + "/output.txt";
+    const std::string outdir = make_temp_dir("out");
+    const std::string outfile = outdir + "/output.txt";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -92,6 +101,8 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
     if (!res.timed_out && WIFEXITED(status))
         res.exit_code = WEXITSTATUS(status);
     res.out = read_text_file(outfile);
+    std::error_code ec;
+    std::filesystem::remove_all(outdir, ec);
     return res;
 }
 

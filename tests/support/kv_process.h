@@ -24,7 +24,11 @@ ProcessResult run_program(const std::string &program, const std::vector<std::str
 ProcessResult run_program_until_output(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms);
 
-// A fresh empty directory below the system's temporary directory.
+// A fresh empty directory below the temporary root, or below the system's
+// temporary directory while no root is set.
 std::string make_temp_dir(const char *tag);
+// The directory that holds the test program's temporary directories, so that
+// they go with it at the end.
+void set_temp_root(const std::string &dir);
 
 std::string read_text_file(const std::string &path);
