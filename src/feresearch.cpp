@@ -176,20 +176,6 @@ constexpr SingleChars single_chars = [] {
     return t;
 }();
 
-// Rows a character's glyph stands lower than the next one needs in each
-// font: small fonts 1, the small-medium font 2 outside the lower-case
-// letters, the medium fonts 2 and the big font 4.
-s32 vertical_text_correction(const TqSpriteSet *font, u8 c)
-{
-    if (font == small_font_set() || font == small2_font_set())
-        return 1;
-    if (font == small_med_font_set())
-        return (c >= 'a' && c <= 'z') ? 0 : 2;
-    if (font == big_font_set())
-        return 4;
-    return 2;
-}
-
 } // namespace
 
 void draw_unkn20_subfunc_01(s32 x, s32 y, const char *text, s32 gap)
@@ -208,8 +194,10 @@ void draw_unkn20_subfunc_01(s32 x, s32 y, const char *text, s32 gap)
             y += 3 * gap;
             continue;
         }
+        // The text drawer lifts each font's glyphs by their baseline rows;
+        // the column advances by the glyphs' own heights.
         draw_text_purple_list2(x - my_char_width(c) / 2, y, single_chars.Text[c], 0);
-        y += my_char_height(c) + gap - vertical_text_correction(font, c);
+        y += my_char_height(c) + gap;
     }
     lqDisplay.DrawFlags = flags;
 }

@@ -737,7 +737,7 @@ TEST_F(FeResearch, VerticalTextStandsOneCharacterUnderTheOther)
         const u8 c = (u8)expect[i];
         EXPECT_EQ(t.X, 40 - my_char_width(c) / 2) << i;
         EXPECT_EQ(t.Y, y) << i;
-        y += my_char_height(c) + 3 - 2 + (i == 1 ? 3 * 3 : 0);
+        y += my_char_height(c) + 3 + (i == 1 ? 3 * 3 : 0);
     }
     EXPECT_EQ(lqDisplay.DrawFlags, TXTDF_ALIGN_CENTRE) << "the caller's flags stay";
     lqDisplay.DrawFlags = 0;
