@@ -9,6 +9,14 @@
 #include "display.h"
 #include "draw_canvas.h"
 #include "enginapp.h"
+#include "engincam.h"
+#include "enginsprt.h"
+#include "fx_font.h"
+#include "fx_palette.h"
+#include "fx_sprite.h"
+#include "fx_tables.h"
+#include "game_sprts.h"
+#include "golden.h"
 #include "game.h"
 #include "lqbitfont.h"
 #include "lqfont.h"
@@ -299,6 +307,54 @@ TEST(ShieldFrames, FourFramesTwoStepsApartMoveOnEveryTurn)
     shield_frames_cycle();
     EXPECT_EQ(shield_frm[0], 2);
     EXPECT_EQ(shield_frm[2], 1);
+}
+
+// The mission view's own texts in the sample font and colours: a colour-wave
+// line, the status line at the size of a 640-wide view, a chat line whose
+// shadow flash has run part of the way, and a level bar with its number.
+TEST(AppTextGoldens, StatusChatWaveAndLevelBar)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes fade = fx_fade_table(pal);
+    std::copy(fade.begin(), fade.begin() + LQ_FADE_TABLE_SIZE, pixmap.fade_table);
+    const FxBytes pal_bytes = fx_palette_bytes(pal);
+    std::vector<u8> palette(pal_bytes.begin(), pal_bytes.end());
+    u8 *saved_pal = display_palette;
+    display_palette = palette.data();
+    setup_color_lookups();
+    FxSpriteSet font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
+    small_font = font.Tab.data();
+    small_font_end = small_font + font.Tab.size();
+    small_font_data = font.Dat.data();
+    small_font_data_end = small_font_data + font.Dat.size();
+    setup_sprites_small_font();
+    ASSERT_NE(small_font_set(), nullptr);
+    DrawCanvas cv(640, 96, 0, 0, 640, 96);
+    cv.clear(fx_cube_index(0, 0, 1));
+    LqTextSetWindow(0, 0, 640, 96);
+    render_anim_turn = 3 << 8;
+    lqFontPtr = small_font_set();
+    lqDisplay.DrawFlags = DRAW_ONE_COLOUR;
+    lqDisplay.DrawColour = fx_cube_index(1, 3, 4);
+    lqDisplay.ShadowColour = colour_lookup[0];
+    AppTextDrawColourWave(8, 4, "AGENTS REPORT: TARGET ELIMINATED, EXTRACTION ZONE OPEN");
+    lqDisplay.DrawColour = FX_PAL_WHITE;
+    EXPECT_EQ(AppTextDrawMissionStatus(8, 20, "MISSION COMPLETE"), 1);
+    s32 y = 56;
+    lqDisplay.DrawColour = fx_cube_index(4, 4, 1);
+    EXPECT_EQ(AppTextDrawMissionChatMessage(8, &y, 0, 52, "PLAYER 2: HOLD THE BRIDGE"), 1);
+    EXPECT_GT(y, 56);
+    overall_scale = 512;
+    draw_horiz_level_bar(40, 82, 44, 5, 30, 100, colour_lookup[9], colour_lookup[3]);
+    overall_scale = 256;
+    draw_text(90, 84, "1234", colour_lookup[3]);
+    lqDisplay.DrawFlags = 0;
+    lqFontPtr = nullptr;
+    EXPECT_TRUE(cv.guards_intact());
+    EXPECT_TRUE(golden_matches("app_texts", cv.screen, cv.sw, cv.sh, cv.sw, golden_palette().data()));
+    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+    setup_sprites_small_font();
+    display_palette = saved_pal;
 }
 
 } // namespace
