@@ -160,9 +160,9 @@ TEST_F(Effects, DebrisFacesTakeTheirPointsEvenWhenOffTheView)
     EXPECT_EQ(w.spoints[6].X, 332);
     EXPECT_EQ(w.spoints[11].X, 320);
     ASSERT_EQ(items(), 2);
-    EXPECT_EQ(game_draw_list[1].Type, DrIT_EX_FACE);
-    EXPECT_EQ(game_draw_list[1].Child, 1);
-    EXPECT_EQ(game_draw_list[2].Child, 3);
+    EXPECT_EQ((u16)game_draw_list[1].Type, DrIT_EX_FACE);
+    EXPECT_EQ((u16)game_draw_list[1].Child, 1);
+    EXPECT_EQ((u16)game_draw_list[2].Child, 3);
     // The depth is the farthest corner's.
     EXPECT_EQ(buckets[450 + BUCKET_DEPTH_BIAS], 1);
     EXPECT_EQ(buckets[300 + BUCKET_DEPTH_BIAS], 2);
@@ -275,8 +275,8 @@ TEST_F(Flames, FireEnlistsItsChain)
     fire.U.UEffect.FlameHead = (s16)a;
     FIRE_draw_fire(&fire);
     ASSERT_EQ(items(), 2);
-    EXPECT_EQ(game_draw_list[1].Type, DrIT_FIRE_FLAME);
-    EXPECT_EQ(game_draw_list[2].Child, b);
+    EXPECT_EQ((u16)game_draw_list[1].Type, DrIT_FIRE_FLAME);
+    EXPECT_EQ((u16)game_draw_list[2].Child, b);
 }
 
 // Beams and strands --------------------------------------------------------

@@ -256,8 +256,9 @@ TEST_F(EffectsScene, EveryKindIsEnlistedAndShows)
     // The fire ramp's colours at the flames' brightness (fade row 32),
     // counted around the flames' screen points.
     std::set<u8> flame_colours;
+    const std::vector<FxImage> images = fx_multicolour_images();
     for (int img : {FX_MSPR_FLAME_SMALL, FX_MSPR_FLAME_LARGE})
-        for (s16 px : fx_multicolour_images()[(size_t)img].Pixels)
+        for (s16 px : images[(size_t)img].Pixels)
             if (px != FX_TRANSPARENT)
                 flame_colours.insert(pixmap.fade_table[32 * 256 + px]);
     s32 x0 = W, y0 = H, x1 = -1, y1 = -1;
