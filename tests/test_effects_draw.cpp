@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "anim_fixture.h"
+#include "draw_canvas.h"
+#include "enginapp.h"
 #include "control.h"
 #include "enginbckt.h"
 #include "enginbeam.h"
@@ -31,6 +33,7 @@
 namespace {
 
 ::testing::Environment *const effects_env = add_temp_dir_log_env("effects_draw");
+constexpr u8 BG_COLOUR = 250;
 
 struct Effects : testing::Test {
     RenderWorld w;
@@ -533,6 +536,49 @@ TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
         build_electricity_strand(&strand, 0);
     }
     EXPECT_EQ(lqSeed, seed);
+}
+
+// Text and lines at projected map points -------------------------------------
+
+TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
+{
+    DrawCanvas canvas(640, 480, 0, 0, 640, 480);
+    canvas.clear(BG_COLOUR);
+    struct {
+        s32 x, z;
+        bool drawn;
+    } rows[] = {{1000 + 80, 2000 + 100, true}, {1000 - 4000, 2000 + 100, false}, {1000 + 3000, 2000, false}};
+    for (const auto &r : rows) {
+        canvas.clear(BG_COLOUR);
+        draw_text_transformed_col(r.x, 0, r.z, "AB", 9);
+        EXPECT_EQ(canvas.count_not(BG_COLOUR) > 0, r.drawn) << r.x;
+        if (r.drawn)
+            EXPECT_EQ(canvas.win(330 + 1, 240), 9);
+    }
+    // Numbers and labels at the ground (a flat map at height 0) in red.
+    canvas.clear(BG_COLOUR);
+    draw_number_transformed_at_ground(1000 + 80, 2000 + 100, -42);
+    EXPECT_GT(canvas.count_not(BG_COLOUR), 0);
+    for (s32 i = 0; i < 640 * 480; i++)
+        ASSERT_TRUE(canvas.screen[i] == BG_COLOUR || canvas.screen[i] == colour_lookup[2]);
+    // A line only when both ends fall inside the screen.
+    canvas.clear(BG_COLOUR);
+    draw_line_transformed_at_ground(1000 - 80, 2000, 1000 + 80, 2000, 12);
+    EXPECT_EQ(canvas.win(320, 240), 12);
+    EXPECT_EQ(canvas.win(311, 240), 12);
+    EXPECT_EQ(canvas.win(308, 240), BG_COLOUR);
+    canvas.clear(BG_COLOUR);
+    draw_line_transformed_col(1000 - 8000, 0, 2000, 1000 + 80, 0, 2000, 12);
+    EXPECT_EQ(canvas.count_not(BG_COLOUR), 0);
+    // The confirmation box: fill and two edges, lit or not.
+    for (u8 lit : {0, 1}) {
+        canvas.clear(BG_COLOUR);
+        draw_purple_rect(10, 10, 20, 8, lit);
+        EXPECT_EQ(canvas.win(15, 14), lit ? 14 : 16);
+        EXPECT_EQ(canvas.win(15, 10), lit ? 12 : 14);
+        EXPECT_EQ(canvas.win(10, 14), lit ? 12 : 14);
+    }
+    EXPECT_TRUE(canvas.guards_intact());
 }
 
 } // namespace
