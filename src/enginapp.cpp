@@ -97,9 +97,13 @@ void low_trans_rows(const TqSpriteDrawData &dd, TqScaledPixelRule rule, const u8
 
 TqBool low_trans_table_given(const u8 *table, const char *func)
 {
+    static TqBool logged = false;
     if (table != nullptr)
         return true;
-    LqErrorLog("KRVN: %s: Translucent drawing without a colour table\n", func);
+    // Once: the panels would repeat it every frame.
+    if (!logged)
+        LqErrorLog("KRVN: %s: Translucent drawing without a colour table\n", func);
+    logged = true;
     return false;
 }
 

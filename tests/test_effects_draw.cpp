@@ -525,6 +525,18 @@ TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
     SimpleThing strand{};
     strand.X = (1000 - 50) << 8, strand.Z = (2000 + 200) << 8;
     strand.U.UEffect.W0 = 1000 + 50, strand.U.UEffect.W2 = 2000 + 200;
+    // A fire of flames made beforehand (making them draws from the game's
+    // generator; drawing them does not).
+    FIRE_init();
+    const u32 before_flames = lqSeed;
+    SimpleThing fire{};
+    u16 chain = 0;
+    for (int k = 0; k < 20; k++) {
+        const u16 f = FIRE_spawn_flame((s16)(1000 + 4 * k), 0, 2000 + 300, 31, 0, 4, 5);
+        FIRE_flame[f].Next = chain;
+        chain = f;
+    }
+    fire.U.UEffect.FlameHead = (s16)chain;
     const u32 seed = lqSeed;
     for (int frame = 0; frame < 50; frame++) {
         reset_drawlist();
@@ -534,8 +546,10 @@ TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
         build_laser_elec(&beam);
         draw_bang(&bang);
         build_electricity_strand(&strand, 0);
+        FIRE_draw_fire(&fire);
     }
     EXPECT_EQ(lqSeed, seed);
+    lqSeed = before_flames;
 }
 
 // Text and lines at projected map points -------------------------------------
