@@ -282,6 +282,52 @@ TEST_F(Flames, FireEnlistsItsChain)
     EXPECT_EQ((u16)game_draw_list[2].Child, b);
 }
 
+// 300 turns of a fire that makes flames from the game's generator, drawn or
+// not between the turns: the same start gives the same flames and the same
+// generator state, and the drawing changes neither.
+TEST_F(Flames, ThreeHundredTurnsOfFlamesRepeat)
+{
+    auto run = [&](bool draw) {
+        const u32 saved = lqSeed;
+        lqSeed = 0xC0FFEE;
+        FIRE_init();
+        SimpleThing fire{};
+        fire.Type = TT_FIRE;
+        u16 chain = 0;
+        u64 sum = 1469598103934665603ull;
+        for (u32 turn = 0; turn < 300; turn++) {
+            // Old flames go back when the pool runs low, as the fire's
+            // ageing would give them back.
+            if (dword_1E08BC > 400)
+                FIRE_init(), chain = 0;
+            for (u32 k = 0; k < 1 + turn % 3; k++) {
+                const u16 f = FIRE_spawn_flame((s16)(1000 + turn % 50), (s16)(8 * k), 2000 + 300, 63, 0,
+                    (u8)(4 + turn % 6), (u8)turn);
+                if (f == 0)
+                    continue;
+                FIRE_flame[f].Next = chain;
+                chain = f;
+            }
+            fire.U.UEffect.FlameHead = (s16)chain;
+            if (draw) {
+                reset_drawlist();
+                FIRE_draw_fire(&fire);
+            }
+            for (u16 f = chain; f != 0; f = FIRE_flame[f].Next) {
+                const FireFlame &fl = FIRE_flame[f];
+                for (u32 v : {(u32)fl.X, (u32)fl.Z, (u32)fl.Frame, (u32)fl.Life, (u32)fl.AnimSpeed, (u32)fl.AnimTimer})
+                    sum = (sum ^ v) * 1099511628211ull;
+            }
+            sum = (sum ^ lqSeed) * 1099511628211ull;
+        }
+        lqSeed = saved;
+        return sum;
+    };
+    const u64 first = run(true);
+    EXPECT_EQ(run(true), first);
+    EXPECT_EQ(run(false), first);
+}
+
 // Beams and strands --------------------------------------------------------
 
 TEST_F(Effects, AngleRateRows)
