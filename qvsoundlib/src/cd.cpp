@@ -33,8 +33,10 @@ constexpr u32 CD_COUNTDOWN_PERIOD_US = 5000000;
 constexpr s32 CD_TRACKS_TOLERATED_MISSING = 4;
 constexpr float VOLUME_SCALE = 0.007874016f;
 
-// A track refused by PlayCDTrack, so that a caller asking every turn logs it once.
-s32 refused_track = -1;
+// The track PlayCDTrack refused last, so that a caller asking every turn
+// logs it once.
+bool refused_one;
+s32 refused_track;
 
 // Real CD audio device operations: none in this system.
 [[noreturn]] void not_implemented(void) { LqAssertFail("not implemented", CD_SOURCE, __LINE__); }
@@ -192,12 +194,13 @@ void PlayCDTrack(s32 track)
     if (!CDAble)
         return;
     if (track < 0 || track >= CD_TRACKS_COUNT || !is_da_track[track]) {
-        if (track != refused_track)
+        if (!refused_one || track != refused_track)
             SoundProgressMessage("CDA play - no CD audio track %d\n", (int)track);
+        refused_one = true;
         refused_track = track;
         return;
     }
-    refused_track = -1;
+    refused_one = false;
     if (track == (s32)CurrentCDTrack && CurrentCDTrack != 0) {
         cbCDPlayback(nullptr);
         return;
