@@ -212,22 +212,26 @@ TEST_F(CdTracks, DamagedFiles)
     }
 }
 
-// A track name cut at the path's limit would open another file: nothing opens.
+// A track name cut at the path's limit would open another file: nothing
+// opens, and the track that played before is closed.
 TEST_F(CdTracks, AnOverLongTrackPathOpensNothing)
 {
-    std::string dir = std::filesystem::current_path().string() + "/";
-    while (dir.size() + std::string("track_0.og").size() < 259)
-        dir += "d";
-    std::filesystem::create_directories(dir);
-    // The name cut at 259 characters: an Ogg file is there.
-    ASSERT_EQ(fx_write_file(dir, "track_0.og", fx_ogg_tone(22050, 1, 440.0, 0.3, 0.5)), 1);
     track_file(0);
+    track_file(1);
     InitMusicOGG("music");
-    snprintf(music_dir, sizeof(music_dir), "%s", dir.substr(0, dir.size() - 1).c_str());
     PlayCDTrack(1);
+    ASSERT_NE(sound_music_stream.path, nullptr);
+    // The name of track 2 cut at 259 characters names an Ogg file.
+    std::string dir = std::filesystem::current_path().string() + "/";
+    while (dir.size() + std::string("/track_1.og").size() < 259)
+        dir += "d";
+    ASSERT_EQ(fx_write_file(dir, "track_1.og", fx_ogg_tone(22050, 1, 440.0, 0.3, 0.5)), 1);
+    snprintf(music_dir, sizeof(music_dir), "%s", dir.c_str());
+    mark = log_mark();
+    PlayCDTrack(2);
     EXPECT_TRUE(logged("CDA play - failed - unacceptable music path\n")) << log();
     EXPECT_EQ(sound_music_stream.path, nullptr);
-    PlayCDTrack(1);
+    PlayCDTrack(2);
     EXPECT_TRUE(pieces().empty());
 }
 
