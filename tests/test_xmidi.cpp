@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -335,6 +336,27 @@ TEST(XmidiWildMidi, TheWritersSongsRenderThroughFreepats)
         WildMidi_Close(m);
     }
     WildMidi_Shutdown();
+}
+
+// Without "conf/midipats.cfg" WildMidi cannot start: the driver is not
+// built and the error is WildMidi's own text.
+TEST(XmidiWildMidi, AMissingPatchConfigurationFailsTheDriver)
+{
+    std::string dir = ::testing::TempDir() + "xmidi_no_cfg";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    fake_al_install();
+    fake_clock_step_us = 1000;
+    xmi_midi_api = xmi_midi_library_api;
+    ASSERT_EQ(AIL_startup(), 1);
+    EXPECT_EQ(AIL_open_XMIDI_driver(0), nullptr);
+    std::string error = AIL_API_last_error();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("Cannot init music"), std::string::npos) << error;
+    EXPECT_EQ(sound_total_buffer_count, 0);
+    AIL_shutdown();
+    std::filesystem::current_path(back);
 }
 
 } // namespace
