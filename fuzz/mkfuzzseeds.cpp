@@ -19,6 +19,7 @@
 #include "fx_guitext.h"
 #include "fx_hud.h"
 #include "fx_map.h"
+#include "fx_music.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
 #include "fx_primveh.h"
@@ -873,6 +874,36 @@ int main(int argc, char **argv)
               fx_voc_image({fx_voc_repeat(0xFFFF), fx_voc_marker(1), fx_voc_repeat_end(), fx_voc_terminator()}));
     ok &= put(smp, "end-without-start.voc",
               fx_voc_image({fx_voc_repeat_end(), fx_voc_sound(156, pcm8), fx_voc_terminator()}));
+    // XMIDI images (the song number first): the writer's songs and damaged
+    // ones (sizes past the end, a CAT with too few forms, no EVNT, a size of
+    // 0xFFFFFFF8).
+    const std::filesystem::path xmi = root / "fuzz_xmidi";
+    auto numbered = [](int8_t number, const FxBytes &image) {
+        Bytes b(1, (uint8_t)number);
+        b.insert(b.end(), image.begin(), image.end());
+        return b;
+    };
+    const FxBytes two_songs = fx_xmi_image({fx_xmi_song(60, 4), fx_xmi_song(48, 4)});
+    ok &= put(xmi, "cat-song0.bin", numbered(0, two_songs));
+    ok &= put(xmi, "cat-song1.bin", numbered(1, two_songs));
+    ok &= put(xmi, "form.bin", numbered(0, fx_xmi_song(60, 3)));
+    ok &= put(xmi, "timb.bin", numbered(0, fx_xmi_image({fx_xmi_form(fx_xmi_events(0, {{60, 90, 10, 10}}), true)})));
+    FxBytes xmi_past = two_songs;
+    fx_put_be32_at(xmi_past, 26, (uint32_t)xmi_past.size());
+    ok &= put(xmi, "cat-past-end.bin", numbered(0, xmi_past));
+    ok &= put(xmi, "cat-too-few.bin", numbered(2, two_songs));
+    ok &= put(xmi, "no-evnt.bin", numbered(0, fx_xmi_image({fx_xmi_form({}, true, false)})));
+    FxBytes huge = two_songs;
+    fx_put_be32_at(huge, 26, 0xFFFFFFF8u);
+    ok &= put(xmi, "size-fffffff8.bin", numbered(0, huge));
+    // Ogg track files: mono and stereo tones, and damaged ones.
+    const std::filesystem::path ogg = root / "fuzz_ogg_track";
+    const FxBytes mono = fx_ogg_tone(22050, 1, 440.0, 0.5, 0.5);
+    ok &= put(ogg, "mono.ogg", mono);
+    ok &= put(ogg, "stereo.ogg", fx_ogg_tone(11025, 2, 660.0, 0.5, 0.5));
+    ok &= put(ogg, "truncated.ogg", Bytes(mono.begin(), mono.begin() + (long)mono.size() / 2));
+    ok &= put(ogg, "six-channels.ogg", fx_ogg_tone(8000, 6, 440.0, 0.2, 0.5));
+    ok &= put(ogg, "not-ogg.ogg", mixed_data(600, 7));
     // Driver .INI files.
     const std::filesystem::path aini = root / "fuzz_ail_ini";
     ok &= put(aini, "sb16.ini",

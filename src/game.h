@@ -82,7 +82,7 @@ struct ScannerState {
 struct InGame {
     u16 GameMode;
     u16 DisplayMode;
-    u8 spare1[2];
+    u16 AgentsAttacked;  // set when one of the local player's agents is attacked
     u8 DangerMusicPlaying;
     u8 CDTrack;
     u8 MusicTrack;

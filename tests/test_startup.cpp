@@ -120,7 +120,7 @@ TEST(Startup, SoundLibraryStartsAndStopsWithTheGame)
     GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1"}, 0, {"DEBUG_QV_AUDIO=1", "AIL_DEBUG=" + dir + "/ail.log"});
     EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
     expect_in_order(run.log, {"Qvsnd: Init audio - initial SA   1\n", "Qvsnd: Sound init - init completed\n",
-                              "Qvsnd: Music init - failed - generic OPL3 driver installation unsuccessful\n",
+                              "Qvsnd: Music init - init completed\n",
                               "Qvsnd: Init audio - SA   1\n", "Qvsnd: Init audio - sound driver = sb16.dig\n"});
     std::string ail = read_text_file(dir + "/ail.log");
     const std::string rule(79, '-');
