@@ -18,23 +18,10 @@
 
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
-void people_intel(s32 mode) { (void)mode; }
 
-s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag)
-{
-    (void)p_thing, (void)group, (void)flag;
-    return 0;
-}
-
-s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone)
-{
-    (void)x, (void)z, (void)min_dist, (void)p_dist, (void)group_mask, (void)view_cone;
-    return 0;
-}
 
 // --- Services the state machine reaches.
 void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { (void)p_person, (void)weapon; }
-void person_intel(Thing *p_person) { (void)p_person; }
 void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
@@ -170,16 +157,6 @@ s32 create_intelligent_door(s16 vect)
 #include "memory_table.h"
 #include "sound.h"
 
-TqBool kill_flags(const Thing *p_looker, const Thing *p_other)
-{
-    if (p_other->Type == TT_PERSON && (p_other->Flag2 & TgF2_Unkn400000))
-        return false;
-    u8 lgroup = (p_looker->Type == TT_BUILDING) ? p_looker->U.UObject.Group : p_looker->U.UPerson.EffectiveGroup;
-    u8 ogroup = (p_other->Type == TT_BUILDING) ? p_other->U.UObject.Group : p_other->U.UPerson.EffectiveGroup;
-    if (lgroup >= WAR_FLAGS_COUNT || ogroup >= 32)
-        return false;
-    return (war_flags[lgroup].KillOnSight >> ogroup) & 1;
-}
 
 // --- Needed by level start.
 u16 word_1531DA = 1;
