@@ -130,14 +130,6 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, e
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// --- Needed by the weapons: a player agent's remembered previous weapon,
-// kept or forgotten as the people's weapon choice will do it.
-void person_weapons_update_previous(Thing *p_person) { (void)p_person; }
-void person_weapons_reset_previous(Thing *p_person)
-{
-    if (p_person->Flag & TngF_PlayerAgent)
-        player_agent_reset_prev_weapon((u8)((p_person->U.UPerson.ComCur >> 2) & 7), p_person->U.UPerson.ComCur & 3);
-}
 // Razor wire takes nobody.
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 {
@@ -159,9 +151,7 @@ void ASM_find_the_tall_buildings(void) {}
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
-// --- Needed by the people scripts and goto orders: nothing is taken out and
-// no wire is laid.
-void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
+// --- Needed by the people scripts and goto orders: no wire is laid.
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
@@ -206,3 +196,7 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
+// --- Needed by the shot orders and the electric laser: no razor wire is
+// laid and a building struck by the electric laser takes nothing.
+void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
+void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
