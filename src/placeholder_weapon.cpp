@@ -138,11 +138,6 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 }
 
 // --- Needed by the buildings.
-s32 init_mgun_laser(Thing *p_gun, s32 value)
-{
-    (void)value;
-    return (p_gun->PTarget != 0) ? 1 : 0;
-}
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
@@ -157,14 +152,9 @@ void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the launchers of the projectile, beam,
-// vehicle and special weapons make nothing yet; the mind weapons find
+// --- Needed by the weapon step: the launchers of the projectile, vehicle
+// and special weapons make nothing yet; the mind weapons find
 // nobody; a weapon given or taken only changes the kind's bit.
-void init_laser(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_6shot(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_elec(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_beam(Thing *p_person, u16 strength, u8 kind) { (void)p_person, (void)strength, (void)kind; }
-void init_laser_q_sep(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
 void init_rocket(Thing *p_person) { (void)p_person; }
 void init_grenade(Thing *p_person, u16 subtype) { (void)p_person, (void)subtype; }
 void init_flamer(Thing *p_person) { (void)p_person; }
@@ -172,7 +162,6 @@ void init_stasis_gun(Thing *p_person) { (void)p_person; }
 void init_time_gun(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_air_strike(Thing *p_person) { (void)p_person; }
-void init_taser(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
