@@ -17,6 +17,7 @@
 #include "weapon_fire.h"
 
 u8 laser_time_gun_marker;
+u32 laser_beam_traces;
 
 namespace {
 
@@ -236,11 +237,14 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     s32 cx = start.X >> 8, cy = start.Y >> 8, cz = start.Z >> 8;
     s32 ex = 0, ey = 0, ez = 0;
     s32 r = 0;
-    // The beam passes through whatever uses up less than its damage.
+    laser_beam_traces = 0;
+    // The beam passes through whatever uses up less than its damage. What a
+    // thing used up counts only for the trace that struck it.
     for (u32 pass = 0; pass < LASER_BEAM_PASSES_MAX; pass++) {
         ex = p_shot->VX, ey = p_shot->VY, ez = p_shot->VZ;
         s32 used = 0;
         r = laser_hit_at(cx, cy, cz, &ex, &ey, &ez, p_shot);
+        laser_beam_traces++;
         if (r < 0 || damage <= 0)
             break;
         if (r & TRACE_HIT_GROUND) {
@@ -378,9 +382,11 @@ void init_laser_elec(Thing *p_person, u16 strength)
 
 // The taser ------------------------------------------------------------------------------------
 
+s32 taser_ring_radius(u32 turn) { return (s32)((turn * 32) & 255) + TASER_RING_MIN; }
+
 void create_taser_strand_circle(Thing *p_person)
 {
-    const s32 d = (s32)((gameturn * 32) & 255) + TASER_RING_MIN;
+    const s32 d = taser_ring_radius(gameturn);
     const s32 h = p_person->Y >> 5;
     const s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
     for (s32 i = 0; i < TASER_STRANDS; i++) {

@@ -42,6 +42,8 @@ enum WeaponLaserBangs {
 // Set by the time gun around its call to `init_laser`: the beam it makes is
 // marked as the time gun's.
 extern u8 laser_time_gun_marker;
+// How many traces the last charged beam made along its line.
+extern u32 laser_beam_traces;
 
 // A charge clamped to the strengths a beam may have.
 u16 laser_strength(u16 charge);
@@ -51,5 +53,7 @@ s16 laser_damage(u8 kind, u16 strength);
 // Damage of the mounted gun's laser: the kind's hit damage times (s - 4), at most 32767.
 s16 mgun_laser_damage(u16 strength);
 void init_laser_guided(Thing *p_owner, s32 count);
+// The taser ring's radius on a turn: 50 to 274 in eight steps.
+s32 taser_ring_radius(u32 turn);
 void create_taser_strand_circle(Thing *p_person);
 void persons_taser_affecting_things(Thing *p_person);
