@@ -83,15 +83,49 @@ void walk_same_group(u32 group, Visit visit)
         LqErrorLog("KRVN: %s: Infinite loop in same group things list\n", "find_nearest_from_group");
 }
 
+// The persuaded persons as the intel pass found them at its start: nothing
+// it does persuades anybody, so the fifteen searches of a turn share one walk.
+struct PersuadedCache {
+    TqBool Valid;
+    u32 Count;
+    s16 Persons[PERSUADED_CACHE_MAX];
+};
+PersuadedCache persuaded_cache;
+
 // The persuaded persons in persons-list order.
 template <typename Visit>
 void walk_persuaded(Visit visit)
 {
+    if (persuaded_cache.Valid) {
+        for (u32 k = 0; k < persuaded_cache.Count; k++)
+            if (!visit(persuaded_cache.Persons[k]))
+                return;
+        return;
+    }
     walk_same_type(same_type_head[STH_PEOPLE], [&](s16 i) {
         if (!(things[i].Flag & PF_PERSUADED))
             return true;
         return visit(i);
     });
+}
+
+void fill_persuaded_cache(void)
+{
+    persuaded_cache.Valid = false;
+    u32 count = 0;
+    TqBool fits = true;
+    walk_same_type(same_type_head[STH_PEOPLE], [&](s16 i) {
+        if (!(things[i].Flag & PF_PERSUADED))
+            return true;
+        if (count >= PERSUADED_CACHE_MAX) {
+            fits = false;
+            return false;
+        }
+        persuaded_cache.Persons[count++] = i;
+        return true;
+    });
+    persuaded_cache.Count = count;
+    persuaded_cache.Valid = fits;
 }
 
 // Whether a person counts as an enemy under the three relation masks.
@@ -207,6 +241,9 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     const s32 ex = vx + dx, ez = vz + dz;
     const s32 step_x = (dx > 0) ? 1 : -1, step_z = (dz > 0) ? 1 : -1;
     s32 x = vx, y = y0, z = vz;
+    // Every step tests the same whole segment, so a cell tested on the step
+    // before gives the same answer again and is passed over.
+    s32 tested[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
     for (s32 i = 0; i < n; i++) {
         if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
             return 0;
@@ -221,10 +258,18 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
             break;
         if (!simple) {
             const s32 cells[4][2] = {{tx, tz}, {tx + step_x, tz}, {tx, tz + step_z}, {tx + step_x, tz + step_z}};
-            for (const auto &c : cells) {
-                if (!map_tile_in_range(c[0], c[1]))
+            s32 *now = tested[i & 1];
+            const s32 *before = tested[(i & 1) ^ 1];
+            for (s32 k = 0; k < 4; k++) {
+                const s32 cx = cells[k][0], cz = cells[k][1];
+                now[k] = -1;
+                if (!map_tile_in_range(cx, cz))
                     continue;
-                if (do_vect_colide(c[1] * MAP_TILE_WIDTH + c[0], vx, y0, vz, ex, y0, ez) != 0)
+                const s32 cell = cz * MAP_TILE_WIDTH + cx;
+                now[k] = cell;
+                if (cell == before[0] || cell == before[1] || cell == before[2] || cell == before[3])
+                    continue;
+                if (do_vect_colide(cell, vx, y0, vz, ex, y0, ez) != 0)
                     return 0;
             }
         }
@@ -591,9 +636,11 @@ void people_intel(s32 mode)
         intel_rotation = 0;
         return;
     }
+    fill_persuaded_cache();
     intel_agents_by_mood();
     intel_controlled_agents();
     intel_persons_in_rotation();
+    persuaded_cache.Valid = false;
 }
 
 // Nearest searches -----------------------------------------------------------------------

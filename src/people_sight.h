@@ -21,6 +21,7 @@ enum PeopleSightLimits {
     INTEL_BEST_WEAPON_RANGE = 1280,
     PERSON_LIST_WALK_LIMIT = 1000,   // steps of a person list before it counts as broken
     FIND_NEAREST_NONE = -1,          // the out distance of a search that found nobody
+    PERSUADED_CACHE_MAX = 128,       // persuaded persons one intel pass keeps at hand
 };
 
 // Flags of the sight tests: look in every direction (and, when exactly this

@@ -186,6 +186,24 @@ TEST_F(PeopleSight, GuardsPickAPlayerAgentBySelfIndexAndTurn)
     }
 }
 
+TEST_F(PeopleSight, GuardsFindPersuadedFollowersOfThePlayer)
+{
+    level_def.PlayableGroups[0] = 0;
+    war_flags[11].KillOnSight = 1u;
+    Thing *g = member(11, 4000, 4000);
+    Thing *follower = member(4, 4500, 4000);
+    Thing *other = member(4, 4300, 4000);
+    follower->Flag |= PF_PERSUADED;
+    follower->U.UPerson.EffectiveGroup = 0;
+    (void)other;
+    build_same_type_headers();
+    people_intel(0);
+    EXPECT_EQ(g->U.UPerson.Target2, follower->SelfIndex) << "found through the persuaded, not its own group";
+    g->U.UPerson.Target2 = 0;
+    follower->Flag |= PF_DESTROYED;
+    EXPECT_FALSE(find_target_from_group(g));
+}
+
 TEST_F(PeopleSight, TargetPriorityTable)
 {
     struct Case {
