@@ -26,6 +26,7 @@
 #include "fx_save.h"
 #include "fx_sound.h"
 #include "fx_worldmap.h"
+#include "weapon.h"
 #include "rnc_pack.h"
 
 namespace {
@@ -173,6 +174,25 @@ int main(int argc, char **argv)
     slot(refused, 77, 8, 1, 2, 3);
     packet_end(refused);
     ok &= put(pk, "refused.bin", refused);
+    // Shot orders at the ground, at faces and at things, with face numbers
+    // and thing indices in and out of range, and weapon changes.
+    Bytes shots = {0x0F, 0x00};
+    slot(shots, 26, 1, 4400, 0, 9000);
+    slot(shots, 56, 2, 4400, 3, 9000);
+    slot(shots, 57, 3, 4400, -2, 9000);
+    slot(shots, 30, 4, 6, 0, 0);
+    packet_end(shots);
+    slot(shots, 56, 5, 4400, 30000, 9000);
+    slot(shots, 57, 6, 4400, -30000, 9000);
+    slot(shots, 30, 7, 999, 0, 0);
+    slot(shots, 30, 8, -1499, 0, 0);
+    packet_end(shots);
+    slot(shots, 30, 9, 2000, 0, 0);
+    slot(shots, 0x8000 | 47, 10, 4400, 0, 9000);
+    slot(shots, 33, 11, 3, 1, 0);
+    slot(shots, 49, 12, 1, 3, 0);
+    packet_end(shots);
+    ok &= put(pk, "shots.bin", shots);
 
     // Saved player records: a `Player` (426 bytes), a roster (389) and three
     // bytes of choices.
@@ -483,6 +503,41 @@ int main(int argc, char **argv)
         ok &= put(lvl, "armed.dat", fx_level_bytes(lv));
         ok &= put(lvl, "combat.dat", fx_combat_level());
     }
+    {
+        // Groups that see each other: hostile relation rows of every kind, a
+        // truce over them, an insane group and persons all around.
+        FxLevel lv;
+        lv.Version = 18;
+        s16 self = 1;
+        for (int g = 0; g < 6; g++) {
+            for (int k = 0; k < 4; k++) {
+                FxLevelThing t;
+                t.Rec = fx_level_person(self, (u16)(100 + self), (u8)g, 6000 + 300 * k, 6000 + 400 * g, 1);
+                TngUPerson &u = t.Rec.U.UPerson;
+                u.WeaponsCarried = (k & 1) ? (1u << (WEP_UZI - 1)) : (1u << (WEP_LASER - 1));
+                u.CurrentWeapon = (k == 2) ? WEP_UZI : 0;
+                if (g == 5)
+                    u.EffectiveGroup |= 0x80;
+                u.Angle = (u8)(self & 7);
+                lv.Things.push_back(t);
+                self++;
+            }
+        }
+        lv.WarFlags[0].KillOnSight = 0x3E;
+        lv.WarFlags[1].KillIfWeaponOut = 0x3D;
+        lv.WarFlags[2].KillIfArmed = 0x3B;
+        lv.WarFlags[3].KillOnSight = 0x07;
+        lv.WarFlags[3].Truce = 0x07;
+        lv.WarFlags[4].KillOnSight = 0xFFFFFFFF;
+        lv.WarFlags[4].KillIfWeaponOut = 0xFFFFFFFF;
+        lv.WarFlags[4].KillIfArmed = 0xFFFFFFFF;
+        lv.Miscs[0].Type = LvMsc_MGUN;
+        lv.Miscs[0].X = 6300;
+        lv.Miscs[0].Z = 6400;
+        lv.Miscs[0].Group = 4;
+        lv.Miscs[0].Weapon = 3;
+        ok &= put(lvl, "sight.dat", fx_level_bytes(lv));
+    }
 
     // Objective and netscan lines as campaign files write them.
     const std::filesystem::path otx = root / "fuzz_objective_text";
@@ -768,6 +823,14 @@ int main(int argc, char **argv)
     ok &= put(recs, "double-mode-9.bin", join_bytes({rec_header(1), lobby(8, {{17, 9}}), seed, turns}));
     ok &= put(recs, "cut-turn.bin", Bytes(whole.begin(), whole.end() - 5));
     ok &= put(recs, "no-seed.bin", join_bytes({rec_header(1), weapons, fourpacks, faction}));
+    // Shot orders: at things in and out of the pool, at faces in and out of
+    // those in use, and a weapon change.
+    turns.clear();
+    rec_slot(30, 1, 3, 0, 0); rec_slot(30, 2, 999, 0, 0);
+    rec_slot(56, 1, 2600, 4, 2400); rec_slot(57, 2, 2600, -30000, 2400);
+    rec_slot(30, 1, -1500, 0, 0); rec_slot(56, 2, 2600, 32767, 2400);
+    rec_slot(33, 1, 1, 1, 0); rec_slot(0x8000 | 26, 2, 2600, 0, 2400);
+    ok &= put(recs, "shots.bin", join_bytes({rec_header(1), weapons, fourpacks, faction, seed, turns}));
     // HUD panel layouts: the sample's, and texts with the faults the reader
     // and the stretch mend.
     const std::filesystem::path hud = root / "fuzz_hud_layout";

@@ -252,6 +252,8 @@ TEST_F(Packets, ExecutionTable)
         {47, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,1)"},
         {56, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,2)"},
         {57, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,3)"},
+        {56, A0, 5, 10, 7, NONE, 3, ""},
+        {57, A0, 5, -5, 7, NONE, 3, ""},
         {28, A0, 0, 0, 0, NONE, 0, "protect(A0,0)"},
         {29, A0, 0, 0, 0, NONE, 0, "unprotect(A0,0,0)"},
         {30, A0, 1002, 0, 0, NONE, 0, "shoot_thing(A0,SPARK)"},

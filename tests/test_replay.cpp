@@ -157,7 +157,7 @@ void give_orders(size_t t)
 
 // The combat mission's orders to the steered agent 0 (the uzi of the
 // level's script): fire held for four turns, let go, a weapon change, and a
-// spot marked at guard B.
+// shot at guard B.
 void give_combat_orders(size_t t)
 {
     Packet *k = &packets[local_player_no];
@@ -174,9 +174,16 @@ void give_combat_orders(size_t t)
     case 10:
         build_packet(k, PAct_SELECT_NEXT_WEAPON, agent[0], 0, 0, 0);
         break;
-    case 12:
-        build_packet(k, PAct_SHOOT_AT_GND_POINT, agent[0], FX_COMBAT_GUARD_B_X, 0, FX_COMBAT_GUARD_B_Z);
+    case 12: {
+        s16 guard_b = 0;
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_B_UID)
+                guard_b = i;
+            return guard_b == 0;
+        });
+        build_packet(k, PAct_SHOOT_AT_THING, agent[0], guard_b, 0, 0);
         break;
+    }
     default:
         break;
     }
@@ -422,7 +429,7 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     // Agent 0 held the trigger at the ends of the turns of the fire orders,
-    // and of the turn it was told to shoot at a spot.
+    // and of the turn it was told to shoot at guard B.
     std::vector<size_t> fire_turns;
     for (size_t t = 0; t < a.size(); t++)
         if (agent_flag(a[t], 0) & PF_TRIGGER)
