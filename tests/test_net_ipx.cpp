@@ -3,6 +3,7 @@
 // malformed packets are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr u16 GAME = 0x1234;
+s32 most_entries;
+s32 most_players;
 constexpr s32 SLOT = 48;
 
 // The slot a machine sends: its number + 1, a stop mark, its round.
@@ -618,6 +621,7 @@ TEST_F(IpxHub, ClientTakesListsOnlyFromItsHost)
 {
     ipx_hub_reset(3, 1);
     s32 join_ret = 0, entries_after = 0, count_after = 0;
+    most_entries = most_players = 0;
     ipx_hub_run({[&] {
         host_create("ALPHA", 8);
         host_wait_players(2);
@@ -634,13 +638,23 @@ TEST_F(IpxHub, ClientTakesListsOnlyFromItsHost)
             FxIpxHeader h{GAME, "ALPHA", "Fake", fake, net_ctx->Ipx.Player.Header.Sequence, IPXT_ANNOUNCE, 0, 8};
             FxBytes ann = fx_ipx_announcement(h, nodes, nullptr, 200, 200);
             ipx_hub_inject(1, ann.data(), (u32)ann.size(), fake);
+            // The most entries and players seen while the exchanges wait:
+            // the host's own announcements would set them right again.
+            LqNetworkSetSessionExchangeFunction([]() -> s32 {
+                u8 flags[8];
+                ASM_net_unkn_func_12(flags);
+                s32 n = 0;
+                for (u8 f : flags)
+                    n += f;
+                most_entries = std::max(most_entries, n);
+                most_players = std::max(most_players, LqNetworkSessionNumberPlayers());
+                return 0;
+            });
             Rounds r;
             exchange_until_stop(2, 2, r);
-            u8 flags[8];
-            ASM_net_unkn_func_12(flags);
-            for (u8 f : flags)
-                entries_after += f;
-            count_after = LqNetworkSessionNumberPlayers();
+            LqNetworkSetSessionExchangeFunction(nullptr);
+            entries_after = most_entries;
+            count_after = most_players;
         },
         [&] {
             ASSERT_EQ(ipx_hub_start(GAME), 1);
