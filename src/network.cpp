@@ -16,7 +16,8 @@
 #include "lqmemory.h"
 #include "lqtime.h"
 
-NetContext net_default_context;
+static NetContext net_context_make_default(void);
+NetContext net_default_context = net_context_make_default();
 NetContext *net_ctx = &net_default_context;
 u8 modem_is_configured;
 
@@ -105,14 +106,14 @@ void net_context_init(NetContext *ctx, const TqIpxDriver *driver)
     ctx->Ipx.Link.Socket = -1;
 }
 
-// The default context is set up on first use.
-static NetContext *ctx_get(void)
+static NetContext net_context_make_default(void)
 {
-    NetContext *ctx = net_ctx;
-    if (ctx->TimerClock == nullptr)
-        net_context_init(ctx, nullptr);
+    static NetContext ctx;
+    net_context_init(&ctx, nullptr);
     return ctx;
 }
+
+static NetContext *ctx_get(void) { return net_ctx; }
 
 static u16 service_type(void) { return ctx_get()->Service.Type; }
 static TqBool type_is_serial(u16 type) { return type >= NetSvc_COM1 && type <= NetSvc_COM4; }
