@@ -110,8 +110,16 @@ static const u8 *next_packet(u32 *slot, u32 *len)
     return nullptr;
 }
 
+// Dropped packets are logged up to this many times per session start.
+static constexpr u32 DROPPED_LOG_MAX = 32;
+
 static void log_dropped(const char *func, const u8 *pkt, u32 len, const char *why)
 {
+    IpxState &st = ipx();
+    if (st.DroppedLogged >= DROPPED_LOG_MAX)
+        return;
+    if (++st.DroppedLogged == DROPPED_LOG_MAX)
+        LqWarnLog("KRVN: %s: Further dropped packets are not logged\n", func);
     const QuorvelHeader *hdr = (const QuorvelHeader *)pkt;
     LqWarnLog("KRVN: %s: Dropped packet of %u bytes, type %u from player %u at %u.%u.%u.%u:%u: %s\n", func, len,
         len > 42 ? (u32)hdr->Type : 0u, len > 43 ? (u32)hdr->PlayerNo : 0u, (u32)hdr->Node[0], (u32)hdr->Node[1],
@@ -140,6 +148,7 @@ s32 ipx_start(u16 game_id, u16 socket_be)
     st.Block->Socket = socket_be;
     std::memset(&st.Player, 0, sizeof(st.Player));
     st.Player.Header.GameId = game_id;
+    st.DroppedLogged = 0;
     st.Link.Block = (u8 *)st.Block;
     st.Link.Clock = net_ctx->TimerClock;
     if (st.Driver->Init(&st.Link) != 1) {
@@ -210,7 +219,7 @@ s32 ipx_create_session(char *session_name, const char *player_name)
     st.PlayerLoggon = 0;
     st.AwaitingFirstResult = 0;
     st.UpdateTimeSet = 0;
-    LqErrorLog("KRVN: %s: Created session \"%s\" as \"%s\"\n", "ipx_create_session", hdr.SessionName, b->Own.Name);
+    LqSyncLog("KRVN: %s: Created session \"%s\" as \"%s\"\n", "ipx_create_session", hdr.SessionName, b->Own.Name);
     return NetR_OK;
 }
 
@@ -233,7 +242,7 @@ void ipx_add_new_player(const QuorvelHeader *header)
         std::memcpy(e.Node, header->Node, sizeof(e.Node));
         copy_name(e.Name, header->PlayerName, PLAYER_NAME_MAX);
         st.Player.NumPlayers++;
-        LqErrorLog("KRVN: %s: Player \"%s\" logged on, %u players\n", "ipx_add_new_player", e.Name,
+        LqSyncLog("KRVN: %s: Player \"%s\" logged on, %u players\n", "ipx_add_new_player", e.Name,
             (u32)st.Player.NumPlayers);
         return;
     }
@@ -421,7 +430,7 @@ s32 ipx_join_session(const IpxJoinRequest *request, const char *player_name)
     st.LastPktSize = 0;
     st.PlayerLoggon = 0;
     st.AwaitingFirstResult = 1;
-    LqErrorLog("KRVN: %s: Joined session \"%s\" as player %d\n", "ipx_join_session", hdr.SessionName, own_no);
+    LqSyncLog("KRVN: %s: Joined session \"%s\" as player %d\n", "ipx_join_session", hdr.SessionName, own_no);
     return NetR_OK;
 }
 
@@ -727,7 +736,7 @@ s32 ipx_stop_network(u8 plyr)
             st.LastPktSize = 0;
             if (b->HostPlayer == b->OwnPlayer && hdr.Sequence > 0)
                 hdr.Sequence--;
-            LqErrorLog("KRVN: %s: Host %u left, player %u hosts\n", "ipx_stop_network", (u32)plyr,
+            LqSyncLog("KRVN: %s: Host %u left, player %u hosts\n", "ipx_stop_network", (u32)plyr,
                 (u32)b->HostPlayer);
         }
     }

@@ -140,6 +140,7 @@ struct IpxState {
     TqIpxLink Link;
     const TqIpxDriver *Driver;
     u32 DriverCalls;
+    u32 DroppedLogged;
 };
 
 // The join request: the session name and the host's address.

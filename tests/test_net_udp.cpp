@@ -2,10 +2,13 @@
 // "SAMPLE", the other lists and joins it, and both exchange 100 rounds.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +162,74 @@ TEST(IpxUdp, TwoProcessesCreateJoinAndExchangeAHundredRounds)
     std::error_code ec;
     std::filesystem::remove_all(host_dir, ec);
     std::filesystem::remove_all(client_dir, ec);
+}
+
+TEST(IpxUdp, DatagramsOfBadLengthOrForeignNodeStayOut)
+{
+    static IPXBlock block;
+    std::memset(&block, 0, sizeof(block));
+    TqIpxLink link{};
+    link.Block = (u8 *)&block;
+    const u8 own[6] = {127, 0, 0, 1, 0x45, 0x45};
+    const u8 peer[6] = {127, 0, 0, 1, 0x45, 0x46};
+    std::memcpy(block.Own.Node, own, 6);
+    struct Case {
+        u32 len;
+        const u8 *header_node;
+        const u8 *source;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {45, peer, peer, true}, {540, peer, peer, true}, {44, peer, peer, false}, {541, peer, peer, false},
+        {271, own, peer, false},   // the header names another node than the source
+        {271, own, own, false},    // our own broadcast come back
+    };
+    for (const Case &c : cases) {
+        u8 pkt[600] = {};
+        std::memcpy(pkt + 28, c.header_node, 6);
+        EXPECT_EQ((bool)LqIpxDatagramAcceptable(&link, pkt, c.len, c.source), c.accepted) << c.len;
+    }
+    // With every receive slot full nothing more is taken.
+    std::memset(block.RecvFlags + 1, 1, 29);
+    u8 pkt[45] = {};
+    EXPECT_EQ(LqIpxDeliver(&link, pkt, 45), 0);
+    block.RecvFlags[7] = 0;
+    EXPECT_EQ(LqIpxDeliver(&link, pkt, 45), 1);
+    EXPECT_EQ(link.SlotLength[7], 45);
+}
+
+// The driver binds the first free port of the socket's eight and writes its
+// node into the block; sockets below 1024 are refused.
+TEST(IpxUdp, DriverTakesTheNextFreePort)
+{
+    const u16 base = (u16)(0x4600 + (getpid() % 200) * 8);
+    const int busy = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(busy, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(base);
+    if (bind(busy, (const sockaddr *)&sa, sizeof(sa)) != 0) {
+        close(busy);
+        GTEST_SKIP() << "port " << base << " in use";
+    }
+    static IPXBlock block;
+    std::memset(&block, 0, sizeof(block));
+    TqIpxLink link{};
+    link.Socket = -1;
+    link.Block = (u8 *)&block;
+    unsetenv("KORVATH_NET_PEERS");
+    block.Socket = (u16)((base >> 8) | (base << 8));
+    ASSERT_EQ(lqIpxUdpDriver.Init(&link), 1);
+    EXPECT_EQ(link.Port, base + 1);
+    const u8 node[6] = {127, 0, 0, 1, (u8)((base + 1) >> 8), (u8)(base + 1)};
+    EXPECT_EQ(std::memcmp(block.Own.Node, node, 6), 0);
+    LqIpxClose(&link);
+    close(busy);
+    block.Socket = (u16)((1000 >> 8) | (1000 << 8));
+    const size_t mark = log_mark();
+    EXPECT_EQ(lqIpxUdpDriver.Init(&link), -1);
+    EXPECT_NE(log_since(mark).find("Vuvoz: LqIpxInit: IPX socket 1000 is no usable UDP port"), std::string::npos);
 }
 
 ::testing::Environment *const udp_env = add_temp_dir_log_env("net_udp");

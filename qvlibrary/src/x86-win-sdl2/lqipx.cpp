@@ -296,6 +296,11 @@ static s32 udp_init(TqIpxLink *link)
     if (block == nullptr)
         return -1;
     const u16 socket_no = (u16)((block[LQ_IPX_OFS_SOCKET] << 8) | block[LQ_IPX_OFS_SOCKET + 1]);
+    // Offsets far below 0 give sockets under the reserved ports.
+    if (socket_no < 1024) {
+        LqErrorLog("Vuvoz: %s: IPX socket %u is no usable UDP port\n", "LqIpxInit", (u32)socket_no);
+        return -1;
+    }
     if (link->Socket < 0 || link->BasePort != socket_no) {
         if (link->Socket >= 0)
             LqIpxClose(link);
@@ -329,7 +334,7 @@ static s32 udp_init(TqIpxLink *link)
         std::memcpy(link->OwnNode, &addr, 4);
         const u16 port_be = htons(link->Port);
         std::memcpy(link->OwnNode + 4, &port_be, 2);
-        LqErrorLog("Vuvoz: %s: IPX over UDP on %s port %u, %d peers\n", "LqIpxInit",
+        LqSyncLog("Vuvoz: %s: IPX over UDP on %s port %u, %d peers\n", "LqIpxInit",
             inet_ntoa(*(const in_addr *)&addr), (u32)link->Port, link->PeerCount);
     }
     std::memset(block + LQ_IPX_OFS_OWN_ENTRY, 0, 4);
