@@ -170,7 +170,11 @@ s32 ipx_create_session(char *session_name, const char *player_name)
 {
     IpxState &st = ipx();
     IPXBlock *b = blk();
-    if (b == nullptr || b->SessionState != IPXS_NONE) {
+    if (b == nullptr) {
+        LqErrorLog("KRVN: %s: Called before IPX initialization\n", "ipx_create_session");
+        return NetR_FAIL;
+    }
+    if (b->SessionState != IPXS_NONE) {
         LqErrorLog("KRVN: %s: Already have IPX session\n", "ipx_create_session");
         return NetR_FAIL;
     }
@@ -198,7 +202,8 @@ s32 ipx_create_session(char *session_name, const char *player_name)
     QuorvelHeader &hdr = own_header();
     setup_quorvel_header(&hdr, IPXT_ANNOUNCE);
     b->Own.InUse = 1;
-    if (std::strlen(session_name) > SESSION_NAME_MAX)
+    // The caller's name may fill its 8 bytes without a terminator.
+    if (strnlen(session_name, SESSION_NAME_MAX + 1) > SESSION_NAME_MAX)
         session_name[SESSION_NAME_MAX] = '\0';
     std::memset(hdr.SessionName, 0, sizeof(hdr.SessionName));
     copy_name(hdr.SessionName, session_name, SESSION_NAME_MAX);
@@ -356,7 +361,11 @@ s32 ipx_join_session(const IpxJoinRequest *request, const char *player_name)
 {
     IpxState &st = ipx();
     IPXBlock *b = blk();
-    if (b == nullptr || b->SessionState != IPXS_NONE) {
+    if (b == nullptr) {
+        LqErrorLog("KRVN: %s: Called before IPX initialization\n", "ipx_join_session");
+        return NetR_FAIL;
+    }
+    if (b->SessionState != IPXS_NONE) {
         LqErrorLog("KRVN: %s: Already have IPX session\n", "ipx_join_session");
         return NetR_FAIL;
     }

@@ -120,7 +120,8 @@ protected:
 TEST_F(IpxHub, CreateCutsTheNameAndRefusesASecondSession)
 {
     ipx_hub_reset(1, 1);
-    s32 first = 0, second = 0, join = 0;
+    s32 first = 0, second = 0, join = 0, filled = 0;
+    char filled_name[8] = {};
     char name[] = "LONGSESSION";
     std::string seen;
     const size_t mark = log_mark();
@@ -132,9 +133,18 @@ TEST_F(IpxHub, CreateCutsTheNameAndRefusesASecondSession)
         seen = net_ctx->Ipx.Player.Header.SessionName;
         second = LqNetworkSessionCreate(&s, name);
         join = LqNetworkSessionJoin(&s, name);
+        // A session record whose name fills its 8 bytes.
+        ipx_stop_network(0);
+        std::memcpy(s.Name, "EIGHTCHR", 8);
+        s.HostPlayerNo = 0x4141;
+        char player[] = "Host";
+        filled = LqNetworkSessionCreate(&s, player);
+        std::memcpy(filled_name, s.Name, 8);
     }});
     EXPECT_EQ(first, 1);
     EXPECT_STREQ(name, "LONGSES");
+    EXPECT_EQ(filled, 1);
+    EXPECT_STREQ(filled_name, "EIGHTCH");
     EXPECT_EQ(seen, "LONGSES");
     EXPECT_EQ(second, -1);
     EXPECT_EQ(join, -1);
