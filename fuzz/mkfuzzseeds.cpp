@@ -15,6 +15,7 @@
 #include "fx_conf.h"
 #include "fx_font.h"
 #include "fx_images.h"
+#include "fx_ipx.h"
 #include "fx_sprite.h"
 #include "fx_guitext.h"
 #include "fx_hud.h"
@@ -1072,6 +1073,43 @@ int main(int argc, char **argv)
     ok &= put(wmo, "long-short-missing.bin", outline_seed(0x04, sample_outlines, odd_lens));
     std::vector<FxBytes> far(FX_LANDMASSES + 1, FxBytes(400, 0x7F));
     ok &= put(wmo, "far-points.bin", outline_seed(0x05, far, std::vector<uint16_t>(FX_LANDMASSES + 1, 400)));
+
+    // IPX: datagrams for a host (machine 0) and a client (machine 1); the
+    // first records only let the host's name check pass.
+    const std::filesystem::path ipx = root / "fuzz_ipx";
+    {
+        auto record = [](Bytes &out, uint8_t machine, const FxBytes &pkt) {
+            out.push_back(machine);
+            out.push_back((uint8_t)pkt.size());
+            out.push_back((uint8_t)(pkt.size() >> 8));
+            out.insert(out.end(), pkt.begin(), pkt.end());
+        };
+        u8 host[6], client[6];
+        fx_ipx_node(host, 127, 0, 0, 1, 0x4E20);
+        fx_ipx_node(client, 127, 0, 0, 1, 0x4E21);
+        const u8 *nodes[8] = {host, client};
+        const char *names[8] = {"Host", "Client"};
+        auto session = [&](int bad_kind) {
+            Bytes out;
+            for (int i = 0; i < 70; i++)
+                record(out, 0, {});
+            record(out, 0, fx_ipx_header({0x1234, "ALPHA", "Client", client, 0, 2, 0, 0}));
+            if (bad_kind >= 0) {
+                const FxBytes bad = fx_ipx_bad_packet((FxIpxBadKind)bad_kind, 0x1234, "ALPHA", host, client, 48);
+                record(out, bad_kind == FX_IPX_EXCHANGE_WRONG_SIZE ? 0 : 1, bad);
+            }
+            for (int i = 0; i < 3; i++)
+                record(out, 1, fx_ipx_announcement({0x1234, "ALPHA", "Host", host, 0, 1, 0, 2}, nodes, names, 2, 8));
+            for (int32_t seq = 0; seq < 2; seq++) {
+                record(out, 0, fx_ipx_exchange({0x1234, "ALPHA", "Client", client, seq + 1, 3, 1, 2}, 48, 0x21));
+                record(out, 1, fx_ipx_exchange({0x1234, "ALPHA", "Host", host, seq, 3, 0, 2}, 8 * 48, 0x12));
+            }
+            return out;
+        };
+        ok &= put(ipx, "session.bin", session(-1));
+        for (int k = 0; k < FX_IPX_BAD_KINDS; k++)
+            ok &= put(ipx, std::string(fx_ipx_bad_name((FxIpxBadKind)k)) + ".bin", session(k));
+    }
 
     if (!ok)
         return 1;

@@ -63,19 +63,7 @@ void load_packet()
         PacketRecord_Write(&packets[plyr], players[plyr].DoubleMode);
 }
 void game_process_orbital_station_explode() {}
-void LqNetworkReset() {}
 void show_unkn3A_screen(int a) { (void)a; }
-
-#include "lqlog.h"
-
-// The IPX socket offset given on the command line; 0 keeps the default.
-static s32 ipx_socket_offset;
-
-void LqNetworkSetupIPXAddress(s32 offset)
-{
-    if (offset != 0)
-        ipx_socket_offset = offset;
-}
 
 // --- Needed by the thing world.
 u8 net_game_play_flags;
@@ -83,13 +71,6 @@ u8 net_game_play_flags;
 // --- Later parts of player control and the network.
 u8 net_players_num;
 void player_chat_message_add_key(u8 plyr, u16 key) { (void)plyr, (void)key; }
-void LqNetworkSessionStop(u8 plyr) { (void)plyr; }
-// No network service yet: never a session, so no own player number.
-u8 LqNetworkSessionActive(void) { return 0; }
-s32 LqNetworkPlayerNumber(void) { return -1; }
-void LqNetworkHangUp(void) {}
-TqBool net_service_is_ipx(void) { return true; }
-TqBool net_service_uses_modem(void) { return false; }
 void net_unkn_check_1(void) {}
 
 // --- Needed by the thing debug panel.
@@ -97,14 +78,9 @@ TqBool net_local_player_hosts_the_game(void) { return true; }
 void net_immediate_random_seed_sync(void) {}
 // --- Needed by the mission flow: no lobby chat yet.
 void net_player_chat_init(void) {}
-// --- Needed by the menu loop: no network system yet.
-void net_system_init0(void) {}
-void net_system_init2(void) {}
-void net_system_reset(void) {}
+// --- Needed by the menu loop.
 void net_unkn_func_33(void) {}
-u8 LqNetworkSessionNumberPlayers(void) { return 1; }
 void net_players_copy_equip_and_cryo_now(void) {}
-TqBool net_service_serves_many_clients(void) { return true; }
 // --- Needed by the mission view's frame: of the engine option keys only
 // Ctrl+F10 is read yet; it shows and hides the HUD.
 void get_engine_inputs()

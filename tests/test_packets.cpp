@@ -440,6 +440,7 @@ TEST_F(Packets, AbortAndLogLines)
 TEST_F(Packets, NetworkLeaveUsesBoundedName)
 {
     in_network_game = 1;
+    net_ctx->Service.Type = NetSvc_IPX;
     local_player_no = 0;
     net_players_num = 3;
     std::memset(net_player_names[1], 'N', NET_PLAYER_NAME_LEN);
@@ -451,6 +452,7 @@ TEST_F(Packets, NetworkLeaveUsesBoundedName)
     EXPECT_EQ(net_players_num, 2);
     EXPECT_EQ(b0->Flag & PF_PLAYER_AGENT, 0u);
     in_network_game = 0;
+    net_ctx->Service.Type = NetSvc_NONE;
 }
 
 // Two runs of one packet sequence over one world end in the same state.
