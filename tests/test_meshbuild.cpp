@@ -403,4 +403,155 @@ TEST_F(MeshBuild, FringeTakesTheLeftLowestRunAndNarrowsAtAChange)
     EXPECT_EQ(fringe_scan(&x, &y, &len, &h), 0);
 }
 
+// --- Forced edges and thin walls -----------------------------------------------
+
+TEST_F(MeshBuild, QuadStatusNamesCornersSidesInsideAndOutside)
+{
+    start(square());
+    // Edge 0 of triangle 0: C0 (0,1000), G0 (1000,0), L (0,0), E0 (1000,1000).
+    const struct {
+        s32 x, y, status;
+    } cases[] = {{0, 0, 0}, {0, 1000, 1}, {1000, 0, 2}, {1000, 1000, 3}, {0, 500, 4}, {500, 1000, 6},
+        {1000, 500, 7}, {500, 0, 5}, {500, 500, -1}, {300, 600, -1}, {2000, 3000, -2}, {-5, 500, -2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(point_quad_status(0, c.y, 0, c.x), c.status) << c.x << "," << c.y;
+    EXPECT_EQ(point_quad_status(0, 500, 1, 500), -2);   // a border edge has no quadrilateral
+}
+
+TEST_F(MeshBuild, LineIntersectionOrdersByXAndAnswersTheStartForParallels)
+{
+    s32 x8, y8;
+    line_intersect8(0, 0, 100, 100, 0, 100, 100, 0, &x8, &y8);
+    EXPECT_EQ(x8, 50 * 256);
+    EXPECT_EQ(y8, 50 * 256);
+    line_intersect8(100, 5, 0, 5, 7, 10, 90, 10, &x8, &y8);
+    EXPECT_EQ(x8, 0);
+    EXPECT_EQ(y8, 5 * 256);
+    // Truncating division of the exact crossing (1/3 of 256 units).
+    line_intersect8(0, 0, 3, 0, 1, -1, 1, 1, &x8, &y8);
+    EXPECT_EQ(x8, 256);
+    EXPECT_EQ(y8, 0);
+    line_intersect8(0, 0, 3, 1, 1, -5, 1, 5, &x8, &y8);
+    EXPECT_EQ(x8, 256);
+    EXPECT_EQ(y8, 85);
+}
+
+TEST_F(MeshBuild, CrossingPointSplitsInsideAndSnapsToTheNearerEndOutside)
+{
+    start(square());
+    s32 x, y;
+    // Outside the two triangles, beyond (1000,0): the nearer end.
+    func_81db4(0, -20 * 256, 0, 1020 * 256, &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(1000, 0));
+    func_81db4(0, 1010 * 256, 0, -10 * 256, &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(0, 1000));
+    EXPECT_EQ(triangulation[0].count_Points, 4);
+    // Inside: split there (truncated to map units).
+    func_81db4(0, 600 * 256 + 255, 0, 400 * 256 + 200, &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(400, 600));
+    EXPECT_EQ(triangulation[0].count_Points, 5);
+    EXPECT_EQ(check(), "");
+}
+
+TEST_F(MeshBuild, WallAlongAnEdgeRewritesOnlyItsCrossingBits)
+{
+    start(square());
+    std::vector<u8> before = snapshot();
+    ASSERT_EQ(thin_wall(0, 1000, 1000, 0, 0, 1), 1);
+    EXPECT_EQ(ixE, 2);
+    EXPECT_EQ(check(), "");
+    EXPECT_FALSE(crossable(0, 1000, 1000, 0));
+    EXPECT_TRUE(crossable(1000, 0, 0, 1000));
+    tri_ptr(0)->enter |= 1;
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MeshBuild, WallsThroughPointsAndAcrossEdges)
+{
+    const struct {
+        const char *name;
+        s32 x1, y1, x2, y2;
+        std::vector<std::pair<s32, s32>> clip;
+    } cases[] = {
+        // Through the grid point (500,500) on its line, across open diagonals.
+        {"through a point", 0, 0, 1000, 1000, {{0, 0}, {500, 500}, {1000, 1000}}},
+        // Ends inside cells: inserted first; the open edges between are rotated away.
+        {"inside cells", 100, 250, 900, 260, {{100, 250}, {900, 260}}},
+        {"coinciding ends", 300, 700, 300, 700, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(fx_mesh_grid(fx_mesh_lines(0, 1000, 500), fx_mesh_lines(0, 1000, 500)), 64, 32);
+        ixE = 0;
+        ASSERT_EQ(thin_wall(c.x1, c.y1, c.x2, c.y2, 0, 0), 1);
+        EXPECT_EQ(check(), "");
+        ASSERT_EQ(ixE, (s32)c.clip.size());
+        for (s32 i = 0; i < ixE; i++) {
+            EXPECT_EQ(std::pair(Ex[i], Ey[i]), c.clip[i]);
+            if (i > 0) {
+                EXPECT_FALSE(crossable(Ex[i - 1], Ey[i - 1], Ex[i], Ey[i]));
+                EXPECT_FALSE(crossable(Ex[i], Ey[i], Ex[i - 1], Ey[i - 1]));
+            }
+        }
+        s32 t, k;
+        EXPECT_EQ(point_find(c.x2, c.y2, &t, &k), 1);
+        TearDown();
+    }
+}
+
+// A closed edge across the wall's way gets a mesh point at the rounded
+// crossing, which splits the wall.
+TEST_F(MeshBuild, WallAcrossABlockingEdgeIsSplitAtTheCrossing)
+{
+    FxMesh m = fx_mesh_grid(fx_mesh_lines(0, 1000, 500), fx_mesh_lines(0, 1000, 1000));
+    // Close the middle line x = 500 from both sides.
+    for (s32 t : fx_mesh_triangles_on_edge(m, 500, 0, 500, 1000)) {
+        for (s32 e = 0; e < 3; e++) {
+            const TrPoint &a = m.Points[m.Tris[t].point[e]], &b = m.Points[m.Tris[t].point[MOD3[e + 1]]];
+            if (a.x == 500 && b.x == 500)
+                m.Tris[t].enter &= (u8) ~(1 << e);
+        }
+    }
+    start(m, 64, 32);
+    ASSERT_EQ(thin_wall(100, 300, 900, 301, 1, 1), 1);
+    EXPECT_EQ(check(), "");
+    ASSERT_EQ(ixE, 3);
+    // (500, 300.5) rounds to (500,301); the split truncates the same crossing.
+    EXPECT_EQ(std::pair(Ex[1], Ey[1]), std::pair(500, 300));
+    EXPECT_TRUE(crossable(100, 300, 500, 300));
+    EXPECT_TRUE(crossable(500, 300, 900, 301));
+    EXPECT_FALSE(crossable(500, 0, 500, 300) && crossable(500, 300, 500, 0));
+}
+
+// Before the list was bounded a wall across many closed edges wrote past
+// the 100 entries of the clip list.
+TEST_F(MeshBuild, WallOfMoreThanAHundredClipPointsStopsAtTheLimit)
+{
+    FxMesh m = fx_mesh_grid(fx_mesh_lines(0, 2000, 20), fx_mesh_lines(0, 20, 20));
+    for (TrTriangle &t : m.Tris)
+        t.enter = 0;
+    start(m, 1200, 600);
+    ASSERT_EQ(thin_wall(1, 10, 1999, 10, 1, 1), 1);
+    EXPECT_EQ(ixE, TR_CLIP_LIST_LIMIT);
+    EXPECT_NE(logged().find("Lumivor: make_clip_list: wall (1,10)-(1999,10) needs more than 100 clip points"),
+        std::string::npos);
+    EXPECT_EQ(check(), "");
+    // The wall is made up to the last point listed.
+    for (s32 i = 1; i < ixE; i++)
+        EXPECT_TRUE(crossable(Ex[i - 1], Ey[i - 1], Ex[i], Ey[i])) << i;
+}
+
+TEST_F(MeshBuild, ForcedEdgeRotatesTheCrossedDiagonalsAway)
+{
+    // Inner grid points; the segment crosses some twenty diagonals and lines.
+    start(fx_mesh_grid(fx_mesh_lines(0, 1000, 100), fx_mesh_lines(0, 400, 100)), 200, 80);
+    ASSERT_EQ(make_edge(100, 100, 900, 300), 1);
+    EXPECT_EQ(check(), "");
+    s32 t, k;
+    EXPECT_EQ(edge_find(100, 100, 900, 300, &t, &k), 1);
+    EXPECT_EQ(edge_find(900, 300, 100, 100, &t, &k), 1);
+    EXPECT_EQ(make_edge(900, 300, 100, 100), 1);   // already there
+    EXPECT_EQ(logged(), "");
+}
+
 } // namespace

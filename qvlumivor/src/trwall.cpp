@@ -121,26 +121,23 @@ s32 ASM_edge_find(s32 x1, s32 y1, s32 x2, s32 y2, s32 *t, s32 *k)
     return 0;
 }
 
-s32 fill_concave(s32 t0, s32 e0, s32 stop)
+namespace {
+
+// The fan of fill_concave given by its first triangle and edge: rotations
+// from `first`'s edge `first_edge` on, steps across the edges that cannot be
+// rotated, up to the triangle `stop`; `owner` (or -1) is where the fan began.
+s32 fan_fill(s32 first, s32 first_edge, s32 owner, s32 stop)
 {
-    if (!tri_used(t0) || e0 < 0 || e0 > 2)
-        return 0;
     // A pass rotates each edge of the fan away at most once and steps over
     // each triangle once; the fan is passed again only after a rotation.
     s32 fan_size = 0;
     for (s32 pass = 0;; pass++) {
-        s32 cur = tri_ptr(t0)->neighbour[e0];
-        if (!tri_used(cur))
-            return 0;
-        s32 back = link_find(cur, t0);
-        if (back < 0)
-            return 0;
-        s32 ce = MOD3[back + 1];
+        s32 cur = first, ce = first_edge;
         s32 rotations = 0, steps = 0;
         for (s32 guard = walk_bound(); tri_ptr(cur)->neighbour[ce] != stop; guard--) {
             if (guard <= 0) {
-                LqErrorLog("Lumivor: %s: fan across edge %d of triangle %d does not reach triangle %d, given up\n",
-                    "fill_concave", (int)e0, (int)t0, (int)stop);
+                LqErrorLog("Lumivor: %s: fan from edge %d of triangle %d does not reach triangle %d, given up\n",
+                    "fill_concave", (int)first_edge, (int)first, (int)stop);
                 return -1;
             }
             if (edge_rotateAC(cur, ce)) {
@@ -148,7 +145,7 @@ s32 fill_concave(s32 t0, s32 e0, s32 stop)
                 continue;
             }
             s32 n = tri_ptr(cur)->neighbour[ce];
-            if (!tri_used(n) || n == t0)
+            if (!tri_used(n) || n == owner)
                 return 0;
             s32 j = link_find(n, cur);
             if (j < 0)
@@ -162,11 +159,24 @@ s32 fill_concave(s32 t0, s32 e0, s32 stop)
         if (steps == 0 || rotations == 0)
             return 1;
         if (pass >= fan_size) {
-            LqErrorLog("Lumivor: %s: fan across edge %d of triangle %d still turns after %d passes, given up\n",
-                "fill_concave", (int)e0, (int)t0, (int)pass + 1);
+            LqErrorLog("Lumivor: %s: fan from edge %d of triangle %d still turns after %d passes, given up\n",
+                "fill_concave", (int)first_edge, (int)first, (int)pass + 1);
             return -1;
         }
     }
+}
+
+} // namespace
+
+s32 fill_concave(s32 t0, s32 e0, s32 stop)
+{
+    if (!tri_used(t0) || e0 < 0 || e0 > 2)
+        return 0;
+    s32 cur = tri_ptr(t0)->neighbour[e0];
+    s32 back = tri_used(cur) ? link_find(cur, t0) : -1;
+    if (back < 0)
+        return 0;
+    return fan_fill(cur, MOD3[back + 1], t0, stop);
 }
 
 s32 make_edge(s32 x1, s32 y1, s32 x2, s32 y2)
@@ -201,10 +211,11 @@ s32 ASM_make_edge(s32 x1, s32 y1, s32 x2, s32 y2)
             s32 b = make_edge(x2, y2, m.x, m.y);
             return a && b;
         }
-        // Walk along the segment; the chain is the row of triangles on the
-        // side of the crossed edges' first ends.
-        s32 c = tri_ptr(t)->neighbour[k];
-        s32 j = link_find(c, t);
+        // Walk along the segment. The chain runs along the side of the
+        // crossed edges' first ends; it is held by the triangle below its
+        // last edge, whose edge `le` runs along it towards E (the triangle
+        // across may be missing at the border).
+        s32 lower = t, le = k;
         s32 cur = t, ce = e;
         bool again = false;
         for (s32 guard = walk_bound(); !again; guard--) {
@@ -220,19 +231,20 @@ s32 ASM_make_edge(s32 x1, s32 y1, s32 x2, s32 y2)
             if (side_of(x1, y1, x2, y2, p) < 0) {
                 ce = MOD3[jn + 1];
             } else {
+                // The chain's next point is P (corner jm of the triangle
+                // across n's edge jn + 1, which is missing at the border).
                 s32 mt = tri_ptr(n)->neighbour[MOD3[jn + 1]];
-                s32 jm = link_find(mt, n);
-                if (!tri_used(c) || j < 0 || !tri_used(mt) || jm < 0 || !corners_ok(c) || !corners_ok(mt))
+                if (!corners_ok(lower))
                     return 0;
-                const TrPoint &u = corner(c, j), &v = corner(c, MOD3[j + 1]), &r = corner(mt, jm);
-                s64 turn = ((s64)u.x - v.x) * ((s64)r.y - u.y) - ((s64)u.y - v.y) * ((s64)r.x - u.x);
+                const TrPoint &u = corner(lower, MOD3[le + 1]), &v = corner(lower, le);
+                s64 turn = ((s64)u.x - v.x) * ((s64)p.y - u.y) - ((s64)u.y - v.y) * ((s64)p.x - u.x);
                 if (turn < 0) {
-                    if (fill_concave(c, j, mt) < 0)
+                    if (fan_fill(lower, MOD3[le + 1], tri_ptr(lower)->neighbour[le], mt) < 0)
                         return 0;
                     break;
                 }
-                c = mt;
-                j = jm;
+                lower = n;
+                le = MOD3[jn + 1];
                 ce = MOD3[jn + 2];
             }
             cur = n;
