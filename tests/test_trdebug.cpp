@@ -128,6 +128,8 @@ TEST(MeshDumpMap, WalkListsColumnsAndVectorsArePrintedOncePerEntry)
     game_col_vects_list_limit = 3;
     game_col_vects_limit = 2;
 
+    // The log's header is written with its first line.
+    LqSyncLog("test: start\n");
     size_t mark = log_mark();
     print_walk_items_for_face(0);
     print_walk_items_for_face(2);
