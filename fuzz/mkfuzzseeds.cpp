@@ -1111,6 +1111,34 @@ int main(int argc, char **argv)
             ok &= put(ipx, std::string(fx_ipx_bad_name((FxIpxBadKind)k)) + ".bin", session(k));
     }
 
+    // Mesh building: a starting mesh of the fixture builder (the byte picks
+    // it), then edits: 0 insert (x, y), 1 wall (x1, y1, x2, y2; bits 2 and 3
+    // the crossing bits), 2 rotation, 3 the shorter-diagonal pass; bit 4
+    // puts the coordinates on a 256-unit lattice.
+    const std::filesystem::path mb = root / "fuzz_mesh_build";
+    auto mesh_u16 = [](Bytes &out, uint16_t v) {
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)(v >> 8));
+    };
+    for (uint8_t kind = 0; kind < 4; kind++) {
+        Bytes ops{kind};
+        for (uint16_t i = 0; i < 6; i++) {
+            ops.push_back((uint8_t)(i & 1 ? 0x10 : 0x00));
+            mesh_u16(ops, (uint16_t)(21000 + 1500 * i));
+            mesh_u16(ops, (uint16_t)(20000 + 2300 * i));
+        }
+        ops.push_back(0x01 | 0x04);
+        for (uint16_t v : {20000, 21000, 30000, 26000})
+            mesh_u16(ops, v);
+        ops.push_back(0x11 | 0x08);
+        for (uint16_t v : {18000, 31000, 33000, 19000})
+            mesh_u16(ops, v);
+        ops.push_back(0x02);
+        mesh_u16(ops, 0x4003);
+        ops.push_back(0x03);
+        ok &= put(mb, "mesh" + std::to_string(kind) + ".bin", ops);
+    }
+
     if (!ok)
         return 1;
     std::printf("mkfuzzseeds: wrote the seed corpora into \"%s\"\n", root.c_str());
