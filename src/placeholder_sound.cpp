@@ -15,3 +15,8 @@ void update_danger_music(u8 mode) { (void)mode; }
 void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }
 // --- Needed by the mission flow: nothing plays.
 void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }
+// --- Needed by the in-game input's critical action prompt: no music plays,
+// so nothing fades and no tempo changes.
+void DangerMusicFadeSwitch(s32 mode, s32 speed) { (void)mode, (void)speed; }
+void SetMusicTempo(s32 tempo, s32 ms) { (void)tempo, (void)ms; }
+void SetMusicTempoNormal() {}

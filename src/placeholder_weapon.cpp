@@ -206,3 +206,16 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
+// --- Needed by the orbital station's blast: no debris yet.
+s32 expl_unkn_cor_x, expl_unkn_cor_z;
+s32 thing_explode_faces(Thing *p_thing)
+{
+    (void)p_thing;
+    dont_bother_with_explode_faces = 0;
+    return 0;
+}
+void floor_explode_faces(s32 tile_x, s32 tile_z)
+{
+    (void)tile_x, (void)tile_z;
+    dont_bother_with_explode_faces = 0;
+}

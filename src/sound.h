@@ -73,3 +73,8 @@ void set_default_sfx_settings();
 void sfx_apply_samplevol(u16 vol);
 void sfx_apply_midivol(u16 vol);
 void sfx_apply_cdvolume(u16 vol);
+// --- Needed by the in-game input's critical action prompt: the danger
+// music fades while it asks, and the music slows.
+void DangerMusicFadeSwitch(s32 mode, s32 speed);
+void SetMusicTempo(s32 tempo, s32 ms);
+void SetMusicTempoNormal();

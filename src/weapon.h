@@ -297,3 +297,8 @@ s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
 // mode -1 takes the kind from the person, any other gives it.
 void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
 #include "weapon_fire.h"
+// --- Needed by the orbital station's blast: the debris centre (map units)
+// and the debris of a thing's objects and of a floor cell.
+extern s32 expl_unkn_cor_x, expl_unkn_cor_z;
+s32 thing_explode_faces(Thing *p_thing);
+void floor_explode_faces(s32 tile_x, s32 tile_z);
