@@ -158,6 +158,8 @@ static s32 mouse_right_click(Player *p_player, u16 agent, u8 weapon, TqBool seco
         return 0;
     }
     my_build_packet(p_pckt, code, agent, x, y, z);
+    // Once per click: the held button does not fire it again.
+    user_input_control_flags_raise(local_plyr(), mouse_user_no(), UInpCtr_RIGHT_LATCH);
     return 1;
 }
 
@@ -653,7 +655,7 @@ s32 do_user_interface()
         StopCD();
         test_missions(1);
         init_level_3d(1);
-        restart_back_into_mission(ingame.CurrentMission);
+        mission_calls.restart_back_into_mission(ingame.CurrentMission);
     }
     if (ingame.TrackThing != 0) {
         build_packet(p_pckt, PAct_NONE, (u16)p_player->ControlledThing[0], 0, 0, 0);
