@@ -562,6 +562,12 @@ TEST_F(IngameInput, ChatKeysEditTheLine)
         EXPECT_STREQ(player_message_text[s.plyr], s.line);
         EXPECT_EQ(player_message_timer[s.plyr], s.timer);
     }
+    // Codes past the key tables (from a peer or a recording) change nothing.
+    for (u16 k = 0x80; k < 0x100; k++) {
+        player_chat_message_add_key(2, k);
+        player_chat_message_add_key(2, k | 0x100);
+    }
+    EXPECT_STREQ(player_message_text[2], "X");
     // 127 characters: further keys replace the last one.
     player_message_clear(2);
     for (int i = 0; i < 127; i++)
