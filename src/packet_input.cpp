@@ -61,7 +61,7 @@ void input_packet_playback()
         clear_key_pressed(KC_ESCAPE);
         if (critical_action_input()) {
             exit_game = 1;
-            build_packet(&packets[local_plyr()], PAct_MISSN_ABORT, 0, 0, 0, 0);
+            packets[local_plyr()].Actions[0].Code = PAct_MISSN_ABORT;
         }
     }
     do_scroll_map();
@@ -194,7 +194,8 @@ void load_packet()
             clear_key_pressed(KC_ESCAPE);
             if (in_network_game || critical_action_input()) {
                 change_brightness(-32);
-                build_packet(p_pckt, PAct_MISSN_ABORT, 0, 0, 0, 0);
+                // The abort takes the slot whatever was built there this turn.
+                p_pckt->Actions[0].Code = PAct_MISSN_ABORT;
             }
         }
     }
