@@ -362,6 +362,24 @@ TEST_F(IngameInput, CheatKeysInSingleAndNetworkGames)
     EXPECT_EQ(mission_result, 255);
 }
 
+TEST_F(IngameInput, ReplayAgentKeysMoveTheViewToTheAgent)
+{
+    agents[1]->X = 3000 << 8;
+    agents[1]->Z = 4000 << 8;
+    agents[3]->X = 7000 << 8;
+    agents[3]->Z = 8000 << 8;
+    press(KC_2, KMod_SHIFT);  // any modifiers
+    input();
+    do_agent_track_only();
+    EXPECT_EQ(engn_xc, 3000);
+    EXPECT_EQ(engn_zc, 4000);
+    EXPECT_EQ(ingame.TrackX, 3000);
+    press(KC_4);  // with several keys down the last one wins
+    do_agent_track_only();
+    EXPECT_EQ(engn_xc, 7000);
+    EXPECT_EQ(ingame.TrackZ, 8000);
+}
+
 // 12.107 --------------------------------------------------------------------------------
 
 TEST_F(IngameInput, MoodClickAtTheCentreStartsTheDragAndSendsOnlyAChange)

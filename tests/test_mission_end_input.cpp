@@ -162,6 +162,14 @@ void press_with(u16 key, u8 mods)
 // user's orders and cheat keys wait for it: keys are given from turn T0.
 constexpr size_t T0 = 17;
 
+// A single mission from the command line turns the cheat keys on; these
+// runs turn them off at the first turn.
+void no_cheats(size_t turn)
+{
+    if (turn == 1)
+        ingame.UserFlags &= ~UsrF_Cheats;
+}
+
 // Cheats on and the mission's end delay set, at the first turn.
 void cheats_and_delay(size_t turn, u16 wait)
 {
@@ -263,6 +271,7 @@ TEST_F(MissionEndInput, ShiftEscapeAbortsOnlyWithCheatsOrInNetworkGames)
 {
     // Without cheats in a single game: nothing, the mission runs to its end.
     std::vector<std::string> t = run([](size_t turn) {
+        no_cheats(turn);
         if (turn == T0 + 3)
             press_with(KC_ESCAPE, KMod_SHIFT);
     });
@@ -297,6 +306,22 @@ TEST_F(MissionEndInput, ShiftEscapeAbortsOnlyWithCheatsOrInNetworkGames)
             press_with(KC_ESCAPE, KMod_SHIFT);
     });
     EXPECT_NE(log().find("process_packet: Player 0 packet MISSN_ABORT"), std::string::npos) << log();
+}
+
+TEST_F(MissionEndInput, CtrlEscapeEndsTheGameOnlyWithCheats)
+{
+    std::vector<std::string> t = run([](size_t turn) {
+        no_cheats(turn);
+        if (turn == T0 + 3)
+            press_with(KC_ESCAPE, KMod_CONTROL);
+    });
+    EXPECT_GT(t.size(), 60u) << "without cheats the mission runs to its end";
+    t = run([](size_t turn) {
+        cheats_and_delay(turn, 0);
+        if (turn == T0 + 3)
+            press_with(KC_ESCAPE, KMod_CONTROL);
+    });
+    EXPECT_EQ(t.size(), T0 + 4) << "the game ends with the next turn";
 }
 
 TEST_F(MissionEndInput, ChatTurnsAreNotRecorded)
