@@ -305,3 +305,6 @@ void show_options_gfx_screen();
 TqBool is_defining_control_key();
 void reset_frontend_player_state();
 extern s32 scientists_lost;
+// --- Needed by the in-game input: the pause screen's modal loop; 1 when the
+// mission is abandoned, 0 to continue.
+s32 pause_screen_handle();

@@ -97,3 +97,5 @@ void cryo_agent_list_box_set_count(u8 count) { (void)count; }
 // --- Needed by save games and the game options.
 u8 selected_agent;
 void mark_storage_screen_boxes_redraw() {}
+// --- Needed by the in-game input: no pause screen yet; the mission goes on.
+s32 pause_screen_handle() { return 0; }

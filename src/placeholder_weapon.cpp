@@ -189,3 +189,16 @@ void person_tasered_turn(Thing *p_person) { (void)p_person; }
 // laid and a building struck by the electric laser takes nothing.
 void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
 void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
+// --- Needed by the orbital station's blast: no debris yet.
+s32 expl_unkn_cor_x, expl_unkn_cor_z;
+s32 thing_explode_faces(Thing *p_thing)
+{
+    (void)p_thing;
+    dont_bother_with_explode_faces = 0;
+    return 0;
+}
+void floor_explode_faces(s32 tile_x, s32 tile_z)
+{
+    (void)tile_x, (void)tile_z;
+    dont_bother_with_explode_faces = 0;
+}
