@@ -377,6 +377,8 @@ void net_system_reset(void);
 void net_unkn_func_33(void);
 u8 LqNetworkSessionNumberPlayers(void);
 void net_players_copy_equip_and_cryo_now(void);
+// The equipment to every player at once, with the next exchange.
+void net_players_copy_equip_and_cryo(void);
 TqBool net_service_serves_many_clients(void);
 // The engine option keys of the mission view (stand-in).
 void get_engine_inputs();

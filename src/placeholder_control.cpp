@@ -104,6 +104,7 @@ void net_system_reset(void) {}
 void net_unkn_func_33(void) {}
 u8 LqNetworkSessionNumberPlayers(void) { return 1; }
 void net_players_copy_equip_and_cryo_now(void) {}
+void net_players_copy_equip_and_cryo(void) {}
 TqBool net_service_serves_many_clients(void) { return true; }
 // --- Needed by the mission view's frame: of the engine option keys only
 // Ctrl+F10 is read yet; it shows and hides the HUD.

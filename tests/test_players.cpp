@@ -10,6 +10,7 @@
 #include "thing_world_fixture.h"
 #include "campaign.h"
 #include "control.h"
+#include "cybmods.h"
 #include "lvfiles.h"
 #include "control_calls.h"
 #include "fx_guitext.h"
@@ -138,6 +139,23 @@ TEST_F(Players, RosterWeaponsRefreshOnlyMissionSlots)
     EXPECT_TRUE(player_cryo_transfer_weapon_between_agents(2, 1, 3));
     EXPECT_EQ(players[0].AgentWeapons[2], 0u);
     EXPECT_EQ(players[0].AgentWeapons[1], 1u << 2);
+}
+
+// A fitted mod is the roster agent's, and a team agent's also in the local
+// player's slot; a mod the agent may not take changes nothing.
+TEST_F(Players, FittedModReachesRosterAndTeamSlot)
+{
+    constexpr u8 CHEST1 = 7, ARMS2 = 5;
+    EXPECT_TRUE(player_cryo_add_cybmod(1, CHEST1));
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[1]), 1);
+    EXPECT_EQ(cybmod_chest_level(&players[0].AgentMods[1]), 1);
+    EXPECT_TRUE(player_cryo_add_cybmod(1, ARMS2));
+    EXPECT_EQ(cybmod_arms_level(&players[0].AgentMods[1]), 2);
+    EXPECT_TRUE(player_cryo_add_cybmod(6, CHEST1));
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[6]), 1);
+    const u16 before = cryo_agents.Mods[0];
+    EXPECT_FALSE(player_cryo_add_cybmod(0, ARMS2)) << "arms need a chest";
+    EXPECT_EQ(cryo_agents.Mods[0], before);
 }
 
 TEST_F(Players, SlotMismatchLogsAndGivesNoWeapon)
