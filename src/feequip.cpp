@@ -43,6 +43,7 @@ u8 equip_agents_panel_draw_state;
 u8 equip_agent_name_draw_state;
 u8 display_box_content;
 u8 cheat_research_weapon;
+TqBool (*equip_hosts_the_game_fn)(void) = net_local_player_hosts_the_game;
 
 static ScreenTextBox equip_list_head_box;
 static ScreenBox weapon_slots;
@@ -209,7 +210,7 @@ void equip_update_for_selected_weapon()
     update_equip_cost_text();
 }
 
-TqBool equip_local_player_may_trade() { return !host_equips_everybody() || net_local_player_hosts_the_game(); }
+TqBool equip_local_player_may_trade() { return !host_equips_everybody() || equip_hosts_the_game_fn(); }
 
 u8 do_equip_offer_buy(u8 click)
 {
@@ -660,7 +661,7 @@ u8 show_weapon_slots(ScreenBox *box)
                 update_equip_cost_text();
             }
         }
-        if (mo_weapon != 0 && !mouse_over_purple_apps_icon(5))
+        if (mo_weapon != 0 && !mouse_over_purple_apps_icon(APP_ICON_RESEARCH))
             mo_weapon = 0;
     }
     return 1;

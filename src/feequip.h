@@ -102,6 +102,8 @@ u8 sell_equipment(u8 click);
 // Whether the local player may buy and sell now (a client of a game whose
 // host equips everybody may not).
 TqBool equip_local_player_may_trade();
+// Whether the local machine hosts the game; a test may put its own in place.
+extern TqBool (*equip_hosts_the_game_fn)(void);
 
 // Dragging weapons between agents and onto research.
 void equip_slot_pressed(u8 kind);
