@@ -443,10 +443,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
     lqDisplay.DrawFlags = 0;
     draw_hotspot_purple_list(X + box->Width / 2, Y + 104);
     if (display_box_content == 0 && cybmod_has_display_anim(selected_mod)) {
-        if (box->TextFadePos < 0)
-            box->TextFadePos++;
-        else
-            embanim_do_next_frame(AniSl_EQVIEW);
+        equip_display_anim_step(box);
     } else {
         my_set_text_window((u16)(X + 4), (u16)(Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
         flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);

@@ -536,6 +536,57 @@ void init_weapon_anim(u8 n)
 
 void display_box_content_state_switch() { display_box_content = (u8)!display_box_content; }
 
+namespace {
+s32 display_anim_x, display_anim_y, display_anim_w, display_anim_h;
+} // namespace
+
+void equip_display_anim_place(s32 x, s32 y, s32 w, s32 h)
+{
+    display_anim_x = x;
+    display_anim_y = y;
+    display_anim_w = w;
+    display_anim_h = h;
+}
+
+void weapon_flic_data_to_screen()
+{
+    const TqAnimation *p_anim = &animations[anim_slots[AniSl_EQVIEW] % EMBANIM_PLAYERS_COUNT];
+    const u8 *src = embanim_type_get_output_buffer(AniSl_EQVIEW);
+    const u32 room = embanim_type_get_output_buffer_size(AniSl_EQVIEW);
+    u8 *screen = lqDisplay.WScreen;
+    const s32 fw = p_anim->Header.Width, fh = p_anim->Header.Height;
+    const s32 pitch = p_anim->Scanline != 0 ? p_anim->Scanline : fw;
+    if (src == nullptr || screen == nullptr || fw <= 0 || fh <= 0 || pitch < fw ||
+        (u64)pitch * (u64)(fh - 1) + (u64)fw > room)
+        return;
+    const s32 sw = lqDisplay.GraphicsScreenWidth, sh = lqDisplay.GraphicsScreenHeight;
+    const s32 w = fw < display_anim_w ? fw : display_anim_w, h = fh < display_anim_h ? fh : display_anim_h;
+    const s32 x0 = display_anim_x + lqDisplay.GraphicsWindowX, y0 = display_anim_y + lqDisplay.GraphicsWindowY;
+    for (s32 r = 0; r < h; r++) {
+        const s32 y = y0 + r;
+        if (y < 0 || y >= sh)
+            continue;
+        const u8 *s = src + (size_t)r * (size_t)pitch;
+        u8 *d = screen + (size_t)y * (size_t)sw;
+        for (s32 c = 0; c < w; c++) {
+            const s32 x = x0 + c;
+            if (x >= 0 && x < sw && s[c] != 0)
+                d[x] = s[c];
+        }
+    }
+}
+
+void equip_display_anim_step(ScreenTextBox *box)
+{
+    if (box->TextFadePos < 0) {
+        box->TextFadePos++;
+        return;
+    }
+    embanim_do_next_frame(AniSl_EQVIEW);
+    equip_display_anim_place(box->X + 4, box->Y + 4, box->Width - 8, (box->Width - 8) * 7 / 10);
+    draw_flic_purple_list(weapon_flic_data_to_screen);
+}
+
 // --- Drawing the page.
 
 namespace {
@@ -708,10 +759,7 @@ u8 display_weapon_info(ScreenTextBox *box)
     draw_hotspot_purple_list(X + box->Width / 2, Y + 104);
     if (kind_valid(k)) {
         if (display_box_content == 0) {
-            if (box->TextFadePos < 0)
-                box->TextFadePos++;
-            else
-                embanim_do_next_frame(AniSl_EQVIEW);
+            equip_display_anim_step(box);
         } else {
             my_set_text_window((u16)(X + 4), (u16)(Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
             lqFontPtr = small_font_set();

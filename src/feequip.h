@@ -137,6 +137,10 @@ void draw_discrete_rects_bar_lv(s32 x, s32 y, s32 w, s32 h, s32 value, const u8 
 void init_weapon_anim(u8 n);
 TqBool weapon_has_display_anim(u8 kind);
 void display_box_content_state_switch();
+// The display area's animation: a frame after the start delay, drawn at the
+// end of the menu frame into the area's window.
+void equip_display_anim_step(ScreenTextBox *box);
+void weapon_flic_data_to_screen();
 
 void skip_flashy_draw_equipment_screen_boxes();
 void reset_equip_screen_player_state();

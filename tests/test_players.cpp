@@ -267,7 +267,7 @@ TEST(PlayerTexts, SampleInstallationNamesTheAgents)
     EXPECT_EQ(names.size(), 200u) << "all different";
     for (int k = 77; k <= 276; k++)
         EXPECT_EQ(s[k].find("TEXT"), std::string::npos) << k;
-    EXPECT_EQ(s[536], "AGENT");
+    EXPECT_EQ(s[536], "UNKNOWN") << "a nameless agent's name and an unknown weapon's description";
     EXPECT_EQ(s[960], "HAS LEFT THE GAME");
 }
 
