@@ -93,9 +93,9 @@ u8 selected_mod;
 char cybmod_name_text[CYBMOD_LONG_NAME_MAX + 1];
 u8 cheat_research_cybmods;
 
-static ScreenTextBox cryo_agent_list_box;
-static ScreenBox cryo_blokey_box;
-static ScreenTextBox cryo_cybmod_list_box;
+ScreenTextBox cryo_agent_list_box;
+ScreenBox cryo_blokey_box;
+ScreenTextBox cryo_cybmod_list_box;
 static ScreenButton cryo_offer_cancel_button;
 
 namespace {

@@ -35,6 +35,10 @@ enum CryoLimits : s32 {
     CRYO_CHEAT_MOD_LAST = 16,  // the research cheat stops after this mod
 };
 
+struct ScreenBox;
+extern ScreenTextBox cryo_agent_list_box;
+extern ScreenBox cryo_blokey_box;
+extern ScreenTextBox cryo_cybmod_list_box;
 extern u8 selected_mod;
 extern char cybmod_name_text[CYBMOD_LONG_NAME_MAX + 1];
 extern u8 cheat_research_cybmods;

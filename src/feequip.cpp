@@ -46,8 +46,8 @@ u8 cheat_research_weapon;
 TqBool (*equip_hosts_the_game_fn)(void) = net_local_player_hosts_the_game;
 
 static ScreenTextBox equip_list_head_box;
-static ScreenBox weapon_slots;
-static ScreenTextBox equip_list_box;
+ScreenBox weapon_slots;
+ScreenTextBox equip_list_box;
 ScreenTextBox equip_name_box;
 ScreenTextBox equip_display_box;
 ScreenButton equip_offer_buy_button;

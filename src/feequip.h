@@ -72,6 +72,8 @@ extern u8 equip_agent_name_draw_state;
 extern u8 display_box_content;
 extern u8 cheat_research_weapon;
 
+extern ScreenTextBox equip_list_box;
+extern ScreenBox weapon_slots;
 extern ScreenTextBox equip_name_box;
 extern ScreenTextBox equip_display_box;
 extern ScreenButton equip_offer_buy_button;

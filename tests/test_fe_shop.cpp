@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "control.h"
+#include "dirs.h"
+#include "engintxtr.h"
+#include "fe_sample_setup.h"
 #include "cybmods.h"
 #include "embanim.h"
 #include "feblokey.h"
@@ -23,6 +26,7 @@
 #include "netplayer.h"
 #include "research.h"
 #include "weapon.h"
+#include "lqdraw.h"
 
 namespace {
 
@@ -676,6 +680,186 @@ TEST(BodyViewBuffers, PartsAndBackgroundShareTheReservedBlock)
 {
     EXPECT_EQ(cryo_cyborg_part_buf_max_size(), FE_CYBORG_PART_BUF_SIZE);
     EXPECT_EQ(blokey_buf_size(BLOKEY_BUF_BKGND), 140u * 295u);
+}
+
+} // namespace
+
+// --- The pages on the sample installation.
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+class ShopPages : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area, pages, anim_scratch_block;
+    static u8 wscreen[W * H];
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen, W, H, small_font_area, scratch));
+        game_dirs[DirPlace_DataEquip].path = "data/equip";
+        game_dirs[DirPlace_QDataEquip].path = "qdata/equip";
+        pages.assign(2 * TEXTURE_PAGE_SIZE, 0);
+        vec_tmap[4] = pages.data();
+        vec_tmap[5] = pages.data() + TEXTURE_PAGE_SIZE;
+        anim_scratch_block.assign(TEXTURE_PAGE_SIZE + 4096, 0);
+        scratch_buf1 = anim_scratch_block.data();
+        scratch_buf1_size = (u32)anim_scratch_block.size();
+        embanim_init();
+        init_screen_boxes();
+    }
+    static void TearDownTestSuite()
+    {
+        fe_sample_teardown();
+        vec_tmap[4] = vec_tmap[5] = nullptr;
+        scratch_buf1 = nullptr;
+        scratch_buf1_size = 0;
+        setup_host_sub6();
+    }
+    void SetUp() override
+    {
+        samples.clear();
+        gui_play_sample_fn = record_sample;
+        gui_sample_playing_fn = sample_playing;
+        sample_134_playing = false;
+        reset_weapon_defs();
+        weapon_defs[WEP_UZI].Cost = 40;
+        research = Research{};
+        research.CurrentWeapon = research.CurrentMod = RESEARCH_NONE;
+        for (u8 k : {WEP_UZI, WEP_GRENADE, WEP_PERSUADER, WEP_MEDIKIT})
+            research_weapon_complete(k);
+        research.ModsCompleted = 0x0FFF;
+        cryo_agents = CryoAgents{};
+        cryo_agents.NumAgents = 6;
+        cryo_agents_assign_random_names_and_sex();
+        std::memset(&players[0], 0, sizeof(players[0]));
+        local_player_no = 0;
+        login_control.State = LOGIN_STATE_SINGLE;
+        ingame.Credits = 50000;
+        ingame.Expenditure = 0;
+        selected_agent = 0;
+        selected_weapon = 0;
+        selected_mod = 0;
+        display_box_content = 0;
+        edit_flag = 0;
+        game_projector_speed = 1;  // the widgets open at once
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+    }
+    void TearDown() override
+    {
+        game_projector_speed = 0;
+        gui_play_sample_fn = nullptr;
+        gui_sample_playing_fn = nullptr;
+        screentype = ST_NONE;
+    }
+    static void frames(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_current_page_frame();
+            draw_purple_screen();
+        }
+    }
+    static void show_current_page_frame()
+    {
+        if (screentype == ST_EQUIPMENT)
+            show_equipment_screen();
+        else
+            show_cryo_chamber_screen();
+    }
+    static void enter(u8 change)
+    {
+        change_screen = change;
+        apply_change_screen();
+        menu_screen_redraw();
+        frames(3);
+    }
+    static void press_at(s32 x, s32 y)
+    {
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.MousePressX = lqDisplay.MouseX = x;
+        lqDisplay.MousePressY = lqDisplay.MouseY = y;
+    }
+};
+std::vector<u8> ShopPages::scratch, ShopPages::small_font_area, ShopPages::pages, ShopPages::anim_scratch_block;
+u8 ShopPages::wscreen[W * H];
+
+// The list shows the sample's weapons; a click on the first row offers the
+// SMG, BUY charges its price and the agent's first slot shows its icon in
+// colour 174.
+TEST_F(ShopPages, EquipmentListOfferAndSlot)
+{
+    enter(5);
+    ASSERT_EQ(screentype, ST_EQUIPMENT);
+    EXPECT_EQ(equip_list_box.Lines, 4) << "SMG, grenade, persuader, medikit";
+    const s32 row_x = equip_list_box.X + 20, row_y = equip_list_box.Y + equip_list_box.ScrollWindowOffset + 4 + 3;
+    press_at(row_x, row_y);
+    purple_draw_index = 0;
+    show_equipment_screen();
+    ASSERT_EQ(selected_weapon, WEP_UZI);
+    EXPECT_STREQ(equip_cost_text, "4000");
+    EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_UZI));
+    EXPECT_FALSE(equip_offer_is_sell());
+    ASSERT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
+    EXPECT_EQ(ingame.Credits, 46000);
+    frames(1);
+    purple_draw_index = 0;
+    show_equipment_screen();
+    bool icon = false;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        icon |= it.Type == PuDT_SPRITE && it.U.Sprite.X == weapon_slots.X + 5 && it.U.Sprite.Y == weapon_slots.Y + 5 &&
+            (it.Flags & DRAW_ONE_COLOUR) && it.U.Sprite.Colour == EQ_COLOUR_ICON;
+    }
+    EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
+}
+
+// The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
+// costs ten times its cost field, and its put-on animation from the sample
+// fills the chest's picture.
+TEST_F(ShopPages, CryoChestGoesOn)
+{
+    std::memset(back_buffer, 0, (size_t)W * H);
+    // A remapping table that keeps the drawn colour.
+    std::vector<u8> kept_table(fe_extra_ghost_table, fe_extra_ghost_table + FE_EXTRA_GHOST_TABLE_SIZE);
+    for (u32 i = 0; i < FE_EXTRA_GHOST_TABLE_SIZE; i++)
+        fe_extra_ghost_table[i] = (u8)(i & 0xFF);
+    const size_t mark = log_mark();
+    enter(4);
+    std::memcpy(fe_extra_ghost_table, kept_table.data(), kept_table.size());
+    ASSERT_EQ(screentype, ST_CRYO_CHAMBER);
+    EXPECT_EQ(cryo_agent_list_box.Lines, 6);
+    // The background figure, drawn once and kept in the back buffer.
+    const s32 fx = cryo_blokey_box.X + 63 + 70, fy = cryo_blokey_box.Y + 1 + 150;
+    EXPECT_TRUE(back_buffer[fy * W + fx] == 20 || back_buffer[fy * W + fx] == 21) << (int)back_buffer[fy * W + fx];
+    EXPECT_EQ(log_since(mark).find("bgman"), std::string::npos) << log_since(mark);
+    selected_mod = CHEST1;
+    cryo_update_for_selected_cybmod();
+    const s32 price = mod_defs[CHEST1].Cost * 10;
+    ASSERT_EQ(do_equip_offer_buy(1), 1);
+    EXPECT_EQ(ingame.Credits, 50000 - price);
+    EXPECT_EQ(cybmod_chest_level(&players[0].AgentMods[0]), 1);
+    ASSERT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_CHANGE, 0);
+    game_projector_speed = 0;
+    bool put_on = false;
+    for (int i = 0; i < 20 && !put_on; i++) {
+        frames(1);
+        put_on = (mod_draw_states[BLOKEY_CHEST] & MDS_PUT_ON) != 0;
+    }
+    ASSERT_TRUE(put_on);
+    frames(2);
+    const u8 *chest = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
+    const u32 pitch = raw_file_scanline(93);
+    EXPECT_NE(chest[98 * pitch + 46], 0) << "the put-on frame's middle";
+    EXPECT_EQ(chest[0], 0) << "its corner stays see-through";
+    for (int i = 0; i < 20; i++)
+        frames(1);
+    EXPECT_EQ(mod_draw_states[BLOKEY_CHEST] & (MDS_PUT_ON | MDS_CHANGE), 0);
+    EXPECT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_PRESENT, 0);
 }
 
 } // namespace
