@@ -186,12 +186,13 @@ void cryo_update_for_selected_cybmod()
     equip_name_box.Text = cybmod_name_text;
     equip_name_box.TextFadePos = -5;
     switch_equip_offer_to_buy();
-    if (mod_valid(selected_mod)) {
+    // The box opens again for the other view: the list, or the mod's
+    // ratings and display area.
+    cryo_cybmod_list_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
+    if (mod_valid(selected_mod))
         cryo_display_box_redraw();
-    } else {
-        cryo_cybmod_list_box.Flags |= GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
+    else
         cryo_cybmod_list_box.Text = nullptr;
-    }
 }
 
 u8 do_equip_offer_buy_cybmod()
@@ -411,9 +412,11 @@ void draw_cryo_mod_rows(ScreenTextBox *box)
 u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
 {
     const s16 X = box->X, Y = box->Y;
+    // Never done: the box is drawn anew every frame, not copied into the
+    // background.
     if (!mod_valid(selected_mod)) {
         draw_cryo_mod_rows(box);
-        return 1;
+        return 0;
     }
     if (!(box->Flags & CRYO_STATIC_DRAWN)) {
         lqDisplay.DrawFlags = DRAW_TRANS1;
@@ -461,7 +464,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         equip_offer_buy_button.Flags |= GBxFlg_RestartAnim;
         cryo_offer_cancel_button.Flags |= GBxFlg_RestartAnim;
     }
-    return 1;
+    return 0;
 }
 
 } // namespace

@@ -596,7 +596,9 @@ u8 show_weapon_name(ScreenTextBox *box)
     lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
     flashy_draw_text(0, 4, box->Text, 2, 0, &box->TextFadePos, FLASHY_RUN_SHORT);
     lqDisplay.DrawFlags = 0;
-    return 1;
+    // Never done: the name changes with the offer, so it is not copied into
+    // the background.
+    return 0;
 }
 
 u8 show_weapon_list(ScreenTextBox *box)
@@ -771,7 +773,8 @@ u8 display_weapon_info(ScreenTextBox *box)
             equip_display_box_refill();
         }
     }
-    return 1;
+    // Drawn anew every frame: the ratings, the offer and the model change.
+    return 0;
 }
 
 void draw_dragged_weapon()

@@ -778,6 +778,19 @@ protected:
         menu_screen_redraw();
         frames(3);
     }
+    // One frame of the page; whether it queued the text.
+    static bool frame_queues_text(const char *text)
+    {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_current_page_frame();
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            found |= purple_draw_list[i].Type == PuDT_TEXT && purple_draw_list[i].U.Text.Text != nullptr &&
+                std::strcmp(purple_draw_list[i].U.Text.Text, text) == 0;
+        draw_purple_screen();
+        return found;
+    }
     static void press_at(s32 x, s32 y)
     {
         lqDisplay.LeftPressed = 1;
@@ -804,6 +817,10 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
     EXPECT_STREQ(equip_cost_text, "4000");
     EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_UZI));
     EXPECT_FALSE(equip_offer_is_sell());
+    // The offer and its price stay on the page in the frames after.
+    frames(2);
+    EXPECT_TRUE(frame_queues_text(equip_offer_buy_button.Text)) << "the offer button";
+    EXPECT_TRUE(frame_queues_text("4000")) << "the price";
     ASSERT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
     EXPECT_EQ(ingame.Credits, 46000);
     frames(1);
@@ -837,8 +854,13 @@ TEST_F(ShopPages, CryoChestGoesOn)
     const s32 fx = cryo_blokey_box.X + 63 + 70, fy = cryo_blokey_box.Y + 1 + 150;
     EXPECT_TRUE(back_buffer[fy * W + fx] == 20 || back_buffer[fy * W + fx] == 21) << (int)back_buffer[fy * W + fx];
     EXPECT_EQ(log_since(mark).find("bgman"), std::string::npos) << log_since(mark);
-    selected_mod = CHEST1;
-    cryo_update_for_selected_cybmod();
+    // The mod list's first row: CHEST 1, the only mod for an agent without
+    // a chest; its offer stays on the page in the frames after.
+    press_at(cryo_cybmod_list_box.X + 20, cryo_cybmod_list_box.Y + cryo_cybmod_list_box.ScrollWindowOffset + 4 + 3);
+    frames(1);
+    ASSERT_EQ(selected_mod, CHEST1);
+    frames(20);  // the box opens again
+    EXPECT_TRUE(frame_queues_text(equip_offer_buy_button.Text)) << "the offer button";
     const s32 price = mod_defs[CHEST1].Cost * 10;
     ASSERT_EQ(do_equip_offer_buy(1), 1);
     EXPECT_EQ(ingame.Credits, 50000 - price);
