@@ -993,7 +993,7 @@ int main(int argc, char **argv)
     ok &= put(body, "chest-exact.bin", body_seed(0x00, chest_flic, fx_raw_padded(fx_body_part_picture(93, 197, 0, 1, 80))));
     ok &= put(body, "brain-short-picture.bin", body_seed(0x07, fx_body_part_animation(47, 50, 3, 83), FxBytes(100, 83)));
     ok &= put(body, "breath-long-picture.bin",
-        body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(70000, 86)));
+        body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
     ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
 
     if (!ok)
