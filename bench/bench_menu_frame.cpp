@@ -4,7 +4,9 @@
 // 16 KB text and the research page with its chart: the program starts without a
 // mission in a generated installation, and once the page's widgets have
 // opened the benchmark runs the menu frame in place of the main loop's wait.
-// Also the full-screen colour-keyed copy of the cyborg body view.
+// Also the shop with six slots and its model playing, the cryo chamber with
+// the figure breathing, and the full-screen colour-keyed copy of the cyborg
+// body view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +17,13 @@
 
 #include "bench_in_game.h"
 #include "display.h"
+#include "control.h"
+#include "cybmods.h"
+#include "embanim.h"
+#include "feblokey.h"
 #include "fechart.h"
+#include "fecryo.h"
+#include "feequip.h"
 #include "febrief.h"
 #include "femail.h"
 #include "feworld.h"
@@ -239,6 +247,65 @@ void BM_MenuFrameResearchChart(benchmark::State &state)
         state.SkipWithError("no chart drawn");
 }
 BENCHMARK(BM_MenuFrameResearchChart)->Unit(benchmark::kMicrosecond);
+
+// The shop with six weapons in agent 0's slots and the SMG's model playing
+// in the display area (reopened, untimed, when it has played out).
+void BM_MenuFrameEquipmentSixSlotsAndModel(benchmark::State &state)
+{
+    for (u8 k : {1, 3, 6, 7, 15, 27})
+        player_cryo_add_weapon_one(0, k);
+    selected_agent = 0;
+    selected_weapon = 1;
+    display_box_content = 0;
+    change_screen = 5;
+    apply_change_screen();
+    equip_update_for_selected_weapon();
+    open_page(ST_EQUIPMENT);
+    size_t frames_shown = 0;
+    for (auto _ : state) {
+        if (!anim_is_opened(&animations[anim_slots[AniSl_EQVIEW]])) {
+            state.PauseTiming();
+            init_weapon_anim(0);
+            state.ResumeTiming();
+        }
+        replay_intro_timer = 0;
+        gameturn++;
+        show_menu_screen();
+        frames_shown += animations[anim_slots[AniSl_EQVIEW]].FrameNumber > 0;
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    if (!menus_at_640(state, ST_EQUIPMENT))
+        return;
+    u8 kinds[EQUIP_SLOTS];
+    state.counters["slots"] = (double)equip_slot_kinds(kinds);
+    state.counters["model_frames"] = (double)frames_shown;
+    if (equip_slot_kinds(kinds) != EQUIP_SLOTS || frames_shown == 0)
+        state.SkipWithError("no six slots or no model playing");
+}
+BENCHMARK(BM_MenuFrameEquipmentSixSlotsAndModel)->Unit(benchmark::kMicrosecond);
+
+// The cryo chamber with agent 0's figure breathing: all four parts at level 1.
+void BM_MenuFrameCryoBreathing(benchmark::State &state)
+{
+    u16 *mods = &cryo_agents.Mods[0];
+    set_cybmod_chest_level(mods, 1);
+    set_cybmod_arms_level(mods, 1);
+    set_cybmod_legs_level(mods, 1);
+    set_cybmod_brain_level(mods, 1);
+    players_sync_from_cryo();
+    selected_agent = 0;
+    selected_mod = 0;
+    change_screen = 4;
+    apply_change_screen();
+    open_page(ST_CRYO_CHAMBER);
+    run_frames(state);
+    if (!menus_at_640(state, ST_CRYO_CHAMBER))
+        return;
+    state.counters["breathing"] = current_drawing_mod == BLOKEY_BREATHING;
+    if (current_drawing_mod != BLOKEY_BREATHING)
+        state.SkipWithError("the figure does not breathe");
+}
+BENCHMARK(BM_MenuFrameCryoBreathing)->Unit(benchmark::kMicrosecond);
 
 void BM_ApScreenCopyColorKey640(benchmark::State &state)
 {

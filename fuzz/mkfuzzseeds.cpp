@@ -13,6 +13,7 @@
 #include "fx_anim.h"
 #include "fx_bytes.h"
 #include "fx_conf.h"
+#include "fx_flic.h"
 #include "fx_font.h"
 #include "fx_images.h"
 #include "fx_ipx.h"
@@ -1138,6 +1139,22 @@ int main(int argc, char **argv)
         ops.push_back(0x03);
         ok &= put(mb, "mesh" + std::to_string(kind) + ".bin", ops);
     }
+
+    // The body view: flags (part levels, all four selected), the put-on
+    // FLIC's length, the FLIC, then a part picture.
+    const std::filesystem::path body = root / "fuzz_body_view";
+    auto body_seed = [](uint8_t flags, const FxBytes &flic, const FxBytes &pic) {
+        Bytes out{flags, (uint8_t)flic.size(), (uint8_t)(flic.size() >> 8)};
+        out.insert(out.end(), flic.begin(), flic.end());
+        out.insert(out.end(), pic.begin(), pic.end());
+        return out;
+    };
+    const FxBytes chest_flic = fx_body_part_animation(93, 197, 4, 80);
+    ok &= put(body, "chest-exact.bin", body_seed(0x00, chest_flic, fx_raw_padded(fx_body_part_picture(93, 197, 0, 1, 80))));
+    ok &= put(body, "brain-short-picture.bin", body_seed(0x07, fx_body_part_animation(47, 50, 3, 83), FxBytes(100, 83)));
+    ok &= put(body, "breath-long-picture.bin",
+        body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
+    ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
 
     if (!ok)
         return 1;

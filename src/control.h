@@ -362,6 +362,8 @@ void process_engine_unk3();
 // --- Needed by the menu loop: the network system's steps around it.
 void net_unkn_func_33(void);
 void net_players_copy_equip_and_cryo_now(void);
+// The equipment to every player at once, with the next exchange.
+void net_players_copy_equip_and_cryo(void);
 // The engine option keys of the mission view (stand-in).
 void get_engine_inputs();
 // Logging off in the network lobby schedules the local player's logout

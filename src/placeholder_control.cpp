@@ -28,6 +28,7 @@ void net_player_chat_init(void) {}
 // --- Needed by the menu loop.
 void net_unkn_func_33(void) {}
 void net_players_copy_equip_and_cryo_now(void) {}
+void net_players_copy_equip_and_cryo(void) {}
 // --- Needed by the system menu's log-off: the lobby does not schedule a
 // logout yet.
 void net_schedule_local_player_logout(void) {}
