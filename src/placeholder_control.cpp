@@ -4,6 +4,9 @@
 
 #include "campaign.h"
 #include "display.h"
+#include "fepause.h"
+#include "keyboard.h"
+#include "level.h"
 #include "game.h"
 #include "mission.h"
 #include "view_input.h"
@@ -37,6 +40,19 @@ void load_packet()
         return;
     }
     if (ingame.DisplayMode == DpM_ENGINEPLY || ingame.DisplayMode == DpM_UNKN_3B) {
+        // The pause key opens the pause screen; leaving through it ends the
+        // mission.
+        if (!in_network_game && is_gamekey_pressed(GAMEKEY_PAUSE) && pause_screen_handle() != 0) {
+            if (is_single_game) {
+                exit_game = 1;
+            } else {
+                init_level_3d(1);
+                if ((s16)ingame.CurrentMissionState != 1)
+                    ingame.CurrentMissionState = (u16)-1;
+                mission_over();
+            }
+            return;
+        }
         do_scroll_map();
         do_rotate_map();
         ingame.CurrentMissionState = (u16)test_missions(0);

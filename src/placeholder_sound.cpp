@@ -15,3 +15,5 @@ void update_danger_music(u8 mode) { (void)mode; }
 void StartMusic(s32 song, u8 volume) { (void)song, (void)volume; }
 // --- Needed by the mission flow: nothing plays.
 void SetMusicVolume(s32 volume, s32 ms) { (void)volume, (void)ms; }
+// --- Needed by the pause screen: the playing samples keep their volumes.
+void snd_unkn1_volume_all_samples() {}

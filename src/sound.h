@@ -67,6 +67,9 @@ void StartMusic(s32 song, u8 volume);
 // --- Needed by the mission flow.
 // Ramps the song's volume over ms milliseconds.
 void SetMusicVolume(s32 volume, s32 ms);
+// --- Needed by the pause screen: the playing samples' volumes adjusted
+// for the pause.
+void snd_unkn1_volume_all_samples();
 // --- Needed by the user settings and the game options: the default volumes
 // and their application to the sound system (each clamped to 0..322).
 void set_default_sfx_settings();
