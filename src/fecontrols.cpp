@@ -324,10 +324,10 @@ u8 show_menu_controls_list_box(ScreenTextBox *box)
             top = row;
         else if (row >= first + visible)
             top = row - visible + 1;
-        if (top != first) {
+        if (top != first && box->Lines > 0) {
+            // The thumb's place that gives this first line.
+            purple_text_box_set_scroll_vertical_pos(box, (top * box->ScrollWindowHeight + box->Lines - 1) / box->Lines);
             box->TextTopLine = (u16)top;
-            const s32 span = box->Lines > visible ? box->Lines - visible : 1;
-            purple_text_box_set_scroll_vertical_pos(box, top * (box->ScrollWindowHeight - box->ScrollBarSize) / span);
         }
     }
     return 1;

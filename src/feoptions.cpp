@@ -531,8 +531,7 @@ u8 show_options_visual_main_box(ScreenBox *box)
 {
     (void)box;
     for (ScreenButton &l : options_gfx_labels) {
-        const u8 r = l.DrawFn(&l);
-        if (r != GBXR_OPEN && l.Timer < 2 * l.DrawSpeed)
+        if (l.DrawFn(&l) != GBXR_OPEN)
             break;
     }
     for (ScreenButton &b : options_gfx_buttons)
