@@ -172,8 +172,8 @@ void start_pause_screen()
 
 s32 wait_for_keypress_end(u16 game_key, u8 clear)
 {
-    if (clear)
-        clear_gamekey_pressed(game_key);
+    // The key's state stays set while it is down and is cleared by its
+    // release, so the wait is for the release; the latch is cleared after.
     for (s32 frame = 0; is_gamekey_pressed(game_key); frame++) {
         if (frame >= PAUSE_KEY_WAIT_FRAMES_MAX) {
             LqWarnLog("KRVN: %s: Game key %d still held after %d frames\n", __func__, (int)game_key, (int)frame);
@@ -185,6 +185,8 @@ s32 wait_for_keypress_end(u16 game_key, u8 clear)
         if (!pause_frame_update())
             return 1;
     }
+    if (clear)
+        clear_gamekey_pressed(game_key);
     return pause_quit_requested() ? 1 : 0;
 }
 
