@@ -45,8 +45,8 @@ namespace {
 #define FEOPTIONS_SOURCE "src/feoptions.cpp"
 
 enum OptionsStrings : u16 {
-    GSTR_OP_MAX = 421,
-    GSTR_OP_MIN = 422,
+    GSTR_OP_NOTCH_LEFT = 421,
+    GSTR_OP_NOTCH_RIGHT = 422,
     GSTR_OP_TRACK_FIRST = 528,
     GSTR_OP_TRACK_BUTTON_FIRST = 531,
     GSTR_OP_PANEL_NEG = 579,
@@ -176,7 +176,7 @@ void horiz_proslider_prepare_main_body_pts(s16 *px, s16 *py, s32 length, s32 hei
 {
     const s32 d = notch_depth();
     lqFontPtr = small_med_font_set();
-    const s32 w1 = my_string_width(gui_string(GSTR_OP_MIN)), w2 = my_string_width(gui_string(GSTR_OP_MAX));
+    const s32 w1 = my_string_width(gui_string(GSTR_OP_NOTCH_RIGHT)), w2 = my_string_width(gui_string(GSTR_OP_NOTCH_LEFT));
     const s32 x1 = 27 - d, x2 = x1 + w2 + 2, x3 = x2 + d, x4 = length + 12, x5 = length - 15 + d;
     const s32 x6 = x5 - w1 - 2, x7 = x6 - d;
     const s32 xs[9] = {0, x1, x2, x3, x4, x5, x6, x7, 0};
@@ -221,7 +221,7 @@ void draw_horiz_proslider_main_body(const ScreenShape *shape, s16 value)
 {
     const s16 *px = shape->PtX, *py = shape->PtY;
     lqFontPtr = small_med_font_set();
-    const s32 w1 = my_string_width(gui_string(GSTR_OP_MIN)), w2 = my_string_width(gui_string(GSTR_OP_MAX));
+    const s32 w1 = my_string_width(gui_string(GSTR_OP_NOTCH_RIGHT)), w2 = my_string_width(gui_string(GSTR_OP_NOTCH_LEFT));
     const s32 fill = value * PROSLIDER_TRACK / SLIDER_VALUE_MAX;
     const s32 strip_h = py[0] - py[1] + 1;
     struct Strip {
@@ -252,8 +252,8 @@ void draw_horiz_proslider_main_body_text(const ScreenShape *shape)
     lqFontPtr = small_med_font_set();
     my_set_text_window(0, 0, (u16)lqDisplay.GraphicsScreenWidth, (u16)lqDisplay.GraphicsScreenHeight);
     lqDisplay.DrawFlags = 0;
-    draw_text_purple_list2(px[0] + 19, py[3] + 2, gui_string(GSTR_OP_MAX), 0);
-    const char *min = gui_string(GSTR_OP_MIN);
+    draw_text_purple_list2(px[0] + 19, py[3] + 2, gui_string(GSTR_OP_NOTCH_LEFT), 0);
+    const char *min = gui_string(GSTR_OP_NOTCH_RIGHT);
     draw_text_purple_list2(px[4] - 17 - my_string_width(min), py[0] - my_char_height('A'), min, 0);
 }
 

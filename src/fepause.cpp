@@ -32,6 +32,7 @@ PauseLayout pause_layout;
 u8 ingame_boxes_colr1 = 20;
 u8 ingame_boxes_colr2 = 15;
 u8 pause_static_drawn;
+u8 pause_screen_active;
 
 namespace {
 
@@ -416,7 +417,17 @@ static s32 pause_screen_abort()
     return 1;
 }
 
+static s32 pause_screen_loop();
+
 s32 pause_screen_handle()
+{
+    pause_screen_active = 1;
+    const s32 ret = pause_screen_loop();
+    pause_screen_active = 0;
+    return ret;
+}
+
+static s32 pause_screen_loop()
 {
     init_pause_screen_boxes();
     start_pause_screen();

@@ -51,6 +51,8 @@ extern u8 ingame_boxes_colr1;
 extern u8 ingame_boxes_colr2;
 // Set while the panel's static part is drawn (cleared at each opening).
 extern u8 pause_static_drawn;
+// Set while the pause screen's loops run.
+extern u8 pause_screen_active;
 
 // 1 when the mission is abandoned (ABORT, or the game was asked to quit),
 // 0 to continue.
