@@ -421,9 +421,11 @@ static s32 pause_screen_loop();
 
 s32 pause_screen_handle()
 {
+    LqSyncLog("KRVN: %s: Open\n", __func__);
     pause_screen_active = 1;
     const s32 ret = pause_screen_loop();
     pause_screen_active = 0;
+    LqSyncLog("KRVN: %s: Closed, %s\n", __func__, ret != 0 ? "mission abandoned" : "mission goes on");
     return ret;
 }
 
