@@ -84,12 +84,15 @@ void storage_row_hover_sample(s32 row, TqBool over)
     gui_play_sample(SMP_FE_HOVER, 1);
 }
 
+// A numbered slot's name is typed at once; the mortal slot's is not.
 void storage_choose_slot(s16 slot)
 {
     lqDisplay.LeftPressed = 0;
     save_slot = slot;
-    edit_flag = 1;
-    reset_buffered_keys();
+    if (slot != 0) {
+        edit_flag = 1;
+        reset_buffered_keys();
+    }
 }
 
 void storage_static_part(ScreenTextBox *box)

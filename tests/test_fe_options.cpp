@@ -183,6 +183,7 @@ TEST_F(FeOptions, TheMortalRowIsThereOnlyWithAMortalGame)
     click_at(x, y);
     storage_frame();
     EXPECT_EQ(save_slot, 0);
+    EXPECT_EQ(edit_flag, 0) << "the mortal game's name is not typed";
     // Row 3 chooses slot 3 and starts the name's editing.
     click_at(x, storage_row_y(2));
     storage_frame();

@@ -74,8 +74,9 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!lqLibInitialised)
+        if (!lqLibInitialised) {
             ASSERT_EQ(LqBaseInitialise(), 1);
+        }
         LqIKeyboardOpen();
         wscreen.assign(1280 * 720, 0);
         ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen.data(), W, H, small_font_area, scratch));
