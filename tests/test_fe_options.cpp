@@ -426,8 +426,9 @@ TEST_F(FeOptions, CalibrationStepsFollowTheButtons)
         joy.Buttons[0] = s.buttons;
         update_settings_controls_alert();
         EXPECT_EQ(net_unkn_pos_02, s.step);
-        if (s.alert != 0)
+        if (s.alert != 0) {
             EXPECT_STREQ(alert_text, gui_string(s.alert));
+        }
     }
     // A closed alert cancels the prompt.
     do_controls_calibrate(0);
