@@ -18,6 +18,7 @@
 #include "guiboxes.h"
 #include "keyboard.h"
 #include "lqfile.h"
+#include "lqkeyboard.h"
 #include "lqlog.h"
 #include "lqscreen.h"
 #include "menus.h"
@@ -135,8 +136,12 @@ void storage_draw_row(s32 row, s32 y, s16 slot, char *name, const char *number)
     my_set_text_window(wx1, wy1, ww, wh);
     lqDisplay.DrawFlags = (u16)(slot == 0 ? (chosen ? 0 : TXTDF_TRANSLUCENT) : tr);
     if (chosen && edit_flag && slot != 0) {
-        if (user_read_value(name, STORAGE_NAME_MAX, URV_CAPITALS))
+        // The Enter that ends the name is taken here: the application bar
+        // would act on it once editing is over.
+        if (user_read_value(name, STORAGE_NAME_MAX, URV_CAPITALS)) {
             edit_flag = 0;
+            clear_key_pressed(KC_RETURN);
+        }
     }
     draw_text_purple_list2(39, y + 6, name, 0);
     if (chosen && edit_flag && slot != 0 && (gameturn & 1)) {

@@ -216,8 +216,10 @@ TEST_F(FeOptions, ATypedNameHoldsAtMost23Capitals)
     }
     EXPECT_EQ(std::string(save_slot_names[0]), std::string(23, 'A'));
     add_key_to_buffer(KC_RETURN);
+    lqKeyOn[KC_RETURN] = 1;
     storage_frame();
     EXPECT_EQ(edit_flag, 0);
+    EXPECT_EQ(lqKeyOn[KC_RETURN], 0) << "the Enter that ends the name goes no further";
 }
 
 TEST_F(FeOptions, AutosaveWritesSlot0OnlyInAMortalGame)
