@@ -82,8 +82,10 @@ wait_until 20 saved || { grab; keep after_save; false; }
 echo "slot saved"
 wait_until 20 '[ "$(paged 12)" -ge 1 ]'
 wait_until 30 settled
-click )SH" + ok + R"SH(
-wait_until 20 '[ "$(paged 7)" -ge 2 ]'
+for try in 1 2 3; do
+  click )SH" + ok + R"SH(
+  wait_until 10 '[ "$(paged 7)" -ge 2 ]' && break
+done
 for try in 1 2 3; do
   click )SH" + controls + R"SH(
   wait_until 20 '[ "$(subscreen 3)" -ge 1 ]' && break
