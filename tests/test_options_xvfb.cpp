@@ -1,11 +1,14 @@
 // The storage and controls pages in the real program under Xvfb: after
 // logging in, F1 opens the system menu; on STORAGE, slot 1 chosen, "FIRST
 // RUN" typed and SAVE write the slot's file with that description; on
-// CONTROLS, Enter on FIRE and then X rebind the key, and SAVE writes the
-// login's settings file with X's code. The widgets' places come from the
+// AUDIO, the sample band pressed at its left end sets the volume to 0; on
+// GRAPHICS, the right projector-speed button makes it fast; on CONTROLS,
+// Enter on FIRE and then X rebind the key, and SAVE writes the login's
+// settings file with X's code, the volume and the projector speed. The widgets' places come from the
 // pages' own layout at 640 x 480, worked out in this process.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +18,7 @@
 #include "fe_sample_setup.h"
 #include "fecontrols.h"
 #include "femain.h"
+#include "feoptions.h"
 #include "festorage.h"
 #include "guiboxes.h"
 #include "kv_process.h"
@@ -34,7 +38,8 @@ std::string centre(const ScreenBoxBase &b)
 
 // The run's script, with the places filled in.
 std::string steps_for(const std::string &storage, const std::string &row1, const std::string &save,
-    const std::string &ok, const std::string &controls, const std::string &controls_save)
+    const std::string &ok, const std::string &controls, const std::string &controls_save, const std::string &audio,
+    const std::string &band_left, const std::string &graphics, const std::string &fast)
 {
     return R"SH(
 band() { pnmcut -left 94 -top 60 -width 420 -height 60 "$tmp/grab.ppm" | cksum; }
@@ -87,6 +92,22 @@ for try in 1 2 3; do
   wait_until 10 '[ "$(paged 7)" -ge 2 ]' && break
 done
 for try in 1 2 3; do
+  click )SH" + audio + R"SH(
+  wait_until 20 '[ "$(subscreen 4)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 3
+xdotool mousemove --window "$win" )SH" + band_left + R"SH(; sleep 0.3
+xdotool mousedown --window "$win" 1; sleep 0.5; xdotool mouseup --window "$win" 1; sleep 0.5
+for try in 1 2 3; do
+  click )SH" + graphics + R"SH(
+  wait_until 20 '[ "$(subscreen 5)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 3
+click )SH" + fast + R"SH(
+sleep 0.5
+for try in 1 2 3; do
   click )SH" + controls + R"SH(
   wait_until 20 '[ "$(subscreen 3)" -ge 1 ]' && break
 done
@@ -103,7 +124,7 @@ close_window
 )SH";
 }
 
-TEST(OptionsXvfb, StorageSavesANamedSlotAndControlsSaveARebindKey)
+TEST(OptionsXvfb, SystemMenuPagesWriteTheSlotAndTheSettings)
 {
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
@@ -116,8 +137,11 @@ TEST(OptionsXvfb, StorageSavesANamedSlotAndControlsSaveARebindKey)
     init_screen_boxes();
     const std::string row1 = std::to_string(storage_slots_box.X + 100) + " " +
         std::to_string(storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + STORAGE_ROW_HEIGHT / 2);
+    const ScreenShape &band = audio_volume_sliders[1];
+    const std::string band_left = std::to_string(band.PtX[0] + 7) + " " + std::to_string(band.PtY[3] + 4);
     const std::string steps = steps_for(centre(sysmnu_buttons[1]), row1, centre(storage_SAVE_button),
-        centre(alert_OK_button), centre(sysmnu_buttons[2]), centre(controls_save_button));
+        centre(alert_OK_button), centre(sysmnu_buttons[2]), centre(controls_save_button), centre(sysmnu_buttons[3]),
+        band_left, centre(sysmnu_buttons[4]), centre(options_gfx_buttons[1]));
     fe_sample_teardown();
     std::filesystem::current_path(here);
 
@@ -140,6 +164,10 @@ TEST(OptionsXvfb, StorageSavesANamedSlotAndControlsSaveARebindKey)
     ASSERT_EQ(bytes.size(), sizeof(UserSettings)) << settings;
     const u16 fire = (u16)((u8)bytes[4 + 2] | (u8)bytes[4 + 3] << 8);
     EXPECT_EQ(fire, KC_X) << settings;
+    // The sample band dragged to its left end, and the fast projector.
+    EXPECT_EQ((u8)bytes[offsetof(UserSettings, SampleVolume)], 0) << settings;
+    EXPECT_EQ((u8)bytes[offsetof(UserSettings, SampleVolume) + 1], 0) << settings;
+    EXPECT_EQ(bytes[offsetof(UserSettings, ProjectorSpeed)], 1) << settings;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }
