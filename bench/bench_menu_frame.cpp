@@ -5,8 +5,10 @@
 // mission in a generated installation, and once the page's widgets have
 // opened the benchmark runs the menu frame in place of the main loop's wait.
 // Also the shop with six slots and its model playing, the cryo chamber with
-// the figure breathing, and the full-screen colour-keyed copy of the cyborg
-// body view.
+// the figure breathing, the controls page with its 51 rows scrolled, the
+// audio page with its three sliders, one frame of the pause panel at
+// 640 x 480 and 1280 x 720, and the full-screen colour-keyed copy of the
+// cyborg body view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,9 +27,16 @@
 #include "fecryo.h"
 #include "feequip.h"
 #include "febrief.h"
+#include "fecontrols.h"
+#include "femain.h"
+#include "feoptions.h"
+#include "fepause.h"
+#include "game_sprts.h"
 #include "femail.h"
 #include "feworld.h"
 #include "guiboxes.h"
+#include "keyboard.h"
+#include "lqkeyboard.h"
 #include "research.h"
 #include "fx_install.h"
 #include "game.h"
@@ -306,6 +315,86 @@ void BM_MenuFrameCryoBreathing(benchmark::State &state)
         state.SkipWithError("the figure does not breathe");
 }
 BENCHMARK(BM_MenuFrameCryoBreathing)->Unit(benchmark::kMicrosecond);
+
+// A sub-screen of the system menu, opened as its button opens it.
+void open_sys_subscreen(u8 screen)
+{
+    game_system_screen = screen;
+    update_sys_scr_shared_header(screen);
+    if (screen == SYSSCR_CONTROLS)
+        reset_controls_screen_boxes_flags();
+    else
+        reset_options_audio_boxes_flags();
+    open_page(ST_SYSMENU);
+}
+
+void BM_MenuFrameControlsPageScrolled(benchmark::State &state)
+{
+    open_sys_subscreen(SYSSCR_CONTROLS);
+    // The list scrolled down by its highlight to the last key.
+    controls_hlight_gkey = 30;
+    for (int i = 0; i < CONTROLS_KEYS - 30; i++) {
+        simulate_key_press(KC_DOWN);
+        gameturn++;
+        show_menu_screen();
+    }
+    run_frames(state);
+    if (!menus_at_640(state, ST_SYSMENU) || controls_list_box.TextTopLine == 0) {
+        state.SkipWithError("the controls list is not scrolled");
+        return;
+    }
+    const size_t drawn = drawn_in(controls_list_box.X, controls_list_box.Y, controls_list_box.Width,
+        controls_list_box.Height);
+    state.counters["list_pixels"] = (double)drawn;
+    state.counters["first_row"] = controls_list_box.TextTopLine;
+    if (drawn < 1000)
+        state.SkipWithError("the key sheet is not drawn");
+}
+BENCHMARK(BM_MenuFrameControlsPageScrolled)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameAudioPageSliders(benchmark::State &state)
+{
+    open_sys_subscreen(SYSSCR_AUDIO);
+    run_frames(state);
+    if (!menus_at_640(state, ST_SYSMENU))
+        return;
+    size_t drawn = 0;
+    for (const ScreenBox &b : audio_volume_boxes)
+        drawn += drawn_in(b.X, b.Y, b.Width, b.Height);
+    state.counters["slider_pixels"] = (double)drawn;
+    if (drawn < 3000 || audio_volume_sliders_draw_state[2] != 1)
+        state.SkipWithError("the sliders are not open");
+}
+BENCHMARK(BM_MenuFrameAudioPageSliders)->Unit(benchmark::kMicrosecond);
+
+// One frame of the pause panel's loop (its input and drawing; the static
+// part was drawn when it opened) at a screen size, the pointer on a bar.
+void BM_PauseFrame(benchmark::State &state)
+{
+    const s32 w = (s32)state.range(0), h = (s32)state.range(1);
+    const s32 saved_w = lqDisplay.GraphicsScreenWidth, saved_h = lqDisplay.GraphicsScreenHeight;
+    const u16 saved_scale = pop1_sprites_scale;
+    lqDisplay.GraphicsScreenWidth = w;
+    lqDisplay.GraphicsScreenHeight = h;
+    LqScreenSetGraphicsWindow(0, 0, w, h);
+    pop1_sprites_scale = (u16)(w >= 1280 ? 2 : 1);
+    init_pause_screen_boxes();
+    pause_static_drawn = 0;
+    show_pause_screen();
+    lqDisplay.MouseX = pause_layout.BarX + pause_layout.BarWidth / 2;
+    lqDisplay.MouseY = pause_layout.BarY[1] + 3;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(input_pause_screen());
+        show_pause_screen();
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    state.counters["panel_width"] = pause_layout.MainWidth;
+    lqDisplay.GraphicsScreenWidth = saved_w;
+    lqDisplay.GraphicsScreenHeight = saved_h;
+    LqScreenSetGraphicsWindow(0, 0, saved_w, saved_h);
+    pop1_sprites_scale = saved_scale;
+}
+BENCHMARK(BM_PauseFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 
 void BM_ApScreenCopyColorKey640(benchmark::State &state)
 {

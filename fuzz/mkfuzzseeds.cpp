@@ -31,6 +31,13 @@
 #include "weapon.h"
 #include "rnc_pack.h"
 
+#include "dirs.h"
+#include "fecontrols.h"
+#include "game.h"
+#include "menus.h"
+#include "options.h"
+#include "savegame.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -92,6 +99,53 @@ Bytes compact_mad(const Bytes &full, uint32_t cells)
     }
     out.insert(out.end(), full.begin() + (long)pos, full.end());
     return out;
+}
+
+} // namespace
+
+namespace {
+
+Bytes read_file(const std::filesystem::path &path)
+{
+    Bytes out;
+    if (FILE *f = std::fopen(path.string().c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            out.push_back((u8)c);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A save of slot 1 named as the storage page names it, written through the
+// page's SAVE action, and the settings its controls page writes with SAVE;
+// both in a scratch directory. False when either file is missing.
+bool write_screen_files(Bytes *save, Bytes *settings)
+{
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kv_mkfuzzseeds_screens";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "qdata/savegame");
+    std::filesystem::current_path(scratch);
+    static std::vector<u8> buffer(SAVE_GAME_BUFFER_SIZE);
+    save_game_buffer = buffer.data();
+    game_dirs[DirPlace_Savegame].path = "qdata/savegame";
+    login_control.State = LOGIN_STATE_SINGLE;
+    std::snprintf(login_name, sizeof(login_name), "%s", "NOVA ONE");
+    ingame.Credits = 41500;
+    save_slot_base = 0;
+    save_slot = 1;
+    std::snprintf(save_slot_names[0], SAVE_DESC_LEN, "%s", "FIRST RUN");
+    save_game_slot();
+    do_controls_save(0);
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), 1);
+    *save = read_file(fname);
+    get_user_settings_fname(fname, sizeof(fname), login_name);
+    *settings = read_file(fname);
+    save_game_buffer = nullptr;
+    std::filesystem::current_path(here);
+    std::filesystem::remove_all(scratch);
+    return !save->empty() && !settings->empty();
 }
 
 } // namespace
@@ -740,6 +794,14 @@ int main(int argc, char **argv)
         ok &= put(us, "settings-v" + std::to_string(ver) + ".ini", fx_user_settings(fields));
     }
     ok &= put(us, "keys.dat", FxBytes{1, 2, 3, 4, 5, 6, 7, 8});
+    // A save and a settings file as the storage and controls pages write
+    // them.
+    {
+        Bytes screen_save, screen_settings;
+        ok &= write_screen_files(&screen_save, &screen_settings);
+        ok &= put(sv, "storage-page.sav", screen_save);
+        ok &= put(us, "controls-page.ini", screen_settings);
+    }
     // Campaign files, cities and campaign texts: a selector byte (reader =
     // byte % 6, its argument byte / 6), then the file. The sample's files,
     // and damaged ones for each limit the readers keep.

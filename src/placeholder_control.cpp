@@ -4,6 +4,9 @@
 
 #include "campaign.h"
 #include "display.h"
+#include "fepause.h"
+#include "keyboard.h"
+#include "level.h"
 #include "game.h"
 #include "mission.h"
 #include "view_input.h"

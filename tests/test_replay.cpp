@@ -5,6 +5,8 @@
 // state, random seed and agent Flag words are compared.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstddef>
 #include <cstdlib>
 
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "fepause.h"
 #include "fx_install.h"
 #include "fx_level.h"
 #include "enginexpl.h"
@@ -31,6 +34,7 @@
 #include "fx_save.h"
 #include "game.h"
 #include "gameloop.h"
+#include "keyboard.h"
 #include "kv_process.h"
 #include "lqkeyboard.h"
 #include "lqmaths.h"
@@ -122,11 +126,17 @@ std::string turn_line()
     return s.str();
 }
 
+// The paused run ends its trace with the count of the pause screen's frames.
+size_t pause_after_turns;
+int pause_frames;
+
 void write_trace()
 {
     std::ofstream out(trace_path);
     for (const std::string &l : trace)
         out << l << "\n";
+    if (pause_after_turns != 0)
+        out << "pause frames " << pause_frames << "\n";
 }
 
 // Run A's orders, given at the end of turn t for turn t + 1: the mouse user
@@ -264,10 +274,48 @@ void give_user_input(size_t turn)
     }
 }
 
+// The paused run: P goes down after this many traced turns (0: never); the
+// pause screen's frames run no turn and are not traced.
+
+void push_pause_key(u32 type)
+{
+    // The installation's settings bind game key k to code 30 + k: the pause
+    // key (18) is B.
+    if (kbkeys[GAMEKEY_PAUSE] != KC_B)
+        _exit(48);
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = type;
+    ev.key.keysym.sym = SDLK_b;
+    if (SDL_PushEvent(&ev) != 1)
+        _exit(47);
+}
+
+// One frame of the open pause screen: P is let go, pressed again to close
+// the panel and let go.
+void on_pause_frame()
+{
+    pause_frames++;
+    if (pause_frames == 2)
+        push_pause_key(SDL_KEYUP);
+    if (pause_frames == 6)
+        push_pause_key(SDL_KEYDOWN);
+    if (pause_frames == 9)
+        push_pause_key(SDL_KEYUP);
+    if (pause_frames > 200)
+        _exit(46);
+}
+
 void on_turn(s64)
 {
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
+    if (pause_screen_active) {
+        on_pause_frame();
+        return;
+    }
+    if (pause_after_turns != 0 && run_kind == RUN_RECORD && trace.size() == pause_after_turns)
+        push_pause_key(SDL_KEYDOWN);
     if (trace.empty()) {
         for (int slot = 0; slot < 4; slot++)
             agent[slot] = (u16)players[local_player_no].Agents[slot];
@@ -442,6 +490,30 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
 
 // Without and with unseen turns before the first one.
 INSTANTIATE_TEST_SUITE_P(PreProcess, Replay, ::testing::Values(0, 24));
+
+// A pause in the middle of a recorded mission freezes it: the recording
+// holds the same turns as one without the pause, and replays them.
+TEST(PausedReplay, APauseMidRecordingChangesNoTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("paused_replay", 0);
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 40u);
+    pause_after_turns = 20;
+    pause_frames = 0;
+    std::vector<std::string> p = traced_run(dir, RUN_RECORD, "paused");
+    pause_after_turns = 0;
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), "pause frames 10") << "the panel opened, waited for P's release and closed on the next press";
+    p.pop_back();
+    EXPECT_EQ(p, a);
+    stop_after_turns = p.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    EXPECT_EQ(b, p);
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
 
 // The sample mission with its two cars sent round the road network and its
 // flyer wandering replays turn for turn (the mission ends by itself before
