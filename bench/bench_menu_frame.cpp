@@ -4,7 +4,11 @@
 // 16 KB text and the research page with its chart: the program starts without a
 // mission in a generated installation, and once the page's widgets have
 // opened the benchmark runs the menu frame in place of the main loop's wait.
-// Also the full-screen colour-keyed copy of the cyborg body view.
+// Also the shop with six slots and its model playing, the cryo chamber with
+// the figure breathing, the controls page with its 51 rows scrolled, the
+// audio page with its three sliders, one frame of the pause panel at
+// 640 x 480 and 1280 x 720, and the full-screen colour-keyed copy of the
+// cyborg body view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,11 +19,24 @@
 
 #include "bench_in_game.h"
 #include "display.h"
+#include "control.h"
+#include "cybmods.h"
+#include "embanim.h"
+#include "feblokey.h"
 #include "fechart.h"
+#include "fecryo.h"
+#include "feequip.h"
 #include "febrief.h"
+#include "fecontrols.h"
+#include "femain.h"
+#include "feoptions.h"
+#include "fepause.h"
+#include "game_sprts.h"
 #include "femail.h"
 #include "feworld.h"
 #include "guiboxes.h"
+#include "keyboard.h"
+#include "lqkeyboard.h"
 #include "research.h"
 #include "fx_install.h"
 #include "game.h"
@@ -239,6 +256,145 @@ void BM_MenuFrameResearchChart(benchmark::State &state)
         state.SkipWithError("no chart drawn");
 }
 BENCHMARK(BM_MenuFrameResearchChart)->Unit(benchmark::kMicrosecond);
+
+// The shop with six weapons in agent 0's slots and the SMG's model playing
+// in the display area (reopened, untimed, when it has played out).
+void BM_MenuFrameEquipmentSixSlotsAndModel(benchmark::State &state)
+{
+    for (u8 k : {1, 3, 6, 7, 15, 27})
+        player_cryo_add_weapon_one(0, k);
+    selected_agent = 0;
+    selected_weapon = 1;
+    display_box_content = 0;
+    change_screen = 5;
+    apply_change_screen();
+    equip_update_for_selected_weapon();
+    open_page(ST_EQUIPMENT);
+    size_t frames_shown = 0;
+    for (auto _ : state) {
+        if (!anim_is_opened(&animations[anim_slots[AniSl_EQVIEW]])) {
+            state.PauseTiming();
+            init_weapon_anim(0);
+            state.ResumeTiming();
+        }
+        replay_intro_timer = 0;
+        gameturn++;
+        show_menu_screen();
+        frames_shown += animations[anim_slots[AniSl_EQVIEW]].FrameNumber > 0;
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    if (!menus_at_640(state, ST_EQUIPMENT))
+        return;
+    u8 kinds[EQUIP_SLOTS];
+    state.counters["slots"] = (double)equip_slot_kinds(kinds);
+    state.counters["model_frames"] = (double)frames_shown;
+    if (equip_slot_kinds(kinds) != EQUIP_SLOTS || frames_shown == 0)
+        state.SkipWithError("no six slots or no model playing");
+}
+BENCHMARK(BM_MenuFrameEquipmentSixSlotsAndModel)->Unit(benchmark::kMicrosecond);
+
+// The cryo chamber with agent 0's figure breathing: all four parts at level 1.
+void BM_MenuFrameCryoBreathing(benchmark::State &state)
+{
+    u16 *mods = &cryo_agents.Mods[0];
+    set_cybmod_chest_level(mods, 1);
+    set_cybmod_arms_level(mods, 1);
+    set_cybmod_legs_level(mods, 1);
+    set_cybmod_brain_level(mods, 1);
+    players_sync_from_cryo();
+    selected_agent = 0;
+    selected_mod = 0;
+    change_screen = 4;
+    apply_change_screen();
+    open_page(ST_CRYO_CHAMBER);
+    run_frames(state);
+    if (!menus_at_640(state, ST_CRYO_CHAMBER))
+        return;
+    state.counters["breathing"] = current_drawing_mod == BLOKEY_BREATHING;
+    if (current_drawing_mod != BLOKEY_BREATHING)
+        state.SkipWithError("the figure does not breathe");
+}
+BENCHMARK(BM_MenuFrameCryoBreathing)->Unit(benchmark::kMicrosecond);
+
+// A sub-screen of the system menu, opened as its button opens it.
+void open_sys_subscreen(u8 screen)
+{
+    game_system_screen = screen;
+    update_sys_scr_shared_header(screen);
+    if (screen == SYSSCR_CONTROLS)
+        reset_controls_screen_boxes_flags();
+    else
+        reset_options_audio_boxes_flags();
+    open_page(ST_SYSMENU);
+}
+
+void BM_MenuFrameControlsPageScrolled(benchmark::State &state)
+{
+    open_sys_subscreen(SYSSCR_CONTROLS);
+    // The list scrolled down by its highlight to the last key.
+    controls_hlight_gkey = 30;
+    for (int i = 0; i < CONTROLS_KEYS - 30; i++) {
+        simulate_key_press(KC_DOWN);
+        gameturn++;
+        show_menu_screen();
+    }
+    run_frames(state);
+    if (!menus_at_640(state, ST_SYSMENU) || controls_list_box.TextTopLine == 0) {
+        state.SkipWithError("the controls list is not scrolled");
+        return;
+    }
+    const size_t drawn = drawn_in(controls_list_box.X, controls_list_box.Y, controls_list_box.Width,
+        controls_list_box.Height);
+    state.counters["list_pixels"] = (double)drawn;
+    state.counters["first_row"] = controls_list_box.TextTopLine;
+    if (drawn < 1000)
+        state.SkipWithError("the key sheet is not drawn");
+}
+BENCHMARK(BM_MenuFrameControlsPageScrolled)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameAudioPageSliders(benchmark::State &state)
+{
+    open_sys_subscreen(SYSSCR_AUDIO);
+    run_frames(state);
+    if (!menus_at_640(state, ST_SYSMENU))
+        return;
+    size_t drawn = 0;
+    for (const ScreenBox &b : audio_volume_boxes)
+        drawn += drawn_in(b.X, b.Y, b.Width, b.Height);
+    state.counters["slider_pixels"] = (double)drawn;
+    if (drawn < 3000 || audio_volume_sliders_draw_state[2] != 1)
+        state.SkipWithError("the sliders are not open");
+}
+BENCHMARK(BM_MenuFrameAudioPageSliders)->Unit(benchmark::kMicrosecond);
+
+// One frame of the pause panel's loop (its input and drawing; the static
+// part was drawn when it opened) at a screen size, the pointer on a bar.
+void BM_PauseFrame(benchmark::State &state)
+{
+    const s32 w = (s32)state.range(0), h = (s32)state.range(1);
+    const s32 saved_w = lqDisplay.GraphicsScreenWidth, saved_h = lqDisplay.GraphicsScreenHeight;
+    const u16 saved_scale = pop1_sprites_scale;
+    lqDisplay.GraphicsScreenWidth = w;
+    lqDisplay.GraphicsScreenHeight = h;
+    LqScreenSetGraphicsWindow(0, 0, w, h);
+    pop1_sprites_scale = (u16)(w >= 1280 ? 2 : 1);
+    init_pause_screen_boxes();
+    pause_static_drawn = 0;
+    show_pause_screen();
+    lqDisplay.MouseX = pause_layout.BarX + pause_layout.BarWidth / 2;
+    lqDisplay.MouseY = pause_layout.BarY[1] + 3;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(input_pause_screen());
+        show_pause_screen();
+        benchmark::DoNotOptimize(lqDisplay.WScreen);
+    }
+    state.counters["panel_width"] = pause_layout.MainWidth;
+    lqDisplay.GraphicsScreenWidth = saved_w;
+    lqDisplay.GraphicsScreenHeight = saved_h;
+    LqScreenSetGraphicsWindow(0, 0, saved_w, saved_h);
+    pop1_sprites_scale = saved_scale;
+}
+BENCHMARK(BM_PauseFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 
 void BM_ApScreenCopyColorKey640(benchmark::State &state)
 {

@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bang_init();
     bang_set_detail_level(0);
     load_level_pc_fixed(std::span<const u8>(data, size), "fuzz.dat", 0, 1);
+    // The persons' lists as level start makes them, for the turns' target search.
+    build_same_type_headers();
+    people_intel(1);
     // Buildings of the level file act for a few turns with the matrix and
     // object indices the file gave them; persons take their weapon step and
     // a hit from the person before them, with the indices the file gave.
@@ -117,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 do_shockwave(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, 600, 400, nullptr);
             return true;
         });
+        // After all things, people look for enemies as in a played turn.
+        people_intel(0);
     }
 
     int n = 0;

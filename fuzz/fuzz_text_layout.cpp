@@ -1,8 +1,11 @@
-// libFuzzer target for the text layout: 9 bytes of units, flags, justify
-// window, clip window and tab width, then the text. The text is laid out,
-// drawn and measured in a synthetic font (glyph c a block 3 + c % 4 wide
-// and 8 high, codes 31..254). Nothing outside the clip window, nor around
-// the work screen, may change, and the graphics window comes back.
+// libFuzzer target for the text layout: 9 bytes of units and style, flags,
+// justify window, clip window and tab width, then the text. The text is laid
+// out, drawn and measured in a synthetic font (glyph c a block 3 + c % 4 wide
+// and 8 high, codes 31..254), in the plain style, the colour wave or the
+// flashing shadow (the top two bits of the first byte), or drawn with the
+// built-in font at a position taken from the window bytes. Nothing outside
+// the clip window (for the built-in font: the screen), nor around the work
+// screen, may change, and the graphics window comes back.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +15,8 @@
 #include "block_font.h"
 #include "lqfont.h"
 #include "lqscreen.h"
+#include "enginapp.h"
+#include "renderer.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LqScreenSetGraphicsWindow(0, 0, SCREEN_W, SCREEN_H);
     lqFontPtr = &font.set;
     const s32 units = data[0] % 64;
+    const int style = data[0] >> 6;
     lqDisplay.DrawFlags = (u16)((data[1] | (data[2] << 8)) & ~(DRAW_FADED));
     const s32 jx = (int8_t)data[3], jw = data[4];
     const s32 cx = data[5] % SCREEN_W, cw = data[6] % SCREEN_W;
@@ -45,7 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LqTextSetClipWindow(cx, cy, cw, ch);
     LqTextSetJustifyWindow(cx + jx, cy, jw);
     const s32 clip_x = lqTextClipWindow.X, clip_w = lqTextClipWindow.Width;
-    LqTextDrawResized(x, 0, units, text.c_str());
+    bool whole_screen = false;
+    if (style == 0) {
+        LqTextDrawResized(x, 0, units, text.c_str());
+    } else if (style == 1) {
+        AppTextDrawColourWaveResized(x, 0, units, text.c_str());
+    } else if (style == 2) {
+        AppTextDrawShadClFlashResized(x, 0, units, (s32)(size * 7), text.c_str());
+    } else {
+        // Anywhere, the start off the screen included.
+        draw_text((s16)((int8_t)data[3] * 2), (s16)((int8_t)data[8]), text.c_str(), 0x33);
+        whole_screen = true;
+    }
     LqTextStringWidth(text.c_str());
     LqTextStringHeight(text.c_str());
     LqTextStringPartWidth(text.c_str(), (s32)(size % 37));
@@ -57,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int yy = 0; yy < SCREEN_H; yy++)
         for (int xx = 0; xx < SCREEN_W; xx++) {
             const bool in = xx >= clip_x && xx < clip_x + clip_w && yy >= cy && yy < cy + ch;
-            if (!in && scr[yy * SCREEN_W + xx] != BACKGROUND)
+            if (!in && !whole_screen && scr[yy * SCREEN_W + xx] != BACKGROUND)
                 __builtin_trap();
         }
     if (lqDisplay.GraphicsWindowWidth != SCREEN_W || lqDisplay.GraphicsWindowHeight != SCREEN_H)

@@ -13,19 +13,30 @@
 #include "fx_anim.h"
 #include "fx_bytes.h"
 #include "fx_conf.h"
+#include "fx_flic.h"
 #include "fx_font.h"
 #include "fx_images.h"
+#include "fx_ipx.h"
 #include "fx_sprite.h"
 #include "fx_guitext.h"
 #include "fx_hud.h"
 #include "fx_map.h"
+#include "fx_music.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
 #include "fx_primveh.h"
 #include "fx_save.h"
 #include "fx_sound.h"
 #include "fx_worldmap.h"
+#include "weapon.h"
 #include "rnc_pack.h"
+
+#include "dirs.h"
+#include "fecontrols.h"
+#include "game.h"
+#include "menus.h"
+#include "options.h"
+#include "savegame.h"
 
 namespace {
 
@@ -88,6 +99,53 @@ Bytes compact_mad(const Bytes &full, uint32_t cells)
     }
     out.insert(out.end(), full.begin() + (long)pos, full.end());
     return out;
+}
+
+} // namespace
+
+namespace {
+
+Bytes read_file(const std::filesystem::path &path)
+{
+    Bytes out;
+    if (FILE *f = std::fopen(path.string().c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            out.push_back((u8)c);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A save of slot 1 named as the storage page names it, written through the
+// page's SAVE action, and the settings its controls page writes with SAVE;
+// both in a scratch directory. False when either file is missing.
+bool write_screen_files(Bytes *save, Bytes *settings)
+{
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kv_mkfuzzseeds_screens";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "qdata/savegame");
+    std::filesystem::current_path(scratch);
+    static std::vector<u8> buffer(SAVE_GAME_BUFFER_SIZE);
+    save_game_buffer = buffer.data();
+    game_dirs[DirPlace_Savegame].path = "qdata/savegame";
+    login_control.State = LOGIN_STATE_SINGLE;
+    std::snprintf(login_name, sizeof(login_name), "%s", "NOVA ONE");
+    ingame.Credits = 41500;
+    save_slot_base = 0;
+    save_slot = 1;
+    std::snprintf(save_slot_names[0], SAVE_DESC_LEN, "%s", "FIRST RUN");
+    save_game_slot();
+    do_controls_save(0);
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), 1);
+    *save = read_file(fname);
+    get_user_settings_fname(fname, sizeof(fname), login_name);
+    *settings = read_file(fname);
+    save_game_buffer = nullptr;
+    std::filesystem::current_path(here);
+    std::filesystem::remove_all(scratch);
+    return !save->empty() && !settings->empty();
 }
 
 } // namespace
@@ -172,6 +230,25 @@ int main(int argc, char **argv)
     slot(refused, 77, 8, 1, 2, 3);
     packet_end(refused);
     ok &= put(pk, "refused.bin", refused);
+    // Shot orders at the ground, at faces and at things, with face numbers
+    // and thing indices in and out of range, and weapon changes.
+    Bytes shots = {0x0F, 0x00};
+    slot(shots, 26, 1, 4400, 0, 9000);
+    slot(shots, 56, 2, 4400, 3, 9000);
+    slot(shots, 57, 3, 4400, -2, 9000);
+    slot(shots, 30, 4, 6, 0, 0);
+    packet_end(shots);
+    slot(shots, 56, 5, 4400, 30000, 9000);
+    slot(shots, 57, 6, 4400, -30000, 9000);
+    slot(shots, 30, 7, 999, 0, 0);
+    slot(shots, 30, 8, -1499, 0, 0);
+    packet_end(shots);
+    slot(shots, 30, 9, 2000, 0, 0);
+    slot(shots, 0x8000 | 47, 10, 4400, 0, 9000);
+    slot(shots, 33, 11, 3, 1, 0);
+    slot(shots, 49, 12, 1, 3, 0);
+    packet_end(shots);
+    ok &= put(pk, "shots.bin", shots);
 
     // Saved player records: a `Player` (426 bytes), a roster (389) and three
     // bytes of choices.
@@ -482,6 +559,41 @@ int main(int argc, char **argv)
         ok &= put(lvl, "armed.dat", fx_level_bytes(lv));
         ok &= put(lvl, "combat.dat", fx_combat_level());
     }
+    {
+        // Groups that see each other: hostile relation rows of every kind, a
+        // truce over them, an insane group and persons all around.
+        FxLevel lv;
+        lv.Version = 18;
+        s16 self = 1;
+        for (int g = 0; g < 6; g++) {
+            for (int k = 0; k < 4; k++) {
+                FxLevelThing t;
+                t.Rec = fx_level_person(self, (u16)(100 + self), (u8)g, 6000 + 300 * k, 6000 + 400 * g, 1);
+                TngUPerson &u = t.Rec.U.UPerson;
+                u.WeaponsCarried = (k & 1) ? (1u << (WEP_UZI - 1)) : (1u << (WEP_LASER - 1));
+                u.CurrentWeapon = (k == 2) ? WEP_UZI : 0;
+                if (g == 5)
+                    u.EffectiveGroup |= 0x80;
+                u.Angle = (u8)(self & 7);
+                lv.Things.push_back(t);
+                self++;
+            }
+        }
+        lv.WarFlags[0].KillOnSight = 0x3E;
+        lv.WarFlags[1].KillIfWeaponOut = 0x3D;
+        lv.WarFlags[2].KillIfArmed = 0x3B;
+        lv.WarFlags[3].KillOnSight = 0x07;
+        lv.WarFlags[3].Truce = 0x07;
+        lv.WarFlags[4].KillOnSight = 0xFFFFFFFF;
+        lv.WarFlags[4].KillIfWeaponOut = 0xFFFFFFFF;
+        lv.WarFlags[4].KillIfArmed = 0xFFFFFFFF;
+        lv.Miscs[0].Type = LvMsc_MGUN;
+        lv.Miscs[0].X = 6300;
+        lv.Miscs[0].Z = 6400;
+        lv.Miscs[0].Group = 4;
+        lv.Miscs[0].Weapon = 3;
+        ok &= put(lvl, "sight.dat", fx_level_bytes(lv));
+    }
 
     // Objective and netscan lines as campaign files write them.
     const std::filesystem::path otx = root / "fuzz_objective_text";
@@ -682,6 +794,14 @@ int main(int argc, char **argv)
         ok &= put(us, "settings-v" + std::to_string(ver) + ".ini", fx_user_settings(fields));
     }
     ok &= put(us, "keys.dat", FxBytes{1, 2, 3, 4, 5, 6, 7, 8});
+    // A save and a settings file as the storage and controls pages write
+    // them.
+    {
+        Bytes screen_save, screen_settings;
+        ok &= write_screen_files(&screen_save, &screen_settings);
+        ok &= put(sv, "storage-page.sav", screen_save);
+        ok &= put(us, "controls-page.ini", screen_settings);
+    }
     // Campaign files, cities and campaign texts: a selector byte (reader =
     // byte % 6, its argument byte / 6), then the file. The sample's files,
     // and damaged ones for each limit the readers keep.
@@ -767,6 +887,14 @@ int main(int argc, char **argv)
     ok &= put(recs, "double-mode-9.bin", join_bytes({rec_header(1), lobby(8, {{17, 9}}), seed, turns}));
     ok &= put(recs, "cut-turn.bin", Bytes(whole.begin(), whole.end() - 5));
     ok &= put(recs, "no-seed.bin", join_bytes({rec_header(1), weapons, fourpacks, faction}));
+    // Shot orders: at things in and out of the pool, at faces in and out of
+    // those in use, and a weapon change.
+    turns.clear();
+    rec_slot(30, 1, 3, 0, 0); rec_slot(30, 2, 999, 0, 0);
+    rec_slot(56, 1, 2600, 4, 2400); rec_slot(57, 2, 2600, -30000, 2400);
+    rec_slot(30, 1, -1500, 0, 0); rec_slot(56, 2, 2600, 32767, 2400);
+    rec_slot(33, 1, 1, 1, 0); rec_slot(0x8000 | 26, 2, 2600, 0, 2400);
+    ok &= put(recs, "shots.bin", join_bytes({rec_header(1), weapons, fourpacks, faction, seed, turns}));
     // HUD panel layouts: the sample's, and texts with the faults the reader
     // and the stretch mend.
     const std::filesystem::path hud = root / "fuzz_hud_layout";
@@ -873,6 +1001,36 @@ int main(int argc, char **argv)
               fx_voc_image({fx_voc_repeat(0xFFFF), fx_voc_marker(1), fx_voc_repeat_end(), fx_voc_terminator()}));
     ok &= put(smp, "end-without-start.voc",
               fx_voc_image({fx_voc_repeat_end(), fx_voc_sound(156, pcm8), fx_voc_terminator()}));
+    // XMIDI images (the song number first): the writer's songs and damaged
+    // ones (sizes past the end, a CAT with too few forms, no EVNT, a size of
+    // 0xFFFFFFF8).
+    const std::filesystem::path xmi = root / "fuzz_xmidi";
+    auto numbered = [](int8_t number, const FxBytes &image) {
+        Bytes b(1, (uint8_t)number);
+        b.insert(b.end(), image.begin(), image.end());
+        return b;
+    };
+    const FxBytes two_songs = fx_xmi_image({fx_xmi_song(60, 4), fx_xmi_song(48, 4)});
+    ok &= put(xmi, "cat-song0.bin", numbered(0, two_songs));
+    ok &= put(xmi, "cat-song1.bin", numbered(1, two_songs));
+    ok &= put(xmi, "form.bin", numbered(0, fx_xmi_song(60, 3)));
+    ok &= put(xmi, "timb.bin", numbered(0, fx_xmi_image({fx_xmi_form(fx_xmi_events(0, {{60, 90, 10, 10}}), true)})));
+    FxBytes xmi_past = two_songs;
+    fx_put_be32_at(xmi_past, 26, (uint32_t)xmi_past.size());
+    ok &= put(xmi, "cat-past-end.bin", numbered(0, xmi_past));
+    ok &= put(xmi, "cat-too-few.bin", numbered(2, two_songs));
+    ok &= put(xmi, "no-evnt.bin", numbered(0, fx_xmi_image({fx_xmi_form({}, true, false)})));
+    FxBytes huge = two_songs;
+    fx_put_be32_at(huge, 26, 0xFFFFFFF8u);
+    ok &= put(xmi, "size-fffffff8.bin", numbered(0, huge));
+    // Ogg track files: mono and stereo tones, and damaged ones.
+    const std::filesystem::path ogg = root / "fuzz_ogg_track";
+    const FxBytes mono = fx_ogg_tone(22050, 1, 440.0, 0.5, 0.5);
+    ok &= put(ogg, "mono.ogg", mono);
+    ok &= put(ogg, "stereo.ogg", fx_ogg_tone(11025, 2, 660.0, 0.5, 0.5));
+    ok &= put(ogg, "truncated.ogg", Bytes(mono.begin(), mono.begin() + (long)mono.size() / 2));
+    ok &= put(ogg, "six-channels.ogg", fx_ogg_tone(8000, 6, 440.0, 0.2, 0.5));
+    ok &= put(ogg, "not-ogg.ogg", mixed_data(600, 7));
     // Driver .INI files.
     const std::filesystem::path aini = root / "fuzz_ail_ini";
     ok &= put(aini, "sb16.ini",
@@ -986,6 +1144,87 @@ int main(int argc, char **argv)
     ok &= put(wmo, "long-short-missing.bin", outline_seed(0x04, sample_outlines, odd_lens));
     std::vector<FxBytes> far(FX_LANDMASSES + 1, FxBytes(400, 0x7F));
     ok &= put(wmo, "far-points.bin", outline_seed(0x05, far, std::vector<uint16_t>(FX_LANDMASSES + 1, 400)));
+
+    // IPX: datagrams for a host (machine 0) and a client (machine 1); the
+    // first records only let the host's name check pass.
+    const std::filesystem::path ipx = root / "fuzz_ipx";
+    {
+        auto record = [](Bytes &out, uint8_t machine, const FxBytes &pkt) {
+            out.push_back(machine);
+            out.push_back((uint8_t)pkt.size());
+            out.push_back((uint8_t)(pkt.size() >> 8));
+            out.insert(out.end(), pkt.begin(), pkt.end());
+        };
+        u8 host[6], client[6];
+        fx_ipx_node(host, 127, 0, 0, 1, 0x4E20);
+        fx_ipx_node(client, 127, 0, 0, 1, 0x4E21);
+        const u8 *nodes[8] = {host, client};
+        const char *names[8] = {"Host", "Client"};
+        auto session = [&](int bad_kind) {
+            Bytes out;
+            for (int i = 0; i < 70; i++)
+                record(out, 0, {});
+            record(out, 0, fx_ipx_header({0x1234, "ALPHA", "Client", client, 0, 2, 0, 0}));
+            if (bad_kind >= 0) {
+                const FxBytes bad = fx_ipx_bad_packet((FxIpxBadKind)bad_kind, 0x1234, "ALPHA", host, client, 48);
+                record(out, bad_kind == FX_IPX_EXCHANGE_WRONG_SIZE ? 0 : 1, bad);
+            }
+            for (int i = 0; i < 3; i++)
+                record(out, 1, fx_ipx_announcement({0x1234, "ALPHA", "Host", host, 0, 1, 0, 2}, nodes, names, 2, 8));
+            for (int32_t seq = 0; seq < 2; seq++) {
+                record(out, 0, fx_ipx_exchange({0x1234, "ALPHA", "Client", client, seq + 1, 3, 1, 2}, 48, 0x21));
+                record(out, 1, fx_ipx_exchange({0x1234, "ALPHA", "Host", host, seq, 3, 0, 2}, 8 * 48, 0x12));
+            }
+            return out;
+        };
+        ok &= put(ipx, "session.bin", session(-1));
+        for (int k = 0; k < FX_IPX_BAD_KINDS; k++)
+            ok &= put(ipx, std::string(fx_ipx_bad_name((FxIpxBadKind)k)) + ".bin", session(k));
+    }
+
+    // Mesh building: a starting mesh of the fixture builder (the byte picks
+    // it), then edits: 0 insert (x, y), 1 wall (x1, y1, x2, y2; bits 2 and 3
+    // the crossing bits), 2 rotation, 3 the shorter-diagonal pass; bit 4
+    // puts the coordinates on a 256-unit lattice.
+    const std::filesystem::path mb = root / "fuzz_mesh_build";
+    auto mesh_u16 = [](Bytes &out, uint16_t v) {
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)(v >> 8));
+    };
+    for (uint8_t kind = 0; kind < 4; kind++) {
+        Bytes ops{kind};
+        for (uint16_t i = 0; i < 6; i++) {
+            ops.push_back((uint8_t)(i & 1 ? 0x10 : 0x00));
+            mesh_u16(ops, (uint16_t)(21000 + 1500 * i));
+            mesh_u16(ops, (uint16_t)(20000 + 2300 * i));
+        }
+        ops.push_back(0x01 | 0x04);
+        for (uint16_t v : {20000, 21000, 30000, 26000})
+            mesh_u16(ops, v);
+        ops.push_back(0x11 | 0x08);
+        for (uint16_t v : {18000, 31000, 33000, 19000})
+            mesh_u16(ops, v);
+        ops.push_back(0x02);
+        mesh_u16(ops, 0x4003);
+        ops.push_back(0x03);
+        ok &= put(mb, "mesh" + std::to_string(kind) + ".bin", ops);
+    }
+
+    // The body view: flags (part levels, all four selected), the put-on
+    // FLIC's length, the FLIC, then a part picture.
+    const std::filesystem::path body = root / "fuzz_body_view";
+    auto body_seed = [](uint8_t flags, const FxBytes &flic, const FxBytes &pic) {
+        Bytes out{flags, (uint8_t)flic.size(), (uint8_t)(flic.size() >> 8)};
+        out.insert(out.end(), flic.begin(), flic.end());
+        out.insert(out.end(), pic.begin(), pic.end());
+        return out;
+    };
+    const FxBytes chest_flic = fx_body_part_animation(93, 197, 4, 80);
+    ok &= put(body, "chest-exact.bin", body_seed(0x00, chest_flic, fx_raw_padded(fx_body_part_picture(93, 197, 0, 1, 80))));
+    ok &= put(body, "brain-short-picture.bin", body_seed(0x07, fx_body_part_animation(47, 50, 3, 83), FxBytes(100, 83)));
+    ok &= put(body, "breath-long-picture.bin",
+        body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
+    ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
 
     if (!ok)
         return 1;

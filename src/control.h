@@ -2,6 +2,7 @@
 #pragma once
 #include "keyboard.h"
 #include "lqtypes.h"
+#include "network.h"
 #include "packet_record.h"
 
 struct Thing;
@@ -12,10 +13,7 @@ void load_packet();
 void process_packets();
 void game_process_orbital_station_explode();
 void player_mission_agents_toggle_reset(u8 plyr);
-void LqNetworkReset();
 void show_unkn3A_screen(int a);
-// Network set-up that the command line asks for.
-void LqNetworkSetupIPXAddress(s32 offset);
 
 // --- Players and their agents. Every record below is stored whole (saved
 // games, packets on the wire, recordings): the layouts are fixed.
@@ -336,15 +334,6 @@ u16 get_player_control_mode(u8 plyr);
 // --- Later parts of player control and the network (stand-ins).
 void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
 void player_chat_message_add_key(u8 plyr, u16 key);
-void LqNetworkSessionStop(u8 plyr);
-// Whether a network session is open, and the own player number in it (-1
-// without a session).
-u8 LqNetworkSessionActive(void);
-s32 LqNetworkPlayerNumber(void);
-void LqNetworkHangUp(void);
-// Whether the network service is IPX, and whether the serial one uses a modem.
-TqBool net_service_is_ipx(void);
-TqBool net_service_uses_modem(void);
 // One lock-step exchange and sync check of a network turn.
 void net_unkn_check_1(void);
 // --- Needed by the thing debug panel: the map point under the mouse and a
@@ -371,13 +360,10 @@ void prepare_mouse_on_map();
 void process_engine_unk3();
 
 // --- Needed by the menu loop: the network system's steps around it.
-void net_system_init0(void);
-void net_system_init2(void);
-void net_system_reset(void);
 void net_unkn_func_33(void);
-u8 LqNetworkSessionNumberPlayers(void);
 void net_players_copy_equip_and_cryo_now(void);
-TqBool net_service_serves_many_clients(void);
+// The equipment to every player at once, with the next exchange.
+void net_players_copy_equip_and_cryo(void);
 // The engine option keys of the mission view (stand-in).
 void get_engine_inputs();
 // Logging off in the network lobby schedules the local player's logout

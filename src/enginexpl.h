@@ -29,6 +29,17 @@ struct ExFace {
     s8 VX, VY, VZ;
     s8 SpinA, SpinB;
 };
+KV_RECORD_SIZE(ExFacePoint, 6);
+KV_RECORD_SIZE(ExFace, 46);
+KV_RECORD_OFFSET(ExFace, DrawMode, 2);
+KV_RECORD_OFFSET(ExFace, Type, 4);
+KV_RECORD_OFFSET(ExFace, Colour, 5);
+KV_RECORD_OFFSET(ExFace, Points, 6);
+KV_RECORD_OFFSET(ExFace, PointOffset, 30);
+KV_RECORD_OFFSET(ExFace, Timer, 32);
+KV_RECORD_OFFSET(ExFace, X, 34);
+KV_RECORD_OFFSET(ExFace, VX, 40);
+KV_RECORD_OFFSET(ExFace, SpinA, 43);
 
 // Kinds of a shrapnel fragment (`Shrapnel.Type`).
 enum ShrapnelKinds : u8 {
@@ -94,6 +105,9 @@ struct FireFlame {
     u16 Next;          // next flame of the fire's chain or of the free list
 };
 KV_RECORD_SIZE(FireFlame, 20);
+KV_RECORD_OFFSET(FireFlame, StepTimer, 1);
+KV_RECORD_OFFSET(FireFlame, AnimSpeed, 2);
+KV_RECORD_OFFSET(FireFlame, AnimTimer, 3);
 KV_RECORD_OFFSET(FireFlame, Size, 4);
 KV_RECORD_OFFSET(FireFlame, Life, 7);
 KV_RECORD_OFFSET(FireFlame, Frame, 8);
@@ -117,3 +131,32 @@ extern s32 phwoar_num_free;
 // order (1 to 2 to ... to the last, whose Next is 0).
 void shrapnel_init(void);
 void phwoar_init(void);
+
+// Head of the debris free list (through DrawMode; 0: the pool is empty).
+extern u16 free_ex_face;
+// Head of the flame free list (through Next) and the flames taken.
+extern u16 word_1E08B8;
+extern s32 dword_1E08BC;
+// Sines and cosines (16.16) of the two debris rotation angles.
+extern s32 dword_1AA5D8, dword_1AA5DC, dword_1AA5E0, dword_1AA5E4;
+
+// Debris: clear the pool and chain records 1 to 1023; take the free head (0
+// when none; nothing else is set); give a record back (its Timer becomes 0).
+void init_explode_faces(void);
+u16 explode_face_alloc(void);
+void explode_face_delete(u16 face);
+// The angles (2048 a turn, taken modulo 2048) that explode_face_point_rotate
+// turns by: a about the vertical, then b about the X axis.
+void set_explode_face_rotate_angle(s32 a, s32 b);
+void explode_face_point_rotate(s16 *x, s16 *y, s16 *z);
+// Project a debris face of 3 or 4 points into `next_screen_point` onwards
+// and enlist it unless all points lie beyond one edge of the view. Type 1
+// (and 5) add the centre to the corners; type 3 takes them as map positions.
+void enlist_draw_explode_type1(u16 face, u16 points);
+void enlist_draw_explode_type3(u16 face, u16 points);
+void enlist_draw_explode_type5(u16 face, u16 points);
+
+// Flames: clear the pool and chain records 1 to 511. A flame of a fire at a
+// map point, its X and Z spread by a random part of `spread`; its index, or
+// 0 when the pool is empty or the type is unknown (logged).
+u16 FIRE_spawn_flame(s16 x, s16 y, s16 z, s16 spread, s8 size, u8 type, u8 timer);

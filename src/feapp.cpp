@@ -9,6 +9,7 @@
 #include "cities.h"
 #include "display.h"
 #include "control.h"
+#include "feequip.h"
 #include "femail.h"
 #include "femain.h"
 #include "fetext.h"
@@ -237,6 +238,9 @@ void get_purple_app_utility_icon_inputs(s32 i)
         if (lqDisplay.RightPressed)
             lqDisplay.RightPressed = 0;
         app_icon_pressed = right_mark;
+    } else if (app_icon_pressed == left_mark && i == APP_ICON_RESEARCH && dragged_weapon_can_drop_on_research()) {
+        app_icon_pressed = 0;
+        dragged_weapon_drop_on_research();
     } else if (app_icon_pressed == left_mark || app_icon_pressed == right_mark) {
         app_icon_pressed = 0;
         change_screen = (u8)(i + 1);

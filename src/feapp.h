@@ -16,6 +16,7 @@ enum AppBarLimits {
     // i, the unread-mail icon, 2k + 102 for brief icon k.
     APP_MARK_UNREAD = 50,
     APP_MARK_BRIEF_FIRST = 102,
+    APP_ICON_RESEARCH = 5,  // takes a weapon dragged from the shop
 };
 
 // Sprites of the front-end icon set the bars use.

@@ -15,6 +15,7 @@
 #include "dirs.h"
 #include "display.h"
 #include "feapp.h"
+#include "fecontrols.h"
 #include "femail.h"
 #include "fetext.h"
 #include "game.h"
@@ -518,6 +519,9 @@ void show_alert_box()
 {
     if (alert_box.DrawFn == nullptr)
         return;
+    // The calibration prompts step while their alert is up.
+    if (controls_calibration_in_progress())
+        update_settings_controls_alert();
     if (alert_box.Flags & GBxFlg_RestartAnim) {
         lqFontPtr = small_med_font_set();
         alert_textpos = -5;

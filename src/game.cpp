@@ -453,6 +453,60 @@ void load_prim_quad()
         test_open(100);
 }
 
+// The danger music's turn counter: above 100 the agents' danger is looked at.
+static s32 danger_music_turns;
+
+void update_danger_music(u8 mode)
+{
+    if (mode == 0) {
+        danger_music_turns++;
+    } else if (mode == 1) {
+        danger_music_turns = 101;
+        ingame.AgentsAttacked = 1;
+    } else if (mode == 2) {
+        ingame.AgentsAttacked = 0;
+        danger_music_turns = 0;
+        SetMusicVolume(3000, 0);
+    }
+    if (danger_music_turns > 100) {
+        s32 danger = ingame.AgentsAttacked;
+        if (danger == 0) {
+            const Player &p = players[local_player_no];
+            s32 slots = (playable_agents < AGENTS_PER_PLAYER) ? (s32)playable_agents : (s32)AGENTS_PER_PLAYER;
+            for (s32 i = 0; i < slots; i++) {
+                s16 idx = (s16)p.Agents[i];
+                if (idx <= 0 || idx >= THINGS_LIMIT)
+                    continue;
+                const Thing *agent = thing_at(idx);
+                if (agent->Type != TT_PERSON || (agent->Flag & TngF_Destroyed) != 0)
+                    continue;
+                if ((s32)agent->Health < (s32)(agent->U.UPerson.MaxHealth >> 1)) {
+                    danger++;
+                    danger_music_turns = -100;
+                }
+            }
+        }
+        if (ingame.DangerMusicPlaying) {
+            if (danger != 0) {
+                danger_music_turns = 101;
+            } else {
+                SetMusicVolume(3000, 0);
+                ingame.DangerMusicPlaying = 0;
+            }
+        }
+        if (!ingame.DangerMusicPlaying) {
+            if (danger != 0) {
+                SetMusicVolume(300, 127);
+                danger_music_turns = -40;
+                ingame.DangerMusicPlaying = 1;
+            } else {
+                danger_music_turns = 101;
+            }
+        }
+    }
+    ingame.AgentsAttacked = 0;
+}
+
 void init_korvath()
 {
     AudioInitOptions opts{};

@@ -82,7 +82,7 @@ struct ScannerState {
 struct InGame {
     u16 GameMode;
     u16 DisplayMode;
-    u8 spare1[2];
+    u16 AgentsAttacked;  // set when one of the local player's agents is attacked
     u8 DangerMusicPlaying;
     u8 CDTrack;
     u8 MusicTrack;
@@ -212,3 +212,6 @@ void setup_debug_obj_trace();
 void test_open(int scenario);
 void merged_noop_unkn1();
 void bang_set_detail(int detail);
+// --- Needed by the in-game input: waits up to the seconds for Y or N,
+// presenting the screen each turn; the key's code (21 for Y), 0 for none.
+s32 screen_wait_seconds_or_until_yesno_key(s32 seconds);

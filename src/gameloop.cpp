@@ -72,9 +72,13 @@ s64 wait_next_gameturn()
     return target;
 }
 
+// The ticks are 100 ms of turn time at the loop's pace, not of the wall
+// clock: the rate is part of what a turn computes, so a loaded machine, a
+// frame skip or an unpaced replay gives the same turns as the recorded run.
 void update_tick_time()
 {
-    u32 tick = (u32)(game_clock() / 100);
+    const s64 period = 1000 / (game_num_fps > 0 ? game_num_fps : 16);
+    u32 tick = (u32)((s64)gameturn * period / 100);
     curr_tick_time = tick;
     if (tick != prev_tick_time) {
         turns_delta = gameturn - prev_gameturn;

@@ -69,3 +69,7 @@ void SCANNER_shift_center_point(s16 dx, s16 dz);
 void SCANNER_init();
 void SCANNER_data_to_screen();
 void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag);
+// --- Needed by the in-game input and the station blast: the scanner's
+// clicks (no point, nothing taken until the scanner takes them) and its
+// map bitmap cleared.
+void SCANNER_clear();

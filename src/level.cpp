@@ -43,6 +43,7 @@
 #include "sound.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "trdebug.h"
 #include "vehicle.h"
 #include "weapon.h"
 
@@ -181,6 +182,8 @@ void init_game(u8 reload)
         u8 keep = (reload && current_level == (u16)level) ? 1 : 0;
         load_level_wrap((s16)-level, missi, keep);
     }
+    if (debug_mesh_dump)
+        triangulation_debug_dump();
     if (ingame.GameMode == GamM_None)
         ingame.GameMode = GamM_SingleMission;
     if (in_network_game)

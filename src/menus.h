@@ -124,7 +124,8 @@ extern char alert_text[ALERT_TEXT_SIZE];
 extern u8 show_alert;
 s32 alert_box_text_fmt(const char *fmt, ...);
 
-extern u8 selected_agent;
+// The agent the shop and the cryo chamber work on: -1 none, 0..3, 4 all.
+extern s8 selected_agent;
 extern u8 screentype;
 extern u8 game_system_screen;
 extern u8 reload_background_flag;
@@ -305,3 +306,6 @@ void show_options_gfx_screen();
 TqBool is_defining_control_key();
 void reset_frontend_player_state();
 extern s32 scientists_lost;
+// --- Needed by the in-game input: the pause screen's modal loop; 1 when the
+// mission is abandoned, 0 to continue.
+s32 pause_screen_handle();

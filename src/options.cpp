@@ -10,6 +10,7 @@
 #include "game.h"
 #include "lqlog.h"
 #include "lqmaths.h"
+#include "trdebug.h"
 
 u8 keyboard_mode_direct;
 u8 debug_hud_things;
@@ -43,7 +44,7 @@ constexpr HelpEntry help_entries[] = {
     {nullptr, "-D", {"Direct keyboard mode; queries kb rather than use", "events/interrupts"}},
     {nullptr, "-d <str>",
      {"Activate debug functions; t - things debug HUD,", "o - objectives debug HUD, c - collision debug HUD",
-      "v - navigation perf HUD"}},
+      "v - navigation perf HUD, m - walk mesh dumps"}},
     {nullptr, "-E <num>",
      {"Enable Joystick support from external driver, using", "given IRQ for communication (DOS only)"}},
     {nullptr, "-F", {"Re-compute and re-save `tables.dat` colour tables", "file, using `fade.dat` as input"}},
@@ -173,6 +174,7 @@ void reset_options()
     keyboard_mode_direct = 0;
     debug_hud_things = 0;
     debug_hud_collision = 0;
+    debug_mesh_dump = 0;
     byte_1C844F = 0;
     debug_log_things = 0;
     level_deep_fix = 0;
@@ -225,6 +227,9 @@ TqBool process_options(int argc, char **argv)
                     break;
                 case 'v':
                     ingame.Flags |= GamF_NavDisplay;
+                    break;
+                case 'm':
+                    debug_mesh_dump = 1;
                     break;
                 default:
                     LqErrorLog("KRVN: %s: Invalid value after '-d' parameter. Unexpected char '%c'.\n",

@@ -485,9 +485,13 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
         control_calls.thing_shoot_at_point(p_agent, x, y, z, 1);
         break;
     case PAct_SHOOT_AT_FACE_POINT:
+        if (!face_index_valid(y))
+            return PARes_BAD_ARGUMENT;
         control_calls.thing_shoot_at_point(p_agent, x, y, z, 2);
         break;
     case PAct_SHOOT_AT_FACE_POINT_FF:
+        if (!face_index_valid(y))
+            return PARes_BAD_ARGUMENT;
         control_calls.thing_shoot_at_point(p_agent, x, y, z, 3);
         break;
     case PAct_SHOOT_AT_THING:

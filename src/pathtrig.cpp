@@ -26,8 +26,6 @@
 
 s32 tree_dad[ROUTE_TRIANGLES_LIMIT];
 s32 tree_val[ROUTE_TRIANGLES_LIMIT];
-u8 routeTags[ROUTE_TRIANGLES_LIMIT];
-u8 tag_current = 255;
 s32 heap[ROUTE_HEAP_SIZE + 1] = {0, -1};
 s32 heap_end;
 s32 tree_Ax8, tree_Ay8, tree_Bx8, tree_By8;

@@ -41,8 +41,6 @@ struct NavData {
 
 extern s32 tree_dad[ROUTE_TRIANGLES_LIMIT];
 extern s32 tree_val[ROUTE_TRIANGLES_LIMIT];
-extern u8 routeTags[ROUTE_TRIANGLES_LIMIT];
-extern u8 tag_current;
 extern s32 heap[ROUTE_HEAP_SIZE + 1];
 extern s32 heap_end;
 extern s32 tree_Ax8, tree_Ay8, tree_Bx8, tree_By8;

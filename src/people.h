@@ -522,6 +522,8 @@ TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target);
 s32 calc_person_heavy_weapon_spread(Thing *p_person);
 void person_init_plant_mine_where_standing(Thing *p_person, u8 kind);
 void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
+// --- Needed by the taser: a persuader lets all its followers go.
+void unpersuade_my_peeps(Thing *p_person);
 #include "pepgroup.h"
 #include "people_script.h"
 #include "people_command.h"

@@ -2,6 +2,8 @@
 // scanner, the map overlays): each does the least.
 #include "hud.h"
 #include "game.h"
+#include "guiboxes.h"
+#include "hud_input.h"
 
 #include "lqdraw.h"
 #include "lqlog.h"
@@ -102,4 +104,29 @@ void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 flag)
 {
     (void)p_nsobv;
     (void)flag;
+}
+// --- Needed by the panel input and the station blast: the scanner takes no
+// clicks yet (it finds no map point); its bitmap can be cleared.
+TqBool mouse_move_over_scanner()
+{
+    return over_box_coords(lqDisplay.MouseX, lqDisplay.MouseY, ingame.Scanner.X1, ingame.Scanner.Y1,
+        ingame.Scanner.X2, ingame.Scanner.Y2);
+}
+TqBool SCANNER_find_position(s32 x, s32 y, s32 *p_map_x, s32 *p_map_z)
+{
+    (void)x, (void)y;
+    *p_map_x = -1;
+    *p_map_z = -1;
+    return false;
+}
+TqBool check_scanner_input()
+{
+    s32 map_x, map_z;
+    SCANNER_find_position(lqDisplay.MousePressX, lqDisplay.MousePressY, &map_x, &map_z);
+    return false;
+}
+void SCANNER_clear()
+{
+    for (u8 &texel : SCANNER_data)
+        texel = SCANNER_colour[0];
 }

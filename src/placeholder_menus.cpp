@@ -31,56 +31,19 @@
 #include "femail.h"
 
 
-// The other pages, the bars and their widget families: nothing yet.
-void show_cryo_chamber_screen() {}
-void show_equipment_screen() {}
-void init_controls_screen_boxes() {}
-void init_options_audio_screen_boxes() {}
-void init_options_gfx_screen_boxes() {}
+// The network page and its widget family: nothing yet.
 void init_net_screen_boxes() {}
-void init_storage_screen_boxes() {}
-void init_equip_screen_boxes() {}
-void init_cryo_screen_boxes() {}
-void init_equip_screen_shapes() {}
 void reset_net_screen_boxes_flags() {}
-void reset_controls_screen_boxes_flags() {}
-void reset_storage_screen_boxes_flags() {}
-void reset_cryo_screen_boxes_flags() {}
-void reset_equip_screen_boxes_flags() {}
-void reset_options_audio_boxes_flags() {}
-void reset_options_gfx_boxes_flags() {}
-void set_flag01_storage_screen_boxes() {}
-void set_flag01_cryo_screen_boxes() {}
 void set_flag01_net_screen_boxes() {}
-void set_flag01_equip_screen_boxes() {}
-void set_flag01_controls_screen_boxes() {}
-void equip_screen_forget_hovered_weapon() {}
-void switch_shared_equip_screen_buttons_to_mods() {}
-void switch_shared_equip_screen_buttons_to_weapons() {}
-void update_equip_cost_text() {}
-void reset_mod_draw_states() {}
-TqBool controls_calibration_in_progress() { return false; }
-void delete_saved_game(u8 slot) { (void)slot; }
-void reset_cryo_and_equip_selections() {}
-void update_options_screen_state() {}
 void net_sessionlist_clear() {}
 // The system menu's sub-screen pages.
 void show_net_screen() {}
-void show_storage_screen() {}
-void show_controls_screen() {}
-void show_options_audio_screen() {}
-void show_options_gfx_screen() {}
-TqBool is_defining_control_key() { return false; }
 char net_unkn2_text[20];
 
 // --- Needed by the thing world.
 LoginControl login_control;
 
-u8 flic_mods[4];
-u8 old_flic_mods[4];
 
-// --- Needed by research.
-u8 refresh_equip_list;
 // --- Needed by the campaign reader and the cities: the text buffers that
 // the menu start will carve from the front-end memory.
 static char memload_netscan_text_buf[MEMLOAD_TEXT_BUF_SIZE];
@@ -90,10 +53,6 @@ char *memload_city_prop_text = memload_city_prop_text_buf;
 // --- Needed by the mission flow: the state the steps set is kept.
 u8 selected_net_user;
 u8 selected_net_session;
-int autosave_game() { return (ingame.Flags & GamF_MortalGame) ? 0 : 1; }
 void switch_net_screen_boxes_to_initiate() {}
 void net_grpaint_clear_op() {}
-void cryo_agent_list_box_set_count(u8 count) { (void)count; }
 // --- Needed by save games and the game options.
-u8 selected_agent;
-void mark_storage_screen_boxes_redraw() {}

@@ -18,28 +18,13 @@
 
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
-void people_intel(s32 mode) { (void)mode; }
 
-s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag)
-{
-    (void)p_thing, (void)group, (void)flag;
-    return 0;
-}
-
-s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone)
-{
-    (void)x, (void)z, (void)min_dist, (void)p_dist, (void)group_mask, (void)view_cone;
-    return 0;
-}
 
 // --- Services the state machine reaches.
-void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { (void)p_person, (void)weapon; }
-void person_intel(Thing *p_person) { (void)p_person; }
 void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
 
-void person_kill_target2(Thing *p_person) { (void)p_person; }
 void process_protect_person(Thing *p_person) { (void)p_person; }
 void make_peep_protect_peep(Thing *p_protector, Thing *p_protected) { (void)p_protector, (void)p_protected; }
 void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx) { (void)p_person, (void)protected_idx; }
@@ -49,10 +34,8 @@ void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx) {
 void person_pickup(Thing *p_person) { (void)p_person; }
 void person_drop_item(Thing *p_person) { (void)p_person; }
 void person_save_victim(Thing *p_person) { (void)p_person; }
-void person_kill_person(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
-void process_stationary_shot(Thing *p_person) { (void)p_person; }
 void person_persuade_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
 void process_support_person(Thing *p_person) { (void)p_person; }
@@ -85,28 +68,6 @@ s32 person_init_drop_item_where_standing(Thing *p_person, s16 item)
 }
 void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
-void thing_shoot_at_thing(Thing *p_person, s16 target) { (void)p_person, (void)target; }
-u8 ASM_select_new_weapon(Thing *p_person, s32 direction)
-{
-    (void)direction;
-    return p_person->U.UPerson.CurrentWeapon;
-}
-void ASM_peep_change_weapon(Thing *p_person) { (void)p_person; }
-s32 thing_select_specific_weapon(Thing *p_person, u8 weapon, u32 mode)
-{
-    (void)p_person, (void)weapon;
-    return (s32)mode;
-}
-s32 thing_deselect_weapon(Thing *p_person)
-{
-    p_person->U.UPerson.CurrentWeapon = 0;
-    return 1;
-}
-s32 thing_select_best_weapon_for_range(Thing *p_person, s32 range)
-{
-    (void)range;
-    return p_person->U.UPerson.CurrentWeapon != 0 ? 2 : 1;
-}
 void call_protect(Thing *p_person, u8 plyr) { (void)p_person, (void)plyr; }
 void call_unprotect(Thing *p_person, u8 plyr, u8 mode) { (void)p_person, (void)plyr, (void)mode; }
 void call_protect_specific(Thing *p_protected, Thing *p_protector) { (void)p_protected, (void)p_protector; }
@@ -114,11 +75,6 @@ s32 count_protect(Thing *p_person, u8 plyr)
 {
     (void)p_person, (void)plyr;
     return 0;
-}
-s16 limit_mood(Thing *p_person, s16 mood)
-{
-    (void)p_person;
-    return mood < -88 ? -88 : mood > 88 ? 88 : mood;
 }
 void person_set_persuade_power__to_allow_all(Thing *p_person)
 {
@@ -170,16 +126,6 @@ s32 create_intelligent_door(s16 vect)
 #include "memory_table.h"
 #include "sound.h"
 
-TqBool kill_flags(const Thing *p_looker, const Thing *p_other)
-{
-    if (p_other->Type == TT_PERSON && (p_other->Flag2 & TgF2_Unkn400000))
-        return false;
-    u8 lgroup = (p_looker->Type == TT_BUILDING) ? p_looker->U.UObject.Group : p_looker->U.UPerson.EffectiveGroup;
-    u8 ogroup = (p_other->Type == TT_BUILDING) ? p_other->U.UObject.Group : p_other->U.UPerson.EffectiveGroup;
-    if (lgroup >= WAR_FLAGS_COUNT || ogroup >= 32)
-        return false;
-    return (war_flags[lgroup].KillOnSight >> ogroup) & 1;
-}
 
 // --- Needed by level start.
 u16 word_1531DA = 1;
@@ -234,8 +180,6 @@ s32 person_unlock_building(Thing *p_person, s16 building)
 {
     return (void)building, command_start_unattainable(p_person);
 }
-// Weapons are not taken out yet.
-void get_weapon_out(Thing *p_person) { (void)p_person; }
 
 // The wanderer stands; its WAND command ends the wander when it holds.
 void process_wander(Thing *p_person)
@@ -264,51 +208,12 @@ TqBool person_is_in_a_train(Thing *p_person)
         && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
 }
 // --- Needed by the weapon step and the hits: nobody is persuaded or loses
-// a soul, nobody hears shots, targets are not checked and never in range,
-// no spread, no mine planted, no recoil.
+// a soul, nobody hears shots, no mine planted.
 void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy) { (void)p_person, (void)p_persuader, (void)energy; }
 void get_soul(Thing *p_person, Thing *p_taker) { (void)p_person, (void)p_taker; }
 void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person) { (void)x, (void)y, (void)z, (void)p_person; }
-void check_persons_target(Thing *p_person) { (void)p_person; }
-void check_persons_target2(Thing *p_person) { (void)p_person; }
-TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target)
-{
-    (void)p_person, (void)p_target;
-    return false;
-}
-s32 calc_person_heavy_weapon_spread(Thing *p_person)
-{
-    (void)p_person;
-    return 0;
-}
 void person_init_plant_mine_where_standing(Thing *p_person, u8 kind) { (void)p_person, (void)kind; }
 
-// Shooting at a point: what the use-weapon command and the weapon step rely
-// on. The trigger is pulled; a person free to shoot turns to the point,
-// drops its target thing and marks the point (pulled in to its weapon's
-// range) to shoot at.
-void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
-{
-    (void)mode;
-    p_person->Flag |= PF_TRIGGER;
-    if (p_person->Flag & (PF_IMMUNE | PF_WEAPON_CHARGED | PF_DESTROYED))
-        return;
-    const s16 state = p_person->State;
-    if (state == PICKUP_ITEM || state == DROP_ITEM || state == DIEING || state == DEAD)
-        return;
-    const s32 px = p_person->X >> 8, py = p_person->Y >> 8, pz = p_person->Z >> 8;
-    change_person_angle_full(p_person, angle_between_points(px, pz, x, z));
-    p_person->PTarget = 0;
-    p_person->Flag |= PF_SAP | PF_TRIGGER;
-    map_limit_distance_to_target_fast(px, py, pz, &x, &y, &z, get_weapon_range(p_person));
-    if ((p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS))
-        player_agent_set_user_vect((u8)((p_person->U.UPerson.ComCur >> 2) & 7), (s16)(p_person->U.UPerson.ComCur & 3), x, y, z);
-    p_person->VX = x;
-    p_person->VY = y;
-    p_person->VZ = z;
-    if (!(p_person->Flag & PF_PLAYER_AGENT))
-        p_person->State = NONE_STATE;
-}
 
 // --- Needed by dying: civilians do not flee a death yet, no mine is planted,
 // a passenger pulled out of its vehicle only leaves the passenger chain, a
@@ -334,3 +239,5 @@ void stop_being_persuaded(Thing *p_person)
     p_person->Flag &= ~PF_PERSUADED;
     p_person->U.UPerson.EffectiveGroup = p_person->U.UPerson.Group;
 }
+// --- Needed by the taser: nobody holds followers to let go.
+void unpersuade_my_peeps(Thing *p_person) { (void)p_person; }

@@ -130,14 +130,6 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, e
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// --- Needed by the weapons: a player agent's remembered previous weapon,
-// kept or forgotten as the people's weapon choice will do it.
-void person_weapons_update_previous(Thing *p_person) { (void)p_person; }
-void person_weapons_reset_previous(Thing *p_person)
-{
-    if (p_person->Flag & TngF_PlayerAgent)
-        player_agent_reset_prev_weapon((u8)((p_person->U.UPerson.ComCur >> 2) & 7), p_person->U.UPerson.ComCur & 3);
-}
 // Razor wire takes nobody.
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 {
@@ -146,11 +138,6 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 }
 
 // --- Needed by the buildings.
-s32 init_mgun_laser(Thing *p_gun, s32 value)
-{
-    (void)value;
-    return (p_gun->PTarget != 0) ? 1 : 0;
-}
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
@@ -159,22 +146,15 @@ void ASM_find_the_tall_buildings(void) {}
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
-// --- Needed by the people scripts and goto orders: nothing is taken out and
-// no wire is laid.
-void check_weapon(Thing *p_person, s32 range) { (void)p_person, (void)range; }
+// --- Needed by the people scripts and goto orders: no wire is laid.
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the launchers of the projectile, beam,
-// vehicle and special weapons make nothing yet; the mind weapons find
+// --- Needed by the weapon step: the launchers of the projectile, vehicle
+// and special weapons make nothing yet; the mind weapons find
 // nobody; a weapon given or taken only changes the kind's bit.
-void init_laser(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_6shot(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_elec(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
-void init_laser_beam(Thing *p_person, u16 strength, u8 kind) { (void)p_person, (void)strength, (void)kind; }
-void init_laser_q_sep(Thing *p_person, u16 strength) { (void)p_person, (void)strength; }
 void init_rocket(Thing *p_person) { (void)p_person; }
 void init_grenade(Thing *p_person, u16 subtype) { (void)p_person, (void)subtype; }
 void init_flamer(Thing *p_person) { (void)p_person; }
@@ -182,7 +162,6 @@ void init_stasis_gun(Thing *p_person) { (void)p_person; }
 void init_time_gun(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_air_strike(Thing *p_person) { (void)p_person; }
-void init_taser(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
@@ -206,3 +185,20 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
+// --- Needed by the shot orders and the electric laser: no razor wire is
+// laid and a building struck by the electric laser takes nothing.
+void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
+void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
+// --- Needed by the orbital station's blast: no debris yet.
+s32 expl_unkn_cor_x, expl_unkn_cor_z;
+s32 thing_explode_faces(Thing *p_thing)
+{
+    (void)p_thing;
+    dont_bother_with_explode_faces = 0;
+    return 0;
+}
+void floor_explode_faces(s32 tile_x, s32 tile_z)
+{
+    (void)tile_x, (void)tile_z;
+    dont_bother_with_explode_faces = 0;
+}

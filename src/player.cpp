@@ -7,6 +7,7 @@
 
 #include "campaign.h"
 #include "control_calls.h"
+#include "cybmods.h"
 #include "display.h"
 #include "game.h"
 #include "hud.h"
@@ -203,6 +204,7 @@ TqBool player_cryo_add_cybmod(s32 cryo_no, u8 mod)
         return false;
     if (!check_mod_allowed_to_flags(&cryo_agents.Mods[cryo_no], mod))
         return false;
+    add_mod_to_flags(&cryo_agents.Mods[cryo_no], mod);
     local_slot_refresh(cryo_no);
     return true;
 }

@@ -110,12 +110,12 @@ s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetim
 // 0..63, and a limit that keeps a sum within 0..63), and the mission's text
 // lines.
 struct TqSprite;
-extern u8 low_trans_grey_brightness;
+extern s32 low_trans_grey_brightness;
 extern u8 low_trans_grey_pal_bright[256];
 extern u8 low_trans_grey_bright_limit[256];
-void ApSpriteDrawLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, const u8 *table);
-void ApSpriteDrawScaledLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, s32 w, s32 h, const u8 *table);
+s32 ApSpriteDrawLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, const u8 *table);
+s32 ApSpriteDrawScaledLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, s32 w, s32 h, const u8 *table);
 void LowTransGrey_InitPaletteBright();
 void LowTransGrey_InitBrightLimitTable();
-void AppTextDrawMissionChatMessage(s32 x, s32 *y, u8 plyr, u8 counter, const char *text);
-void AppTextDrawMissionStatus(s32 x, s32 y, const char *text);
+u8 AppTextDrawMissionChatMessage(s32 x, s32 *y, u8 plyr, u8 counter, const char *text);
+u8 AppTextDrawMissionStatus(s32 x, s32 y, const char *text);

@@ -652,9 +652,11 @@ int save_file_replace(const char *fname, const u8 *data, u32 length)
     char dir[KV_FNAME_SIZE];
     LqStringCopy(dir, fname, sizeof(dir));
     char *sep = std::strrchr(dir, '/');
+    // Where the file layer cannot name the directory (a place of the
+    // file-name transform), there is nothing to open and nothing to log.
     if (sep != nullptr) {
         *sep = '\0';
-        TqFileHandle dh = LqFileOpen(dir, LQ_FILE_MODE_READ_ONLY);
+        TqFileHandle dh = LqFileExists(dir) ? LqFileOpen(dir, LQ_FILE_MODE_READ_ONLY) : LQ_FILE_INVALID;
         if (dh != LQ_FILE_INVALID) {
             LqFileFlush(dh);
             LqFileClose(dh);

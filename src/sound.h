@@ -3,15 +3,12 @@
 #include "lqtypes.h"
 
 // The sound library's start options (AudioInitOptions), start-up and
-// shut-down, its state getters, bank loading and StopAllSamples.
+// shut-down, its state getters, bank loading, StopAllSamples, the songs and
+// the track music.
 #include "qvaudio.h"
 
 extern u16 startscr_samplevol, startscr_midivol, startscr_cdvolume;
 
-TqBool GetCDAble();
-void StopCD();
-void StopMusicIfActive();
-void PlayCDTrack(int track);
 void fill_ail_sample_ids();
 // Modes: 0 start-up, 2 the normal bank again, 100 the credits bank, 99
 // nothing, any other frees the heap.
@@ -58,15 +55,13 @@ s32 sound_distance(s32 dx, s32 dz);
 s32 sound_distance_volume(s32 d, s32 v);
 s32 sound_pan_of_lateral(s32 x);
 
-// --- Needed by the command starts: 0 updates the danger music for the
-// turn, 1 forces it on, 2 switches it off.
+// --- Danger music (game.cpp): 0 every turn of the in-game interface, 1 a
+// scripted command forces it on, 2 the game pauses or plays a movie.
 void update_danger_music(u8 mode);
 
-// --- Needed by level start.
-void StartMusic(s32 song, u8 volume);
-// --- Needed by the mission flow.
-// Ramps the song's volume over ms milliseconds.
-void SetMusicVolume(s32 volume, s32 ms);
+// --- Needed by the pause screen: the playing samples' volumes adjusted
+// for the pause.
+void snd_unkn1_volume_all_samples();
 // --- Needed by the user settings and the game options: the default volumes
 // and their application to the sound system (each clamped to 0..322).
 void set_default_sfx_settings();

@@ -282,7 +282,7 @@ struct TngUWeapon {
     u8 EffectiveGroup;    // 81
     u8 Unkn82[4];         // 82
     s8 AwayTimer;         // 86
-    u8 Unkn87;            // 87
+    u8 Angle;             // 87 laser beams: the shooter's facing, for a mounted gun the low byte of its heading
     s16 TargetX;          // 88 point a rocket or grenade was fired at, map coordinates
     s16 TargetY;          // 90
     s16 TargetZ;          // 92
@@ -498,7 +498,7 @@ KV_RECORD_OFFSET(Thing, U.UPerson.GotoX, 154);
 KV_RECORD_OFFSET(Thing, U.UPerson.GotoZ, 156);
 KV_RECORD_OFFSET(Thing, U.UPerson.WeaponsCarried, 164);
 KV_RECORD_OFFSET(Thing, U.UPerson.Unkn134, 134);
-KV_RECORD_OFFSET(Thing, U.UWeapon.Unkn87, 87);
+KV_RECORD_OFFSET(Thing, U.UWeapon.Angle, 87);
 KV_RECORD_OFFSET(Thing, U.UWeapon.TargetX, 88);
 KV_RECORD_OFFSET(Thing, U.UWeapon.TargetY, 90);
 KV_RECORD_OFFSET(Thing, U.UWeapon.TargetZ, 92);

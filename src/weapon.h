@@ -296,4 +296,14 @@ void process_mech_weapon(Thing *p_vehicle, Thing *p_person);
 s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
 // mode -1 takes the kind from the person, any other gives it.
 void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
+// --- Needed by the shot orders and the electric laser: razor wire laid
+// toward a point (type 1 the second wire kind), a building's collision list
+// entry struck by the electric laser.
+void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type);
+void elec_hit_building(s32 x, s32 y, s32 z, s16 entry);
 #include "weapon_fire.h"
+// --- Needed by the orbital station's blast: the debris centre (map units)
+// and the debris of a thing's objects and of a floor cell.
+extern s32 expl_unkn_cor_x, expl_unkn_cor_z;
+s32 thing_explode_faces(Thing *p_thing);
+void floor_explode_faces(s32 tile_x, s32 tile_z);

@@ -15,12 +15,18 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ail.h"
 #include "fx_sound.h"
 #include "kv_process.h"
 #include "msssys.h"
+#include "fx_music.h"
+#include "mssxmidi.h"
+#include "qvaudio.h"
+#include "sndbank.h"
+#include "sound.h"
 
 namespace {
 
@@ -309,4 +315,133 @@ TEST(AilOpenal, BackendsThatOpenOrNot)
     }
 }
 
+
+// Mean level (RMS, 0..1 of full scale) of both channels over [from, to) ms.
+double level(const std::vector<s16> &l, const std::vector<s16> &r, double from_ms, double to_ms)
+{
+    size_t a = (size_t)(from_ms * OUT_RATE / 1000.0);
+    size_t b = std::min(l.size(), (size_t)(to_ms * OUT_RATE / 1000.0));
+    double sum = 0;
+    for (size_t i = a; i < b; i++)
+        sum += ((double)l[i] * l[i] + (double)r[i] * r[i]) / (2.0 * 32768.0 * 32768.0);
+    return (b > a) ? std::sqrt(sum / (double)(b - a)) : 0.0;
+}
+
+// Track music and a song with its danger fades, mixed by the wave backend.
+// The marks are the times (ms since the device opened) of each step.
+int run_music_session(const std::string &dir)
+{
+    if (chdir(dir.c_str()) != 0)
+        return 9;
+    fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
+    fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, TONE_HZ, 1.0, 0.5));
+    std::string conf = write_conf(dir, dir + "/out.wav");
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    Clock::time_point opened = Clock::now();
+    if (AIL_startup() != 1)
+        return 10;
+    AILStartupAlreadyInitiated = 1;
+    auto since_open = [&]() { return std::chrono::duration<double, std::milli>(Clock::now() - opened).count(); };
+    std::ofstream marks(dir + "/marks.txt");
+    // Track 1 at full gain, then at the settings' 228 of 322 (62 of 127),
+    // for longer than the file lasts.
+    CDAble = 1;
+    InitMusicOGG("music");
+    if (CDType != CDT_OGG)
+        return 11;
+    SetCDVolume(127);
+    serve_for(200);
+    marks << since_open() << "\n";
+    PlayCDTrack(1);
+    serve_for(700);
+    marks << since_open() << "\n";
+    sfx_apply_cdvolume(228);
+    serve_for(1500);
+    marks << since_open() << "\n";
+    FreeCD();
+    // A song started at 0, faded in by danger and out by a pause.
+    MusicDriver = AIL_open_XMIDI_driver(0);
+    if (MusicDriver == nullptr)
+        return 12;
+    SongHandle = AIL_allocate_sequence_handle(MusicDriver);
+    std::vector<FxXmiNote> notes;
+    for (int i = 0; i < 40; i++)
+        notes.push_back({(u8)(48 + (i % 12)), 110, 60, 30});
+    FxBytes song = fx_xmi_image({fx_xmi_form(fx_xmi_events(19, notes))});
+    SongPlace places[2] = {{nullptr, nullptr}, {song.data(), song.data() + song.size()}};
+    QvMusicData = song.data();
+    QvMusicDataSize = (u32)song.size();
+    QvSongPlaces = places;
+    NumberOfSongs = 1;
+    MusicInstalled = MusicAble = MusicActive = 1;
+    StartMusic(1, 0);
+    serve_for(600);
+    marks << since_open() << "\n";
+    update_danger_music(1);
+    serve_for(1200);
+    marks << since_open() << "\n";
+    update_danger_music(2);
+    serve_for(3600);
+    marks << since_open() << "\n";
+    StopMusic();
+    QvSongPlaces = nullptr;
+    AIL_shutdown();
+    return 0;
+}
+
+TEST(AilOpenal, TrackMusicAndDangerMusicAreHeard)
+{
+    std::string dir = make_temp_dir("musicwave");
+    ASSERT_FALSE(dir.empty());
+    if (access(FX_FREEPATS_CFG, R_OK) != 0)
+        GTEST_SKIP() << FX_FREEPATS_CFG << " is missing (tools/install-deps.sh installs freepats)";
+    EXPECT_EXIT(
+        {
+            int r = run_music_session(dir);
+            fprintf(stderr, "session %d\n", r);
+            exit(r);
+        },
+        ::testing::ExitedWithCode(0), "session 0");
+    std::vector<s16> left, right;
+    std::string why;
+    ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;
+    std::vector<double> m;
+    std::ifstream marks(dir + "/marks.txt");
+    double t;
+    while (marks >> t)
+        m.push_back(t);
+    ASSERT_EQ(m.size(), 6u);
+    std::vector<double> l = tone_levels(left), r = tone_levels(right);
+    auto tone = [&](double from, double to) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = (size_t)(from / 10); i < std::min(l.size(), (size_t)(to / 10)); i++, n++)
+            sum += l[i] + r[i];
+        return n > 0 ? sum / (double)n : 0.0;
+    };
+    // The backend's clock and ours agree to within a few of its periods.
+    const double slack = 150;
+    double full = tone(m[0] + slack + 100, m[1]);
+    double set = tone(m[1] + slack, m[1] + 900);
+    double past_end = tone(m[1] + 1000, m[2] - 50);  // the track started over
+    printf("track: full %.4f, at 228 %.4f, past its end %.4f\n", full, set, past_end);
+    ASSERT_GT(full, 0.05);
+    EXPECT_NEAR(set / full, 62.0 / 127.0, 0.1 * 62.0 / 127.0);
+    EXPECT_NEAR(past_end / full, 62.0 / 127.0, 0.1 * 62.0 / 127.0);
+    double silent = level(left, right, m[2] + slack + 100, m[3]);
+    double up = level(left, right, m[3] + 300 + slack, m[4]);
+    double rising = level(left, right, m[3] + 300 + slack, m[3] + 500 + slack);
+    double fading = level(left, right, m[4] + slack, m[4] + 1000);
+    double down = level(left, right, m[5] - 400, m[5] - 100);
+    printf("song: at 0 %.5f, faded in %.5f (first 200 ms %.5f), fading %.5f, faded out %.5f\n", silent, up, rising,
+           fading, down);
+    ASSERT_GT(up, 0.005);
+    EXPECT_LT(silent, up * 0.02);
+    // Up within 300 ms of the danger.
+    EXPECT_GT(rising, up * 0.6);
+    EXPECT_LT(fading, up);
+    EXPECT_GT(fading, up * 0.2);
+    EXPECT_LT(down, up * 0.05);
+}
 } // namespace

@@ -269,7 +269,7 @@ TEST_F(EmbanimTest, SlotsSharingAPlayerCloseEachOther)
     EXPECT_EQ(embanim_current_frame_number(AniSl_NETSCAN), 0);
     EXPECT_EQ(embanim_do_next_frame(AniSl_CYBORG_INOUT), 0);
     // The lower half of page 5 receives the body part.
-    EXPECT_TRUE(page_shows(page5, sample_frame(64, 64, 0, 7), TEXTURE_PAGE_SIZE / 2));
+    EXPECT_TRUE(page_shows(page5, fx_body_part_picture(93, 197, 0, 5, 80), TEXTURE_PAGE_SIZE / 2));
     EXPECT_TRUE(anim_is_opened(&animations[anim_slots[AniSl_EQVIEW]]));
 }
 

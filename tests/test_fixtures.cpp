@@ -624,6 +624,9 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
     EXPECT_EQ(ring_length(1), 2);
     EXPECT_EQ(ring_length(924), 2);
     EXPECT_EQ(ring_length(1003), 1);
+    // The shield's shimmer has a ring of its own for the four shield frames.
+    EXPECT_EQ(ring_length(984), 8);
+    EXPECT_NE(fx_get_u16(&nstart[2 * 984]), fx_get_u16(&nstart[2 * 985]));
 }
 
 TEST_F(SampleInstallation, WorldPicturesUseColoursThatFade)

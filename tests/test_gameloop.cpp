@@ -89,38 +89,39 @@ TEST_F(TurnClock, FrameSkipRemovesTheWait)
     EXPECT_EQ(fake_now, 100005);
 }
 
-TEST_F(TurnClock, FiftiesPerGameturnFromTurnsOfTheLastTick)
+// The rate is 800 over the turns of the last 100 ms tick of turn time (at
+// most 400; 80 in a network game), whatever the wall clock does: a stalled,
+// a jumping or a steady clock give the same rates turn for turn, and within
+// a tick the rate of the last completed tick holds.
+TEST_F(TurnClock, FiftiesPerGameturnFollowTheTurnsNotTheWallClock)
 {
     struct Case {
-        u32 turns;
+        u16 fps;
         u8 network;
-        u16 expected;
+        std::vector<u16> expected;  // after turns 1..8
     } cases[] = {
-        {1, 0, 400}, {2, 0, 400}, {3, 0, 266}, {0, 0, 50}, {8, 0, 100}, {2, 1, 80}, {0, 1, 80},
+        {16, 0, {50, 400, 400, 400, 400, 400, 400, 400}},
+        {40, 0, {50, 50, 50, 200, 200, 200, 200, 200}},
+        {30, 0, {50, 50, 50, 200, 200, 200, 266, 266}},
+        {16, 1, {80, 80, 80, 80, 80, 80, 80, 80}},
     };
     for (const Case &c : cases) {
-        SetUp();
-        in_network_game = c.network;
-        fake_now = 100000;
-        update_tick_time();  // start of a tick
-        gameturn += c.turns;
-        fake_now += 100;  // the next tick
-        update_tick_time();
-        EXPECT_EQ(fifties_per_gameturn, c.expected) << "turns " << c.turns << " network " << (int)c.network;
+        for (int clock = 0; clock < 3; clock++) {
+            SCOPED_TRACE(testing::Message() << c.fps << " turns/s, network " << (int)c.network << ", clock " << clock);
+            SetUp();
+            game_num_fps = c.fps;
+            in_network_game = c.network;
+            update_tick_time();
+            std::vector<u16> rates;
+            for (int t = 0; t < 8; t++) {
+                gameturn++;
+                fake_now += clock == 0 ? 0 : clock == 1 ? 1000 * t : 62;
+                update_tick_time();
+                rates.push_back(fifties_per_gameturn);
+            }
+            EXPECT_EQ(rates, c.expected);
+        }
     }
-}
-
-TEST_F(TurnClock, RateIsKeptWithinATick)
-{
-    update_tick_time();
-    gameturn += 3;
-    fake_now += 100;
-    update_tick_time();
-    ASSERT_EQ(fifties_per_gameturn, 266);
-    gameturn += 5;
-    fake_now += 50;  // same tick: the turns of the last completed tick still count
-    update_tick_time();
-    EXPECT_EQ(fifties_per_gameturn, 266);
 }
 
 TEST(FrameSkip, IncreaseDecreaseAndClip)

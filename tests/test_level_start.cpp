@@ -15,6 +15,10 @@
 
 #include "building.h"
 #include "campaign.h"
+#include "cybmods.h"
+#include "fecryo.h"
+#include "feequip.h"
+#include "menus.h"
 #include "enginbckt.h"
 #include "engine_records.h"
 #include "enginprim.h"
@@ -112,6 +116,32 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     for (int t = 1; t < turns; t++)
         changes += a[t] != a[t - 1];
     check(changes > 0, "the world moves during the turns");
+
+    // The hand-over: a weapon bought for agent 0 and a mod fitted in the
+    // front end are that agent's person's in the next mission start.
+    Thing *p_before = player_agent_person(0, 0);
+    check(p_before != nullptr && !weapons_has_weapon(p_before->U.UPerson.WeaponsCarried, WEP_LASER)
+            && cybmod_chest_level(&p_before->U.UPerson.UMod) == 0,
+        "agent 0 starts without a laser and a chest");
+    ingame.Credits = 1000000;
+    selected_agent = 0;
+    screentype = ST_EQUIPMENT;
+    selected_weapon = WEP_LASER;
+    check(do_equip_offer_buy(1) == 1, "the shop sells agent 0 a laser");
+    screentype = ST_CRYO_CHAMBER;
+    selected_mod = 7;  // chest version 1
+    check(do_equip_offer_buy(1) == 1, "the cryo chamber fits agent 0 a chest");
+    screentype = ST_NONE;
+    // A campaign start equips the agents from the roster (a "-m" start keeps
+    // the level's weapons).
+    ingame.GameMode = GamM_Campaign;
+    init_game(0);
+    ingame.GameMode = GamM_SingleMission;
+    Thing *p_after = player_agent_person(0, 0);
+    check(p_after != nullptr && weapons_has_weapon(p_after->U.UPerson.WeaponsCarried, WEP_LASER),
+        "agent 0's person carries the laser bought for it");
+    check(p_after != nullptr && cybmod_chest_level(&p_after->U.UPerson.UMod) == 1,
+        "agent 0's person has the chest fitted to it");
 
     // A restart enters the mission again on a freshly loaded map and seeds
     // with the fixed seed; a mission outside the campaign is refused.

@@ -47,7 +47,9 @@ s32 flyer_top;    // the flyer's greatest height, and its turns cruising
 int flyer_cruising;
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
 int guard_fell_turn;
-bool wall_blocked_shot, wall_sparks, pond_splash;
+bool agent1_laser, pond_splash;
+// Agent 3's supershield took a laser of the mounted gun.
+bool gun_laser, agent3_shield_hit;
 // Both guards lie dead, A's uzi lies by its body, B's bang was made and its
 // puffs and fragments all came back to the pools afterwards.
 bool guard_a_dead, guard_b_dead, uzi_by_body, bang_seen, pools_whole_after_bang;
@@ -80,8 +82,13 @@ void note_combat()
         if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_A_UID && (p->Flag & TngF_Destroyed)
             && guard_fell_turn == 0)
             guard_fell_turn = (int)turn_sums.size();
-        if (p->Type == TT_PERSON && thing_unique_id(i) == 2 && (p->U.UPerson.Flag3 & 0x40))
-            wall_blocked_shot = true;
+        if (p->Type == TT_LASER11 && p->Owner > 0 && thing_unique_id(p->Owner) == 2)
+            agent1_laser = true;
+        if (p->Type == TT_LASER11 && p->Owner > 0 && things[p->Owner].Type == TT_BUILDING)
+            gun_laser = true;
+        if (p->Type == TT_PERSON && thing_unique_id(i) == 4 && (p->Flag & PF_SUPERSHIELD)
+            && p->U.UPerson.ShieldGlowTimer > 0)
+            agent3_shield_hit = true;
         if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_A_UID) {
             guard_a_dead = p->State == DEAD;
             guard_a_x = p->X >> 8, guard_a_z = p->Z >> 8;
@@ -94,8 +101,6 @@ void note_combat()
     for_each_used_sthing([&bang_now](s16 i) {
         const SimpleThing *p = &sthings[i];
         const s32 x = p->X >> 8, z = p->Z >> 8;
-        if (p->Type == TT_SPARK && x > FX_COMBAT_WALL_X - 64 && x < FX_COMBAT_WALL_X + 64 && p->Scale == colour_lookup[4])
-            wall_sparks = true;
         if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= 74 && (x >> 8) <= 77 && (z >> 8) >= 76
             && (z >> 8) <= 79)
             pond_splash = true;
@@ -188,18 +193,33 @@ void check_outcome()
         check(m.Complete == 1, "mission 3 complete, got " + std::to_string(m.Complete));
         check(guard_fell_turn > 0 && guard_fell_turn < FX_MISSION3_TURNS,
             "guard A fell, on turn " + std::to_string(guard_fell_turn));
-        check(wall_blocked_shot, "agent 1's minigun shots ended on the wall");
-        check(wall_sparks, "the wall threw sparks");
+        check(agent1_laser, "agent 1 fired its laser");
+        check(gun_laser && agent3_shield_hit, "agent 3's supershield took the mounted gun's lasers");
         check(pond_splash, "the rifle splashed into the pond");
         check(guard_a_dead && guard_b_dead, "both guards lie dead");
         check(uzi_by_body, "guard A's uzi lies by its body");
         check(bang_seen, "guard B exploded");
         check(pools_whole_after_bang, "the bang's puffs and fragments all came back; puffs free " + std::to_string(phwoar_num_free) + " turns " + std::to_string(turn_sums.size()));
-        // The shot lines: agent 0's at guard A, agents 1 and 2 at their spots.
+        // Guard A walked west from beyond agent 0's reach before it fell.
+        check(FX_COMBAT_GUARD_A_X - FX_COMBAT_AGENT0_START_X > 1280 && guard_a_x < FX_COMBAT_GUARD_A_X - 128,
+            "guard A walked into agent 0's reach, fell at " + std::to_string(guard_a_x));
+        // The shot lines: agent 0's attack on guard A, guard A's shots back,
+        // agents 1 and 2 at their spots.
         const std::string log = read_text_file("error.log");
         check(log.find("Error: ") == std::string::npos, "no error line");
-        const std::string guard_at = ",0," + std::to_string(FX_COMBAT_GUARD_A_Z) + "), at marked spot";
-        for (int agent = 1; agent <= 3; agent++) {
+        check(log.find("Person AGENT 1 TNG_CMD_KILL_PERSON( Thing(" + std::to_string(FX_COMBAT_GUARD_A_SELF) + "), Flags(0x00) ) 2 accepted")
+                != std::string::npos,
+            "agent 0's KILL_PERSON of guard A started");
+        const std::string attack = "KRVN: thing_fire_shot_finish_position_toward_target: Attacker AGENT 1 shot SMG ";
+        const size_t last_attack = log.rfind(attack);
+        check(last_attack != std::string::npos
+                && log.substr(last_attack, log.find('\n', last_attack) - last_attack).find(", target PUNK " + std::to_string(FX_COMBAT_GUARD_A_SELF) + " reached") != std::string::npos,
+            "agent 0's shots reached guard A");
+        check(log.find("Attacker PUNK " + std::to_string(FX_COMBAT_GUARD_A_SELF) + " shot SMG ") != std::string::npos
+                && log.find(", target AGENT ") != std::string::npos,
+            "guard A fired back at an agent");
+        const std::string guard_b_at = "to Coord(" + std::to_string(FX_COMBAT_GUARD_B_X) + ",0," + std::to_string(FX_COMBAT_GUARD_B_Z) + "), at marked spot";
+        for (int agent = 2; agent <= 3; agent++) {
             const std::string who = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT "
                 + std::to_string(agent) + " shot ";
             const size_t last = log.rfind(who);
@@ -207,20 +227,7 @@ void check_outcome()
             if (last == std::string::npos)
                 continue;
             const std::string line = log.substr(last, log.find('\n', last) - last);
-            check((line.find(guard_at) != std::string::npos) == (agent == 1),
-                "only agent 0 fires at guard A: " + line);
-            check(line.find(", at marked spot") != std::string::npos, line);
-        }
-        // Agents 0 and 3 stop firing once their guard is dead.
-        for (int agent : {1, 4}) {
-            const std::string shot = "Attacker AGENT " + std::to_string(agent) + " shot ";
-            const std::string ends = "Person AGENT " + std::to_string(agent) + " TNG_CMD_USE_WEAPON";
-            const size_t first_shot = log.find(shot);
-            size_t end = log.find(ends, first_shot == std::string::npos ? 0 : first_shot);
-            while (end != std::string::npos && log.substr(end, log.find('\n', end) - end).find("ends, met TNG_CMD_UNTIL_P_V_DEAD") == std::string::npos)
-                end = log.find(ends, end + 1);
-            check(first_shot != std::string::npos && end != std::string::npos,
-                "agent " + std::to_string(agent - 1) + "'s script ends on its guard's death after its shots");
+            check((line.find(guard_b_at) != std::string::npos) == (agent == 2), "only agent 1 fires at guard B's place: " + line);
         }
     } else {
         const std::string which = "mission " + std::to_string(run_mission);

@@ -66,7 +66,7 @@ const char expected_help[] =
     "                          events/interrupts\n"
     "                -d <str>  Activate debug functions; t - things debug HUD,\n"
     "                          o - objectives debug HUD, c - collision debug HUD\n"
-    "                          v - navigation perf HUD\n"
+    "                          v - navigation perf HUD, m - walk mesh dumps\n"
     "                -E <num>  Enable Joystick support from external driver, using\n"
     "                          given IRQ for communication (DOS only)\n"
     "                -F        Re-compute and re-save `tables.dat` colour tables\n"

@@ -252,6 +252,8 @@ TEST_F(Packets, ExecutionTable)
         {47, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,1)"},
         {56, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,2)"},
         {57, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,3)"},
+        {56, A0, 5, 10, 7, NONE, 3, ""},
+        {57, A0, 5, -5, 7, NONE, 3, ""},
         {28, A0, 0, 0, 0, NONE, 0, "protect(A0,0)"},
         {29, A0, 0, 0, 0, NONE, 0, "unprotect(A0,0,0)"},
         {30, A0, 1002, 0, 0, NONE, 0, "shoot_thing(A0,SPARK)"},
@@ -438,6 +440,7 @@ TEST_F(Packets, AbortAndLogLines)
 TEST_F(Packets, NetworkLeaveUsesBoundedName)
 {
     in_network_game = 1;
+    net_ctx->Service.Type = NetSvc_IPX;
     local_player_no = 0;
     net_players_num = 3;
     std::memset(net_player_names[1], 'N', NET_PLAYER_NAME_LEN);
@@ -449,6 +452,7 @@ TEST_F(Packets, NetworkLeaveUsesBoundedName)
     EXPECT_EQ(net_players_num, 2);
     EXPECT_EQ(b0->Flag & PF_PLAYER_AGENT, 0u);
     in_network_game = 0;
+    net_ctx->Service.Type = NetSvc_NONE;
 }
 
 // Two runs of one packet sequence over one world end in the same state.

@@ -10,6 +10,7 @@
 #include "thing_world_fixture.h"
 #include "campaign.h"
 #include "control.h"
+#include "cybmods.h"
 #include "lvfiles.h"
 #include "control_calls.h"
 #include "fx_guitext.h"
@@ -140,6 +141,23 @@ TEST_F(Players, RosterWeaponsRefreshOnlyMissionSlots)
     EXPECT_EQ(players[0].AgentWeapons[1], 1u << 2);
 }
 
+// A fitted mod is the roster agent's, and a team agent's also in the local
+// player's slot; a mod the agent may not take changes nothing.
+TEST_F(Players, FittedModReachesRosterAndTeamSlot)
+{
+    constexpr u8 CHEST1 = 7, ARMS2 = 5;
+    EXPECT_TRUE(player_cryo_add_cybmod(1, CHEST1));
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[1]), 1);
+    EXPECT_EQ(cybmod_chest_level(&players[0].AgentMods[1]), 1);
+    EXPECT_TRUE(player_cryo_add_cybmod(1, ARMS2));
+    EXPECT_EQ(cybmod_arms_level(&players[0].AgentMods[1]), 2);
+    EXPECT_TRUE(player_cryo_add_cybmod(6, CHEST1));
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[6]), 1);
+    const u16 before = cryo_agents.Mods[0];
+    EXPECT_FALSE(player_cryo_add_cybmod(0, ARMS2)) << "arms need a chest";
+    EXPECT_EQ(cryo_agents.Mods[0], before);
+}
+
 TEST_F(Players, SlotMismatchLogsAndGivesNoWeapon)
 {
     Thing *a0 = agent(0, 0);
@@ -249,7 +267,7 @@ TEST(PlayerTexts, SampleInstallationNamesTheAgents)
     EXPECT_EQ(names.size(), 200u) << "all different";
     for (int k = 77; k <= 276; k++)
         EXPECT_EQ(s[k].find("TEXT"), std::string::npos) << k;
-    EXPECT_EQ(s[536], "AGENT");
+    EXPECT_EQ(s[536], "UNKNOWN") << "a nameless agent's name and an unknown weapon's description";
     EXPECT_EQ(s[960], "HAS LEFT THE GAME");
 }
 

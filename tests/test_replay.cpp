@@ -5,9 +5,13 @@
 // state, random seed and agent Flag words are compared.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstddef>
+#include <cstdlib>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,22 +22,30 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "fepause.h"
 #include "fx_install.h"
 #include "fx_level.h"
 #include "enginexpl.h"
+#include "engincam.h"
+#include "keyboard.h"
+#include "lqscreen.h"
+#include "hud_panel.h"
 #include "fx_map.h"
 #include "fx_save.h"
 #include "game.h"
 #include "gameloop.h"
+#include "keyboard.h"
 #include "kv_process.h"
 #include "lqkeyboard.h"
 #include "lqmaths.h"
+#include "lqlog.h"
 #include "memory_table.h"
 #include "mission.h"
 #include "options.h"
 #include "people.h"
 #include "thing.h"
 #include "vehicle.h"
+#include "weapon.h"
 #include "vehtraffic.h"
 
 namespace {
@@ -52,6 +64,9 @@ u16 agent[4];
 // flyer's go into each turn line.
 bool send_cars;
 s16 traffic[3];   // the two sent cars and the flyer
+// The input run: the orders come from the mouse and the keys; each turn line
+// also holds the steered agent, agent 0's place and agent 1's mood.
+bool user_input_run;
 
 // One turn of the world as the replay must repeat it.
 std::string turn_line()
@@ -101,6 +116,9 @@ std::string turn_line()
         s << " puffs " << phwoar_free << "," << phwoar_num_used << "," << phwoar_num_free << " fragments "
           << shrapnel_free << " pools " << h;
     }
+    if (user_input_run)
+        s << " steer " << players[local_player_no].ControlledThing[0] << " at " << (things[agent[0]].X >> 8) << ","
+          << (things[agent[0]].Z >> 8) << " mood " << things[agent[1]].U.UPerson.Mood;
     // The map's flickering, blinking and pulsing lamps.
     s << " lamps";
     for (int k : {FX_LAMP_FLICKER, FX_LAMP_BLINK, FX_LAMP_RAMP})
@@ -108,11 +126,17 @@ std::string turn_line()
     return s.str();
 }
 
+// The paused run ends its trace with the count of the pause screen's frames.
+size_t pause_after_turns;
+int pause_frames;
+
 void write_trace()
 {
     std::ofstream out(trace_path);
     for (const std::string &l : trace)
         out << l << "\n";
+    if (pause_after_turns != 0)
+        out << "pause frames " << pause_frames << "\n";
 }
 
 // Run A's orders, given at the end of turn t for turn t + 1: the mouse user
@@ -155,40 +179,150 @@ void give_orders(size_t t)
     }
 }
 
+// Points the mouse at a map point: the screen point of the view whose map
+// point lies nearest (the sample maps are flat where it is used).
+void point_mouse_at(s32 map_x, s32 map_z)
+{
+    s32 best = 0x7FFFFFFF;
+    const s32 lift = ((s32)overall_scale * engn_yc) >> 8;
+    for (s32 sy = 0; sy < lqDisplay.GraphicsScreenHeight; sy += 2) {
+        for (s32 sx = 8; sx < lqDisplay.GraphicsScreenWidth - 8; sx += 2) {
+            s32 ox, oz;
+            transform_screen_to_map_isometric(&ox, &oz, sx, sy - lift);
+            const s32 dx = engn_xc + ox - map_x, dz = engn_zc + oz - map_z;
+            const s32 d = std::abs(dx) + std::abs(dz);
+            if (d < best) {
+                best = d;
+                lqDisplay.MouseX = sx;
+                lqDisplay.MouseY = sy;
+            }
+        }
+    }
+}
+
+void release_input()
+{
+    std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+    lqDisplay.LeftPressed = lqDisplay.RightPressed = lqDisplay.LeftHeld = lqDisplay.RightHeld = 0;
+}
+
 // The combat mission's orders to the steered agent 0 (the uzi of the
-// level's script): fire held for four turns, let go, a weapon change, and a
-// spot marked at guard B.
+// level's script), given as the user would for the next turn: the fire key
+// held for four turns, let go, the next weapon (mood key and down), and a
+// right click on the spot of guard B. The agents' scripts hold the user's
+// input while they run (`GamF_Unkn0100`, which only the input reads); the
+// user is let in every turn.
 void give_combat_orders(size_t t)
 {
-    Packet *k = &packets[local_player_no];
+    release_input();
+    ingame.Flags &= ~GamF_Unkn0100;
     switch (t) {
     case 4:
     case 5:
     case 6:
     case 7:
-        build_packet(k, PAct_NONE | PAct_FIRE_MODIFIER, agent[0], 0, 0, 0);
-        break;
-    case 8:
-        build_packet(k, PAct_NONE, agent[0], 0, 0, 0);
+        lqKeyOn[kbkeys[GAMEKEY_FIRE]] = 1;
         break;
     case 10:
-        build_packet(k, PAct_SELECT_NEXT_WEAPON, agent[0], 0, 0, 0);
+        lqKeyOn[kbkeys[GAMEKEY_CHANGE_MOOD]] = 1;
+        lqKeyOn[kbkeys[GAMEKEY_DOWN]] = 1;
         break;
     case 12:
-        build_packet(k, PAct_SHOOT_AT_GND_POINT, agent[0], FX_COMBAT_GUARD_B_X, 0, FX_COMBAT_GUARD_B_Z);
+        point_mouse_at(FX_COMBAT_GUARD_B_X, FX_COMBAT_GUARD_B_Z);
+        lqDisplay.RightPressed = lqDisplay.RightHeld = 1;
         break;
     default:
         break;
     }
 }
 
+// The input run on mission 1 with one mouse user, once the camera has left
+// the guard of the level's script (it follows him until turn 16): a left
+// click on the ground, weapon key 1, agent key 2 pressed twice, and a drag of
+// agent 1's mood bar from its left end to its right end.
+constexpr size_t INPUT_START = 17;
+void give_user_input(size_t turn)
+{
+    release_input();
+    const Panel &mood = game_panel[4 + 1];
+    const size_t t = turn - INPUT_START + 2;
+    if (turn < INPUT_START)
+        return;
+    switch (t) {
+    case 2:
+        point_mouse_at(engn_xc + 900, engn_zc + 300);
+        lqDisplay.LeftPressed = lqDisplay.LeftHeld = 1;
+        break;
+    case 6:
+    case 9:
+        lqKeyOn[kbkeys[GAMEKEY_AGENT_2]] = 1;
+        break;
+    case 4:
+        lqKeyOn[kbkeys[GAMEKEY_WEAPON_1]] = 1;
+        break;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        lqDisplay.MouseX = mood.X + (s32)(t - 15) * mood.Width / 3;
+        lqDisplay.MouseY = mood.Y + 1;
+        lqDisplay.LeftHeld = 1;
+        lqDisplay.LeftPressed = (t == 15) ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// The paused run: P goes down after this many traced turns (0: never); the
+// pause screen's frames run no turn and are not traced.
+
+void push_pause_key(u32 type)
+{
+    // The installation's settings bind game key k to code 30 + k: the pause
+    // key (18) is B.
+    if (kbkeys[GAMEKEY_PAUSE] != KC_B)
+        _exit(48);
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = type;
+    ev.key.keysym.sym = SDLK_b;
+    if (SDL_PushEvent(&ev) != 1)
+        _exit(47);
+}
+
+// One frame of the open pause screen: P is let go, pressed again to close
+// the panel and let go.
+void on_pause_frame()
+{
+    pause_frames++;
+    if (pause_frames == 2)
+        push_pause_key(SDL_KEYUP);
+    if (pause_frames == 6)
+        push_pause_key(SDL_KEYDOWN);
+    if (pause_frames == 9)
+        push_pause_key(SDL_KEYUP);
+    if (pause_frames > 200)
+        _exit(46);
+}
+
 void on_turn(s64)
 {
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
+    if (pause_screen_active) {
+        on_pause_frame();
+        return;
+    }
+    if (pause_after_turns != 0 && run_kind == RUN_RECORD && trace.size() == pause_after_turns)
+        push_pause_key(SDL_KEYDOWN);
     if (trace.empty()) {
         for (int slot = 0; slot < 4; slot++)
             agent[slot] = (u16)players[local_player_no].Agents[slot];
+        // For the input run agent 0 carries a laser, in the recorded and the
+        // replayed run alike, for the weapon key.
+        if (user_input_run)
+            things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_LASER - 1);
         // The second user steers agent 1 in every run alike.
         if (players[local_player_no].ControlledThing[1] == 0)
             players[local_player_no].ControlledThing[1] = agent[1];
@@ -214,6 +348,8 @@ void on_turn(s64)
     if (run_kind == RUN_RECORD) {
         if (run_mission == 3)
             give_combat_orders(trace.size());
+        else if (user_input_run)
+            give_user_input(trace.size());
         else
             give_orders(trace.size());
     }
@@ -247,6 +383,10 @@ void at_exit()
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)
         args.push_back("-r");
+    if (kind == RUN_RECORD && user_input_run) {
+        args.push_back("-l");
+        args.push_back("p");
+    }
     if (kind == RUN_PLAYBACK) {
         args.push_back("-p");
         args.push_back("1");
@@ -351,6 +491,30 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
 // Without and with unseen turns before the first one.
 INSTANTIATE_TEST_SUITE_P(PreProcess, Replay, ::testing::Values(0, 24));
 
+// A pause in the middle of a recorded mission freezes it: the recording
+// holds the same turns as one without the pause, and replays them.
+TEST(PausedReplay, APauseMidRecordingChangesNoTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("paused_replay", 0);
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 40u);
+    pause_after_turns = 20;
+    pause_frames = 0;
+    std::vector<std::string> p = traced_run(dir, RUN_RECORD, "paused");
+    pause_after_turns = 0;
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), "pause frames 10") << "the panel opened, waited for P's release and closed on the next press";
+    p.pop_back();
+    EXPECT_EQ(p, a);
+    stop_after_turns = p.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    EXPECT_EQ(b, p);
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
 // The sample mission with its two cars sent round the road network and its
 // flyer wandering replays turn for turn (the mission ends by itself before
 // 600 turns; all its turns are compared).
@@ -422,7 +586,7 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     // Agent 0 held the trigger at the ends of the turns of the fire orders,
-    // and of the turn it was told to shoot at a spot.
+    // and of the turn it was told to shoot at guard B.
     std::vector<size_t> fire_turns;
     for (size_t t = 0; t < a.size(); t++)
         if (agent_flag(a[t], 0) & PF_TRIGGER)
@@ -444,6 +608,45 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     run_mission = 1;
+}
+
+// Mission 1 played by one mouse user: the click, the agent keys, the weapon
+// key and the mood drag become orders that replay turn for turn.
+TEST(InputReplay, MouseKeysAndMoodDragReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 1;
+    user_input_run = true;
+    std::string dir = make_temp_dir("input_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 30u) << "the mission ran its turns";
+    const std::string record_log = read_text_file(dir + "/error.log");
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    user_input_run = false;
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    auto field = [](const std::string &line, const char *name) {
+        return line.substr(line.find(name) + std::strlen(name), line.find(' ', line.find(name) + std::strlen(name))
+            - line.find(name) - std::strlen(name));
+    };
+    // The click walked agent 0, the agent key gave the steering to agent 1
+    // and the drag moved agent 1's mood up to the top.
+    const size_t t0 = INPUT_START;
+    EXPECT_NE(field(a[t0], " at "), field(a[t0 + 10], " at ")) << a[t0] << "\n" << a[t0 + 10];
+    EXPECT_NE(field(a[t0], " steer "), field(a[t0 + 8], " steer ")) << a[t0] << "\n" << a[t0 + 8];
+    std::set<std::string> moods;
+    for (const std::string &line : a)
+        moods.insert(field(line, " mood "));
+    EXPECT_GE(moods.size(), 3u) << "the drag sent several moods";
+    for (const char *order : {"AGENT_GOTO_GND_PT_ABS(", "SELECT_AGENT(", "SELECT_SPECIFIC_WEAPON(", "AGENT_SET_MOOD("})
+        EXPECT_NE(record_log.find(std::string("process_packet: Player 0 packet ") + order), std::string::npos)
+            << order << "\n" << record_log;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

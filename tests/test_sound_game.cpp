@@ -1,5 +1,6 @@
 // The game heard through OpenAL's "wave" backend: the first sample mission,
-// played to its end, sends its city ambience loop to a WAV file.
+// played to its end, sends its city ambience loop and its music track to a
+// WAV file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "fx_music.h"
 #include "fx_sound.h"
 #include "kv_process.h"
 #include "lqtypes.h"
@@ -76,10 +78,17 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     ASSERT_TRUE(read_pcm(wav, left, right));
     ASSERT_GT(left.size(), (size_t)(OUT_RATE * 1.5));
     // Sample 8, the city ambience, looped at volume 64 of 127 and full effect
-    // volume: its tone from the first tenth of a second to the end.
+    // volume: its tone from the mission's start to the end. The start comes
+    // within a second of the device's opening (the music's start-up lies in
+    // between: the XMIDI driver pauses 4 x 48 ms, the song's patches load).
     const double hz = fx_sample_tone_hz(8), full = 0.5 * 32767 * 64 / 127;
     const size_t window = (size_t)(OUT_RATE * 0.1);
-    for (size_t start : {(size_t)(OUT_RATE * 0.1), left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
+    const size_t step = (size_t)(OUT_RATE * 0.01);
+    size_t onset = 0;
+    while (onset + step < (size_t)OUT_RATE && amplitude(left, hz, onset, step) < 0.3 * full)
+        onset += step;
+    ASSERT_LT(onset + step, (size_t)OUT_RATE) << "no ambience in the first second";
+    for (size_t start : {onset + step, left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
         double l = amplitude(left, hz, start, window), r = amplitude(right, hz, start, window);
         double both = sqrt(l * l + r * r);
         EXPECT_GT(both, 0.6 * full) << start;
@@ -88,6 +97,37 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
         EXPECT_LT(amplitude(left, fx_sample_tone_hz(77), start, window), 0.02 * full) << start;
         EXPECT_LT(amplitude(left, fx_sample_tone_hz(78), start, window), 0.02 * full) << start;
     }
+    // The mission's track 2 (the stereo file track_1.ogg) plays through at the
+    // default track volume, 228 of 322 (62 of 127); its song starts silent.
+    const double track_hz = fx_sample_track_hz(1), track_full = 0.5 * 32767 * 62 / 127;
+    for (size_t start : {onset + 2 * window, left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
+        for (const std::vector<s16> *side : {&left, &right}) {
+            double a = amplitude(*side, track_hz, start, window);
+            EXPECT_GT(a, 0.8 * track_full) << start;
+            EXPECT_LT(a, 1.1 * track_full) << start;
+        }
+    }
+}
+
+// With the audio progress log on, the first mission's start installs the
+// music, loads the song bank, lists the track files and plays its track.
+TEST(SoundGame, FirstMissionLogsItsMusic)
+{
+    std::string dir = make_temp_dir("sound_game_log");
+    ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
+    ASSERT_EQ(gen.exit_code, 0) << gen.out;
+    std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+                                    "DEBUG_QV_AUDIO=1"};
+    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::string log = read_text_file(dir + "/error.log");
+    for (const char *line : {"Qvsnd: Music init - init completed\n", "Qvsnd: Music bank - loaded bank 2, 2 songs\n",
+                             "Qvsnd: CDA list - valid tracks: 3, first missing: 4\n",
+                             "Qvsnd: CDA play - play 'music/track_1.ogg'\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("Music play - failed"), std::string::npos) << log;
 }
 
 } // namespace

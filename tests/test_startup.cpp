@@ -120,7 +120,7 @@ TEST(Startup, SoundLibraryStartsAndStopsWithTheGame)
     GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1"}, 0, {"DEBUG_QV_AUDIO=1", "AIL_DEBUG=" + dir + "/ail.log"});
     EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
     expect_in_order(run.log, {"Qvsnd: Init audio - initial SA   1\n", "Qvsnd: Sound init - init completed\n",
-                              "Qvsnd: Music init - failed - generic OPL3 driver installation unsuccessful\n",
+                              "Qvsnd: Music init - init completed\n",
                               "Qvsnd: Init audio - SA   1\n", "Qvsnd: Init audio - sound driver = sb16.dig\n"});
     std::string ail = read_text_file(dir + "/ail.log");
     const std::string rule(79, '-');
@@ -414,16 +414,16 @@ const StartupFileCase startup_file_cases[] = {
         "\"data/mspr-0.tab\""},
     {"sprite table losing entries", "data/pop2-3.tab", [](std::vector<u8> &b) { b.erase(b.end() - 6, b.end()); }, true,
         "Warning: KRVN: check_sprite_set: Sprite table \"data/pop2-3.tab\" uses"},
-    {"animation start past the frames", "data/nsta-0.ani", [](std::vector<u8> &b) { set_u16(b, 20, 36); }, false,
-        "KRVN: check_anim_tables: Record 10 of \"data/nsta-0.ani\" names record 36 of \"data/nfra-0.ani\", which holds 36"},
+    {"animation start past the frames", "data/nsta-0.ani", [](std::vector<u8> &b) { set_u16(b, 20, 44); }, false,
+        "KRVN: check_anim_tables: Record 10 of \"data/nsta-0.ani\" names record 44 of \"data/nfra-0.ani\", which holds 44"},
     {"frame linking past the frames", "data/nfra-0.ani", [](std::vector<u8> &b) { set_u16(b, 8 + 6, 99); }, false,
         "Record 1 of \"data/nfra-0.ani\" names record 99 of \"data/nfra-0.ani\""},
-    {"frame element past the elements", "data/nfra-0.ani", [](std::vector<u8> &b) { set_u16(b, 8, 36); }, false,
-        "Record 1 of \"data/nfra-0.ani\" names record 36 of \"data/mele-0.ani\""},
+    {"frame element past the elements", "data/nfra-0.ani", [](std::vector<u8> &b) { set_u16(b, 8, 44); }, false,
+        "Record 1 of \"data/nfra-0.ani\" names record 44 of \"data/mele-0.ani\""},
     {"element sprite between entries", "data/mele-0.ani", [](std::vector<u8> &b) { set_u16(b, 10, 7); }, false,
         "Record 1 of \"data/mele-0.ani\" names sprite offset 7 outside"},
     {"element table cut inside a record", "data/mele-0.ani", [](std::vector<u8> &b) { b.erase(b.end() - 4, b.end()); },
-        false, "Animation table \"data/mele-0.ani\" has 356 bytes"},
+        false, "Animation table \"data/mele-0.ani\" has 436 bytes"},
     {"fewer animation starts", "data/nsta-0.ani", [](std::vector<u8> &b) { b.resize(1000); }, true,
         "Warning: KRVN: check_anim_tables: \"data/nsta-0.ani\" holds 500 animation starts"},
 };

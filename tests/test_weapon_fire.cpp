@@ -574,6 +574,8 @@ TEST_F(WeaponFire, MinigunHitsOnPeopleAndWalls)
 {
     weapon_defs[WEP_MINIGUN].RangeBlocks = 8;
     weapon_defs[WEP_MINIGUN].HitDamage = 30;
+    // A steady gunner: the shots do not sweep.
+    weapon_fire_hooks.calc_person_heavy_weapon_spread = [](Thing *) -> s32 { return 0; };
     struct Case {
         const char *what;
         s16 shield;       // of the target; -1 no target but a wall
@@ -690,8 +692,11 @@ TEST_F(WeaponFire, StepRoutesTanksAndMechsAndStopsTheImmune)
     weapon_calls().clear();
     process_weapon(p);
     EXPECT_EQ(weapon_calls_text(), "") << "a vehicle away from the map fires nothing";
-    // A vehicle index from level data outside the pool: the person fires by hand.
+    // A vehicle index from level data outside the pool: the person fires by
+    // hand, at a target within reach.
     p->U.UPerson.Vehicle = 5000;
+    p->PTarget = (u32)person(4300, 4000)->SelfIndex;
+    things[p->PTarget].U.UPerson.Group = things[p->PTarget].U.UPerson.EffectiveGroup = 11;
     p->Flag |= PF_TRIGGER;
     process_weapon(p);
     const s16 delay = weapon_defs[WEP_UZI].ReFireDelay;

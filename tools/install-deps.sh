@@ -5,6 +5,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config
   libsdl2-dev libopenal-dev libwildmidi-dev libvorbis-dev libpng-dev
+  freepats
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps netpbm xdotool ccache clang libclang-rt-14-dev lld

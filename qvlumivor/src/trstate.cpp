@@ -192,6 +192,8 @@ TrSlotArrays triangulation_arrays[TRIANGULATIONS_COUNT];
 s32 selected_triangulation_no = -1;
 s32 triangulation_initied;
 const s32 MOD3[6] = {0, 1, 2, 0, 1, 2};
+u8 routeTags[TR_INDEX_LIMIT];
+u8 tag_current = 255;
 
 s32 Korv_nav_rulesA2B(s32 flags)
 {

@@ -121,6 +121,12 @@ extern s32 selected_triangulation_no;
 extern s32 triangulation_initied;
 extern const s32 MOD3[6];
 
+// Per-triangle marks of the current search generation, shared by the route
+// searches and the shorter-diagonal pass; a wrap of the generation clears
+// them all.
+extern u8 routeTags[TR_INDEX_LIMIT];
+extern u8 tag_current;
+
 // Slot 0's records; callers check the index first.
 inline TrTriangle *tri_ptr(s32 t)
 {

@@ -607,10 +607,10 @@ void AIL_release_sequence_handle(SNDSEQUENCE *sequence)
     AIL_LOG_FINISHED();
 }
 
-u32 AIL_init_sequence(SNDSEQUENCE *sequence, const void *data, s32 number)
+u32 AIL_init_sequence(SNDSEQUENCE *sequence, const void *data, u32 size, s32 number)
 {
     AIL_LOG_ENTER(AILC_init_sequence, (void *)sequence, data, number);
-    u32 r = AIL2OAL_API_init_sequence(sequence, data, number);
+    u32 r = AIL2OAL_API_init_sequence(sequence, data, size, number);
     AIL_LOG_RESULT(AILC_init_sequence, r);
     return r;
 }
@@ -649,4 +649,124 @@ u32 AIL_sequence_status(SNDSEQUENCE *sequence)
     u32 r = AIL2OAL_API_sequence_status(sequence);
     AIL_LOG_RESULT(AILC_sequence_status, r);
     return r;
+}
+
+void AIL_set_sequence_volume(SNDSEQUENCE *sequence, s32 volume, s32 ms)
+{
+    AIL_LOG_ENTER(AILC_set_sequence_volume, (void *)sequence, volume, ms);
+    AIL2OAL_API_set_sequence_volume(sequence, volume, ms);
+    AIL_LOG_FINISHED();
+}
+
+void AIL_set_sequence_tempo(SNDSEQUENCE *sequence, s32 tempo, s32 ms)
+{
+    AIL_LOG_ENTER(AILC_set_sequence_tempo, (void *)sequence, tempo, ms);
+    AIL2OAL_API_set_sequence_tempo(sequence, tempo, ms);
+    AIL_LOG_FINISHED();
+}
+
+s32 AIL_sequence_loop_count(SNDSEQUENCE *sequence)
+{
+    AIL_LOG_ENTER(AILC_sequence_loop_count, (void *)sequence);
+    s32 r = AIL2OAL_API_sequence_loop_count(sequence);
+    AIL_LOG_RESULT(AILC_sequence_loop_count, r);
+    return r;
+}
+
+void AIL_sequence_position(SNDSEQUENCE *sequence, s32 *beat, s32 *bar)
+{
+    AIL_LOG_ENTER(AILC_sequence_position, (void *)sequence, (void *)beat, (void *)bar);
+    AIL2OAL_API_sequence_position(sequence, beat, bar);
+    AIL_LOG_FINISHED();
+}
+
+void AIL_branch_index(SNDSEQUENCE *sequence, u32 marker)
+{
+    AIL_LOG_ENTER(AILC_branch_index, (void *)sequence, marker);
+    AIL2OAL_API_branch_index(sequence, marker);
+    AIL_LOG_FINISHED();
+}
+
+void AIL_map_sequence_channel(SNDSEQUENCE *sequence, s32 logical, s32 physical)
+{
+    AIL_LOG_ENTER(AILC_map_sequence_channel, (void *)sequence, logical, physical);
+    AIL2OAL_API_map_sequence_channel(sequence, logical, physical);
+    AIL_LOG_FINISHED();
+}
+
+AILTRIGGERCB AIL_register_trigger_callback(SNDSEQUENCE *sequence, AILTRIGGERCB callback)
+{
+    AIL_LOG_ENTER(AILC_register_trigger_callback, (void *)sequence, (void *)callback);
+    AILTRIGGERCB r = AIL2OAL_API_register_trigger_callback(sequence, callback);
+    AIL_LOG_RESULT(AILC_register_trigger_callback, (void *)r);
+    return r;
+}
+
+AILSEQUENCECB AIL_register_sequence_callback(SNDSEQUENCE *sequence, AILSEQUENCECB callback)
+{
+    AIL_LOG_ENTER(AILC_register_sequence_callback, (void *)sequence, (void *)callback);
+    AILSEQUENCECB r = AIL2OAL_API_register_sequence_callback(sequence, callback);
+    AIL_LOG_RESULT(AILC_register_sequence_callback, (void *)r);
+    return r;
+}
+
+AILBEATCB AIL_register_beat_callback(SNDSEQUENCE *sequence, AILBEATCB callback)
+{
+    AIL_LOG_ENTER(AILC_register_beat_callback, (void *)sequence, (void *)callback);
+    AILBEATCB r = AIL2OAL_API_register_beat_callback(sequence, callback);
+    AIL_LOG_RESULT(AILC_register_beat_callback, (void *)r);
+    return r;
+}
+
+AILEVENTCB AIL_register_event_callback(MdiDriver *driver, AILEVENTCB callback)
+{
+    AIL_LOG_ENTER(AILC_register_event_callback, (void *)driver, (void *)callback);
+    AILEVENTCB r = AIL2OAL_API_register_event_callback(driver, callback);
+    AIL_LOG_RESULT(AILC_register_event_callback, (void *)r);
+    return r;
+}
+
+AILTIMBRECB AIL_register_timbre_callback(MdiDriver *driver, AILTIMBRECB callback)
+{
+    AIL_LOG_ENTER(AILC_register_timbre_callback, (void *)driver, (void *)callback);
+    AILTIMBRECB r = AIL2OAL_API_register_timbre_callback(driver, callback);
+    AIL_LOG_RESULT(AILC_register_timbre_callback, (void *)r);
+    return r;
+}
+
+void AIL_set_sequence_user_data(SNDSEQUENCE *sequence, u32 index, intptr_t value)
+{
+    AIL_LOG_ENTER(AILC_set_sequence_user_data, (void *)sequence, index, (int)value);
+    AIL2OAL_API_set_sequence_user_data(sequence, index, value);
+    AIL_LOG_FINISHED();
+}
+
+intptr_t AIL_sequence_user_data(SNDSEQUENCE *sequence, u32 index)
+{
+    AIL_LOG_ENTER(AILC_sequence_user_data, (void *)sequence, index);
+    intptr_t r = AIL2OAL_API_sequence_user_data(sequence, index);
+    AIL_LOG_RESULT(AILC_sequence_user_data, (unsigned)r);
+    return r;
+}
+
+s32 AIL_lock_channel(MdiDriver *driver)
+{
+    AIL_LOG_ENTER(AILC_lock_channel, (void *)driver);
+    s32 r = AIL2OAL_API_lock_channel(driver);
+    AIL_LOG_RESULT(AILC_lock_channel, r);
+    return r;
+}
+
+void AIL_release_channel(MdiDriver *driver, s32 channel)
+{
+    AIL_LOG_ENTER(AILC_release_channel, (void *)driver, channel);
+    AIL2OAL_API_release_channel(driver, channel);
+    AIL_LOG_FINISHED();
+}
+
+void AIL_send_channel_voice_message(MdiDriver *driver, SNDSEQUENCE *sequence, s32 status, s32 data1, s32 data2)
+{
+    AIL_LOG_ENTER(AILC_send_channel_voice_message, (void *)driver, (void *)sequence, status, data1, data2);
+    AIL2OAL_API_send_channel_voice_message(driver, sequence, status, data1, data2);
+    AIL_LOG_FINISHED();
 }

@@ -305,7 +305,8 @@ s32 AIL_MDI_driver_type(MdiDriver *driver);
 void AIL_set_GTL_filename_prefix(const char *prefix);
 SNDSEQUENCE *AIL_allocate_sequence_handle(MdiDriver *driver);
 void AIL_release_sequence_handle(SNDSEQUENCE *sequence);
-u32 AIL_init_sequence(SNDSEQUENCE *sequence, const void *data, s32 number);
+// The image's size bounds the walk over its chunks and what WildMidi reads.
+u32 AIL_init_sequence(SNDSEQUENCE *sequence, const void *data, u32 size, s32 number);
 void AIL_start_sequence(SNDSEQUENCE *sequence);
 void AIL_stop_sequence(SNDSEQUENCE *sequence);
 void AIL_resume_sequence(SNDSEQUENCE *sequence);

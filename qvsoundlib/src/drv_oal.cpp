@@ -15,7 +15,7 @@ const OpenalApi openal_library_api = {
     alcOpenDevice, alcCloseDevice, alcCreateContext, alcMakeContextCurrent, alcGetCurrentContext,
     alcDestroyContext, alcGetError, alGetError, alGenBuffers, alDeleteBuffers, alGenSources,
     alDeleteSources, alBufferData, alSourceQueueBuffers, alSourceUnqueueBuffers, alGetSourcei,
-    alSourcef, alSource3f, alSourcei, alSourcePlay, alSourceStop, alSourcePause,
+    alSourcef, alSource3f, alSourcei, alSourcePlay, alSourceStop, alSourcePause, alGetSourcef,
 };
 
 OpenalApi openal_api = openal_library_api;
@@ -362,3 +362,183 @@ ALenum get_pcm_format(const SNDSAMPLE *sample)
         return AL_NONE;
     }
 }
+
+// --- Sequence streaming
+
+namespace {
+
+// A pool buffer taken for one piece: it goes back to the pool when it leaves
+// scope unless it was queued on a source.
+struct PoolBufferLease {
+    ALuint Name;
+    bool Queued = false;
+    PoolBufferLease() : Name(pop_free_buffer()) {}
+    ~PoolBufferLease()
+    {
+        if (!Queued)
+            push_free_buffer(Name);
+    }
+    PoolBufferLease(const PoolBufferLease &) = delete;
+    PoolBufferLease &operator=(const PoolBufferLease &) = delete;
+};
+
+void queue_mdi_sequence_buffers(MdiDriver *mdi, SNDSEQUENCE *s)
+{
+    s32 queued = s->queued;
+    if (queued > 2)
+        return;
+    if (s->render_buffer == nullptr || s->song == nullptr) {
+        // Nothing to render (the song could not be opened): its data has ended.
+        XMI_end_of_data(s);
+        return;
+    }
+    while (queued < SOUND_BUFFERS_PER_HANDLE) {
+        int n = xmi_midi_api.GetOutput(s->song, (int8_t *)s->render_buffer, XMI_RENDER_BYTES);
+        if (n < 0) {
+            AIL_set_error("WildMidi GetOutput returned error");
+            const char *why = xmi_midi_api.GetError();
+            if (why != nullptr && why[0] != '\0')
+                AIL_set_error(why);
+            break;
+        }
+        if (n == 0) {
+            s->queued = queued;
+            XMI_end_of_data(s);
+            return;
+        }
+        if (n > XMI_RENDER_BYTES)
+            n = XMI_RENDER_BYTES;
+        PoolBufferLease buffer;
+        openal_api.alBufferData(buffer.Name, AL_FORMAT_STEREO16, s->render_buffer, (ALsizei)(n & ~3), mdi->output_rate);
+        if (!check_al("alBufferData"))
+            break;
+        openal_api.alSourceQueueBuffers(s->source, 1, &buffer.Name);
+        if (!check_al("alSourceQueueBuffers"))
+            break;
+        buffer.Queued = true;
+        queued += 1;
+        ALint state = 0;
+        openal_api.alGetSourcei(s->source, AL_SOURCE_STATE, &state);
+        if (!check_al("alGetSourcei (AL_SOURCE_STATE)"))
+            break;
+        float gain = (float)s->volume * VOLUME_SCALE * (float)mdi->master_volume * VOLUME_SCALE;
+        openal_api.alSourcef(s->source, AL_GAIN, gain);
+        if (!check_al("alSourcef (AL_GAIN)"))
+            break;
+        if (state != AL_PLAYING) {
+            openal_api.alSourcePlay(s->source);
+            if (!check_al("alSourcePlay"))
+                break;
+        }
+    }
+    s->queued = queued;
+}
+
+} // namespace
+
+bool OPENAL_create_sources_for_sequences(MdiDriver *mdi)
+{
+    s32 made = 0;
+    for (s32 i = 0; i < mdi->n_sequences; i++) {
+        SNDSEQUENCE *s = &mdi->sequences[i];
+        openal_api.alGenSources(1, &s->source);
+        if (openal_api.alGetError() != AL_NO_ERROR) {
+            AIL_set_error("alGenSources: Sequences count truncated by OpenAL");
+            break;
+        }
+        s->queued = 0;
+        made++;
+    }
+    mdi->n_sequences = made;
+    return made > 0;
+}
+
+s32 OPENAL_free_sources_for_sequences(MdiDriver *mdi)
+{
+    for (s32 i = 0; i < mdi->n_sequences; i++) {
+        SNDSEQUENCE *s = &mdi->sequences[i];
+        if (s->queued > 0) {
+            openal_api.alSourceStop(s->source);
+            check_al("alSourceStop");
+            s->queued -= OPENAL_unqueue_source_buffers(s->source, give_back_buffer, nullptr);
+        }
+        openal_api.alDeleteSources(1, &s->source);
+        check_al("alDeleteSources");
+    }
+    return 1;
+}
+
+void OPENAL_stop_sequence(SNDSEQUENCE *sequence)
+{
+    openal_api.alSourceStop(sequence->source);
+    check_al("alSourceStop");
+}
+
+void OPENAL_unqueue_mdi_sequence(SNDSEQUENCE *sequence)
+{
+    if (sequence->queued > 0)
+        sequence->queued -= OPENAL_unqueue_source_buffers(sequence->source, give_back_buffer, nullptr);
+}
+
+void OPENAL_unqueue_finished_mdi_sequences(MdiDriver *mdi)
+{
+    for (s32 i = 0; i < mdi->n_sequences; i++) {
+        SNDSEQUENCE *s = &mdi->sequences[i];
+        if (s->status != SEQ_FREE)
+            OPENAL_unqueue_mdi_sequence(s);
+    }
+}
+
+s32 OPENAL_update_mdi_sequence(SNDSEQUENCE *sequence)
+{
+    queue_mdi_sequence_buffers(sequence->driver, sequence);
+    return sequence->status == SEQ_DONE;
+}
+
+// --- The Ogg stream's source and buffers
+
+bool OPENAL_create_source_for_ogg_vorbis(u32 *source)
+{
+    openal_api.alGenSources(1, source);
+    return check_al("alGenSources");
+}
+
+bool OPENAL_create_buffers_for_ogg_vorbis(OggVorbisStream *stream)
+{
+    openal_api.alGenBuffers(SOUND_MUSIC_BUFFERS, stream->buffers);
+    if (!check_al("alGenBuffers"))
+        return false;
+    stream->buffer_count = SOUND_MUSIC_BUFFERS;
+    return true;
+}
+
+bool OPENAL_free_buffers_for_ogg_vorbis(OggVorbisStream *stream)
+{
+    s32 count = stream->buffer_count;
+    if (count != SOUND_MUSIC_BUFFERS)
+        ail_log_text("%s: From %d buffers, %d escaped deletion\n", __func__, SOUND_MUSIC_BUFFERS,
+                     SOUND_MUSIC_BUFFERS - count);
+    stream->buffer_count = 0;
+    if (count <= 0)
+        return true;
+    openal_api.alDeleteBuffers(count, stream->buffers);
+    return check_al("alDeleteBuffers");
+}
+
+bool OPENAL_stop_source_for_ogg_vorbis(OggVorbisStream *stream)
+{
+    stream->playing = 0;
+    openal_api.alSourceStop(stream->source);
+    if (!check_al("alSourceStop"))
+        return false;
+    openal_api.alSourcei(stream->source, AL_BUFFER, 0);
+    return check_al("alSourcei (AL_BUFFER,0)");
+}
+
+bool OPENAL_free_source_for_ogg_vorbis(u32 *source)
+{
+    openal_api.alDeleteSources(1, source);
+    return check_al("alDeleteSources");
+}
+
+bool OPENAL_check_error(const char *name) { return check_al(name); }

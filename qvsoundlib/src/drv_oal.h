@@ -6,6 +6,8 @@
 #include <AL/alc.h>
 
 #include "ail.h"
+#include "mssxmidi.h"
+#include "oggvorbis.h"
 
 // Every OpenAL call goes through this table; it starts out pointing at the
 // OpenAL library, and tests put a recording double in its place.
@@ -32,6 +34,7 @@ struct OpenalApi {
     void (*alSourcePlay)(ALuint source);
     void (*alSourceStop)(ALuint source);
     void (*alSourcePause)(ALuint source);
+    void (*alGetSourcef)(ALuint source, ALenum param, ALfloat *value);
 };
 
 extern OpenalApi openal_api;
@@ -68,3 +71,23 @@ s32 OPENAL_unqueue_source_buffers(ALuint source, OpenalUnqueueCb callback, void 
 void OPENAL_unqueue_finished_dig_samples(DigDriver *dig);
 s32 OPENAL_update_dig_sample(SNDSAMPLE *sample);
 ALenum get_pcm_format(const SNDSAMPLE *sample);
+
+// Sequences: one source each, WildMidi's PCM queued in 2048-byte pieces.
+bool OPENAL_create_sources_for_sequences(MdiDriver *mdi);
+s32 OPENAL_free_sources_for_sequences(MdiDriver *mdi);
+void OPENAL_stop_sequence(SNDSEQUENCE *sequence);
+// Gives the sequence's played pieces back to the pool.
+void OPENAL_unqueue_mdi_sequence(SNDSEQUENCE *sequence);
+void OPENAL_unqueue_finished_mdi_sequences(MdiDriver *mdi);
+// Renders and queues; 1 when the sequence is done.
+s32 OPENAL_update_mdi_sequence(SNDSEQUENCE *sequence);
+
+// The Ogg stream's own source and three buffers.
+bool OPENAL_create_source_for_ogg_vorbis(u32 *source);
+bool OPENAL_create_buffers_for_ogg_vorbis(OggVorbisStream *stream);
+bool OPENAL_free_buffers_for_ogg_vorbis(OggVorbisStream *stream);
+bool OPENAL_stop_source_for_ogg_vorbis(OggVorbisStream *stream);
+bool OPENAL_free_source_for_ogg_vorbis(u32 *source);
+// Reads OpenAL's error state: true when there was none, else the error text
+// names the call.
+bool OPENAL_check_error(const char *name);

@@ -183,11 +183,69 @@ s32 SetSoundBitsAndRate(u16 type);
 // Ends every sample slot and forgets its source and sample (sndslots.cpp).
 void StopAllSamples(void);
 
-// --- Stand-ins of the parts still to come (placeholder_soundlib.cpp)
+// --- Songs (mseqnply.cpp): the current song, 0 none, and its tempo in
+// percent. Songs are numbered 1..NumberOfSongs.
+extern u16 SongCurrentlyPlaying;
+extern u16 CurrentTempo;
+void StartMusic(s32 song, u8 volume);
 void StopMusic(void);
+// Stops the song and clears MusicActive: no song starts after it.
+void StopMusicIfActive(void);
+// Ramps the song's volume (0..127) over fade_ms milliseconds.
+void SetMusicVolume(s32 fade_ms, u8 volume);
+void SetMusicTempo(s32 tempo, s32 ramp_ms);
+void SetMusicTempoNormal(void);
+
+// --- Danger channels of a song (mseqnfad.cpp)
+extern u8 DangerMusicAble;
+extern u8 DangerMusicVoiceMessages[16];
+extern u8 DangerMusicVolume;
+extern s8 DangerMusicVolumeChange;
+extern u8 CurrentDangerMusicFadeDirection;  // 1 fading out, 2 fading in
+extern u8 DangerMusicFadeActive;
+extern u8 DangerMusicFadeRelease;
+extern s32 DangerMusicFadeHandle;
+// Releases a running fade and clears the danger state.
+void reset_danger_music(void);
+void cb_get_trigger_info(SNDSEQUENCE *sequence, s32 channel, s32 value);
+void DangerMusicFadeSwitch(u8 direction, u8 speed);
+void DangerMusicFadeTick(void);
+
+// --- Track music (cd.cpp): tracks 1..98, Ogg files in place of CD audio.
+#define CD_TRACKS_COUNT 99
+#define CD_MUSIC_DIR_LEN 260
+enum CdTypeCode : u8 {
+    CDT_NONE = 0,
+    CDT_REDBOOK = 1,
+    CDT_OGG = 2,
+};
+extern u8 CDType;
+extern u8 InitialCDVolume;  // 255: not read yet
+extern u16 CurrentCDTrack;
+extern char music_dir[CD_MUSIC_DIR_LEN];
+extern u8 is_da_track[CD_TRACKS_COUNT];
+extern s32 CDCount_handle, CDPlayback_handle;
+extern u8 CDTimerActive, CDPlayTimerActive;
+extern s32 CDCountdown, TrackLength;
+extern u16 cd_first, cd_total;
+struct OggVorbisStream;
+extern OggVorbisStream sound_music_stream;
 void InitRedbook(void);
 void InitMusicOGG(const char *directory);
 void FreeCD(void);
+void FreeMusicOGG(void);
+u8 GetCDAble(void);
+u16 GetCDFirst(void);
+void PlayCDTrack(s32 track);
+void StopCD(void);
+void PauseCD(void);
+void ResumeCD(void);
+u8 GetCDVolume(void);
 void SetCDVolume(s32 volume);
-extern u8 CDType;
-extern u8 SongCurrentlyPlaying;
+u8 is_daudio_track(s32 track);
+s32 GetCDTrackStartSector(s32 track);
+s32 GetCDTrackLength(s32 track);
+s32 CountMusicTracks(void);
+s32 CDSpeedTest(void);
+void cbCDPlayback(void *user);
+void cbCDCountdown(void *user);

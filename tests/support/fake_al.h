@@ -188,6 +188,8 @@ inline void fake_alGetSourcei(ALuint source, ALenum param, ALint *value)
     }
     if (param == AL_SOURCE_STATE)
         *value = s->State;
+    else if (param == AL_BUFFERS_QUEUED)
+        *value = (ALint)s->Queue.size();
     else if (param == AL_BUFFERS_PROCESSED)
         *value = s->Processed;
     else
@@ -229,10 +231,30 @@ inline void fake_alSource3f(ALuint source, ALenum param, ALfloat x, ALfloat y, A
         }
     }
 }
-inline void fake_alSourcei(ALuint source, ALenum, ALint)
+inline void fake_alSourcei(ALuint source, ALenum param, ALint value)
 {
-    if (fake_al_source(source) == nullptr)
+    FakeAlSource *s = fake_al_source(source);
+    if (s == nullptr) {
         fake_al_error(AL_INVALID_NAME);
+        return;
+    }
+    // Detaching every buffer empties the queue of a stopped source.
+    if (param == AL_BUFFER && value == 0 && s->State != AL_PLAYING && s->State != AL_PAUSED) {
+        s->Queue.clear();
+        s->Processed = 0;
+    }
+}
+inline void fake_alGetSourcef(ALuint source, ALenum param, ALfloat *value)
+{
+    FakeAlSource *s = fake_al_source(source);
+    if (s == nullptr) {
+        fake_al_error(AL_INVALID_NAME);
+        return;
+    }
+    if (param == AL_GAIN)
+        *value = s->Gain;
+    else
+        fake_al_error(AL_INVALID_ENUM);
 }
 inline void fake_alSourcePlay(ALuint source)
 {
@@ -270,7 +292,7 @@ inline const OpenalApi fake_al_api = {
     fake_alcGetCurrentContext, fake_alcDestroyContext, fake_alcGetError, fake_alGetError, fake_alGenBuffers,
     fake_alDeleteBuffers, fake_alGenSources, fake_alDeleteSources, fake_alBufferData, fake_alSourceQueueBuffers,
     fake_alSourceUnqueueBuffers, fake_alGetSourcei, fake_alSourcef, fake_alSource3f, fake_alSourcei,
-    fake_alSourcePlay, fake_alSourceStop, fake_alSourcePause,
+    fake_alSourcePlay, fake_alSourceStop, fake_alSourcePause, fake_alGetSourcef,
 };
 
 // Marks up to n queued pieces of the source as played (all with n < 0); when

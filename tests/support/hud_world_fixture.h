@@ -46,6 +46,10 @@ class HudWorld : public ThingWorld {
 protected:
     static constexpr u8 BACKGROUND = 250;
     static constexpr u8 DARK_BIT = 0x80;
+    // The fade row of the grey panels: the panel sprites' colours (30 on)
+    // have brightness 16, the background 0, and the grey brightness is 8,
+    // so the low-transparency level is 8 + 0 + 8.
+    static constexpr int GREY_ROW = 16;
     DrawCanvas canvas{640, 480, 0, 0, 640, 480};
     std::vector<u8> fade = std::vector<u8>(64 * 256);
     HudBlockSprites sprites{100};
@@ -56,13 +60,13 @@ protected:
         ThingWorld::SetUp();
         for (int row = 0; row < 64; row++)
             for (int c = 0; c < 256; c++)
-                fade[row * 256 + c] = (u8)((row == 16) ? (c | DARK_BIT) : c);
+                fade[row * 256 + c] = (u8)((row == GREY_ROW) ? (c | DARK_BIT) : c);
         lqDisplay.FadeTable = fade.data();
         canvas.clear(BACKGROUND);
         for (int i = 0; i < COLOUR_LOOKUP_LEN; i++)
             colour_lookup[i] = (u8)(200 + i);
         for (int i = 0; i < 256; i++)
-            low_trans_grey_pal_bright[i] = 0;
+            low_trans_grey_pal_bright[i] = (i >= 30 && i < 60) ? 16 : 0;
         LowTransGrey_InitBrightLimitTable();
         ingame.Scanner.Brightness = 8;
         ingame.Scanner.Contrast = 5;

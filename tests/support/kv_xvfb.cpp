@@ -151,11 +151,12 @@ std::vector<std::string> xvfb_env(std::vector<std::string> env)
 } // namespace
 
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
-    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y, const std::string &after_log)
+    const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y, const std::string &after_log,
+    const char *program)
 {
     char wait_s[32];
     std::snprintf(wait_s, sizeof(wait_s), "%.2f", shot_after_s);
-    std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program("korvath"), sample, out_dir, wait_s,
+    std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program(program), sample, out_dir, wait_s,
         std::to_string(click_x), std::to_string(click_y)};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult r = run_program("/bin/sh", argv, sample, xvfb_env({"KV_SHOT_AFTER_LOG=" + after_log}), 0, 90000);

@@ -19,9 +19,10 @@ bool have_programs(const std::vector<const char *> &names);
 // picture of the window as `out_dir`/shot.ppm; then clicks at (click_x,
 // click_y) of the window unless click_x is negative, and waits for the game
 // to end by itself.
+// `program` names another built program to run in the game's place.
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
     const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y,
-    const std::string &after_log = std::string());
+    const std::string &after_log = std::string(), const char *program = "korvath");
 
 // As above without a click: the pointer is centred in the window before the
 // picture; then the keys (xdotool key names, space-separated) are held for

@@ -274,9 +274,9 @@ void put_down_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s
 /******************************************************************************/
 // Layout
 
-s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
+s32 LqTextLayoutResized(s32 x, s32 y, s32 units, const char *text, TqTextPieceDrawer put_down)
 {
-    if (lqFontPtr == nullptr || text == nullptr)
+    if (lqFontPtr == nullptr || text == nullptr || put_down == nullptr)
         return 1;
     TqGraphicsWindow saved;
     LqScreenStoreGraphicsWindow(&saved);
@@ -306,7 +306,7 @@ s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
                 continue;
             }
             pos += spc;
-            put_down_sprites(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, 1, f), line_y,
+            put_down(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, 1, f), line_y,
                 LqGetJustifiedCharWidth(pos, spc, spaces, units, f), units);
             pos = line_start;
             run = p;
@@ -321,7 +321,7 @@ s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
                 continue;
             }
             pos += spc;
-            put_down_sprites(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, 1, f), line_y,
+            put_down(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, 1, f), line_y,
                 LqGetJustifiedCharWidth(pos, spc, spaces, units, f), units);
             pos = line_start;
             run = p + 1;
@@ -334,21 +334,21 @@ s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
                 spaces += lqSpacesPerTab;
                 continue;
             }
-            put_down_sprites(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, lqSpacesPerTab, f), line_y,
+            put_down(run, p, LqGetJustifiedCharPosX(line_start, pos, spc, lqSpacesPerTab, f), line_y,
                 LqGetJustifiedCharWidth(pos, spc, spaces, units, f), units);
             pos = line_start;
             run = p + 1;
             line_y += lh;
             spaces = 0;
         } else if (b == TXT_LINE_FEED) {
-            put_down_sprites(run, p, LqGetJustifiedCharPosX(line_start, pos, 0, 1, f), line_y, spc, units);
+            put_down(run, p, LqGetJustifiedCharPosX(line_start, pos, 0, 1, f), line_y, spc, units);
             run = p;
             pos = line_start;
             line_y += lh;
             spaces = 0;
         } else if (b == TXT_ALIGN_LEFT || b == TXT_ALIGN_RIGHT || b == TXT_ALIGN_CENTRE) {
             if (pos - D > J.Width) {
-                put_down_sprites(run, p, line_start, line_y, spc, units);
+                put_down(run, p, line_start, line_y, spc, units);
                 pos = line_start;
                 run = p;
                 line_y += lh;
@@ -363,10 +363,15 @@ s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
             p++;
         }
     }
-    put_down_sprites(run, p, LqGetJustifiedCharPosX(line_start, pos, 0, 1, lqDisplay.DrawFlags), line_y, spc,
+    put_down(run, p, LqGetJustifiedCharPosX(line_start, pos, 0, 1, lqDisplay.DrawFlags), line_y, spc,
         units);
     LqScreenLoadGraphicsWindow(&saved);
     return 1;
+}
+
+s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text)
+{
+    return LqTextLayoutResized(x, y, units, text, put_down_sprites);
 }
 
 s32 LqTextDraw(s32 x, s32 y, const char *text)

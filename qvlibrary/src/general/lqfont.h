@@ -53,6 +53,10 @@ s32 LqTextWordWidth(const char *text);
 // Drawing relative to the text justify window; 1, or 0 when the formatting
 // buffer cannot be had.
 s32 LqTextDrawResized(s32 x, s32 y, s32 units, const char *text);
+// The same layout with another drawer of each laid-out piece (the bytes
+// [start, end) at x, y with the space width and the size).
+typedef void (*TqTextPieceDrawer)(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 units);
+s32 LqTextLayoutResized(s32 x, s32 y, s32 units, const char *text, TqTextPieceDrawer put_down);
 s32 LqTextDraw(s32 x, s32 y, const char *text);
 s32 LqTextDrawResizedVA(s32 x, s32 y, s32 units, const char *fmt, va_list args);
 s32 LqTextDrawFmt(s32 x, s32 y, const char *fmt, ...);

@@ -222,12 +222,14 @@ void LqPixelBlockCopyForward(u8 *dst, const u8 *src, s32 length)
 // The walk
 
 enum PixelSource { SRC_STORED, SRC_ONE_COLOUR, SRC_REMAP };
-enum PixelOp { OP_SOLID, OP_TRANS1, OP_TRANS2 };
+enum PixelOp { OP_SOLID, OP_TRANS1, OP_TRANS2, OP_RULE };
 
 struct PixelArgs {
     u8 Colour;
     const u8 *Map;
     const u8 *Ghost;
+    TqScaledPixelRule Rule = nullptr;  // OP_RULE: the caller's pixel rule
+    const void *RuleData = nullptr;
 };
 
 // Where the output may go: rows [0, RowLimit) and columns [0, ColLimit)
@@ -255,8 +257,10 @@ static inline u8 blend(u8 v, u8 s, const PixelArgs &a)
         return v;
     else if constexpr (O == OP_TRANS1)
         return a.Ghost[(u32)v * 256 + s];
-    else
+    else if constexpr (O == OP_TRANS2)
         return a.Ghost[(u32)s * 256 + v];
+    else
+        return a.Rule(v, s, a.RuleData);
 }
 
 // Passes one row of run-length data.
@@ -644,6 +648,14 @@ s32 LqSpriteDrawRemapUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite, co
     if (cmap == nullptr)
         return -1;
     return dispatch_family<SRC_REMAP>(ox, oy, sprite, PixelArgs{0, cmap, nullptr});
+}
+
+s32 LqSpriteDrawRuleUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite, TqScaledPixelRule rule, const void *data)
+{
+    if (sprite == nullptr || rule == nullptr)
+        return -1;
+    return dispatch(family_arrays, scale_up, ox, oy, sprite, pick_walk<SRC_STORED, OP_RULE>,
+        PixelArgs{0, nullptr, nullptr, rule, data});
 }
 
 s32 DrawSpriteWthShadowUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite)

@@ -48,6 +48,10 @@ s32 LqSpriteDrawScaledRemap(s32 x, s32 y, const TqSprite *sprite, s32 width, s32
 void LqSpriteSetScalingData(s32 x, s32 y, s32 swidth, s32 sheight, s32 dwidth, s32 dheight);
 void SetAlphaScalingData(s32 x, s32 y, s32 swidth, s32 sheight, s32 dwidth, s32 dheight);
 
+// A pixel rule of the caller: the new screen pixel from the sprite pixel
+// and the screen pixel under it.
+typedef u8 (*TqScaledPixelRule)(u8 sprite_px, u8 screen_px, const void *data);
+
 // Dispatchers: the sprite as the part at source offset (ox, oy) of the
 // prepared image. Columns and rows outside the prepared image are not
 // drawn. 0 (or 1 for the shadow drawer) after drawing, -1 for a null sprite.
@@ -55,6 +59,9 @@ s32 LqSpriteDrawUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite);
 s32 LqSpriteDrawOneColourUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite, u8 colour);
 s32 LqSpriteDrawRemapUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite, const u8 *cmap);
 s32 DrawSpriteWthShadowUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite);
+// Through the family arrays, up or down and mirrored as the remap family,
+// each pixel written by the rule; -1 for a null sprite or rule.
+s32 LqSpriteDrawRuleUsingScalingData(s32 ox, s32 oy, const TqSprite *sprite, TqScaledPixelRule rule, const void *data);
 
 // Fills of one array of pairs for source size s, destination size d, start
 // p; the clipped ones cut every entry to the window size g. 1, or -1 for a

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lqbase.h"
+#include "lqipx.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqlog.h"
@@ -165,6 +166,7 @@ s32 LqWindowsControl(void)
 
 s32 LqDoMultitasking(void)
 {
+    LqIpxPollActive();
     SDL_Delay(10);
     return LqWindowsControl();
 }

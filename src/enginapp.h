@@ -1,0 +1,48 @@
+// The renderer's own 2D drawing: low-transparency grey sprites, the
+// colour-wave and shadow-flash text styles, text and lines at a screen or a
+// projected map position, the confirmation prompt's box, a doubled
+// one-colour sprite and the shield frames (renderer.h declares what the rest
+// of the game calls of it).
+#pragma once
+#include "lqtypes.h"
+
+struct TqSprite;
+struct TqSpriteSet;
+
+// Through the scaling data prepared last (x, y the offset in it); opaque
+// drawing goes through table row R of the brightness, translucent drawing
+// lights each pixel by the brightness of what lies under it.
+s32 ApSpriteDrawLowTransGreyRemapUsingScalingData(s32 x, s32 y, const TqSprite *spr, const u8 *table);
+// Twice its size in one colour, clipped to the graphics window; 1 when a
+// pixel was written.
+s32 AppSpriteDrawDoubleOneColour(const TqSprite *spr, s32 x, s32 y, u8 colour);
+
+// The writable sprite of a font's character (codes 31 on), or null.
+TqSprite *AppFontCharSpriteRW(const TqSpriteSet *font, u8 code);
+// Styled text in the current font at size/16, laid out in the text windows;
+// 1.
+s32 AppTextDrawColourWave(s32 x, s32 y, const char *text);
+s32 AppTextDrawColourWaveResized(s32 x, s32 y, s32 size, const char *text);
+s32 AppTextDrawShadClFlashResized(s32 x, s32 y, s32 size, s32 timer, const char *text);
+// The height of the lines the last styled text was laid out in.
+s32 styled_text_lines_height();
+void put_down_cw_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size);
+void put_down_sf_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size, s32 timer);
+void put_down_colwavetext_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 base, s32 amplitude,
+    s32 phase);
+
+// Text, numbers and lines at camera-relative projected map points; nothing
+// when a point falls outside the screen.
+void draw_text_transformed_col(s32 x, s32 y, s32 z, const char *text, u8 colour);
+void draw_number_transformed(s32 x, s32 y, s32 z, s32 number);
+void draw_line_transformed_col(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+void draw_purple_rect(s32 x, s32 y, s32 w, s32 h, u8 lit);
+
+// The status and chat lines' font spacing: the space's width set to
+// factor/16 of itself (the former width, or 0 without a space sprite), and
+// set back.
+s32 FontSpacingAlter(const TqSpriteSet *font, s32 factor);
+void FontSpacingRestore(const TqSpriteSet *font, s32 width);
+// The size of the status and chat lines on a graphics window `width` wide
+// with characters `height` high (16 the natural size).
+s32 mission_text_size(s32 width, s32 height);

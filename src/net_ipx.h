@@ -1,0 +1,173 @@
+// The IPX transport: sessions of up to eight machines, announced by the host
+// and joined by log-on, and the host-centred exchange of one slot per player.
+// It talks to its datagram driver through the shared block below.
+#pragma once
+#include "lqipx.h"
+#include "lqtypes.h"
+
+#define IPX_PLAYERS_MAX 8
+#define IPX_EXCHANGE_SIZE_MAX 61
+
+enum IpxPacketType : u8 {
+    IPXT_NONE = 0,
+    IPXT_ANNOUNCE = 1,
+    IPXT_LOGON = 2,
+    IPXT_EXCHANGE = 3,
+    IPXT_DATA = 4,
+    IPXT_RESEND = 5,
+};
+
+enum IpxSessionState : u8 {
+    IPXS_NONE = 0,
+    IPXS_OPEN = 1,
+    IPXS_LISTENERS_SHUT = 2,
+};
+
+#pragma pack(push, 1)
+struct IPXPlayerEntry {
+    u32 Network;              // 0
+    u8 Node[6];               // 4
+    char Name[16];            // 10
+    u16 InUse;                // 26
+};
+
+// At the start of every packet.
+struct QuorvelHeader {
+    char Magic[2];            // 0 "QR"
+    u16 GameId;               // 2
+    char SessionName[8];      // 4
+    char PlayerName[16];      // 12 the sender's
+    u8 Node[6];               // 28 the sender's
+    u32 Network;              // 34 the sender's
+    s32 Sequence;             // 38 exchange sequence number
+    u8 Type;                  // 42 IpxPacketType
+    u8 PlayerNo;              // 43 the sender's player number
+    u8 NumPlayers;            // 44
+};
+
+// The own announcement record, laid out as a type-1 packet.
+struct IPXPlayer {
+    QuorvelHeader Header;                     // 0
+    IPXPlayerEntry Entries[IPX_PLAYERS_MAX];  // 45
+    u8 NumPlayers;                            // 269
+    u8 MaxPlayers;                            // 270
+};
+
+// One record of the destination list of command 5.
+struct IPXDestination {
+    u32 Network;
+    u8 Node[6];
+    u8 Reserved[4];
+};
+
+// The block shared with the driver.
+struct IPXBlock {
+    u16 Interrupt;            // 0
+    u16 Command;              // 2
+    u16 SendLength;           // 4
+    u16 Reserved6;            // 6
+    u16 Socket;               // 8 network order
+    u8 SessionState;          // 10
+    u8 NumDestinations;       // 11
+    u8 OwnPlayer;             // 12
+    u8 HostPlayer;            // 13
+    u32 DestNetwork;          // 14
+    u8 DestNode[6];           // 18
+    u8 Reserved24[18];        // 24
+    IPXPlayerEntry Own;       // 42
+    u8 RecvFlags[30];         // 70
+    u8 Slots[30][540];        // 100
+};
+
+struct IPXDatagramBackup {
+    u32 Sequence;
+    u32 Length;
+    u16 Valid;
+    u8 Data[540];
+};
+#pragma pack(pop)
+KV_RECORD_SIZE(IPXPlayerEntry, 28);
+KV_RECORD_OFFSET(IPXPlayerEntry, Node, 4);
+KV_RECORD_OFFSET(IPXPlayerEntry, Name, 10);
+KV_RECORD_OFFSET(IPXPlayerEntry, InUse, 26);
+KV_RECORD_SIZE(QuorvelHeader, 45);
+KV_RECORD_OFFSET(QuorvelHeader, GameId, 2);
+KV_RECORD_OFFSET(QuorvelHeader, SessionName, 4);
+KV_RECORD_OFFSET(QuorvelHeader, PlayerName, 12);
+KV_RECORD_OFFSET(QuorvelHeader, Node, 28);
+KV_RECORD_OFFSET(QuorvelHeader, Network, 34);
+KV_RECORD_OFFSET(QuorvelHeader, Sequence, 38);
+KV_RECORD_OFFSET(QuorvelHeader, Type, 42);
+KV_RECORD_OFFSET(QuorvelHeader, PlayerNo, 43);
+KV_RECORD_OFFSET(QuorvelHeader, NumPlayers, 44);
+KV_RECORD_SIZE(IPXPlayer, 271);
+KV_RECORD_OFFSET(IPXPlayer, Entries, 45);
+KV_RECORD_OFFSET(IPXPlayer, NumPlayers, 269);
+KV_RECORD_OFFSET(IPXPlayer, MaxPlayers, 270);
+KV_RECORD_SIZE(IPXDestination, 14);
+KV_RECORD_SIZE(IPXBlock, 16300);
+KV_RECORD_OFFSET(IPXBlock, Command, LQ_IPX_OFS_COMMAND);
+KV_RECORD_OFFSET(IPXBlock, SendLength, LQ_IPX_OFS_SEND_LENGTH);
+KV_RECORD_OFFSET(IPXBlock, Socket, LQ_IPX_OFS_SOCKET);
+KV_RECORD_OFFSET(IPXBlock, SessionState, LQ_IPX_OFS_SESSION_STATE);
+KV_RECORD_OFFSET(IPXBlock, NumDestinations, LQ_IPX_OFS_NUM_DESTINATIONS);
+KV_RECORD_OFFSET(IPXBlock, OwnPlayer, LQ_IPX_OFS_OWN_PLAYER);
+KV_RECORD_OFFSET(IPXBlock, HostPlayer, LQ_IPX_OFS_HOST_PLAYER);
+KV_RECORD_OFFSET(IPXBlock, DestNetwork, LQ_IPX_OFS_DEST_NETWORK);
+KV_RECORD_OFFSET(IPXBlock, DestNode, LQ_IPX_OFS_DEST_NODE);
+KV_RECORD_OFFSET(IPXBlock, Own, LQ_IPX_OFS_OWN_ENTRY);
+KV_RECORD_OFFSET(IPXBlock, RecvFlags, LQ_IPX_OFS_RECV_FLAGS);
+KV_RECORD_OFFSET(IPXBlock, Slots, LQ_IPX_OFS_SLOTS);
+KV_RECORD_SIZE(IPXDatagramBackup, 550);
+static_assert(sizeof(IPXBlock) == LQ_IPX_BLOCK_SIZE, "the driver's block size");
+
+// The transport's state, held in the network context.
+struct IpxState {
+    IPXBlock *Block;          // IPXHandler, null until the service starts
+    IPXPlayer Player;         // the own announcement record
+    QuorvelHeader LoggonHeader;
+    u8 PlayerLoggon;
+    u8 AwaitingFirstResult;   // a client right after its join
+    u8 LastPkt[1024];
+    u32 LastPktSize;
+    u8 LastPktMask;           // bit n: player n was sent the last result
+    IPXDatagramBackup Backups[IPX_PLAYERS_MAX];
+    u32 SendPacketCount[IPX_PLAYERS_MAX][IPX_PLAYERS_MAX];
+    u32 GotPlayerSendPacketCount[IPX_PLAYERS_MAX];
+    s64 UpdateTime;
+    u8 UpdateTimeSet;
+    u32 LastResend;           // hundredths, the host's last re-send of a result
+    TqIpxLink Link;
+    const TqIpxDriver *Driver;
+    u32 DriverCalls;
+    u32 DroppedLogged;
+};
+
+// The join request: the session name and the host's address.
+struct IpxJoinRequest {
+    char SessionName[8];
+    u32 Network;
+    u8 Node[6];
+};
+
+TqBool ipx_is_initialized(void);
+s32 ipx_create_session(char *session_name, const char *player_name);
+s32 ipx_session_list_conv(struct NetworkSession *list, s32 count);
+s32 ipx_join_session(const IpxJoinRequest *request, const char *player_name);
+s32 ipx_exchange_packets(void *buffer, s32 size);
+void ipx_update(void);
+void ipx_add_new_player(const QuorvelHeader *header);
+void ipx_send_last_packet(u8 plyr);
+s32 ipx_stop_network(u8 plyr);
+s32 ipx_get_player_name(char *dst, u8 plyr);
+s32 ipx_get_host_player_number(void);
+s32 ipx_get_player_number(void);
+s32 ipx_shutdown_listeners(void);
+s32 ipx_openup_listeners(void);
+void ipx_service_init(u16 socket_be);
+void ipx_shutdown(u16 socket_be);
+// 1 in flags[n] for each player entry in use; 1, or -1 (all 0) unless IPX.
+s32 ASM_net_unkn_func_12(u8 *flags);
+// Sets up the own entry, the announcement header and the driver on a newly
+// started service.
+s32 ipx_start(u16 game_id, u16 socket_be);

@@ -1,0 +1,50 @@
+// People shoot: orders to shoot at a point or a thing, the attack on a
+// second target with its approach and retreat, KILL_PERSON, a protector's
+// shot, the range checks while firing, and the weapon choice (taking a
+// weapon out, stepping through the carried ones, the previous weapon, the
+// looped firing sounds).
+#pragma once
+#include "lqtypes.h"
+
+struct SampleInfo;
+struct Thing;
+
+enum PeopleShootLimits {
+    SHOOT_FACE_HEIGHT = 20,          // a shot at a face aims this high above it
+    SHOOT_KEEP_AWAY_MAX = 20,        // ComRange a shooter widens to
+    SHOOT_KEEP_AWAY_MIN = 2,
+    SHOOT_ATTACKERS_CROWD = 5,       // attackers of a group above which they rush
+    SHOOT_MOOD_LIMIT_SCALE = 88,
+    SHOOT_CHECK_RANGE_MIN = 1024,    // range checks below this range are skipped
+    GUARD_ALARM_BIT = 0x4000,
+    ATTACKERS_COUNT_MASK = 0x3FFF,
+    CAR_SUBTYPE_GROUND = 40,
+    SHOOT_FREE_MAP = 65,             // the map where the air strike cannot be taken out
+    VEHICLE_FIRING_FLAG = 0x1000000, // a passenger shoots from the vehicle
+    VEHICLE_AIMED_AT_FLAG = 0x20000000,
+    PERSON_TYPE_SHOUTER = 8,
+};
+
+enum PeopleShootSamples : u16 {
+    SMP_SHOUT_FIRST = 54,            // + 0..2
+    SMP_WEAPON_REFUSED = 129,
+};
+
+// Sound and vehicle calls of this module, in one table so that tests can
+// record them.
+struct PeopleShootHooks {
+    SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    s32 (*play_dist_speech)(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    void (*stop_sample_using_heap)(s16 source, s16 sample);
+    void (*release_looped_sample)(s32 source, s16 sample);
+    TqBool (*start_goto_vehicle)(Thing *p_vehicle, s32 x, s32 z);
+};
+extern PeopleShootHooks people_shoot_hooks;
+extern const PeopleShootHooks people_shoot_hooks_default;
+
+void thing_shoot_at_target_position(Thing *p_person, s16 tng_idx);
+TqBool weapon_can_target_enemy_thing(u8 kind);
+void try_and_kill_target(Thing *p_person);
+u8 person_get_selected_weapon(s16 tng_idx);
+// Whether a face number names a face in use: 0 none, >0 triangle, <0 quad.
+TqBool shot_face_in_use(s16 face);

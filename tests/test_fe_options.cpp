@@ -1,0 +1,545 @@
+// The storage, controls, audio and graphics pages of the system menu on the
+// sample installation: slot rows and their names, the typed name, SAVE and
+// LOAD through the pages' buttons, the key sheet's moves, edits and refusals,
+// the local users' control modes, the calibration prompts, SAVE's alert, the
+// pro-sliders, the panel style captions, the selector arrows and the labels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "campaign.h"
+#include "control.h"
+#include "dirs.h"
+#include "fe_sample_setup.h"
+#include "fecontrols.h"
+#include "feoptions.h"
+#include "festorage.h"
+#include "fetext.h"
+#include "fx_bytes.h"
+#include "game.h"
+#include "game_options.h"
+#include "guiboxes.h"
+#include "keyboard.h"
+#include "kv_log_env.h"
+#include "lqfile.h"
+#include "lqjoystick.h"
+#include "lqkeyboard.h"
+#include "lqscreen.h"
+#include "memory_table.h"
+#include "menus.h"
+#include "options.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
+#include "research.h"
+#include "savegame.h"
+#include "sound.h"
+#include "user_input.h"
+#include "user_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+::testing::Environment *const options_env = add_temp_dir_log_env("fe_options");
+
+constexpr int W = 640, H = 480;
+const std::string SAVE_DIR = "qdata/savegame";
+
+std::vector<u16> samples;
+SampleInfo *record_sample(s16, s16 sample, u16, u16, u16, s8, u8) { samples.push_back(sample); return nullptr; }
+TqBool nothing_playing(s32, s16, SNDSAMPLE *) { return false; }
+s32 failing_write(TqFileHandle, const void *, u32) { return -1; }
+
+void write_slot_file(u16 slot, const char *desc)
+{
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), slot);
+    FxBytes bytes(SAVE_HEADER_LEN, 0);
+    std::memcpy(bytes.data(), desc, std::strlen(desc));
+    ASSERT_EQ(fx_write_file(".", fname, bytes), 1);
+}
+
+class FeOptions : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area, engine_mem, save_buf;
+    static u8 wscreen[W * H];
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen, W, H, small_font_area, scratch));
+        engine_mem.assign(1u << 20, 0);
+        engine_mem_alloc_ptr = engine_mem.data();
+        engine_mem_alloc_size = (u32)engine_mem.size();
+        load_campaigns();
+        background_type = 0;
+        ASSERT_GT(load_missions(0), 0) << log_since(0);
+        save_buf.assign(SAVE_GAME_BUFFER_SIZE, 0);
+        save_game_buffer = save_buf.data();
+        game_dirs[DirPlace_Savegame].path = "qdata/savegame";
+        gui_play_sample_fn = record_sample;
+        gui_sample_playing_fn = nothing_playing;
+        init_screen_boxes();
+    }
+    static void TearDownTestSuite()
+    {
+        fe_sample_teardown();
+        save_game_buffer = nullptr;
+        engine_mem_alloc_ptr = nullptr;
+        engine_mem_alloc_size = 0;
+    }
+    void SetUp() override
+    {
+        fs::remove_all("qdata/savegame");
+        fs::create_directories(SAVE_DIR);
+        samples.clear();
+        show_alert = 0;
+        alert_text[0] = '\0';
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        lqDisplay.DrawFlags = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        lqDisplay.LeftHeld = 0;
+        lqShift = 0;
+        lqInkey = 0;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        std::memset(&joy.Buttons, 0, sizeof(joy.Buttons));
+        std::memset(&joy.Enabled, 0, sizeof(joy.Enabled));
+        reset_buffered_keys();
+        login_control = LoginControl{};
+        login_control.State = LOGIN_STATE_SINGLE;
+        std::strcpy(login_name, "NOVA ONE");
+        ingame.Flags &= ~GamF_MortalGame;
+        restore_savegame = 0;
+        edit_flag = 0;
+        save_slot = -1;
+        save_slot_base = 0;
+        std::memset(save_slot_names, 0, sizeof(save_slot_names));
+        save_file_write = LqFileWrite;
+        screentype = ST_SYSMENU;
+        controls_hlight_gkey = 1;
+        controls_edited_gkey = 0;
+        controls_enter_latch = 0;
+        net_unkn_pos_02 = 0;
+        set_default_game_keys();
+        local_player_no = 0;
+        players[0].DoubleMode = 0;
+    }
+    void TearDown() override { save_file_write = LqFileWrite; }
+
+    // The press of the left button at (x, y).
+    static void click_at(s32 x, s32 y)
+    {
+        lqDisplay.MouseX = lqDisplay.MousePressX = x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = y;
+        lqDisplay.LeftPressed = 1;
+    }
+    // The storage box, open and drawn once with its names loaded.
+    static void storage_frame()
+    {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_menu_storage_slots_box(&storage_slots_box);
+    }
+    static s32 storage_row_y(s32 row)
+    {
+        return storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + row * STORAGE_ROW_PITCH + 10;
+    }
+};
+std::vector<u8> FeOptions::scratch, FeOptions::small_font_area, FeOptions::engine_mem, FeOptions::save_buf;
+u8 FeOptions::wscreen[W * H];
+
+// --- Storage.
+
+TEST_F(FeOptions, ScrollingOneLineReloadsTheNamesOfSlots2To9)
+{
+    for (u16 slot = 1; slot <= 10; slot++)
+        write_slot_file(slot, ("GAME " + std::to_string(slot)).c_str());
+    storage_slots_box.TextTopLine = 0;
+    load_save_slot_names();
+    storage_frame();
+    EXPECT_STREQ(save_slot_names[0], "GAME 1");
+    storage_slots_box.TextTopLine = 1;
+    storage_frame();
+    EXPECT_EQ(save_slot_base, 1);
+    for (s32 row = 0; row < STORAGE_ROWS; row++)
+        EXPECT_EQ(std::string(save_slot_names[row]), "GAME " + std::to_string(row + 2)) << row;
+    storage_slots_box.TextTopLine = 0;
+}
+
+TEST_F(FeOptions, TheMortalRowIsThereOnlyWithAMortalGame)
+{
+    const s32 x = storage_slots_box.X + 100, y = storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + 237 + 10;
+    storage_frame();
+    click_at(x, y);
+    storage_frame();
+    EXPECT_EQ(save_slot, -1) << "no ninth row without a mortal game";
+    std::strcpy(save_active_desc, "MORTAL");
+    click_at(x, y);
+    storage_frame();
+    EXPECT_EQ(save_slot, 0);
+    EXPECT_EQ(edit_flag, 0) << "the mortal game's name is not typed";
+    // Row 3 chooses slot 3 and starts the name's editing.
+    click_at(x, storage_row_y(2));
+    storage_frame();
+    EXPECT_EQ(save_slot, 3);
+    EXPECT_EQ(edit_flag, 1);
+}
+
+TEST_F(FeOptions, SaveIsMissingWhileRestoring)
+{
+    for (u8 restoring : {0, 1}) {
+        restore_savegame = restoring;
+        for (ScreenButton *b : {&storage_LOAD_button, &storage_SAVE_button})
+            b->Flags = GBxFlg_RestartAnim, b->Timer = 0;
+        for (int f = 0; f < 3; f++)
+            storage_frame();
+        EXPECT_GT(storage_LOAD_button.Timer, 0) << (int)restoring;
+        EXPECT_EQ(storage_SAVE_button.Timer > 0, restoring == 0) << (int)restoring;
+    }
+    restore_savegame = 0;
+}
+
+TEST_F(FeOptions, ATypedNameHoldsAtMost23Capitals)
+{
+    click_at(storage_slots_box.X + 100, storage_row_y(0));
+    storage_frame();
+    ASSERT_EQ(save_slot, 1);
+    for (int k = 0; k < 30; k++) {
+        add_key_to_buffer(KC_A);
+        storage_frame();
+    }
+    EXPECT_EQ(std::string(save_slot_names[0]), std::string(23, 'A'));
+    add_key_to_buffer(KC_RETURN);
+    lqKeyOn[KC_RETURN] = 1;
+    storage_frame();
+    EXPECT_EQ(edit_flag, 0);
+    EXPECT_EQ(lqKeyOn[KC_RETURN], 0) << "the Enter that ends the name goes no further";
+}
+
+TEST_F(FeOptions, AutosaveWritesSlot0OnlyInAMortalGame)
+{
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), 0);
+    EXPECT_EQ(autosave_game(), 1);
+    EXPECT_FALSE(fs::exists(fname));
+    ingame.Flags |= GamF_MortalGame;
+    EXPECT_EQ(autosave_game(), 0) << log_since(0);
+    EXPECT_TRUE(fs::exists(fname));
+    // A lost mortal game takes its file with it.
+    delete_saved_game(0);
+    EXPECT_FALSE(fs::exists(fname));
+    ingame.Flags &= ~GamF_MortalGame;
+}
+
+TEST_F(FeOptions, SaveAndLoadThroughThePageGiveBackTheGame)
+{
+    ingame.Credits = 43210;
+    cryo_agents.NumAgents = 3;
+    research.Scientists = 17;
+    global_date = GameDate{5, 6, 7, 8, 79};
+    next_email = 1;
+    email_store[0] = EmailItem{3, 4, 5, 79, 2};
+    click_at(storage_slots_box.X + 100, storage_row_y(0));
+    storage_frame();
+    std::strcpy(save_slot_names[0], "FIRST RUN");
+    edit_flag = 0;
+    ASSERT_EQ(storage_SAVE_button.CallBackFn(0), 1);
+    EXPECT_STREQ(alert_text, gui_string(571)) << log_since(0);
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), 1);
+    ASSERT_TRUE(fs::exists(fname));
+    ingame.Credits = 50000;
+    cryo_agents.NumAgents = 1;
+    research.Scientists = 2;
+    global_date = GameDate{};
+    next_email = 0;
+    email_store[0] = EmailItem{};
+    save_slot_names[0][0] = '\0';
+    load_save_slot_names();
+    EXPECT_STREQ(save_slot_names[0], "FIRST RUN");
+    save_slot = 1;
+    ASSERT_EQ(storage_LOAD_button.CallBackFn(0), 1);
+    EXPECT_STREQ(alert_text, gui_string(572)) << log_since(0);
+    EXPECT_EQ(ingame.Credits, 43210);
+    EXPECT_EQ(cryo_agents.NumAgents, 3);
+    EXPECT_EQ(research.Scientists, 17);
+    EXPECT_EQ(global_date.Day, 7);
+    EXPECT_EQ(global_date.Year, 79);
+    EXPECT_EQ(next_email, 1);
+    EXPECT_EQ(email_store[0].Mission, 2);
+}
+
+// --- Controls.
+
+TEST_F(FeOptions, ArrowsWrapAndSwitchColumns)
+{
+    struct Case {
+        u8 from;
+        u16 key;
+        u8 to;
+    } cases[] = {{1, KC_UP, 102}, {102, KC_DOWN, 1}, {5, KC_DOWN, 6}, {5, KC_RIGHT, 56}, {56, KC_LEFT, 5},
+        {56, KC_RIGHT, 5}, {5, KC_LEFT, 56}, {51, KC_DOWN, 52}};
+    for (const Case &c : cases) {
+        controls_hlight_gkey = c.from;
+        lqKeyOn[c.key] = 1;
+        EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_MOVED) << (int)c.from;
+        EXPECT_EQ(controls_hlight_gkey, c.to) << (int)c.from << " key " << c.key;
+        EXPECT_EQ(lqKeyOn[c.key], 0) << "the press is consumed";
+    }
+}
+
+TEST_F(FeOptions, HardwiredCellsRefuseEnterAndBackspace)
+{
+    for (u8 cell = CONTROLS_HARDWIRED_FIRST; cell <= CONTROLS_HARDWIRED_LAST; cell++) {
+        for (u16 key : {(u16)KC_BACK, (u16)KC_RETURN}) {
+            const u32 before = jskeys[cell - CONTROLS_KEYS];
+            controls_hlight_gkey = cell;
+            samples.clear();
+            lqKeyOn[key] = 1;
+            menu_controls_inputs(0, 10);
+            EXPECT_EQ(samples, std::vector<u16>{SMP_FE_BUTTON_REFUSED}) << (int)cell << " key " << key;
+            EXPECT_EQ(jskeys[cell - CONTROLS_KEYS], before);
+            EXPECT_EQ(controls_enter_latch, 0);
+            EXPECT_EQ(controls_edited_gkey, 0);
+        }
+    }
+    // Elsewhere Backspace clears the binding and the column shows "...".
+    controls_hlight_gkey = GAMEKEY_FIRE;
+    ASSERT_NE(kbkeys[GAMEKEY_FIRE], 0);
+    lqKeyOn[KC_BACK] = 1;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(kbkeys[GAMEKEY_FIRE], 0);
+    EXPECT_STREQ(gamekey_text_kbkey_name_for_draw(GAMEKEY_FIRE), "...");
+    jskeys[GAMEKEY_DROP] = 0;
+    EXPECT_STREQ(gamekey_text_jskey_name_for_draw(GAMEKEY_DROP), "...");
+}
+
+TEST_F(FeOptions, EnterThenAKeyRebindsTheCellUntilEscape)
+{
+    controls_hlight_gkey = GAMEKEY_FIRE;
+    lqKeyOn[KC_RETURN] = 1;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(controls_edited_gkey, 0) << "editing starts once Enter is released";
+    EXPECT_TRUE(is_defining_control_key() == false);
+    lqKeyOn[KC_RETURN] = 0;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(controls_edited_gkey, GAMEKEY_FIRE);
+    EXPECT_TRUE(is_defining_control_key());
+    lqInkey = KC_X;
+    lqKeyOn[KC_X] = 1;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(kbkeys[GAMEKEY_FIRE], KC_X);
+    EXPECT_EQ(controls_edited_gkey, GAMEKEY_FIRE) << "the next key rebinds the same cell";
+    lqKeyOn[KC_ESCAPE] = 1;
+    menu_controls_inputs(0, 10);
+    EXPECT_EQ(controls_edited_gkey, 0);
+    // DEFAULTS brings the default binding back.
+    set_default_game_keys();
+    const u16 fire_default = kbkeys[GAMEKEY_FIRE];
+    set_gamekey_kbd(GAMEKEY_FIRE, KC_X);
+    EXPECT_EQ(do_controls_defaults(0), 1);
+    EXPECT_EQ(kbkeys[GAMEKEY_FIRE], fire_default);
+}
+
+TEST_F(FeOptions, TheListScrollsWhenTheHighlightPassesTheLastRow)
+{
+    reset_controls_screen_boxes_flags();
+    skip_flashy_draw_controls_screen_boxes();
+    for (int f = 0; f < 3; f++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        controls_list_box.DrawFn(&controls_list_box);
+    }
+    ASSERT_EQ(controls_list_box.TextTopLine, 0);
+    const s32 visible = get_text_box_lines_visible(&controls_list_box);
+    ASSERT_GT(visible, 3);
+    ASSERT_LT(visible, CONTROLS_KEYS);
+    controls_hlight_gkey = (u8)visible;
+    lqKeyOn[KC_DOWN] = 1;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    controls_list_box.DrawFn(&controls_list_box);
+    EXPECT_EQ(controls_hlight_gkey, visible + 1);
+    EXPECT_EQ(controls_list_box.TextTopLine, 1);
+    controls_list_box.TextTopLine = 0;
+}
+
+TEST_F(FeOptions, ControlModesCycleOverTheEnabledControllers)
+{
+    struct Case {
+        u8 joystick_type;
+        u8 controllers;
+        std::vector<u16> modes;
+    } cases[] = {{1, 1, {1, 2, 0, 1}}, {0, 1, {1, 0, 1}}, {1, 0, {1, 0}}};
+    for (const Case &c : cases) {
+        ctl_joystick_type = c.joystick_type;
+        std::memset(&joy.Enabled, 0, sizeof(joy.Enabled));
+        for (u8 k = 0; k < c.controllers; k++)
+            joy.Enabled[3 + k] = 1;
+        user_input_control_mode_set(0, 0, UInpCtr_KEYBOARD);
+        for (u16 want : c.modes) {
+            controls_user_mode_click(0);
+            EXPECT_EQ(user_input_control_mode_get(0, 0), want) << (int)c.joystick_type;
+        }
+    }
+    // A controller mode names the controller's slot.
+    joy.Enabled[3] = 1;
+    EXPECT_EQ(controls_enabled_controller_slot(0), 3);
+    ctl_joystick_type = 0;
+    std::memset(&joy.Enabled, 0, sizeof(joy.Enabled));
+}
+
+TEST_F(FeOptions, LocalUsersCountWrapsAndSetsTheOthersToTheMouse)
+{
+    for (u8 want : {1, 2, 3, 0}) {
+        controls_local_users_click();
+        EXPECT_EQ(players[0].DoubleMode, want);
+    }
+    players[0].DoubleMode = 2;
+    user_input_control_mode_set(0, 3, UInpCtr_KEYBOARD);
+    controls_local_users_click();
+    controls_local_users_click();
+    EXPECT_EQ(players[0].DoubleMode, 0);
+    for (u8 u = 1; u < LOCAL_USERS_MAX_COUNT; u++)
+        EXPECT_EQ(user_input_control_mode_get(0, u), UInpCtr_MOUSE) << (int)u;
+}
+
+TEST_F(FeOptions, CalibrationStepsFollowTheButtons)
+{
+    EXPECT_EQ(do_controls_calibrate(0), 1);
+    EXPECT_EQ(net_unkn_pos_02, 1);
+    EXPECT_TRUE(controls_calibration_in_progress());
+    EXPECT_STREQ(alert_text, gui_string(574));
+    screentype = ST_ALERT_BOX;
+    show_alert = 0;
+    struct Step {
+        u32 buttons;
+        u8 step;
+        int alert;  // the new alert's text, or 0
+    } steps[] = {{0, 1, 0}, {1, 2, 0}, {1, 2, 0}, {0, 3, 575}, {2, 4, 0}, {0, 5, 576}, {1, 6, 0}, {1, 6, 0}, {0, 0, 0}};
+    for (const Step &s : steps) {
+        alert_text[0] = '\0';
+        joy.Buttons[0] = s.buttons;
+        update_settings_controls_alert();
+        EXPECT_EQ(net_unkn_pos_02, s.step);
+        if (s.alert != 0) {
+            EXPECT_STREQ(alert_text, gui_string(s.alert));
+        }
+    }
+    // A closed alert cancels the prompt.
+    do_controls_calibrate(0);
+    screentype = ST_SYSMENU;
+    show_alert = 0;
+    update_settings_controls_alert();
+    EXPECT_EQ(net_unkn_pos_02, 0);
+}
+
+TEST_F(FeOptions, SaveShowsTheFailureForEveryFailedWrite)
+{
+    EXPECT_EQ(do_controls_save(0), 1);
+    EXPECT_STREQ(alert_text, gui_string(577)) << log_since(0);
+    char fname[KV_FNAME_SIZE];
+    get_user_settings_fname(fname, sizeof(fname), login_name);
+    EXPECT_TRUE(fs::exists(fname));
+    // The file opens but its write fails: still the failure.
+    save_file_write = failing_write;
+    EXPECT_EQ(do_controls_save(0), 1);
+    EXPECT_STREQ(alert_text, gui_string(578));
+}
+
+// --- Audio and graphics.
+
+TEST_F(FeOptions, SliderTable)
+{
+    const ScreenShape *left = &audio_volume_sliders[0], *body = &audio_volume_sliders[1];
+    const ScreenShape *right = &audio_volume_sliders[2];
+    auto over_arrow = [](const ScreenShape *s) {
+        lqDisplay.MouseX = (s->PtX[0] + s->PtX[2]) / 2;
+        lqDisplay.MouseY = s->PtY[0] - 4;
+    };
+    struct Case {
+        const char *what;
+        s16 from;
+        u8 shift;
+        const ScreenShape *arrow;
+        s16 to;
+    } cases[] = {{"shift right on 321", 321, KMod_SHIFT, right, 322}, {"right on 315", 315, 0, right, 322},
+        {"right on 100", 100, 0, right, 110}, {"left on 5", 5, 0, left, 0}, {"shift left on 1", 1, KMod_SHIFT, left, 0}};
+    for (const Case &c : cases) {
+        over_arrow(c.arrow);
+        lqDisplay.LeftHeld = 1;
+        lqShift = c.shift;
+        s16 v = c.from;
+        const TqBool acted = c.arrow == right ? input_horiz_proslider_right_arrow(c.arrow, &v)
+                                              : input_horiz_proslider_left_arrow(c.arrow, &v);
+        EXPECT_TRUE(acted) << c.what;
+        EXPECT_EQ(v, c.to) << c.what;
+    }
+    lqShift = 0;
+    // Drags on the band: X + Y - 23 along the slant, clamped at both ends.
+    const s32 x = body->PtX[0] + 6, y = body->PtY[3];
+    struct Drag {
+        s32 dx, dy;
+        s16 to;
+    } drags[] = {{PROSLIDER_TRACK - 1, 26, 322}, {1, 1, 0}, {100, 23, 100}, {200, 13, 190}};
+    for (const Drag &d : drags) {
+        lqDisplay.MouseX = x + d.dx;
+        lqDisplay.MouseY = y + d.dy;
+        s16 v = 50;
+        EXPECT_TRUE(input_horiz_proslider_main_body(body, &v)) << d.dx;
+        EXPECT_EQ(v, d.to) << d.dx << "," << d.dy;
+    }
+    lqDisplay.LeftHeld = 0;
+    s16 v = 50;
+    EXPECT_FALSE(input_horiz_proslider_main_body(body, &v));
+    EXPECT_EQ(v, 50);
+}
+
+TEST_F(FeOptions, PanelStylesMinusOneAndZeroShareCaption580)
+{
+    EXPECT_STREQ(panel_permutation_caption(-1), gui_string(580));
+    EXPECT_STREQ(panel_permutation_caption(0), gui_string(580));
+    EXPECT_STREQ(panel_permutation_caption(-3), gui_string(582));
+    EXPECT_STREQ(panel_permutation_caption(2), gui_string(582));
+}
+
+TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)
+{
+    reset_options_gfx_boxes_flags();
+    skip_flashy_draw_gfx_screen_boxes();
+    const ScreenButton *b = &options_gfx_buttons[15];
+    lqDisplay.MouseX = b->X + b->Width + 15;
+    lqDisplay.MouseY = b->Y + 8;
+    lqDisplay.LeftHeld = 1;
+    ingame.TrenchcoatPreference = 0;
+    u8 last = ingame.TrenchcoatPreference;
+    for (int f = 0; f < 3; f++) {
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        EXPECT_NE(ingame.TrenchcoatPreference, last) << "frame " << f;
+        last = ingame.TrenchcoatPreference;
+    }
+    EXPECT_STREQ(b->Text, gui_string(583 + ingame.TrenchcoatPreference));
+    lqDisplay.LeftHeld = 0;
+    ingame.TrenchcoatPreference = 0;
+    update_options_gfx_state();
+}
+
+TEST_F(FeOptions, LabelsAppearOneAfterAnother)
+{
+    reset_options_gfx_boxes_flags();
+    for (int frame = 1; frame <= 4; frame++) {
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        for (int i = 0; i < GFX_LABELS; i++)
+            EXPECT_EQ(options_gfx_labels[i].Timer > 0, i < frame) << "frame " << frame << " label " << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// The pause screen: its layout at two screen sizes, the bars' ends, the
+// detail buttons, and its loop driven by pushed key events and a scripted
+// pointer, one scripted step per frame through the turn clock's sleep.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "fe_sample_setup.h"
+#include "fepause.h"
+#include "game.h"
+#include "game_sprts.h"
+#include "gameloop.h"
+#include "keyboard.h"
+#include "kv_log_env.h"
+#include "lqbase.h"
+#include "lqkeyboard.h"
+#include "lqscreen.h"
+#include "sound.h"
+
+namespace {
+
+::testing::Environment *const pause_env = add_temp_dir_log_env("fe_pause");
+
+constexpr int W = 640, H = 480;
+constexpr int FRAMES_MAX = 3000;
+
+void click_on(const PauseButton &b)
+{
+    lqDisplay.MouseX = lqDisplay.MousePressX = b.X + b.Width / 2;
+    lqDisplay.MouseY = lqDisplay.MousePressY = b.Y + b.Height / 2;
+    lqDisplay.LeftPressed = 1;
+}
+
+// The script runs once per frame of the pause screen's loops; the frames
+// are counted and bounded.
+std::function<void(int)> script;
+int frames;
+s64 fake_now;
+s64 fake_clock() { return fake_now; }
+void fake_sleep_until(s64 target)
+{
+    fake_now = target > fake_now ? target : fake_now + 1;
+    if (script)
+        script(frames);
+    frames++;
+    if (frames == FRAMES_MAX) {
+        // Ends a loop that would not end: the keys go up and CONTINUE is
+        // clicked.
+        ADD_FAILURE() << "the pause screen ran " << frames << " frames";
+        script = nullptr;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        click_on(pause_layout.Continue);
+    }
+}
+
+void push_key(SDL_Keycode sym, u32 type)
+{
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = type;
+    ev.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+}
+
+class FePause : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area;
+    static std::vector<u8> wscreen;
+
+    static void SetUpTestSuite()
+    {
+        if (!lqLibInitialised) {
+            ASSERT_EQ(LqBaseInitialise(), 1);
+        }
+        LqIKeyboardOpen();
+        wscreen.assign(1280 * 720, 0);
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen.data(), W, H, small_font_area, scratch));
+    }
+    static void TearDownTestSuite() { fe_sample_teardown(); }
+    void SetUp() override
+    {
+        set_screen(W, H, 1);
+        game_clock = fake_clock;
+        game_sleep_until = fake_sleep_until;
+        script = nullptr;
+        frames = 0;
+        exit_game = 0;
+        lqUserQuit = 0;
+        set_default_game_keys();
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        lqDisplay.LeftHeld = 0;
+        ingame.DetailLevel = 1;
+        ingame.PanelPermutation = 0;
+        startscr_samplevol = startscr_midivol = startscr_cdvolume = 100;
+    }
+    void TearDown() override
+    {
+        script = nullptr;
+        exit_game = 0;
+        lqUserQuit = 0;
+    }
+    static void set_screen(int w, int h, u16 scale)
+    {
+        lqDisplay.GraphicsScreenWidth = w;
+        lqDisplay.GraphicsScreenHeight = h;
+        LqScreenSetGraphicsWindow(0, 0, w, h);
+        pop1_sprites_scale = scale;
+    }
+};
+std::vector<u8> FePause::scratch, FePause::small_font_area, FePause::wscreen;
+
+TEST_F(FePause, LayoutsAt640x480And1280x720)
+{
+    struct Case {
+        int w, h;
+        u16 scale;
+        s16 main_x, main_y, bar_x, left_x, right_x;
+        s16 bar_y[3];
+        u16 bar_w, arrow_w, bar_h;
+        s32 continue_cx;
+        s16 continue_y;
+    } cases[] = {
+        {640, 480, 1, 203, 179, 264, 250, 378, {213, 235, 257}, 119, 4, 9, 299, 286},
+        {1280, 720, 2, 407, 238, 525, 497, 753, {307, 351, 395}, 238, 8, 18, 599, 453},
+    };
+    for (const Case &c : cases) {
+        set_screen(c.w, c.h, c.scale);
+        init_pause_screen_boxes();
+        const PauseLayout &L = pause_layout;
+        EXPECT_EQ(L.MainWidth, 233 * c.scale) << c.w;
+        EXPECT_EQ(L.MainHeight, 122 * c.scale) << c.w;
+        EXPECT_EQ(L.MainX, c.main_x) << c.w;
+        EXPECT_EQ(L.MainY, c.main_y) << c.w;
+        EXPECT_EQ(L.BarX, c.bar_x) << c.w;
+        EXPECT_EQ(L.LeftArrowX, c.left_x) << c.w;
+        EXPECT_EQ(L.RightArrowX, c.right_x) << c.w;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(L.BarY[i], c.bar_y[i]) << c.w << " bar " << i;
+        EXPECT_EQ(L.BarWidth, c.bar_w) << c.w;
+        EXPECT_EQ(L.ArrowWidth, c.arrow_w) << c.w;
+        EXPECT_EQ(L.BarHeight, c.bar_h) << c.w;
+        EXPECT_EQ(L.Continue.X + L.Continue.Width / 2, c.continue_cx) << c.w;
+        EXPECT_EQ(L.Continue.Y, c.continue_y) << c.w;
+        EXPECT_EQ(L.Continue.Border, c.scale - 1) << c.w;
+        // The panel is drawn within the screen.
+        std::memset(wscreen.data(), 0, wscreen.size());
+        pause_static_drawn = 0;
+        show_pause_screen();
+        EXPECT_EQ(pause_static_drawn, 1);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                const bool in = x >= L.MainX - 2 && x < L.MainX + L.MainWidth + 2 && y >= L.MainY - 2 &&
+                    y < L.MainY + L.MainHeight + 2;
+                if (wscreen[(size_t)(y * c.w + x)] != 0)
+                    (in ? inside : outside)++;
+            }
+        EXPECT_EQ(outside, 0) << c.w;
+        EXPECT_GT(inside, 1000) << c.w;
+    }
+}
+
+TEST_F(FePause, BarEndsGive0And322)
+{
+    for (int big = 0; big < 2; big++) {
+        set_screen(big ? 1280 : 640, big ? 720 : 480, big ? 2 : 1);
+        init_pause_screen_boxes();
+        const PauseLayout &L = pause_layout;
+        const s32 m = 2;  // both screens have 400 lines or more
+        const s32 d = L.BarWidth - 3 * m;
+        struct Drag {
+            s32 dx;
+            bool taken;
+            u16 value;
+        } drags[] = {{d + 2, true, 322}, {2, true, 0}, {d / 2 + 2, true, (u16)(d / 2 * 322 / d)}, {d + 3, false, 0}};
+        for (const Drag &g : drags) {
+            lqDisplay.LeftHeld = 1;
+            lqDisplay.MouseX = L.BarX + g.dx;
+            lqDisplay.MouseY = L.BarY[1] + m;
+            u16 v = 7;
+            EXPECT_EQ(input_slant_box(1, &v), g.taken) << big << " dx " << g.dx;
+            EXPECT_EQ(v, g.taken ? g.value : 7) << big << " dx " << g.dx;
+        }
+    }
+}
+
+TEST_F(FePause, AClickOnTheLitDetailButtonStillCountsAsAChange)
+{
+    init_pause_screen_boxes();
+    ingame.DetailLevel = 1;
+    click_on(pause_layout.DetailHi);
+    EXPECT_EQ(input_pause_screen(), PauseCh_DETAIL);
+    EXPECT_EQ(ingame.DetailLevel, 1);
+    click_on(pause_layout.DetailLo);
+    EXPECT_EQ(input_pause_screen(), PauseCh_DETAIL);
+    EXPECT_EQ(ingame.DetailLevel, 0);
+    // A held bar after the detail: the last change wins in the order
+    // sample, music, CD, detail.
+    lqDisplay.LeftPressed = 0;
+    lqDisplay.LeftHeld = 1;
+    lqDisplay.MouseX = pause_layout.BarX + 10;
+    lqDisplay.MouseY = pause_layout.BarY[2] + 2;
+    EXPECT_EQ(input_pause_screen(), PauseCh_CD_VOL);
+}
+
+TEST_F(FePause, AbortEndsTheScreenWithoutATurn)
+{
+    const auto turn = gameturn;
+    script = [](int f) {
+        if (f == 3)
+            click_on(pause_layout.Abort);
+    };
+    EXPECT_EQ(pause_screen_handle(), 1);
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(gameturn, turn);
+    EXPECT_EQ(exit_game, 0);
+}
+
+TEST_F(FePause, ThePauseKeyHeldAtOpeningDoesNotCloseIt)
+{
+    // P is down when the screen opens and repeats for five frames; then it
+    // is released, pressed again at frame 8 and released at frame 11.
+    lqKeyOn[KC_P] = 1;
+    int drawn_while_held = 0;
+    script = [&drawn_while_held](int f) {
+        if (f < 5)
+            push_key(SDLK_p, SDL_KEYDOWN);
+        if (f < 5 && pause_static_drawn)
+            drawn_while_held++;
+        if (f == 5)
+            push_key(SDLK_p, SDL_KEYUP);
+        if (f == 8)
+            push_key(SDLK_p, SDL_KEYDOWN);
+        if (f == 11)
+            push_key(SDLK_p, SDL_KEYUP);
+    };
+    EXPECT_EQ(pause_screen_handle(), 0);
+    EXPECT_EQ(drawn_while_held, 0);
+    EXPECT_GE(frames, 11);
+    EXPECT_LE(frames, 13);
+    EXPECT_EQ(is_gamekey_pressed(GAMEKEY_PAUSE), 0);
+}
+
+TEST_F(FePause, ContinueReturns0)
+{
+    script = [](int f) {
+        if (f == 2)
+            click_on(pause_layout.Continue);
+    };
+    EXPECT_EQ(pause_screen_handle(), 0);
+    EXPECT_EQ(frames, 3);
+}
+
+TEST_F(FePause, AQuitEndsTheKeyWaitAndTheLoop)
+{
+    // The pause key stays down (repeating) and the game is asked to quit
+    // at frame 2: the screen ends as ABORT does.
+    script = [](int f) {
+        push_key(SDLK_p, SDL_KEYDOWN);
+        if (f == 2)
+            exit_game = 1;
+    };
+    lqKeyOn[KC_P] = 1;
+    EXPECT_EQ(pause_screen_handle(), 1);
+    EXPECT_LE(frames, 4);
+    // The same in the loop, the key released.
+    frames = 0;
+    exit_game = 0;
+    std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    script = [](int f) {
+        if (f == 2)
+            exit_game = 1;
+    };
+    EXPECT_EQ(pause_screen_handle(), 1);
+    EXPECT_LE(frames, 4);
+}
+
+} // namespace

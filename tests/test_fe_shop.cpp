@@ -1,0 +1,887 @@
+// The equipment shop, the cryo chamber and the body view: buying and selling,
+// availability, dragging, the research cheats, the team and the roster, mod
+// fitting, and the body view's animation steps over a fake animation player.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "dirs.h"
+#include "engintxtr.h"
+#include "fe_sample_setup.h"
+#include "cybmods.h"
+#include "embanim.h"
+#include "feblokey.h"
+#include "fecryo.h"
+#include "feequip.h"
+#include "femain.h"
+#include "game.h"
+#include "guiboxes.h"
+#include "kv_log_env.h"
+#include "lqkeyboard.h"
+#include "menus.h"
+#include "netplayer.h"
+#include "research.h"
+#include "weapon.h"
+#include "lqdraw.h"
+
+namespace {
+
+::testing::Environment *const shop_env = add_temp_dir_log_env("fe_shop");
+
+constexpr u8 CHEST1 = 7, CHEST2 = 8, ARMS1 = 4, LEGS1 = 1, BRAIN1 = 10, SKIN1 = 13;
+
+std::vector<u16> samples;
+bool sample_134_playing;
+SampleInfo *record_sample(s16, s16 sample, u16, u16, u16, s8, u8)
+{
+    samples.push_back((u16)sample);
+    return nullptr;
+}
+TqBool sample_playing(s32, s16 sample, SNDSAMPLE *) { return sample == SMP_BLOKEY_COMPLETE && sample_134_playing; }
+bool hosts = true;
+TqBool fake_hosts() { return hosts; }
+
+int count_sample(u16 s)
+{
+    int n = 0;
+    for (u16 v : samples)
+        n += v == s;
+    return n;
+}
+
+class Shop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_weapon_defs();
+        for (u8 k : {WEP_UZI, WEP_MINIGUN, WEP_LASER, WEP_GRENADE, WEP_PERSUADER, WEP_FLAMER, WEP_TASER, WEP_RIFLE}) {
+            weapon_defs[k].Flags |= WEPDFLG_AVAILABLE;
+            weapon_defs[k].Cost = 10;  // 1000 credits to buy, 500 back
+        }
+        reset_mod_defs();
+        research = Research{};
+        research.WeaponsCompleted = 0xFFFFFFFFu;
+        research.ModsCompleted = 0xFFFFu;
+        research.CurrentWeapon = RESEARCH_NONE;
+        research.CurrentMod = RESEARCH_NONE;
+        cryo_agents = CryoAgents{};
+        cryo_agents.NumAgents = 6;
+        std::memset(&players[0], 0, sizeof(players[0]));
+        local_player_no = 0;
+        login_control = LoginControl{};
+        login_control.State = LOGIN_STATE_SINGLE;
+        net_game_play_flags = 0;
+        ingame.Credits = 100000;
+        ingame.Expenditure = 0;
+        ingame.UserFlags = 0;
+        screentype = ST_EQUIPMENT;
+        selected_agent = 0;
+        selected_weapon = 0;
+        selected_mod = 0;
+        mo_weapon = 0;
+        cheat_research_weapon = 0;
+        cheat_research_cybmods = 0;
+        samples.clear();
+        sample_134_playing = false;
+        hosts = true;
+        equip_hosts_the_game_fn = fake_hosts;
+        gui_play_sample_fn = record_sample;
+        gui_sample_playing_fn = sample_playing;
+    }
+    void TearDown() override
+    {
+        equip_hosts_the_game_fn = net_local_player_hosts_the_game;
+        gui_play_sample_fn = nullptr;
+        gui_sample_playing_fn = nullptr;
+        reset_weapon_defs();
+        reset_mod_defs();
+    }
+    static void give(s32 agent, u8 kind) { ASSERT_TRUE(player_cryo_add_weapon_one(agent, kind)); }
+    static void fit(s32 agent, u8 mod) { ASSERT_TRUE(player_cryo_add_cybmod(agent, mod)); }
+};
+
+// --- Buying and selling.
+
+TEST_F(Shop, PurchaseStopsAtFirstAgentThatCannotBePaidFor)
+{
+    struct Case {
+        s8 agent;
+        s32 credits;
+        u8 full_agent;  // 255 none; that agent already has six kinds
+        std::array<bool, 4> gets;
+        s32 credits_after;
+    };
+    const Case cases[] = {
+        {0, 5000, 255, {true, false, false, false}, 4000},
+        {2, 999, 255, {false, false, false, false}, 999},
+        {SELAGENT_ALL, 2500, 255, {true, true, false, false}, 500},  // credits for two
+        {SELAGENT_ALL, 10000, 1, {true, false, true, true}, 7000},   // no room with agent 1: skipped, not charged
+        {SELAGENT_ALL, 1500, 0, {false, true, false, false}, 500},   // agent 0 has no room
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        if (c.full_agent != 255)
+            for (u8 k : {WEP_MINIGUN, WEP_LASER, WEP_PERSUADER, WEP_FLAMER, WEP_TASER, WEP_RIFLE})
+                give(c.full_agent, k);
+        selected_agent = c.agent;
+        selected_weapon = WEP_UZI;
+        ingame.Credits = c.credits;
+        const s32 spent_before = ingame.Expenditure;
+        const int bought = c.gets[0] + c.gets[1] + c.gets[2] + c.gets[3];
+        EXPECT_EQ(do_equip_offer_buy(1), bought ? 1 : 0) << c.credits;
+        for (s32 a = 0; a < 4; a++) {
+            EXPECT_EQ((bool)weapons_has_weapon(cryo_agents.Weapons[a], WEP_UZI), c.gets[a]) << "agent " << a;
+            EXPECT_EQ((bool)weapons_has_weapon(players[0].AgentWeapons[a], WEP_UZI), c.gets[a]) << "agent " << a;
+        }
+        EXPECT_EQ(ingame.Credits, c.credits_after);
+        EXPECT_EQ(ingame.Expenditure - spent_before, c.credits - c.credits_after);
+    }
+}
+
+TEST_F(Shop, SellingRefundsHalfAndLeavesExpenditure)
+{
+    for (s32 a = 0; a < 3; a++)
+        give(a, WEP_UZI);
+    ingame.Expenditure = 777;
+    selected_weapon = WEP_UZI;
+    selected_agent = 1;
+    check_buy_sell_button();
+    EXPECT_TRUE(equip_offer_is_sell());
+    EXPECT_STREQ(equip_cost_text, "500");
+    EXPECT_EQ(sell_equipment(1), 1);
+    EXPECT_EQ(ingame.Credits, 100500);
+    EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[1], WEP_UZI));
+    selected_agent = SELAGENT_ALL;
+    EXPECT_EQ(sell_equipment(1), 1);
+    EXPECT_EQ(ingame.Credits, 101500) << "agents 0 and 2 each lose one";
+    EXPECT_EQ(ingame.Expenditure, 777);
+}
+
+TEST_F(Shop, SixKindsAtMost)
+{
+    const u8 six[] = {WEP_MINIGUN, WEP_LASER, WEP_PERSUADER, WEP_FLAMER, WEP_TASER, WEP_RIFLE};
+    for (u8 k : six)
+        give(0, k);
+    cryo_agents.Weapons[0] |= 1u << (WEP_UZI - 1);  // a seventh, as a damaged save could hold
+    u8 kinds[EQUIP_SLOTS + 2] = {};
+    EXPECT_EQ(equip_slot_kinds(kinds), EQUIP_SLOTS);
+    EXPECT_EQ(kinds[0], WEP_UZI);
+    EXPECT_EQ(kinds[5], WEP_TASER) << "the seventh kind in order is not listed";
+    cryo_agents.Weapons[0] &= ~(1u << (WEP_UZI - 1));
+    player_update_from_cryo_agent(0, &players[0], 0);
+    selected_weapon = WEP_UZI;
+    EXPECT_EQ(do_equip_offer_buy(1), 0);
+    EXPECT_EQ(ingame.Credits, 100000);
+}
+
+TEST_F(Shop, ClientTradesNothingWhenTheHostEquips)
+{
+    give(0, WEP_LASER);
+    login_control.State = LOGIN_STATE_NETWORK;
+    net_game_play_flags = NGPF_SHARED_EQUIP;
+    hosts = false;
+    selected_weapon = WEP_UZI;
+    EXPECT_EQ(do_equip_offer_buy(1), 0);
+    selected_weapon = WEP_LASER;
+    EXPECT_EQ(sell_equipment(1), 0);
+    EXPECT_EQ(ingame.Credits, 100000);
+    EXPECT_EQ(cryo_agents.Weapons[0], 1u << (WEP_LASER - 1));
+    hosts = true;
+    EXPECT_EQ(sell_equipment(1), 1);
+    EXPECT_EQ(cryo_agents.Weapons[0], 0u);
+}
+
+TEST_F(Shop, Availability)
+{
+    struct Case {
+        u8 kind;
+        bool researched;
+        u8 state;
+        u8 tech;
+        bool available;
+    };
+    const u8 tl = weapon_tech_level[WEP_LASER];
+    const Case cases[] = {
+        {WEP_LASER, true, LOGIN_STATE_SINGLE, 0, true},
+        {WEP_LASER, false, LOGIN_STATE_SINGLE, 8, false},
+        {WEP_LASER, false, LOGIN_STATE_NETWORK, tl, true},
+        {WEP_LASER, false, LOGIN_STATE_NETWORK, (u8)(tl - 1), false},
+        {WEP_ALWAYS_HELD, true, LOGIN_STATE_SINGLE, 0, false},  // not sold
+        {0, true, LOGIN_STATE_SINGLE, 0, false},
+        {32, true, LOGIN_STATE_NETWORK, 8, false},
+    };
+    for (const Case &c : cases) {
+        research.WeaponsCompleted = c.researched ? 0xFFFFFFFFu : 0;
+        login_control.State = c.state;
+        login_control.TechLevel = c.tech;
+        EXPECT_EQ((bool)weapon_available_for_purchase(c.kind), c.available) << (int)c.kind << " " << (int)c.state;
+    }
+}
+
+TEST_F(Shop, OfferModes)
+{
+    give(0, WEP_UZI);
+    research.WeaponsCompleted &= ~(1u << (WEP_LASER - 1));
+    selected_agent = SELAGENT_NONE;
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_UZI), EQOFR_NONE);
+    selected_agent = 0;
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_UZI), EQOFR_SELL);
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_MINIGUN), EQOFR_BUY);
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_LASER), EQOFR_NONE) << "unresearched in a single game";
+    selected_agent = SELAGENT_ALL;
+    for (s32 a = 1; a < 4; a++)
+        give(a, WEP_UZI);
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_UZI), EQOFR_BUY) << "all four carry it, still BUY";
+    for (s32 a = 0; a < 4; a++)
+        give(a, WEP_LASER);
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_LASER), EQOFR_SELL);
+    login_control.State = LOGIN_STATE_NETWORK;
+    EXPECT_EQ(equip_offer_can_buy_or_sell(WEP_LASER), EQOFR_BUY);
+}
+
+// --- Dragging.
+
+TEST_F(Shop, DragsBetweenAgentsAndOntoResearch)
+{
+    give(0, WEP_UZI);
+    give(0, WEP_LASER);
+    selected_agent = 0;
+    equip_slot_pressed(WEP_UZI);
+    EXPECT_EQ(mo_weapon, WEP_UZI);
+    equip_slot_pressed(WEP_LASER);
+    EXPECT_EQ(mo_weapon, WEP_UZI) << "one drag at a time";
+    equip_drop_on_agent(2);
+    EXPECT_EQ(mo_weapon, 0);
+    EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[0], WEP_UZI));
+    EXPECT_TRUE(weapons_has_weapon(players[0].AgentWeapons[2], WEP_UZI));
+
+    research.CurrentWeapon = WEP_MINIGUN - 1;
+    weapon_defs[WEP_LASER].ResearchPercentPerDay = 10;
+    equip_slot_pressed(WEP_LASER);
+    EXPECT_FALSE(dragged_weapon_can_drop_on_research()) << "not the project's kind";
+    research.CurrentWeapon = WEP_LASER - 1;
+    ASSERT_TRUE(dragged_weapon_can_drop_on_research());
+    dragged_weapon_drop_on_research();
+    EXPECT_EQ(mo_weapon, 0);
+    EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[0], WEP_LASER));
+    EXPECT_GT(weapon_defs[WEP_LASER].ResearchPercentPerDay, 10);
+}
+
+// With all four selected a slot is no one agent's: a press starts no drag,
+// so no weapon can be taken from roster entry 4.
+TEST_F(Shop, NoDragWithAllFourSelected)
+{
+    for (s32 a = 0; a < 5; a++)
+        give(a, WEP_UZI);
+    selected_agent = SELAGENT_ALL;
+    equip_slot_pressed(WEP_UZI);
+    EXPECT_EQ(mo_weapon, 0);
+    equip_drop_on_agent(1);
+    EXPECT_TRUE(weapons_has_weapon(cryo_agents.Weapons[4], WEP_UZI));
+}
+
+// --- Cheats.
+
+TEST_F(Shop, ResearchCheatsStopAtTheLastItem)
+{
+    research.WeaponsCompleted = 0;
+    research.ModsCompleted = 0;
+    for (int i = 0; i < 40; i++)
+        equip_cheat_research_weapon();
+    EXPECT_EQ(cheat_research_weapon, EQUIP_CHEAT_WEAPON_LAST);
+    EXPECT_EQ(research.WeaponsCompleted, 0xFFFFFFFFu);
+    for (int i = 0; i < 300; i++)
+        cryo_cheat_research_cybmod();
+    EXPECT_EQ(cheat_research_cybmods, CRYO_CHEAT_MOD_LAST) << "the count stops at the last mod";
+    EXPECT_EQ(research.ModsCompleted, 0xFFFFu);
+}
+
+// --- The cryo chamber.
+
+TEST_F(Shop, MissionMaskCases)
+{
+    struct Case {
+        u8 mask;
+        s32 row;
+        u8 after;
+    };
+    const Case cases[] = {{0x0F, 1, 0x01}, {0x01, 0, 0x01}, {0x01, 2, 0x07}};
+    for (const Case &c : cases) {
+        players[0].MissionAgentMask = c.mask;
+        cryo_mission_toggle_click(c.row);
+        EXPECT_EQ(players[0].MissionAgentMask, c.after) << (int)c.mask << " row " << c.row;
+    }
+    EXPECT_EQ(count_sample(SMP_FE_BUTTON_ACCEPTED), 3);
+    login_control.State = LOGIN_STATE_NETWORK;
+    players[0].MissionAgentMask = 0x01;
+    cryo_mission_toggle_click(2);
+    EXPECT_EQ(players[0].MissionAgentMask, 0x01);
+    EXPECT_EQ(count_sample(SMP_FE_BUTTON_REFUSED), 1);
+}
+
+TEST_F(Shop, RosterClicks)
+{
+    cryo_agents.NameIndex[0] = 10;
+    cryo_agents.NameIndex[5] = 15;
+    give(5, WEP_GRENADE);
+    give(5, WEP_GRENADE);
+    give(5, WEP_UZI);
+    fit(5, CHEST1);
+    cryo_agents.FemaleMask = 1u << 5;
+    const u8 fp = weapon_fourpack_index(WEP_GRENADE);
+    ASSERT_EQ(cryo_agents.FourPacks[5 * FOURPACK_KINDS + fp], 2);
+
+    struct Case {
+        u8 state;
+        s8 agent;
+        bool swaps;
+    };
+    const Case refused[] = {
+        {LOGIN_STATE_NETWORK, 0, false},
+        {LOGIN_STATE_SINGLE, SELAGENT_NONE, false},
+        {LOGIN_STATE_SINGLE, SELAGENT_ALL, false},  // no single team slot to take the row
+    };
+    for (const Case &c : refused) {
+        samples.clear();
+        login_control.State = c.state;
+        selected_agent = c.agent;
+        cryo_roster_row_click(5);
+        EXPECT_EQ(samples, std::vector<u16>{SMP_FE_BUTTON_REFUSED}) << (int)c.agent;
+        EXPECT_EQ(cryo_agents.NameIndex[5], 15);
+        EXPECT_EQ(cryo_agents.Weapons[4], 0u);
+    }
+    samples.clear();
+    login_control.State = LOGIN_STATE_SINGLE;
+    selected_agent = 0;
+    cryo_roster_row_click(5);
+    EXPECT_EQ(samples.front(), SMP_FE_BUTTON_ACCEPTED);
+    EXPECT_EQ(cryo_agents.NameIndex[0], 15);
+    EXPECT_EQ(cryo_agents.NameIndex[5], 10);
+    EXPECT_EQ(cryo_agents.FemaleMask, 1u);
+    EXPECT_EQ(cryo_agents.FourPacks[fp], 2) << "the four-packs go with the agent";
+    EXPECT_EQ(cryo_agents.FourPacks[5 * FOURPACK_KINDS + fp], 0);
+    EXPECT_EQ(players[0].AgentFourPacks[fp * 4 + 0], 2);
+    EXPECT_TRUE(weapons_has_weapon(players[0].AgentWeapons[0], WEP_UZI));
+    EXPECT_EQ(cybmod_chest_level(&players[0].AgentMods[0]), 1);
+}
+
+TEST_F(Shop, ModsNeedAChestFirst)
+{
+    screentype = ST_CRYO_CHAMBER;
+    selected_agent = 0;
+    EXPECT_TRUE(cybmod_available_for_purchase(CHEST1));
+    EXPECT_FALSE(cybmod_available_for_purchase(ARMS1));
+    EXPECT_TRUE(cybmod_available_for_purchase(SKIN1) == false) << "skin is no chest either";
+    fit(0, CHEST1);
+    EXPECT_TRUE(cybmod_available_for_purchase(ARMS1));
+    selected_agent = SELAGENT_ALL;
+    EXPECT_FALSE(cybmod_available_for_purchase(ARMS1)) << "only one of the four has a chest";
+    for (s32 a = 1; a < 4; a++)
+        fit(a, CHEST1);
+    EXPECT_TRUE(cybmod_available_for_purchase(ARMS1));
+    research.ModsCompleted = 0;
+    EXPECT_FALSE(cybmod_available_for_purchase(ARMS1));
+    login_control.State = LOGIN_STATE_NETWORK;
+    login_control.TechLevel = mod_tech_level[ARMS1];
+    EXPECT_TRUE(cybmod_available_for_purchase(ARMS1));
+}
+
+TEST_F(Shop, FittingForAllFourStopsAtTheFirstUnaffordable)
+{
+    screentype = ST_CRYO_CHAMBER;
+    selected_agent = SELAGENT_ALL;
+    selected_mod = CHEST1;
+    fit(1, CHEST1);  // agent 1 refuses the mod it has: not charged
+    const s32 price = mod_defs[CHEST1].Cost * 10;
+    ingame.Credits = 2 * price + price / 2;
+    EXPECT_EQ(do_equip_offer_buy(1), 1);
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[0]), 1);
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[2]), 1);
+    EXPECT_EQ(cybmod_chest_level(&cryo_agents.Mods[3]), 0) << "the money ran out";
+    EXPECT_EQ(ingame.Credits, price / 2);
+    EXPECT_EQ(ingame.Expenditure, 2 * price);
+    EXPECT_EQ(selected_mod, 0) << "the offer is taken away";
+}
+
+// --- The body view, over a fake animation player.
+
+struct FakeSlot {
+    s32 frames = 3;
+    s32 frame = 0;
+    bool open = false;
+};
+FakeSlot fake_slots[AniSl_SLOTS_COUNT];
+struct FileAsked {
+    u8 slot, part, kind, chest;
+};
+std::vector<FileAsked> files_asked;
+s32 frame_w = 93, frame_h = 197;
+std::vector<u8> frame_pixels;
+std::vector<std::string> pictures_asked;
+std::vector<u8> picture;
+s32 picture_len = -1;
+
+void fake_set_file(u8 slot, u8 part, u8 kind)
+{
+    files_asked.push_back({slot, part, kind, kind == 1 ? old_flic_mods[0] : flic_mods[0]});
+}
+TqBool fake_open(u8 slot)
+{
+    fake_slots[slot].frame = 0;
+    fake_slots[slot].open = true;
+    return true;
+}
+s32 fake_next(u8 slot)
+{
+    FakeSlot &s = fake_slots[slot];
+    if (s.frame >= s.frames) {
+        s.frame = 0;
+        return 1;
+    }
+    s.frame++;
+    return 0;
+}
+s32 fake_prev(u8 slot)
+{
+    FakeSlot &s = fake_slots[slot];
+    const s32 n = s.frame != 0 ? s.frame - 1 : s.frames;
+    if (n >= 1) {
+        s.frame = n;
+        return 0;
+    }
+    return 1;
+}
+void fake_clear(u8) {}
+const u8 *fake_frame(u8, s32 *w, s32 *h, s32 *pitch)
+{
+    *w = frame_w;
+    *h = frame_h;
+    *pitch = frame_w;
+    frame_pixels.assign((size_t)frame_w * frame_h, 0x5A);
+    return frame_pixels.data();
+}
+s32 fake_load(const char *fname, const u8 **pp)
+{
+    pictures_asked.emplace_back(fname);
+    *pp = picture.data();
+    return picture_len;
+}
+
+constexpr u8 GUARD = 0xEE;
+constexpr size_t GUARD_BYTES = 4096;
+
+class BodyView : public Shop {
+protected:
+    std::vector<u8> block;
+    ScreenBox box{};
+
+    void SetUp() override
+    {
+        Shop::SetUp();
+        screentype = ST_CRYO_CHAMBER;
+        blokey_anim = BlokeyAnimApi{fake_set_file, fake_open, fake_next, fake_prev, fake_clear, fake_frame, fake_load};
+        for (FakeSlot &s : fake_slots)
+            s = FakeSlot{};
+        files_asked.clear();
+        pictures_asked.clear();
+        frame_w = 93;
+        frame_h = 197;
+        picture.assign(blokey_buf_size(0), 0x33);
+        picture_len = (s32)picture.size();
+        block.assign(GUARD_BYTES + FE_CYBORG_PART_BUF_SIZE + GUARD_BYTES, GUARD);
+        cryo_cyborg_part_buf = block.data() + GUARD_BYTES;
+        game_projector_speed = 0;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        box = ScreenBox{};
+        box.X = 212;
+        box.Y = 122;
+        box.Width = 203;
+        box.Height = 303;
+    }
+    void TearDown() override
+    {
+        blokey_anim = blokey_anim_default;
+        cryo_cyborg_part_buf = nullptr;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        Shop::TearDown();
+    }
+    bool guards_intact() const
+    {
+        for (size_t i = 0; i < GUARD_BYTES; i++)
+            if (block[i] != GUARD || block[block.size() - 1 - i] != GUARD)
+                return false;
+        return true;
+    }
+    // The first draw, then steps until nothing is left to do or a limit.
+    void step(int frames)
+    {
+        if (!(box.Flags & 0x8000))
+            show_cryo_blokey(&box);
+        for (int i = 0; i < frames; i++)
+            draw_blokey_body_mods(&box);
+    }
+    void fit_all_four_parts(s32 agent)
+    {
+        fit(agent, CHEST1);
+        fit(agent, ARMS1);
+        fit(agent, LEGS1);
+        fit(agent, BRAIN1);
+    }
+};
+
+TEST_F(BodyView, AllFourShowTheWeakest)
+{
+    fit_all_four_parts(0);
+    fit(1, CHEST2);
+    fit(1, 5);  // arms 2
+    fit(2, CHEST2);
+    fit(3, CHEST2);
+    fit(3, 3);  // legs 3
+    selected_agent = SELAGENT_ALL;
+    u8 levels[BLOKEY_PARTS];
+    update_flic_mods(levels);
+    EXPECT_EQ(levels[BLOKEY_CHEST], 1);
+    EXPECT_EQ(levels[BLOKEY_ARMS], 0);
+    EXPECT_EQ(levels[BLOKEY_BRAIN], 0);
+    EXPECT_EQ(levels[BLOKEY_LEGS], 0);
+    selected_agent = 1;
+    update_flic_mods(levels);
+    EXPECT_EQ(levels[BLOKEY_CHEST], 2);
+    EXPECT_EQ(levels[BLOKEY_ARMS], 2);
+    selected_agent = SELAGENT_NONE;
+    update_flic_mods(levels);
+    EXPECT_EQ(levels[BLOKEY_CHEST] | levels[BLOKEY_ARMS] | levels[BLOKEY_BRAIN] | levels[BLOKEY_LEGS], 0);
+}
+
+TEST_F(BodyView, BreathingStartsAfterTheCompletionSample)
+{
+    fit_all_four_parts(0);
+    selected_agent = 0;
+    sample_134_playing = true;
+    step(40);
+    // The four parts went on, chest first.
+    ASSERT_EQ(files_asked.size(), 4u);
+    for (u8 p = 0; p < 4; p++) {
+        EXPECT_EQ(files_asked[p].part, p);
+        EXPECT_EQ(files_asked[p].kind, 2);
+    }
+    EXPECT_EQ(count_sample(SMP_BLOKEY_COMPLETE), 1);
+    EXPECT_NE(current_drawing_mod, BLOKEY_BREATHING) << "waits while sample 134 plays";
+    sample_134_playing = false;
+    step(2);
+    ASSERT_EQ(files_asked.size(), 5u);
+    EXPECT_EQ(files_asked[4].slot, AniSl_CYBORG_BRTH);
+    EXPECT_EQ(files_asked[4].kind, 0);
+    EXPECT_EQ(count_sample(SMP_BLOKEY_BREATH_IN), 1);
+    step(BLOKEY_BREATH_FULL + 4);
+    EXPECT_EQ(current_drawing_mod, BLOKEY_BREATHING);
+    EXPECT_EQ(count_sample(SMP_BLOKEY_BREATH_OUT), 1);
+    EXPECT_EQ(count_sample(SMP_BLOKEY_BREATH_IN), 2);
+    EXPECT_TRUE(guards_intact());
+}
+
+TEST_F(BodyView, NewChestTakesOffAndPutsBackEveryLimb)
+{
+    fit_all_four_parts(0);
+    selected_agent = 0;
+    step(60);
+    ASSERT_EQ(current_drawing_mod, BLOKEY_BREATHING);
+    files_asked.clear();
+    ingame.Credits = 1000000;
+    selected_mod = CHEST2;
+    ASSERT_EQ(do_equip_offer_buy(1), 1);
+    step(120);
+    std::vector<std::array<u8, 3>> got;
+    for (const FileAsked &f : files_asked)
+        got.push_back({f.part, f.kind, f.chest});
+    const std::vector<std::array<u8, 3>> want = {
+        {BLOKEY_BRAIN, 1, 1}, {BLOKEY_ARMS, 1, 1}, {BLOKEY_LEGS, 1, 1}, {BLOKEY_CHEST, 1, 1},
+        {BLOKEY_CHEST, 2, 2}, {BLOKEY_BRAIN, 2, 2}, {BLOKEY_ARMS, 2, 2}, {BLOKEY_LEGS, 2, 2},
+        {0, 0, 2},  // breathing again
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(count_sample(SMP_BLOKEY_TAKE_OFF), 4);
+    EXPECT_EQ(std::memcmp(old_flic_mods, flic_mods, 4), 0);
+    EXPECT_TRUE(guards_intact());
+}
+
+TEST_F(BodyView, SkipShowsTheFinalFigure)
+{
+    fit_all_four_parts(0);
+    selected_agent = 0;
+    step(2);
+    ASSERT_TRUE(mod_draw_states[BLOKEY_CHEST] & MDS_PUT_ON);
+    pictures_asked.clear();
+    lqKeyOn[KC_SPACE] = 1;
+    step(1);
+    EXPECT_EQ(lqKeyOn[KC_SPACE], 0) << "Space is consumed";
+    EXPECT_EQ(pictures_asked.size(), 4u) << "every part's picture at once";
+    EXPECT_EQ(std::memcmp(old_flic_mods, flic_mods, 4), 0);
+    for (u8 p = 0; p < BLOKEY_PARTS; p++)
+        EXPECT_EQ(mod_draw_states[p] & (MDS_PUT_ON | MDS_TAKE_OFF | MDS_CHANGE), 0) << (int)p;
+    EXPECT_EQ(cryo_cyborg_part_buf_ptr(BLOKEY_CHEST)[0], 0x33);
+    const size_t asked = files_asked.size();
+    step(3);
+    EXPECT_EQ(files_asked.size(), asked + 1) << "only the breathing starts";
+    EXPECT_EQ(files_asked.back().kind, 0);
+}
+
+// Pictures and frames of any size fill only their own buffer: a longer file
+// gives only the rectangle's bytes, a shorter one is padded with zeros, a
+// frame of another size copies the rows and columns it shares.
+TEST_F(BodyView, WrongSizePicturesAndFramesStayInTheirBuffers)
+{
+    struct Case {
+        s32 len;
+        u32 filled;
+    };
+    const u32 size1 = blokey_buf_size(BLOKEY_BRAIN);
+    const Case cases[] = {{100000, size1}, {100, 100}, {3, 0}, {-1, 0}};
+    for (const Case &c : cases) {
+        block.assign(block.size(), GUARD);
+        picture.assign(c.len > 0 ? (size_t)c.len : 1, 0x33);
+        picture_len = c.len;
+        u8 levels[4] = {1, 0, 0, 0};
+        cryo_cyborg_part_buf_blokey_static_load(levels, BLOKEY_BRAIN);
+        const u8 *b = cryo_cyborg_part_buf_ptr(BLOKEY_BRAIN);
+        for (u32 i = 0; i < size1; i++)
+            ASSERT_EQ(b[i], i < c.filled ? 0x33 : 0) << c.len << " at " << i;
+        EXPECT_EQ(b[size1], GUARD) << "the arms' buffer is untouched";
+        EXPECT_EQ(b[-1], GUARD) << "the chest's buffer is untouched";
+    }
+    // Frames: larger and smaller than the chest's 93 x 197.
+    for (auto [w, h] : {std::pair{300, 400}, std::pair{10, 5}}) {
+        block.assign(block.size(), GUARD);
+        frame_w = w;
+        frame_h = h;
+        cryo_cyborg_part_buf_blokey_fli_frame_copy(BLOKEY_CHEST, AniSl_CYBORG_INOUT);
+        const u8 *b = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
+        const u32 pitch = raw_file_scanline(93);
+        for (u32 y = 0; y < 197; y++)
+            for (u32 x = 0; x < pitch; x++)
+                ASSERT_EQ(b[y * pitch + x], (x < 93 && x < (u32)w && y < (u32)h) ? 0x5A : 0) << w << " " << x << "," << y;
+        EXPECT_EQ(b[blokey_buf_size(BLOKEY_CHEST)], GUARD);
+        EXPECT_TRUE(guards_intact());
+    }
+    // The breathing frame, the largest, into its buffer.
+    frame_w = 500;
+    frame_h = 500;
+    block.assign(block.size(), GUARD);
+    cryo_cyborg_part_buf_blokey_fli_frame_copy(BLOKEY_BUF_BREATH, AniSl_CYBORG_BRTH);
+    EXPECT_EQ(cryo_cyborg_part_buf_ptr(BLOKEY_LEGS)[0], GUARD) << "the legs stay under the breathing frame";
+    EXPECT_TRUE(guards_intact());
+}
+
+TEST(BodyViewBuffers, PartsAndBackgroundShareTheReservedBlock)
+{
+    EXPECT_EQ(cryo_cyborg_part_buf_max_size(), FE_CYBORG_PART_BUF_SIZE);
+    EXPECT_EQ(blokey_buf_size(BLOKEY_BUF_BKGND), 140u * 295u);
+}
+
+} // namespace
+
+// --- The pages on the sample installation.
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+class ShopPages : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area, pages, anim_scratch_block;
+    static u8 wscreen[W * H];
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen, W, H, small_font_area, scratch));
+        game_dirs[DirPlace_DataEquip].path = "data/equip";
+        game_dirs[DirPlace_QDataEquip].path = "qdata/equip";
+        pages.assign(2 * TEXTURE_PAGE_SIZE, 0);
+        vec_tmap[4] = pages.data();
+        vec_tmap[5] = pages.data() + TEXTURE_PAGE_SIZE;
+        anim_scratch_block.assign(TEXTURE_PAGE_SIZE + 4096, 0);
+        scratch_buf1 = anim_scratch_block.data();
+        scratch_buf1_size = (u32)anim_scratch_block.size();
+        embanim_init();
+        init_screen_boxes();
+    }
+    static void TearDownTestSuite()
+    {
+        fe_sample_teardown();
+        vec_tmap[4] = vec_tmap[5] = nullptr;
+        scratch_buf1 = nullptr;
+        scratch_buf1_size = 0;
+        setup_host_sub6();
+    }
+    void SetUp() override
+    {
+        samples.clear();
+        gui_play_sample_fn = record_sample;
+        gui_sample_playing_fn = sample_playing;
+        sample_134_playing = false;
+        reset_weapon_defs();
+        weapon_defs[WEP_UZI].Cost = 40;
+        research = Research{};
+        research.CurrentWeapon = research.CurrentMod = RESEARCH_NONE;
+        for (u8 k : {WEP_UZI, WEP_GRENADE, WEP_PERSUADER, WEP_MEDIKIT})
+            research_weapon_complete(k);
+        research.ModsCompleted = 0x0FFF;
+        cryo_agents = CryoAgents{};
+        cryo_agents.NumAgents = 6;
+        cryo_agents_assign_random_names_and_sex();
+        std::memset(&players[0], 0, sizeof(players[0]));
+        local_player_no = 0;
+        login_control.State = LOGIN_STATE_SINGLE;
+        ingame.Credits = 50000;
+        ingame.Expenditure = 0;
+        selected_agent = 0;
+        selected_weapon = 0;
+        selected_mod = 0;
+        display_box_content = 0;
+        edit_flag = 0;
+        game_projector_speed = 1;  // the widgets open at once
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+    }
+    void TearDown() override
+    {
+        game_projector_speed = 0;
+        gui_play_sample_fn = nullptr;
+        gui_sample_playing_fn = nullptr;
+        screentype = ST_NONE;
+    }
+    static void frames(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_current_page_frame();
+            draw_purple_screen();
+        }
+    }
+    static void show_current_page_frame()
+    {
+        if (screentype == ST_EQUIPMENT)
+            show_equipment_screen();
+        else
+            show_cryo_chamber_screen();
+    }
+    static void enter(u8 change)
+    {
+        change_screen = change;
+        apply_change_screen();
+        menu_screen_redraw();
+        frames(3);
+    }
+    // One frame of the page; whether it queued the text.
+    static bool frame_queues_text(const char *text)
+    {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_current_page_frame();
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            found |= purple_draw_list[i].Type == PuDT_TEXT && purple_draw_list[i].U.Text.Text != nullptr &&
+                std::strcmp(purple_draw_list[i].U.Text.Text, text) == 0;
+        draw_purple_screen();
+        return found;
+    }
+    static void press_at(s32 x, s32 y)
+    {
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.MousePressX = lqDisplay.MouseX = x;
+        lqDisplay.MousePressY = lqDisplay.MouseY = y;
+    }
+};
+std::vector<u8> ShopPages::scratch, ShopPages::small_font_area, ShopPages::pages, ShopPages::anim_scratch_block;
+u8 ShopPages::wscreen[W * H];
+
+// The list shows the sample's weapons; a click on the first row offers the
+// SMG, BUY charges its price and the agent's first slot shows its icon in
+// colour 174.
+TEST_F(ShopPages, EquipmentListOfferAndSlot)
+{
+    enter(5);
+    ASSERT_EQ(screentype, ST_EQUIPMENT);
+    EXPECT_EQ(equip_list_box.Lines, 4) << "SMG, grenade, persuader, medikit";
+    const s32 row_x = equip_list_box.X + 20, row_y = equip_list_box.Y + equip_list_box.ScrollWindowOffset + 4 + 3;
+    press_at(row_x, row_y);
+    purple_draw_index = 0;
+    show_equipment_screen();
+    ASSERT_EQ(selected_weapon, WEP_UZI);
+    EXPECT_STREQ(equip_cost_text, "4000");
+    EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_UZI));
+    EXPECT_FALSE(equip_offer_is_sell());
+    // The offer and its price stay on the page in the frames after.
+    frames(2);
+    EXPECT_TRUE(frame_queues_text(equip_offer_buy_button.Text)) << "the offer button";
+    EXPECT_TRUE(frame_queues_text("4000")) << "the price";
+    ASSERT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
+    EXPECT_EQ(ingame.Credits, 46000);
+    frames(1);
+    purple_draw_index = 0;
+    show_equipment_screen();
+    bool icon = false;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        icon |= it.Type == PuDT_SPRITE && it.U.Sprite.X == weapon_slots.X + 5 && it.U.Sprite.Y == weapon_slots.Y + 5 &&
+            (it.Flags & DRAW_ONE_COLOUR) && it.U.Sprite.Colour == EQ_COLOUR_ICON;
+    }
+    EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
+}
+
+// The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
+// costs ten times its cost field, and its put-on animation from the sample
+// fills the chest's picture.
+TEST_F(ShopPages, CryoChestGoesOn)
+{
+    std::memset(back_buffer, 0, (size_t)W * H);
+    // A remapping table that keeps the drawn colour.
+    std::vector<u8> kept_table(fe_extra_ghost_table, fe_extra_ghost_table + FE_EXTRA_GHOST_TABLE_SIZE);
+    for (u32 i = 0; i < FE_EXTRA_GHOST_TABLE_SIZE; i++)
+        fe_extra_ghost_table[i] = (u8)(i & 0xFF);
+    const size_t mark = log_mark();
+    enter(4);
+    std::memcpy(fe_extra_ghost_table, kept_table.data(), kept_table.size());
+    ASSERT_EQ(screentype, ST_CRYO_CHAMBER);
+    EXPECT_EQ(cryo_agent_list_box.Lines, 6);
+    // The background figure, drawn once and kept in the back buffer.
+    const s32 fx = cryo_blokey_box.X + 63 + 70, fy = cryo_blokey_box.Y + 1 + 150;
+    EXPECT_TRUE(back_buffer[fy * W + fx] == 20 || back_buffer[fy * W + fx] == 21) << (int)back_buffer[fy * W + fx];
+    EXPECT_EQ(log_since(mark).find("bgman"), std::string::npos) << log_since(mark);
+    // The mod list's first row: CHEST 1, the only mod for an agent without
+    // a chest; its offer stays on the page in the frames after.
+    press_at(cryo_cybmod_list_box.X + 20, cryo_cybmod_list_box.Y + cryo_cybmod_list_box.ScrollWindowOffset + 4 + 3);
+    frames(1);
+    ASSERT_EQ(selected_mod, CHEST1);
+    frames(20);  // the box opens again
+    EXPECT_TRUE(frame_queues_text(equip_offer_buy_button.Text)) << "the offer button";
+    const s32 price = mod_defs[CHEST1].Cost * 10;
+    ASSERT_EQ(do_equip_offer_buy(1), 1);
+    EXPECT_EQ(ingame.Credits, 50000 - price);
+    EXPECT_EQ(cybmod_chest_level(&players[0].AgentMods[0]), 1);
+    ASSERT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_CHANGE, 0);
+    game_projector_speed = 0;
+    bool put_on = false;
+    for (int i = 0; i < 20 && !put_on; i++) {
+        frames(1);
+        put_on = (mod_draw_states[BLOKEY_CHEST] & MDS_PUT_ON) != 0;
+    }
+    ASSERT_TRUE(put_on);
+    frames(2);
+    const u8 *chest = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
+    const u32 pitch = raw_file_scanline(93);
+    EXPECT_NE(chest[98 * pitch + 46], 0) << "the put-on frame's middle";
+    EXPECT_EQ(chest[0], 0) << "its corner stays see-through";
+    for (int i = 0; i < 20; i++)
+        frames(1);
+    EXPECT_EQ(mod_draw_states[BLOKEY_CHEST] & (MDS_PUT_ON | MDS_CHANGE), 0);
+    EXPECT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_PRESENT, 0);
+}
+
+} // namespace

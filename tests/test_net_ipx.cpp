@@ -1,0 +1,691 @@
+// The IPX transport over the in-process hub: sessions are created, listed
+// and joined, slots are exchanged, players are dropped and hosts leave, and
+// malformed packets are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "fx_ipx.h"
+#include "ipx_hub.h"
+#include "kv_log_env.h"
+#include "network.h"
+
+namespace {
+
+constexpr u16 GAME = 0x1234;
+s32 most_entries;
+s32 most_players;
+constexpr s32 SLOT = 48;
+
+// The slot a machine sends: its number + 1, a stop mark, its round.
+struct Rounds {
+    int done = 0;
+    int failed = 0;
+    int last_ret = 0;
+    u8 last[8 * SLOT] = {};
+};
+
+s32 host_create(const char *name, u16 max_players)
+{
+    if (ipx_hub_start(GAME) != 1)
+        return -100;
+    NetworkSession s{};
+    std::snprintf(s.Name, sizeof(s.Name), "%s", name);
+    s.MaxPlayers = max_players;
+    char player[] = "Host";
+    return LqNetworkSessionCreate(&s, player);
+}
+
+// Lists until a session shows up, then joins it.
+s32 client_join(const char *player)
+{
+    if (ipx_hub_start(GAME) != 1)
+        return -100;
+    NetworkSession list[4];
+    for (int i = 0; i < 3000; i++) {
+        net_ctx->Multitask();
+        if (LqNetworkSessionList(list, 4) > 0) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "%s", player);
+            return LqNetworkSessionJoin(&list[0], name);
+        }
+    }
+    return -101;
+}
+
+// The host's lobby until `players` are in: announcements and log-ons, and
+// once a client is in, lobby exchanges (which take the log-ons then).
+void host_wait_players(s32 players)
+{
+    for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < players; i++) {
+        if (LqNetworkSessionNumberPlayers() > 1) {
+            u8 buf[8 * SLOT] = {};
+            LqNetworkExchange(buf, SLOT);
+        } else {
+            LqNetworkUpdate();
+        }
+        net_ctx->Multitask();
+    }
+}
+
+// Exchanges until the host, having seen everyone's slot for `min_rounds`,
+// marks its slot and everyone has received the mark.
+void exchange_until_stop(int players, int min_rounds, Rounds &r)
+{
+    const s32 me = LqNetworkPlayerNumber();
+    const TqBool host = me == LqNetworkHostPlayerNumber();
+    TqBool stop = false;
+    for (int i = 0; i < 3000; i++) {
+        u8 buf[8 * SLOT] = {};
+        buf[me * SLOT] = (u8)(me + 1);
+        buf[me * SLOT + 1] = stop ? 1 : 0;
+        buf[me * SLOT + 2] = (u8)r.done;
+        r.last_ret = LqNetworkExchange(buf, SLOT);
+        if (r.last_ret != 1) {
+            r.failed++;
+            continue;
+        }
+        std::memcpy(r.last, buf, sizeof(buf));
+        r.done++;
+        if (stop)
+            return;
+        int seen = 0;
+        for (int p = 0; p < 8; p++)
+            seen += buf[p * SLOT] == p + 1 ? 1 : 0;
+        const s32 hostno = LqNetworkHostPlayerNumber();
+        if (host)
+            stop = seen == players && r.done >= min_rounds;
+        else if (buf[hostno * SLOT + 1] == 1)
+            return;
+    }
+}
+
+// A header from machine `peer` of the hub.
+FxIpxHeader header_of(int peer, u8 *node, u8 type, u8 sender)
+{
+    ipx_hub_node(peer, node);
+    return FxIpxHeader{GAME, "ALPHA", "Mallory", node, 0, type, sender, 2};
+}
+
+class IpxHub : public ::testing::Test {
+protected:
+    void SetUp() override { net_transport_calls = net_transport_calls_missing; }
+    void TearDown() override { net_ctx = &net_default_context; }
+};
+
+} // namespace
+
+TEST_F(IpxHub, CreateCutsTheNameAndRefusesASecondSession)
+{
+    ipx_hub_reset(1, 1);
+    s32 first = 0, second = 0, join = 0, filled = 0;
+    char filled_name[8] = {};
+    char name[] = "LONGSESSION";
+    std::string seen;
+    const size_t mark = log_mark();
+    ipx_hub_run({[&] {
+        ASSERT_EQ(ipx_hub_start(GAME), 1);
+        NetworkSession s{};
+        s.MaxPlayers = 8;
+        first = ipx_create_session(name, "Host");
+        seen = net_ctx->Ipx.Player.Header.SessionName;
+        second = LqNetworkSessionCreate(&s, name);
+        join = LqNetworkSessionJoin(&s, name);
+        // A session record whose name fills its 8 bytes.
+        ipx_stop_network(0);
+        std::memcpy(s.Name, "EIGHTCHR", 8);
+        s.HostPlayerNo = 0x4141;
+        char player[] = "Host";
+        filled = LqNetworkSessionCreate(&s, player);
+        std::memcpy(filled_name, s.Name, 8);
+    }});
+    EXPECT_EQ(first, 1);
+    EXPECT_STREQ(name, "LONGSES");
+    EXPECT_EQ(filled, 1);
+    EXPECT_STREQ(filled_name, "EIGHTCH");
+    EXPECT_EQ(seen, "LONGSES");
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(join, -1);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("KRVN: ipx_create_session: Already have IPX session"), std::string::npos);
+    EXPECT_NE(log.find("KRVN: ipx_join_session: Already have IPX session"), std::string::npos);
+}
+
+TEST_F(IpxHub, CreateRefusesTheNameOfAnAnnouncedSession)
+{
+    ipx_hub_reset(2, 1);
+    s32 host = 0, clash = 0, other = 0;
+    const size_t mark = log_mark();
+    ipx_hub_run({[&] {
+        host = host_create("ALPHA", 8);
+        for (int i = 0; i < 2000; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(GAME), 1);
+            for (int i = 0; i < 300; i++)
+                net_ctx->Multitask();
+            NetworkSession s{};
+            std::strcpy(s.Name, "alpha");
+            s.MaxPlayers = 8;
+            char player[] = "Second";
+            clash = LqNetworkSessionCreate(&s, player);
+            // A session of another game by that name is no clash.
+            net_ctx->Ipx.Player.Header.GameId = GAME + 1;
+            other = LqNetworkSessionCreate(&s, player);
+        }});
+    EXPECT_EQ(host, 1);
+    EXPECT_EQ(clash, -1);
+    EXPECT_EQ(other, 1);
+    EXPECT_NE(log_since(mark).find("KRVN: ipx_create_session: String same as remote"), std::string::npos);
+}
+
+TEST_F(IpxHub, ListWithoutAnnouncementsLeavesZeroedEntries)
+{
+    ipx_hub_reset(1, 1);
+    NetworkSession list[3];
+    std::memset(list, 0xAA, sizeof(list));
+    s32 n = -5;
+    ipx_hub_run({[&] {
+        ASSERT_EQ(ipx_hub_start(GAME), 1);
+        net_ctx->Multitask();
+        n = LqNetworkSessionList(list, 3);
+    }});
+    EXPECT_EQ(n, 0);
+    const NetworkSession zero{};
+    for (const NetworkSession &s : list)
+        EXPECT_EQ(std::memcmp(&s, &zero, sizeof(s)), 0);
+}
+
+TEST_F(IpxHub, ListedSessionNamesTheHost)
+{
+    ipx_hub_reset(2, 1);
+    NetworkSession list[2];
+    s32 n = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        for (int i = 0; i < 3000; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(GAME), 1);
+            for (int i = 0; i < 3000 && n == 0; i++) {
+                net_ctx->Multitask();
+                n = LqNetworkSessionList(list, 1);
+            }
+        }});
+    ASSERT_EQ(n, 1);
+    u8 host_node[6];
+    ipx_hub_node(0, host_node);
+    EXPECT_STREQ(list[0].Name, "ALPHA");
+    EXPECT_EQ(list[0].GameId, GAME);
+    EXPECT_EQ(list[0].HostPlayerNo, 0);
+    EXPECT_EQ(list[0].NumPlayers, 1);
+    EXPECT_EQ(list[0].MaxPlayers, 0);
+    EXPECT_EQ(list[0].Players[0].InUse, 1);
+    EXPECT_STREQ(list[0].Players[0].Name, "Host");
+    EXPECT_EQ(std::memcmp(list[0].HostNode, host_node, 6), 0);
+}
+
+// The announcement a client joins by was made before the host's exchange
+// counted on: the client takes the host's next number from its announcements.
+TEST_F(IpxHub, JoinBeforeTheHostExchangesThenBothSeeEachOther)
+{
+    ipx_hub_reset(2, 1);
+    Rounds r[2];
+    s32 made = 0, joined = 0, number = -1;
+    ipx_hub_run({[&] {
+        made = host_create("ALPHA", 8);
+        host_wait_players(2);
+        exchange_until_stop(2, 3, r[0]);
+    },
+        [&] {
+            joined = client_join("Client");
+            number = LqNetworkPlayerNumber();
+            exchange_until_stop(2, 3, r[1]);
+        }});
+    ASSERT_EQ(made, 1);
+    ASSERT_EQ(joined, 1);
+    EXPECT_EQ(number, 1);
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(r[p].failed, 0) << p;
+        EXPECT_EQ(r[p].last[0], 1) << p;
+        EXPECT_EQ(r[p].last[SLOT], 2) << p;
+        EXPECT_EQ(r[p].last[1], 1) << p;  // the host's stop mark reached both
+    }
+    EXPECT_EQ(std::memcmp(r[0].last, r[1].last, sizeof(r[0].last)), 0);
+}
+
+// A third machine joins while host and client exchange: the announcement
+// it joins by was made inside the host's collection.
+TEST_F(IpxHub, JoinDuringAnExchangeGivesAThreePlayerExchange)
+{
+    ipx_hub_reset(3, 1);
+    Rounds r[3];
+    s32 joined = 0;
+    u32 names_ok = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        exchange_until_stop(3, 4, r[0]);
+        char name[16];
+        names_ok = LqNetworkPlayerName(name, 2) == 1 && std::strcmp(name, "Third") == 0;
+    },
+        [&] {
+            client_join("Second");
+            exchange_until_stop(3, 4, r[1]);
+        },
+        [&] {
+            for (int i = 0; i < 300; i++)
+                ipx_hub_yield();
+            joined = client_join("Third");
+            exchange_until_stop(3, 4, r[2]);
+        }});
+    EXPECT_EQ(joined, 1);
+    EXPECT_TRUE(names_ok);
+    for (int p = 0; p < 3; p++) {
+        EXPECT_EQ(r[p].last_ret, 1) << p;
+        for (int q = 0; q < 3; q++)
+            EXPECT_EQ(r[p].last[q * SLOT], q + 1) << p << " sees " << q;
+        EXPECT_EQ(std::memcmp(r[p].last, r[0].last, sizeof(r[0].last)), 0) << p;
+    }
+}
+
+TEST_F(IpxHub, KnownOrSurplusLogOnChangesNothing)
+{
+    ipx_hub_reset(1, 1);
+    u8 nodes[3][6];
+    for (int i = 0; i < 3; i++)
+        fx_ipx_node(nodes[i], 127, 0, 0, 9, (u16)(30000 + i));
+    s32 after_known = 0, after_full = 0, lone_full = 0;
+    ipx_hub_run({[&] {
+        ASSERT_EQ(host_create("ALPHA", 2), 1);
+        FxIpxHeader h{GAME, "ALPHA", "Joiner", nodes[1], 0, IPXT_LOGON, 0, 0};
+        FxBytes logon = fx_ipx_header(h);
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), nodes[1]);
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), nodes[1]);
+        LqNetworkUpdate();
+        after_known = LqNetworkSessionNumberPlayers();
+        h.node = nodes[2];
+        FxBytes third = fx_ipx_header(h);
+        ipx_add_new_player((const QuorvelHeader *)third.data());
+        after_full = LqNetworkSessionNumberPlayers();
+        // A lone host whose maximum is 1 takes nobody.
+        ipx_stop_network(0);
+        NetworkSession s{};
+        std::strcpy(s.Name, "BETA");
+        s.MaxPlayers = 1;
+        char player[] = "Host";
+        ASSERT_EQ(LqNetworkSessionCreate(&s, player), 1);
+        h.session = "BETA";
+        FxBytes beta = fx_ipx_header(h);
+        ipx_hub_inject(0, beta.data(), (u32)beta.size(), nodes[2]);
+        LqNetworkUpdate();
+        lone_full = LqNetworkSessionNumberPlayers();
+    }});
+    EXPECT_EQ(after_known, 2);
+    EXPECT_EQ(after_full, 2);
+    EXPECT_EQ(lone_full, 1);
+}
+
+TEST_F(IpxHub, OnePlayerExchangeMakesNoDriverCall)
+{
+    ipx_hub_reset(1, 1);
+    s32 ret = 0;
+    u32 calls = 99;
+    ipx_hub_run({[&] {
+        ASSERT_EQ(host_create("ALPHA", 8), 1);
+        u8 buf[8 * SLOT] = {1};
+        const u32 before = net_ctx->Ipx.DriverCalls;
+        ret = LqNetworkExchange(buf, SLOT);
+        calls = net_ctx->Ipx.DriverCalls - before;
+    }});
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(calls, 0u);
+}
+
+// A client that falls silent is dropped when the time-out passes; the
+// announcements of the burst tell the other client, whose exchange then
+// reports the loss too.
+TEST_F(IpxHub, SilentClientIsDroppedWithTheBurst)
+{
+    ipx_hub_reset(3, 2);
+    s32 host_ret = 0, client_ret = 0, host_players = 0, client_players = 0;
+    u32 host_sent_before = 0, host_sent_after = 0;
+    const size_t mark = log_mark();
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(3);
+        Rounds r;
+        exchange_until_stop(3, 2, r);
+        u8 buf[8 * SLOT] = {1};
+        host_sent_before = ipx_hub_broadcast_commands(0);
+        host_ret = LqNetworkExchange(buf, SLOT);
+        host_sent_after = ipx_hub_broadcast_commands(0);
+        host_players = LqNetworkSessionNumberPlayers();
+    },
+        [&] {
+            client_join("Second");
+            Rounds r;
+            exchange_until_stop(3, 2, r);
+            u8 buf[8 * SLOT] = {};
+            buf[SLOT] = 2;
+            client_ret = LqNetworkExchange(buf, SLOT);
+            client_players = LqNetworkSessionNumberPlayers();
+        },
+        [&] {
+            for (int i = 0; i < 700; i++)
+                ipx_hub_yield();
+            client_join("Third");
+            Rounds r;
+            exchange_until_stop(3, 2, r);
+            ipx_hub_cut(2, true);
+        }});
+    EXPECT_EQ(host_ret, -1);
+    EXPECT_EQ(client_ret, -1);
+    EXPECT_EQ(host_players, 2);
+    EXPECT_EQ(client_players, 2);
+    // Command 3 goes out at most every 10 ms for the 2 seconds.
+    EXPECT_GE(host_sent_after - host_sent_before, 150u);
+    EXPECT_LE(host_sent_after - host_sent_before, 215u);
+    EXPECT_NE(log_since(mark).find("KRVN: ipx_exchange_packets: Player 2 timed out, dropped"), std::string::npos);
+}
+
+TEST_F(IpxHub, ClientWithoutItsHostGetsHostLost)
+{
+    ipx_hub_reset(2, 1);
+    s32 ret = 0;
+    s64 waited = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 1, r);
+    },
+        [&] {
+            client_join("Client");
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            u8 buf[8 * SLOT] = {};
+            const s64 start = ipx_hub_clock_ms();
+            ret = LqNetworkExchange(buf, SLOT);
+            waited = ipx_hub_clock_ms() - start;
+        }});
+    EXPECT_EQ(ret, -8);
+    // The join's time-out of 50 seconds and 8 more.
+    EXPECT_GE(waited, 58000);
+    EXPECT_LE(waited, 58100);
+}
+
+// Without a time-out (-1) the client's limit must not wrap to 8 seconds.
+TEST_F(IpxHub, ClientWithoutTimeOutWaitsForALateHost)
+{
+    ipx_hub_reset(2, 5);
+    s32 ret = 0;
+    s64 waited = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 1, r);
+        const s64 until = ipx_hub_clock_ms() + 20000;
+        while (ipx_hub_clock_ms() < until)
+            ipx_hub_yield();
+        u8 buf[8 * SLOT] = {1};
+        LqNetworkExchange(buf, SLOT);
+    },
+        [&] {
+            client_join("Client");
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            net_ctx->TimeoutTicks = -1;
+            u8 buf[8 * SLOT] = {};
+            const s64 start = ipx_hub_clock_ms();
+            ret = LqNetworkExchange(buf, SLOT);
+            waited = ipx_hub_clock_ms() - start;
+        }});
+    EXPECT_EQ(ret, 1);
+    EXPECT_GE(waited, 19000);
+}
+
+// The host says farewell and goes; the clients lose it, remove it, and the
+// first player left hosts their exchanges.
+TEST_F(IpxHub, WhenTheHostLeavesTheNextPlayerHosts)
+{
+    ipx_hub_reset(3, 2);
+    s32 lost[3] = {}, hosts[3] = {-1, -1, -1};
+    Rounds after[3];
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(3);
+        Rounds r;
+        exchange_until_stop(3, 1, r);
+        LqNetworkSessionStop(0);
+    },
+        [&] {
+            client_join("Second");
+            Rounds r;
+            exchange_until_stop(3, 1, r);
+            LqNetworkSetTimeoutSec(2);
+            u8 buf[8 * SLOT] = {};
+            lost[1] = LqNetworkExchange(buf, SLOT);
+            LqNetworkSessionStop(0);
+            hosts[1] = LqNetworkHostPlayerNumber();
+            exchange_until_stop(2, 2, after[1]);
+        },
+        [&] {
+            for (int i = 0; i < 700; i++)
+                ipx_hub_yield();
+            client_join("Third");
+            Rounds r;
+            exchange_until_stop(3, 1, r);
+            LqNetworkSetTimeoutSec(2);
+            u8 buf[8 * SLOT] = {};
+            lost[2] = LqNetworkExchange(buf, SLOT);
+            LqNetworkSessionStop(0);
+            hosts[2] = LqNetworkHostPlayerNumber();
+            exchange_until_stop(2, 2, after[2]);
+        }});
+    for (int p = 1; p < 3; p++) {
+        EXPECT_EQ(lost[p], -8) << p;
+        EXPECT_EQ(hosts[p], 1) << p;
+        EXPECT_EQ(after[p].failed, 0) << p;
+        EXPECT_EQ(after[p].last[SLOT], 2) << p;
+        EXPECT_EQ(after[p].last[2 * SLOT], 3) << p;
+    }
+}
+
+TEST_F(IpxHub, ExchangeSizeAboveSixtyOneIsRefused)
+{
+    ipx_hub_reset(1, 1);
+    s32 ret61 = 0, ret62 = 0;
+    const size_t mark = log_mark();
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        static u8 buf[8 * 62];
+        ret61 = LqNetworkExchange(buf, 61);
+        ret62 = LqNetworkExchange(buf, 62);
+    }});
+    EXPECT_EQ(ret61, 1);
+    EXPECT_EQ(ret62, -1);
+    EXPECT_NE(log_since(mark).find("KRVN: ipx_exchange_packets: Exchange size 62 out of range 0 to 61"),
+        std::string::npos);
+}
+
+TEST_F(IpxHub, StopRefusesPlayerEightAndAbove)
+{
+    ipx_hub_reset(1, 1);
+    s32 ret = 0;
+    u32 counts_before = 0, counts_after = 1;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        net_ctx->Ipx.GotPlayerSendPacketCount[0] = 7;
+        counts_before = net_ctx->Ipx.GotPlayerSendPacketCount[0];
+        ret = ipx_stop_network(8);
+        counts_after = net_ctx->Ipx.GotPlayerSendPacketCount[0];
+    }});
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(counts_after, counts_before);
+}
+
+// The malformed announcements, fed to a machine that lists sessions: only
+// the well-formed ones are listed, with clamped counts and terminated names.
+TEST_F(IpxHub, ListingRefusesMalformedAnnouncements)
+{
+    struct Case {
+        FxIpxBadKind kind;
+        s32 listed;
+    };
+    const Case cases[] = {
+        {FX_IPX_SHORT_ANNOUNCEMENT, 0},
+        {FX_IPX_WRONG_MAGIC, 0},
+        {FX_IPX_SENDER_9, 0},
+        {FX_IPX_ENTRY_OF_OTHER_NODE, 0},
+        {FX_IPX_COUNT_200, 1},
+        {FX_IPX_NAMES_WITHOUT_NUL, 1},
+    };
+    for (const Case &c : cases) {
+        ipx_hub_reset(1, 1);
+        NetworkSession list[1];
+        std::memset(list, 0x55, sizeof(list));
+        s32 n = -1;
+        ipx_hub_run({[&] {
+            ASSERT_EQ(ipx_hub_start(GAME), 1);
+            u8 host[6], client[6];
+            fx_ipx_node(host, 127, 0, 0, 7, 21000);
+            fx_ipx_node(client, 127, 0, 0, 8, 21001);
+            FxBytes pkt = fx_ipx_bad_packet(c.kind, GAME, "ALPHA", host, client, SLOT);
+            ipx_hub_inject(0, pkt.data(), (u32)pkt.size(), host);
+            n = LqNetworkSessionList(list, 1);
+        }});
+        EXPECT_EQ(n, c.listed) << fx_ipx_bad_name(c.kind);
+        if (n == 1) {
+            EXPECT_LE(list[0].NumPlayers, 8) << fx_ipx_bad_name(c.kind);
+            EXPECT_LT(std::strlen(list[0].Name), sizeof(list[0].Name)) << fx_ipx_bad_name(c.kind);
+            EXPECT_LT(std::strlen(list[0].Players[0].Name), sizeof(list[0].Players[0].Name));
+            EXPECT_LT(std::strlen(list[0].Players[1].Name), sizeof(list[0].Players[1].Name));
+        }
+    }
+}
+
+// While the host collects, exchange data with a bad sender byte, from a node
+// other than the sender's entry, or of the wrong size never fills a slot;
+// the guard bands around the buffer stay as they were.
+TEST_F(IpxHub, HostCollectionRefusesBadSendersAndSizes)
+{
+    ipx_hub_reset(2, 1);
+    struct Guarded {
+        u8 before[64];
+        u8 buf[8 * SLOT];
+        u8 after[64];
+    };
+    static Guarded g;
+    s32 ret = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        std::memset(&g, 0xEE, sizeof(g));
+        std::memset(g.buf, 0, sizeof(g.buf));
+        g.buf[0] = 1;
+        u8 client[6], stranger[6];
+        ipx_hub_node(1, client);
+        fx_ipx_node(stranger, 127, 0, 0, 9, 25000);
+        const s32 seq = net_ctx->Ipx.Player.Header.Sequence + 1;
+        // Sender 9, at the client's node.
+        FxIpxHeader h{GAME, "ALPHA", "Client", client, seq, IPXT_EXCHANGE, 9, 2};
+        FxBytes bad9 = fx_ipx_exchange(h, SLOT, 0x99);
+        // Sender 1 from another node.
+        h.sender = 1;
+        h.node = stranger;
+        FxBytes foreign = fx_ipx_exchange(h, SLOT, 0x77);
+        // The client's node, one byte too long.
+        h.node = client;
+        FxBytes longer = fx_ipx_exchange(h, SLOT + 1, 0x66);
+        ipx_hub_inject(0, bad9.data(), (u32)bad9.size(), client);
+        ipx_hub_inject(0, foreign.data(), (u32)foreign.size(), stranger);
+        ipx_hub_inject(0, longer.data(), (u32)longer.size(), client);
+        ret = LqNetworkExchange(g.buf, SLOT);
+    },
+        [&] {
+            client_join("Client");
+            // The client stays silent: the host waits out its time-out.
+        }});
+    EXPECT_EQ(ret, -1);
+    for (u8 b : g.before)
+        EXPECT_EQ(b, 0xEE);
+    for (u8 b : g.after)
+        EXPECT_EQ(b, 0xEE);
+    for (int i = SLOT; i < 8 * SLOT; i++)
+        ASSERT_EQ(g.buf[i], 0) << i;
+}
+
+// A client takes player lists only from its host and its join only from the
+// host it asked for.
+TEST_F(IpxHub, ClientTakesListsOnlyFromItsHost)
+{
+    ipx_hub_reset(3, 1);
+    s32 join_ret = 0, entries_after = 0, count_after = 0;
+    most_entries = most_players = 0;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 2, r);
+    },
+        [&] {
+            client_join("Client");
+            // Another machine claims to host "ALPHA" and lists us with 200 players.
+            u8 own[6], fake[6];
+            ipx_hub_node(1, own);
+            ipx_hub_node(2, fake);
+            const u8 *nodes[8] = {fake, own, fake, fake, fake, fake, fake, fake};
+            FxIpxHeader h{GAME, "ALPHA", "Fake", fake, net_ctx->Ipx.Player.Header.Sequence, IPXT_ANNOUNCE, 0, 8};
+            FxBytes ann = fx_ipx_announcement(h, nodes, nullptr, 200, 200);
+            ipx_hub_inject(1, ann.data(), (u32)ann.size(), fake);
+            // The most entries and players seen while the exchanges wait:
+            // the host's own announcements would set them right again.
+            LqNetworkSetSessionExchangeFunction([]() -> s32 {
+                u8 flags[8];
+                ASM_net_unkn_func_12(flags);
+                s32 n = 0;
+                for (u8 f : flags)
+                    n += f;
+                most_entries = std::max(most_entries, n);
+                most_players = std::max(most_players, LqNetworkSessionNumberPlayers());
+                return 0;
+            });
+            Rounds r;
+            exchange_until_stop(2, 2, r);
+            LqNetworkSetSessionExchangeFunction(nullptr);
+            entries_after = most_entries;
+            count_after = most_players;
+        },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(GAME), 1);
+            // Asks to join a host at node 0 while another machine answers.
+            u8 host[6], own[6], fake[6];
+            ipx_hub_node(0, host);
+            ipx_hub_node(2, own);
+            fx_ipx_node(fake, 127, 0, 0, 9, 26000);
+            const u8 *nodes[8] = {fake, own};
+            FxIpxHeader h{GAME, "GAMMA", "Fake", fake, 0, IPXT_ANNOUNCE, 0, 2};
+            FxBytes ann = fx_ipx_announcement(h, nodes, nullptr, 2, 8);
+            ipx_hub_inject(2, ann.data(), (u32)ann.size(), fake);
+            NetworkSession s{};
+            std::strcpy(s.Name, "GAMMA");
+            std::memcpy(s.HostNode, host, 6);
+            char player[] = "Third";
+            join_ret = LqNetworkSessionJoin(&s, player);
+        }});
+    EXPECT_EQ(join_ret, -1);
+    EXPECT_EQ(entries_after, 2);
+    EXPECT_EQ(count_after, 2);
+}
+
+::testing::Environment *const ipx_env = add_temp_dir_log_env("net_ipx");

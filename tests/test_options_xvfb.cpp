@@ -1,0 +1,175 @@
+// The storage and controls pages in the real program under Xvfb: after
+// logging in, F1 opens the system menu; on STORAGE, slot 1 chosen, "FIRST
+// RUN" typed and SAVE write the slot's file with that description; on
+// AUDIO, the sample band pressed at its left end sets the volume to 0; on
+// GRAPHICS, the right projector-speed button makes it fast; on CONTROLS,
+// Enter on FIRE and then X rebind the key, and SAVE writes the login's
+// settings file with X's code, the volume and the projector speed. The widgets' places come from the
+// pages' own layout at 640 x 480, worked out in this process.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fe_sample_setup.h"
+#include "fecontrols.h"
+#include "femain.h"
+#include "feoptions.h"
+#include "festorage.h"
+#include "guiboxes.h"
+#include "kv_process.h"
+#include "kv_xvfb.h"
+#include "lqkeyboard.h"
+#include "menus.h"
+#include "user_settings.h"
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+std::string centre(const ScreenBoxBase &b)
+{
+    return std::to_string(b.X + b.Width / 2) + " " + std::to_string(b.Y + b.Height / 2);
+}
+
+// The run's script, with the places filled in.
+std::string steps_for(const std::string &storage, const std::string &row1, const std::string &save,
+    const std::string &ok, const std::string &controls, const std::string &controls_save, const std::string &audio,
+    const std::string &band_left, const std::string &graphics, const std::string &fast)
+{
+    return R"SH(
+band() { pnmcut -left 94 -top 60 -width 420 -height 60 "$tmp/grab.ppm" | cksum; }
+settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
+paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
+subscreen() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$sample/error.log"; }
+shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
+main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
+hold_until() {
+  key=$1; limit=$2; shift 2
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  wait_until "$limit" "$@"; held=$?
+  xdotool keyup "$key"
+  return $held
+}
+user_file() { find "$sample/user" -name "$1" | head -n 1; }
+wait_until 90 'grab && main_shown'
+wait_until 30 settled
+for try in 1 2 3; do
+  click 320 306
+  wait_until 20 '[ "$(paged 10)" -ge 1 ]' && break
+done
+wait_until 30 settled
+for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
+hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
+wait_until 30 settled
+hold_until F1 30 '[ "$(paged 7)" -ge 1 ]'
+wait_until 30 settled
+for try in 1 2 3; do
+  click )SH" + storage + R"SH(
+  wait_until 20 '[ "$(subscreen 2)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 2
+click )SH" + row1 + R"SH(
+sleep 0.5
+for k in f i r s t space r u n; do press $k 0.15; sleep 0.1; done
+press Return
+sleep 0.5
+grab; keep typed
+click )SH" + save + R"SH(
+saved() { f=$(user_file Korvath0.sav); [ -n "$f" ] && [ "$(head -c 9 "$f")" = "FIRST RUN" ]; }
+wait_until 20 saved || { grab; keep after_save; false; }
+echo "slot saved"
+wait_until 20 '[ "$(paged 12)" -ge 1 ]'
+wait_until 30 settled
+for try in 1 2 3; do
+  click )SH" + ok + R"SH(
+  wait_until 10 '[ "$(paged 7)" -ge 2 ]' && break
+done
+for try in 1 2 3; do
+  click )SH" + audio + R"SH(
+  wait_until 20 '[ "$(subscreen 4)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 3
+xdotool mousemove --window "$win" )SH" + band_left + R"SH(; sleep 0.3
+xdotool mousedown --window "$win" 1; sleep 0.5; xdotool mouseup --window "$win" 1; sleep 0.5
+for try in 1 2 3; do
+  click )SH" + graphics + R"SH(
+  wait_until 20 '[ "$(subscreen 5)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 3
+click )SH" + fast + R"SH(
+sleep 0.5
+for try in 1 2 3; do
+  click )SH" + controls + R"SH(
+  wait_until 20 '[ "$(subscreen 3)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 2
+press Return
+sleep 0.5
+press x
+sleep 0.5
+click )SH" + controls_save + R"SH(
+wait_until 20 '[ "$(paged 12)" -ge 2 ]'
+echo "settings saved"
+close_window
+)SH";
+}
+
+TEST(OptionsXvfb, SystemMenuPagesWriteTheSlotAndTheSettings)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    // The pages' layout at 640 x 480, as the game lays them out.
+    const std::string dir = make_temp_dir("optionsx");
+    std::vector<u8> wscreen((size_t)W * H), small_font_area, scratch;
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen.data(), W, H, small_font_area, scratch));
+    init_screen_boxes();
+    const std::string row1 = std::to_string(storage_slots_box.X + 100) + " " +
+        std::to_string(storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + STORAGE_ROW_HEIGHT / 2);
+    const ScreenShape &band = audio_volume_sliders[1];
+    const std::string band_left = std::to_string(band.PtX[0] + 7) + " " + std::to_string(band.PtY[3] + 4);
+    const std::string steps = steps_for(centre(sysmnu_buttons[1]), row1, centre(storage_SAVE_button),
+        centre(alert_OK_button), centre(sysmnu_buttons[2]), centre(controls_save_button), centre(sysmnu_buttons[3]),
+        band_left, centre(sysmnu_buttons[4]), centre(options_gfx_buttons[1]));
+    fe_sample_teardown();
+    std::filesystem::current_path(here);
+
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("slot saved"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    // The login's settings file: FIRE's keyboard code is X's.
+    std::string settings;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "/user"))
+        if (e.path().extension() == ".ini" && e.path().filename() != "default.ini")
+            settings = e.path().string();
+    ASSERT_FALSE(settings.empty()) << r.out;
+    std::ifstream in(settings, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), sizeof(UserSettings)) << settings;
+    const u16 fire = (u16)((u8)bytes[4 + 2] | (u8)bytes[4 + 3] << 8);
+    EXPECT_EQ(fire, KC_X) << settings;
+    // The sample band dragged to its left end, and the fast projector.
+    EXPECT_EQ((u8)bytes[offsetof(UserSettings, SampleVolume)], 0) << settings;
+    EXPECT_EQ((u8)bytes[offsetof(UserSettings, SampleVolume) + 1], 0) << settings;
+    EXPECT_EQ(bytes[offsetof(UserSettings, ProjectorSpeed)], 1) << settings;
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+} // namespace
