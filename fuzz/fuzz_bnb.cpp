@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bat.h"
+#include "dirs.h"
 #include "engintxtr.h"
 #include "game.h"
 #include "lqscreen.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr uint8_t GUARD = 0xA5;
 
 struct World {
-    std::string dir;
+    std::string dir, maps, file;
     std::vector<uint8_t> heap = std::vector<uint8_t>(292228);
     std::vector<MapElement> map = std::vector<MapElement>(MAP_TILES_COUNT);
     std::vector<uint8_t> page = std::vector<uint8_t>(TEXTURE_PAGE_SIZE);
@@ -37,11 +38,16 @@ struct World {
     {
         char tmpl[] = "/tmp/kvfuzzbnbXXXXXX";
         const char *d = mkdtemp(tmpl);
-        if (d == nullptr || chdir(d) != 0)
+        if (d == nullptr)
             std::abort();
         dir = d;
-        if (mkdir("maps", 0755) != 0)
+        maps = dir + "/maps";
+        file = maps + "/map001.b&b";
+        if (mkdir(maps.c_str(), 0755) != 0)
             std::abort();
+        // The corpus is read from the starting directory: the zone file is
+        // found through the maps place instead of a change of directory.
+        game_dirs[DirPlace_Maps].path = maps.c_str();
         game_user_heap = heap.data();
         game_my_big_map = map.data();
         vec_tmap[4] = page.data();
@@ -76,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     build_same_type_headers();
     size_t at = 0;
     const uint8_t flen = data[at++];
-    std::remove("maps/map001.b&b");
+    std::remove(w.file.c_str());
     if (flen != 255) {
         const size_t n = flen < size - at ? flen : size - at;
-        FILE *f = std::fopen("maps/map001.b&b", "wb");
+        FILE *f = std::fopen(w.file.c_str(), "wb");
         if (f == nullptr)
             std::abort();
         std::fwrite(data + at, 1, n, f);
