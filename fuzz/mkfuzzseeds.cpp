@@ -1107,6 +1107,14 @@ int main(int argc, char **argv)
         bigcol[2] = {big};
         ok &= put(bnk, "rnc-above-buffer.dat", fx_sound_dat(bigcol));
     }
+    // The bat-and-ball game's zone: file length (255: none), the file, then
+    // persons of five bytes (cell X, cell Z, flags, weapon, frames).
+    const std::filesystem::path bnb = root / "fuzz_bnb";
+    ok &= put(bnb, "sample-zone-agent.bin", Bytes{4, 40, 70, 60, 58, 50, 64, 1, 7, 40, 50, 64, 1, 7, 63, 70, 64, 1, 7, 10});
+    ok &= put(bnb, "agent-leaves.bin", Bytes{4, 1, 1, 3, 3, 2, 2, 1, 7, 63, 2, 2, 3, 7, 5, 9, 9, 1, 6, 5});
+    ok &= put(bnb, "missing-file-cell-0.bin", Bytes{255, 0, 0, 1, 7, 63, 0, 0, 0, 7, 4});
+    ok &= put(bnb, "short-file.bin", Bytes{2, 9, 9, 0, 0, 1, 7, 20});
+    ok &= put(bnb, "beyond-the-map.bin", Bytes{4, 255, 255, 200, 128, 127, 127, 1, 7, 63, 127, 127, 1, 7, 63});
     // World map outlines: flags, seven lengths (0xFFFF: missing), the files.
     const std::filesystem::path wmo = root / "fuzz_world_outlines";
     auto outline_seed = [](uint8_t flags, const std::vector<FxBytes> &files, const std::vector<uint16_t> &lens) {
