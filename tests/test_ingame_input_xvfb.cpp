@@ -1,6 +1,7 @@
 // Mouse orders in the real program under Xvfb: a left click on open ground
 // in the sample mission's view sends the steered agent there (the order in
-// the log), and a click on agent 2's badge selects that agent.
+// the log) and shows the go-to marker at that point, and a click on agent
+// 2's badge selects that agent.
 #include <gtest/gtest.h>
 
 #include <cstdio>
