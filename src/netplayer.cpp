@@ -562,8 +562,20 @@ static u8 session_numbers(void)
     return (local >= 0 && local < PLAYERS_LIMIT) ? (u8)local : local_player_no % PLAYERS_LIMIT;
 }
 
+// Outside a session (the lobby lists sessions, or a single-player shop)
+// there is nobody to exchange with: the scheduled actions are dropped.
+static TqBool session_to_exchange_with(void)
+{
+    if (LqNetworkSessionActive())
+        return true;
+    net_players_all_set_no_action();
+    return false;
+}
+
 void net_unkn_func_33(void)
 {
+    if (!session_to_exchange_with())
+        return;
     const u8 local = session_numbers();
     net_player_action_prepare(local);
     if (net_players_immediate_exchange(local)) {
@@ -580,6 +592,8 @@ void net_unkn_func_33(void)
 
 void net_immediate_random_seed_sync(void)
 {
+    if (!session_to_exchange_with())
+        return;
     const u8 local = session_numbers();
     if (net_local_player_hosts_the_game()) {
         net_schedule_player_random_init_sync();
