@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "control.h"
+#include "dos.h"
+#include "lqkeyboard.h"
 #include "game.h"
+#include "ipx_hub.h"
 #include "kv_log_env.h"
 #include "lqmaths.h"
 #include "net_lockstep.h"
@@ -273,6 +276,162 @@ TEST_F(Lockstep, FailedCompactExchangeTakesTheLostHostPath)
     EXPECT_EQ(ingame.DisplayMode, DpM_MENUS);
     EXPECT_EQ(packets[1].Actions[0].Code, 0);
     EXPECT_EQ(fake.restarts, 0);
+}
+
+// The message wait ends after 200 ticks of the 100-per-second clock, or at
+// once when Escape is down.
+TEST_F(Lockstep, MessageWaitEndsAtTwoSecondsOrEscape)
+{
+    static s64 now_ms;
+    static int reads;
+    s64 (*real_clock)(void) = dos_clock_ms_source;
+    dos_clock_ms_source = []() -> s64 { reads++; return now_ms += 5; };
+    for (bool escape : {false, true}) {
+        now_ms = 0;
+        reads = 0;
+        lqKeyOn[KC_ESCAPE] = escape ? 1 : 0;
+        show_message_wait_ticks(200);
+        if (escape)
+            EXPECT_LE(reads, 3);
+        else
+            EXPECT_GE(now_ms, 2000);
+        EXPECT_LE(now_ms, 2020) << escape;
+    }
+    lqKeyOn[KC_ESCAPE] = 0;
+    dos_clock_ms_source = real_clock;
+}
+
+// Two machines in one process over the in-process hub, each with its own copy
+// of the turn's globals: the real IPX exchange carries the packets.
+namespace {
+
+struct Machine {
+    Packet pkts[8];
+    InGame game;
+    u32 seed;
+    u32 turn;
+    u8 players_num;
+    std::vector<std::string> messages;
+    int restarts = 0;
+};
+Machine machines[2];
+int machine_now = -1;
+
+void machine_switch(int peer, bool in)
+{
+    Machine &m = machines[peer];
+    if (in) {
+        std::memcpy(packets, m.pkts, sizeof(m.pkts));
+        ingame = m.game;
+        lqSeed = m.seed;
+        gameturn = m.turn;
+        net_players_num = m.players_num;
+        local_player_no = (u8)peer;
+        in_network_game = 1;
+        machine_now = peer;
+    } else {
+        std::memcpy(m.pkts, packets, sizeof(m.pkts));
+        m.game = ingame;
+        m.seed = lqSeed;
+        m.turn = gameturn;
+        m.players_num = net_players_num;
+        machine_now = -1;
+    }
+}
+
+constexpr u16 STEP_GAME = 0x4C53;
+
+TqBool step_host(void)
+{
+    if (ipx_hub_start(STEP_GAME) != 1)
+        return false;
+    NetworkSession s{};
+    std::snprintf(s.Name, sizeof(s.Name), "%s", "STEP");
+    s.MaxPlayers = 8;
+    char player[] = "Host";
+    if (LqNetworkSessionCreate(&s, player) != 1)
+        return false;
+    for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+        LqNetworkUpdate();
+        net_ctx->Multitask();
+    }
+    return LqNetworkSessionNumberPlayers() == 2;
+}
+
+TqBool step_join(void)
+{
+    if (ipx_hub_start(STEP_GAME) != 1)
+        return false;
+    NetworkSession list[4];
+    for (int i = 0; i < 3000; i++) {
+        net_ctx->Multitask();
+        if (LqNetworkSessionList(list, 4) > 0) {
+            char name[] = "Joiner";
+            return LqNetworkSessionJoin(&list[0], name) == 1;
+        }
+    }
+    return false;
+}
+
+// Turns of both machines; the world's checksum is the turn number, but the
+// joiner's drifts by one at turn `drift_turn` (0 for none).
+void run_turns(int turns, u32 drift_turn)
+{
+    const auto body = [turns, drift_turn](bool host) {
+        if (!(host ? step_host() : step_join()))
+            return;
+        net_players_num = 2;
+        ingame.PlayersMask = 0x03;
+        for (int t = 1; t <= turns; t++) {
+            gameturn = (u32)t;
+            ingame.TurnChecksum = (u32)t * 0x01010101u;
+            if (!host && gameturn == drift_turn)
+                ingame.TurnChecksum += 0x100;  // the low byte agrees
+            packets[local_player_no].Actions[0] = PacketAction{11, (u16)(host ? 1 : 5), (s16)t, 0, 0};
+            net_unkn_check_1();
+            // Both machines see both orders of the turn.
+            if (packets[0].Actions[0].X != t || packets[1].Actions[0].X != t || packets[1].Actions[0].Data != 5)
+                machines[machine_now].messages.push_back("orders of turn " + std::to_string(t) + " differ");
+        }
+    };
+    ipx_hub_run({[&] { body(true); }, [&] { body(false); }});
+}
+
+LockstepCalls hub_calls()
+{
+    LockstepCalls c = lockstep_calls_default;
+    c.message_wait = [](const char *text) {
+        machines[machine_now].messages.push_back(std::to_string(gameturn) + ":" + text);
+    };
+    c.restart_mission = []() { machines[machine_now].restarts++; };
+    c.stop_cd = []() {};
+    c.stop_samples = []() {};
+    return c;
+}
+
+} // namespace
+
+// Both machines exchange every turn over the real IPX layer: agreeing worlds
+// pass, and a world that drifts at one turn is caught on both machines at
+// that turn, both restart, and the turns after agree again.
+TEST_F(Lockstep, TwoMachinesOverTheHub)
+{
+    for (u32 drift : {0u, 7u}) {
+        for (Machine &m : machines)
+            m = Machine{};
+        lockstep_calls = hub_calls();
+        ipx_hub_reset(2, 1);
+        ipx_hub_on_switch(machine_switch);
+        run_turns(12, drift);
+        lockstep_calls = fake_calls;
+        const std::string want = drift ? "[7: CHECK ERROR ]" : "";
+        for (int m = 0; m < 2; m++) {
+            EXPECT_EQ(joined(machines[m].messages), want) << "machine " << m << " drift " << drift;
+            EXPECT_EQ(machines[m].restarts, drift ? 1 : 0) << m;
+            EXPECT_EQ(machines[m].game.PlayersMask, 0x03) << m;
+            EXPECT_EQ(machines[m].turn, 12u) << m;
+        }
+    }
 }
 
 ::testing::Environment *const lockstep_env = add_temp_dir_log_env("lockstep");
