@@ -320,6 +320,45 @@ TEST_F(Lobby, SinglePlayerCountsAsHost)
 
 ::testing::Environment *const lobby_env = add_temp_dir_log_env("lobby");
 
+// A failed exchange on a serial link: the records that were in the buffer are
+// not executed, the session stops, a new game is prepared and the link is
+// reset; the scheduled actions are dropped.
+TEST_F(Lobby, FailedExchangeLeavesTheLobby)
+{
+    static int stops;
+    stops = 0;
+    NetTransportCalls t = net_transport_calls_missing;
+    t.LqCommInit = [](s32 port) -> u32 { return (u32)port + 1; };
+    t.LqCommSessionCreate = [](s32, const char *, const char *) -> s32 { return 1; };
+    t.LqCommExchange = [](s32, void *, s32) -> s32 { return -1; };
+    t.LqCommStop = [](s32) { stops++; };
+    net_transport_calls = t;
+    ipx_hub_reset(1, 1);
+    net_ctx = ipx_hub_context(0);
+    NetworkService svc{};
+    svc.Type = NetSvc_COM1;
+    ASSERT_EQ(LqNetworkServiceStart(&svc), 1);
+    NetworkSession s{};
+    char player[] = "Me";
+    ASSERT_EQ(LqNetworkSessionCreate(&s, player), 1);
+    net_service_started = 1;
+    selected_net_user = 4;
+    progress(1, NPAct_FACTION_CHANGE).Faction = 0;  // stale: must not run
+    login_control.Faction = 2;
+    net_schedule_player_faction_change_sync();
+    net_unkn_func_33();
+    EXPECT_EQ(group_factions[0], 1);
+    EXPECT_EQ(group_factions[1], 1);
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(selected_net_user, 255) << "a new game was prepared";
+    EXPECT_EQ(net_service_started, 0);
+    EXPECT_EQ(LqNetworkSessionActive(), 0);
+    for (u8 p = 0; p < 8; p++)
+        EXPECT_TRUE(net_player_no_action_scheduled(p)) << (int)p;
+    net_transport_calls = net_transport_calls_missing;
+    net_ctx = &net_default_context;
+}
+
 // Two machines in one process over the in-process hub, each with its own copy
 // of the lobby's globals.
 namespace {
