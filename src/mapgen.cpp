@@ -8,7 +8,13 @@
 #include "map.h"
 #include "memory_table.h"
 #include "collision.h"
+#include "enginfacq.h"
+#include "lvfiles.h"
 #include "thing.h"
+#include "trbuild.h"
+#include "trgen.h"
+#include "trstate.h"
+#include "trwall.h"
 
 namespace {
 
@@ -520,4 +526,269 @@ s32 divisor_of_a_number_not_greater_than_given_target(s32 n, s32 target)
             consider(n / i);
     }
     return best;
+}
+
+// Walk meshes -----------------------------------------------------------------
+
+u8 *ground_map = nullptr;
+
+namespace {
+
+u8 ground_map_store[MAPGEN_GROUND_MAP_SIZE * MAPGEN_GROUND_MAP_SIZE];
+
+// Neither bit 0x01 nor 0x04: walkable ground. Cells are read only on the
+// map; an end at 32768 reads the last cell.
+TqBool walkable_ground_at(s32 x, s32 z)
+{
+    s32 tx = x >> 8, tz = z >> 8;
+    tx = tx < 0 ? 0 : (tx > MAP_TILE_WIDTH - 1 ? MAP_TILE_WIDTH - 1 : tx);
+    tz = tz < 0 ? 0 : (tz > MAP_TILE_HEIGHT - 1 ? MAP_TILE_HEIGHT - 1 : tz);
+    return (map_element(tx, tz)->Flags2 & (MEF2_Unkn01 | MEF2_SlopeBlocksWalk)) == 0;
+}
+
+TqBool on_map_line(s32 v)
+{
+    return v >= 0 && v <= MAP_COORD_WIDTH;
+}
+
+template <typename Visit>
+void for_each_cell_vect(s32 cell, Visit visit)
+{
+    u32 e = (u16)game_my_big_map[cell].ColHead & COLVL_NEXT_MASK;
+    for (u32 guard = 0; e != 0; guard++) {
+        if (e >= game_col_vects_list_limit || guard >= game_col_vects_list_limit) {
+            LqErrorLog("KRVN: %s: cell %d list entry %u outside the %u entries\n", "mapgen", (int)cell, (unsigned)e,
+                (unsigned)game_col_vects_list_limit);
+            return;
+        }
+        const ColVectList &l = game_col_vects_list[e];
+        if (l.Vect != 0 && l.Vect < game_col_vects_limit)
+            visit(game_col_vects[l.Vect]);
+        e = l.Next & COLVL_NEXT_MASK;
+    }
+}
+
+void thin_wall_around_face(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side, const s32 (*edges)[2], s32 nedges)
+{
+    u16 pts[4], obj;
+    const s32 n = face_corners(face, pts, &obj);
+    if (n == 0)
+        return;
+    Corner c[4];
+    TqBool ground[4];
+    for (s32 k = 0; k < n; k++) {
+        const ObjectPoint &p = game_object_points[pts[k]];
+        c[k] = Corner{x + p.X, y + p.Y, z + p.Z};
+        const s32 g = alt_at_point((s16)c[k].x, (s16)c[k].z) >> 5;
+        ground[k] = (g - MAPGEN_WALL_GROUND_SPAN <= c[k].y) && (c[k].y <= g + MAPGEN_WALL_GROUND_SPAN);
+    }
+    for (s32 e = 0; e < nedges; e++) {
+        const s32 a = edges[e][0], b = edges[e][1];
+        if (ground[a] && ground[b])
+            thin_wall_at_line(c[a].x, c[a].y, c[a].z, c[b].x, c[b].y, c[b].z, face, mode, side);
+    }
+}
+
+}  // namespace
+
+s32 fringe_at_tile(s32 tx, s32 tz)
+{
+    if (!map_tile_in_range(tx, tz))
+        return 0;
+    return map_element(tx, tz)->Flags2 & MEF2_SlopeBlocksWalk;
+}
+
+void fill_ground_map(u8 *map)
+{
+    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
+        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++) {
+            const u8 v = (u8)fringe_at_tile(tx, tz);
+            u8 *row = map + (2 * tz) * MAPGEN_GROUND_MAP_SIZE + 2 * tx;
+            row[0] = row[1] = v;
+            row[MAPGEN_GROUND_MAP_SIZE] = row[MAPGEN_GROUND_MAP_SIZE + 1] = v;
+        }
+}
+
+void generate_ground_map(void)
+{
+    if (ground_map == nullptr)
+        ground_map = ground_map_store;
+    fill_ground_map(ground_map);
+    triangulate_map(ground_map);
+}
+
+s32 face_is_blocking(s16 face)
+{
+    if (face == 0)
+        return 1;
+    return (face_flags(face) & 0x10) != 0;
+}
+
+s32 unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2)
+{
+    return ASM_unused_func_115(x1, z1, x2, z2);
+}
+
+s32 ASM_unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2)
+{
+    if (current_map == 11)
+        return 1;
+    if (walkable_ground_at(x1, z1) || walkable_ground_at(x2, z2))
+        return 1;
+    if (x1 == x2 && z1 == z2)
+        return 0;
+    const s32 dx = x2 - x1, dz = z2 - z1;
+    const s32 ax = dx < 0 ? -dx : dx, az = dz < 0 ? -dz : dz;
+    const s32 M = ax > az ? ax : az, m = ax > az ? az : ax;
+    const s32 L = M - (M >> 5) - (M >> 7) + (m >> 2) + (m >> 3) + (m >> 6) + (m >> 7);
+    const s32 n = L >> 4;
+    if (n == 0)
+        return 0;
+    const s32 sx = dx / n, sz = dz / n;
+    s32 x = x1, z = z1;
+    for (s32 i = 0; i <= n; i++) {
+        if (walkable_ground_at(x, z))
+            return 1;
+        x += sx;
+        z += sz;
+    }
+    return 0;
+}
+
+s32 thin_wall_at_line(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode, s32 side)
+{
+    (void)face;
+    // The bounds come first: the ground test reads the cells under the ends.
+    if (!on_map_line(x1) || !on_map_line(z1) || !on_map_line(x2) || !on_map_line(z2))
+        return 0;
+    if (unused_func_115(x1, z1, x2, z2) == 0)
+        return 0;
+    if (mode != 2) {
+        collide_coords(&x1, &y1, &z1);
+        collide_coords(&x2, &y2, &z2);
+    }
+    return thin_wall(x1, z1, x2, z2, side, side);
+}
+
+s32 thin_wall_at_line_rm(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode)
+{
+    return thin_wall_at_line(x1, y1, z1, x2, y2, z2, face, mode, 1);
+}
+
+void thin_wall_around_face3(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side)
+{
+    thin_wall_around_face(x, y, z, face, mode, side, TRIANGLE_EDGES, 3);
+}
+
+void thin_wall_around_face4(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side)
+{
+    thin_wall_around_face(x, y, z, face, mode, side, QUAD_EDGES, 4);
+}
+
+namespace {
+
+void thin_wall_around_object_sides(u16 object, s32 mode, TqBool crossable)
+{
+    if (!object_ok(object))
+        return;
+    const Object &o = game_objects[object];
+    for_each_object_face(o, [&](s16 f) {
+        const s32 side = crossable ? 1 : face_is_blocking(f);
+        if (f > 0)
+            thin_wall_around_face3(o.MapX, o.OffsetY, o.MapZ, f, mode, side);
+        else
+            thin_wall_around_face4(o.MapX, o.OffsetY, o.MapZ, f, mode, side);
+    });
+}
+
+}  // namespace
+
+void thin_wall_around_object(u16 object, s32 mode)
+{
+    thin_wall_around_object_sides(object, mode, false);
+}
+
+void thin_wall_around_object_rm(u16 object, s32 mode)
+{
+    thin_wall_around_object_sides(object, mode, true);
+}
+
+void thin_wall_around_thing_objects(const Thing *p_building, s32 mode)
+{
+    for_each_building_object(p_building, [&](u16 obj) { thin_wall_around_object(obj, mode); });
+}
+
+void generate_thin_walls(void)
+{
+    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
+        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
+            for_each_building_on_cell(tx, tz, [](const Thing *p_building) { thin_wall_around_thing_objects(p_building, 0); });
+}
+
+void thin_paths_entrance_on_vectlist(s32 cell)
+{
+    for_each_cell_vect(cell, [](const ColVect &v) {
+        insert_point(v.X1, v.Z1);
+        insert_point(v.X2, v.Z2);
+    });
+}
+
+void generate_thin_paths_entrance(void)
+{
+    for (s32 cell = 0; cell < MAP_TILES_COUNT; cell++)
+        thin_paths_entrance_on_vectlist(cell);
+}
+
+void thin_paths_on_vectlist(s32 cell)
+{
+    for_each_cell_vect(cell, [](const ColVect &v) {
+        if (!face_is_blocking_walk(v.Face))
+            make_edge(v.X1, v.Z1, v.X2, v.Z2);
+    });
+}
+
+void generate_thin_paths(void)
+{
+    for (s32 cell = 0; cell < MAP_TILES_COUNT; cell++)
+        thin_paths_on_vectlist(cell);
+}
+
+void generate_map_triangulation(void)
+{
+    init_collision_vects();
+    generate_walk_items();
+    update_mapel_collision_columns();
+    generate_collision_vects();
+    generate_ground_map();
+    generate_thin_walls();
+    generate_thin_paths_entrance();
+    if (selected_triangulation_no == 1)
+        triangulation_clear_enter_into_solid_gnd();
+    else
+        triangulation_clear_enter_into_solid_air();
+    delaunay_step();
+    generate_thin_paths();
+}
+
+s32 prepare_map_triangulations(void)
+{
+    triangulation_initied = 0;
+    selected_triangulation_no = -1;
+    const s32 ok1 = triangulation_allocate(1, MAPGEN_SLOT_TRIANGLES);
+    const s32 ok2 = triangulation_allocate(2, MAPGEN_SLOT_TRIANGLES);
+    const s32 slots[2] = {2, 1};
+    const s32 ok[2] = {ok2, ok1};
+    s32 made = 0;
+    for (s32 i = 0; i < 2; i++) {
+        if (!ok[i]) {
+            LqErrorLog("KRVN: %s: slot %d not allocated, its mesh not generated\n", "prepare_map_triangulations",
+                (int)slots[i]);
+            continue;
+        }
+        triangulation_select(slots[i]);
+        triangulation_clear();
+        generate_map_triangulation();
+        made++;
+    }
+    return made;
 }

@@ -54,3 +54,32 @@ void update_mapel_collision_columns_around_object(u16 object, u8 flag);
 void update_mapel_collision_columns_around_face(s32 x, s32 y, s32 z, s16 face, u8 flag);
 void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag);
 s32 divisor_of_a_number_not_greater_than_given_target(s32 n, s32 target);
+
+// Walk meshes of the current map (slot 0, the selected slot).
+extern u8 *ground_map;   // 256 x 256 entries, one per 128 map units
+s32 fringe_at_tile(s32 tx, s32 tz);
+void fill_ground_map(u8 *map);
+void generate_ground_map(void);
+// Bit 0x10 of the face's flag byte; 1 for face 0.
+s32 face_is_blocking(s16 face);
+// Whether a wall along the line touches walkable ground.
+s32 unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2);
+s32 ASM_unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2);
+// One ground-level wall; 1 made, 0 not (off the map, over unwalkable ground
+// only, or the wall failed).
+s32 thin_wall_at_line(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode, s32 side);
+s32 thin_wall_at_line_rm(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode);
+void thin_wall_around_face3(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side);
+void thin_wall_around_face4(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side);
+void thin_wall_around_object(u16 object, s32 mode);
+void thin_wall_around_object_rm(u16 object, s32 mode);
+void thin_wall_around_thing_objects(const Thing *p_building, s32 mode);
+void generate_thin_walls(void);
+void thin_paths_entrance_on_vectlist(s32 cell);
+void generate_thin_paths_entrance(void);
+void thin_paths_on_vectlist(s32 cell);
+void generate_thin_paths(void);
+// The whole generation for the selected slot.
+void generate_map_triangulation(void);
+// Slots 1 and 2 allocated and generated (2 first); the number of slots made.
+s32 prepare_map_triangulations(void);

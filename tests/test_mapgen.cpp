@@ -5,7 +5,12 @@
 #include <set>
 
 #include "building_world_fixture.h"
+#include "lvfiles.h"
 #include "mapgen.h"
+#include "trbuild.h"
+#include "trgen.h"
+#include "trstate.h"
+#include "trwall.h"
 
 namespace {
 
@@ -41,6 +46,9 @@ protected:
 
     void TearDown() override
     {
+        current_map = 0;
+        triangulation_initialize();
+        selected_triangulation_no = -1;
         game_normals = nullptr;
         game_normals_limit = saved_normals;
         game_walk_headers = nullptr;
@@ -230,6 +238,63 @@ TEST_F(MapGen, VectorPoolLimitIsLogged)
     generate();
     EXPECT_EQ(next_col_vect, 3);
     EXPECT_TRUE(logged("KRVN: new_col_vect: Reached limit of col_vect items"));
+}
+
+TEST_F(MapGen, WallGroundTestReadsOnlyMapCells)
+{
+    for (s32 i = 0; i < MAP_TILES_COUNT; i++)
+        map[i].Flags2 = MEF2_SlopeBlocksWalk;
+    map_element(0, 6)->Flags2 = 0;  // where a cell 128 of row 5 would be read
+    // An end at exactly 32768 reads the last cell of its row.
+    EXPECT_EQ(unused_func_115(32600, 5 * 256 + 10, 32768, 5 * 256 + 10), 0);
+    // Ends past the map make no wall, whatever lies under them.
+    EXPECT_EQ(thin_wall_at_line(32600, 0, 5 * 256 + 10, 33000, 0, 5 * 256 + 10, -1, 2, 0), 0);
+    EXPECT_EQ(thin_wall_at_line(-5, 0, 100, 300, 0, 100, -1, 2, 0), 0);
+    // A line that crosses one walkable cell touches walkable ground.
+    map_element(3, 1)->Flags2 = 0;
+    EXPECT_EQ(unused_func_115(100, 300, 2000, 300), 1);
+    EXPECT_EQ(unused_func_115(100, 600, 2000, 600), 0);
+    // On map 11 every line does.
+    current_map = 11;
+    EXPECT_EQ(unused_func_115(100, 600, 2000, 600), 1);
+}
+
+TEST_F(MapGen, GeneratedMeshesOutlineTheBuildings)
+{
+    // Two slope-blocked cells and a box; the box's feet at a height each case gives.
+    struct Case {
+        s16 foot;
+        TqBool walled;
+    } cases[] = {{0, true}, {149, true}, {150, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.foot);
+        next_object = next_object_point = next_object_face4 = 1;
+        init_things();
+        build_same_type_headers();
+        map_element(60, 60)->Flags2 = MEF2_SlopeBlocksWalk;
+        box(20 * 256, 20 * 256, 23 * 256, 22 * 256, 1024);
+        for (u16 p = 1; p <= 4; p++)
+            points[p].Y = c.foot;
+        ASSERT_EQ(prepare_map_triangulations(), 2);
+        for (s32 slot : {2, 1}) {
+            triangulation_select(slot);
+            ASSERT_EQ(triangulation_check_current("generated"), 1) << slot;
+            s32 t, k;
+            const TqBool edge = edge_find(20 * 256, 20 * 256, 23 * 256, 20 * 256, &t, &k)
+                || edge_find(23 * 256, 20 * 256, 20 * 256, 20 * 256, &t, &k);
+            EXPECT_EQ(edge, c.walled) << slot;
+            if (edge) {
+                EXPECT_EQ((tri_ptr(t)->enter >> k) & 1, 0) << "the wall is not crossable";
+            }
+            // The blocked cell is one solid 256 x 256 square.
+            s64 area = 0;
+            for (s32 i = 0; i < triangulation[0].ix_Triangles; i++)
+                if (tri_is_allocated(i) && tri_ptr(i)->solid == 4)
+                    area += triangle_area1(i);
+            EXPECT_EQ(area, 2 * 256 * 256) << slot;
+        }
+    }
+    EXPECT_FALSE(logged("Lumivor:"));
 }
 
 }  // namespace
