@@ -8,6 +8,7 @@
 
 #include "kv_log_env.h"
 #include "trbuild.h"
+#include "trdelete.h"
 #include "trgen.h"
 #include "trstate.h"
 #include "trwall.h"
@@ -124,6 +125,104 @@ TEST_F(MeshGen, ResetFreesTheSlotsOwnArrays)
     triangulation_init_single(1);
     EXPECT_EQ(triangulation_owned[1].Triangles, nullptr);
     EXPECT_EQ(triangulation_arrays[0].Triangles, nullptr);  // the selected copy let go too
+}
+
+}  // namespace
+
+namespace {
+
+// A mesh point's triangle and corner, found by a scan.
+TqBool find_corner(s32 x, s32 y, s32 *t, s32 *k)
+{
+    for (s32 i = 0; i < triangulation[0].ix_Triangles; i++) {
+        if (!tri_is_allocated(i))
+            continue;
+        for (s32 c = 0; c < 3; c++) {
+            const TrPoint *p = point_ptr(tri_ptr(i)->point[c]);
+            if (p->x == x && p->y == y) {
+                *t = i;
+                *k = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(MeshGen, DeletePointMergesItsRing)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<s32, s32>> ring;  // points inserted around (10000, 10000) after it
+        s32 x, y;                               // where it sits in the mesh
+        TqBool optimise;
+    } cases[] = {
+        {"inside a triangle: degree 3", {}, 10000, 10001, false},
+        {"on an edge: degree 4", {}, 16640, 16640, false},
+        {"hexagon: degree 6 first reduced", {{10400, 10000}, {10200, 10346}, {9800, 10346}, {9600, 10000},
+            {9800, 9654}, {10200, 9654}}, 10000, 10000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        triangulation_clear();
+        ASSERT_EQ(insert_point(c.x, c.y), 1);
+        for (auto [x, y] : c.ring)
+            ASSERT_EQ(insert_point(x, y), 1);
+        if (c.optimise)
+            delaunay_step();
+        ASSERT_EQ(triangulation_check_current("before"), 1);
+        s32 t, k;
+        ASSERT_TRUE(find_corner(c.x, c.y, &t, &k));
+        const s32 degree = point_degree(t, k);
+        if (c.ring.empty()) {
+            EXPECT_EQ(degree, c.x == c.y ? 4 : 3);
+        } else {
+            EXPECT_GT(degree, 4);
+        }
+        const s32 tris = triangulation[0].count_Triangles, points = triangulation[0].count_Points;
+        EXPECT_EQ(delete_point(t, k), 1);
+        ASSERT_EQ(triangulation_check_current("after"), 1);
+        EXPECT_EQ(triangulation[0].count_Triangles, tris - 2);
+        EXPECT_EQ(triangulation[0].count_Points, points - 1);
+        EXPECT_FALSE(find_corner(c.x, c.y, &t, &k));
+        // The freed records are handed out again.
+        EXPECT_EQ(insert_point(c.x, c.y), 1);
+        ASSERT_EQ(triangulation_check_current("again"), 1);
+    }
+}
+
+TEST_F(MeshGen, DeletePointRefusesTheBorder)
+{
+    s32 t, k;
+    ASSERT_TRUE(find_corner(TRGEN_OUTER_MIN, TRGEN_OUTER_MIN, &t, &k));
+    EXPECT_EQ(point_degree(t, k), -1);
+    const s32 tris = triangulation[0].count_Triangles;
+    EXPECT_EQ(delete_point(t, k), 0);
+    EXPECT_EQ(triangulation[0].count_Triangles, tris);
+    EXPECT_EQ(triangulation_check_current("border"), 1);
+}
+
+TEST_F(MeshGen, EdgeCollapseTakesTheOuterEdge)
+{
+    ASSERT_EQ(insert_point(10000, 10001), 1);  // degree 3
+    s32 t, k;
+    ASSERT_TRUE(find_corner(10000, 10001, &t, &k));
+    const s32 b = tri_ptr(t)->neighbour[k];
+    s32 kb = -1;
+    for (s32 c = 0; c < 3; c++)
+        if (tri_ptr(b)->point[c] == tri_ptr(t)->point[k])
+            kb = c;
+    ASSERT_GE(kb, 0);
+    const s16 q = tri_ptr(b)->point[MOD3[kb + 1]];
+    const s16 outer = tri_ptr(b)->neighbour[MOD3[kb + 1]];
+    EXPECT_EQ(edge_collapse(t, k, b, kb), 1);
+    EXPECT_EQ(tri_ptr(t)->point[k], q);
+    EXPECT_EQ(tri_ptr(t)->neighbour[k], outer);
+    if (outer >= 0) {
+        EXPECT_GE(link_find(outer, t), 0);
+    }
+    // Not neighbours at a shared corner: refused.
+    EXPECT_EQ(edge_collapse(t, k, t, k), 0);
 }
 
 }  // namespace
