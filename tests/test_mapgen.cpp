@@ -2,9 +2,12 @@
 // from small maps of box buildings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "building_world_fixture.h"
+#include "engintxtr.h"
+#include "fx_map.h"
 #include "lvfiles.h"
 #include "mapgen.h"
 #include "trbuild.h"
@@ -295,6 +298,100 @@ TEST_F(MapGen, GeneratedMeshesOutlineTheBuildings)
         }
     }
     EXPECT_FALSE(logged("Lumivor:"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapGen, ManyBoxesEachGetTheirFourFeet)
+{
+    objects.assign(512, Object{});
+    points.assign(4096, ObjectPoint{});
+    faces4.assign(2400, ObjectFace4{});
+    vects.assign(4000, ColVect{});
+    vlist.assign(30000, ColVectList{});
+    game_col_vects_list = vlist.data();
+    game_col_vects_list_limit = (u32)vlist.size();
+    game_objects = objects.data();
+    game_objects_limit = (u32)objects.size();
+    game_object_points = points.data();
+    game_object_points_limit = (u32)points.size();
+    game_object_faces4 = faces4.data();
+    game_object_faces4_limit = (u32)faces4.size();
+    game_col_vects = vects.data();
+    game_col_vects_limit = (u32)vects.size();
+    for (s32 i = 0; i < 400; i++) {
+        const s32 tx = 4 + (i % 20) * 6, tz = 4 + (i / 20) * 6;
+        box(tx * 256, tz * 256, (tx + 3) * 256, (tz + 2) * 256, (s16)(512 + (i % 4) * 256));
+    }
+    init_collision_vects();
+    generate_collision_vects();
+    EXPECT_EQ(next_col_vect, 1601);
+    // Each 3 x 2 box: four cells along each long side (the far end lies on
+    // the next cell's edge), three along each short one.
+    EXPECT_EQ(next_vects_list, 1 + 400 * 14);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample city loaded from its map image, its collision data and both walk
+// meshes generated: every building standing on the ground gets vectors and
+// columns, both meshes pass the checker and nothing is logged.
+TEST_F(MapGen, SampleCityIsGeneratedWhole)
+{
+    const FxBytes image = fx_map_mad(fx_map_sample_installed());
+    std::vector<u8> buf(image.size() + MAD_MECH_ROOM);
+    std::vector<u8> page(TEXTURE_PAGE_SIZE);
+    for (int i = 0; i < 6; i++)
+        vec_tmap[i] = page.data();
+    init_things();
+    std::memcpy(buf.data(), image.data(), image.size());
+    ASSERT_EQ(load_mad_pc_buffer(std::span<u8>(buf.data(), image.size()), buf.size(), "sample.mad"), 1);
+    fix_map_outranged_properties();
+    update_map_thing_and_traffic_refs();
+    std::vector<ColVect> gv(4000);
+    std::vector<ColVectList> gl(8000);
+    std::vector<ColColumn> gc(2048);
+    game_col_vects = gv.data();
+    game_col_vects_limit = (u32)gv.size();
+    game_col_vects_list = gl.data();
+    game_col_vects_list_limit = (u32)gl.size();
+    game_col_columns = gc.data();
+    game_col_columns_limit = (u32)gc.size();
+    game_walk_headers = wheads.data();
+    game_walk_items = witems.data();
+    mem_game[MemG_WALK_HEADERS].N = (u32)wheads.size();
+    mem_game[MemG_WALK_ITEMS].N = (u32)witems.size();
+
+    ASSERT_EQ(prepare_map_triangulations(), 2);
+    for (s32 slot : {2, 1}) {
+        triangulation_select(slot);
+        EXPECT_EQ(triangulation_check_current("sample"), 1) << slot;
+    }
+    std::set<s16> owners;
+    for (u32 e = 1; e < next_vects_list; e++)
+        owners.insert(game_col_vects_list[e].Owner);
+    int houses = 0;
+    for (s32 i = 0; i < MAP_TILES_COUNT; i++) {
+        for_each_thing_on_mapwho(game_my_big_map[i].MapwhoHead, 200, [&](s16 t) {
+            if (t > 0 && things[t].Type == TT_BUILDING && things[t].SubType == 1) {
+                houses++;
+                EXPECT_TRUE(owners.count(t)) << "building " << t;
+                const s32 cx = (things[t].X >> 16), cz = (things[t].Z >> 16);
+                EXPECT_NE(map_element(cx, cz)->ColumnHead & 0x0FFF, 0) << "building " << t;
+            }
+            return true;
+        });
+    }
+    EXPECT_GE(houses, 3);
+    EXPECT_FALSE(logged("Lumivor:"));
+    EXPECT_FALSE(logged("Reached limit"));
+    EXPECT_FALSE(logged("bad increment"));
+    EXPECT_FALSE(logged("out of col_columns"));
+    reset_memory_table();
 }
 
 }  // namespace
