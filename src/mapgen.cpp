@@ -10,7 +10,9 @@
 #include "collision.h"
 #include "enginfacq.h"
 #include "lvfiles.h"
+#include "building.h"
 #include "thing.h"
+#include "thing_process.h"
 #include "trbuild.h"
 #include "trgen.h"
 #include "trstate.h"
@@ -791,4 +793,57 @@ s32 prepare_map_triangulations(void)
         made++;
     }
     return made;
+}
+
+// Building ranges --------------------------------------------------------------
+
+namespace {
+
+enum { MAPGEN_SAME_TYPE_GUARD = 1000 };
+
+void close_col_vect_run(s16 owner, u32 start, u32 end, TqBool last)
+{
+    if (owner <= 0 || owner >= THINGS_LIMIT || things[owner].Type != TT_BUILDING)
+        return;
+    TngUObject &u = things[owner].U.UObject;
+    const s32 len = (s32)(end - start);
+    if (last) {
+        u.ColListStart = (s16)start;
+        u.ColListCount = (s16)len;
+    } else if (things[owner].SubType == SubTT_BLD_DOME) {
+        const s32 c = len * 5 / 9;
+        u.ColListStart = (s16)(end - c);
+        u.ColListCount = (s16)c;
+    } else {
+        u.ColListStart = (s16)end;
+        u.ColListCount = 0;
+    }
+}
+
+}  // namespace
+
+void reset_things_col_vect_range(void)
+{
+    s16 i = get_thing_same_type_head(TT_BUILDING, 0);
+    for (u32 k = 0; i > 0 && i < THINGS_LIMIT; k++) {
+        if (k > MAPGEN_SAME_TYPE_GUARD) {
+            LqErrorLog("KRVN: %s: Infinite loop in same type things list\n", "reset_things_col_vect_range");
+            break;
+        }
+        things[i].U.UObject.ColListStart = 0;
+        things[i].U.UObject.ColListCount = 0;
+        i = things[i].SameTypeNext;
+    }
+    if (game_col_vects_list == nullptr)
+        return;
+    const u32 end = next_vects_list < game_col_vects_list_limit ? next_vects_list : game_col_vects_list_limit;
+    u32 start = 0;
+    for (u32 e = 1; e < end; e++) {
+        if (game_col_vects_list[e].Owner != game_col_vects_list[start].Owner) {
+            close_col_vect_run(game_col_vects_list[start].Owner, start, e, false);
+            start = e;
+        }
+    }
+    if (end > 0)
+        close_col_vect_run(game_col_vects_list[start].Owner, start, end, true);
 }

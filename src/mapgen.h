@@ -54,6 +54,9 @@ void update_mapel_collision_columns_around_object(u16 object, u8 flag);
 void update_mapel_collision_columns_around_face(s32 x, s32 y, s32 z, s16 face, u8 flag);
 void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag);
 s32 divisor_of_a_number_not_greater_than_given_target(s32 n, s32 target);
+// Each building's range of collision list entries (ColListStart, ColListCount)
+// from the runs of entries it owns.
+void reset_things_col_vect_range(void);
 
 // Walk meshes of the current map (slot 0, the selected slot).
 extern u8 *ground_map;   // 256 x 256 entries, one per 128 map units

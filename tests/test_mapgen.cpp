@@ -395,3 +395,30 @@ TEST_F(MapGen, SampleCityIsGeneratedWhole)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapGen, BuildingRangesFromRunsOfEntries)
+{
+    const s16 dome = make_building(SubTT_BLD_DOME, 1000, 1000);
+    const s16 house = make_building(1, 3000, 1000);
+    const s16 last = make_building(1, 5000, 1000);
+    build_same_type_headers();
+    things[house].U.UObject.ColListStart = 77;
+    things[house].U.UObject.ColListCount = 7;
+    // Entries 1-9 the dome's, 10-11 the house's, 12-13 nobody's, 14-16 the last's.
+    const s16 owners[17] = {0, dome, dome, dome, dome, dome, dome, dome, dome, dome, house, house, 0, 0, last, last, last};
+    for (u32 e = 0; e < 17; e++)
+        vlist[e] = ColVectList{1, 0, owners[e]};
+    next_vects_list = 17;
+    reset_things_col_vect_range();
+    struct Want {
+        s16 b, start, count;
+    } wants[] = {{dome, 10 - 5, 5}, {house, 12, 0}, {last, 14, 3}};
+    for (const Want &w : wants) {
+        EXPECT_EQ(things[w.b].U.UObject.ColListStart, w.start) << w.b;
+        EXPECT_EQ(things[w.b].U.UObject.ColListCount, w.count) << w.b;
+    }
+}
+
+}  // namespace
