@@ -422,3 +422,30 @@ TEST_F(MapGen, BuildingRangesFromRunsOfEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapGen, CollideCoordsSnapsToNearVectorEnds)
+{
+    init_collision_vects();
+    // A vector listed only in cell (3, 3): its ends lie in that cell.
+    add_obj_face_to_col_vect(800, 0, 1000, 1000, 0, 1000, 5, -1, 0);
+    struct Case {
+        s32 x, z, want_x, want_z;
+    } cases[] = {
+        {1010, 1020, 1000, 1000},  // within 32 of the second end
+        {790, 990, 800, 1000},     // the first end
+        {1040, 1000, 1040, 1000},  // 40 away: stays
+        {1030, 1000, 1000, 1000},  // next cell, within 64 of its edge
+        {900, 1000, 900, 1000},    // on the vector, far from both ends
+    };
+    for (const Case &c : cases) {
+        s32 x = c.x, y = 7, z = c.z;
+        collide_coords(&x, &y, &z);
+        EXPECT_EQ(x, c.want_x) << c.x << "," << c.z;
+        EXPECT_EQ(z, c.want_z) << c.x << "," << c.z;
+        EXPECT_EQ(y, 7);
+    }
+}
+
+}  // namespace
