@@ -14,13 +14,7 @@ void mech_unkn_func_09(s16 tng_idx) { (void)tng_idx; }
 void mech_unkn_func_03(Thing *p_vehicle) { (void)p_vehicle; }
 void preprogress_trains_turns(s32 turns) { (void)turns; }
 void process_train(Thing *p_vehicle) { (void)p_vehicle; }
-void process_shuttle_pod(Thing *p_vehicle) { (void)p_vehicle; }
-void process_tank(Thing *p_vehicle) { (void)p_vehicle; }
-void process_tank_stationary(Thing *p_vehicle) { (void)p_vehicle; }
-void process_tank_turret(Thing *p_vehicle) { (void)p_vehicle; }
 void process_ship(Thing *p_vehicle) { (void)p_vehicle; }
-void process_mech(Thing *p_vehicle) { (void)p_vehicle; }
-void process_mech_stationary(Thing *p_vehicle) { (void)p_vehicle; }
 void process_mech_unknown1(Thing *p_vehicle) { (void)p_vehicle; }
 void init_mech_explode(Thing *p_vehicle) { (void)p_vehicle; }
 
