@@ -1460,3 +1460,73 @@ TEST_F(Pods, BrokenChainOrPassengerFromDataEndsTheTripOrUnloadingWithALine)
         }
     }
 }
+
+TEST_F(Tanks, TanksCrushingStaticsAndAPodTripRunTheSameTwice)
+{
+    vehicle_hooks = vehicle_hooks_default;
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        s64 draws = 0;
+        int burning = 0;
+        s32 tank_x = 0;
+    };
+    Trace runs[2];
+    for (Trace &run : runs) {
+        reset_world();
+        gameturn = 0;
+        const u32 seed0 = 0x13579BDu;
+        lqSeed = seed0;
+        std::vector<s16> tanks;
+        for (int i = 0; i < 3; i++) {
+            s16 t = make_tank(2000, 3000 + 1200 * i, 512);
+            things[t].U.UVehicle.DestX = 9000;
+            things[t].U.UVehicle.DestZ = (s16)(3000 + 1200 * i + 300 * (i - 1));
+            tanks.push_back(t);
+        }
+        for (int i = 0; i < 12; i++) {
+            s16 s = make_sthing(1, 0, 2600 + 500 * i, 3000 + 1200 * (i % 3));
+            sthings[s].StartFrame = (u16)(i % 2 ? 1004 : 1003);
+        }
+        for (int i = 0; i < 2; i++) {
+            s16 c = make_vehicle(SubTT_VEH_GROUND, 5000 + 1500 * i, 4200, 0);
+            things[c].State = VehSt_PARKED_PARAL;
+            things[c].Flag |= VehF_OFF_TRAFFIC;
+        }
+        s16 b[3];
+        for (int i = 0; i < 3; i++) {
+            b[i] = make_thing(TT_BUILDING, 0, 12000 + 600 * i, 12000);
+            things[b[i]].SelfIndex = b[i];
+        }
+        things[b[0]].U.UObject.ChainLinkA = b[1];
+        things[b[1]].U.UObject.ChainLinkA = b[2];
+        things[b[2]].VX = 50;
+        things[b[2]].VZ = 48;
+        s16 pod = get_new_thing();
+        things[pod].Type = TT_VEHICLE;
+        things[pod].SubType = SubTT_VEH_SHUTTLE_POD;
+        things[pod].SelfIndex = pod;
+        things[pod].U.UVehicle.TNode = b[0];
+        s16 rider = get_new_thing();
+        things[rider].Type = TT_PERSON;
+        things[rider].SelfIndex = rider;
+        things[pod].U.UVehicle.PassengerHead = rider;
+        for (int turn = 0; turn < 300; turn++) {
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            gameturn++;
+        }
+        run.draws = draws_between(seed0, lqSeed);
+        for (s16 i = -1; i >= -STHINGS_LIMIT; i--)
+            if (sthings[i].Type == 1 && sthings[i].State == 36)
+                run.burning++;
+        run.tank_x = things[tanks[1]].X >> 8;
+        EXPECT_EQ(things[rider].X, (50 << 16) + 0x8000) << "the pod set its rider down";
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].burning, 0) << "the tanks ran over small statics";
+    EXPECT_GT(runs[0].tank_x, 8000) << "the tanks reached their destinations";
+    EXPECT_EQ(runs[0].burning, runs[1].burning);
+}
