@@ -1530,3 +1530,20 @@ TEST_F(Tanks, TanksCrushingStaticsAndAPodTripRunTheSameTwice)
     EXPECT_GT(runs[0].tank_x, 8000) << "the tanks reached their destinations";
     EXPECT_EQ(runs[0].burning, runs[1].burning);
 }
+
+TEST_F(Tanks, ACellChainThatLoopsEndsTheContactWalk)
+{
+    s16 a = make_tank(5000, 5000), b = make_tank(5000, 5100);
+    s16 s = make_sthing(1, 0, 5000, 4800);
+    sthings[s].StartFrame = 1004;
+    // The cell's chain runs tank b, the static, tank b again, ... for ever:
+    // an unbounded walk never comes back.
+    MapElement *p_cell = map_element(5000 >> 8, 5100 >> 8);
+    p_cell->MapwhoHead = b;
+    things[b].MapwhoNext = s;
+    sthings[s].MapwhoNext = b;
+    things[a].U.UVehicle.ReqdSpeed = 500;
+    check_tank_collision(&things[a]);
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0) << "gave way to the larger index";
+    EXPECT_EQ(sthings[s].State, 36);
+}
