@@ -35,6 +35,8 @@ const char vehicle_states[VEHICLE_STATES_COUNT][VEHICLE_STATE_NAME_LEN] = {
     "UNKN_52",
 };
 
+static TqBool vehicle_sample_playing(s16 source, s16 sample) { return IsSamplePlaying(source, sample, nullptr); }
+
 const VehicleHooks vehicle_hooks_default = {
     process_veh_ground,
     process_train,
@@ -59,6 +61,7 @@ const VehicleHooks vehicle_hooks_default = {
     stop_sample_using_heap,
     person_leave_vehicle,
     ASM_person_hit_by_car,
+    vehicle_sample_playing,
 };
 VehicleHooks vehicle_hooks = vehicle_hooks_default;
 

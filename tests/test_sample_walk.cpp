@@ -287,15 +287,21 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     EXPECT_TRUE(start_goto_vehicle(car, FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z) == 0);
     EXPECT_EQ(car->State, VehSt_PULLING_OUT);
     const s32 standing_x = standing->X, car_z = car->Z;
-    s32 moved_turn = -1;
+    s32 moved_turn = -1, pulled_out_z = -1;
     for (int turn = 0; turn < 300; turn++) {
         process_things();
         gameturn++;
+        if (pulled_out_z < 0 && car->State != VehSt_PULLING_OUT)
+            pulled_out_z = car->Z;
         if (moved_turn < 0 && (car->X >> 8) > FX_SAMPLE_CAR_START_X + 1000)
             moved_turn = turn;
     }
     EXPECT_GE(moved_turn, 0) << "the car drove east";
-    EXPECT_EQ(car->Z, car_z) << "along the lane";
+    // Banked while pulling out, it drifts a few units off the kerb, then
+    // keeps to the lane.
+    EXPECT_GT(pulled_out_z, 0);
+    EXPECT_LT(std::abs(pulled_out_z - car_z) >> 8, 16);
+    EXPECT_EQ(car->Z, pulled_out_z) << "along the lane";
     EXPECT_EQ(car->Speed, 0) << "it stopped";
     EXPECT_EQ(car->SubState, VehSSt_COLLISION_STOP);
     const s32 gap = (standing_x - car->X) >> 8;
