@@ -152,16 +152,11 @@ void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the launchers of the projectile, vehicle
-// and special weapons make nothing yet; the mind weapons find
+// --- Needed by the weapon step: the flamer, the c_iff and the vehicle
+// weapons make nothing yet; the mind weapons find
 // nobody; a weapon given or taken only changes the kind's bit.
-void init_rocket(Thing *p_person) { (void)p_person; }
-void init_grenade(Thing *p_person, u16 subtype) { (void)p_person, (void)subtype; }
 void init_flamer(Thing *p_person) { (void)p_person; }
-void init_stasis_gun(Thing *p_person) { (void)p_person; }
-void init_time_gun(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
-void init_air_strike(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
