@@ -85,15 +85,6 @@ TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 ext
     return false;
 }
 
-// A shot that counts its timer down and vanishes.
-static void expire_thing(Thing *p_thing)
-{
-    if (--p_thing->Timer1 >= 0)
-        return;
-    delete_node(p_thing);
-    remove_thing(p_thing->SelfIndex);
-}
-
 // An effect that counts its timer down and vanishes.
 static void expire_sthing(SimpleThing *p_sthing)
 {
@@ -103,10 +94,6 @@ static void expire_sthing(SimpleThing *p_sthing)
     remove_sthing(p_sthing->SelfIndex);
 }
 
-void process_rocket(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser_guided(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser_elec(Thing *p_thing) { expire_thing(p_thing); }
 void process_mine(Thing *p_thing) { (void)p_thing; }
 void process_mine(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
