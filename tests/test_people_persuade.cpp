@@ -1,0 +1,265 @@
+// Persuasion: taking a person over and paying for it, immunity while being
+// persuaded, the list and its limit, letting followers go, and the soul's
+// rise, flight and healing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "weapon_world_fixture.h"
+
+#include "people_death.h"
+#include "people_hit.h"
+#include "people_persuade.h"
+#include "pepgroup.h"
+#include "vehicle.h"
+
+namespace {
+
+class Persuade : public WeaponWorld {
+protected:
+    void SetUp() override
+    {
+        WeaponWorld::SetUp();
+        reset_persuaded_list();
+        for (auto &g : group_actions)
+            g = GroupAction{};
+        peep_type_stats[1].PersuadeWorth = 3;
+    }
+
+    void TearDown() override
+    {
+        reset_persuaded_list();
+        WeaponWorld::TearDown();
+    }
+
+    Thing *member(u8 group, s32 mx, s32 mz)
+    {
+        Thing *p = person(mx, mz);
+        p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = group;
+        return p;
+    }
+
+    static std::string list_text()
+    {
+        std::string s;
+        for (u16 k = 1; k < word_1531DA; k++)
+            s += (s.empty() ? "" : ",") + std::to_string(persuaded_people[k]);
+        return s;
+    }
+};
+
+TEST_F(Persuade, DevicePaysTakesOverAndCountsTheVictim)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *v = member(5, 4200, 4000);
+    p->U.UPerson.WeaponEnergy = 10;
+    p->U.UPerson.PersuadePower = 2;
+    v->PTarget = (u32)p->SelfIndex;
+    v->Flag |= PF_FLEEING | PF_TRIGGER;
+    set_person_persuaded(v, p, 30);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 0) << "not -20";
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 5);
+    EXPECT_EQ(v->State, BEING_PERSUADED);
+    EXPECT_EQ(v->Owner, p->SelfIndex);
+    EXPECT_EQ(v->U.UPerson.EffectiveGroup, 1);
+    EXPECT_EQ(v->U.UPerson.Group, 5);
+    EXPECT_EQ(v->PTarget, 0u);
+    EXPECT_TRUE(v->Flag & PF_IMMUNE);
+    EXPECT_FALSE(v->Flag & (PF_FLEEING | PF_TRIGGER));
+    EXPECT_EQ(v->U.UPerson.ComRange, 3);
+    EXPECT_EQ(v->Timer1, 48);
+    EXPECT_EQ(list_text(), std::to_string(v->SelfIndex));
+    EXPECT_EQ(group_actions[5].Persuaded, 1);
+    // Immune to hits while the animation plays.
+    const s16 health = v->Health;
+    thing_hit_by_bullet(v->SelfIndex, 100, 0, 0, 0, p->SelfIndex, 1);
+    EXPECT_EQ(v->Health, health);
+}
+
+TEST_F(Persuade, AgentsAndTheDeadAreRefused)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *agent = member(5, 4200, 4000);
+    agent->Flag |= PF_PLAYER_AGENT;
+    Thing *dead = member(5, 4400, 4000);
+    dead->State = DEAD;
+    p->U.UPerson.WeaponEnergy = 100;
+    set_person_persuaded(agent, p, 30);
+    set_person_persuaded(dead, p, 30);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 100);
+    EXPECT_EQ(list_text(), "");
+}
+
+TEST_F(Persuade, AFullListRefusesTheVictimBeforeAnythingChanges)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *v = member(5, 4200, 4000);
+    Thing *w = member(5, 4400, 4000);
+    p->U.UPerson.WeaponEnergy = 100;
+    word_1531DA = PERSUADED_LIST_LEN;
+    set_person_persuaded(v, p, 30);
+    set_person_persuaded(w, p, 30);
+    EXPECT_EQ(word_1531DA, PERSUADED_LIST_LEN);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 100) << "nobody pays";
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 0);
+    EXPECT_EQ(v->Owner, 0);
+    EXPECT_NE(v->State, BEING_PERSUADED);
+    const std::string log = log_text();
+    const size_t first = log.find("Persuaded list full");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Persuaded list full", first + 1), std::string::npos) << "once per level";
+}
+
+TEST_F(Persuade, ReleasingAPersuadersFollowersFreesNeighboursInTheList)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *q = member(2, 6000, 4000);
+    Thing *a = member(5, 4200, 4000);
+    Thing *b = member(5, 4300, 4000);
+    Thing *c = member(6, 6200, 4000);
+    Thing *d = member(5, 4400, 4000);
+    set_person_persuaded(a, p, 0);
+    set_person_persuaded(b, p, 0);
+    set_person_persuaded(c, q, 0);
+    set_person_persuaded(d, p, 0);
+    for (Thing *t : {a, b, c, d})
+        t->Flag |= PF_PERSUADED;
+    unpersuade_my_peeps(p);
+    EXPECT_EQ(list_text(), std::to_string(c->SelfIndex));
+    for (Thing *t : {a, b, d}) {
+        EXPECT_FALSE(t->Flag & PF_PERSUADED);
+        EXPECT_TRUE(t->Flag & PF_INIT_COMMAND);
+        EXPECT_EQ(t->U.UPerson.EffectiveGroup, 5);
+        EXPECT_EQ(t->State, NONE_STATE);
+    }
+    EXPECT_TRUE(c->Flag & PF_PERSUADED);
+    EXPECT_EQ(group_actions[5].Persuaded, 0);
+    EXPECT_EQ(group_actions[6].Persuaded, 1);
+}
+
+TEST_F(Persuade, ReleasedPersonFightsForItsOwnGroupAndThePersuaderLosesItsWorth)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *a = member(5, 4200, 4000);
+    Thing *b = member(5, 4300, 4000);
+    set_person_persuaded(a, p, 0);
+    set_person_persuaded(b, p, 0);
+    a->Flag |= PF_PERSUADED;
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 6);
+    stop_being_persuaded(a);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 3);
+    EXPECT_EQ(a->U.UPerson.EffectiveGroup, 5);
+    EXPECT_TRUE(a->Flag & PF_INIT_COMMAND);
+    EXPECT_EQ(a->State, NONE_STATE);
+    EXPECT_EQ(list_text(), std::to_string(b->SelfIndex));
+}
+
+TEST_F(Persuade, AWildPersuaderIsNotChargedOnRelease)
+{
+    struct Case {
+        const char *what;
+        s16 owner;  // 0 a vehicle made in the case
+    };
+    for (const Case c : {Case{"outside the pool", 32000}, Case{"negative", -7}, Case{"a vehicle", 0}}) {
+        SCOPED_TRACE(c.what);
+        Thing *v = member(5, 4200, 4000);
+        s16 owner = c.owner;
+        s16 saved = 0;
+        if (owner == 0) {
+            owner = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 4000, 4000);
+            saved = things[owner].U.UPerson.PersuadePower = 77;
+        }
+        v->Flag |= PF_PERSUADED;
+        v->Owner = owner;
+        v->U.UPerson.EffectiveGroup = 1;
+        stop_being_persuaded(v);
+        EXPECT_FALSE(v->Flag & PF_PERSUADED);
+        EXPECT_EQ(v->U.UPerson.EffectiveGroup, 5);
+        if (saved != 0) {
+            EXPECT_EQ(things[owner].U.UPerson.PersuadePower, saved) << "a vehicle's bytes untouched";
+        }
+    }
+}
+
+TEST_F(Persuade, SoulRisesSixteenTurnsThenHealsUpToTwiceTheMaximum)
+{
+    Thing *dead = member(5, 4000, 4000);
+    Thing *taker = member(1, 4060, 4000);
+    taker->U.UPerson.MaxHealth = 200;
+    taker->Health = 390;
+    get_soul(dead, taker);
+    EXPECT_TRUE(dead->Flag2 & PF2_SOUL_TAKEN);
+    SimpleThing *s = nullptr;
+    for_each_used_sthing([&](s16 i) {
+        if (sthings[i].Type == TT_SOUL)
+            s = &sthings[i];
+        return s == nullptr;
+    });
+    ASSERT_NE(s, nullptr);
+    const s16 idx = s->SelfIndex;
+    int rising = 0;
+    for (int turn = 0; turn < 40 && s->State == 0; turn++, gameturn++) {
+        process_soul(s);
+        rising++;
+    }
+    EXPECT_EQ(rising, 16);
+    EXPECT_GT(s->Y, dead->Y);
+    // Near the taker it arrives on its next flying turn.
+    s->X = taker->X, s->Y = taker->Y, s->Z = taker->Z;
+    process_soul(s);
+    EXPECT_EQ(taker->Health, 400) << "390 + 256 capped at 2 x 200";
+    bool left = false;
+    for_each_used_sthing([&](s16 i) {
+        left = left || i == idx;
+        return true;
+    });
+    EXPECT_FALSE(left);
+}
+
+TEST_F(Persuade, SoulWithAWildReceiverIsFreed)
+{
+    Thing *dead = member(5, 4000, 4000);
+    Thing *taker = member(1, 4060, 4000);
+    get_soul(dead, taker);
+    SimpleThing *s = nullptr;
+    for_each_used_sthing([&](s16 i) {
+        if (sthings[i].Type == TT_SOUL)
+            s = &sthings[i];
+        return s == nullptr;
+    });
+    ASSERT_NE(s, nullptr);
+    const s16 idx = s->SelfIndex;
+    s->U.UEffect.Owner = 32000;
+    s->State = 1;
+    process_soul(s);
+    bool left = false;
+    for_each_used_sthing([&](s16 i) {
+        left = left || i == idx;
+        return true;
+    });
+    EXPECT_FALSE(left);
+    EXPECT_NE(log_text().find("has no receiver"), std::string::npos);
+}
+
+TEST_F(Persuade, Queries)
+{
+    Thing *p = member(1, 4000, 4000);
+    Thing *v = member(5, 4200, 4000);
+    v->Flag |= PF_PERSUADED;
+    v->Owner = p->SelfIndex;
+    players[0].ControlledThing[0] = (u32)p->SelfIndex;
+    EXPECT_TRUE(person_is_persuaded(v->SelfIndex));
+    EXPECT_FALSE(person_is_persuaded(0));
+    EXPECT_TRUE(person_is_persuaded_by_person(v->SelfIndex, p->SelfIndex));
+    EXPECT_TRUE(person_is_persuaded_by_player(v->SelfIndex, 0));
+    EXPECT_FALSE(person_is_persuaded_by_player(v->SelfIndex, 1));
+    EXPECT_FALSE(person_only_affected_by_adv_persuader(0));
+    p->U.UPerson.PersuadePower = 12;
+    person_set_persuade_power__to_allow_all(p);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 20);
+    p->U.UPerson.PersuadePower = 25;
+    person_set_persuade_power__to_allow_all(p);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 25);
+}
+
+} // namespace
