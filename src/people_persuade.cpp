@@ -4,6 +4,7 @@
 
 #include "calendar.h"
 #include "control.h"
+#include "engincam.h"
 #include "enginsprt.h"
 #include "game.h"
 #include "lqlog.h"
@@ -12,6 +13,10 @@
 #include "map.h"
 #include "menus.h"
 #include "people.h"
+#include "people_death.h"
+#include "people_script.h"
+#include "people_shoot.h"
+#include "pathfind.h"
 #include "sound.h"
 #include "thing.h"
 
@@ -287,4 +292,120 @@ void process_soul(SimpleThing *p_soul)
         return;
     }
     move_smapwho(p_soul, &x, y, &z);
+}
+
+// A persuaded person's turn -------------------------------------------------------
+
+namespace {
+
+// Fetching an item for its persuader; true when that took the turn.
+TqBool fetch_for_persuader(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    if (!(p_person->Flag2 & PF2_PROTECT_OWNER))
+        return false;
+    u.ComRange = 0;
+    if (p_person->State == PICKUP_ITEM) {
+        person_pickup(p_person);
+    } else if (p_person->State == GET_ITEM && u.BumpCount == 0) {
+        person_get_item(p_person);
+    } else {
+        u.ComRange = PERSUADED_COM_RANGE;
+        p_person->Flag2 &= ~PF2_PROTECT_OWNER;
+    }
+    u.ComRange = 8;
+    return true;
+}
+
+// Following the persuader into and out of vehicles; true when that took the turn.
+TqBool follow_into_vehicle(Thing *p_person, Thing *p_owner)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    const TqBool owner_in = (p_owner->Flag & PF_IN_VEHICLE) != 0;
+    if (p_person->Flag & PF_IN_VEHICLE) {
+        if (!owner_in)
+            person_attempt_to_leave_vehicle(p_person);
+        return true;
+    }
+    if (owner_in && p_person->State != GOTO_VEHICLE) {
+        p_person->State = GOTO_VEHICLE;
+        u.ComTimer = -1;
+        remove_path(p_person);
+    }
+    if (p_person->State != GOTO_VEHICLE)
+        return false;
+    if (!owner_in) {
+        p_person->State = NONE_STATE;
+        return true;
+    }
+    const s16 goto_idx = p_person->GotoThingIndex;
+    p_person->GotoThingIndex = p_owner->SelfIndex;
+    u.ComRange = 0;
+    person_goto_person_nav(p_person);
+    p_person->GotoThingIndex = goto_idx;
+    Thing *p_vehicle = pool_thing(u.Vehicle);
+    if ((p_person->Flag & PF_ON_VEHICLE) && p_vehicle != nullptr && u.Vehicle == p_owner->U.UPerson.Vehicle)
+        person_enter_vehicle(p_person, p_vehicle);
+    return true;
+}
+
+} // namespace
+
+void process_persuaded(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    Thing *p_target2 = pool_thing(u.Target2);
+    if (p_target2 != nullptr && (p_target2->Flag & PF_DESTROYED))
+        u.Target2 = 0;
+    Thing *p_owner = persuader_of(p_person);
+    if (p_owner == nullptr) {
+        // Its persuader is gone from the world: let go, nobody to charge.
+        LqErrorLog("KRVN: %s: Person %d has no persuader (%d); released\n", __func__, p_person->SelfIndex,
+            p_person->Owner);
+        p_person->Owner = 0;
+        stop_being_persuaded(p_person);
+        return;
+    }
+    TngUPerson &o = p_owner->U.UPerson;
+    if (u.Mood != o.Mood) {
+        u.Mood = o.Mood;
+        p_person->Speed = calc_person_speed(p_person);
+    }
+    if (p_owner->Flag2 & PF2_TURN_MARK) {
+        p_owner->Flag2 &= ~PF2_TURN_MARK;
+        remove_path(p_person);
+        u.ComTimer = -1;
+    }
+    if (p_owner->Flag & PF_DESTROYED) {
+        stop_being_persuaded(p_person);
+        return;
+    }
+    if (fetch_for_persuader(p_person))
+        return;
+    copy_owner_with_weapon(p_person, p_owner);
+    Thing *p_target = pool_thing((s32)p_person->PTarget);
+    if (p_target != nullptr && p_target->U.UPerson.EffectiveGroup == u.EffectiveGroup)
+        p_person->PTarget = 0;
+    p_person->PTarget = (p_owner->PTarget != 0 && o.WeaponTurn != 0) ? p_owner->PTarget : 0;
+    if (follow_into_vehicle(p_person, p_owner))
+        return;
+    if (p_person->PTarget != 0)
+        try_and_kill_target(p_person);
+    if (p_person->PTarget == 0) {
+        p_person->GotoThingIndex = p_owner->SelfIndex;
+        u.ComRange = (u8)(((o.Mood < 0 ? -o.Mood : o.Mood) >> 3) + 2);
+        person_goto_person_nav(p_person);
+    }
+    if ((p_owner->Flag & (PF_TRIGGER | PF_TRIGGER_PRESSED)) && (p_owner->Flag & PF_SAP) && p_owner->PTarget == 0
+        && u.Target2 == 0)
+        p_person->Flag |= PF_SAP | PF_TRIGGER;
+    if ((p_owner->Flag & PF_PLAYER_AGENT) && (p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER)) {
+        const Player &pl = players[((u16)o.ComCur >> 2) & 7];
+        const s32 a = angle_between_points(p_person->X >> 8, p_person->Z >> 8, pl.ShotPoint[0], pl.ShotPoint[2]);
+        const u8 angle = (u8)((((a + 128) >> 8) + 8) & 7);
+        if (angle != u.Angle) {
+            u.Angle = angle;
+            reset_person_frame(p_person);
+        }
+    }
 }

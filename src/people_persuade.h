@@ -29,3 +29,5 @@ void reset_persuaded_list(void);
 // The persuader of a persuaded person when it is a person in the pool, else null.
 Thing *persuader_of(const Thing *p_person);
 TqBool person_only_affected_by_adv_persuader(s16 tng_idx);
+// The persuaded person takes up its persuader's weapon use.
+void copy_owner_with_weapon(Thing *p_person, Thing *p_owner);

@@ -10,6 +10,7 @@
 #include "map.h"
 #include "options.h"
 #include "pathfind.h"
+#include "people_persuade.h"
 #include "person_move.h"
 #include "vehicle.h"
 #include "thing.h"
@@ -20,7 +21,6 @@ void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 
 
 // --- Services the state machine reaches.
-void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
 
@@ -182,6 +182,9 @@ TqBool person_is_in_a_train(Thing *p_person)
     return (p_person->Flag & PF_IN_VEHICLE) != 0 && vehicle > 0 && vehicle < THINGS_LIMIT
         && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
 }
+// --- Needed by a persuaded person's turn: it does not copy its persuader's
+// weapon use yet.
+void copy_owner_with_weapon(Thing *p_person, Thing *p_owner) { (void)p_person, (void)p_owner; }
 // --- Needed by the weapon step and the hits: nobody hears shots, no mine
 // planted.
 void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person) { (void)x, (void)y, (void)z, (void)p_person; }

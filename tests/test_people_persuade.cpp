@@ -263,3 +263,97 @@ TEST_F(Persuade, Queries)
 }
 
 } // namespace
+
+namespace {
+
+class PersuadedTurn : public Persuade {
+protected:
+    Thing *p = nullptr;
+    Thing *v = nullptr;
+
+    void SetUp() override
+    {
+        Persuade::SetUp();
+        p = member(1, 4000, 4000);
+        v = member(5, 4600, 4000);
+        set_person_persuaded(v, p, 0);
+        v->State = WAIT;
+        v->Flag &= ~PF_IMMUNE;
+        v->Flag |= PF_PERSUADED;
+    }
+};
+
+TEST_F(PersuadedTurn, AWildPersuaderReleasesWithoutCharging)
+{
+    struct Case {
+        const char *what;
+        s16 owner;  // 0 a vehicle made in the case
+    };
+    for (const Case c : {Case{"outside the pool", 32000}, Case{"negative", -3}, Case{"a vehicle", 0}}) {
+        SCOPED_TRACE(c.what);
+        set_person_persuaded(v, p, 0);
+        v->Flag |= PF_PERSUADED;
+        s16 owner = c.owner;
+        if (owner == 0) {
+            owner = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 4000, 4000);
+            things[owner].U.UPerson.PersuadePower = 77;
+        }
+        v->Owner = owner;
+        process_persuaded(v);
+        EXPECT_FALSE(v->Flag & PF_PERSUADED);
+        EXPECT_EQ(v->U.UPerson.EffectiveGroup, 5);
+        EXPECT_EQ(v->State, NONE_STATE);
+        if (c.owner == 0) {
+            EXPECT_EQ(things[owner].U.UPerson.PersuadePower, 77);
+        }
+    }
+    EXPECT_NE(log_text().find("has no persuader"), std::string::npos);
+}
+
+TEST_F(PersuadedTurn, ADestroyedPersuaderLetsGoAndLosesTheWorth)
+{
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 3);
+    p->Flag |= PF_DESTROYED;
+    process_persuaded(v);
+    EXPECT_FALSE(v->Flag & PF_PERSUADED);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 0);
+    EXPECT_EQ(list_text(), "");
+}
+
+TEST_F(PersuadedTurn, FollowsTakesTheMoodAndCopiesASpotShot)
+{
+    p->U.UPerson.Mood = -40;
+    process_persuaded(v);
+    EXPECT_EQ(v->U.UPerson.Mood, -40);
+    EXPECT_EQ(v->GotoThingIndex, p->SelfIndex);
+    EXPECT_EQ(v->U.UPerson.ComRange, (40 >> 3) + 2);
+    EXPECT_FALSE(v->Flag & PF_SAP);
+    p->Flag |= PF_TRIGGER | PF_SAP;
+    process_persuaded(v);
+    EXPECT_TRUE(v->Flag & PF_SAP);
+    EXPECT_TRUE(v->Flag & PF_TRIGGER);
+}
+
+TEST_F(PersuadedTurn, ShootsOnlyWhileThePersuaderFires)
+{
+    Thing *t = member(7, 5000, 4000);
+    p->PTarget = (u32)t->SelfIndex;
+    p->U.UPerson.WeaponTurn = 0;
+    process_persuaded(v);
+    EXPECT_EQ(v->PTarget, 0u);
+    p->U.UPerson.WeaponTurn = 5;
+    process_persuaded(v);
+    EXPECT_EQ(v->PTarget, (u32)t->SelfIndex);
+}
+
+TEST_F(PersuadedTurn, GoesToThePersuadersCarAndStopsWhenItLeaves)
+{
+    p->Flag |= PF_IN_VEHICLE;
+    process_persuaded(v);
+    EXPECT_EQ(v->State, GOTO_VEHICLE);
+    p->Flag &= ~PF_IN_VEHICLE;
+    process_persuaded(v);
+    EXPECT_EQ(v->State, NONE_STATE);
+}
+
+} // namespace
