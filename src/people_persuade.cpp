@@ -4,6 +4,7 @@
 
 #include "calendar.h"
 #include "control.h"
+#include "cybmods.h"
 #include "engincam.h"
 #include "enginsprt.h"
 #include "game.h"
@@ -17,6 +18,9 @@
 #include "people_script.h"
 #include "people_shoot.h"
 #include "pathfind.h"
+#include "pepgroup.h"
+#include "search.h"
+#include "weapon.h"
 #include "sound.h"
 #include "thing.h"
 
@@ -408,4 +412,73 @@ void process_persuaded(Thing *p_person)
             reset_person_frame(p_person);
         }
     }
+}
+
+// The persuasion device's search ---------------------------------------------------
+
+u16 persuade_power_required(s16 tng_idx)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        return PERSUADE_NEVER;
+    const Thing *p = &things[tng_idx];
+    const u8 shown = (p->Flag2 & PF2_CLONE_DISGUISE) ? p->U.UPerson.DisguiseType : p->SubType;
+    u16 required = (shown < PEEP_TYPE_STATS_COUNT) ? (u16)peep_type_stats[shown].PersuadeRequired : (u16)PERSUADE_NEVER;
+    const u8 brain = cybmod_brain_level(&p->U.UPerson.UMod);
+    if (brain == 5)
+        required = PERSUADE_NEVER;
+    else if (brain == 4)
+        required = (u16)peep_type_stats[1].PersuadeRequired;
+    return required;
+}
+
+TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer)
+{
+    (void)range;
+    if (persuader <= 0 || persuader >= THINGS_LIMIT || person <= 0 || person >= THINGS_LIMIT)
+        return false;
+    const Thing *p_by = &things[persuader];
+    const Thing *p = &things[person];
+    if (p->Type != TT_PERSON)
+        return false;
+    const s32 dh = (p->Y >> 5) - (p_by->Y >> 5);
+    if (dh > PERSUADE_HEIGHT_MAX || dh < -PERSUADE_HEIGHT_MAX)
+        return false;
+    const TqBool device = extra == 0 || extra == 1;
+    if (device && (p->Flag & (PF_DESTROYED | PF_PERSUADED | PF_IMMUNE)))
+        return false;
+    if (extra == 2 && (p->Flag2 & PF2_SOUL_TAKEN))
+        return false;
+    if (device && things_check_same_group(person, persuader))
+        return false;
+    if (p->U.UPerson.CurrentWeapon == WEP_TASER || person == persuader)
+        return false;
+    if (extra == 0 && person_only_affected_by_adv_persuader(person))
+        return false;
+    const u16 required = persuade_power_required(person);
+    if (device && p_by->U.UPerson.PersuadePower < (s32)required)
+        return false;
+    s32 energy = 0;
+    if (p_by->Flag & PF_PLAYER_AGENT) {
+        energy = ((s32)required + 1) * PERSUADE_COST_PER_POWER;
+        if (energy > PERSUADE_COST_MAX)
+            energy = PERSUADE_COST_MAX;
+    }
+    if (p_by->U.UPerson.WeaponEnergy < energy)
+        return false;
+    if (device && p_by->State == PERSUADE_PERSON && p_by->GotoThingIndex != person)
+        return false;
+    if (answer != nullptr)
+        *answer = (u16)energy;
+    return true;
+}
+
+s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
+{
+    const u8 kind = (mode == 1) ? WEP_PERSUADER_2 : (mode == 2) ? WEP_SOUL_DRAIN : WEP_PERSUADER;
+    const s32 r = get_hand_weapon_range(p_person, kind);
+    s16 energy = 0;
+    const s16 found = find_person_which_can_be_persuaded_now((s16)(p_person->X >> 8), (s16)(p_person->Z >> 8), r,
+        p_person->SelfIndex, mode, &energy);
+    *p_energy = (found != 0) ? energy : 0;
+    return found;
 }

@@ -19,6 +19,10 @@ enum PersuadeConsts : s32 {
     SOUL_RISE_ACCEL = 512,
     SOUL_ARRIVAL_DIST = 128,
     SOUL_HEALTH = 256,
+    PERSUADE_NEVER = 9999,
+    PERSUADE_HEIGHT_MAX = 1239,
+    PERSUADE_COST_PER_POWER = 30,
+    PERSUADE_COST_MAX = 600,
 };
 
 // Entries 1..persuaded_count - 1 are in use (word_1531DA, people.h, counts).
@@ -29,5 +33,7 @@ void reset_persuaded_list(void);
 // The persuader of a persuaded person when it is a person in the pool, else null.
 Thing *persuader_of(const Thing *p_person);
 TqBool person_only_affected_by_adv_persuader(s16 tng_idx);
+// The power a person needs to be persuaded (9999 never).
+u16 persuade_power_required(s16 tng_idx);
 // The persuaded person takes up its persuader's weapon use.
 void copy_owner_with_weapon(Thing *p_person, Thing *p_owner);

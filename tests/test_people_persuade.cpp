@@ -10,6 +10,7 @@
 #include "people_death.h"
 #include "people_hit.h"
 #include "people_persuade.h"
+#include "cybmods.h"
 #include "pepgroup.h"
 #include "vehicle.h"
 
@@ -354,6 +355,76 @@ TEST_F(PersuadedTurn, GoesToThePersuadersCarAndStopsWhenItLeaves)
     p->Flag &= ~PF_IN_VEHICLE;
     process_persuaded(v);
     EXPECT_EQ(v->State, NONE_STATE);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Persuade, WhoTheDeviceCanTakeAndWhatItCosts)
+{
+    struct Case {
+        const char *what;
+        s16 required;
+        u8 mode;
+        u8 victim_weapon;
+        u8 brain;
+        bool can;
+        u16 energy;
+    };
+    const Case cases[] = {
+        {"power 5 costs 180", 5, 0, 0, 0, true, 180},
+        {"power 6 costs 210 > 200", 6, 0, 0, 0, false, 0},
+        {"power 40 costs the cap, beyond the power", 40, 0, 0, 0, false, 0},
+        {"taser holder", 5, 0, WEP_TASER, 0, false, 0},
+        {"brain 5 never", 1, 1, 0, 5, false, 0},
+        {"soul drain still checks the energy", 9, 2, 0, 0, false, 0},
+        {"soul drain within the energy", 3, 2, 0, 0, true, 120},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Thing *p = member(1, 4000, 4000);
+        make_agent(p, 0, 0);
+        p->U.UPerson.PersuadePower = 10;
+        p->U.UPerson.WeaponEnergy = 200;
+        Thing *v = member(5, 4100, 4000);
+        v->SubType = 5;
+        peep_type_stats[5].PersuadeRequired = c.required;
+        v->U.UPerson.CurrentWeapon = c.victim_weapon;
+        set_cybmod_brain_level(&v->U.UPerson.UMod, c.brain);
+        u16 energy = 0;
+        EXPECT_EQ(person_can_be_persuaded_now(p->SelfIndex, v->SelfIndex, 500, c.mode, &energy), c.can);
+        EXPECT_EQ(energy, c.energy);
+        p->Flag |= PF_DESTROYED, v->Flag |= PF_DESTROYED;
+        v->Type = TT_VEHICLE;  // out of later cases' way
+    }
+    // The cap: a victim needing 40 costs 600 for a persuader that has the power.
+    Thing *p = member(1, 8000, 8000);
+    make_agent(p, 0, 1);
+    p->U.UPerson.PersuadePower = 50;
+    p->U.UPerson.WeaponEnergy = 1000;
+    Thing *v = member(5, 8100, 8000);
+    v->SubType = 5;
+    peep_type_stats[5].PersuadeRequired = 40;
+    u16 energy = 0;
+    EXPECT_TRUE(person_can_be_persuaded_now(p->SelfIndex, v->SelfIndex, 500, 0, &energy));
+    EXPECT_EQ(energy, 600);
+    EXPECT_EQ(persuade_power_required(0), 9999);
+}
+
+TEST_F(Persuade, MindlashFindsTheVictimInReach)
+{
+    Thing *p = member(1, 4000, 4000);
+    p->U.UPerson.PersuadePower = 10;
+    p->U.UPerson.WeaponEnergy = 100;
+    Thing *v = member(5, 4100, 4000);
+    v->SubType = 5;
+    peep_type_stats[5].PersuadeRequired = 2;
+    s16 energy = -1;
+    EXPECT_EQ(process_mindlash(p, 0, &energy), v->SelfIndex);
+    EXPECT_EQ(energy, 0) << "a person who is no agent pays nothing";
+    v->Flag |= PF_PERSUADED;
+    EXPECT_EQ(process_mindlash(p, 0, &energy), 0);
 }
 
 } // namespace
