@@ -188,6 +188,7 @@ void unpersuade_my_peeps(Thing *p_persuader)
             persuaded_person_remove_from_stats(p, (u16)open_brief);
         list_remove_at(k);
     }
+    p_persuader->U.UPerson.PersuadePower = 0;
 }
 
 TqBool person_is_persuaded(s16 tng_idx)
@@ -481,4 +482,61 @@ s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
         p_person->SelfIndex, mode, &energy);
     *p_energy = (found != 0) ? energy : 0;
     return found;
+}
+
+// Scripted persuasion ---------------------------------------------------------------
+
+void person_becomes_persuaded(Thing *p_persuader, s16 energy)
+{
+    Thing *p_person = pool_person((s32)p_persuader->PTarget);
+    if (p_person == nullptr || (p_person->Flag & PF_PLAYER_AGENT) || p_person->State == DEAD)
+        return;
+    TngUPerson &u = p_person->U.UPerson;
+    TngUPerson &pu = p_persuader->U.UPerson;
+    play_dist_sample(p_persuader, SMP_PERSUADED, 127, 64, 100, 0, 3);
+    remove_path(p_person);
+    set_person_animmode_walk(p_persuader);
+    pu.WeaponEnergy = (s16)((pu.WeaponEnergy > energy) ? pu.WeaponEnergy - energy : 0);
+    p_person->PTarget = 0;
+    p_person->State = NONE_STATE;
+    p_person->Owner = p_persuader->SelfIndex;
+    p_person->Flag |= PF_PERSUADED;
+    u.ComTimer = -1;
+    u.ComRange = PERSUADED_COM_RANGE;
+    u.Timer2 = u.StartTimer2 = PERSUADED_TIMER2;
+    p_person->SubState = 0;
+    u.EffectiveGroup = pu.EffectiveGroup;
+    pu.PersuadePower = (s16)(pu.PersuadePower + type_worth(p_person));
+    group_persuaded_add(p_person, 1);
+}
+
+void person_persuade_person(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    const TqBool advanced = (u.WeaponsCarried & (1u << (WEP_PERSUADER_2 - 1))) != 0;
+    const s32 reach = get_hand_weapon_range(p_person, advanced ? WEP_PERSUADER_2 : WEP_PERSUADER);
+    if ((p_person->Flag & (PF_TRIGGER | PF_TRIGGER_PRESSED)) && u.WeaponTimer > 5)
+        p_person->Flag &= ~PF_TRIGGER;
+    Thing *p_victim = pool_person(p_person->GotoThingIndex);
+    p_person->PTarget = (u32)((p_victim != nullptr) ? p_victim->SelfIndex : 0);
+    if (p_victim == nullptr || (p_victim->Flag & PF_PERSUADED)) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    if (p_victim->Flag & PF_DESTROYED) {
+        p_person->State = NONE_STATE;
+        p_person->Flag &= ~PF_TRIGGER;
+        return;
+    }
+    const s32 d = person_goto_person_nav(p_person);
+    if (d == 0 || d >= reach * reach)
+        return;
+    s16 energy = 0;
+    if (process_mindlash(p_person, advanced ? 1 : 0, &energy) != 0) {
+        p_person->PTarget = (u32)p_victim->SelfIndex;
+        person_becomes_persuaded(p_person, 0);
+        p_person->State = NONE_STATE;
+        return;
+    }
+    u.ComRange = (u8)((u.ComRange > 4) ? u.ComRange - 2 : 2);
 }

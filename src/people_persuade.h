@@ -33,6 +33,8 @@ void reset_persuaded_list(void);
 // The persuader of a persuaded person when it is a person in the pool, else null.
 Thing *persuader_of(const Thing *p_person);
 TqBool person_only_affected_by_adv_persuader(s16 tng_idx);
+// Persuades the persuader's target at once (scripted persuasion).
+void person_becomes_persuaded(Thing *p_persuader, s16 energy);
 // The power a person needs to be persuaded (9999 never).
 u16 persuade_power_required(s16 tng_idx);
 // The persuaded person takes up its persuader's weapon use.

@@ -35,7 +35,6 @@ void person_drop_item(Thing *p_person) { (void)p_person; }
 void person_save_victim(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
-void person_persuade_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
 void process_support_person(Thing *p_person) { (void)p_person; }
 void person_get_item(Thing *p_person) { (void)p_person; }

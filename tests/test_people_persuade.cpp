@@ -8,6 +8,7 @@
 #include "weapon_world_fixture.h"
 
 #include "people_death.h"
+#include "people_command.h"
 #include "people_hit.h"
 #include "people_persuade.h"
 #include "cybmods.h"
@@ -136,6 +137,8 @@ TEST_F(Persuade, ReleasingAPersuadersFollowersFreesNeighboursInTheList)
     EXPECT_TRUE(c->Flag & PF_PERSUADED);
     EXPECT_EQ(group_actions[5].Persuaded, 0);
     EXPECT_EQ(group_actions[6].Persuaded, 1);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 0);
+    EXPECT_EQ(q->U.UPerson.PersuadePower, 3);
 }
 
 TEST_F(Persuade, ReleasedPersonFightsForItsOwnGroupAndThePersuaderLosesItsWorth)
@@ -425,6 +428,37 @@ TEST_F(Persuade, MindlashFindsTheVictimInReach)
     EXPECT_EQ(energy, 0) << "a person who is no agent pays nothing";
     v->Flag |= PF_PERSUADED;
     EXPECT_EQ(process_mindlash(p, 0, &energy), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Persuade, ScriptedPersuasionTakesTheVictimWithinReach)
+{
+    Thing *p = member(1, 4000, 4000);
+    p->U.UPerson.PersuadePower = 10;
+    p->U.UPerson.WeaponEnergy = 100;
+    p->U.UPerson.WeaponsCarried = 1u << (WEP_PERSUADER - 1);
+    Thing *v = member(5, 4060, 4000);
+    v->SubType = 5;
+    peep_type_stats[5].PersuadeRequired = 2;
+    peep_type_stats[5].PersuadeWorth = 4;
+    person_init_persuade_person(p, v->SelfIndex);
+    ASSERT_EQ(p->State, PERSUADE_PERSON);
+    for (int turn = 0; turn < 50 && p->State == PERSUADE_PERSON; turn++)
+        person_persuade_person(p);
+    EXPECT_EQ(p->State, NONE_STATE);
+    EXPECT_TRUE(v->Flag & PF_PERSUADED);
+    EXPECT_EQ(v->Owner, p->SelfIndex);
+    EXPECT_EQ(v->U.UPerson.EffectiveGroup, 1);
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 14);
+    EXPECT_EQ(list_text(), "") << "scripted persuasion keeps out of the list";
+    EXPECT_EQ(group_actions[5].Persuaded, 1);
+    // A victim already persuaded ends the order.
+    person_init_persuade_person(p, v->SelfIndex);
+    person_persuade_person(p);
+    EXPECT_EQ(p->State, NONE_STATE);
 }
 
 } // namespace
