@@ -54,27 +54,6 @@ enum MapElementFlags2Vehicle : u8 {
     MEF2_TANK_CLEAR = 0x08,
 };
 
-// Floor of the square root of a 64-bit value.
-u64 isqrt64(u64 value)
-{
-    if (value == 0)
-        return 0;
-    u64 r = 0;
-    u64 bit = (u64)1 << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= r + bit) {
-            value -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
-
 s32 abs32(s32 v)
 {
     return (v < 0) ? -v : v;
@@ -214,7 +193,7 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
     };
     s64 hx = held(dx), hy = held(dy), hz = held(dz);
     u64 sum = (u64)(hx * hx) + (u64)(hz * hz) + (u64)(TRACE_HEIGHT_WEIGHT * hy * hy);
-    s32 n = (s32)(isqrt64(sum) / TRACE_STEP);
+    s32 n = (s32)(LqSqrLL(sum) / TRACE_STEP);
     if (n == 0)
         n = 1;
     s32 sx = dx / n, sy = dy / n, sz = dz / n;

@@ -1,6 +1,7 @@
 // Map preparation: walk lists, collision vectors and collision columns rebuilt
 // from the map's buildings.
 #include "mapgen.h"
+#include "lqmaths.h"
 
 #include "engine_records.h"
 #include "lqlog.h"
@@ -19,27 +20,6 @@
 #include "trwall.h"
 
 namespace {
-
-// Floor of the square root of a 64-bit value.
-u64 isqrt64(u64 value)
-{
-    if (value == 0)
-        return 0;
-    u64 r = 0;
-    u64 bit = (u64)1 << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= r + bit) {
-            value -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
 
 TqBool object_ok(u32 obj)
 {
@@ -376,7 +356,7 @@ void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s1
         return;
     // Sample the edge on the ground plane once per map unit, in 1/1024 units.
     const s64 dx = x2 - x1, dz = z2 - z1;
-    s64 t = (s64)isqrt64((u64)(dx * dx + dz * dz));
+    s64 t = (s64)LqSqrLL((u64)(dx * dx + dz * dz));
     if (t < 1)
         t = 1;
     const s64 sx = dx * 1024 / t, sz = dz * 1024 / t;
@@ -471,7 +451,7 @@ namespace {
 s32 column_step(const ObjectPoint &a, const ObjectPoint &b)
 {
     const s64 dx = b.X - a.X, dy = b.Y - a.Y, dz = b.Z - a.Z;
-    s64 m = (s64)isqrt64((u64)(dx * dx + dy * dy + dz * dz));
+    s64 m = (s64)LqSqrLL((u64)(dx * dx + dy * dy + dz * dz));
     m = (m >= 64) ? (m >> 6) : 1;
     return divisor_of_a_number_not_greater_than_given_target(256, (s32)(256 / m));
 }
@@ -519,7 +499,7 @@ s32 divisor_of_a_number_not_greater_than_given_target(s32 n, s32 target)
             best_dist = d;
         }
     };
-    const s32 root = (s32)isqrt64((u64)n);
+    const s32 root = (s32)LqSqrLL((u64)n);
     for (s32 i = 1; i <= root; i++) {
         if (n % i != 0)
             continue;

@@ -113,26 +113,6 @@ LocalMat *vehicle_matrix(const Thing *p_vehicle, const char *func)
     return nullptr;
 }
 
-// 64-bit integer square root.
-u64 isqrt64(u64 n)
-{
-    if (n <= 0xFFFFFFFFull)
-        return LqSqrL((u32)n);
-    u64 r = 0, bit = 1ull << 62;
-    while (bit > n)
-        bit >>= 2;
-    while (bit != 0) {
-        if (n >= r + bit) {
-            n -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
-
 // `arctan` of a pair that may pass 32 bits: both are halved together until
 // they fit, which keeps the angle; a pair that fits is passed unchanged.
 u16 arctan_wide(s64 dx, s64 dz)
@@ -834,7 +814,7 @@ void person_clear_route_and_teleport_to_vehicle(Thing *p_vehicle, Thing *p_perso
 s32 scan_max_height_ahead(Thing *p_vehicle)
 {
     const s64 vx = p_vehicle->VX, vz = p_vehicle->VZ;
-    const s64 len = (s64)isqrt64((u64)(vx * vx + vz * vz));
+    const s64 len = (s64)LqSqrLL((u64)(vx * vx + vz * vz));
     if (len == 0)
         return 0;
     const s64 sx = (vx << 8) / len, sz = (vz << 8) / len;
