@@ -24,19 +24,6 @@ Thing *live_thing(s32 idx)
     return (p->Type == TT_NONE) ? nullptr : p;
 }
 
-// A cleared shot thing, or null with the log line naming the launcher.
-Thing *new_shot_thing(const char *func)
-{
-    const s16 idx = get_new_thing();
-    if (idx == 0) {
-        LqErrorLog("KRVN: %s: No thing slots for a shot\n", func);
-        return nullptr;
-    }
-    Thing *p = &things[idx];
-    clear_shot_thing(p);
-    return p;
-}
-
 // Where a person's rocket or grenade ends; *p_target receives the target it
 // reaches (0 none). A marked spot is used up.
 TqBool person_shot_end(ShotPos *p_end, const ShotPos *p_start, Thing *p_person, u8 kind, s16 *p_target)
