@@ -47,6 +47,50 @@ TEST(SampleMapGen, MksampleWritesTheSameMapTwiceAndPrintsItsCounts)
     }
 }
 
+// The pass reports the limit lines it logs (mksample fails on them): a
+// building with more walkable faces than the pass has walk lists.
+TEST(SampleMapGen, LimitLinesOfThePassAreReported)
+{
+    FxMap m = fx_map_sample();
+    const u16 obj = (u16)m.Objects.size();
+    const u16 p0 = (u16)m.Points.size();
+    for (s16 k = 0; k < 3; k++)
+        m.Points.push_back(ObjectPoint{0, (s16)(k * 40), 0, (s16)(k == 2 ? 40 : 0), 0, 0});
+    Object o{};
+    o.StartFace = (u16)m.Faces3.size();
+    o.NumbFaces = 4100;
+    o.StartPoint = p0;
+    o.EndPoint = (u16)(p0 + 2);
+    o.MapX = 30 * 256;
+    o.MapZ = 100 * 256;
+    for (int f = 0; f < o.NumbFaces; f++) {
+        ObjectFace3 t{};
+        t.PointNo[0] = p0;
+        t.PointNo[1] = (u16)(p0 + 1);
+        t.PointNo[2] = (u16)(p0 + 2);
+        t.Flags = FACE_FLAG_WALKABLE;
+        t.Object = obj;
+        m.Faces3.push_back(t);
+    }
+    m.Objects.push_back(o);
+    FxBuilding b;
+    b.Rec.Type = TT_BUILDING;
+    b.Rec.SubType = 1;
+    b.Rec.SelfIndex = 900;
+    b.Rec.X = o.MapX << 8;
+    b.Rec.Z = o.MapZ << 8;
+    b.Rec.Health = 1000;
+    b.Rec.U.UObject.Object = (s16)obj;
+    b.Rec.U.UObject.NumbObjects = 1;
+    m.Buildings.push_back(b);
+    FxMapGenReport rep;
+    fx_map_generate(m, &rep);
+    EXPECT_NE(rep.Faults.find("No room for walk list"), std::string::npos) << rep.Log.substr(0, 2000);
+    // The sample itself logs none.
+    fx_map_sample_generated(&rep);
+    EXPECT_EQ(rep.Faults, "");
+}
+
 class SampleMapGenLoaded : public ThingWorld {
 protected:
     std::vector<u8> page = std::vector<u8>(TEXTURE_PAGE_SIZE);
