@@ -2,6 +2,7 @@
 // <dir>/<target name>/, made with the project's own writers: RNC files from
 // the tests' independent packer, configuration texts from the fixtures.
 // Writing again gives the same files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <array>
@@ -21,6 +22,7 @@
 #include "fx_guitext.h"
 #include "fx_hud.h"
 #include "fx_map.h"
+#include "fx_mapgen.h"
 #include "fx_music.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
@@ -30,6 +32,7 @@
 #include "fx_worldmap.h"
 #include "weapon.h"
 #include "rnc_pack.h"
+#include "fuzz_mapgen_input.h"
 
 #include "dirs.h"
 #include "fecontrols.h"
@@ -98,6 +101,63 @@ Bytes compact_mad(const Bytes &full, uint32_t cells)
         pos += (count + fx_map_spare_items[i]) * item_sizes[i] + 2;
     }
     out.insert(out.end(), full.begin() + (long)pos, full.end());
+    return out;
+}
+
+// The map generation target's input (fuzz_mapgen_input.h) from a map's
+// slope-blocked and raised cells (up to the limit) and the faces of its first
+// buildings, each building's objects and faces cut to the limits.
+Bytes mapgen_seed(const FxMap &m, uint8_t mode, size_t first_building, size_t buildings)
+{
+    Bytes out{mode};
+    std::vector<int> marked;
+    for (int i = 0; i < 128 * 128 && (int)marked.size() < FZ_MAPGEN_CELLS; i++)
+        if (m.Cells[i].Flags2 != 0)
+            marked.push_back(i);
+    out.push_back((uint8_t)marked.size());
+    for (int i : marked) {
+        out.push_back((uint8_t)(i % 128));
+        out.push_back((uint8_t)(i / 128));
+        out.push_back(m.Cells[i].Flags2);
+        out.push_back((uint8_t)(m.Cells[i].Alt / 8));
+    }
+    std::vector<const FxBuilding *> picked;
+    for (size_t b = first_building; b < m.Buildings.size() && picked.size() < buildings
+         && picked.size() < FZ_MAPGEN_BUILDINGS; b++)
+        if (m.Buildings[b].Rec.U.UObject.Object > 0)
+            picked.push_back(&m.Buildings[b]);
+    out.push_back((uint8_t)picked.size());
+    for (const FxBuilding *b : picked) {
+        const int nobj = std::min<int>(b->Rec.U.UObject.NumbObjects, FZ_MAPGEN_OBJECTS);
+        out.push_back((uint8_t)(nobj - 1));
+        for (int k = 0; k < nobj; k++) {
+            const Object &o = m.Objects[(size_t)b->Rec.U.UObject.Object + k];
+            fx_put_u16(out, (uint16_t)(o.MapX + FZ_MAPGEN_PLACE_OFFSET));
+            fx_put_u16(out, (uint16_t)(o.MapZ + FZ_MAPGEN_PLACE_OFFSET));
+            fx_put_s16(out, o.OffsetY);
+            const int n4 = std::min<int>(o.NumbFaces4, FZ_MAPGEN_FACES);
+            const int n3 = std::min<int>(o.NumbFaces, FZ_MAPGEN_FACES - n4);
+            out.push_back((uint8_t)(n4 + n3));
+            auto corners = [&](const uint16_t *pts, int n, uint8_t flags, uint8_t quad) {
+                out.push_back((uint8_t)(quad | ((flags & FACE_FLAG_WALKABLE) ? FZ_MAPGEN_WALKABLE : 0)
+                    | ((flags & 0x10) ? FZ_MAPGEN_BLOCKING : 0)));
+                for (int c = 0; c < n; c++) {
+                    const ObjectPoint &p = m.Points[pts[c]];
+                    fx_put_s16(out, p.X);
+                    fx_put_s16(out, p.Y);
+                    fx_put_s16(out, p.Z);
+                }
+            };
+            for (int f = 0; f < n4; f++) {
+                const ObjectFace4 &q = m.Faces4[(size_t)o.StartFace4 + f];
+                corners(q.PointNo, 4, q.Flags, FZ_MAPGEN_QUAD);
+            }
+            for (int f = 0; f < n3; f++) {
+                const ObjectFace3 &t = m.Faces3[(size_t)o.StartFace + f];
+                corners(t.PointNo, 3, t.Flags, 0);
+            }
+        }
+    }
     return out;
 }
 
@@ -1306,6 +1366,23 @@ int main(int argc, char **argv)
     ok &= put(body, "breath-long-picture.bin",
         body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
     ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
+
+    // Map generation: the sample's box buildings on flat ground, the same on
+    // map 11, the installed map's city houses with the steep hill cells, and
+    // its working buildings (faceless objects, the station's platforms).
+    const std::filesystem::path mg = root / "fuzz_mapgen";
+    ok &= put(mg, "boxes.bin", mapgen_seed(fx_map_sample(), 0, 0, FX_MAP_SAMPLE_BUILDINGS));
+    ok &= put(mg, "boxes-map11.bin", mapgen_seed(fx_map_sample(), 1, 0, FX_MAP_SAMPLE_BUILDINGS));
+    FxMap installed = fx_map_sample_installed();
+    fx_map_mark_steep_hill(installed);
+    size_t first_house = 0, first_working = 0;
+    for (size_t b = 0; b < installed.Buildings.size(); b++) {
+        first_house = (installed.Buildings[b].Rec.SelfIndex == FX_MAP_CITY_SELF0) ? b : first_house;
+        first_working = (installed.Buildings[b].Rec.SelfIndex == FX_MAP_WORKING_SELF0) ? b : first_working;
+    }
+    ok &= put(mg, "houses-hill.bin", mapgen_seed(installed, 0, first_house, 6));
+    ok &= put(mg, "houses-late.bin", mapgen_seed(installed, 0, first_house + 6, 8));
+    ok &= put(mg, "working.bin", mapgen_seed(installed, 0, first_working, FX_MAP_WORKING_BUILDINGS));
 
     if (!ok)
         return 1;
