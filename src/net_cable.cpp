@@ -742,8 +742,9 @@ static void host_duties(void)
     if (o->Hdr.Role != VRole_HOST)
         return;
     CableRecord r;
+    // Joiners are taken only while the host is alone.
     if (o->NumPlayers < 2) {
-        for (s32 guard = 0; guard < CABLE_QUEUE; guard++) {
+        for (s32 guard = 0; guard < CABLE_QUEUE && o->NumPlayers < 2; guard++) {
             const s32 e = cable_link_calls.Receive(&r);
             if (e != CblE_OK) {
                 if (e != CblE_QUEUE_EMPTY)
