@@ -954,7 +954,8 @@ void modem_cfg_parse(const char *text, u32 len, const char *fname)
 
 s32 LqModemReadConfig(const char *path)
 {
-    if (path == nullptr)
+    // Most installations have no modem: no file, no complaint.
+    if (path == nullptr || !LqFileExists(path))
         return NetR_FAIL;
     static constexpr u32 CFG_MAX = 4096;
     static char text[CFG_MAX];
