@@ -419,8 +419,9 @@ s32 comm_receive_step(CommContext *ctx, u8 *dst, s64 wait_ms)
     ctx_hooks_ready(ctx);
     const s64 deadline = ctx->Clock() + wait_ms;
     u8 b;
+    // A line that never stops sending noise ends the step at its time too.
     do {
-        if (!link_get(ctx, deadline, &b))
+        if (!link_get(ctx, deadline, &b) || (!is_frame_byte(b) && ctx->Clock() >= deadline))
             return CSt_TIMEOUT;
     } while (!is_frame_byte(b));
     switch (b) {

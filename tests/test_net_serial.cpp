@@ -315,6 +315,23 @@ TEST_F(SerialLink, BadFramesAreNakedAndNothingPassesTheSlot)
     }
 }
 
+// Noise that never stops (one byte a millisecond) ends a step at its time.
+TEST_F(SerialLink, EndlessNoiseEndsTheStepInTime)
+{
+    static int noise_bytes;
+    noise_bytes = 0;
+    ctx_a.Link.Read = [](CommContext *, u8 *byte) -> s32 {
+        if (noise_bytes >= 100000)
+            return 0;
+        noise_bytes++;
+        fake_ms++;
+        *byte = 0x55;
+        return 1;
+    };
+    EXPECT_EQ(comm_receive_step(&ctx_a, nullptr, COMM_WAIT_ACK_MS), CSt_TIMEOUT);
+    EXPECT_LE(noise_bytes, COMM_WAIT_ACK_MS + 1);
+}
+
 TEST_F(SerialLink, ASilentPeerFailsAfterFourHundredResends)
 {
     comm_ctx[0] = &ctx_a;
