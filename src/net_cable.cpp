@@ -226,7 +226,8 @@ static void build_ident(void)
         u8 *f = cbl.Ident[k];
         s32 n = 0;
         f[n++] = k == 0 ? 3 : 1;
-        const char *strings[6] = {cbl.Options[0], cbl.Options[1], cbl.Options[2], cbl.Options[3], "REV0.08f", "1.0_A/Bs"};
+        const char *strings[6] = {cbl.Options[0], cbl.Options[1], cbl.Options[2],
+                                  cbl.Options[3], "REV0.08f",     "1.0_A/Bs"};
         for (const char *s : strings) {
             const size_t len = std::strlen(s);
             std::memcpy(f + n, s, len + 1);

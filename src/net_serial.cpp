@@ -134,7 +134,8 @@ void comm_link_tables(TqCommLink *link)
         const u8 b0 = bit_of(i, 0), b1 = bit_of(i, 1), b2 = bit_of(i, 2), b3 = bit_of(i, 3);
         const u8 b4 = bit_of(i, 4), b5 = bit_of(i, 5), b6 = bit_of(i, 6), b7 = bit_of(i, 7);
         const u8 parity = b0 ^ b1 ^ b2 ^ b3 ^ b4 ^ b5 ^ b6 ^ b7;
-        link->TabA[i] = (u8)((b4 ^ b5 ^ b6 ^ b7) | ((b2 ^ b3 ^ b6 ^ b7) << 1) | ((b1 ^ b3 ^ b5 ^ b7) << 2) | (parity << 3));
+        link->TabA[i] =
+            (u8)((b4 ^ b5 ^ b6 ^ b7) | ((b2 ^ b3 ^ b6 ^ b7) << 1) | ((b1 ^ b3 ^ b5 ^ b7) << 2) | (parity << 3));
     }
     std::memcpy(link->TabB, comm_tab_b, sizeof(link->TabB));
     for (u32 i = 0; i < 32; i++) {

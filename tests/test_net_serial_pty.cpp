@@ -262,10 +262,11 @@ TEST_P(SerialPty, TwoProcessesCreateJoinAndRunTwoHundredTurns)
     EXPECT_TRUE(c.corrupted);
     EXPECT_TRUE(c.stray);
     EXPECT_GE(c.naks[1], 1u) << "the joiner never NAKed the bad frame";
+    // The round trip a turn, for the record.
     for (const std::string *log : {&log_a, &log_b}) {
         const size_t at = log->find("turns at");
         if (at != std::string::npos)
-            std::printf("%s", log->substr(log->rfind('\n', at) + 1, log->find('\n', at) - log->rfind('\n', at)).c_str());
+            std::printf("%s\n", log->substr(at, log->find('\n', at) - at).c_str());
     }
     for (Pty *p : {&a, &b}) {
         close(p->slave);

@@ -29,15 +29,14 @@ static const SpeedRow comm_speeds[] = {
 };
 static constexpr s32 COMM_SPEED_ROWS = (s32)(sizeof(comm_speeds) / sizeof(comm_speeds[0]));
 
+static u32 speed_distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
+
 static s32 nearest_speed_row(u32 speed)
 {
     s32 best = 0;
-    for (s32 i = 1; i < COMM_SPEED_ROWS; i++) {
-        const u32 d_best = speed > comm_speeds[best].Bps ? speed - comm_speeds[best].Bps : comm_speeds[best].Bps - speed;
-        const u32 d = speed > comm_speeds[i].Bps ? speed - comm_speeds[i].Bps : comm_speeds[i].Bps - speed;
-        if (d < d_best)
+    for (s32 i = 1; i < COMM_SPEED_ROWS; i++)
+        if (speed_distance(speed, comm_speeds[i].Bps) < speed_distance(speed, comm_speeds[best].Bps))
             best = i;
-    }
     return best;
 }
 
