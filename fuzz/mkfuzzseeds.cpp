@@ -38,6 +38,8 @@
 #include "fecontrols.h"
 #include "game.h"
 #include "menus.h"
+#include "net_cable.h"
+#include "net_serial.h"
 #include "options.h"
 #include "savegame.h"
 
@@ -1321,6 +1323,117 @@ int main(int argc, char **argv)
         ok &= put(ipx, "session.bin", session(-1));
         for (int k = 0; k < FX_IPX_BAD_KINDS; k++)
             ok &= put(ipx, std::string(fx_ipx_bad_name((FxIpxBadKind)k)) + ".bin", session(k));
+    }
+
+    // The serial link: byte streams as a link receives them, laid out for
+    // 11-byte slots; the modem's texts; the cable session layer's records.
+    {
+        const std::filesystem::path sf = root / "fuzz_serial_frames";
+        TqCommLink tabs;
+        comm_link_tables(&tabs);
+        auto data_frame = [](Bytes &out, const Bytes &d, uint8_t seq, bool bad_check) {
+            u8 st[256];
+            const s32 len = comm_stuff(d.data(), (s32)d.size(), st);
+            out.insert(out.end(), {COMM_FR_DATA, (uint8_t)len, (uint8_t)(comm_data_check((u8)len, seq, st) ^ (bad_check ? 1 : 0)), seq});
+            out.insert(out.end(), st, st + len);
+        };
+        auto code = [&](Bytes &out, uint8_t t, uint8_t seq) { out.insert(out.end(), {t, comm_ack_code(&tabs, t, seq)}); };
+        const Bytes eleven = {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 1, 2, 3, 4, 5, 6};
+        Bytes good;
+        data_frame(good, eleven, 0, false);
+        code(good, COMM_FR_ACK, 0);
+        good.insert(good.end(), {COMM_FR_REPEAT, comm_repeat_check(1), 1});
+        code(good, COMM_FR_ACK, 1);
+        data_frame(good, Bytes(11, 0x42), 2, false);
+        code(good, COMM_FR_ACK, 2);
+        ok &= put(sf, "good.bin", good);
+        Bytes overlong;
+        data_frame(overlong, Bytes(40, 0x11), 0, false);
+        overlong.insert(overlong.end(), good.begin(), good.end());
+        ok &= put(sf, "overlong.bin", overlong);
+        Bytes bad_check;
+        data_frame(bad_check, eleven, 0, true);
+        code(bad_check, COMM_FR_NAK, 0);
+        bad_check.insert(bad_check.end(), good.begin(), good.end());
+        ok &= put(sf, "bad_check.bin", bad_check);
+        Bytes trailing = {COMM_FR_DATA, 11};
+        const Bytes esc = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xAE};
+        trailing.push_back(comm_data_check(11, 0, esc.data()));
+        trailing.push_back(0);
+        trailing.insert(trailing.end(), esc.begin(), esc.end());
+        trailing.insert(trailing.end(), good.begin(), good.end());
+        ok &= put(sf, "trailing_escape.bin", trailing);
+        Bytes stray = {COMM_FR_DATA, 0x05};
+        stray.insert(stray.end(), good.begin(), good.end());
+        ok &= put(sf, "stray.bin", stray);
+
+        const std::filesystem::path mc = root / "fuzz_modem_cfg";
+        auto text = [](const std::string &t) { return Bytes(t.begin(), t.end()); };
+        const std::string ports = "COM1\r\n3F8\r\n4\r\nCOM2\r\n2F8\r\n3\r\nCOM3\r\n3E8\r\n4\r\nCOM4\r\n2E8\r\n3\r\nCOMMANDS\r\n";
+        ok &= put(mc, "full.cfg", text(ports + "ATZ\r\nATD\r\nATH\r\nATS0=1\r\n"));
+        ok &= put(mc, "short.cfg", text("COM1\n2E0\n"));
+        ok &= put(mc, "long_line.cfg", text(ports + std::string(100, 'Z') + "\nATD\n"));
+        ok &= put(mc, "bad_hex.cfg", text("COM1\nxyz\n99\nCOM2\n12345678\n-3\n"));
+        ok &= put(mc, "answers.txt", text("ATZ\r\r\nok\r\nRING\r\nCONNECT 9600\r\nNO CARRIER\r\n" + std::string(90, 'R') + "\n"));
+
+        const std::filesystem::path cr = root / "fuzz_cable_records";
+        auto record = [](Bytes &out, const void *packet, uint32_t len, uint32_t station) {
+            CableRecord r{};
+            r.Event = CblEv_DATA;
+            r.Length = len;
+            r.Station = station;
+            std::memcpy(r.Data, packet, len > sizeof(r.Data) ? sizeof(r.Data) : len);
+            const uint8_t *b = (const uint8_t *)&r;
+            out.insert(out.end(), b, b + sizeof(r));
+        };
+        auto header = [](uint8_t type, const char *session, uint8_t station, uint8_t player) {
+            VorlanePacketHeader h{};
+            h.Magic[0] = 'Q';
+            h.Magic[1] = 'R';
+            h.GameId = 0x55;
+            h.Type = type;
+            h.Station = station;
+            std::memcpy(h.SessionName, session, std::strlen(session) < 8 ? std::strlen(session) + 1 : 8);
+            h.PlayerNo = player;
+            return h;
+        };
+        auto session_run = [&](const char *name, uint8_t num_players, uint8_t player, uint32_t length) {
+            Bytes out;
+            VorlaneJoinRequest j{};
+            j.Hdr = header(VPkt_JOIN, name, 4, 0);
+            std::memcpy(j.Name, "Joiner", 7);
+            record(out, &j, sizeof(j), 4);
+            for (uint16_t seq = 0; seq < 4; seq++) {
+                u8 packet[255] = {};
+                VorlanePacketHeader h = header(VPkt_EXCHANGE, name, 4, player);
+                h.Sequence = seq;
+                h.Size = 11;
+                std::memcpy(packet, &h, sizeof(h));
+                std::memset(packet + sizeof(h), 0x30 + seq, 11);
+                record(out, packet, length, 4);
+            }
+            VorlaneHostInfo info{};
+            info.Hdr = header(VPkt_HOST_INFO, name, 1, 0);
+            info.Hdr.HostStation = 1;
+            info.NumPlayers = num_players;
+            info.MaxPlayers = 2;
+            info.Players[0].Station = 1;
+            std::memcpy(info.Players[0].Name, "Hoster", 7);
+            info.Players[1].Station = 3;
+            info.Players[1].PlayerNo = 1;
+            std::memcpy(info.Players[1].Name, "Joiner", 7);
+            u8 packet[VORLANE_HOST_INFO_SEND] = {};
+            std::memcpy(packet, &info, sizeof(info));
+            for (int i = 0; i < 3; i++)
+                record(out, packet, VORLANE_HOST_INFO_SEND, 1);
+            return out;
+        };
+        ok &= put(cr, "session.bin", session_run("GAME", 2, 1, 32));
+        ok &= put(cr, "session_name_9.bin", session_run("GAMENAME", 2, 1, 32));
+        ok &= put(cr, "count_200.bin", session_run("GAME", 200, 1, 32));
+        ok &= put(cr, "player_7.bin", session_run("GAME", 2, 7, 32));
+        ok &= put(cr, "length_300.bin", session_run("GAME", 2, 1, 300));
+        ok &= put(cr, "short_slot.bin", session_run("GAME", 2, 1, 25));
     }
 
     // Mesh building: a starting mesh of the fixture builder (the byte picks
