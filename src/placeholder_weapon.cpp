@@ -135,23 +135,13 @@ void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
 // --- Needed by the weapon step: the flamer, the c_iff and the vehicle
-// weapons make nothing yet; a weapon given or taken only changes the kind's bit.
+// weapons make nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
-{
-    (void)p_giver;
-    if (kind == 0 || kind >= WEAPON_TYPES_COUNT)
-        return;
-    if (mode < 0)
-        p_person->U.UPerson.WeaponsCarried &= ~(1u << (kind - 1));
-    else
-        p_person->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
-}
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
