@@ -100,11 +100,8 @@ void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
 
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
-{
-    (void)tng_idx;
-    expire_sthing(p_sthing);
-}
+// A bomb lies where it landed: its blast is not made yet.
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx) { (void)p_sthing, (void)tng_idx; }
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
