@@ -20,6 +20,7 @@
 #include "game.h"
 #include "gameloop.h"
 #include "kv_process.h"
+#include "lqmaths.h"
 #include "mission.h"
 #include "thing.h"
 #include "vehicle.h"
@@ -40,6 +41,7 @@ std::string sums_path;
 bool started;
 s32 credits_at_start;
 std::vector<u32> turn_sums;
+std::vector<u32> turn_seeds;  // the random seed at the end of each turn
 // The flickering, blinking and pulsing lamps' intensities on every turn.
 std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
@@ -173,6 +175,7 @@ void record_turn(s64)
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
+        turn_seeds.push_back((u32)lqSeed);
         std::string lamps;
         for (int k : {FX_LAMP_FLICKER, FX_LAMP_BLINK, FX_LAMP_RAMP})
             lamps += " " + std::to_string(game_full_lights[1 + k].Intensity);
@@ -311,7 +314,7 @@ void check_outcome()
     }
     std::ofstream sums(sums_path);
     for (size_t i = 0; i < turn_sums.size(); i++)
-        sums << turn_sums[i] << lamp_turns[i] << "\n";
+        sums << turn_sums[i] << " seed " << turn_seeds[i] << lamp_turns[i] << "\n";
     sums.close();
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
