@@ -622,6 +622,46 @@ int main(int argc, char **argv)
         ok &= put(lvl, "combat.dat", fx_combat_level());
     }
     {
+        // Shots in flight: launchers charged past the homing mark and beams
+        // let go at targets and by owners inside and outside the pool, soul
+        // drains beside victims, and persuaded persons whose persuader is
+        // wild (outside the pool, itself, a building-sized index, nobody).
+        FxLevel lv;
+        lv.Version = 18;
+        const u8 kinds[] = {WEP_ROCKET_LAUNCHER, WEP_ROCKET_LAUNCHER, WEP_GUIDED_BEAM, WEP_CHARGED_BEAM, WEP_LASER,
+            WEP_ELEC_LASER, WEP_SOUL_DRAIN, WEP_SOUL_DRAIN, WEP_PERSUADER_2, 0, 0, 0, 0, 0};
+        const u32 targets[] = {30000, 3, 1, 999, 0, 2, 9, 10, 11, 1, 0, 0, 0, 0};
+        const s16 owners[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 30000, -5, 10, 999, 0};
+        s16 self = 1;
+        for (size_t k = 0; k < sizeof(kinds); k++) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(200 + self), (u8)(k < 9 ? 2 : 5 + k % 2), 5000 + 80 * self,
+                6000 + 60 * (self % 3), (u8)(k % 2 ? 1 : 4));
+            TngUPerson &u = t.Rec.U.UPerson;
+            u.CurrentWeapon = kinds[k];
+            u.WeaponsCarried = (kinds[k] != 0) ? 1u << (kinds[k] - 1) : 0;
+            u.WeaponEnergy = 2000;
+            u.MaxEnergy = 2000;
+            u.MaxHealth = 300;
+            u.PersuadePower = 50;
+            t.Rec.Health = 300;
+            // Trigger held and pressed, charged beyond the homing mark.
+            if (kinds[k] != 0) {
+                t.Rec.Flag = 0x800u | 0x400u;
+                u.WeaponTimer = (s16)(k % 2 ? 20 : 15);
+            }
+            t.Rec.PTarget = targets[k];
+            t.Rec.Owner = owners[k];
+            if (k >= 9)
+                t.Rec.Flag |= 0x80000u;  // persuaded
+            u.Target2 = (s16)(k * 7);
+            lv.Things.push_back(t);
+            self++;
+        }
+        lv.WarFlags[2].KillOnSight = (1u << 5) | (1u << 6);
+        ok &= put(lvl, "flight.dat", fx_level_bytes(lv));
+    }
+    {
         // Groups that see each other: hostile relation rows of every kind, a
         // truce over them, an insane group and persons all around.
         FxLevel lv;
