@@ -95,11 +95,18 @@ u8 class_of_bits(u16 bits, s32 z, s32 x)
     return 0;
 }
 
+// A cell's walk bits; a texture outside the table is plain ground (logged a
+// few times per bitmap, not once per cell).
 u16 cell_walk_bits(s32 z, s32 x)
 {
-    if (game_my_big_map == nullptr || !map_coords_in_range(x, z))
+    if (game_my_big_map == nullptr || game_textures == nullptr || !map_coords_in_range(x, z))
         return 0;
-    return get_my_texture_bits(map_element(x >> 8, z >> 8)->Texture & 0x3FFF);
+    const u16 texture = map_element(x >> 8, z >> 8)->Texture & 0x3FFF;
+    if (texture >= game_textures_limit) {
+        log_bad_record("SCANNER_fill_in_floor", "Floor texture of cell", ((z >> 8) << 7) | (x >> 8), texture);
+        return 0;
+    }
+    return get_my_texture_bits(texture);
 }
 
 s32 alt_or_zero(s32 x, s32 z)
@@ -179,11 +186,12 @@ TqBool face_corner(const Object &o, u16 point, s32 face, s32 *p_row, s32 *p_col)
     return true;
 }
 
-void SCANNER_fill_in_object(s32 object, u8 colour)
+// False when the object is outside the records in use (logged).
+TqBool SCANNER_fill_in_object(s32 object, u8 colour)
 {
     const Object *p_obj = scanner_object(object);
     if (p_obj == nullptr)
-        return;
+        return false;
     const Object &o = *p_obj;
     for (s32 f = o.StartFace; f < (s32)o.StartFace + o.NumbFaces; f++) {
         const ObjectFace3 &face = game_object_faces3[f];
@@ -205,6 +213,7 @@ void SCANNER_fill_in_object(s32 object, u8 colour)
         SCANNER_scanconvert(r[0], c[0], r[1], c[1], r[2], c[2], colour);
         SCANNER_scanconvert(r[1], c[1], r[2], c[2], r[3], c[3], colour);
     }
+    return true;
 }
 
 void SCANNER_fill_in_road(const Thing *p_road)
@@ -246,8 +255,11 @@ void SCANNER_fill_in_all_buildings()
     const u8 colour = SCANNER_colour[ScCol_BUILDING];
     for_each_scanner_building(false, [colour](const Thing *p_bld) {
         const s32 first = p_bld->U.UObject.Object;
+        // A building whose object count runs past the objects in use stops
+        // at the first bad one: one line for it.
         for (s32 k = 0; k < p_bld->U.UObject.NumbObjects; k++)
-            SCANNER_fill_in_object(first + k, colour);
+            if (!SCANNER_fill_in_object(first + k, colour))
+                break;
     });
 }
 
