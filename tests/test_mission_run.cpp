@@ -55,6 +55,50 @@ bool gun_laser, agent3_shield_hit;
 bool guard_a_dead, guard_b_dead, uzi_by_body, bang_seen, pools_whole_after_bang;
 s32 guard_a_x, guard_a_z;
 
+// The train on the station's short track: turns each carriage spent
+// boarding before it departed, its reversals, and the waiting civilian's
+// ride.
+std::vector<int> boarding_spans;
+int train_reversals, carriages_seen;
+bool passenger_rode, passenger_left;
+s16 passenger_face;
+std::vector<s16> train_state;
+std::vector<u32> train_dir;
+std::vector<int> boarding_since;
+
+void note_train()
+{
+    int k = 0;
+    for_each_used_thing([&k](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_SAMPLE_PASSENGER_UID) {
+            if ((p->Flag & TngF_InVehicle) && p->U.UPerson.Vehicle > 0
+                && things[p->U.UPerson.Vehicle].SubType == SubTT_VEH_TRAIN)
+                passenger_rode = true;
+            passenger_left = passenger_rode && (p->U.UPerson.BoardBits & 0x80) && !(p->Flag & TngF_InVehicle);
+            passenger_face = p->U.UPerson.OnFace;
+        }
+        if (p->Type != TT_VEHICLE || p->SubType != SubTT_VEH_TRAIN)
+            return true;
+        if ((size_t)k == train_state.size()) {
+            train_state.push_back(p->State);
+            train_dir.push_back(p->Flag & VehF_CHAIN_BACKWARD);
+            boarding_since.push_back(p->State == VehSt_TRAIN_BOARD ? 0 : -1);
+        }
+        if ((p->Flag & VehF_CHAIN_BACKWARD) != train_dir[k])
+            train_reversals++;
+        if (p->State == VehSt_TRAIN_BOARD && train_state[k] != VehSt_TRAIN_BOARD)
+            boarding_since[k] = (int)turn_sums.size();
+        if (p->State == VehSt_TRAIN_RUN && train_state[k] == VehSt_TRAIN_BOARD && boarding_since[k] > 0)
+            boarding_spans.push_back((int)turn_sums.size() - boarding_since[k]);
+        train_state[k] = p->State;
+        train_dir[k] = p->Flag & VehF_CHAIN_BACKWARD;
+        k++;
+        return true;
+    });
+    carriages_seen = std::max(carriages_seen, k);
+}
+
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
 {
@@ -147,6 +191,7 @@ void record_turn(s64)
             lamps += " " + std::to_string(game_full_lights[1 + k].Intensity);
         lamp_turns.push_back(lamps);
         note_vehicles();
+        note_train();
         if (run_mission == 3)
             note_combat();
     }
@@ -179,7 +224,8 @@ void check_outcome()
         check(car_x > FX_SAMPLE_CAR_START_X + 256, "the car drove east, at " + std::to_string(car_x));
         check(tank_turret > 0, "the tank has its turret");
         const std::string log = read_text_file("error.log");
-        for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle"})
+        for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "process_train",
+                 "take_station_faces", "track_link_good", "linked_carriage", "train_unkn"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
         // The second car pulled out and drove on toward the junction (the
         // mission ends before it turns back west); the flyer took off and
@@ -236,6 +282,28 @@ void check_outcome()
         check(m.Complete == -1, which + " failed, got " + std::to_string(m.Complete));
         check(ingame.Credits == credits_at_start, "a failure pays nothing");
         check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
+    }
+    if (run_mission == FX_MISSION_RAIN) {
+        // The rainy mission on the sample level runs long enough for the
+        // train on the station's short track to serve both ends: it reversed
+        // at the line's ends, departed 100 turns after an unloading where
+        // nobody boarded, and the civilian waiting on the boarding face
+        // (taken on before the mission's first turn) was put down on the
+        // exit face.
+        const std::string log = read_text_file("error.log");
+        std::string spans;
+        for (int n : boarding_spans)
+            spans += " " + std::to_string(n);
+        check(carriages_seen == 4, "one train of four carriages, got " + std::to_string(carriages_seen));
+        check(train_reversals >= 4, "the carriages reversed, " + std::to_string(train_reversals) + " times");
+        check(std::find(boarding_spans.begin(), boarding_spans.end(), 100) != boarding_spans.end(),
+            "a departure 100 turns after arriving, spans" + spans);
+        check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");
+        check(passenger_face == -(s16)(fx_map_station_board_face() + 2),
+            "put down on the exit face, on " + std::to_string(passenger_face));
+        for (const char *fn : {"process_train", "take_station_faces", "track_link_good", "linked_carriage",
+                 "train_unkn"})
+            check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
     // The map's lamps ran their commands every turn: each of the three took
     // more than one intensity.
