@@ -513,7 +513,8 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     // thing, and a flyer.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 5u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
-    EXPECT_EQ(sthings_used, 1);
+    // The dropped item and the two statics on the tank's way.
+    EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
     // No template objects are loaded here, so the car's body alone is refused;

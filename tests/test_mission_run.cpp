@@ -43,6 +43,12 @@ std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
 s32 second_car_x; // map X of the standing car on the last turn
+// The tank sent along its path: its place, state and the angle its turret
+// still had to turn on the last turn.
+bool tank_sent;
+s32 tank_x;
+s16 tank_state, tank_aim_left;
+std::set<s16> tank_statics_burnt;
 s32 flyer_top;    // the flyer's greatest height, and its turns cruising
 int flyer_cruising;
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
@@ -106,8 +112,12 @@ void note_vehicles()
         const Thing *p = &things[i];
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 20)
             car_x = p->X >> 8;
-        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22)
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22) {
             tank_turret = vehicle_turret(p);
+            tank_x = p->X >> 8;
+            tank_state = p->State;
+            tank_aim_left = p->Attacker;
+        }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
             second_car_x = p->X >> 8;
         if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
@@ -116,6 +126,13 @@ void note_vehicles()
                 flyer_cruising++;
         }
     }
+    // The small statics on the tank's way that caught fire under it.
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_STATIC && p->State == 36 && std::abs((p->Z >> 8) - FX_SAMPLE_TANK_Z) < 256)
+            tank_statics_burnt.insert(i);
+        return true;
+    });
 }
 
 // The combat level's guard A, agent 1's shots at the wall, and the pond.
@@ -183,6 +200,16 @@ void record_turn(s64)
                 start_goto_vehicle(&things[i], 5000, FX_MAP_ROAD_WEST_INNER_Z);
             return true;
         });
+        // In the long rainy mission the tank is sent east over the statics
+        // to the end of its path, its turret aimed at the first agent.
+        if (run_mission == FX_MISSION_RAIN)
+            for_each_used_thing([](s16 i) {
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22) {
+                    tank_sent = start_goto_vehicle(&things[i], FX_SAMPLE_TANK_PATH_END_X, FX_SAMPLE_TANK_Z);
+                    things[i].PTarget = (u32)players[local_player_no].Agents[0];
+                }
+                return true;
+            });
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
@@ -301,8 +328,17 @@ void check_outcome()
         check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");
         check(passenger_face == -(s16)(fx_map_station_board_face() + 2),
             "put down on the exit face, on " + std::to_string(passenger_face));
+        // The tank drove its path to the end, stands there, ran over the
+        // small statics on its way and keeps its turret on the agent.
+        const int burning = (int)tank_statics_burnt.size();
+        check(tank_sent, "the tank was given a path");
+        // (It brakes once within reach of its last waypoint.)
+        check(std::abs(tank_x - FX_SAMPLE_TANK_PATH_END_X) < 384 && tank_state == VehSt_PARKED_PARAL,
+            "the tank stands at its path's end: at " + std::to_string(tank_x) + " state " + std::to_string(tank_state));
+        check(tank_aim_left <= 23, "the turret points at the agent, " + std::to_string(tank_aim_left) + " left");
+        check(burning == FX_SAMPLE_TANK_STATICS, "the tank ran over its statics, " + std::to_string(burning));
         for (const char *fn : {"process_train", "take_station_faces", "track_link_good", "linked_carriage",
-                 "train_unkn"})
+                 "train_unkn", "process_tank", "check_tank", "mover_matrix"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
     // The map's lamps ran their commands every turn: each of the three took
