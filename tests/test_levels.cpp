@@ -506,9 +506,9 @@ TEST_F(Levels, SampleLevelOnZeroMap)
 {
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
-    // Four agents, three civilians, the guard, the walkers and the civilian
-    // waiting at the station.
-    EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS);
+    // Four agents, three civilians, the guard, the walkers, the civilian
+    // waiting at the station and the two in the shuttle loader's cell.
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
     // thing, and a flyer.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 5u);

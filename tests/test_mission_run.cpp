@@ -49,6 +49,10 @@ bool tank_sent;
 s32 tank_x;
 s16 tank_state, tank_aim_left;
 std::set<s16> tank_statics_burnt;
+// Shuttle pods: the most alive at once, those alive on the last turn, and
+// where the two riders stood then.
+int pods_most, pods_last;
+s32 rider_x[FX_SAMPLE_POD_RIDERS], rider_z[FX_SAMPLE_POD_RIDERS];
 s32 flyer_top;    // the flyer's greatest height, and its turns cruising
 int flyer_cruising;
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
@@ -126,6 +130,20 @@ void note_vehicles()
                 flyer_cruising++;
         }
     }
+    int pods = 0;
+    for_each_used_thing([&pods](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_SHUTTLE_POD)
+            pods++;
+        const int r = (int)thing_unique_id(i) - FX_SAMPLE_POD_RIDER_UID;
+        if (p->Type == TT_PERSON && r >= 0 && r < FX_SAMPLE_POD_RIDERS) {
+            rider_x[r] = p->X >> 8;
+            rider_z[r] = p->Z >> 8;
+        }
+        return true;
+    });
+    pods_most = std::max(pods_most, pods);
+    pods_last = pods;
     // The small statics on the tank's way that caught fire under it.
     for_each_used_sthing([](s16 i) {
         const SimpleThing *p = &sthings[i];
@@ -262,6 +280,16 @@ void check_outcome()
         check(flyer_top > 0 && flyer_cruising > 0,
             "the flyer took off and cruised: top " + std::to_string(flyer_top) + ", " + std::to_string(flyer_cruising) + " turns");
         check(log.find("Crashing") == std::string::npos, "no car crashed");
+        // The two civilians in the shuttle loader's cell rode pods along the
+        // chain, were put down at the centre of the last building's cell,
+        // and the pods were removed.
+        check(pods_most >= 1 && pods_last == 0,
+            "pods ran and were removed: most " + std::to_string(pods_most) + ", last " + std::to_string(pods_last));
+        const s32 exit_x = (FX_MAP_LOADER_CELL_X + FX_MAP_LOADER_STEP * (FX_MAP_LOADER_CHAIN - 1)) * 256 + 128;
+        for (int r = 0; r < FX_SAMPLE_POD_RIDERS; r++)
+            check(rider_x[r] == exit_x && rider_z[r] == FX_MAP_LOADER_CELL_Z * 256 + 128,
+                "rider " + std::to_string(r) + " at the exit cell's centre, at " + std::to_string(rider_x[r]) + ","
+                    + std::to_string(rider_z[r]));
     } else if (run_mission == 3) {
         check(m.Complete == 1, "mission 3 complete, got " + std::to_string(m.Complete));
         check(guard_fell_turn > 0 && guard_fell_turn < FX_MISSION3_TURNS,
