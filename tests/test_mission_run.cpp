@@ -49,6 +49,9 @@ bool tank_sent;
 s32 tank_x;
 s16 tank_state, tank_aim_left;
 std::set<s16> tank_statics_burnt;
+// The states the sample cars went through, in order: the one sent east
+// along its lane (0), the standing one (1), the one parked at the kerb (2).
+std::vector<s16> car_states[3];
 // Shuttle pods: the most alive at once, those alive on the last turn, and
 // where the two riders stood then.
 int pods_most, pods_last;
@@ -124,6 +127,11 @@ void note_vehicles()
         }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
             second_car_x = p->X >> 8;
+        for (int c = 0; c < 3; c++)
+            if (p->Type == TT_VEHICLE && thing_unique_id(i) == (c == 0 ? 20 : c == 1 ? 21 : 23)) {
+                if (car_states[c].empty() || car_states[c].back() != p->State)
+                    car_states[c].push_back(p->State);
+            }
         if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
             flyer_top = std::max(flyer_top, p->Y);
             if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE)
@@ -220,12 +228,16 @@ void record_turn(s64)
         });
         // In the long rainy mission the tank is sent east over the statics
         // to the end of its path, its turret aimed at the first agent.
+        // The car parked at the kerb pulls out and is sent to the parking
+        // space on the far side of the road.
         if (run_mission == FX_MISSION_RAIN)
             for_each_used_thing([](s16 i) {
                 if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22) {
                     tank_sent = start_goto_vehicle(&things[i], FX_SAMPLE_TANK_PATH_END_X, FX_SAMPLE_TANK_Z);
                     things[i].PTarget = (u32)players[local_player_no].Agents[0];
                 }
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 23)
+                    start_goto_vehicle(&things[i], FX_MAP_ROAD_PARK_E_X, FX_MAP_ROAD_EAST_Z);
                 return true;
             });
     }
@@ -359,6 +371,20 @@ void check_outcome()
         // The tank drove its path to the end, stands there, ran over the
         // small statics on its way and keeps its turret on the agent.
         const int burning = (int)tank_statics_burnt.size();
+        // The car sent east along its lane stopped at the kerb after its
+        // dip (pulling in, then parked); the car parked at the kerb pulled
+        // out and drove on.
+        auto states_text = [](const std::vector<s16> &v) {
+            std::string t;
+            for (s16 st : v)
+                t += " " + std::to_string(st);
+            return t;
+        };
+        const std::vector<s16> &kerb = car_states[0], &leaving = car_states[2];
+        check(kerb.size() >= 2 && kerb.back() == VehSt_PARKED_PARAL && kerb[kerb.size() - 2] == VehSt_PULLING_IN,
+            "the sent car pulled in to the kerb and parked:" + states_text(kerb));
+        check(leaving.size() >= 2 && leaving[0] == VehSt_PULLING_OUT && leaving[1] == VehSt_GOTO_LOC,
+            "the kerb car pulled out and drove on:" + states_text(leaving));
         check(tank_sent, "the tank was given a path");
         // (It brakes once within reach of its last waypoint.)
         check(std::abs(tank_x - FX_SAMPLE_TANK_PATH_END_X) < 384 && tank_state == VehSt_PARKED_PARAL,
