@@ -195,8 +195,13 @@ struct TngUVehicle {
     s16 AimX;             // 116 point aimed at
     s16 AimY;             // 118
     s16 AimZ;             // 120
-    s16 Unkn122;          // 122
-    u8 Unkn124[6];        // 124
+    union {               // 122
+        s16 Unkn122;
+        s16 TrainBoardFace; // trains: the boarding face of the last station end
+    };
+    s16 TrainExitFace;    // 124 trains: the exit face of that station end
+    s16 BoardTimer;       // 126 trains: turns left before departing
+    u8 Unkn128[2];        // 128
     u16 TrafficFlags;     // 130
     s16 HitTimer;         // 132 set to 5 on a hit, counts down
     s16 MaxHealth;        // 134
@@ -534,6 +539,9 @@ KV_RECORD_OFFSET(Thing, U.UVehicle.DestZ, 108);
 KV_RECORD_OFFSET(Thing, U.UVehicle.LinkHistory, 112);
 KV_RECORD_OFFSET(Thing, U.UVehicle.AimX, 116);
 KV_RECORD_OFFSET(Thing, U.UVehicle.AimZ, 120);
+KV_RECORD_OFFSET(Thing, U.UVehicle.TrainBoardFace, 122);
+KV_RECORD_OFFSET(Thing, U.UVehicle.TrainExitFace, 124);
+KV_RECORD_OFFSET(Thing, U.UVehicle.BoardTimer, 126);
 KV_RECORD_OFFSET(Thing, U.UVehicle.TrafficFlags, 130);
 KV_RECORD_OFFSET(Thing, U.UVehicle.HitTimer, 132);
 KV_RECORD_OFFSET(Thing, U.UVehicle.StepCount, 136);

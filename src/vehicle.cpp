@@ -126,6 +126,8 @@ u16 arctan_wide(s64 dx, s64 dz)
 
 } // namespace
 
+u16 vehicle_arctan_wide(s64 dx, s64 dz) { return arctan_wide(dx, dz); }
+
 void vehicle_reset_fault_marks(void) { std::memset(matrix_fault_logged, 0, sizeof(matrix_fault_logged)); }
 
 // Names and queries -------------------------------------------------------------

@@ -77,6 +77,10 @@ enum VehicleStates {
     VehSt_NONE_STATE = 0,
     VehSt_WRECKED = 13,
     VehSt_WANDER = 17,
+    VehSt_TRAIN_RUN = 18,       // running along the track
+    VehSt_TRAIN_ARRIVED = 19,   // at a station end: unload, then board
+    VehSt_TRAIN_BOARD = 20,     // taking people on
+    VehSt_TRAIN_WAIT = 21,      // reversed behind a neighbour, waiting for it to run
     VehSt_PARKED_PARAL = 33,
     VehSt_GOTO_POINT_AIR = 39,
     VehSt_GOTO_LOC = 50,
@@ -185,6 +189,8 @@ extern const VehicleHooks vehicle_hooks_default;
 void vehicle_check_outside_map(Thing *p_vehicle);
 // Forgets which vehicles had a broken matrix index logged.
 void vehicle_reset_fault_marks(void);
+// `arctan` of a pair that may pass 32 bits (both halved until they fit).
+u16 vehicle_arctan_wide(s64 dx, s64 dz);
 
 // Damage and crashing.
 s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
@@ -227,9 +233,18 @@ void flatten_vehicle(Thing *p_vehicle);
 // Sets the next passenger of an arrived pod down: 1 when none was left.
 s32 exit_pod(Thing *p_pod);
 
+// Trains (vehtrain.cpp).
+void train_unkn_st18_func_1(Thing *p_vehicle);
+void train_unkn_st18_func_2(Thing *p_vehicle);
+void thing_unkn_change_speed(Thing *p_vehicle, Thing *p_other, s16 step);
+void train_unkn_st20_func_1(Thing *p_vehicle);
+s16 train_unkn_func_02(s16 face);
+s32 train_unkn_st21_exit_func_1(Thing *p_vehicle);
+void set_xz_for_unkn3(s16 face, s32 *p_x, s32 *p_z);
+
 // The behaviour handlers of the other vehicle kinds: tanks and mechs in
-// vehtank.cpp, shuttle pods in vehpod.cpp; trains and ships are stand-ins
-// until written.
+// vehtank.cpp, shuttle pods in vehpod.cpp, trains in vehtrain.cpp; ships
+// are stand-ins until written.
 void process_veh_ground(Thing *p_vehicle);
 void process_train(Thing *p_vehicle);
 void process_shuttle_pod(Thing *p_vehicle);

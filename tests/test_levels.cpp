@@ -506,13 +506,15 @@ TEST_F(Levels, SampleLevelOnZeroMap)
 {
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
-    // Four agents, three civilians, the guard and the walkers.
-    EXPECT_EQ(used_of_type(TT_PERSON).size(), 8u + FX_SAMPLE_LEVEL_WALKERS);
+    // Four agents, three civilians, the guard, the walkers, the civilian
+    // waiting at the station and the two in the shuttle loader's cell.
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
     // thing, and a flyer.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 5u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
-    EXPECT_EQ(sthings_used, 1);
+    // The dropped item and the two statics on the tank's way.
+    EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
     // No template objects are loaded here, so the car's body alone is refused;

@@ -47,6 +47,19 @@ std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
 s32 second_car_x; // map X of the standing car on the last turn
+// The tank sent along its path: its place, state and the angle its turret
+// still had to turn on the last turn.
+bool tank_sent;
+s32 tank_x;
+s16 tank_state, tank_aim_left;
+std::set<s16> tank_statics_burnt;
+// The states the sample cars went through, in order: the one sent east
+// along its lane (0), the standing one (1), the one parked at the kerb (2).
+std::vector<s16> car_states[3];
+// Shuttle pods: the most alive at once, those alive on the last turn, and
+// where the two riders stood then.
+int pods_most, pods_last;
+s32 rider_x[FX_SAMPLE_POD_RIDERS], rider_z[FX_SAMPLE_POD_RIDERS];
 s32 flyer_top;    // the flyer's greatest height, and its turns cruising
 int flyer_cruising;
 // Mission 3: the turn guard A fell (0 standing), and what the shots left.
@@ -66,6 +79,50 @@ bool civilian_persuaded;
 s32 civilian_gap = -1;   // cells between C and agent 3 on the last turn
 s16 agent3_power_first = -1, agent3_power_last = -1;
 
+// The train on the station's short track: turns each carriage spent
+// boarding before it departed, its reversals, and the waiting civilian's
+// ride.
+std::vector<int> boarding_spans;
+int train_reversals, carriages_seen;
+bool passenger_rode, passenger_left;
+s16 passenger_face;
+std::vector<s16> train_state;
+std::vector<u32> train_dir;
+std::vector<int> boarding_since;
+
+void note_train()
+{
+    int k = 0;
+    for_each_used_thing([&k](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_SAMPLE_PASSENGER_UID) {
+            if ((p->Flag & TngF_InVehicle) && p->U.UPerson.Vehicle > 0
+                && things[p->U.UPerson.Vehicle].SubType == SubTT_VEH_TRAIN)
+                passenger_rode = true;
+            passenger_left = passenger_rode && (p->U.UPerson.BoardBits & 0x80) && !(p->Flag & TngF_InVehicle);
+            passenger_face = p->U.UPerson.OnFace;
+        }
+        if (p->Type != TT_VEHICLE || p->SubType != SubTT_VEH_TRAIN)
+            return true;
+        if ((size_t)k == train_state.size()) {
+            train_state.push_back(p->State);
+            train_dir.push_back(p->Flag & VehF_CHAIN_BACKWARD);
+            boarding_since.push_back(p->State == VehSt_TRAIN_BOARD ? 0 : -1);
+        }
+        if ((p->Flag & VehF_CHAIN_BACKWARD) != train_dir[k])
+            train_reversals++;
+        if (p->State == VehSt_TRAIN_BOARD && train_state[k] != VehSt_TRAIN_BOARD)
+            boarding_since[k] = (int)turn_sums.size();
+        if (p->State == VehSt_TRAIN_RUN && train_state[k] == VehSt_TRAIN_BOARD && boarding_since[k] > 0)
+            boarding_spans.push_back((int)turn_sums.size() - boarding_since[k]);
+        train_state[k] = p->State;
+        train_dir[k] = p->Flag & VehF_CHAIN_BACKWARD;
+        k++;
+        return true;
+    });
+    carriages_seen = std::max(carriages_seen, k);
+}
+
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
 {
@@ -73,16 +130,46 @@ void note_vehicles()
         const Thing *p = &things[i];
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 20)
             car_x = p->X >> 8;
-        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22)
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == 22) {
             tank_turret = vehicle_turret(p);
+            tank_x = p->X >> 8;
+            tank_state = p->State;
+            tank_aim_left = p->Attacker;
+        }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
             second_car_x = p->X >> 8;
+        for (int c = 0; c < 3; c++)
+            if (p->Type == TT_VEHICLE && thing_unique_id(i) == (c == 0 ? 20 : c == 1 ? 21 : 23)) {
+                if (car_states[c].empty() || car_states[c].back() != p->State)
+                    car_states[c].push_back(p->State);
+            }
         if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
             flyer_top = std::max(flyer_top, p->Y);
             if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE)
                 flyer_cruising++;
         }
     }
+    int pods = 0;
+    for_each_used_thing([&pods](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_SHUTTLE_POD)
+            pods++;
+        const int r = (int)thing_unique_id(i) - FX_SAMPLE_POD_RIDER_UID;
+        if (p->Type == TT_PERSON && r >= 0 && r < FX_SAMPLE_POD_RIDERS) {
+            rider_x[r] = p->X >> 8;
+            rider_z[r] = p->Z >> 8;
+        }
+        return true;
+    });
+    pods_most = std::max(pods_most, pods);
+    pods_last = pods;
+    // The small statics on the tank's way that caught fire under it.
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_STATIC && p->State == 36 && std::abs((p->Z >> 8) - FX_SAMPLE_TANK_Z) < 256)
+            tank_statics_burnt.insert(i);
+        return true;
+    });
 }
 
 // The combat level's guard A, agent 1's shots at the wall, and the pond.
@@ -172,6 +259,20 @@ void record_turn(s64)
                 start_goto_vehicle(&things[i], 5000, FX_MAP_ROAD_WEST_INNER_Z);
             return true;
         });
+        // In the long rainy mission the tank is sent east over the statics
+        // to the end of its path, its turret aimed at the first agent.
+        // The car parked at the kerb pulls out and is sent to the parking
+        // space on the far side of the road.
+        if (run_mission == FX_MISSION_RAIN)
+            for_each_used_thing([](s16 i) {
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22) {
+                    tank_sent = start_goto_vehicle(&things[i], FX_SAMPLE_TANK_PATH_END_X, FX_SAMPLE_TANK_Z);
+                    things[i].PTarget = (u32)players[local_player_no].Agents[0];
+                }
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 23)
+                    start_goto_vehicle(&things[i], FX_MAP_ROAD_PARK_E_X, FX_MAP_ROAD_EAST_Z);
+                return true;
+            });
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
@@ -181,6 +282,7 @@ void record_turn(s64)
             lamps += " " + std::to_string(game_full_lights[1 + k].Intensity);
         lamp_turns.push_back(lamps);
         note_vehicles();
+        note_train();
         if (run_mission == 3)
             note_combat();
     }
@@ -213,7 +315,8 @@ void check_outcome()
         check(car_x > FX_SAMPLE_CAR_START_X + 256, "the car drove east, at " + std::to_string(car_x));
         check(tank_turret > 0, "the tank has its turret");
         const std::string log = read_text_file("error.log");
-        for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle"})
+        for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "process_train",
+                 "take_station_faces", "track_link_good", "linked_carriage", "train_unkn"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
         // The second car pulled out and drove on toward the junction (the
         // mission ends before it turns back west); the flyer took off and
@@ -223,6 +326,16 @@ void check_outcome()
         check(flyer_top > 0 && flyer_cruising > 0,
             "the flyer took off and cruised: top " + std::to_string(flyer_top) + ", " + std::to_string(flyer_cruising) + " turns");
         check(log.find("Crashing") == std::string::npos, "no car crashed");
+        // The two civilians in the shuttle loader's cell rode pods along the
+        // chain, were put down at the centre of the last building's cell,
+        // and the pods were removed.
+        check(pods_most >= 1 && pods_last == 0,
+            "pods ran and were removed: most " + std::to_string(pods_most) + ", last " + std::to_string(pods_last));
+        const s32 exit_x = (FX_MAP_LOADER_CELL_X + FX_MAP_LOADER_STEP * (FX_MAP_LOADER_CHAIN - 1)) * 256 + 128;
+        for (int r = 0; r < FX_SAMPLE_POD_RIDERS; r++)
+            check(rider_x[r] == exit_x && rider_z[r] == FX_MAP_LOADER_CELL_Z * 256 + 128,
+                "rider " + std::to_string(r) + " at the exit cell's centre, at " + std::to_string(rider_x[r]) + ","
+                    + std::to_string(rider_z[r]));
     } else if (run_mission == 3) {
         check(m.Complete == 1, "mission 3 complete, got " + std::to_string(m.Complete));
         check(guard_fell_turn > 0 && guard_fell_turn < FX_MISSION3_TURNS,
@@ -299,6 +412,51 @@ void check_outcome()
         check(m.Complete == -1, which + " failed, got " + std::to_string(m.Complete));
         check(ingame.Credits == credits_at_start, "a failure pays nothing");
         check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
+    }
+    if (run_mission == FX_MISSION_RAIN) {
+        // The rainy mission on the sample level runs long enough for the
+        // train on the station's short track to serve both ends: it reversed
+        // at the line's ends, departed 100 turns after an unloading where
+        // nobody boarded, and the civilian waiting on the boarding face
+        // (taken on before the mission's first turn) was put down on the
+        // exit face.
+        const std::string log = read_text_file("error.log");
+        std::string spans;
+        for (int n : boarding_spans)
+            spans += " " + std::to_string(n);
+        check(carriages_seen == 4, "one train of four carriages, got " + std::to_string(carriages_seen));
+        check(train_reversals >= 4, "the carriages reversed, " + std::to_string(train_reversals) + " times");
+        check(std::find(boarding_spans.begin(), boarding_spans.end(), 100) != boarding_spans.end(),
+            "a departure 100 turns after arriving, spans" + spans);
+        check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");
+        check(passenger_face == -(s16)(fx_map_station_board_face() + 2),
+            "put down on the exit face, on " + std::to_string(passenger_face));
+        // The tank drove its path to the end, stands there, ran over the
+        // small statics on its way and keeps its turret on the agent.
+        const int burning = (int)tank_statics_burnt.size();
+        // The car sent east along its lane stopped at the kerb after its
+        // dip (pulling in, then parked); the car parked at the kerb pulled
+        // out and drove on.
+        auto states_text = [](const std::vector<s16> &v) {
+            std::string t;
+            for (s16 st : v)
+                t += " " + std::to_string(st);
+            return t;
+        };
+        const std::vector<s16> &kerb = car_states[0], &leaving = car_states[2];
+        check(kerb.size() >= 2 && kerb.back() == VehSt_PARKED_PARAL && kerb[kerb.size() - 2] == VehSt_PULLING_IN,
+            "the sent car pulled in to the kerb and parked:" + states_text(kerb));
+        check(leaving.size() >= 2 && leaving[0] == VehSt_PULLING_OUT && leaving[1] == VehSt_GOTO_LOC,
+            "the kerb car pulled out and drove on:" + states_text(leaving));
+        check(tank_sent, "the tank was given a path");
+        // (It brakes once within reach of its last waypoint.)
+        check(std::abs(tank_x - FX_SAMPLE_TANK_PATH_END_X) < 384 && tank_state == VehSt_PARKED_PARAL,
+            "the tank stands at its path's end: at " + std::to_string(tank_x) + " state " + std::to_string(tank_state));
+        check(tank_aim_left <= 23, "the turret points at the agent, " + std::to_string(tank_aim_left) + " left");
+        check(burning == FX_SAMPLE_TANK_STATICS, "the tank ran over its statics, " + std::to_string(burning));
+        for (const char *fn : {"process_train", "take_station_faces", "track_link_good", "linked_carriage",
+                 "train_unkn", "process_tank", "check_tank", "mover_matrix"})
+            check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
     // The map's lamps ran their commands every turn: each of the three took
     // more than one intensity.

@@ -80,6 +80,13 @@ std::string turn_line()
       << lqSeed;
     for (int slot = 0; slot < 4; slot++)
         s << " flag " << std::hex << things[agent[slot]].Flag << std::dec;
+    // The sample level's train: each carriage's state and place.
+    for_each_used_thing([&s](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_TRAIN)
+            s << " train " << p->State << " " << (p->X >> 8) << "," << (p->Z >> 8);
+        return true;
+    });
     if (send_cars)
         for (s16 v : traffic)
             s << " veh " << v << " " << (things[v].X >> 8) << "," << (things[v].Y >> 8) << "," << (things[v].Z >> 8) << " st "
@@ -526,6 +533,16 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
     for (const std::string &line : a)
         lamp_states.insert(line.substr(line.find(" lamps ")));
     EXPECT_GT(lamp_states.size(), 2u) << "the lamps changed their light during the mission";
+    // After 24 unseen turns the train departs and reverses within the
+    // replayed turns.
+    std::set<std::string> train_states;
+    for (const std::string &line : a) {
+        const size_t from = line.find(" train "), to = line.find(" lamps ");
+        ASSERT_NE(from, std::string::npos) << line;
+        train_states.insert(line.substr(from, to - from));
+    }
+    if (GetParam() == 24)
+        EXPECT_GT(train_states.size(), 2u) << "the train's carriages changed state during the mission";
 
     std::vector<std::string> c = traced_run(dir, RUN_PLAIN, "plain");
     EXPECT_NE(a, c) << "without the orders the mission goes otherwise";
