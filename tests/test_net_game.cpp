@@ -325,6 +325,50 @@ TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
     }
 }
 
+// The trace index of the first turn after the mission restarted (its turn
+// counter went back), 0 when it did not restart.
+size_t restart_index(const std::vector<std::string> &trace)
+{
+    for (size_t i = 1; i < trace.size(); i++)
+        if (std::stoul(trace[i].substr(5)) < std::stoul(trace[i - 1].substr(5)))
+            return i;
+    return 0;
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// The joiner moves its first agent by one fine unit after turn 100: both
+// machines see the checksums differ on the same turn, say so, restart the
+// mission, and agree on every turn after that.
+TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
+{
+    NetRun r = play_two(DESYNC_AT);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_EQ(r.join_ret, 0) << r.join_log;
+    ASSERT_EQ(r.host_trace.size(), TURNS);
+    ASSERT_EQ(r.join_trace.size(), TURNS);
+    EXPECT_EQ(count_of(r.host_log, " CHECK ERROR "), 1u) << r.host_log;
+    EXPECT_EQ(count_of(r.join_log, " CHECK ERROR "), 1u) << r.join_log;
+    const size_t host_restart = restart_index(r.host_trace), join_restart = restart_index(r.join_trace);
+    EXPECT_EQ(host_restart, DESYNC_AT) << "the turn after the drift restarted";
+    EXPECT_EQ(join_restart, host_restart) << "both machines restarted on the same turn";
+    ASSERT_GT(host_restart, 0u);
+    // The first line after the restart still holds the drifted turn's sums,
+    // which differ; every other turn agrees.
+    EXPECT_NE(r.host_trace[host_restart], r.join_trace[host_restart]);
+    for (size_t t = 0; t < TURNS; t++) {
+        if (t != host_restart)
+            ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
+    }
+    EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
+}
+
 } // namespace
 
 ::testing::Environment *const net_game_env = add_temp_dir_log_env("net_game");
