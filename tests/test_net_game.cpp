@@ -363,8 +363,9 @@ TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
     // which differ; every other turn agrees.
     EXPECT_NE(r.host_trace[host_restart], r.join_trace[host_restart]);
     for (size_t t = 0; t < TURNS; t++) {
-        if (t != host_restart)
-            ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
+        if (t == host_restart)
+            continue;
+        ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
     }
     EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
 }
