@@ -33,6 +33,8 @@
 #include "lqmaths.h"
 #include "lqscreen.h"
 #include "lqtime.h"
+#include "menus.h"
+#include "network.h"
 #include "level.h"
 #include "sdl_push.h"
 #include "thing.h"
@@ -158,10 +160,50 @@ void scripted_packets()
     process_packets();
 }
 
+// A lone machine's run on the network page: the frames after it got there.
+enum class Lone { None, EscapeInLobby, ServiceFails };
+Lone lone;
+u32 lone_frames;
+u32 escape_frame;
+
+// Ends a lone run with what it saw as its only trace line.
+[[noreturn]] void lone_result(const std::string &what)
+{
+    trace.push_back(what);
+    write_trace();
+    _exit(0);
+}
+
+void lone_frame()
+{
+    if (menu_frames <= 182)
+        return;
+    lone_frames++;
+    if (lone_frames > 3000)
+        lone_result("lone run timed out");
+    if (lone == Lone::EscapeInLobby && escape_frame == 0 && login_control.State == LOGIN_STATE_NETWORK) {
+        escape_frame = lone_frames;
+        sdl_push::key(true, SDLK_ESCAPE, KMOD_NONE);
+    }
+    if (escape_frame != 0 && lone_frames == escape_frame + 3)
+        sdl_push::key(false, SDLK_ESCAPE, KMOD_NONE);
+    // Some frames after the page gave up, the main page stays and the game
+    // runs on.
+    const u32 settle = lone == Lone::EscapeInLobby ? escape_frame + 40 : 200;
+    if ((escape_frame != 0 || lone == Lone::ServiceFails) && lone_frames == settle) {
+        std::ostringstream r;
+        r << "page " << (int)screentype << " state " << (int)login_control.State << " session "
+          << (int)LqNetworkSessionActive() << " exit " << (int)exit_game;
+        lone_result(r.str());
+    }
+}
+
 void on_frame(s64)
 {
     if (ingame.DisplayMode != DpM_ENGINEPLY) {
         menu_frame();
+        if (lone != Lone::None)
+            lone_frame();
         return;
     }
     trace.push_back(turn_line());
@@ -185,8 +227,9 @@ void at_exit()
     _exit(trace.size() >= TURNS ? 0 : 3);
 }
 
-[[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync)
+[[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync, Lone alone = Lone::None)
 {
+    lone = alone;
     alarm(CHILD_SECONDS);
     // The test program's own log stays with it.
     LqErrorLogReset();
@@ -368,6 +411,43 @@ TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
         ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
     }
     EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
+}
+
+// One machine alone on the network page: a run and its error.log.
+std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
+{
+    const std::string dir = make_temp_dir("net_game_lone");
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    const pid_t pid = fork();
+    if (pid == 0)
+        run_player(dir, true, offset, 0, what);
+    const int ret = wait_child(pid, (CHILD_SECONDS + 5) * 1000);
+    EXPECT_EQ(ret, 0);
+    const std::vector<std::string> lines = read_lines(dir + "/trace.txt");
+    std::pair<std::string, std::string> r{lines.empty() ? "" : lines[0], read_text_file(dir + "/error.log")};
+    std::error_code ec;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(dir, ec);
+    return r;
+}
+
+// Escape in the lobby leaves the session and the network for the main page,
+// and the key does not go on to the main page's QUIT.
+TEST(NetGame, EscapeInTheLobbyLeavesForTheMainPage)
+{
+    const auto [result, log] = lone_run((s16)(500 + (getpid() % 250) * 8), Lone::EscapeInLobby);
+    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
+    EXPECT_NE(log.find("Created session \"SAMPLE\" as \"A\""), std::string::npos) << log;
+    EXPECT_NE(log.find("show_net_screen: Escape leaves the network game"), std::string::npos) << log;
+}
+
+// A service that cannot start (an IPX socket below 1024 has no UDP port)
+// says so once and the main page comes back.
+TEST(NetGame, ServiceThatCannotStartGoesBackToTheMainPage)
+{
+    const auto [result, log] = lone_run(-17000, Lone::ServiceFails);
+    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
+    EXPECT_EQ(count_of(log, "show_net_screen: Failed on LqNetworkServiceStart"), 1u) << log;
 }
 
 } // namespace
