@@ -12,6 +12,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "control.h"
+#include "game.h"
+#include "net_lockstep.h"
 #include "network.h"
 
 #include "lqbase.h"
@@ -21,6 +24,8 @@ namespace {
 
 constexpr int MACHINES = 8;
 constexpr s32 SLOT = 48;
+// The lock-step benchmarks exchange whole packets in the same slots.
+static_assert(SLOT == sizeof(Packet));
 constexpr size_t STACK = 256 * 1024;
 
 struct Machine {
@@ -33,6 +38,9 @@ struct Machine {
 };
 
 Machine *machines;
+// The host runs the whole lock-step check of a network turn in place of the
+// bare exchange.
+bool host_runs_check;
 ucontext_t scheduler;
 int running = -1;
 s64 now_ms = 1000;
@@ -177,6 +185,11 @@ void machine_main(int m)
         LqNetworkSessionJoin(&list[0], name);
     }
     for (;;) {
+        if (m == 0 && host_runs_check) {
+            net_unkn_check_1();
+            machines[m].done++;
+            continue;
+        }
         const s32 me = LqNetworkPlayerNumber();
         machines[m].buf[me * SLOT] = (u8)(me + 1);
         if (LqNetworkExchange(machines[m].buf, SLOT) == 1)
@@ -249,6 +262,40 @@ void BM_IpxExchangeHostAndSevenClientsOverHub(benchmark::State &state)
 }
 BENCHMARK(BM_IpxExchangeHostAndSevenClientsOverHub)->Unit(benchmark::kMicrosecond);
 
+// The lock step of a network turn with every player in agreement: the
+// exchange of the whole packets and the sync check; nothing restarts.
+void lockstep_setup(u8 players)
+{
+    LockstepCalls c = lockstep_calls_default;
+    c.message_wait = [](const char *) {};
+    c.restart_mission = []() {};
+    c.stop_cd = []() {};
+    c.stop_samples = []() {};
+    lockstep_calls = c;
+    std::memset(packets, 0, sizeof(packets));
+    in_network_game = 1;
+    local_player_no = 0;
+    net_players_num = players;
+    ingame.PlayersMask = (u8)((1u << players) - 1);
+    // The peers' packets carry a zero checksum.
+    ingame.TurnChecksum = 0;
+    gameturn = 100;
+}
+
+void BM_LockstepCheckHostAndSevenClientsOverHub(benchmark::State &state)
+{
+    setup_machines();
+    lockstep_setup(MACHINES);
+    host_runs_check = true;
+    for (auto _ : state)
+        run_until(1);
+    host_runs_check = false;
+    state.counters["players_in"] = __builtin_popcount(ingame.PlayersMask);
+    net_ctx = &net_default_context;
+    lockstep_calls = lockstep_calls_default;
+}
+BENCHMARK(BM_LockstepCheckHostAndSevenClientsOverHub)->Unit(benchmark::kMicrosecond);
+
 // The forked client: joins and answers exchanges until the host's slot
 // carries the stop mark.
 [[noreturn]] void udp_client(s16 offset, u16 game)
@@ -315,14 +362,23 @@ void BM_IpxExchangeTwoProcessesOverUdp(benchmark::State &state)
         LqNetworkExchange(buf, SLOT);
     LqNetworkShutDownListeners();
     s32 failures = 0;
-    for (auto _ : state) {
-        buf[0] = 1;
-        buf[1] = 0;
-        if (LqNetworkExchange(buf, SLOT) != 1)
-            failures++;
+    if (state.range(0) != 0) {
+        lockstep_setup(2);
+        for (auto _ : state)
+            net_unkn_check_1();
+        state.counters["players_in"] = __builtin_popcount(ingame.PlayersMask);
+        state.counters["client_slot_seen"] = *(const u8 *)&packets[1] == 2;
+        lockstep_calls = lockstep_calls_default;
+    } else {
+        for (auto _ : state) {
+            buf[0] = 1;
+            buf[1] = 0;
+            if (LqNetworkExchange(buf, SLOT) != 1)
+                failures++;
+        }
+        state.counters["client_slot_seen"] = buf[SLOT] == 2;
     }
     state.counters["failures"] = failures;
-    state.counters["client_slot_seen"] = buf[SLOT] == 2;
     buf[1] = 0xFF;
     LqNetworkExchange(buf, SLOT);
     int status = 0;
@@ -332,6 +388,8 @@ void BM_IpxExchangeTwoProcessesOverUdp(benchmark::State &state)
     waitpid(child, &status, 0);
     LqNetworkSessionStop(0);
 }
-BENCHMARK(BM_IpxExchangeTwoProcessesOverUdp)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+// Argument 1: the whole lock-step check of a turn in place of the bare
+// exchange.
+BENCHMARK(BM_IpxExchangeTwoProcessesOverUdp)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Arg(0)->Arg(1);
 
 } // namespace

@@ -544,14 +544,18 @@ static s32 several_users_input(Player *p_player, s32 result)
             do_user_input_bits_direction_clear(p_usrinp);
             const u8 controller = (u8)(mode - UInpCtr_JOYSTICK0);
             do_user_input_bits_direction_from_joy(p_usrinp, controller);
-            do_user_input_bits_actions_from_joy(&p_usrinp->Bits, controller);
+            u32 bits = p_usrinp->Bits;
+            do_user_input_bits_actions_from_joy(&bits, controller);
+            p_usrinp->Bits = bits;
         } else if (mode == UInpCtr_KEYBOARD) {
             if (person_can_accept_control((s16)p_player->ControlledThing[j])) {
                 result = weapon_select_input();
                 if (!(result & 1)) {
                     do_user_input_bits_direction_clear(p_usrinp);
                     do_user_input_bits_direction_from_kbd(p_usrinp);
-                    do_user_input_bits_actions_from_kbd(&p_usrinp->Bits);
+                    u32 bits = p_usrinp->Bits;
+                    do_user_input_bits_actions_from_kbd(&bits);
+                    p_usrinp->Bits = bits;
                 }
             }
         }
@@ -582,7 +586,10 @@ static s32 single_user_input(Player *p_player, s32 result)
     if (result & 1)
         return result;
     if (person_can_accept_control((s16)p_player->ControlledThing[0])) {
-        do_user_input_bits_actions_from_joy_and_kbd(&p_usrinp->Bits);
+        // The packed record's bits go through an aligned copy.
+        u32 bits = p_usrinp->Bits;
+        do_user_input_bits_actions_from_joy_and_kbd(&bits);
+        p_usrinp->Bits = bits;
         if (user_input_control_mode_get(plyr, 0) != UInpCtr_MOUSE) {
             do_user_input_bits_direction_from_kbd(p_usrinp);
             do_user_input_bits_direction_from_joy(p_usrinp, 0);

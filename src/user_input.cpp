@@ -300,16 +300,17 @@ static void build_mood_change(PacketBuilder builder, Packet *p_pckt, const Thing
     ingame.Flags |= GamF_PanelAgentControl;
 }
 
-s32 input_user_control_agent(u8 plyr, u8 user)
+// The user's input bits are worked on in an aligned copy (`p_bits`): the
+// players' records are packed, and the bits of odd players lie off 4 bytes.
+static s32 user_control_agent_with_bits(u8 plyr, u8 user, u32 *p_bits)
 {
-    UserInput *p_usrinp = user_input_of(plyr, user);
+    const UserInput *p_usrinp = user_input_of(plyr, user);
     Player *p_player = &players[plyr];
     const PacketBuilder builder = user_slot_builders[user];
     Packet *p_pckt = &packets[plyr];
     const s16 agent = (s16)p_player->ControlledThing[user];
     // A stale or bad index steers nothing, as no agent does.
     Thing *p_agent = (agent > 0 && agent < THINGS_LIMIT && things[agent].Type == TT_PERSON) ? &things[agent] : nullptr;
-    u32 *p_bits = &p_usrinp->Bits;
 
     if (p_agent == nullptr || lqShift == KMod_SHIFT) {
         builder(p_pckt, PAct_NONE, (u16)agent, 0, 0, 0);
@@ -349,7 +350,7 @@ s32 input_user_control_agent(u8 plyr, u8 user)
             return 1;
         }
         if (debug_log_things & 0x01) {
-            LqErrorLog("KRVN: %s: Person %s %d state %d.%d cannot enter %s %d state %d.%d\n", __func__,
+            LqErrorLog("KRVN: %s: Person %s %d state %d.%d cannot enter %s %d state %d.%d\n", "input_user_control_agent",
                 person_type_name(p_agent->SubType), (int)agent, (int)p_agent->State, (int)p_agent->SubState,
                 thing_type_name(p_vehicle->Type, p_vehicle->SubType), (int)vehicle, (int)p_vehicle->State,
                 (int)p_vehicle->SubState);
@@ -399,4 +400,13 @@ s32 input_user_control_agent(u8 plyr, u8 user)
     }
     builder(p_pckt, PAct_NONE | fire, (u16)agent, 0, 0, 0);
     return 1;
+}
+
+s32 input_user_control_agent(u8 plyr, u8 user)
+{
+    UserInput *p_usrinp = user_input_of(plyr, user);
+    u32 bits = p_usrinp->Bits;
+    const s32 r = user_control_agent_with_bits(plyr, user, &bits);
+    p_usrinp->Bits = bits;
+    return r;
 }

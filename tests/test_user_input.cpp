@@ -461,4 +461,22 @@ TEST_F(UserInputTest, StandingOnVehicleNeedsTheFlagAndAVehicle)
     EXPECT_FALSE(person_is_standing_on_vehicle(p));
 }
 
+// Every player's user takes its order from its own input bits and has them
+// cleared: the players' records are packed, so the bits of odd players lie
+// off 4 bytes (the sanitizer build refused the access before they were
+// worked on in an aligned copy).
+TEST_F(UserInputTest, EveryPlayersBitsBecomeItsOrder)
+{
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        players[plyr].ControlledThing[0] = (u16)a0();
+        players[plyr].UserInputs[0].Bits = UsrInB_SELF_DESTRUCT | UsrInB_FIRE;
+        std::memset(&packets[plyr], 0, sizeof(Packet));
+        EXPECT_EQ(input_user_control_agent(plyr, 0), 1) << (int)plyr;
+        EXPECT_EQ(packets[plyr].Actions[0].Code, PAct_AGENT_SELF_DESTRUCT) << (int)plyr;
+        EXPECT_EQ(packets[plyr].Actions[0].Data, (u16)a0()) << (int)plyr;
+        const u32 bits = players[plyr].UserInputs[0].Bits;
+        EXPECT_EQ(bits, (u32)UsrInB_FIRE) << "only the order's bit is cleared";
+    }
+}
+
 }  // namespace

@@ -1,0 +1,455 @@
+// Two copies of the whole game play one network mission in lock step over
+// UDP on 127.0.0.1. Each child process logs in on the main page, opens the
+// system menu's NETWORK page and plays: the host creates the session, the
+// joiner (started once the host's session line is in its error.log) joins
+// it, the host starts, and both play mission 1 with scripted orders. Every
+// turn's checksum, seed and the agents' places are traced and compared.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "femain.h"
+#include "fx_install.h"
+#include "game.h"
+#include "gameloop.h"
+#include "guiboxes.h"
+#include "hud_message.h"
+#include "kv_log_env.h"
+#include "kv_process.h"
+#include "lqkeyboard.h"
+#include "lqlog.h"
+#include "lqmaths.h"
+#include "lqscreen.h"
+#include "lqtime.h"
+#include "menus.h"
+#include "network.h"
+#include "level.h"
+#include "sdl_push.h"
+#include "thing.h"
+
+namespace {
+
+constexpr size_t TURNS = 400;
+constexpr unsigned CHILD_SECONDS = 150;
+constexpr int HOST_LINE_MS = 60000;
+// The turn of the desync run at which the joiner moves its agent.
+constexpr size_t DESYNC_AT = 100;
+u32 NET_GAME_SEED = 0x5EED;
+
+// What a child does, set before the fork.
+bool is_host;
+size_t desync_at;   // 0: never
+std::string trace_path;
+std::vector<std::string> trace;
+u32 menu_frames;
+bool desynced;
+
+// The host's seed, fixed so that the shuffled playable groups give both
+// players people of the sample level.
+u32 host_seed()
+{
+    return NET_GAME_SEED;
+}
+
+void write_trace()
+{
+    std::ofstream out(trace_path);
+    for (const std::string &l : trace)
+        out << l << "\n";
+}
+
+// One turn as both machines must compute it: the checksum, the seed, every
+// player's agents and player 1's message line while it is shown.
+std::string turn_line()
+{
+    std::ostringstream s;
+    s << "turn " << gameturn << " sum " << ingame.TurnChecksum << " seed " << lqSeed << " mask "
+      << (int)ingame.PlayersMask;
+    for (u8 plyr = 0; plyr < 2; plyr++)
+        for (int slot = 0; slot < 4; slot++) {
+            const u32 t = players[plyr].Agents[slot];
+            if (t == 0 || t >= THINGS_LIMIT)
+                continue;
+            s << " p" << (int)plyr << "a" << slot << " " << things[t].X << "," << things[t].Y << "," << things[t].Z;
+        }
+    if (player_message_timer[1] != 0)
+        s << " chat " << player_message_text[1];
+    return s.str();
+}
+
+template <typename W>
+void click_at(const W &w, bool press)
+{
+    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
+    if (press)
+        sdl_push::motion(x, y);
+    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
+}
+
+// The menus: LOG IN on the main page, Enter takes the name "-u" filled in,
+// F1 opens the system menu and its NETWORK button the network page.
+void menu_frame()
+{
+    menu_frames++;
+    const int x = lqDisplay.GraphicsScreenWidth / 2;
+    switch (menu_frames) {
+    case 60:
+        sdl_push::motion(x, 306);
+        sdl_push::button(true, SDL_BUTTON_LEFT, x, 306);
+        break;
+    case 62:
+        sdl_push::button(false, SDL_BUTTON_LEFT, x, 306);
+        break;
+    case 90:
+    case 92:
+        sdl_push::key(menu_frames == 90, SDLK_RETURN, KMOD_NONE);
+        break;
+    case 120:
+    case 122:
+        sdl_push::key(menu_frames == 120, SDLK_F1, KMOD_NONE);
+        break;
+    case 180:
+    case 182:
+        click_at(sysmnu_buttons[0], menu_frames == 180);
+        break;
+    default:
+        break;
+    }
+    // The session search runs on the wall clock: no need to spin.
+    if (menu_frames > 182)
+        usleep(2000);
+}
+
+// Orders put into the local packet after the turn's input built it and
+// before the exchange, as the input would: the host walks its first agent,
+// the joiner types "HI" on its message line and walks its own.
+void give_orders(size_t t)
+{
+    Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
+    const u16 agent = (u16)players[local_player_no % PLAYERS_LIMIT].Agents[0];
+    const Thing *a = &things[agent < THINGS_LIMIT ? agent : 0];
+    if (is_host && t == 20)
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent, (s16)((a->X >> 8) + 1500), 0, (s16)((a->Z >> 8) + 900));
+    if (!is_host) {
+        if (t == 30)
+            build_packet(k, PAct_CHAT_MESSAGE_KEY, KC_H, 0, 0, 0);
+        if (t == 31)
+            build_packet(k, PAct_CHAT_MESSAGE_KEY, KC_I, 0, 0, 0);
+        if (t == 32)
+            build_packet(k, PAct_CHAT_MESSAGE_KEY, KC_RETURN, 0, 0, 0);
+        if (t == 40)
+            build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent, (s16)((a->X >> 8) - 1200), 0, (s16)(a->Z >> 8));
+    }
+}
+
+void scripted_packets()
+{
+    give_orders(trace.size());
+    process_packets();
+}
+
+// A lone machine's run on the network page: the frames after it got there.
+enum class Lone { None, EscapeInLobby, ServiceFails };
+Lone lone;
+u32 lone_frames;
+u32 escape_frame;
+
+// Ends a lone run with what it saw as its only trace line.
+[[noreturn]] void lone_result(const std::string &what)
+{
+    trace.push_back(what);
+    write_trace();
+    _exit(0);
+}
+
+void lone_frame()
+{
+    if (menu_frames <= 182)
+        return;
+    lone_frames++;
+    if (lone_frames > 3000)
+        lone_result("lone run timed out");
+    if (lone == Lone::EscapeInLobby && escape_frame == 0 && login_control.State == LOGIN_STATE_NETWORK) {
+        escape_frame = lone_frames;
+        sdl_push::key(true, SDLK_ESCAPE, KMOD_NONE);
+    }
+    if (escape_frame != 0 && lone_frames == escape_frame + 3)
+        sdl_push::key(false, SDLK_ESCAPE, KMOD_NONE);
+    // Some frames after the page gave up, the main page stays and the game
+    // runs on.
+    const u32 settle = lone == Lone::EscapeInLobby ? escape_frame + 40 : 200;
+    if ((escape_frame != 0 || lone == Lone::ServiceFails) && lone_frames == settle) {
+        std::ostringstream r;
+        r << "page " << (int)screentype << " state " << (int)login_control.State << " session "
+          << (int)LqNetworkSessionActive() << " exit " << (int)exit_game;
+        lone_result(r.str());
+    }
+}
+
+void on_frame(s64)
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY) {
+        menu_frame();
+        if (lone != Lone::None)
+            lone_frame();
+        return;
+    }
+    trace.push_back(turn_line());
+    const size_t t = trace.size();
+    if (desync_at != 0 && t == desync_at && !desynced) {
+        // One fine unit off on this machine only.
+        const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[0];
+        if (agent != 0 && agent < THINGS_LIMIT)
+            things[agent].X += 1;
+        desynced = true;
+    }
+    if (t >= TURNS) {
+        write_trace();
+        _exit(0);
+    }
+}
+
+void at_exit()
+{
+    write_trace();
+    _exit(trace.size() >= TURNS ? 0 : 3);
+}
+
+[[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync, Lone alone = Lone::None)
+{
+    lone = alone;
+    alarm(CHILD_SECONDS);
+    // The test program's own log stays with it.
+    LqErrorLogReset();
+    is_host = host;
+    desync_at = desync;
+    trace_path = dir + "/trace.txt";
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    unsetenv("KORVATH_NET_PEERS");
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = on_frame;
+    game_turn_packets = scripted_packets;
+    game_time_of_day_seed = host_seed;
+    std::atexit(at_exit);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", host ? "A" : "B", "-I",
+        std::to_string(offset)};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    game_main((int)args.size(), argv.data());
+    _exit(4);
+}
+
+pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        run_player(dir, host, offset, desync);
+    return pid;
+}
+
+// Waits for a child at most `ms`; -1 when it had to be killed.
+int wait_child(pid_t pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Waits until a file holds a text, at most `ms`.
+bool wait_for_text(const std::string &path, const std::string &text, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (read_text_file(path).find(text) != std::string::npos)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+std::vector<std::string> read_lines(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+struct NetRun {
+    std::vector<std::string> host_trace, join_trace;
+    std::string host_log, join_log;
+    int host_ret = -1, join_ret = -1;
+    std::vector<std::string> dirs;
+    // The installations stay for a look when the test failed.
+    ~NetRun()
+    {
+        std::error_code ec;
+        if (!::testing::Test::HasFailure())
+            for (const std::string &d : dirs)
+                std::filesystem::remove_all(d, ec);
+    }
+};
+
+NetRun play_two(size_t desync)
+{
+    NetRun r;
+    const std::string host_dir = make_temp_dir("net_game_host");
+    const std::string join_dir = make_temp_dir("net_game_join");
+    EXPECT_EQ(fx_write_sample_installation(host_dir), (int)fx_sample_installation_files().size());
+    EXPECT_EQ(fx_write_sample_installation(join_dir), (int)fx_sample_installation_files().size());
+    // A port range of this run's own.
+    const s16 offset = (s16)(300 + (getpid() % 250) * 8);
+    const pid_t host = spawn(host_dir, true, offset, 0);
+    EXPECT_GT(host, 0);
+    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"SAMPLE\"", HOST_LINE_MS);
+    EXPECT_TRUE(created) << read_text_file(host_dir + "/error.log");
+    pid_t joiner = -1;
+    if (created)
+        joiner = spawn(join_dir, false, offset, desync);
+    if (joiner > 0)
+        r.join_ret = wait_child(joiner, (CHILD_SECONDS + 5) * 1000);
+    r.host_ret = wait_child(host, (CHILD_SECONDS + 5) * 1000);
+    r.host_trace = read_lines(host_dir + "/trace.txt");
+    r.join_trace = read_lines(join_dir + "/trace.txt");
+    r.host_log = read_text_file(host_dir + "/error.log");
+    r.join_log = read_text_file(join_dir + "/error.log");
+    r.dirs = {host_dir, join_dir};
+    return r;
+}
+
+// The whole game twice, meeting through the NETWORK page: the seed comes
+// from the host, and every turn of the 400 is the same on both machines,
+// with both players' orders and the joiner's chat line.
+TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
+{
+    NetRun r = play_two(0);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_EQ(r.join_ret, 0) << r.join_log;
+    EXPECT_NE(r.join_log.find("Joined session \"SAMPLE\" as player 1"), std::string::npos) << r.join_log;
+    EXPECT_NE(r.host_log.find("Player \"B\" logged on"), std::string::npos) << r.host_log;
+    ASSERT_EQ(r.host_trace.size(), TURNS);
+    ASSERT_EQ(r.join_trace.size(), TURNS);
+    for (size_t t = 0; t < TURNS; t++)
+        ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1 << " differs";
+    EXPECT_NE(r.host_trace.front().find(" mask 3"), std::string::npos) << "both players take part";
+    // The chat line reached both message lines; the walks moved the agents.
+    bool chat = false;
+    for (const std::string &l : r.host_trace)
+        chat = chat || l.find(" chat HI") != std::string::npos;
+    EXPECT_TRUE(chat);
+    const std::string first = r.host_trace.front(), last = r.host_trace.back();
+    EXPECT_NE(first.substr(first.find(" p0a0 ")), last.substr(last.find(" p0a0 ")));
+    for (const std::string *log : {&r.host_log, &r.join_log}) {
+        EXPECT_EQ(log->find(" CHECK ERROR "), std::string::npos) << *log;
+        EXPECT_NE(log->find("AGENT_GOTO_GND_PT_ABS("), std::string::npos);
+    }
+}
+
+// The trace index of the first turn after the mission restarted (its turn
+// counter went back), 0 when it did not restart.
+size_t restart_index(const std::vector<std::string> &trace)
+{
+    for (size_t i = 1; i < trace.size(); i++)
+        if (std::stoul(trace[i].substr(5)) < std::stoul(trace[i - 1].substr(5)))
+            return i;
+    return 0;
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// The joiner moves its first agent by one fine unit after turn 100: both
+// machines see the checksums differ on the same turn, say so, restart the
+// mission, and agree on every turn after that.
+TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
+{
+    NetRun r = play_two(DESYNC_AT);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_EQ(r.join_ret, 0) << r.join_log;
+    ASSERT_EQ(r.host_trace.size(), TURNS);
+    ASSERT_EQ(r.join_trace.size(), TURNS);
+    EXPECT_EQ(count_of(r.host_log, " CHECK ERROR "), 1u) << r.host_log;
+    EXPECT_EQ(count_of(r.join_log, " CHECK ERROR "), 1u) << r.join_log;
+    const size_t host_restart = restart_index(r.host_trace), join_restart = restart_index(r.join_trace);
+    EXPECT_EQ(host_restart, DESYNC_AT) << "the turn after the drift restarted";
+    EXPECT_EQ(join_restart, host_restart) << "both machines restarted on the same turn";
+    ASSERT_GT(host_restart, 0u);
+    // The first line after the restart still holds the drifted turn's sums,
+    // which differ; every other turn agrees.
+    EXPECT_NE(r.host_trace[host_restart], r.join_trace[host_restart]);
+    for (size_t t = 0; t < TURNS; t++) {
+        if (t == host_restart)
+            continue;
+        ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
+    }
+    EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
+}
+
+// One machine alone on the network page: a run and its error.log.
+std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
+{
+    const std::string dir = make_temp_dir("net_game_lone");
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    const pid_t pid = fork();
+    if (pid == 0)
+        run_player(dir, true, offset, 0, what);
+    const int ret = wait_child(pid, (CHILD_SECONDS + 5) * 1000);
+    EXPECT_EQ(ret, 0);
+    const std::vector<std::string> lines = read_lines(dir + "/trace.txt");
+    std::pair<std::string, std::string> r{lines.empty() ? "" : lines[0], read_text_file(dir + "/error.log")};
+    std::error_code ec;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(dir, ec);
+    return r;
+}
+
+// Escape in the lobby leaves the session and the network for the main page,
+// and the key does not go on to the main page's QUIT.
+TEST(NetGame, EscapeInTheLobbyLeavesForTheMainPage)
+{
+    const auto [result, log] = lone_run((s16)(500 + (getpid() % 250) * 8), Lone::EscapeInLobby);
+    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
+    EXPECT_NE(log.find("Created session \"SAMPLE\" as \"A\""), std::string::npos) << log;
+    EXPECT_NE(log.find("show_net_screen: Escape leaves the network game"), std::string::npos) << log;
+}
+
+// A service that cannot start (an IPX socket below 1024 has no UDP port)
+// says so once and the main page comes back.
+TEST(NetGame, ServiceThatCannotStartGoesBackToTheMainPage)
+{
+    const auto [result, log] = lone_run(-17000, Lone::ServiceFails);
+    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
+    EXPECT_EQ(count_of(log, "show_net_screen: Failed on LqNetworkServiceStart"), 1u) << log;
+}
+
+} // namespace
+
+::testing::Environment *const net_game_env = add_temp_dir_log_env("net_game");

@@ -1,0 +1,166 @@
+// Two windows of the real program under one Xvfb play a network game over
+// UDP on 127.0.0.1: "korvath -W -q -s SAMPLE -u A" and the same with "-u B",
+// each logged in by hand (LOG IN, Enter), F1 and NETWORK clicked. A creates
+// the session, B joins it, A starts, and in the mission view each player
+// types a line on its message line: both error.log files show the session
+// and the executed orders of both players.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fx_install.h"
+#include "kv_process.h"
+#include "kv_xvfb.h"
+
+namespace {
+
+// $1 the game, $2 and $3 the installations of A and B, $4 the IPX socket
+// offset. Each step waits on the game's own log lines; the script stops at
+// the first that fails.
+const char *const two_windows = R"SH(
+game="$1"; dir_a="$2"; dir_b="$3"; offset="$4"
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1320x500x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
+if ! grep -q . "$tmp/display"; then echo "no Xvfb"; kill $xvfb; exit 1; fi
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
+start() {
+  (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$1" \
+    exec "$game" -W -q -l p -s SAMPLE -u "$2" -I "$offset") &
+}
+# The window of the newest game: one that is not $1.
+window_other_than() {
+  for _ in $(seq 300); do
+    for w in $(xdotool search --name Nimbrel 2>/dev/null); do
+      [ "$w" != "$1" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+logged() { grep -q "$2" "$1/error.log" 2>/dev/null; }
+wait_log() {
+  dir=$1; limit=$2; shift 2
+  for _ in $(seq $((limit * 10))); do logged "$dir" "$*" && return 0; sleep 0.1; done
+  echo "gave up waiting in $dir for: $*"; return 1
+}
+click() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool mousemove --window "$1" "$2" "$3"; sleep 0.3
+  xdotool mousedown --window "$1" 1; sleep "${4:-0.1}"; xdotool mouseup --window "$1" 1
+}
+# A key held until the game has logged the line that shows it acted.
+hold_until_log() {
+  win=$1; dir=$2; key=$3; shift 3
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  wait_log "$dir" 30 "$@"; held=$?
+  xdotool keyup "$key"
+  return $held
+}
+# Main page, LOG IN, Enter (the name comes from -u), F1, NETWORK.
+to_network() {
+  win=$1; dir=$2
+  wait_log "$dir" 60 "show_menu_screen: Page 6\$" || return 1
+  sleep 2
+  for try in 1 2 3 4 5; do
+    click "$win" 320 306
+    wait_log "$dir" 10 "show_menu_screen: Page 10\$" && break
+  done
+  logged "$dir" "show_menu_screen: Page 10\$" || return 1
+  sleep 1
+  hold_until_log "$win" "$dir" Return "show_menu_screen: Page 99\$" || return 1
+  sleep 1
+  hold_until_log "$win" "$dir" F1 "show_menu_screen: Page 7\$" || return 1
+  sleep 1
+  for try in 1 2 3 4 5; do
+    click "$win" 100 82
+    wait_log "$dir" 10 "IPX started" && return 0
+  done
+  return 1
+}
+(
+  set -e
+  start "$dir_a" A
+  game_a=$!
+  win_a=$(window_other_than none)
+  to_network "$win_a" "$dir_a"
+  wait_log "$dir_a" 30 'Created session "SAMPLE"'
+  start "$dir_b" B
+  win_b=$(window_other_than "$win_a")
+  # Side by side, so that each window takes its own clicks.
+  xdotool windowmove "$win_b" 660 0
+  sleep 0.5
+  to_network "$win_b" "$dir_b"
+  wait_log "$dir_b" 30 'Joined session "SAMPLE" as player 1'
+  wait_log "$dir_a" 30 'Host starts the game'
+  # In the mission view each player says "hi" on its message line: Enter
+  # opens the line, each key is an order that every machine executes.
+  wait_log "$dir_a" 60 'do_user_interface'
+  wait_log "$dir_b" 60 'do_user_interface'
+  sleep 2
+  say_hi() {
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    for k in Return h i Return; do xdotool keydown "$k"; sleep 0.4; xdotool keyup "$k"; sleep 0.4; done
+  }
+  for try in 1 2 3; do
+    logged "$dir_a" 'Player 0 packet CHAT_MESSAGE_KEY(' || say_hi "$win_a"
+    logged "$dir_b" 'Player 1 packet CHAT_MESSAGE_KEY(' || say_hi "$win_b"
+    sleep 2
+  done
+  wait_log "$dir_a" 30 'Player 1 packet CHAT_MESSAGE_KEY('
+  wait_log "$dir_b" 30 'Player 0 packet CHAT_MESSAGE_KEY('
+  echo "ordered"
+)
+steps=$?
+[ "$steps" = 0 ] && echo "steps done"
+# The games, then Xvfb: this script's own children only.
+for p in $(jobs -p); do [ "$p" != "$xvfb" ] && kill "$p" 2>/dev/null; done
+sleep 1
+for p in $(jobs -p); do [ "$p" != "$xvfb" ] && kill -9 "$p" 2>/dev/null; done
+kill $xvfb 2>/dev/null
+wait
+rm -rf "$tmp"
+)SH";
+
+bool have_window_tools()
+{
+    return have_programs({"Xvfb", "xdotool"});
+}
+
+TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
+{
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb or xdotool is missing (tools/install-deps.sh installs them)";
+    const std::string dir_a = make_temp_dir("net_xvfb_a"), dir_b = make_temp_dir("net_xvfb_b");
+    ASSERT_EQ(fx_write_sample_installation(dir_a), (int)fx_sample_installation_files().size());
+    ASSERT_EQ(fx_write_sample_installation(dir_b), (int)fx_sample_installation_files().size());
+    const s16 offset = (s16)(600 + (getpid() % 250) * 8);
+    ProcessResult r = run_program("/bin/sh",
+        {"-c", two_windows, "sh", built_program("korvath"), dir_a, dir_b, std::to_string(offset)}, dir_a, {}, 0,
+        240000);
+    const std::string log_a = read_text_file(dir_a + "/error.log"), log_b = read_text_file(dir_b + "/error.log");
+    EXPECT_FALSE(r.timed_out) << r.out;
+    ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out;
+    EXPECT_NE(log_a.find("Created session \"SAMPLE\" as \"A\""), std::string::npos);
+    EXPECT_NE(log_a.find("Player \"B\" logged on"), std::string::npos);
+    EXPECT_NE(log_b.find("Joined session \"SAMPLE\" as player 1"), std::string::npos);
+    // Both machines executed both players' orders.
+    for (const std::string *log : {&log_a, &log_b})
+        for (const char *order : {"Player 0 packet CHAT_MESSAGE_KEY(", "Player 1 packet CHAT_MESSAGE_KEY("})
+            EXPECT_NE(log->find(order), std::string::npos) << order;
+    std::error_code ec;
+    if (!HasFailure()) {
+        std::filesystem::remove_all(dir_a, ec);
+        std::filesystem::remove_all(dir_b, ec);
+    }
+}
+
+} // namespace
