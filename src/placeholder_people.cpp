@@ -25,12 +25,9 @@ void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 
 
 // --- State handlers.
-void person_pickup(Thing *p_person) { (void)p_person; }
-void person_drop_item(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
-void person_get_item(Thing *p_person) { (void)p_person; }
 void person_use_vehicle(Thing *p_person) { (void)p_person; }
 void person_wait_vehicle(Thing *p_person) { (void)p_person; }
 void person_catch_train(Thing *p_person) { (void)p_person; }
@@ -46,14 +43,6 @@ void person_init_follow_person(Thing *p_person, Thing *p_other) { (void)p_person
 void person_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
 void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
 void person_go_enter_vehicle_fast(Thing *p_person, Thing *p_vehicle, u8 plyr) { (void)p_person, (void)p_vehicle, (void)plyr; }
-void person_init_pickup(Thing *p_person, s16 item) { (void)p_person, (void)item; }
-void person_init_get_item(Thing *p_person, s16 item, u8 plyr) { (void)p_person, (void)item, (void)plyr; }
-void person_init_get_item_fast(Thing *p_person, s16 item, u8 plyr) { (void)p_person, (void)item, (void)plyr; }
-s32 person_init_drop_item_where_standing(Thing *p_person, s16 item)
-{
-    (void)p_person, (void)item;
-    return 2;
-}
 void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 
@@ -64,8 +53,6 @@ TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle)
     return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_IN_VEHICLE)
         && things[tng_idx].U.UPerson.Vehicle == vehicle;
 }
-// No item is wanted.
-void should_i_get_item(Thing *p_person, s16 item) { (void)p_person, (void)item; }
 // No vehicle is boarded.
 TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle)
 {
@@ -111,8 +98,6 @@ s32 person_init_cmd_follow_person(Thing *p_person, s16 target)
 {
     return (void)target, command_start_unattainable(p_person);
 }
-s32 person_init_cmd_get_item(Thing *p_person, s16 item) { return (void)item, command_start_unattainable(p_person); }
-void person_init_drop_special(Thing *p_person, s16 item) { (void)item, command_start_unattainable(p_person); }
 s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building)
 {
     return (void)x, (void)z, (void)building, command_start_unattainable(p_person);
