@@ -229,7 +229,7 @@ void person_pickup(Thing *p_person)
             p_item->U.UEffect.Carrier = p_person->SelfIndex;
             const u16 kind = p_item->U.UEffect.WeaponType;
             if (kind != 0) {
-                people_items_hooks.give_take_me_weapon(p_person, kind, 0, nullptr);
+                people_items_hooks.give_take_me_weapon(p_person, kind, 1, item);
                 remove_sthing(item);
                 ingame.DroppedItemsCount--;
             }
@@ -516,7 +516,7 @@ void person_drop_item(Thing *p_person)
                         p_item->Radius = DROPPED_MINE_RADIUS;
                         p_item->Timer1 = p_item->StartTimer1 = DROPPED_MINE_TIMER;
                     }
-                    people_items_hooks.give_take_me_weapon(p_person, kind, -1, nullptr);
+                    people_items_hooks.give_take_me_weapon(p_person, kind, -1, p_item->SelfIndex);
                     if (!carries(p_person, u.CurrentWeapon))
                         u.CurrentWeapon = 0;
                 }

@@ -33,7 +33,7 @@ enum PeopleItemsSamples : s16 {
 // one table so that tests can record them.
 struct PeopleItemsHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-    void (*give_take_me_weapon)(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
+    void (*give_take_me_weapon)(Thing *p_person, u16 kind, s32 delta, s16 item);
     void (*plant_mine)(Thing *p_person);
 };
 extern PeopleItemsHooks people_items_hooks;

@@ -297,10 +297,11 @@ TEST_F(PeopleDanger, AWandererStoppedByAClosedDoorKeepsItsFacing)
         process_wander(w);
         EXPECT_EQ(w->U.UPerson.Angle, open ? 7 : 6);
         EXPECT_FALSE(w->Flag2 & PF2_DOOR_USED);
-        if (open)
+        if (open) {
             EXPECT_GE(w->U.UPerson.Timer2, 6 - 1);
-        else
+        } else {
             EXPECT_EQ(w->U.UPerson.Timer2, 29);
+        }
     }
     word_1AA38E = 0;
 }
@@ -382,8 +383,9 @@ TEST_F(PeopleDanger, AnAvoiderRunsWalksOrDriftsByTheDistanceOfTheNearestMember)
         set_angle_to_avoid_group(a);
         EXPECT_EQ(a->U.UPerson.Angle, c.away ? 6 : 2);
         EXPECT_EQ((a->Flag2 & PF2_RUNNING) != 0, c.runs);
-        if (!c.away)
+        if (!c.away) {
             EXPECT_GE(a->U.UPerson.Timer2, 50);
+        }
     }
 }
 
