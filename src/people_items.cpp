@@ -112,14 +112,15 @@ void item_animation_count_down(Thing *p_person)
     }
 }
 
-// The bending animation has shown its last frame. Without animation frames
-// loaded the action ends on the turn its count-down has run out.
+// The bending animation has shown its last frame once the item work is
+// done (Timer2 set to ITEM_ANIM_DONE, above the steps of the count-down);
+// an animation shorter than the count-down, or none loaded, ends then.
 TqBool item_animation_ended(const Thing *p_person)
 {
+    if (p_person->U.UPerson.Timer2 <= ITEM_ANIM_STEPS)
+        return false;
     const Frame *f = anim_frame(p_person->Frame);
-    if (f == nullptr)
-        return p_person->U.UPerson.Timer2 == ITEM_ANIM_DONE || p_person->U.UPerson.Timer2 < 0;
-    return (f->Unkn4 & 1) != 0;
+    return f == nullptr || (f->Unkn4 & 1) != 0;
 }
 
 void start_item_animation(Thing *p_person)
