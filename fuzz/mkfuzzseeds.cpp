@@ -28,6 +28,7 @@
 #include "fx_save.h"
 #include "fx_sound.h"
 #include "fx_worldmap.h"
+#include "people.h"
 #include "weapon.h"
 #include "rnc_pack.h"
 
