@@ -401,7 +401,7 @@ TEST_F(PeopleDanger, AnAvoiderWithoutAMemberDriftsInsteadOfFleeingTheMapCorner)
     const Case cases[] = {
         {"empty group", 3, 9},
         {"group 40", 3, 40},
-        {"command outside the pool", 900, 9},
+        {"command outside the pool", 32000, 9},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
