@@ -13,6 +13,10 @@
 #include "people.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "people_danger.h"
+#include "people_protect.h"
+#include "pathfind.h"
+#include "control.h"
 
 namespace {
 
@@ -91,5 +95,92 @@ void BM_new_sim_person_and_remove(benchmark::State &state)
     }
 }
 BENCHMARK(BM_new_sim_person_and_remove)->Unit(benchmark::kNanosecond);
+
+// A street of 300 persons: 150 wanderers on painted rows, 40 fleeing, 12
+// protectors of 4 protected persons, 94 standing civilians, and 30 weapon
+// items lying about; the turn is the whole of process_things.
+void build_street_world()
+{
+    game_user_heap = heap.data();
+    game_my_big_map = grid.data();
+    commands.assign((size_t)get_memory_ptr_allocated_count((void **)&game_commands), Command{});
+    game_commands = commands.data();
+    commands[1].Type = TNG_CMD_WAND_TIME;
+    commands[1].Time = 9999;
+    for (auto &m : grid)
+        m = MapElement{};
+    for (s32 x = 0; x < MAP_TILE_WIDTH; x++)
+        for (s32 z : {40, 44, 48, 52})
+            grid[(size_t)(z * MAP_TILE_WIDTH + x)].Flags2 = (u8)(0x10 | ((z % 8 == 0 ? 2 : 6) << 5));
+    init_search_spiral();
+    init_things();
+    init_my_paths();
+    ingame.Flags = GamF_ExplodeFaces;
+    execute_commands = 1;
+    playable_agents = 4;
+    for (s32 n = 0; n < 300; n++) {
+        const s32 mx = 2000 + (n % 30) * 200, mz = 10000 + (n / 30) * 180;
+        Thing *p = new_sim_person(mx, 0, mz, (n % 3 == 2) ? 5 : 4);
+        if (p == nullptr)
+            break;
+        TngUPerson &u = p->U.UPerson;
+        p->Radius = 40;
+        u.Angle = (u8)(n & 7);
+        if (n < 150) {
+            p->State = WANDER;
+            u.ComHead = u.ComCur = 1;
+            u.StartTimer2 = 20;
+        } else if (n < 190) {
+            make_peep_flee(n & 1 ? 100 : -100, 37, p);
+            u.SpecialTimer = 200; // keeps fleeing through the measurement
+        } else if (n < 206) {
+            // Four protected persons, each with three protectors.
+            const s32 k = n - 190;
+            if (k % 4 != 0)
+                make_peep_protect_peep(p, &things[p->SelfIndex - k % 4]);
+        }
+    }
+    for (s32 n = 0; n < 30; n++)
+        create_item(2100 + n * 190, 0, 9900, 1004, (u16)(1 + n % 5));
+    build_same_type_headers();
+}
+
+void BM_street_turn_of_300_persons(benchmark::State &state)
+{
+    build_street_world();
+    for (auto _ : state) {
+        process_things();
+        gameturn++;
+        benchmark::DoNotOptimize(ingame.TurnChecksum);
+    }
+    state.counters["persons"] = things_used;
+}
+BENCHMARK(BM_street_turn_of_300_persons)->Unit(benchmark::kMicrosecond);
+
+// Gunfire heard by 400 persons standing in the 9 x 9 cells around it.
+void BM_alert_peeps_400_persons(benchmark::State &state)
+{
+    game_user_heap = heap.data();
+    game_my_big_map = grid.data();
+    for (auto &m : grid)
+        m = MapElement{};
+    init_search_spiral();
+    init_things();
+    for (s32 n = 0; n < 400; n++) {
+        Thing *p = new_sim_person(10000 - 1100 + (n % 20) * 115, 0, 10000 - 1100 + (n / 20) * 115, n % 4 ? 4 : 6);
+        if (p == nullptr)
+            break;
+        p->U.UPerson.EffectiveGroup = (u8)(n % 4 ? 5 : 11);
+        // Already fleeing: each turn of the loop sees the same crowd.
+        p->Flag |= PF_FLEEING;
+    }
+    Thing *shooter = new_sim_person(9000, 0, 9000, 1);
+    build_same_type_headers();
+    for (auto _ : state) {
+        alert_peeps(10000, 0, 10000, shooter);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_alert_peeps_400_persons)->Unit(benchmark::kMicrosecond);
 
 } // namespace

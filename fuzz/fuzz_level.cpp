@@ -79,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The persons' lists as level start makes them, for the turns' target search.
     build_same_type_headers();
     people_intel(1);
+    // Persons start their scripts' first commands (the commands the file
+    // gave, fixed up), as at level start.
+    for_each_used_thing([](s16 i) {
+        if (things[i].Type == TT_PERSON && things[i].U.UPerson.ComHead != 0) {
+            things[i].U.UPerson.ComCur = things[i].U.UPerson.ComHead;
+            person_init_command(&things[i]);
+        }
+        return true;
+    });
     // Buildings of the level file act for a few turns with the matrix and
     // object indices the file gave them; persons take their weapon step and
     // a hit from the person before them, with the indices the file gave.
@@ -108,6 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 // A persuaded person follows its persuader, whatever index the file gave.
                 if (p->Flag & PF_PERSUADED)
                     process_persuaded(p);
+                // The protecting, supporting, item and roaming states with
+                // the indices the file or the commands gave.
+                switch (p->State) {
+                case PROTECT_PERSON: process_protect_person(p); break;
+                case SUPPORT_PERSON: process_support_person(p); break;
+                case GET_ITEM: person_get_item(p); break;
+                case PICKUP_ITEM: person_pickup(p); break;
+                case DROP_ITEM: person_drop_item(p); break;
+                case AVOID_GROUP: process_avoid_group(p); break;
+                case WANDER: process_wander(p); break;
+                default: break;
+                }
+                if (p->Flag & PF_FLEEING)
+                    person_run_away(p);
+                if (p->Type != TT_PERSON)
+                    return true;
                 process_weapon(p);
                 if (p->Type == TT_PERSON)
                     thing_hit_by_bullet(i, 30, 1, 0, 1, previous, (u16)(1 + (gameturn + i) % 10));

@@ -30,6 +30,7 @@
 #include "fx_save.h"
 #include "fx_sound.h"
 #include "fx_worldmap.h"
+#include "people.h"
 #include "weapon.h"
 #include "rnc_pack.h"
 #include "fuzz_mapgen_input.h"
@@ -571,6 +572,62 @@ int main(int argc, char **argv)
         walker.Rec.U.UPerson.ComHead = 4;
         lv.Things = {guard, walker};
         ok &= put(lvl, "scripts.dat", fx_level_bytes(lv));
+    }
+
+    // Protection, support, items and avoiding whose commands name bad things
+    // and groups: a person index beyond the pool, a vehicle, an item slot
+    // never used, groups 40 and 99, drop values beyond the kinds; persons
+    // already in those states with bad indices; the street level.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        lv.Commands.resize(1);
+        auto cmd = [&lv](u8 type, s16 other) {
+            Command c{};
+            c.Type = type;
+            c.OtherThing = other;
+            lv.Commands.push_back(c);
+            return (s16)(lv.Commands.size() - 1);
+        };
+        const struct {
+            u8 type;
+            s16 other;
+        } bad[] = {
+            {TNG_CMD_SUPPORT_PERSON, 1200}, {TNG_CMD_SUPPORT_PERSON, 3},  {TNG_CMD_PROTECT_PERSON, -7},
+            {TNG_CMD_PROTECT_PERSON, 999},  {TNG_CMD_GET_ITEM, -1400},     {TNG_CMD_GET_ITEM, 2},
+            {TNG_CMD_DROP_SPEC_ITEM, -2},   {TNG_CMD_DROP_SPEC_ITEM, 4},   {TNG_CMD_WAND_AVOID_GROUP, 40},
+            {TNG_CMD_WAND_AVOID_GROUP, 9},  {TNG_CMD_DROP_WEAPON, -900},   {TNG_CMD_DROP_WEAPON, 77},
+            {TNG_CMD_PROTECT_MEM_G, 99},    {TNG_CMD_PROTECT_MEM_G, 31},
+        };
+        s16 self = 1;
+        for (const auto &b : bad) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(200 + self), (u8)(self % 3), 5000 + 60 * self, 6000, (u8)(4 + self % 2));
+            t.Rec.U.UPerson.ComHead = cmd(b.type, b.other);
+            lv.Things.push_back(t);
+            self++;
+        }
+        const struct {
+            s16 state, goto_thing;
+        } stuck[] = {{PROTECT_PERSON, 5000}, {SUPPORT_PERSON, -30}, {GET_ITEM, -1500}, {PICKUP_ITEM, 0},
+            {DROP_ITEM, 0}, {AVOID_GROUP, 0}};
+        for (const auto &k : stuck) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(200 + self), 1, 5000 + 60 * self, 6100, 4);
+            t.Rec.State = k.state;
+            t.Rec.GotoThingIndex = k.goto_thing;
+            t.Rec.Owner = k.goto_thing;
+            t.Rec.U.UPerson.Vehicle = -1499;
+            t.Rec.U.UPerson.TempWeapon = -1200;
+            t.Rec.U.UPerson.ComCur = 2900;
+            lv.Things.push_back(t);
+            self++;
+        }
+        FxLevelThing car;
+        car.Rec = fx_level_vehicle(self, 400, 5300, 6300, 1);
+        lv.Things.push_back(car);
+        ok &= put(lvl, "protect-items-bad.dat", fx_level_bytes(lv));
+        ok &= put(lvl, "streets.dat", fx_civs_level());
     }
 
     // Armed persons: holding the trigger on every gun, charging the charged

@@ -466,8 +466,10 @@ s32 start_protect_mem_group(Thing *p_person, Command *p_cmd, u16)
     return person_command_calls.person_init_protect_person(p_person, target, 0);
 }
 
-s32 start_get_item(Thing *p_person, Command *p_cmd, u16)
+s32 start_get_item(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_is_pickup_item(p_cmd->OtherThing))
+        return refuse_command(p_person, cmd, "item", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_cmd_get_item(p_person, p_cmd->OtherThing);
 }
 
@@ -493,8 +495,10 @@ s32 start_use_weapon(Thing *p_person, Command *p_cmd, u16 cmd)
     return StCh_ACCEPTED;
 }
 
-s32 start_drop_special_item(Thing *p_person, Command *p_cmd, u16)
+s32 start_drop_special_item(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (!thing_is_pickup_item(p_cmd->OtherThing))
+        return refuse_command(p_person, cmd, "item", p_cmd->OtherThing, __func__);
     person_command_calls.person_init_drop_special(p_person, p_cmd->OtherThing);
     return StCh_ACCEPTED;
 }
@@ -542,8 +546,11 @@ s32 start_close_dome(Thing *p_person, Command *p_cmd, u16)
     return person_command_calls.person_close_dome(p_person, p_cmd->OtherThing);
 }
 
-s32 start_drop_weapon(Thing *p_person, Command *p_cmd, u16)
+s32 start_drop_weapon(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    // A negative value names an item; kinds and other values are the drop's to judge.
+    if (p_cmd->OtherThing < 0 && !thing_is_pickup_item(p_cmd->OtherThing))
+        return refuse_command(p_person, cmd, "item", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_drop_item_where_standing(p_person, p_cmd->OtherThing);
 }
 

@@ -182,6 +182,8 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
     const s16 me = person(1, 1000, 1000);
     const s16 victim = person(2, 1500, 1000);
     const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 1000, 1000);
+    const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 1100, 1000);
+    const std::string it = " " + std::to_string(item);
     build_same_type_headers();
     // A person starting a command is between commands.
     const s16 START_STATE = INIT_COMMAND;
@@ -307,10 +309,10 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
             later("person_init_protect_person", " " + v + " 1"), no_check},
         {"protect a group member", TNG_CMD_PROTECT_MEM_G, 2, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
             {"find_nearest_from_group 2 0", "person_init_protect_person 0 0"}, no_check},
-        {"get item", TNG_CMD_GET_ITEM, -3, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
-            later("person_init_cmd_get_item", " -3"), no_check},
-        {"drop special item", TNG_CMD_DROP_SPEC_ITEM, -3, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED,
-            later("person_init_drop_special", " -3"), no_check},
+        {"get item", TNG_CMD_GET_ITEM, item, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
+            later("person_init_cmd_get_item", it), no_check},
+        {"drop special item", TNG_CMD_DROP_SPEC_ITEM, item, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED,
+            later("person_init_drop_special", it), no_check},
         {"destroy building", TNG_CMD_DESTROY_BUILDING, 40, 300, 0, 400, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
             later("person_init_destroy_building", " 300 400 40"), no_check},
         {"use vehicle", TNG_CMD_USE_VEHICLE, car, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
@@ -613,6 +615,43 @@ TEST_F(CommandActions, RefusedWeaponKindsAndFacesAreLoggedAndUnattainable)
     }
 }
 
+TEST_F(CommandActions, ItemCommandsNamingNoLiveItemAreLoggedAndUnattainable)
+{
+    const s16 me = person(1, 1000, 1000);
+    Thing *p = &things[me];
+    const s16 lamp = make_sthing(TT_STATIC, 0, 1100, 1000);
+    const s16 freed = make_sthing(TT_DROPPED_ITEM, 0, 1200, 1000);
+    remove_sthing(freed);
+    struct Case {
+        u8 type;
+        s16 other;
+    } cases[] = {
+        {TNG_CMD_GET_ITEM, freed},
+        {TNG_CMD_GET_ITEM, lamp},
+        {TNG_CMD_GET_ITEM, -1501},
+        {TNG_CMD_GET_ITEM, 5},
+        {TNG_CMD_DROP_SPEC_ITEM, freed},
+        {TNG_CMD_DROP_SPEC_ITEM, 0},
+        {TNG_CMD_DROP_SPEC_ITEM, -32768},
+        {TNG_CMD_DROP_WEAPON, lamp},
+        {TNG_CMD_DROP_WEAPON, -1501},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.type) + " " + std::to_string(k.other));
+        init_commands();
+        u16 c = command(k.type);
+        game_commands[c].OtherThing = k.other;
+        p->State = INIT_COMMAND;
+        calls.clear();
+        EXPECT_EQ(person_start_command_of_type(p, c), StCh_UNATTAIN);
+        EXPECT_EQ(p->State, NONE_STATE);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_NE(log_text().find("command " + std::to_string(c) + " names item " + std::to_string(k.other)
+                      + ", which does not exist; goal unattainable"),
+            std::string::npos);
+    }
+}
+
 TEST_F(CommandActions, LoopTargetsOutsideThePoolEndTheScript)
 {
     const s16 me = person(1, 1000, 1000);
@@ -758,6 +797,7 @@ TEST_F(CommandActions, ScriptsUsingEveryStartReplayTurnByTurn)
         u16 statics = 0;
     } runs[2];
     for (Trace &run : runs) {
+        clear_mapwho_on_whole_map();
         init_things();
         init_my_paths();
         thing_groups_clear_all_actions();

@@ -123,6 +123,71 @@ void note_train()
     carriages_seen = std::max(carriages_seen, k);
 }
 
+// Mission 6, the street level: each civilian's first turn of flight with
+// its mood, flight time and distance to the guard then and 30 turns later;
+// the avoider's run, the protector's gap, the fetched weapon, the mine.
+struct CivFlight {
+    int turn = 0;
+    s16 mood = 0;
+    u8 timer = 0;
+    s32 dist_then = -1, dist_later = -1;
+};
+CivFlight civ_flights[FX_CIVS_CIVILIANS];
+bool avoider_ran;
+s32 protector_gap_max = -1;   // over the last 100 turns
+bool fetched_carried, mine_dormant;
+
+s32 map_gap(const Thing *a, const Thing *b)
+{
+    const s32 dx = std::abs((a->X - b->X) >> 8), dz = std::abs((a->Z - b->Z) >> 8);
+    return dx > dz ? dx + dz / 2 : dz + dx / 2;
+}
+
+void note_civs()
+{
+    const int turn = (int)turn_sums.size();
+    const Thing *guard = nullptr, *agent0 = nullptr, *agent1 = nullptr;
+    for_each_used_thing([&](s16 i) {
+        const u16 uid = thing_unique_id(i);
+        if (things[i].Type == TT_PERSON && uid == FX_CIVS_GUARD_UID)
+            guard = &things[i];
+        if (things[i].Type == TT_PERSON && uid == 1)
+            agent0 = &things[i];
+        if (things[i].Type == TT_PERSON && uid == 2)
+            agent1 = &things[i];
+        return true;
+    });
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        const int k = (int)thing_unique_id(i) - FX_CIVS_CIVILIAN_UID0;
+        if (p->Type == TT_PERSON && k >= 0 && k < FX_CIVS_CIVILIANS && guard != nullptr) {
+            CivFlight &f = civ_flights[k];
+            if ((p->Flag & PF_FLEEING) && f.turn == 0) {
+                f.turn = turn;
+                f.mood = p->U.UPerson.Mood;
+                f.timer = p->U.UPerson.SpecialTimer;
+                f.dist_then = map_gap(p, guard);
+            }
+            if (f.turn != 0 && turn == f.turn + 30)
+                f.dist_later = map_gap(p, guard);
+            if (k == FX_CIVS_CIVILIANS - 1 && p->State == AVOID_GROUP && (p->Flag2 & PF2_RUNNING))
+                avoider_ran = true;
+        }
+        if (p->Type == TT_PERSON && thing_unique_id(i) == 4)
+            fetched_carried = (p->U.UPerson.WeaponsCarried & (1u << (FX_CIVS_ITEM_KIND - 1))) != 0;
+        return true;
+    });
+    if (agent0 != nullptr && agent1 != nullptr && turn > FX_MISSION6_TURNS - 100 && agent1->State == PROTECT_PERSON)
+        protector_gap_max = std::max(protector_gap_max, map_gap(agent0, agent1));
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_DROPPED_ITEM && p->U.UEffect.WeaponType == FX_CIVS_MINE_KIND && p->Radius == 50
+            && p->Timer1 == 999)
+            mine_dormant = true;
+        return true;
+    });
+}
+
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
 {
@@ -285,6 +350,8 @@ void record_turn(s64)
         note_train();
         if (run_mission == 3)
             note_combat();
+        if (run_mission == FX_CIVS_MISSION)
+            note_civs();
     }
 }
 
@@ -405,6 +472,44 @@ void check_outcome()
         check(log.find("Person AGENT 4 TNG_CMD_WAIT_P_PERSUADE( Thing(" + std::to_string(FX_COMBAT_CIVILIAN_SELF) + "), Flags(0x00) ) ")
                 != std::string::npos && log.find("condition met", log.find("TNG_CMD_WAIT_P_PERSUADE")) != std::string::npos,
             "agent 3's WAIT_P_PERSUADE met");
+    } else if (run_mission == FX_CIVS_MISSION) {
+        check(m.Complete == 1, "mission 6 complete, got " + std::to_string(m.Complete));
+        int fled = 0, first_flight = 0;
+        for (int k = 0; k < FX_CIVS_CIVILIANS - 2; k++)
+            if (civ_flights[k].turn != 0 && (first_flight == 0 || civ_flights[k].turn < first_flight))
+                first_flight = civ_flights[k].turn;
+        for (int k = 0; k < FX_CIVS_CIVILIANS; k++) {
+            const CivFlight &f = civ_flights[k];
+            if (k == FX_CIVS_CIVILIANS - 2) {
+                // A death it sees may still frighten it later.
+                check(f.turn == 0 || f.turn > first_flight,
+                    "the civilian at truce stays calm at the gunfire: turn " + std::to_string(f.turn));
+                continue;
+            }
+            if (f.turn == 0)
+                continue;
+            fled++;
+            check(f.mood == -64 && f.timer >= 49, "civilian " + std::to_string(k) + " flees with mood "
+                    + std::to_string(f.mood) + " for " + std::to_string(f.timer) + " turns");
+            check(f.dist_later > f.dist_then, "civilian " + std::to_string(k) + " ends farther from the guard: "
+                    + std::to_string(f.dist_then) + " to " + std::to_string(f.dist_later));
+        }
+        check(fled >= 4, "the civilians by the guard flee: " + std::to_string(fled));
+        check(avoider_ran, "the avoider runs from the guard");
+        check(protector_gap_max >= 0 && protector_gap_max <= 768,
+            "the protector keeps by agent 0: " + std::to_string(protector_gap_max));
+        check(fetched_carried, "agent 3 carries the fetched weapon");
+        check(mine_dormant, "the dropped mine lies dormant");
+        const std::string log = read_text_file("error.log");
+        for (const char *cmd : {"TNG_CMD_GET_ITEM(", "TNG_CMD_DROP_WEAPON(", "TNG_CMD_PROTECT_PERSON(",
+                 "TNG_CMD_SUPPORT_PERSON("}) {
+            const size_t at = log.find(cmd);
+            const std::string line = at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+            check(line.find(" accepted") != std::string::npos,
+                std::string("the start line of ") + cmd);
+        }
+        for (const char *line : {"Drop called for unsupported item", "Infinite loop in mapwho things list", "Error: "})
+            check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
@@ -498,7 +603,7 @@ void check_outcome()
     a4.push_back('\0');
     // The combat mission writes its shot lines.
     char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main(missi == 3 ? 7 : 5, argv);
+    game_main((missi == 3 || missi == FX_CIVS_MISSION) ? 7 : 5, argv);
     std::exit(0);
 }
 
@@ -519,7 +624,7 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
     GTEST_FLAG_SET(death_test_style, "fast");
     // The rainy mission runs 300 turns of the map's flickering, blinking and
     // pulsing lamps.
-    for (int missi : {1, 2, 3, FX_MISSION_RAIN}) {
+    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);

@@ -25,6 +25,7 @@
 #include "control.h"
 #include "fepause.h"
 #include "fx_install.h"
+#include "fx_conf.h"
 #include "fx_level.h"
 #include "enginexpl.h"
 #include "engincam.h"
@@ -408,6 +409,8 @@ void on_turn(s64)
             give_charge_orders(trace.size());
         else if (run_mission == 3)
             give_combat_orders(trace.size());
+        else if (run_mission == FX_CIVS_MISSION)
+            ; // the street mission plays its scripts alone
         else if (user_input_run)
             give_user_input(trace.size());
         else
@@ -733,6 +736,27 @@ TEST(CombatReplay, ChargedRocketAndDevicePersuasionReplayTurnForTurn)
 
 // Mission 1 played by one mouse user: the click, the agent keys, the weapon
 // key and the mood drag become orders that replay turn for turn.
+// The street mission (wandering and fleeing civilians, an avoider, agents
+// protecting, supporting, fetching and dropping) replays turn for turn.
+TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = FX_CIVS_MISSION;
+    std::string dir = make_temp_dir("street_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 100u) << "the mission ran its turns";
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+    run_mission = 1;
+}
+
 TEST(InputReplay, MouseKeysAndMoodDragReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");

@@ -32,6 +32,7 @@ TEST_F(ThingTurns, ChecksumOfASmallWorld)
     s16 a = make_thing(TT_PERSON, 1, 1000, 50);
     things[a].Y = 100;
     things[a].State = 3;
+    things[a].U.UPerson.SpecialTimer = 100; // a wanderer standing still
     s16 b = make_thing(TT_BUILDING, 1, 2000, 60);
     things[b].Y = -50;
     things[b].State = -2;

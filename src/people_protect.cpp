@@ -1,0 +1,434 @@
+// Protection and support: the PROTECT_PERSON and SUPPORT_PERSON states and
+// their starts, the follow distances of a player's agents, the protect
+// orders, a guardian's start of its attack (INIT_SAVE_VICTIM) and the weapon
+// copying of a persuaded follower.
+#include "people_protect.h"
+
+#include "control.h"
+#include "game.h"
+#include "lqmaths.h"
+#include "map.h"
+#include "pathfind.h"
+#include "people.h"
+#include "people_script.h"
+#include "people_shoot.h"
+#include "people_sight.h"
+#include "thing.h"
+#include "weapon.h"
+
+const PeopleProtectHooks people_protect_hooks_default = {
+    person_attempt_to_leave_vehicle,
+    person_enter_vehicle,
+};
+PeopleProtectHooks people_protect_hooks = people_protect_hooks_default;
+
+namespace {
+
+// Set once a protector has dropped its path for its protected person's
+// suspension; shares the bit of the follow order, which protectors never hold.
+constexpr u32 PROTECT_SUSPEND_SEEN = PF2_FOLLOW_GOTO;
+
+// A person of the pool by index, null for anything else.
+Thing *person_in_pool(s32 tng_idx)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        return nullptr;
+    Thing *p = &things[tng_idx];
+    return p->Type == TT_PERSON ? p : nullptr;
+}
+
+u32 agent_slots(void)
+{
+    return playable_agents < (u32)AGENTS_PER_PLAYER ? (u32)playable_agents : (u32)AGENTS_PER_PLAYER;
+}
+
+u8 follow_distance(const Thing *p_protected, const Thing *p_protector)
+{
+    const s32 prot_slot = p_protected != nullptr ? (p_protected->U.UPerson.ComCur & 3) : 0;
+    return follow_dist[prot_slot * 4 + (p_protector->U.UPerson.ComCur & 3)];
+}
+
+TqBool in_other_vehicle(const Thing *p_a, const Thing *p_b)
+{
+    return (p_a->Flag & PF_IN_VEHICLE) && (p_b->Flag & PF_IN_VEHICLE) && p_a->U.UPerson.Vehicle != p_b->U.UPerson.Vehicle;
+}
+
+// The protection parts `make_peep_protect_peep` and `call_protect_specific` share.
+void start_protecting(Thing *p_protector, Thing *p_protected)
+{
+    TngUPerson &u = p_protector->U.UPerson;
+    p_protector->State = PROTECT_PERSON;
+    u.ComTimer = -1;
+    p_protector->GotoThingIndex = p_protected->SelfIndex;
+    p_protector->Owner = p_protected->SelfIndex;
+    u.ComRange = follow_distance(p_protected, p_protector);
+    u.Timer2 = u.StartTimer2 = PROTECT_TIMER2;
+    p_protector->Timer1 = p_protector->StartTimer1 = PROTECT_WALK_TIMER;
+    p_protector->SubState = 0;
+}
+
+void end_state(Thing *p_person)
+{
+    p_person->State = NONE_STATE;
+    remove_path(p_person);
+    p_person->U.UPerson.ComTimer = -1;
+}
+
+s64 squared_3d(const Thing *p_a, const Thing *p_b)
+{
+    const s64 dx = (p_a->X >> 8) - (p_b->X >> 8), dy = (p_a->Y >> 8) - (p_b->Y >> 8), dz = (p_a->Z >> 8) - (p_b->Z >> 8);
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Steps 8 and 9 of a protector's turn: shooting along with P and tidying the trigger.
+void protector_shoots_along(Thing *p_person, Thing *p_prot)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    const TqBool agent = (p_person->Flag & PF_PLAYER_AGENT) != 0;
+    const TqBool p_trigger = (p_prot->Flag & (PF_TRIGGER_PRESSED | PF_TRIGGER)) || (p_prot->Flag2 & PF2_TRIGGER_LAST_TURN);
+    if (p_trigger && !(p_person->Flag2 & PF2_IGNORE_ENEMIES)) {
+        Thing *p_target = (p_prot->PTarget > 0 && p_prot->PTarget < THINGS_LIMIT) ? &things[p_prot->PTarget] : nullptr;
+        if (p_target != nullptr && u.CurrentWeapon != 0 && protect_person_simultaneous_fire(p_person, p_prot)
+            && !persons_have_truce(p_person, p_target)) {
+            const s64 range = get_weapon_range(p_person);
+            const s32 seen = can_i_see_thing(p_person, p_target, range * range + PROTECT_SIGHT_EXTRA, SIGHT_ALL_ROUND);
+            if (seen > 0) {
+                p_person->PTarget = p_prot->PTarget;
+                if (range * range < (s64)seen * seen) {
+                    if (!agent)
+                        u.Flag3 |= PF3_APPROACH;
+                } else {
+                    u.Flag3 &= ~PF3_APPROACH;
+                }
+            }
+        } else if (agent && (p_prot->Flag & PF_SAP) && protect_person_simultaneous_fire(p_person, p_prot)
+            && p_prot->PTarget == 0 && u.Target2 == 0) {
+            s32 v[3];
+            player_agent_person_get_user_vect(p_prot, v);
+            map_limit_distance_to_target_fast(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, &v[0], &v[1], &v[2],
+                get_weapon_range(p_person));
+            if (u.ComCur >= 0 && u.ComCur / 4 < PLAYERS_LIMIT)
+                player_agent_set_user_vect((u8)(u.ComCur / 4), (s16)(u.ComCur & 3), v[0], v[1], v[2]);
+            p_person->Flag |= PF_SAP | PF_TRIGGER;
+            if ((p_person->Flag & PF_IN_VEHICLE) && u.Vehicle > 0 && u.Vehicle < THINGS_LIMIT)
+                things[u.Vehicle].Flag |= VEHICLE_FIRING_FLAG;
+            change_person_angle_full(p_person, LqArcTanAngle(v[0] - (p_person->X >> 8), -(v[2] - (p_person->Z >> 8))));
+        }
+    }
+    if (!(p_person->Flag & (PF_TRIGGER_PRESSED | PF_TRIGGER)))
+        p_person->Flag &= ~PF_SAP;
+    if (p_person->PTarget != 0 && thing_is_destroyed((s16)p_person->PTarget))
+        p_person->PTarget = 0;
+    if (p_person->Flag & PF_SAP) {
+        if (!(p_prot->Flag & PF_TRIGGER))
+            p_person->Flag &= ~PF_TRIGGER;
+    } else if (p_person->PTarget == 0) {
+        p_person->Flag &= ~PF_TRIGGER;
+    }
+    if (p_person->Flag2 & PF2_IGNORE_ENEMIES)
+        p_person->PTarget = 0;
+    if (!agent && !(p_prot->Flag & PF_IN_VEHICLE))
+        u.ComRange = PROTECT_START_RANGE;
+}
+
+} // namespace
+
+// --- Starts and orders.
+
+s32 person_init_protect_person(Thing *p_person, s16 target, u8 owner)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    if (owner && target == 0) {
+        p_person->State = NONE_STATE;
+        return StCh_UNATTAIN;
+    }
+    p_person->GotoThingIndex = target;
+    p_person->State = PROTECT_PERSON;
+    u.ComTimer = -1;
+    u.ComRange = PROTECT_START_RANGE;
+    u.Timer2 = u.StartTimer2 = PROTECT_TIMER2;
+    p_person->SubState = 0;
+    if (owner)
+        p_person->Owner = target;
+    return StCh_ACCEPTED;
+}
+
+s32 person_init_support_person(Thing *p_person, s16 target)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    if (target == 0) {
+        p_person->State = NONE_STATE;
+        return StCh_UNATTAIN;
+    }
+    p_person->GotoThingIndex = target;
+    p_person->State = SUPPORT_PERSON;
+    u.ComTimer = -1;
+    u.ComRange = SUPPORT_START_RANGE;
+    u.Timer2 = u.StartTimer2 = PROTECT_TIMER2;
+    p_person->SubState = 0;
+    return StCh_ACCEPTED;
+}
+
+void make_peep_protect_peep(Thing *p_protector, Thing *p_protected)
+{
+    start_protecting(p_protector, p_protected);
+    p_protector->Flag2 &= ~PF2_PROTECT_OWNER;
+    remove_path(p_protector);
+}
+
+void call_protect_specific(Thing *p_protected, Thing *p_protector)
+{
+    if (in_other_vehicle(p_protected, p_protector) || (p_protector->Flag & PF_DESTROYED)
+        || p_protector->State == PERSON_BURNING || p_protector->State == DIEING)
+        return;
+    start_protecting(p_protector, p_protected);
+    remove_path(p_protector);
+}
+
+void call_protect(Thing *p_person, u8 plyr)
+{
+    if (plyr >= PLAYERS_LIMIT)
+        return;
+    Thing *p_best = nullptr;
+    s64 best = 0;
+    for (u32 slot = 0; slot < agent_slots(); slot++) {
+        Thing *p_agent = person_in_pool((s32)players[plyr].Agents[slot]);
+        if (p_agent == nullptr || p_agent == p_person || (p_agent->Flag2 & PF2_PROTECT_HANDOVER)
+            || (p_agent->Flag & PF_DESTROYED) || p_agent->State == DIEING || p_agent->State == PERSON_BURNING
+            || p_agent->State == PROTECT_PERSON)
+            continue;
+        if ((p_person->Flag & PF_IN_VEHICLE) && (p_agent->Flag & PF_IN_VEHICLE)
+            && p_agent->U.UPerson.Vehicle != p_person->U.UPerson.Vehicle)
+            continue;
+        const s64 d = squared_3d(p_agent, p_person);
+        if (p_best == nullptr || d < best) {
+            p_best = p_agent;
+            best = d;
+        }
+    }
+    if (p_best != nullptr)
+        make_peep_protect_peep(p_best, p_person);
+}
+
+s32 count_protect(Thing *p_person, u8 plyr)
+{
+    if (plyr >= PLAYERS_LIMIT)
+        return 0;
+    s32 n = 0;
+    for (u32 slot = 0; slot < agent_slots(); slot++) {
+        const Thing *p_agent = person_in_pool((s32)players[plyr].Agents[slot]);
+        if (p_agent != nullptr && p_agent != p_person && p_agent->State == PROTECT_PERSON
+            && !(p_agent->Flag & PF_DESTROYED))
+            n++;
+    }
+    return n;
+}
+
+void call_unprotect(Thing *p_person, u8 plyr, u8 mode)
+{
+    if (mode == 2) {
+        if (p_person->State == PROTECT_PERSON)
+            end_state(p_person);
+        return;
+    }
+    if (plyr >= PLAYERS_LIMIT)
+        return;
+    TqBool any = false;
+    for (u32 slot = 0; slot < agent_slots(); slot++) {
+        Thing *p_agent = person_in_pool((s32)players[plyr].Agents[slot]);
+        if (p_agent == nullptr || p_agent->State != PROTECT_PERSON || (p_agent->Flag & PF_DESTROYED))
+            continue;
+        p_agent->State = NONE_STATE;
+        any = true;
+    }
+    if (mode == 0 && !any)
+        for (s32 k = 0; k < PROTECT_CALL_COUNT; k++)
+            call_protect(p_person, plyr);
+}
+
+void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx)
+{
+    const Thing *p_prot = (protected_idx >= 1 && protected_idx < THINGS_LIMIT) ? &things[protected_idx] : nullptr;
+    p_person->U.UPerson.ComRange = follow_distance(p_prot, p_person);
+}
+
+TqBool protect_person_simultaneous_fire(const Thing *p_protector, const Thing *p_protected)
+{
+    return weapon_simultaneous_fire_in_group(p_protector->U.UPerson.CurrentWeapon, p_protected->U.UPerson.CurrentWeapon)
+        != 0;
+}
+
+// --- The states.
+
+void process_protect_person(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    // A protected index from a level or a save that names no person ends
+    // the protection.
+    Thing *p_prot = person_in_pool(p_person->GotoThingIndex);
+    if (p_prot == nullptr) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    // 1.
+    if (p_prot->Flag & PF_SUPERSHIELD_ON)
+        p_person->Flag |= PF_SUPERSHIELD_ON | PF_SUPERSHIELD;
+    else
+        p_person->Flag &= ~PF_SUPERSHIELD_ON;
+    // 2.
+    if (p_person->Flag & PF_PLAYER_AGENT) {
+        p_person->GotoThingIndex = p_person->Owner;
+        p_prot = person_in_pool(p_person->GotoThingIndex);
+        if (p_prot == nullptr) {
+            p_person->State = NONE_STATE;
+            return;
+        }
+    }
+    if (in_network_game && !(p_prot->Flag & PF_PLAYER_AGENT) && !person_is_executing_commands(p_person->SelfIndex)) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    // 3.
+    if (u.Flag3 & PF3_PROTECT_AFTER_GOTO) {
+        if (!(p_prot->U.UPerson.Flag3 & PF3_PROTECT_AFTER_GOTO)) {
+            u.Flag3 &= ~PF3_PROTECT_AFTER_GOTO;
+            p_person->Flag2 &= ~PF2_IGNORE_ENEMIES;
+        }
+        if (p_prot->State == WAIT && (p_person->Flag2 & PF2_RUNNING)) {
+            set_person_anim_mode(p_person, gun_out_anim(p_person, 0));
+            p_person->Timer1 = p_person->StartTimer1 = PROTECT_WALK_TIMER;
+            p_person->Flag2 &= ~PF2_RUNNING;
+            p_person->Speed = calc_person_speed(p_person);
+        }
+        if (p_person->Flag2 & PF2_RUNNING)
+            return;
+    }
+    // 4.
+    if ((p_prot->Flag & PF_SUSPENDED) && !(p_person->Flag & PF_SUSPENDED) && !(p_person->Flag2 & PROTECT_SUSPEND_SEEN)) {
+        remove_path(p_person);
+        u.ComTimer = -1;
+        p_person->Flag2 |= PROTECT_SUSPEND_SEEN;
+    } else if (!(p_prot->Flag & PF_SUSPENDED) || (p_person->Flag & PF_SUSPENDED)) {
+        p_person->Flag2 &= ~PROTECT_SUSPEND_SEEN;
+    }
+    // 5.
+    if ((p_prot->Flag2 & PF2_RUNNING) && !(p_person->Flag2 & PF2_RUNNING) && u.Stamina > u.MaxStamina / 4 + 64) {
+        set_person_animmode_run(p_person);
+        p_person->Flag2 |= PF2_IGNORE_ENEMIES;
+    }
+    if (p_prot->Flag2 & PF2_TURN_MARK) {
+        remove_path(p_person);
+        u.ComTimer = -1;
+    }
+    // 6.
+    if (p_person->Flag & PF_IN_VEHICLE) {
+        if (p_prot->Flag & PF_IN_VEHICLE) {
+            p_person->Flag2 &= ~PF2_IGNORE_ENEMIES;
+        } else {
+            people_protect_hooks.person_attempt_to_leave_vehicle(p_person);
+            if (p_person->Flag & PF_PLAYER_AGENT)
+                u.ComRange = follow_distance(p_prot, p_person);
+            else
+                u.ComRange = PROTECT_START_RANGE;
+            p_person->State = PROTECT_PERSON;
+        }
+    } else if (p_prot->Flag & PF_IN_VEHICLE) {
+        u.ComRange = 0;
+        const s16 vehicle = p_prot->U.UPerson.Vehicle;
+        if (vehicle > 0 && vehicle < THINGS_LIMIT && u.Vehicle == vehicle && person_is_standing_on_vehicle(p_person)) {
+            people_protect_hooks.person_enter_vehicle(p_person, &things[vehicle]);
+            remove_path(p_person);
+            p_person->State = PROTECT_PERSON;
+            return;
+        }
+    }
+    // 7.
+    if (p_prot->Flag & PF_DESTROYED) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    // 8, 9.
+    protector_shoots_along(p_person, p_prot);
+    // 10.
+    if (!(p_person->Flag & PF_IN_VEHICLE) && !(u.Flag3 & PF3_PROTECT_AFTER_GOTO)) {
+        const s64 d2 = person_goto_person_nav(p_person);
+        const s64 range = (s64)u.ComRange * 64;
+        if (d2 < range * range && (p_person->Flag2 & PF2_RUNNING) && !(p_prot->Flag2 & PF2_RUNNING))
+            set_person_animmode_walk(p_person);
+    }
+    // 11.
+    if (p_person->PTarget == 0 && u.Target2 == 0) {
+        if (!(p_person->Flag & PF_SAP))
+            p_person->Flag &= ~PF_TRIGGER;
+    } else if (p_person->PTarget != 0) {
+        p_person->Flag &= ~PF_SAP;
+        try_and_kill_target(p_person);
+    }
+    // 12.
+    if (p_person->State == NONE_STATE)
+        p_person->State = PROTECT_PERSON;
+}
+
+void process_support_person(Thing *p_person)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    Thing *p_sup = person_in_pool(p_person->GotoThingIndex);
+    if (p_sup == nullptr) {
+        p_person->State = NONE_STATE;
+        return;
+    }
+    if (u.Mood != p_sup->U.UPerson.Mood) {
+        u.Mood = p_sup->U.UPerson.Mood;
+        p_person->Speed = calc_person_speed(p_person);
+    }
+    if (p_sup->Flag & PF_DESTROYED) {
+        p_person->State = NONE_STATE;
+        u.ComCur = p_sup->U.UPerson.ComCur;
+        return;
+    }
+    if (p_sup->PTarget != 0 && p_sup->U.UPerson.WeaponTurn != 0)
+        p_person->PTarget = p_sup->PTarget;
+    if (p_person->PTarget != 0)
+        try_and_kill_target(p_person);
+    else
+        person_goto_person_nav(p_person);
+}
+
+void person_save_victim(Thing *p_person)
+{
+    if (p_person->State != INIT_SAVE_VICTIM)
+        return;
+    TngUPerson &u = p_person->U.UPerson;
+    check_weapon(p_person, SAVE_VICTIM_CHECK_RANGE);
+    p_person->State = KILL_PERSON;
+    p_person->Flag |= PF_INIT_COMMAND;
+    u.ComTimer = -1;
+    u.Timer2 = u.StartTimer2 = PROTECT_TIMER2;
+    u.ComRange = (u8)(get_weapon_range(p_person) / 64);
+}
+
+void copy_owner_with_weapon(Thing *p_person, Thing *p_owner)
+{
+    TngUPerson &u = p_person->U.UPerson;
+    const u8 owner_weapon = p_owner->U.UPerson.CurrentWeapon;
+    if (u.CurrentWeapon == owner_weapon)
+        return;
+    if (owner_weapon != 0 && u.CurrentWeapon == 0) {
+        if (u.TempWeapon > 0 && u.TempWeapon < WEAPON_TYPES_COUNT)
+            u.CurrentWeapon = (u8)u.TempWeapon;
+        else if (person_carries_weapon(p_person, owner_weapon))
+            u.CurrentWeapon = owner_weapon;
+        else
+            choose_best_weapon_for_range(p_person, FOLLOW_WEAPON_RANGE);
+        if (u.CurrentWeapon != 0) {
+            ASM_peep_change_weapon(p_person);
+            u.TempWeapon = u.CurrentWeapon;
+            switch_person_anim_mode(p_person, gun_out_anim(p_person, 0));
+        }
+    } else if (owner_weapon == 0 && u.CurrentWeapon != 0) {
+        ASM_peep_change_weapon(p_person);
+        u.TempWeapon = u.CurrentWeapon;
+        u.CurrentWeapon = 0;
+        switch_person_anim_mode(p_person, 0);
+    }
+}
