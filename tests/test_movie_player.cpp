@@ -1,0 +1,138 @@
+// The movie player and its arena: placement on the work screen, the skip keys
+// and the no-skip flag, pacing by the decoder's timer, and the arena's
+// alignment and limits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core_test_env.h"
+#include "fx_bytes.h"
+#include "fx_smk.h"
+#include "linksmk.h"
+#include "memory_table.h"
+#include "qvsmack.h"
+#include "smack.h"
+#include "window_test_env.h"
+
+namespace {
+
+s32 fake_now = 0;
+s32 fake_read() { return fake_now++; }
+
+s32 pumps = 0;
+s32 skip_key = -1; // lqKeyOn entry held from the first pump on; 0x100: left button
+int fake_pump()
+{
+    pumps++;
+    if (skip_key == 0x100)
+        lqDisplay.LeftHeld = 1;
+    else if (skip_key >= 0)
+        lqKeyOn[skip_key] = 1;
+    return 1;
+}
+
+class MoviePlayer : public ::testing::Test {
+protected:
+    CoreTempDir dir;
+    CoreScopedLog log{dir};
+    std::vector<u8> scratch = std::vector<u8>(1 << 20);
+    void SetUp() override
+    {
+        window_test_reset();
+        std::vector<u8> pal = window_test_palette();
+        u16 mode = LqRegisterVideoModeString("640 x 480 w 8");
+        ASSERT_EQ(LqScreenSetup(mode, 640, 480, pal.data()), 1);
+        scratch_malloc_mem = scratch.data();
+        scratch_malloc_size = (u32)scratch.size();
+        smack_malloc_setup();
+        smack_pump = fake_pump;
+        SmackTimerSetupAddr = nullptr;
+        SmackTimerReadAddr = fake_read;
+        pumps = 0;
+        skip_key = -1;
+    }
+    void TearDown() override
+    {
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        lqDisplay.LeftHeld = 0;
+        SmackTimerReadAddr = nullptr;
+        SmackTimerSetupAddr = DEFSMACKTIMERSETUP;
+        smack_pump = nullptr;
+        if (lqScreenInitialised)
+            LqScreenReset();
+        scratch_malloc_mem = nullptr;
+        scratch_malloc_size = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(MoviePlayer, PlacesCentredAndSkipsByKeyUnlessTold)
+{
+    FxSmkMovie m = fx_smk_bars(320, 200, 3, 10, 22050, 0);
+    std::string path = dir / "bars.smk";
+    ASSERT_EQ(fx_write_file(dir.path, "bars.smk", fx_smk_encode(m)), 1);
+    struct Case {
+        u16 flags;
+        s32 key;
+        u32 last_frame;
+    } cases[] = {
+        {0, -1, 2}, {0, 1, 0}, {0, 28, 0}, {0, 57, 0}, {0, 0x100, 0}, {SMK_NO_SKIP, 1, 2}, {SMK_NO_SKIP, 0x100, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " key " << c.key);
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        lqDisplay.LeftHeld = 0;
+        skip_key = c.key;
+        pumps = 0;
+        std::memset(lqDisplay.WScreen, 0xEE, 640 * 480);
+        EXPECT_EQ(play_smk(path.c_str(), 13, c.flags), 1);
+        EXPECT_EQ(smack_malloc_used_tot > 0, true);
+        smack_malloc_free_all();
+        const u8 *ws = lqDisplay.WScreen;
+        for (u32 y = 0; y < 200; y += 50)
+            for (u32 x = 0; x < 320; x += 7)
+                ASSERT_EQ(ws[(140 + y) * 640 + 160 + x], m.pixels[c.last_frame][y * 320 + x]) << x << "," << y;
+        EXPECT_EQ(ws[140 * 640 + 159], 0xEE);
+        EXPECT_EQ(ws[139 * 640 + 160], 0xEE);
+        EXPECT_EQ(ws[340 * 640 + 160], 0xEE);
+        EXPECT_EQ(ws[140 * 640 + 480], 0xEE);
+        // Each frame waits its 10 ms of the fake clock, one read per pump.
+        EXPECT_GE(pumps, (s32)(c.last_frame + 1) * 5);
+        EXPECT_LE(pumps, (s32)(c.last_frame + 1) * 12);
+    }
+}
+
+TEST_F(MoviePlayer, MissingOrDamagedFileGivesMinusOne)
+{
+    std::string path = dir / "none.smk";
+    EXPECT_EQ(play_smk(path.c_str(), 13, 0), -1);
+    ASSERT_EQ(fx_write_file(dir.path, "text.smk", FxBytes(200, 'x')), 1);
+    path = dir / "text.smk";
+    EXPECT_EQ(play_smk(path.c_str(), 13, 0), -1);
+}
+
+TEST_F(MoviePlayer, ArenaAlignsAndKeepsBelowItsSize)
+{
+    scratch_malloc_size = 1000;
+    smack_malloc_free_all();
+    u8 *a = (u8 *)opti_smack_malloc(3);
+    u8 *b = (u8 *)opti_smack_malloc(5);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(((uintptr_t)b - (uintptr_t)scratch_malloc_mem) % 16, 0u);
+    EXPECT_GE(b, a + 3);
+    EXPECT_EQ(smack_malloc_used_tot, 21);
+    // The rest from the next aligned offset: exactly all of it fails, one less fits.
+    EXPECT_EQ(opti_smack_malloc(1000 - 32), nullptr);
+    EXPECT_NE(opti_smack_malloc(1000 - 32 - 1), nullptr);
+    EXPECT_EQ(opti_smack_malloc(1), nullptr);
+    // Sizes that read negative, or would wrap a 32-bit sum, are refused.
+    smack_malloc_free_all();
+    EXPECT_EQ(opti_smack_malloc(0x80000000u), nullptr);
+    EXPECT_EQ(opti_smack_malloc(0xfffffff0u), nullptr);
+    EXPECT_EQ(smack_malloc_used_tot, 0);
+    EXPECT_EQ(RADMALLOC(-1), nullptr);
+    EXPECT_EQ(RADMALLOC(0), nullptr);
+}
