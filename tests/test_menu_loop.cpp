@@ -366,7 +366,7 @@ void check_run()
     check(played_mission == 1, "ACCEPT played the campaign's first mission, got " + std::to_string(played_mission));
     check(saw_debrief, "the mission's end opened the debrief page");
     const std::string log = read_text_file("error.log");
-    check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
+    check(log.find("movie \"intro/intro.smk\" cannot be opened") != std::string::npos, "the idle menu asked for the intro");
     size_t at = 0;
     for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n", "Page 6\n"}) {
         at = log.find(std::string("KRVN: show_menu_screen: ") + page, at);

@@ -203,7 +203,7 @@ void copy_frame(SmackMovie *movie, AVFrame *frame)
 // within what the player and the sound hooks compute with.
 SmackMovie *refuse(const char *name, const char *why)
 {
-    LqErrorLog("Smack: %s: movie \"%s\" refused: %s\n", __func__, name, why);
+    LqErrorLog("Smack: SMACKOPEN: movie \"%s\" refused: %s\n", name, why);
     return nullptr;
 }
 
@@ -287,8 +287,11 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     {
         FileHandle probe;
         probe.fd = smack_file_hooks.open(name, 0);
-        if (probe.fd < 0)
-            return refuse(name, "cannot open");
+        if (probe.fd < 0) {
+            // A movie the installation lacks is skipped; the game goes on.
+            LqWarnLog("Smack: %s: movie \"%s\" cannot be opened\n", __func__, name);
+            return nullptr;
+        }
         if (smack_file_hooks.read(probe.fd, header, HEADER_SIZE) != HEADER_SIZE)
             return refuse(name, "header truncated");
     }
