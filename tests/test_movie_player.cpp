@@ -136,3 +136,45 @@ TEST_F(MoviePlayer, ArenaAlignsAndKeepsBelowItsSize)
     EXPECT_EQ(RADMALLOC(-1), nullptr);
     EXPECT_EQ(RADMALLOC(0), nullptr);
 }
+
+#include "campaign.h"
+#include "dirs.h"
+#include "lvfiles.h"
+#include "movies.h"
+#include "options.h"
+
+TEST(MovieNames, PerCampaignAndMovie)
+{
+    const u8 saved_type = background_type;
+    const u16 saved_map = current_map;
+    const u8 saved_cd[2] = {game_dirs[DirPlace_Data].use_cd, game_dirs[DirPlace_Sound].use_cd};
+    const char *saved_outro = campaigns[0].OutroFMV;
+    campaigns[0].OutroFMV = "qdata/outro0.smk";
+    game_dirs[DirPlace_Data].use_cd = 0;
+    game_dirs[DirPlace_Sound].use_cd = 0;
+    struct Case {
+        u8 campaign;
+        s32 movie;
+        u16 map;
+        const char *name;
+    } cases[] = {
+        {0, 0, 1, "intro/intro.smk"},     {2, 0, 1, "intro/intro.smk"},   {0, 1, 1, "qdata/kor_mc.smk"},
+        {1, 1, 1, "qdata/nax-mc.smk"},    {2, 1, 1, ""},                  {0, 2, 1, "qdata/kor_fail.smk"},
+        {1, 2, 1, "qdata/kor_fail.smk"},  {2, 2, 1, ""},                  {0, 3, 1, ""},
+        {0, 3, 46, "data/kor_ele.smk"},   {1, 3, 46, "data/pym_ele.smk"}, {2, 3, 46, ""},
+        {0, 4, 1, "qdata/kor_go.smk"},    {1, 4, 1, "qdata/nax-go.smk"},  {2, 4, 1, ""},
+        {0, 5, 1, "qdata/outro0.smk"},    {0, 6, 1, ""},                  {0, -1, 1, ""},
+    };
+    for (const Case &c : cases) {
+        background_type = c.campaign;
+        current_map = c.map;
+        char name[FMV_FNAME_SIZE] = "junk";
+        sprint_fmv_filename(c.movie, name, sizeof(name));
+        EXPECT_STREQ(name, c.name) << "campaign " << (int)c.campaign << " movie " << c.movie;
+    }
+    background_type = saved_type;
+    current_map = saved_map;
+    game_dirs[DirPlace_Data].use_cd = saved_cd[0];
+    game_dirs[DirPlace_Sound].use_cd = saved_cd[1];
+    campaigns[0].OutroFMV = saved_outro;
+}
