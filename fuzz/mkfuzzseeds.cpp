@@ -14,6 +14,7 @@
 #include "fx_bytes.h"
 #include "fx_conf.h"
 #include "fx_flic.h"
+#include "fx_smk.h"
 #include "fx_font.h"
 #include "fx_images.h"
 #include "fx_ipx.h"
@@ -1217,6 +1218,22 @@ int main(int argc, char **argv)
     ok &= put(body, "breath-long-picture.bin",
         body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
     ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
+
+    // Movies of the Smacker writer: bars with a tone, and blocks of every
+    // colour with stereo 16-bit sound.
+    const std::filesystem::path smk = root / "fuzz_smacker";
+    ok &= put(smk, "bars.smk", fx_smk_encode(fx_smk_bars(32, 16, 3, 40, 8000, 440)));
+    {
+        FxSmkMovie m = fx_smk_bars(64, 64, 2, 20, 11025, 0);
+        for (u32 i = 0; i < 64 * 64; i++)
+            m.pixels[1][i] = (uint8_t)(((i / 64) / 4) * 16 + (i % 64) / 4);
+        FxSmkTrack t;
+        t.rate = 11025;
+        t.bits16 = t.stereo = true;
+        t.chunks = {FxBytes(64, 0x11), FxBytes(36, 0x22)};
+        m.tracks.push_back(t);
+        ok &= put(smk, "blocks-stereo16.smk", fx_smk_encode(m));
+    }
 
     if (!ok)
         return 1;
