@@ -8,7 +8,9 @@
 #include "lqlog.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
+#include "qvaudio.h"
 #include "smack.h"
+#include "smack_mss.h"
 
 int (*smack_pump)(void) = nullptr;
 void (*smack_draw_callback)(u8 *screen, s32 width, s32 height) = nullptr;
@@ -25,10 +27,15 @@ bool skip_held()
 
 SmackMovie *open_movie(const char *name, u16 *flags)
 {
-    // The movie's sound tracks go through the sound hooks when a driver
-    // installed them; without, the movie plays silent.
-    if (!(*flags & SMK_NO_SOUND) && !LowSoundOpenAddr)
-        *flags |= SMK_NO_SOUND;
+    // The movie's sound goes through the sound library's digital driver;
+    // without one the movie plays silent.
+    if (!(*flags & SMK_NO_SOUND)) {
+        DigDriver *driver = GetSoundDriver();
+        if (driver)
+            SMACKSOUNDUSEMSS(0, driver);
+        else
+            *flags |= SMK_NO_SOUND;
+    }
     return SMACKOPEN(-1, (*flags & SMK_NO_SOUND) ? 0 : SMACK_ALL_TRACKS, name);
 }
 

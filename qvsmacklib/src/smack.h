@@ -10,6 +10,7 @@ enum SmackLimits {
     SMACK_TRACKS = 7,
     SMACK_MAX_SIDE = 2048,        // widest or tallest movie accepted
     SMACK_MAX_FRAMES = 1000000,
+    SMACK_RING_MAX = 1 << 20,     // bytes of a sound track's ring
 };
 
 // Open flags: the sound tracks wanted, 0x2000 for track 1 up to 0x80000 for 7.

@@ -201,10 +201,18 @@ void copy_frame(SmackMovie *movie, AVFrame *frame)
 
 // The smk demuxer's own checks are FFmpeg's; these keep the record's values
 // within what the player and the sound hooks compute with.
-SmackMovie *refuse(const char *name, const char *why)
+SmackMovie *refuse_closed(const char *name, const char *why)
 {
     LqErrorLog("Smack: SMACKOPEN: movie \"%s\" refused: %s\n", name, why);
     return nullptr;
+}
+
+// The open step's failures before the movie record exists also end the
+// timer use it started (closing the record does otherwise).
+SmackMovie *refuse(const char *name, const char *why)
+{
+    SmackTimerDone();
+    return refuse_closed(name, why);
 }
 
 } // namespace
@@ -290,6 +298,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
         if (probe.fd < 0) {
             // A movie the installation lacks is skipped; the game goes on.
             LqWarnLog("Smack: %s: movie \"%s\" cannot be opened\n", __func__, name);
+            SmackTimerDone();
             return nullptr;
         }
         if (smack_file_hooks.read(probe.fd, header, HEADER_SIZE) != HEADER_SIZE)
@@ -319,7 +328,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     movie->FrameUs = (u32)us;
     std::snprintf(movie->Name, sizeof(movie->Name), "%s", name);
     for (u32 t = 0; t < SMACK_TRACKS; t++) {
-        movie->SoundSize[t] = rd32(header + 28 + 4 * t);
+        movie->SoundSize[t] = rd32(header + 24 + 4 * t);
         movie->TrackRate[t] = rd32(header + 72 + 4 * t);
     }
     // FFmpeg's records live in the decoder object, which is plain C++ memory.
@@ -334,19 +343,19 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     if (!dec->io.io) {
         av_free(iobuf);
         SMACKCLOSE(movie);
-        return refuse(name, "cannot read");
+        return refuse_closed(name, "cannot read");
     }
     dec->format.fmt = avformat_alloc_context();
     if (!dec->format.fmt) {
         SMACKCLOSE(movie);
-        return refuse(name, "no memory");
+        return refuse_closed(name, "no memory");
     }
     dec->format.fmt->pb = dec->io.io;
     dec->format.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     const AVInputFormat *smk = av_find_input_format("smk");
     if (!smk || avformat_open_input(&dec->format.fmt, name, smk, nullptr) < 0) {
         SMACKCLOSE(movie);
-        return refuse(name, "demuxer refused the file");
+        return refuse_closed(name, "demuxer refused the file");
     }
     // Streams: the picture, then each track present in the file in order.
     s32 track_of_audio[SMACK_TRACKS];
@@ -364,7 +373,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             if (!dec->video.ctx || avcodec_parameters_to_context(dec->video.ctx, par) < 0 ||
                 avcodec_open2(dec->video.ctx, codec, nullptr) < 0) {
                 SMACKCLOSE(movie);
-                return refuse(name, "picture decoder refused the file");
+                return refuse_closed(name, "picture decoder refused the file");
             }
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio_seen < audio_count) {
             s32 t = track_of_audio[audio_seen++];
@@ -380,13 +389,15 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
                 avcodec_free_context(&ch.ctx);
                 continue;
             }
-            // The ring holds a second of sound, or the whole track when shorter.
+            // The ring holds the track's whole sound (two seconds when the file
+            // gives no size), at most SMACK_RING_MAX bytes; sound that finds
+            // the ring full is dropped.
             SmackSndTrack *track = (SmackSndTrack *)RADMALLOC(sizeof(SmackSndTrack));
             u32 tr = movie->TrackRate[t];
             u32 bps = (tr & 0xffffffu) * ((tr & 0x20000000u) ? 2u : 1u) * ((tr & 0x10000000u) ? 2u : 1u);
-            u64 ring = bps ? bps : 1;
-            if (movie->SoundSize[t] && movie->SoundSize[t] < ring)
-                ring = movie->SoundSize[t];
+            u64 ring = movie->SoundSize[t] ? movie->SoundSize[t] : 2 * (u64)bps;
+            if (ring > SMACK_RING_MAX)
+                ring = SMACK_RING_MAX;
             ring = (ring + 3) & ~(u64)3;
             u8 *bytes = track ? (u8 *)RADMALLOC((s32)ring) : nullptr;
             if (!bytes || bps == 0) {
@@ -415,7 +426,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     dec->frame.frame = av_frame_alloc();
     if (dec->video_stream < 0 || !dec->packet.pkt || !dec->held.pkt || !dec->frame.frame) {
         SMACKCLOSE(movie);
-        return refuse(name, "no picture stream");
+        return refuse_closed(name, "no picture stream");
     }
     movie->StartTime = SmackTimerRead();
     return movie;
