@@ -3,8 +3,10 @@
 // are clipped to the buffer they are drawn into.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "fx_bytes.h"
@@ -194,4 +196,20 @@ TEST(Smack, FramesAreClippedToTheBuffer)
         for (u32 x = 0; x < 32; x++)
             ASSERT_EQ(screen[y * 32 + x], m.pixels[1][(y + 8) * 64 + x + 16]) << x << "," << y;
     SMACKCLOSE(movie);
+}
+
+// The default timer counts wall time: a decoder waiting on it while the
+// program sleeps (no CPU time spent) still sees its frames fall due.
+TEST(Smack, DefaultTimerCountsWallMilliseconds)
+{
+    DEFSMACKTIMERSETUP();
+    const s32 t0 = DEFSMACKTIMERREAD();
+    EXPECT_GE(t0, 0);
+    EXPECT_LT(t0, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    const s32 t1 = DEFSMACKTIMERREAD();
+    EXPECT_GE(t1 - t0, 70);
+    EXPECT_LT(t1 - t0, 5000);
+    SmackTimerReadAddr = nullptr;
+    SmackTimerDoneAddr = nullptr;
 }

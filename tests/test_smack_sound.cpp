@@ -3,6 +3,7 @@
 // and a writer movie's sound reaching the driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -133,4 +134,19 @@ TEST_F(SmackSound, MovieSoundReachesTheDriver)
     EXPECT_LE(MSSLOWSOUNDPLAYED(track), 30000u);
     SMACKCLOSE(movie);
     EXPECT_EQ(fss, nullptr);
+}
+
+// Starting the timer waits for the timer service to tick, but not for ever:
+// here nothing serves the timers.
+TEST_F(SmackSound, TimerStartWaitsAtMostAboutASecond)
+{
+    ASSERT_EQ(SMACKSOUNDUSEMSS(0, dig), 1);
+    sndinit = 0;
+    const auto start = std::chrono::steady_clock::now();
+    MSSSMACKTIMERSETUP();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(waited.count(), 3000);
+    EXPECT_EQ(sndinit, 1);
+    MSSSMACKTIMERDONE();
+    EXPECT_EQ(sndinit, 0);
 }
