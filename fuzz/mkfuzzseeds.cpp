@@ -1108,6 +1108,14 @@ int main(int argc, char **argv)
         bigcol[2] = {big};
         ok &= put(bnk, "rnc-above-buffer.dat", fx_sound_dat(bigcol));
     }
+    // The bat-and-ball game's zone: file length (255: none), the file, then
+    // persons of five bytes (cell X, cell Z, flags, weapon, frames).
+    const std::filesystem::path bnb = root / "fuzz_bnb";
+    ok &= put(bnb, "sample-zone-agent.bin", Bytes{4, 40, 70, 60, 58, 50, 64, 1, 7, 40, 50, 64, 1, 7, 63, 70, 64, 1, 7, 10});
+    ok &= put(bnb, "agent-leaves.bin", Bytes{4, 1, 1, 3, 3, 2, 2, 1, 7, 63, 2, 2, 3, 7, 5, 9, 9, 1, 6, 5});
+    ok &= put(bnb, "missing-file-cell-0.bin", Bytes{255, 0, 0, 1, 7, 63, 0, 0, 0, 7, 4});
+    ok &= put(bnb, "short-file.bin", Bytes{2, 9, 9, 0, 0, 1, 7, 20});
+    ok &= put(bnb, "beyond-the-map.bin", Bytes{4, 255, 255, 200, 128, 127, 127, 1, 7, 63, 127, 127, 1, 7, 63});
     // World map outlines: flags, seven lengths (0xFFFF: missing), the files.
     const std::filesystem::path wmo = root / "fuzz_world_outlines";
     auto outline_seed = [](uint8_t flags, const std::vector<FxBytes> &files, const std::vector<uint16_t> &lens) {
@@ -1137,6 +1145,87 @@ int main(int argc, char **argv)
     ok &= put(wmo, "long-short-missing.bin", outline_seed(0x04, sample_outlines, odd_lens));
     std::vector<FxBytes> far(FX_LANDMASSES + 1, FxBytes(400, 0x7F));
     ok &= put(wmo, "far-points.bin", outline_seed(0x05, far, std::vector<uint16_t>(FX_LANDMASSES + 1, 400)));
+
+    // Lobby records: the host's number, the number of cities, then eight
+    // 26-byte records (type, then the progress layout or a chat text).
+    const std::filesystem::path lobby_dir = root / "fuzz_lobby";
+    {
+        auto records = [](uint8_t host, std::initializer_list<std::pair<int, Bytes>> recs) {
+            Bytes out = {host, 10};
+            Bytes body(8 * 26, 0);
+            for (int p = 0; p < 8; p++)
+                body[p * 26] = 17;
+            for (const auto &r : recs)
+                std::copy(r.second.begin(), r.second.end(), body.begin() + r.first * 26);
+            out.insert(out.end(), body.begin(), body.end());
+            return out;
+        };
+        auto progress = [](uint8_t type, uint8_t team, uint8_t faction, uint8_t tech, uint8_t city) {
+            Bytes r(26, 0);
+            r[0] = type;
+            r[1] = 0x88;
+            r[2] = 0x13;  // 5000 credits
+            r[5] = team;
+            r[6] = faction;
+            r[7] = tech;
+            r[8] = city;
+            return r;
+        };
+        Bytes eject = progress(12, 1, 1, 3, 2);
+        eject[20] = 9;
+        ok &= put(lobby_dir, "eject-9.bin", records(0, {{0, eject}}));
+        ok &= put(lobby_dir, "team-7.bin", records(0, {{1, progress(7, 7, 1, 3, 2)}}));
+        Bytes chat(26, 0);
+        chat[0] = 10;
+        for (int i = 0; i < 24; i++)
+            chat[1 + i] = (uint8_t)('A' + i);
+        chat[25] = 'Z';
+        ok &= put(lobby_dir, "chat-24.bin", records(0, {{2, chat}}));
+        Bytes options = progress(6, 1, 1, 3, 2);
+        options[18] = 0x08;
+        ok &= put(lobby_dir, "host-only-from-client.bin", records(0, {{3, options}, {4, progress(9, 1, 1, 3, 200)}}));
+        Bytes paint = progress(11, 1, 1, 3, 2);
+        paint[9] = 0xFF;
+        paint[10] = 0x7F;
+        paint[19] = 4;
+        ok &= put(lobby_dir, "paint-seed-progress.bin",
+            records(0, {{0, paint}, {1, progress(4, 1, 2, 9, 2)}, {2, Bytes{19, 1, 2, 3, 4, 5, 0}}}));
+    }
+    // Lock step: mask, flags (bit 0 IPX, bits 1-2 the result, bits 3-5 the
+    // local player), players, present bytes before and after, then packets.
+    const std::filesystem::path lockstep = root / "fuzz_lockstep";
+    {
+        auto head = [](uint8_t mask, uint8_t flags, uint8_t players, uint8_t gone) {
+            Bytes out = {mask, flags, players};
+            for (int i = 0; i < 8; i++)
+                out.push_back(1);
+            for (int i = 0; i < 8; i++)
+                out.push_back(i == gone ? 0 : 1);
+            return out;
+        };
+        Bytes ipx = head(0x07, 0x01, 1, 9);
+        for (int p = 0; p < 8; p++) {
+            Bytes pkt(48, 0);
+            pkt[0] = 11;  // a walk of the player's first agent
+            pkt[2] = (uint8_t)(1 + p * 4);
+            pkt[44] = 0x78;
+            pkt[45] = 0x56;
+            pkt[46] = 0x34;
+            pkt[47] = (uint8_t)(p == 2 ? 0x13 : 0x12);
+            ipx.insert(ipx.end(), pkt.begin(), pkt.end());
+        }
+        ok &= put(lockstep, "ipx-odd-one.bin", ipx);
+        Bytes timeout = head(0x07, 0x01 | 0x02, 1, 1);
+        ok &= put(lockstep, "ipx-timeout.bin", timeout);
+        ok &= put(lockstep, "ipx-host-lost.bin", head(0x03, 0x01 | 0x04, 0, 9));
+        Bytes serial = head(0x03, 0x08, 0, 9);
+        for (int p = 0; p < 8; p++) {
+            Bytes sh = {11, 0, (uint8_t)(1 + p * 4), 0, 0x10, 0, 0, 0, 0x20, 0, 0x78};
+            serial.insert(serial.end(), sh.begin(), sh.end());
+        }
+        ok &= put(lockstep, "serial.bin", serial);
+        ok &= put(lockstep, "serial-failed.bin", head(0x03, 0x02, 0, 9));
+    }
 
     // IPX: datagrams for a host (machine 0) and a client (machine 1); the
     // first records only let the host's name check pass.

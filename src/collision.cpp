@@ -54,27 +54,6 @@ enum MapElementFlags2Vehicle : u8 {
     MEF2_TANK_CLEAR = 0x08,
 };
 
-// Floor of the square root of a 64-bit value.
-u64 isqrt64(u64 value)
-{
-    if (value == 0)
-        return 0;
-    u64 r = 0;
-    u64 bit = (u64)1 << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= r + bit) {
-            value -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
-
 s32 abs32(s32 v)
 {
     return (v < 0) ? -v : v;
@@ -214,7 +193,7 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
     };
     s64 hx = held(dx), hy = held(dy), hz = held(dz);
     u64 sum = (u64)(hx * hx) + (u64)(hz * hz) + (u64)(TRACE_HEIGHT_WEIGHT * hy * hy);
-    s32 n = (s32)(isqrt64(sum) / TRACE_STEP);
+    s32 n = (s32)(LqSqrLL(sum) / TRACE_STEP);
     if (n == 0)
         n = 1;
     s32 sx = dx / n, sy = dy / n, sz = dz / n;
@@ -616,6 +595,43 @@ void draw_unkn1_bar(u16 vect)
     char text[16];
     snprintf(text, sizeof(text), "%d", (int)vect);
     col_debug_draw.screen_text((s16)((p1.X + p2.X) / 2), (s16)((p1.Y + p2.Y) / 2), text, colour_lookup[7]);
+}
+
+void collide_coords(s32 *x, s32 *y, s32 *z)
+{
+    (void)y;
+    const s32 tx = *x >> 8, tz = *z >> 8;
+    const s32 fx = *x & 0xFF, fz = *z & 0xFF;
+    // The point's own cell, then the neighbours whose edge lies within 64.
+    const s32 ddx = (fx < 64) ? -1 : (fx >= 256 - 64 ? 1 : 0);
+    const s32 ddz = (fz < 64) ? -1 : (fz >= 256 - 64 ? 1 : 0);
+    const s32 cells[4][2] = {{0, 0}, {ddx, 0}, {0, ddz}, {ddx, ddz}};
+    for (s32 c = 0; c < 4; c++) {
+        if (c > 0 && ((c == 1 && ddx == 0) || (c == 2 && ddz == 0) || (c == 3 && (ddx == 0 || ddz == 0))))
+            continue;
+        const s32 cx = tx + cells[c][0], cz = tz + cells[c][1];
+        if (!map_tile_in_range(cx, cz))
+            continue;
+        u32 e = (u16)map_element(cx, cz)->ColHead & COLVL_NEXT_MASK;
+        for (u32 k = 0; e != 0 && k < COL_EDGE_TEST_ENTRIES; k++) {
+            if (!list_entry_ok(e, "collide_coords"))
+                break;
+            const ColVectList &l = game_col_vects_list[e];
+            if (l.Vect != 0 && vect_ok(l.Vect, "collide_coords")) {
+                const ColVect &v = game_col_vects[l.Vect];
+                const s32 ends[2][2] = {{v.X1, v.Z1}, {v.X2, v.Z2}};
+                for (s32 i = 0; i < 2; i++) {
+                    const s64 dx = ends[i][0] - *x, dz = ends[i][1] - *z;
+                    if (dx * dx + dz * dz < 1024) {
+                        *x = ends[i][0];
+                        *z = ends[i][1];
+                        return;
+                    }
+                }
+            }
+            e = l.Next & COLVL_NEXT_MASK;
+        }
+    }
 }
 
 void draw_engine_unk3_last(s32 x, s32 z)

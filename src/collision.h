@@ -72,6 +72,10 @@ s32 func_5fe50(s32 x1, s32 z1, s32 x2, s32 z2);
 // 0 when a vector of (x1, z1)'s cell already lies along the segment, else 1.
 s32 func_5fcf4(s32 x1, s32 z1, s32 x2, s32 z2);
 
+// Moves (x, z) onto an end of a listed vector closer than 32 (the point's
+// cell first, then the neighbours whose edge lies within 64); y is kept.
+void collide_coords(s32 *x, s32 *y, s32 *z);
+
 // Debug overlay of the vectors around a map point.
 void draw_engine_unk3_last(s32 x, s32 z);
 void draw_unkn1_bar(u16 vect);

@@ -96,23 +96,6 @@ ObjectFace4 *last_slice_face(u16 before)
     return &game_special_obj_faces4[next_special_obj_face4 - 1];
 }
 
-u32 isqrt64(u64 v)
-{
-    u64 r = 0, bit = 1ull << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit != 0) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return (u32)r;
-}
-
 } // namespace
 
 /******************************************************************************/
@@ -204,7 +187,7 @@ void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
     const s64 sx = (s64)(x1 - engn_xc) << 8, sy = (s64)(y1 - (engn_yc >> 3)) << 8, sz = (s64)(z1 - engn_zc) << 8;
     const s64 dx = ((s64)(x2 - engn_xc) << 8) - sx, dy = ((s64)(y2 - (engn_yc >> 3)) << 8) - sy,
               dz = ((s64)(z2 - engn_zc) << 8) - sz;
-    const u32 v = isqrt64((u64)(dx * dx) + (u64)(dy * dy) + (u64)(dz * dz));
+    const u32 v = (u32)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy) + (u64)(dz * dz));
     if (v == 0)
         return;
     s64 bx = 256 * dx / v, by = 256 * dy / v, bz = -256 * dz / v;
@@ -266,7 +249,7 @@ void build_laser_beam_any(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 le
     // Screen positions and depths in 1/256 pixel.
     s64 x = (s64)a.X << 8, y = (s64)a.Y << 8, z = (s64)a.Z3d << 8;
     const s64 dx = ((s64)b.X << 8) - x, dy = ((s64)b.Y << 8) - y, dz = ((s64)b.Z3d << 8) - z;
-    const s64 len = isqrt64((u64)(dx * dx) + (u64)(dy * dy));
+    const s64 len = (u32)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy));
     if (len == 0)
         return;
     const s64 ux = 150 * dx / len, uy = 150 * dy / len;
@@ -285,7 +268,7 @@ void build_laser_beam_any(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 le
     s64 off_x = 0, off_y = 0;
     if (level <= 2) {
         const s64 vx = dy / 8, vy = -dx / 8;
-        const s64 vl = isqrt64((u64)(vx * vx) + (u64)(vy * vy));
+        const s64 vl = (u32)LqSqrLL((u64)(vx * vx) + (u64)(vy * vy));
         if (vl != 0) {
             off_x = 1024 * vx / vl;
             off_y = 1024 * vy / vl;
@@ -336,7 +319,7 @@ void build_razor_wire_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32
     if (a.Flags & b.Flags & CLIP_SIDES)
         return;
     const s64 dx = (s64)(b.X - a.X) << 8, dy = (s64)(b.Y - a.Y) << 8, dz = (s64)(b.Z3d - a.Z3d) << 8;
-    const s64 len = isqrt64((u64)(dx * dx) + (u64)(dy * dy));
+    const s64 len = (u32)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy));
     if (len < 512)
         return;
     s32 n = (s32)((len / 10) >> 8);

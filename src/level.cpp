@@ -43,6 +43,7 @@
 #include "sound.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "people_persuade.h"
 #include "trdebug.h"
 #include "vehicle.h"
 #include "weapon.h"
@@ -285,7 +286,7 @@ void init_level(void)
     ingame.Flags &= ~GamF_ThermalView;
     if (!in_network_game)
         ingame.PlayersMask = 1;
-    word_1531DA = 1;
+    reset_persuaded_list();
     shield_frames_init();
 
     ingame.TrainsCount = 0;

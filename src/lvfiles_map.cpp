@@ -328,8 +328,12 @@ void load_map_bnb(u16 map)
     u8 buf[4] = {0, 0, 0, 0};
     TqFileHandle h = LqFileExists(fname) ? LqFileOpen(fname, LQ_FILE_MODE_READ_ONLY) : LQ_FILE_INVALID;
     if (h != LQ_FILE_INVALID) {
-        if (LqFileRead(h, buf, 4) != 4)
+        const s32 got = LqFileRead(h, buf, 4);
+        if (got != 4) {
+            LqWarnLog("KRVN: %s: File '%s' holds %d of the zone's 4 bytes; the zone is cell (0, 0).\n", __func__,
+                fname, (int)(got > 0 ? got : 0));
             std::memset(buf, 0, sizeof(buf));
+        }
         LqFileClose(h);
     }
     map_bnb = MapBnb{buf[0], buf[1], buf[2], buf[3]};

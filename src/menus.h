@@ -87,6 +87,10 @@ int autosave_game();
 void update_sys_scr_shared_header(u8 screen);
 void switch_net_screen_boxes_to_initiate();
 void net_grpaint_clear_op();
+// The lobby's paint canvas (255 x 96, a 4-colour palette): one drawing
+// operation of a player; the eject buttons' states.
+void net_grpaint_draw_op(s16 x, s16 y, u8 colour, u8 op, u8 plyr);
+void reset_net_screen_EJECT_flags();
 // The cryo chamber's agent list takes the roster's count.
 void cryo_agent_list_box_set_count(u8 count);
 // --- Needed by save games and the game options: the mail queues and their

@@ -40,6 +40,7 @@ enum NetGamePlayFlags : u8 {
 
 enum NetPlayerLimits {
     NET_CHAT_TEXT_LEN = 24,
+    NET_CHAT_LINES = 5,
     NET_RECORD_AGENTS = 4,
     NET_FOURPACK_KINDS = 5,
 };
@@ -146,6 +147,16 @@ void net_schedule_player_faction_change_sync(void);
 void net_schedule_player_cryo_equip_sync(void);
 void net_schedule_player_equip_fourpack_sync(void);
 void net_schedule_player_random_init_sync(void);
+void net_schedule_local_player_reset(void);
+void net_schedule_player_grpaint_clear_sync(void);
+void net_schedule_game_options_sync(void);
+void net_schedule_player_team_change_sync(void);
+void net_schedule_player_city_choice_sync(void);
+void net_schedule_player_eject_sync(void);
+// Up to 24 characters of the text.
+void net_schedule_player_chat_message_sync(const char *text);
+// A paint operation (type 11, 16 or 18) at a canvas point in a colour.
+void net_schedule_player_grpaint_action_sync(u8 type, s16 x, s16 y, u8 colour);
 void net_players_all_set_no_action(void);
 TqBool net_player_action_is(u8 plyr, u8 type);
 TqBool net_player_no_action_scheduled(u8 plyr);
@@ -166,3 +177,22 @@ void agents_copy_fourpacks_netplayer_to_player(u8 plyr, const NetworkPlayer *p_n
 void agents_copy_fourpacks_netplayer_to_cryo(const NetworkPlayer *p_netplyr);
 void net_player_copy_to_progress_packet(NetworkPlayer *p_netplyr);
 void net_player_update_from_progress_packet(u8 plyr);
+void net_player_update_from_progress_packet_hostonly(void);
+
+// Set by the lobby when the host's progress data is to be taken over at the
+// end of the next exchange.
+extern u8 byte_1C6D4A;
+// The service was started by the network pages.
+extern u8 net_service_started;
+// The lobby chat: line 4 is the newest; the writer of each line.
+extern char net_player_chat[NET_CHAT_LINES][NET_CHAT_TEXT_LEN + 1];
+extern u8 net_player_chat_plyr[NET_CHAT_LINES];
+void net_player_chat_free_old_msg(void);
+void net_player_chat_set_last(u8 plyr, const char *text);
+
+// One exchange of the lobby records: 1 when all arrived; on failure the
+// session stops, a new game is prepared, the link is reset, and 0.
+s32 net_players_immediate_exchange(u8 local);
+// Every service but IPX: hang up a modem, reset the layer.
+void netgame_service_owned_link_reset(void);
+TqBool netgame_service_is_multi_client_capable(void);

@@ -320,25 +320,6 @@ s32 route_pair_vehicle(s32 A, s32 B, s32 *route, s32 (*fwd)(s32, s32, s32 *), s3
     return route_take_backward(n_bak, route);
 }
 
-// Integer square root of a 64-bit value: the largest r with r * r <= v.
-u64 isqrt64(u64 v)
-{
-    u64 r = 0;
-    u64 bit = (u64)1 << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit != 0) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
-
 s64 nav_distance(NavWayPoint a, NavWayPoint b)
 {
     s64 dx = (s64)b.x8 - a.x8, dy = (s64)b.y8 - a.y8;
@@ -346,7 +327,7 @@ s64 nav_distance(NavWayPoint a, NavWayPoint b)
     dy = dy < 0 ? -dy : dy;
     if (dx > ROUTE_LENGTH_NONE || dy > ROUTE_LENGTH_NONE)
         return ROUTE_LENGTH_NONE;
-    return (s64)isqrt64((u64)(dx * dx) + (u64)(dy * dy));
+    return (s64)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy));
 }
 
 s64 cross64(s64 ux, s64 uy, s64 wx, s64 wy)

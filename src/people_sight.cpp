@@ -1,6 +1,7 @@
 // People see: line of sight, the per-turn target search, the automatic
 // target of directly controlled agents and the nearest-person searches.
 #include "people_sight.h"
+#include "lqmaths.h"
 
 #include "control.h"
 #include "collision.h"
@@ -46,23 +47,6 @@ u8 fighting_group(const Thing *p)
 }
 
 s32 weapon_range_blocks(u8 kind) { return weapon_def(kind).RangeBlocks; }
-
-u64 isqrt_u64(u64 value)
-{
-    u64 r = 0, bit = (u64)1 << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= r + bit) {
-            value -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
 
 // A person list from a same-type head, bounded; visit returns false to stop.
 template <typename Visit>
@@ -227,7 +211,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     const s32 a = arctan(dx, -dz);
     if (!(flags & SIGHT_ALL_ROUND) && outside_cone(p_viewer, a))
         return 0;
-    s32 d = (s32)isqrt_u64((u64)(flat + 64 * (s64)dy * dy));
+    s32 d = (s32)LqSqrLL((u64)(flat + 64 * (s64)dy * dy));
     if (d < 1)
         d = 1;
     s32 n = d >> SIGHT_STEP_SHIFT;
@@ -296,7 +280,7 @@ s32 can_i_see_building(Thing *p_viewer, const Thing *p_building, s64 limit, u16 
     } else if (outside_cone(p_viewer, a)) {
         return 0;
     }
-    s32 d = (s32)isqrt_u64((u64)flat);
+    s32 d = (s32)LqSqrLL((u64)flat);
     if (d < 1)
         d = 1;
     s32 n = d >> BUILDING_SIGHT_STEP_SHIFT;

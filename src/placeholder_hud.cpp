@@ -1,5 +1,5 @@
 // Stand-in for the parts of the in-game interface not written yet (the
-// scanner, the breakout game, the map overlays): each does the least.
+// scanner, the map overlays): each does the least.
 #include "hud.h"
 #include "game.h"
 #include "guiboxes.h"
@@ -9,17 +9,6 @@
 #include "lqlog.h"
 #include "lqmouse.h"
 #include "lqscreen.h"
-
-void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place)
-{
-    (void)x1;
-    (void)z1;
-    (void)x2;
-    (void)z2;
-    (void)draw_place;
-}
-
-void BAT_play() {}
 
 
 // --- Needed by the people.

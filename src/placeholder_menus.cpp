@@ -55,4 +55,14 @@ u8 selected_net_user;
 u8 selected_net_session;
 void switch_net_screen_boxes_to_initiate() {}
 void net_grpaint_clear_op() {}
+// The network lobby's paint canvas and eject buttons.
+void net_grpaint_draw_op(s16 x, s16 y, u8 colour, u8 op, u8 plyr)
+{
+    (void)x;
+    (void)y;
+    (void)colour;
+    (void)op;
+    (void)plyr;
+}
+void reset_net_screen_EJECT_flags() {}
 // --- Needed by save games and the game options.

@@ -10,6 +10,7 @@
 #include "map.h"
 #include "options.h"
 #include "pathfind.h"
+#include "people_persuade.h"
 #include "person_move.h"
 #include "vehicle.h"
 #include "thing.h"
@@ -17,11 +18,9 @@
 #include "engincam.h"
 
 void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
-void process_soul(SimpleThing *p_sthing) { (void)p_sthing; }
 
 
 // --- Services the state machine reaches.
-void process_persuaded(Thing *p_person) { (void)p_person; }
 void person_run_away(Thing *p_person) { (void)p_person; }
 void process_danger(Thing *p_person) { (void)p_person; }
 
@@ -36,7 +35,6 @@ void person_drop_item(Thing *p_person) { (void)p_person; }
 void person_save_victim(Thing *p_person) { (void)p_person; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
-void person_persuade_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
 void process_support_person(Thing *p_person) { (void)p_person; }
 void person_get_item(Thing *p_person) { (void)p_person; }
@@ -50,7 +48,6 @@ void person_attempt_to_leave_vehicle(Thing *p_person) { (void)p_person; }
 void person_catch_ferry(Thing *p_person) { (void)p_person; }
 void person_attempt_to_leave_ferry(Thing *p_person) { (void)p_person; }
 void process_avoid_group(Thing *p_person) { (void)p_person; }
-void person_being_persuaded(Thing *p_person) { (void)p_person; }
 
 // --- Orders from player control: nothing moves, fires or boards yet.
 void person_init_follow_person(Thing *p_person, Thing *p_other) { (void)p_person, (void)p_other; }
@@ -76,30 +73,9 @@ s32 count_protect(Thing *p_person, u8 plyr)
     (void)p_person, (void)plyr;
     return 0;
 }
-void person_set_persuade_power__to_allow_all(Thing *p_person)
-{
-    if (p_person->U.UPerson.PersuadePower < 20)
-        p_person->U.UPerson.PersuadePower = 20;
-}
 
 
-// --- Needed by the objectives and group tests: persuasion and vehicle
-// questions. Nobody is persuaded by a player yet; the plain questions read
-// the person's own marks.
-TqBool person_is_persuaded_by_player(s16 person, u16 plyr)
-{
-    (void)person;
-    (void)plyr;
-    return false;
-}
-TqBool person_is_persuaded(s16 tng_idx)
-{
-    return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_PERSUADED);
-}
-TqBool person_is_persuaded_by_person(s16 tng_idx, s16 persuader)
-{
-    return person_is_persuaded(tng_idx) && things[tng_idx].Owner == persuader;
-}
+// --- Needed by the objectives and group tests: vehicle questions.
 TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle)
 {
     return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_IN_VEHICLE)
@@ -127,8 +103,6 @@ s32 create_intelligent_door(s16 vect)
 #include "sound.h"
 
 
-// --- Needed by level start.
-u16 word_1531DA = 1;
 // --- Needed by the vehicles.
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
 {
@@ -207,18 +181,18 @@ TqBool person_is_in_a_train(Thing *p_person)
     return (p_person->Flag & PF_IN_VEHICLE) != 0 && vehicle > 0 && vehicle < THINGS_LIMIT
         && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
 }
-// --- Needed by the weapon step and the hits: nobody is persuaded or loses
-// a soul, nobody hears shots, no mine planted.
-void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy) { (void)p_person, (void)p_persuader, (void)energy; }
-void get_soul(Thing *p_person, Thing *p_taker) { (void)p_person, (void)p_taker; }
+// --- Needed by a persuaded person's turn: it does not copy its persuader's
+// weapon use yet.
+void copy_owner_with_weapon(Thing *p_person, Thing *p_owner) { (void)p_person, (void)p_owner; }
+// --- Needed by the weapon step and the hits: nobody hears shots, no mine
+// planted.
 void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person) { (void)x, (void)y, (void)z, (void)p_person; }
 void person_init_plant_mine_where_standing(Thing *p_person, u8 kind) { (void)p_person, (void)kind; }
 
 
 // --- Needed by dying: civilians do not flee a death yet, no mine is planted,
 // a passenger pulled out of its vehicle only leaves the passenger chain, a
-// person put to sleep lies knocked out for 150 turns, and a persuaded person
-// set free goes back to its own group.
+// person put to sleep lies knocked out for 150 turns.
 #include "people_death.h"
 void scare_civs(Thing *p_person) { (void)p_person; }
 void plant_mine(Thing *p_person) { (void)p_person; }
@@ -234,10 +208,3 @@ void person_go_sleep(Thing *p_person)
     p_person->Flag2 |= PF2_KNOCKED_OUT;
     p_person->U.UPerson.BumpCount = KNOCKED_OUT_TURNS;
 }
-void stop_being_persuaded(Thing *p_person)
-{
-    p_person->Flag &= ~PF_PERSUADED;
-    p_person->U.UPerson.EffectiveGroup = p_person->U.UPerson.Group;
-}
-// --- Needed by the taser: nobody holds followers to let go.
-void unpersuade_my_peeps(Thing *p_person) { (void)p_person; }

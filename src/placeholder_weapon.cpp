@@ -79,20 +79,6 @@ void quick_crater(s32 tile_x, s32 tile_z, u32 size)
     (void)tile_x, (void)tile_z, (void)size;
 }
 
-TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer)
-{
-    (void)persuader, (void)person, (void)range, (void)extra, (void)answer;
-    return false;
-}
-
-// A shot that counts its timer down and vanishes.
-static void expire_thing(Thing *p_thing)
-{
-    if (--p_thing->Timer1 >= 0)
-        return;
-    delete_node(p_thing);
-    remove_thing(p_thing->SelfIndex);
-}
 
 // An effect that counts its timer down and vanishes.
 static void expire_sthing(SimpleThing *p_sthing)
@@ -103,10 +89,6 @@ static void expire_sthing(SimpleThing *p_sthing)
     remove_sthing(p_sthing->SelfIndex);
 }
 
-void process_rocket(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser_guided(Thing *p_thing) { expire_thing(p_thing); }
-void process_laser_elec(Thing *p_thing) { expire_thing(p_thing); }
 void process_mine(Thing *p_thing) { (void)p_thing; }
 void process_mine(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
@@ -152,26 +134,14 @@ void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the launchers of the projectile, vehicle
-// and special weapons make nothing yet; the mind weapons find
-// nobody; a weapon given or taken only changes the kind's bit.
-void init_rocket(Thing *p_person) { (void)p_person; }
-void init_grenade(Thing *p_person, u16 subtype) { (void)p_person, (void)subtype; }
+// --- Needed by the weapon step: the flamer, the c_iff and the vehicle
+// weapons make nothing yet; a weapon given or taken only changes the kind's bit.
 void init_flamer(Thing *p_person) { (void)p_person; }
-void init_stasis_gun(Thing *p_person) { (void)p_person; }
-void init_time_gun(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
-void init_air_strike(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
-{
-    (void)p_person, (void)mode;
-    *p_energy = 0;
-    return 0;
-}
 void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
 {
     (void)p_giver;

@@ -35,6 +35,8 @@ const char vehicle_states[VEHICLE_STATES_COUNT][VEHICLE_STATE_NAME_LEN] = {
     "UNKN_52",
 };
 
+static TqBool vehicle_sample_playing(s16 source, s16 sample) { return IsSamplePlaying(source, sample, nullptr); }
+
 const VehicleHooks vehicle_hooks_default = {
     process_veh_ground,
     process_train,
@@ -59,6 +61,7 @@ const VehicleHooks vehicle_hooks_default = {
     stop_sample_using_heap,
     person_leave_vehicle,
     ASM_person_hit_by_car,
+    vehicle_sample_playing,
 };
 VehicleHooks vehicle_hooks = vehicle_hooks_default;
 
@@ -108,26 +111,6 @@ LocalMat *vehicle_matrix(const Thing *p_vehicle, const char *func)
             matrix_fault_logged[self] = 1;
     }
     return nullptr;
-}
-
-// 64-bit integer square root.
-u64 isqrt64(u64 n)
-{
-    if (n <= 0xFFFFFFFFull)
-        return LqSqrL((u32)n);
-    u64 r = 0, bit = 1ull << 62;
-    while (bit > n)
-        bit >>= 2;
-    while (bit != 0) {
-        if (n >= r + bit) {
-            n -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
 }
 
 // `arctan` of a pair that may pass 32 bits: both are halved together until
@@ -831,7 +814,7 @@ void person_clear_route_and_teleport_to_vehicle(Thing *p_vehicle, Thing *p_perso
 s32 scan_max_height_ahead(Thing *p_vehicle)
 {
     const s64 vx = p_vehicle->VX, vz = p_vehicle->VZ;
-    const s64 len = (s64)isqrt64((u64)(vx * vx + vz * vz));
+    const s64 len = (s64)LqSqrLL((u64)(vx * vx + vz * vz));
     if (len == 0)
         return 0;
     const s64 sx = (vx << 8) / len, sz = (vz << 8) / len;

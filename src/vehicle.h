@@ -175,6 +175,7 @@ struct VehicleHooks {
     void (*stop_sample_using_heap)(s16 source, s16 sample);
     s32 (*person_leave_vehicle)(Thing *p_person, Thing *p_vehicle);
     void (*ASM_person_hit_by_car)(Thing *p_person, Thing *p_vehicle);
+    TqBool (*sample_playing)(s16 source, s16 sample);
 };
 extern VehicleHooks vehicle_hooks;
 extern const VehicleHooks vehicle_hooks_default;
@@ -212,7 +213,16 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle);
 void process_vehicle_goto_point_land(Thing *p_vehicle);
 void init_vehicle_explode(Thing *p_vehicle);
 
-// The behaviour handlers of the other vehicle kinds (stand-ins until written).
+// Tanks and mechs (vehtank.cpp).
+void check_tank_collision(Thing *p_tank);
+TqBool can_the_tank_run_over(const SimpleThing *p_sthing);
+void flatten_vehicle(Thing *p_vehicle);
+// Sets the next passenger of an arrived pod down: 1 when none was left.
+s32 exit_pod(Thing *p_pod);
+
+// The behaviour handlers of the other vehicle kinds: tanks and mechs in
+// vehtank.cpp, shuttle pods in vehpod.cpp; trains and ships are stand-ins
+// until written.
 void process_veh_ground(Thing *p_vehicle);
 void process_train(Thing *p_vehicle);
 void process_shuttle_pod(Thing *p_vehicle);

@@ -1,7 +1,7 @@
 // Road traffic: the node graph and its flags, road driving with node locks,
 // crossings, gates and dead ends (vehtraffic.cpp); routes over the graph and
 // the level-load placement of vehicles (vehnav.cpp); the road car and flyer
-// state handlers (vehground.cpp).
+// state handlers (vehground.cpp); the parking manoeuvres (vehpark.cpp).
 #pragma once
 #include "lqtypes.h"
 #include "thing.h"
@@ -185,9 +185,12 @@ s32 continue_flying_wander(Thing *p_vehicle);
 void process_vehicle_goto_point_liftoff(Thing *p_vehicle);
 s32 start_landing(Thing *p_vehicle);
 s32 ASM_start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
-// The parking manoeuvres (stand-ins until they are written).
+// The parking manoeuvres (vehpark.cpp): states 60, 54, 56 and 62.
 void process_stopping(Thing *p_vehicle);
 void process_unstopping(Thing *p_vehicle);
 void process_stop_as_soon_as_you_can(Thing *p_vehicle);
 void process_unplacing(Thing *p_vehicle);
+// 1 when a road car (SubType 40, parked or not) other than `p_asking` has an
+// end near the map point (x, z).
+s32 check_for_a_moving_vehicle_here(s32 x, s32 z, const Thing *p_asking);
 void send_ship_to(Thing *p_vehicle, s32 x, s32 z);

@@ -1251,3 +1251,15 @@ void clear_shot_thing(Thing *p_shot)
     p_shot->ListNext = list_next;
     p_shot->SelfIndex = self;
 }
+
+Thing *new_shot_thing(const char *func)
+{
+    const s16 idx = get_new_thing();
+    if (idx == 0) {
+        LqErrorLog("KRVN: %s: No thing slots for a shot\n", func);
+        return nullptr;
+    }
+    Thing *p = &things[idx];
+    clear_shot_thing(p);
+    return p;
+}

@@ -165,3 +165,5 @@ void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z);
 void shot_alerts_peeps(Thing *p_shot);
 // Clears a new shot thing's record, keeping its pool links and SelfIndex.
 void clear_shot_thing(Thing *p_shot);
+// A new cleared shot thing, or null with a log line naming the launcher.
+Thing *new_shot_thing(const char *func);

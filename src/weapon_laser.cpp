@@ -23,19 +23,6 @@ namespace {
 
 Thing *pool_thing_any(s32 idx) { return (idx <= 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
 
-// A cleared shot thing, or null with the log line naming the launcher.
-Thing *new_shot_thing(const char *func)
-{
-    const s16 idx = get_new_thing();
-    if (idx == 0) {
-        LqErrorLog("KRVN: %s: No thing slots for a shot\n", func);
-        return nullptr;
-    }
-    Thing *p = &things[idx];
-    clear_shot_thing(p);
-    return p;
-}
-
 void drop_shot_thing(Thing *p_shot) { remove_thing(p_shot->SelfIndex); }
 
 // Where a beam ends before tracing: the marked spot, the target, or straight

@@ -1,8 +1,9 @@
 // The storage, controls, audio and graphics pages of the system menu on the
 // sample installation: slot rows and their names, the typed name, SAVE and
 // LOAD through the pages' buttons, the key sheet's moves, edits and refusals,
-// the local users' control modes, the calibration prompts, SAVE's alert, the
-// pro-sliders, the panel style captions, the selector arrows and the labels.
+// the local users' count and control modes, the calibration prompts, SAVE's
+// alert, the pro-sliders, the panel style captions, the selector arrows and
+// the labels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "lqscreen.h"
 #include "memory_table.h"
 #include "menus.h"
+#include "network.h"
 #include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
@@ -408,6 +410,45 @@ TEST_F(FeOptions, LocalUsersCountWrapsAndSetsTheOthersToTheMouse)
     EXPECT_EQ(players[0].DoubleMode, 0);
     for (u8 u = 1; u < LOCAL_USERS_MAX_COUNT; u++)
         EXPECT_EQ(user_input_control_mode_get(0, u), UInpCtr_MOUSE) << (int)u;
+}
+
+// In a network game a service that cannot carry several clients per machine
+// keeps one local user: a click on the count shows "1" again.
+TEST_F(FeOptions, TheLocalUsersCountFollowsTheNetworkService)
+{
+    struct Case {
+        u8 state;
+        u16 service;
+        u8 from;
+        const char *shown;
+    } cases[] = {{LOGIN_STATE_NETWORK, NetSvc_COM1, 0, "1"}, {LOGIN_STATE_NETWORK, NetSvc_COM1 + 2, 2, "1"},
+        {LOGIN_STATE_NETWORK, NetSvc_IPX, 0, "2"}, {LOGIN_STATE_NETWORK, NetSvc_CABLE, 2, "4"},
+        {LOGIN_STATE_SINGLE, NetSvc_COM1, 0, "2"}};
+    ScreenBox *box = &controls_joystick_box;
+    // The count's text, queued at (140, 10) of the box's text window.
+    auto count_shown = [box]() -> std::string {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_controls_joystick_box(box);
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_TEXT && it.U.Text.X == 140 && it.U.Text.Y == 10 && it.U.Text.Text != nullptr)
+                return it.U.Text.Text;
+        }
+        return "";
+    };
+    for (const Case &c : cases) {
+        login_control.State = c.state;
+        net_ctx->Service.Type = c.service;
+        players[0].DoubleMode = c.from;
+        reset_controls_screen_boxes_flags();
+        ASSERT_EQ(count_shown(), std::to_string(c.from + 1));
+        click_at(box->X + 4 + 141, box->Y + 4 + 11);
+        count_shown();
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click is taken";
+        EXPECT_EQ(count_shown(), c.shown) << "service " << c.service << " state " << (int)c.state;
+    }
+    net_ctx->Service.Type = NetSvc_NONE;
 }
 
 TEST_F(FeOptions, CalibrationStepsFollowTheButtons)

@@ -25,6 +25,7 @@
 #include "engintxtr.h"
 #include "fx_install.h"
 #include "gameloop.h"
+#include "ipx_hub.h"
 #include "kv_process.h"
 #include "level.h"
 #include "lvfiles.h"
@@ -575,12 +576,22 @@ TEST_F(LevelStart, SeedFromTheTimeOfDayHook)
     init_random_seed();
     EXPECT_EQ(lqSeed, 43210u);
     EXPECT_EQ(mission_open[1], 7) << "single player keeps the slots";
+    // This machine hosts a session of its own.
+    ipx_hub_reset(1, 1);
+    net_ctx = ipx_hub_context(0);
+    ASSERT_EQ(ipx_hub_start(0x5EED), 1);
+    NetworkSession session{};
+    std::snprintf(session.Name, sizeof(session.Name), "%s", "SEED");
+    char host_name[] = "Host";
+    ASSERT_EQ(LqNetworkSessionCreate(&session, host_name), 1);
     in_network_game = 1;
     ingame.CurrentMission = 3;
     mission_open[2] = 9;
     mission_state[2] = -1;
     lqSeed = 1;
     init_random_seed();
+    LqNetworkReset();
+    net_ctx = &net_default_context;
     EXPECT_EQ(lqSeed, 43210u) << "the host's seed";
     EXPECT_EQ(mission_open[1], 3);
     EXPECT_EQ(mission_state[1], 0);

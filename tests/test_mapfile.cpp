@@ -13,6 +13,7 @@
 #include "lvfiles_map.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
+#include "bat.h"
 #include "building.h"
 #include "campaign.h"
 #include "lvfiles.h"
@@ -386,6 +387,41 @@ TEST_F(MapFile, BreakoutRectangleOrdered)
     EXPECT_EQ(r.Z1, 20);
     EXPECT_EQ(r.X2, 10);
     EXPECT_EQ(r.Z2, 40);
+}
+
+// The game zone file: four bytes give the zone, ordered and limited to the
+// map; a missing file gives cell (0, 0), a short one too, with a log line
+// naming it.
+TEST_F(MapFile, BreakoutZoneFileReadIntoTheGame)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    struct Case {
+        const char *Name;
+        FxBytes File;  // empty: no file
+        s32 AMin, BMin, AMax, BMax;
+        bool Logged;
+    } cases[] = {
+        {"whole", fx_map_bnb(10, 40, 5, 20), 5, 20, 10, 40, false},
+        {"beyond the map", fx_map_bnb(200, 3, 90, 255), 90, 3, 127, 127, false},
+        {"missing", {}, 0, 0, 0, 0, false},
+        {"short", FxBytes{7, 8}, 0, 0, 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove("maps/map005.b&b");
+        if (!c.File.empty())
+            ASSERT_EQ(fx_write_file(log_dir, "maps/map005.b&b", c.File), 1);
+        const size_t before = log_text().size();
+        load_map_bnb(5);
+        EXPECT_EQ(bat_unknvalA_min, c.AMin);
+        EXPECT_EQ(bat_unknvalB_min, c.BMin);
+        EXPECT_EQ(bat_unknvalA_max, c.AMax);
+        EXPECT_EQ(bat_unknvalB_max, c.BMax);
+        EXPECT_EQ(BAT_state, BAT_IDLE);
+        EXPECT_EQ(log_text().find("map005.b&b' holds 2 of the zone's 4 bytes", before) != std::string::npos, c.Logged);
+    }
+    std::filesystem::current_path(old);
 }
 
 TEST_F(MapFile, PageFiveTexturesMovedToPageFour)

@@ -212,29 +212,6 @@ std::pair<unsigned, unsigned> png_size(const std::string &file)
     return {be32(16), be32(20)};
 }
 
-// The glyphs of the text in one line of a picture (rows y0..y1, columns
-// x0..x1): the pixels of the colour `ink`, cut apart at empty columns, each
-// glyph as its columns' marks.
-std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1)
-{
-    std::vector<std::vector<std::string>> glyphs;
-    std::vector<std::string> glyph;
-    for (int x = x0; x <= x1; x++) {
-        std::string column;
-        for (int y = y0; y <= y1; y++)
-            column += pic.at(x, y) == ink ? '#' : '.';
-        if (column.find('#') != std::string::npos) {
-            glyph.push_back(column);
-        } else if (!glyph.empty()) {
-            glyphs.push_back(glyph);
-            glyph.clear();
-        }
-    }
-    if (!glyph.empty())
-        glyphs.push_back(glyph);
-    return glyphs;
-}
-
 bool have_window_tools()
 {
     return have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut", "ppmhist"})

@@ -4,11 +4,15 @@
 // AUDIO, the sample band pressed at its left end sets the volume to 0; on
 // GRAPHICS, the right projector-speed button makes it fast; on CONTROLS,
 // Enter on FIRE and then X rebind the key, and SAVE writes the login's
-// settings file with X's code, the volume and the projector speed. The widgets' places come from the
-// pages' own layout at 640 x 480, worked out in this process.
+// settings file with X's code, the volume and the projector speed. A second
+// run buys a weapon, saves slot 1, fits a mod, logs off and loads slot 1
+// from the main page: the top bar shows the credits of the save again. The
+// widgets' places come from the pages' own layout at 640 x 480, worked out
+// in this process.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,12 +40,8 @@ std::string centre(const ScreenBoxBase &b)
     return std::to_string(b.X + b.Width / 2) + " " + std::to_string(b.Y + b.Height / 2);
 }
 
-// The run's script, with the places filled in.
-std::string steps_for(const std::string &storage, const std::string &row1, const std::string &save,
-    const std::string &ok, const std::string &controls, const std::string &controls_save, const std::string &audio,
-    const std::string &band_left, const std::string &graphics, const std::string &fast)
-{
-    return R"SH(
+// The helpers of both runs, and the login as "NOVA ONE" from the main page.
+const char *const helpers_and_login = R"SH(
 band() { pnmcut -left 94 -top 60 -width 420 -height 60 "$tmp/grab.ppm" | cksum; }
 settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
@@ -57,6 +57,7 @@ hold_until() {
   return $held
 }
 user_file() { find "$sample/user" -name "$1" | head -n 1; }
+saved() { f=$(user_file Korvath0.sav); [ -n "$f" ] && [ "$(head -c 9 "$f")" = "FIRST RUN" ]; }
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 for try in 1 2 3; do
@@ -67,6 +68,14 @@ wait_until 30 settled
 for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
 hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
 wait_until 30 settled
+)SH";
+
+// The first run's script, with the places filled in.
+std::string steps_for(const std::string &storage, const std::string &row1, const std::string &save,
+    const std::string &ok, const std::string &controls, const std::string &controls_save, const std::string &audio,
+    const std::string &band_left, const std::string &graphics, const std::string &fast)
+{
+    return helpers_and_login + std::string(R"SH(
 hold_until F1 30 '[ "$(paged 7)" -ge 1 ]'
 wait_until 30 settled
 for try in 1 2 3; do
@@ -82,7 +91,6 @@ press Return
 sleep 0.5
 grab; keep typed
 click )SH" + save + R"SH(
-saved() { f=$(user_file Korvath0.sav); [ -n "$f" ] && [ "$(head -c 9 "$f")" = "FIRST RUN" ]; }
 wait_until 20 saved || { grab; keep after_save; false; }
 echo "slot saved"
 wait_until 20 '[ "$(paged 12)" -ge 1 ]'
@@ -121,7 +129,132 @@ click )SH" + controls_save + R"SH(
 wait_until 20 '[ "$(paged 12)" -ge 2 ]'
 echo "settings saved"
 close_window
-)SH";
+)SH");
+}
+
+// The second run's script. The shop's places (the PERSUADER's row, BUY and
+// the cryo chamber's first mod row) are those the shop's own run uses.
+std::string round_trip_steps(const std::string &storage, const std::string &row1, const std::string &save,
+    const std::string &ok, const std::string &log_off, const std::string &load_game, const std::string &load)
+{
+    return helpers_and_login + std::string(R"SH(
+credits() { pnmcut -left 515 -top 4 -width 121 -height 15 "$tmp/grab.ppm" | cksum; }
+credits_settled() { grab && c=$(credits) && sleep 1 && grab && [ "$(credits)" = "$c" ]; }
+# grep -c fails when it counts none, and the steps stop at a failure (but
+# not at one within a loop: the loops of retries check again after them).
+pages() { paged $1 || true; }
+more_pages() { [ "$(paged $1)" -gt "$2" ]; }
+buy_at() {
+  for try in 1 2 3; do
+    click $1 $2
+    sleep 1
+    wait_until 30 settled
+    c0=$(credits)
+    click 440 411
+    wait_until 20 'grab && [ "$(credits)" != "$c0" ]' && return 0
+  done
+  return 1
+}
+hold_until F4 30 '[ "$(paged 5)" -ge 1 ]'
+wait_until 30 settled
+press 1 0.5
+sleep 1
+wait_until 30 credits_settled
+grab; keep at_start
+buy_at 227 200
+echo "weapon bought"
+wait_until 30 credits_settled
+grab; keep bought
+n=$(pages 7)
+hold_until F1 30 "more_pages 7 $n"
+wait_until 30 settled
+for try in 1 2 3; do
+  click )SH" + storage + R"SH(
+  wait_until 20 '[ "$(subscreen 2)" -ge 1 ]' && break
+done
+wait_until 30 settled
+sleep 2
+click )SH" + row1 + R"SH(
+sleep 0.5
+for k in f i r s t space r u n; do press $k 0.15; sleep 0.1; done
+press Return
+sleep 0.5
+click )SH" + save + R"SH(
+wait_until 20 saved
+echo "slot saved"
+wait_until 20 '[ "$(paged 12)" -ge 1 ]'
+wait_until 30 settled
+n=$(pages 7)
+for try in 1 2 3; do
+  click )SH" + ok + R"SH(
+  wait_until 10 "more_pages 7 $n" && break
+done
+wait_until 30 settled
+hold_until F3 30 '[ "$(paged 4)" -ge 1 ]'
+wait_until 30 settled
+buy_at 450 163
+echo "mod fitted"
+wait_until 30 credits_settled
+grab; keep fitted
+n=$(pages 7)
+hold_until F1 30 "more_pages 7 $n"
+wait_until 30 settled
+n=$(pages 6)
+for try in 1 2 3; do
+  click )SH" + log_off + R"SH(
+  wait_until 20 "more_pages 6 $n" && break
+done
+more_pages 6 $n
+echo "logged off"
+wait_until 30 'grab && main_shown'
+wait_until 30 settled
+n=$(pages 7)
+for try in 1 2 3; do
+  click )SH" + load_game + R"SH(
+  wait_until 20 "more_pages 7 $n" && break
+done
+more_pages 7 $n
+wait_until 30 settled
+sleep 2
+click )SH" + row1 + R"SH(
+sleep 0.5
+press Return
+sleep 0.5
+n=$(pages 12)
+for try in 1 2 3; do
+  click )SH" + load + R"SH(
+  wait_until 20 "more_pages 12 $n" && break
+done
+more_pages 12 $n
+echo "slot loaded"
+wait_until 30 settled
+# A loaded game leaves the menus for the page after the login; a refused
+# LOAD would lead back to the system menu.
+n=$(pages 99)
+for try in 1 2 3; do
+  click )SH" + ok + R"SH(
+  wait_until 10 "more_pages 99 $n" && break
+done
+more_pages 99 $n
+wait_until 30 settled
+wait_until 30 credits_settled
+grab; keep loaded
+close_window
+)SH");
+}
+
+// The digits of the top bar's credits: the glyphs in the box's brightest
+// colour.
+std::vector<std::vector<std::string>> credits_glyphs(const Picture &pic)
+{
+    int ink = 0, best = -1;
+    for (int y = 4; y <= 18; y++)
+        for (int x = 515; x <= 624; x++) {
+            const int c = pic.at(x, y), sum = (c >> 16) + (c >> 8 & 255) + (c & 255);
+            if (sum > best)
+                best = sum, ink = c;
+        }
+    return line_glyphs(pic, ink, 515, 624, 4, 18);
 }
 
 TEST(OptionsXvfb, SystemMenuPagesWriteTheSlotAndTheSettings)
@@ -170,6 +303,57 @@ TEST(OptionsXvfb, SystemMenuPagesWriteTheSlotAndTheSettings)
     EXPECT_EQ(bytes[offsetof(UserSettings, ProjectorSpeed)], 1) << settings;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
+}
+
+TEST(OptionsXvfb, LoadingSlot1AfterLogOffGivesBackTheSavedCredits)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("loadx");
+    std::vector<u8> wscreen((size_t)W * H), small_font_area, scratch;
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen.data(), W, H, small_font_area, scratch));
+    init_screen_boxes();
+    const std::string row1 = std::to_string(storage_slots_box.X + 100) + " " +
+        std::to_string(storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + STORAGE_ROW_HEIGHT / 2);
+    const std::string steps = round_trip_steps(centre(sysmnu_buttons[1]), row1, centre(storage_SAVE_button),
+        centre(alert_OK_button), centre(sysmnu_buttons[SYSSCR_LOGOUT - 1]), centre(main_load_button),
+        centre(storage_LOAD_button));
+    fe_sample_teardown();
+    std::filesystem::current_path(here);
+
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    Picture at_start, bought, fitted, loaded;
+    const std::pair<const char *, Picture *> pictures[] = {
+        {"at_start", &at_start}, {"bought", &bought}, {"fitted", &fitted}, {"loaded", &loaded}};
+    for (const auto &[name, pic] : pictures) {
+        ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
+        ASSERT_EQ(pic->w, W) << name;
+        ASSERT_EQ(pic->h, H) << name;
+    }
+    // 50000 at the start: five digits, the last four alike. The purchase
+    // before SAVE changed them, the fitting after SAVE changed them again,
+    // and the loaded game shows those of the save.
+    const auto start = credits_glyphs(at_start), saved = credits_glyphs(bought), spent = credits_glyphs(fitted),
+               back = credits_glyphs(loaded);
+    ASSERT_EQ(start.size(), 5u) << "the credits' digits";
+    for (size_t i = 2; i < start.size(); i++)
+        EXPECT_EQ(start[i], start[1]) << "a zero";
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved, start) << "the purchase";
+    EXPECT_NE(spent, saved) << "the fitting";
+    EXPECT_EQ(back, saved) << "the loaded credits";
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("pictures kept in %s\n", dir.c_str());
 }
 
 } // namespace

@@ -122,7 +122,7 @@ protected:
         players[0].MissionAgentMask = 0x0B;
         login_control.StartCash = 5000;
         login_control.Team = 2;
-        login_control.Faction = 3;
+        login_control.Faction = 2;
         login_control.TechLevel = 4;
         login_control.City = 6;
         const u16 modes[4] = {1, 0x4002, 3, 0x8000};
@@ -165,7 +165,7 @@ Bytes expected_recording(u32 kept_seed, u32 seed_now)
     le32(credits, 5000);
     std::copy(credits.begin(), credits.end(), rec + 1);
     rec[5] = 2;
-    rec[6] = 3;
+    rec[6] = 2;
     rec[7] = 4;
     rec[8] = 6;
     rec[13] = 1;
@@ -287,7 +287,7 @@ TEST_F(PacketRecordTest, PlaybackRestoresLobbyStateAndTurns)
     EXPECT_EQ(players[0].DoubleMode, 1);
     EXPECT_EQ(players[0].UserInputs[1].ControlMode, 2) << "the low byte; latches are not carried";
     EXPECT_EQ(players[0].UserInputs[2].ControlMode, 3);
-    EXPECT_EQ(group_factions[0], 3);
+    EXPECT_EQ(group_factions[0], 2);
     EXPECT_EQ(net_player_teams[0], 2);
     EXPECT_EQ(login_control.TechLevel, 4);
     EXPECT_EQ(ingame.Credits, 5000) << "the host's credits";
@@ -503,7 +503,7 @@ TEST_F(PacketRecordTest, ProgressDataHostRules)
         netrec_put_s32(r.U.Progress.Credits, c.credits);
         netrec_put_s32(r.U.Progress.Expenditure, -5);
         r.U.Progress.TechLevel = c.tech;
-        r.U.Progress.Faction = 4;
+        r.U.Progress.Faction = 2;
         r.U.Progress.ControlMode[3] = 2;
         r.U.Progress.DoubleMode = 2;
         net_player_action_execute(c.plyr, 0);
@@ -513,7 +513,7 @@ TEST_F(PacketRecordTest, ProgressDataHostRules)
         EXPECT_EQ(login_control.StartCash, c.want_start);
         EXPECT_EQ(login_control.TechLevel, c.want_tech);
         EXPECT_EQ(ingame.Expenditure, c.want_spent);
-        EXPECT_EQ(group_factions[c.plyr], 4);
+        EXPECT_EQ(group_factions[c.plyr], 2);
         EXPECT_EQ(players[c.plyr].UserInputs[3].ControlMode, 2);
         EXPECT_EQ(players[c.plyr].DoubleMode, 2);
     }

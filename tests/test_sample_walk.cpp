@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bat.h"
 #include "engine_records.h"
+#include "fx_install.h"
 #include "fx_level.h"
 #include "fx_map.h"
 #include "lvfiles.h"
@@ -17,6 +19,7 @@
 #include "vehtraffic.h"
 #include "matrix.h"
 #include "people.h"
+#include "sound.h"
 #include "trstate.h"
 #include "vehicle.h"
 
@@ -284,15 +287,21 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     EXPECT_TRUE(start_goto_vehicle(car, FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z) == 0);
     EXPECT_EQ(car->State, VehSt_PULLING_OUT);
     const s32 standing_x = standing->X, car_z = car->Z;
-    s32 moved_turn = -1;
+    s32 moved_turn = -1, pulled_out_z = -1;
     for (int turn = 0; turn < 300; turn++) {
         process_things();
         gameturn++;
+        if (pulled_out_z < 0 && car->State != VehSt_PULLING_OUT)
+            pulled_out_z = car->Z;
         if (moved_turn < 0 && (car->X >> 8) > FX_SAMPLE_CAR_START_X + 1000)
             moved_turn = turn;
     }
     EXPECT_GE(moved_turn, 0) << "the car drove east";
-    EXPECT_EQ(car->Z, car_z) << "along the lane";
+    // Banked while pulling out, it drifts a few units off the kerb, then
+    // keeps to the lane.
+    EXPECT_GT(pulled_out_z, 0);
+    EXPECT_LT(std::abs(pulled_out_z - car_z) >> 8, 16);
+    EXPECT_EQ(car->Z, pulled_out_z) << "along the lane";
     EXPECT_EQ(car->Speed, 0) << "it stopped";
     EXPECT_EQ(car->SubState, VehSSt_COLLISION_STOP);
     const s32 gap = (standing_x - car->X) >> 8;
@@ -743,6 +752,75 @@ TEST_F(SamplePatrol, PatrolRunsRepeatTurnByTurnAndOrdersMoveAgents)
     EXPECT_EQ(checksums[0], checksums[1]);
     EXPECT_GT(moved[0], 500);
     EXPECT_EQ(moved[0], moved[1]);
+}
+
+// The bat-and-ball game in the sample city: the zone of the installed
+// "map001.b&b" lies west of the agents; agent 0, holding weapon kind 7,
+// walks into it and the game starts on the billboard's page; walking back
+// out leaves it idle again.
+TEST_F(SampleWalk, AnAgentHoldingWeaponSevenWalksIntoTheGameZone)
+{
+    load_sample();
+    const FxBytes *bnb = nullptr;
+    static const std::vector<FxInstallFile> files = fx_sample_installation_files();
+    for (const FxInstallFile &f : files)
+        if (f.Path == "maps/map001.b&b")
+            bnb = &f.Bytes;
+    ASSERT_NE(bnb, nullptr);
+    ASSERT_EQ(bnb->size(), 4u);
+    const MapBnb zone = map_bnb_ordered(MapBnb{(*bnb)[0], (*bnb)[1], (*bnb)[2], (*bnb)[3]});
+    BAT_unknsub_20(zone.X1, zone.Z1, zone.X2, zone.Z2, nullptr);
+    bat_play_sample_fn = nullptr;
+    Thing *agent = nullptr;
+    // The first of the four agents of group 0, made a player's agent as the
+    // level start makes it.
+    for (s16 i = things_used_head; i > 0 && agent == nullptr; i = things[i].ListNext)
+        if (things[i].Type == TT_PERSON && things[i].U.UPerson.Group == 0 && things[i].X >> 8 == 16384
+            && things[i].Z >> 8 == 16384)
+            agent = &things[i];
+    ASSERT_NE(agent, nullptr);
+    agent->Flag |= PF_PLAYER_AGENT;
+    ASSERT_TRUE(agent->U.UPerson.WeaponsCarried & (1u << (BAT_ZONE_WEAPON - 1))) << "the sample's agent 0 carries it";
+    agent->U.UPerson.CurrentWeapon = BAT_ZONE_WEAPON;
+    const s32 home_x = agent->X >> 8, home_z = agent->Z >> 8;
+    const s32 cell_x = home_x >> 8, cell_z = home_z >> 8;
+    ASSERT_FALSE(cell_x >= zone.X1 && cell_x <= zone.X2 && cell_z >= zone.Z1 && cell_z <= zone.Z2)
+        << "the agents start outside the zone";
+    // A turn of the world and a drawn frame, as the host runs them.
+    auto turn = [&] {
+        process_things();
+        gameturn++;
+        BAT_play();
+    };
+    for (int t = 0; t < 10; t++)
+        turn();
+    EXPECT_EQ(BAT_state, BAT_IDLE);
+    ASSERT_GE(zone.X2, 1);
+    ASM_thing_goto_point(agent, zone.X2 * 256 - 512, 0, home_z);
+    int started = -1;
+    for (int t = 0; t < 400 && started < 0; t++) {
+        turn();
+        if (BAT_state != BAT_IDLE)
+            started = t;
+    }
+    ASSERT_GE(started, 0) << "the agent reached the zone at " << (agent->X >> 16) << ", " << (agent->Z >> 16);
+    EXPECT_TRUE(ingame.Flags & BAT_ZONE_FLAG);
+    EXPECT_EQ(BAT_state, BAT_INTRO);
+    EXPECT_EQ(agent->X >> 16, zone.X2) << "it started as the agent stepped in";
+    for (int t = 0; t < 40; t++)
+        turn();
+    EXPECT_EQ(BAT_balls_count(), 1) << "the intro's ball";
+    ASM_thing_goto_point(agent, home_x, 0, home_z);
+    int stopped = -1;
+    for (int t = 0; t < 400 && stopped < 0; t++) {
+        turn();
+        if (BAT_state == BAT_IDLE)
+            stopped = t;
+    }
+    EXPECT_GE(stopped, 0) << "leaving the zone ends the game";
+    EXPECT_FALSE(ingame.Flags & BAT_ZONE_FLAG);
+    EXPECT_EQ(BAT_balls_count(), 0);
+    bat_play_sample_fn = play_sample_using_heap;
 }
 
 } // namespace

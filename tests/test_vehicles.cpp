@@ -2,6 +2,7 @@
 // turrets, damage and crashing, movement, collisions and the explosion.
 #include "thing_world_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "memory_table.h"
 #include "object_pools.h"
 #include "building.h"
+#include "lqmaths.h"
+#include "map.h"
 #include "vehicle.h"
 
 namespace {
@@ -60,6 +63,7 @@ VehicleHooks recording_hooks()
         return 0;
     };
     h.ASM_person_hit_by_car = [](Thing *p_person, Thing *) { rec("hit_person " + std::to_string(p_person->SelfIndex)); };
+    h.sample_playing = [](s16, s16) -> TqBool { return false; };
     return h;
 }
 
@@ -1134,4 +1138,412 @@ TEST_F(Vehicles, DrivingBurningAndCrashingRunTheSameFromOneSeed)
         if (things[i].Type == TT_UNKN1 && things[i].State == 13)
             wrecks++;
     EXPECT_GE(wrecks, 2) << "the crashing flyers came down";
+}
+
+// Tanks and mechs ---------------------------------------------------------------------
+
+class Tanks : public Vehicles {
+protected:
+    // A tank with a turret thing of its own matrix, both facing `heading`.
+    s16 make_tank(s32 mx, s32 mz, s16 heading = 0)
+    {
+        s16 t = make_vehicle(SubTT_VEH_TANK, mx, mz, heading);
+        s16 g = get_new_thing();
+        things[g].Type = TT_VEH_TURRET;
+        things[g].SelfIndex = g;
+        things[g].U.UVehicle.Heading = heading;
+        const u16 m = next_local_mat++;
+        things[g].U.UVehicle.MatrixIndex = m;
+        things[t].U.UVehicle.Turret = g;
+        things[t].State = VehSt_GOTO_LOC;
+        return t;
+    }
+};
+
+TEST_F(Tanks, SteeringClampsTheTurnAndSlowsOrBacksTheTank)
+{
+    struct Row {
+        s16 off;   // the destination's bearing minus the heading
+        s16 turn;
+        s16 reqd;
+    };
+    for (const Row r : {Row{600, 300, -400}, Row{100, 50, 350}, Row{-100, -50, 350}, Row{-600, -300, -400}}) {
+        reset_world();
+        const s16 bearing = (s16)arctan(0, 4000);
+        s16 t = make_tank(5000, 5000, (s16)((bearing - r.off) & 0x7FF));
+        Thing *p = &things[t];
+        p->U.UVehicle.DestX = 5000;
+        p->U.UVehicle.DestZ = 9000;
+        process_tank(p);
+        EXPECT_EQ(p->U.UVehicle.TurnRate, r.turn) << r.off;
+        EXPECT_EQ(p->U.UVehicle.ReqdSpeed, r.reqd) << r.off;
+        EXPECT_EQ(p->Speed, r.reqd > 0 ? 12 : -38) << r.off;
+    }
+}
+
+TEST_F(Tanks, BrakingEasesTheTurnBy8AndStandsWhenStopped)
+{
+    struct Row {
+        s16 off;
+        s16 speed;
+        s16 turn_after;
+        s16 state_after;
+    };
+    for (const Row r : {Row{-40, 0, -12, VehSt_PARKED_PARAL}, Row{16, 0, 0, VehSt_PARKED_PARAL},
+             Row{0, 100, 0, VehSt_ROUTE_LAST_LINK}}) {
+        reset_world();
+        const s16 bearing = (s16)arctan(0, 4000);
+        s16 t = make_tank(5000, 5000, (s16)((bearing - r.off) & 0x7FF));
+        Thing *p = &things[t];
+        p->State = VehSt_ROUTE_LAST_LINK;
+        p->Speed = r.speed;
+        p->U.UVehicle.DestX = 5000;
+        p->U.UVehicle.DestZ = 9000;
+        process_tank(p);
+        EXPECT_EQ(p->U.UVehicle.TurnRate, r.turn_after) << r.off;
+        EXPECT_EQ(p->State, r.state_after) << r.off;
+        EXPECT_EQ(p->U.UVehicle.ReqdSpeed, 0);
+    }
+}
+
+TEST_F(Tanks, TurretStepsTowardItsAimWithTurnAndStopSounds)
+{
+    struct Row {
+        s16 e;          // turret heading minus the aim direction
+        TqBool turning; // the turn sound already started
+        s16 step;
+        const char *sound;
+        TqBool turning_after;
+    };
+    const Row rows[] = {
+        {100, false, 12, nullptr, false},
+        {200, false, 25, "sample 48 127 64 100 0 1", true},
+        {1024, false, 60, "sample 48 127 64 100 0 1", true},
+        {-15, true, -1, "sample 47 127 64 100 0 1", false},
+        {5, false, 1, nullptr, false},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        s16 t = make_tank(5000, 5000);
+        Thing *p = &things[t];
+        s16 aim = make_person(5000 + 300, 5000 - 2000);
+        p->PTarget = (u32)aim;
+        Thing *g = &things[p->U.UVehicle.Turret];
+        const s32 toward = LqArcTanAngle(5000 - 5300, 3000 - 5000);
+        g->U.UVehicle.Heading = (s16)((toward + r.e) & 0x7FF);
+        if (r.turning)
+            g->Flag2 |= 0x200;
+        process_tank_turret(p);
+        const s32 moved = (((toward + r.e - g->U.UVehicle.Heading) + 1024) & 0x7FF) - 1024;
+        if (r.e == 1024)   // exactly opposite: either way round, at full speed
+            EXPECT_EQ(moved < 0 ? -moved : moved, r.step);
+        else
+            EXPECT_EQ(moved, r.step) << r.e;
+        EXPECT_EQ(p->Attacker, r.e < 0 ? -r.e : r.e) << r.e;
+        EXPECT_EQ(calls_starting("sample"), r.sound ? std::vector<std::string>{r.sound} : std::vector<std::string>{})
+            << r.e;
+        EXPECT_EQ((g->Flag2 & 0x200) != 0, r.turning_after) << r.e;
+    }
+    // No target, then no turret.
+    reset_world();
+    s16 t = make_tank(5000, 5000);
+    process_tank_turret(&things[t]);
+    EXPECT_EQ(things[t].Attacker, 20000);
+    things[t].U.UVehicle.Turret = 0;
+    process_tank_turret(&things[t]);
+    EXPECT_EQ(things[t].Attacker, 1025);
+}
+
+TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)
+{
+    s16 t = make_tank(5000, 5000);   // heading 0
+    Thing *p = &things[t];
+    p->State = VehSt_PARKED_PARAL;
+    s16 small = make_sthing(1, 0, 5000, 5000 - 250), big = make_sthing(1, 0, 5000, 5000 + 250);
+    sthings[small].StartFrame = 1004;
+    sthings[big].StartFrame = 1003;
+    s16 weak = make_vehicle(SubTT_VEH_GROUND, 5000 + 150, 5000);
+    things[weak].Health = 20;
+    s16 parked = make_vehicle(SubTT_VEH_GROUND, 5000 - 150, 5000);
+    things[parked].State = VehSt_PARKED_PARAL;
+    things[parked].Y = 1600;
+    p->Health = 100;
+    process_tank_stationary(p);
+    EXPECT_EQ(sthings[small].State, 36);   // burning
+    EXPECT_NE(sthings[big].State, 36);
+    EXPECT_TRUE(things[weak].Flag & TngF_Destroyed);   // 20 - 5 - 16 < 0
+    EXPECT_EQ(things[parked].Health, 1000 - 250 - 16);
+    EXPECT_EQ(things[parked].U.UVehicle.HitTimer, 5);
+    EXPECT_EQ(things[parked].Y, 1500);
+    EXPECT_EQ(p->Health, 98);
+}
+
+TEST_F(Tanks, OfTwoTanksInContactTheLowerIndexGivesWay)
+{
+    s16 a = make_tank(5000, 5000), b = make_tank(5000, 5300);
+    ASSERT_LT(a, b);
+    for (s16 t : {a, b}) {
+        things[t].U.UVehicle.ReqdSpeed = 500;
+        check_tank_collision(&things[t]);
+    }
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0);
+    EXPECT_EQ(things[b].U.UVehicle.ReqdSpeed, 500);
+    // A driver with the give-way bit stops the larger index too.
+    s16 driver = make_person(5000, 5300);
+    things[driver].Flag |= 0x2000;
+    things[b].U.UVehicle.PassengerHead = driver;
+    check_tank_collision(&things[b]);
+    EXPECT_EQ(things[b].U.UVehicle.ReqdSpeed, 0);
+}
+
+TEST_F(Tanks, CellsOffTheMapAreOpenUnderTheTankAndBlockedAhead)
+{
+    // East edge, heading east: the next cell lies past the map's last column.
+    const s32 row = 64;
+    map_element(0, row + 1)->Flags2 = 0;   // open: the cell a read past the row's end would find
+    s16 t = make_tank(127 * 256 + 250, row * 256 + 128, 512);
+    Thing *p = &things[t];
+    p->Speed = 400;
+    p->U.UVehicle.DestX = 0x7FFF;
+    p->U.UVehicle.DestZ = (s16)(row * 256 + 128);
+    const s32 x = p->X;
+    process_tank(p);
+    EXPECT_EQ(p->X, x) << "stays at the edge";
+    // Standing past the edge: open ground, no explosion.
+    p->X = 128 * 65536 + 100;
+    map_element(0, row + 1)->Flags2 = 0x01;   // blocked, past the row's end
+    process_tank_stationary(p);
+    EXPECT_TRUE(calls_starting("bang").empty());
+    EXPECT_NE(p->State, VehSt_CRASHING);
+}
+
+TEST_F(Tanks, MechsTurnAtMost390AndSlowWhileTurning)
+{
+    s16 m = make_vehicle(SubTT_VEH_MECH, 5000, 5000);
+    Thing *p = &things[m];
+    const s16 bearing = (s16)arctan(0, 4000);
+    p->U.UVehicle.Heading = (s16)((bearing - 500) & 0x7FF);
+    p->U.UVehicle.DestX = 5000;
+    p->U.UVehicle.DestZ = 9000;
+    p->State = VehSt_GOTO_LOC;
+    process_mech(p);
+    EXPECT_EQ(p->U.UVehicle.TurnRate, 390);
+    EXPECT_EQ(p->U.UVehicle.ReqdSpeed, 120);
+    // Standing, the same error turns it by a quarter of its rate.
+    p->State = VehSt_PARKED_PARAL;
+    p->U.UVehicle.Heading = (s16)((bearing - 500) & 0x7FF);
+    p->PTarget = (u32)make_person(5000, 9000);
+    process_mech_stationary(p);
+    EXPECT_EQ(p->U.UVehicle.TurnRate, 390);
+    EXPECT_EQ(p->U.UVehicle.Heading, (s16)((bearing - 500 + 97) & 0x7FF));
+    EXPECT_EQ(p->Attacker, 500);
+}
+
+// Shuttle pods --------------------------------------------------------------------------
+
+class Pods : public Vehicles {
+protected:
+    // Still on the used list of the pool.
+    static TqBool pod_alive(s16 pod)
+    {
+        s16 k = things_used_head;
+        for (int n = 0; k > 0 && n < THINGS_LIMIT; n++, k = things[k].ListNext)
+            if (k == pod)
+                return true;
+        return false;
+    }
+    // A chain of buildings eastwards, each linked to the next; the last
+    // carries the exit tile (20, 30).
+    std::vector<s16> chain_of(int n)
+    {
+        std::vector<s16> v;
+        for (int i = 0; i < n; i++) {
+            s16 b = make_thing(TT_BUILDING, 0, 2000 + 600 * i, 3000, 400);
+            things[b].SelfIndex = b;
+            v.push_back(b);
+        }
+        for (int i = 0; i + 1 < n; i++) {
+            things[v[i]].U.UObject.ChainLinkA = v[i + 1];
+            things[v[i + 1]].U.UObject.ChainLinkB = v[i];
+        }
+        things[v.back()].VX = 20;
+        things[v.back()].VZ = 30;
+        return v;
+    }
+    // A pod in the first building with passengers off the map, chained
+    // through their mapwho links.
+    s16 make_pod(s16 first, int passengers, std::vector<s16> *p_people)
+    {
+        s16 pod = get_new_thing();
+        things[pod].Type = TT_VEHICLE;
+        things[pod].SubType = SubTT_VEH_SHUTTLE_POD;
+        things[pod].SelfIndex = pod;
+        things[pod].U.UVehicle.TNode = first;
+        for (int i = 0; i < passengers; i++) {
+            s16 p = get_new_thing();
+            things[p].Type = TT_PERSON;
+            things[p].SelfIndex = p;
+            things[p].Flag = 0x4000;
+            things[p].MapwhoNext = things[pod].U.UVehicle.PassengerHead;
+            things[pod].U.UVehicle.PassengerHead = p;
+            p_people->push_back(p);
+        }
+        return pod;
+    }
+};
+
+TEST_F(Pods, FourBuildingChainCarriesThreePassengersToTheExitTile)
+{
+    std::vector<s16> b = chain_of(5);   // the loader and four after it
+    std::vector<s16> people;
+    s16 pod = make_pod(b[0], 3, &people);
+    Thing *p = &things[pod];
+    std::vector<s16> at;
+    for (int turn = 0; turn < 5; turn++) {
+        process_shuttle_pod(p);
+        at.push_back((s16)((p->X >> 8) - 2000) / 600);
+    }
+    EXPECT_EQ(at, (std::vector<s16>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(p->U.UVehicle.TNode, -b[4]);
+    EXPECT_EQ(p->Y, 400 << 8);
+    for (int i = 0; i < 3; i++) {
+        process_shuttle_pod(p);
+        ASSERT_TRUE(pod_alive(pod)) << i;
+    }
+    EXPECT_TRUE(calls_starting("stop_sample").empty());
+    process_shuttle_pod(p);
+    EXPECT_FALSE(pod_alive(pod)) << "removed the turn after the last passenger";
+    EXPECT_EQ(calls_starting("stop_sample"), std::vector<std::string>{"stop_sample 9"});
+    for (s16 q : people) {
+        const Thing &t = things[q];
+        EXPECT_EQ(t.X, (20 << 16) + 0x8000);
+        EXPECT_EQ(t.Z, (30 << 16) + 0x8000);
+        EXPECT_EQ(t.Y, alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)));
+        EXPECT_EQ(t.Flag & 0x4014u, 0x14u);
+        const std::vector<s16> cell = chain(20, 30);
+        EXPECT_NE(std::find(cell.begin(), cell.end(), q), cell.end()) << "back on the map";
+    }
+}
+
+TEST_F(Pods, BrokenChainOrPassengerFromDataEndsTheTripOrUnloadingWithALine)
+{
+    struct Row {
+        const char *what;
+        int bad_link;   // which of b[1]'s fields is broken: 1 ChainNext, 2 the pod's TNode, 3 a passenger
+        const char *line;
+    };
+    const Row rows[] = {
+        {"chain next past the pool", 1, "not a building; the trip ends here"},
+        {"heads for a person", 2, "not a building; set down where it stands"},
+        {"passenger not a person", 3, "is not a person; unloading ends"},
+    };
+    for (const Row &r : rows) {
+        reset_world();
+        std::vector<s16> b = chain_of(3);
+        std::vector<s16> people;
+        s16 pod = make_pod(b[0], 2, &people);
+        Thing *p = &things[pod];
+        if (r.bad_link == 1) {
+            things[b[1]].U.UObject.ChainLinkA = 5000;
+            things[b[1]].VX = 11;
+        }
+        else if (r.bad_link == 2)
+            p->U.UVehicle.TNode = people[0];
+        else
+            things[people[1]].MapwhoNext = 777;   // the second passenger's link names a free slot
+        for (int turn = 0; turn < 12 && pod_alive(pod); turn++)
+            process_shuttle_pod(p);
+        EXPECT_FALSE(pod_alive(pod)) << r.what;
+        EXPECT_TRUE(logged(r.line)) << r.what;
+        if (r.bad_link == 1) {
+            EXPECT_EQ(things[people[0]].X, (11 << 16) + 0x8000) << "set down at the last good building";
+        }
+    }
+}
+
+TEST_F(Tanks, TanksCrushingStaticsAndAPodTripRunTheSameTwice)
+{
+    vehicle_hooks = vehicle_hooks_default;
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        s64 draws = 0;
+        int burning = 0;
+        s32 tank_x = 0;
+    };
+    Trace runs[2];
+    for (Trace &run : runs) {
+        reset_world();
+        gameturn = 0;
+        const u32 seed0 = 0x13579BDu;
+        lqSeed = seed0;
+        std::vector<s16> tanks;
+        for (int i = 0; i < 3; i++) {
+            s16 t = make_tank(2000, 3000 + 1200 * i, 512);
+            things[t].U.UVehicle.DestX = 9000;
+            things[t].U.UVehicle.DestZ = (s16)(3000 + 1200 * i + 300 * (i - 1));
+            tanks.push_back(t);
+        }
+        for (int i = 0; i < 12; i++) {
+            s16 s = make_sthing(1, 0, 2600 + 500 * i, 3000 + 1200 * (i % 3));
+            sthings[s].StartFrame = (u16)(i % 2 ? 1004 : 1003);
+        }
+        for (int i = 0; i < 2; i++) {
+            s16 c = make_vehicle(SubTT_VEH_GROUND, 5000 + 1500 * i, 4200, 0);
+            things[c].State = VehSt_PARKED_PARAL;
+            things[c].Flag |= VehF_OFF_TRAFFIC;
+        }
+        s16 b[3];
+        for (int i = 0; i < 3; i++) {
+            b[i] = make_thing(TT_BUILDING, 0, 12000 + 600 * i, 12000);
+            things[b[i]].SelfIndex = b[i];
+        }
+        things[b[0]].U.UObject.ChainLinkA = b[1];
+        things[b[1]].U.UObject.ChainLinkA = b[2];
+        things[b[2]].VX = 50;
+        things[b[2]].VZ = 48;
+        s16 pod = get_new_thing();
+        things[pod].Type = TT_VEHICLE;
+        things[pod].SubType = SubTT_VEH_SHUTTLE_POD;
+        things[pod].SelfIndex = pod;
+        things[pod].U.UVehicle.TNode = b[0];
+        s16 rider = get_new_thing();
+        things[rider].Type = TT_PERSON;
+        things[rider].SelfIndex = rider;
+        things[pod].U.UVehicle.PassengerHead = rider;
+        for (int turn = 0; turn < 300; turn++) {
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            gameturn++;
+        }
+        run.draws = draws_between(seed0, lqSeed);
+        for (s16 i = -1; i >= -STHINGS_LIMIT; i--)
+            if (sthings[i].Type == 1 && sthings[i].State == 36)
+                run.burning++;
+        run.tank_x = things[tanks[1]].X >> 8;
+        EXPECT_EQ(things[rider].X, (50 << 16) + 0x8000) << "the pod set its rider down";
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].burning, 0) << "the tanks ran over small statics";
+    EXPECT_GT(runs[0].tank_x, 8000) << "the tanks reached their destinations";
+    EXPECT_EQ(runs[0].burning, runs[1].burning);
+}
+
+TEST_F(Tanks, ACellChainThatLoopsEndsTheContactWalk)
+{
+    s16 a = make_tank(5000, 5000), b = make_tank(5000, 5100);
+    s16 s = make_sthing(1, 0, 5000, 4800);
+    sthings[s].StartFrame = 1004;
+    // The cell's chain runs tank b, the static, tank b again, ... for ever:
+    // an unbounded walk never comes back.
+    MapElement *p_cell = map_element(5000 >> 8, 5100 >> 8);
+    p_cell->MapwhoHead = b;
+    things[b].MapwhoNext = s;
+    sthings[s].MapwhoNext = b;
+    things[a].U.UVehicle.ReqdSpeed = 500;
+    check_tank_collision(&things[a]);
+    EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0) << "gave way to the larger index";
+    EXPECT_EQ(sthings[s].State, 36);
 }

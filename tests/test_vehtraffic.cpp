@@ -602,3 +602,197 @@ TEST_F(Traffic, LiftOffRisesInTheEightTimesUnitThenFlies)
     EXPECT_EQ(turns, 51);
     EXPECT_EQ(p->SubState, VehSSt_GOTO_FLY);
 }
+
+// Parking manoeuvres ------------------------------------------------------------------
+
+TEST_F(Traffic, StopSoonStartsPullingInOnlyOnAStraightLinkAwayFromGates)
+{
+    struct Row {
+        s16 turn_rate;
+        u16 prev_flags;
+        u8 link_flags;
+        s16 state;
+    };
+    const Row rows[] = {
+        {25, 0, 0, VehSt_STOP_SOON},             // turning right: not yet
+        {-25, 0, 0, VehSt_PULLING_IN},           // the limit is signed
+        {0, TNF_GATE, 0, VehSt_STOP_SOON},       // at a gate
+        {0, 0, TLF_GATE_OUT, VehSt_STOP_SOON},   // just after one
+    };
+    for (const Row &r : rows) {
+        next_traffic_node = 1;
+        s16 a = node(1000, 1000, r.prev_flags), b = node(1000, 2000);
+        link(a, 0, b, r.link_flags);
+        s16 car = make_car(1000, 1500, 0);
+        Thing *p = &things[car];
+        on_link(car, a, b, VehSt_STOP_SOON);
+        p->U.UVehicle.TurnRate = r.turn_rate;
+        process_stop_as_soon_as_you_can(p);
+        EXPECT_EQ(p->State, r.state) << r.turn_rate << " " << r.prev_flags << " " << (int)r.link_flags;
+        if (p->State == VehSt_PULLING_IN) {
+            // Node due south (+z): the side step points a quarter turn away.
+            EXPECT_EQ(p->U.UVehicle.StopCount, 17);
+            EXPECT_EQ(p->U.UVehicle.StopHeading, (s16)arctan(0, 500));
+            EXPECT_EQ(p->U.UVehicle.SideDX, -32);
+            EXPECT_EQ(p->U.UVehicle.SideDZ, 0);
+        }
+    }
+}
+
+TEST_F(Traffic, PullingInBanksUpAndBackWhileTheSideStepGrowsThenEases)
+{
+    s16 car = make_car(1000, 1000, 512);
+    Thing *p = &things[car];
+    TngUVehicle &u = p->U.UVehicle;
+    p->State = VehSt_PULLING_IN;
+    p->Speed = 300;   // still rolling: never parks here
+    u.StopCount = 17;
+    u.StopHeading = 512;
+    u.SideDX = 32;
+    std::vector<s16> bank, side;
+    for (int i = 0; i < 18; i++) {
+        process_stopping(p);
+        bank.push_back(u.Bank);
+        side.push_back(u.SideDX);
+    }
+    EXPECT_EQ(bank, (std::vector<s16>{0, 80, 160, 240, 320, 400, 480, 400, 360, 320, 280, 240, 200, 160, 120, 80,
+                        40, 0}));
+    EXPECT_EQ(side[6], 546);   // grown by half seven times
+    EXPECT_EQ(side[7], 410);   // then a quarter off
+    EXPECT_EQ(u.ReqdSpeed, 0);
+    EXPECT_EQ(p->State, VehSt_PULLING_IN);
+}
+
+TEST_F(Traffic, StoppedCarParksWhenTheCountRunsOutAtAParkingNodeOrTheKerb)
+{
+    struct Row {
+        u16 node_flags;
+        s16 turn_error;   // Heading - StopHeading
+        s16 state;
+    };
+    const Row rows[] = {
+        {TNF_PARKING, 0, VehSt_PARKED_PERPN},
+        {0, 0, VehSt_PARKED_PARAL},
+        {0, 60, VehSt_PULLING_IN},   // still turning hard: waits
+    };
+    for (const Row &r : rows) {
+        next_traffic_node = 1;
+        s16 a = node(1000, 1000), b = node(1000, 2000, r.node_flags);
+        link(a, 0, b);
+        s16 car = make_car(1000, 1500, 0);
+        Thing *p = &things[car];
+        TngUVehicle &u = p->U.UVehicle;
+        on_link(car, a, b, VehSt_PULLING_IN);
+        nodes[a].Flags |= TNF_LOCKED;
+        nodes[a].LockThing = car;
+        u.TrafficFlags = VehTF_AGPHASE2 | VehTF_PARKING_TAKEN;
+        u.Heading = (s16)(512 + r.turn_error);
+        u.StopHeading = 512;
+        u.StopCount = 3;
+        p->Speed = 0;
+        std::vector<s16> states;
+        for (int i = 0; i < 3; i++) {
+            process_stopping(p);
+            u.Heading = (s16)(512 + r.turn_error);
+            states.push_back(p->State);
+        }
+        EXPECT_EQ(states[1], VehSt_PULLING_IN) << r.node_flags;
+        EXPECT_EQ(states[2], r.state) << r.node_flags << " " << r.turn_error;
+        TqBool parked = r.state != VehSt_PULLING_IN;
+        EXPECT_EQ((p->Flag & VehF_OFF_TRAFFIC) != 0, parked);
+        EXPECT_EQ((u.TrafficFlags & VehTF_PARKING_TAKEN) == 0, parked);
+        EXPECT_EQ((nodes[a].Flags & TNF_LOCKED) == 0, parked);
+    }
+}
+
+TEST_F(Traffic, PullingOutWaitsForARoadCarAlongsideButNotForSubType43)
+{
+    for (u8 other_type : {(u8)SubTT_VEH_UNNAMED, (u8)SubTT_VEH_GROUND}) {
+        next_traffic_node = 1;
+        s16 a = node(5000, 3000), b = node(5000, 8000);
+        link(a, 0, b);
+        s16 car = make_car(5000, 5000, 0);
+        Thing *p = &things[car];
+        TngUVehicle &u = p->U.UVehicle;
+        on_link(car, a, b, VehSt_PULLING_OUT);
+        veh_set_step_count(p, 10);
+        u.SideDX = 0;
+        u.SideDZ = 32;
+        u.ResumeX = 5000;
+        u.ResumeZ = 7000;
+        // One end of the other car, driving along, is 12 units off a point tested.
+        s16 other = make_car(5064, 4444, 0, other_type);
+        things[other].Radius = 400;
+        things[other].State = VehSt_WANDER;
+        process_unstopping(p);
+        TqBool wait = other_type == SubTT_VEH_GROUND;
+        EXPECT_EQ(veh_step_count(p), wait ? 10 : 9) << (int)other_type;
+        EXPECT_EQ((u.TrafficFlags & VehTF_WAIT_PULL_OUT) != 0, wait);
+        EXPECT_EQ(u.ReqdSpeed, wait ? 0 : 100);
+        EXPECT_EQ(u.Bank, wait ? 0 : -100);
+        if (wait)
+            continue;
+        std::vector<s16> bank;
+        for (int i = 0; i < 9 && p->State == VehSt_PULLING_OUT; i++) {
+            process_unstopping(p);
+            bank.push_back(u.Bank);
+        }
+        EXPECT_EQ(bank, (std::vector<s16>{-200, -300, -400, -500, -500, -400, -300, -200, -100}));
+        EXPECT_EQ(u.ReqdSpeed, 1000);
+        // Routed on to the kept destination, which lies ahead on its own link.
+        EXPECT_EQ(p->State, VehSt_ROUTE_LAST_LINK);
+    }
+}
+
+TEST_F(Traffic, LeavingAParkingSpaceReversesToTheNodeThenFollowsTheScript)
+{
+    s16 q = node(5000, 3000), park = node(5000, 5000, TNF_PARKING);
+    link(park, 2, q);   // the first link in use
+    link(q, 0, park);
+    s16 car = make_car(5000, 5200, 0);
+    Thing *p = &things[car];
+    TngUVehicle &u = p->U.UVehicle;
+    p->State = VehSt_UNPLACING;
+    u.TNode = (s16)-park;
+    veh_set_step_count(p, 20);
+    u.ResumeX = 5000;
+    u.ResumeZ = 3000;
+    process_unplacing(p);
+    EXPECT_EQ(u.PrevTNode, -park);
+    EXPECT_EQ(u.TNode, -q);
+    EXPECT_EQ(veh_step_count(p), 19);
+    EXPECT_EQ(u.ReqdSpeed, -600);
+    process_unplacing(p);
+    EXPECT_EQ(veh_step_count(p), 19);   // 2200 units off: keeps reversing
+    move_mapwho(p, p->X, p->Y, (3000 + 255) << 8);
+    process_unplacing(p);
+    EXPECT_EQ(veh_step_count(p), 18);
+    std::vector<s16> speed, turn;
+    for (int i = 0; i < 20 && p->State == VehSt_UNPLACING; i++) {
+        process_unplacing(p);
+        speed.push_back(u.ReqdSpeed);
+        turn.push_back(u.TurnRate);
+    }
+    EXPECT_EQ(speed, (std::vector<s16>{-500, -500, -500, -450, -450, -400, -350, -300, -250, -150, -100, -50, 0, 0,
+                         0, 50, 100, 150}));
+    EXPECT_EQ(turn, (std::vector<s16>{0, 0, 0, -40, -80, -80, -160, -240, -320, -400, -480, -560, -480, -400, -320,
+                        -240, -160, -80}));
+    EXPECT_EQ(p->State, VehSt_GOTO_LOC);
+    EXPECT_EQ(u.Pitch, 0);
+}
+
+TEST_F(Traffic, UnplaceCountBeyondTheScriptStartsTheManoeuvreAfresh)
+{
+    s16 q = node(5000, 3000), park = node(5000, 5000, TNF_PARKING);
+    link(park, 0, q);
+    s16 car = make_car(5000, 5200, 0);
+    Thing *p = &things[car];
+    p->State = VehSt_UNPLACING;
+    p->U.UVehicle.TNode = (s16)-park;
+    veh_set_step_count(p, 45);   // six bits from a level or a save
+    process_unplacing(p);
+    EXPECT_EQ(p->U.UVehicle.PrevTNode, -park);
+    EXPECT_EQ(p->U.UVehicle.TNode, -q);
+    EXPECT_EQ(veh_step_count(p), 19);
+    EXPECT_EQ(p->U.UVehicle.ReqdSpeed, -600);
+}

@@ -2,6 +2,8 @@
 // checker and the map file's mesh section.
 #include "trstate.h"
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <cstring>
 
@@ -227,10 +229,24 @@ TqBool tri_is_allocated(s32 index)
     return tri_ptr(index)->solid != TRSOLID_FREE;
 }
 
+TrSlotArrays triangulation_owned[TRIANGULATIONS_COUNT];
+
 void triangulation_init_single(s32 slot)
 {
     if (slot < 0 || slot >= TRIANGULATIONS_COUNT)
         return;
+    // Arrays the slot allocated itself go with it; slot 0 lets go of them
+    // too when it is the slot's selected copy.
+    TrSlotArrays &own = triangulation_owned[slot];
+    if (own.Triangles != nullptr || own.Points != nullptr) {
+        if (slot != 0 && triangulation_arrays[0].Triangles == own.Triangles) {
+            triangulation[0] = TRIANGULATION_EMPTY;
+            triangulation_arrays[0] = TrSlotArrays{nullptr, nullptr};
+        }
+        free(own.Triangles);
+        free(own.Points);
+        own = TrSlotArrays{nullptr, nullptr};
+    }
     triangulation[slot] = TRIANGULATION_EMPTY;
     triangulation_arrays[slot] = TrSlotArrays{nullptr, nullptr};
 }

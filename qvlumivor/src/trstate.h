@@ -117,6 +117,9 @@ struct TrSlotArrays {
 
 extern Triangulation triangulation[TRIANGULATIONS_COUNT];
 extern TrSlotArrays triangulation_arrays[TRIANGULATIONS_COUNT];
+// Arrays a slot allocated itself (triangulation_allocate), freed when the
+// slot is reset or a map's mesh section is placed; loaded slots own none.
+extern TrSlotArrays triangulation_owned[TRIANGULATIONS_COUNT];
 extern s32 selected_triangulation_no;
 extern s32 triangulation_initied;
 extern const s32 MOD3[6];

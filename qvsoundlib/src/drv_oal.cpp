@@ -164,6 +164,40 @@ void queue_dig_sample_buffers(DigDriver *dig, SNDSAMPLE *s)
     s->queued = queued;
 }
 
+// One source for each handle of a driver (samples or sequences), as many as
+// OpenAL gives; the count the driver keeps.
+template <typename Handle>
+s32 create_handle_sources(Handle *handles, s32 count, const char *truncated)
+{
+    s32 made = 0;
+    for (; made < count; made++) {
+        Handle *h = &handles[made];
+        openal_api.alGenSources(1, &h->source);
+        if (openal_api.alGetError() != AL_NO_ERROR) {
+            AIL_set_error(truncated);
+            break;
+        }
+        h->queued = 0;
+    }
+    return made;
+}
+
+// Pieces still queued go back to the pool before each source goes.
+template <typename Handle>
+void free_handle_sources(Handle *handles, s32 count)
+{
+    for (s32 i = 0; i < count; i++) {
+        Handle *h = &handles[i];
+        if (h->queued > 0) {
+            openal_api.alSourceStop(h->source);
+            check_al("alSourceStop");
+            h->queued -= OPENAL_unqueue_source_buffers(h->source, give_back_buffer, nullptr);
+        }
+        openal_api.alDeleteSources(1, &h->source);
+        check_al("alDeleteSources");
+    }
+}
+
 } // namespace
 
 // --- Device
@@ -261,34 +295,14 @@ void push_free_buffer(ALuint name)
 
 bool OPENAL_create_sources_for_samples(DigDriver *dig)
 {
-    s32 made = 0;
-    for (s32 i = 0; i < dig->n_samples; i++) {
-        SNDSAMPLE *s = &dig->samples[i];
-        openal_api.alGenSources(1, &s->source);
-        if (openal_api.alGetError() != AL_NO_ERROR) {
-            AIL_set_error("alGenSources: Samples count truncated by OpenAL");
-            break;
-        }
-        s->queued = 0;
-        made++;
-    }
-    dig->n_samples = made;
-    return made > 0;
+    dig->n_samples =
+        create_handle_sources(dig->samples, dig->n_samples, "alGenSources: Samples count truncated by OpenAL");
+    return dig->n_samples > 0;
 }
 
 s32 OPENAL_free_sources_for_samples(DigDriver *dig)
 {
-    for (s32 i = 0; i < dig->n_samples; i++) {
-        SNDSAMPLE *s = &dig->samples[i];
-        // Pieces still queued go back to the pool before the source goes.
-        if (s->queued > 0) {
-            openal_api.alSourceStop(s->source);
-            check_al("alSourceStop");
-            s->queued -= OPENAL_unqueue_source_buffers(s->source, give_back_buffer, nullptr);
-        }
-        openal_api.alDeleteSources(1, &s->source);
-        check_al("alDeleteSources");
-    }
+    free_handle_sources(dig->samples, dig->n_samples);
     return 1;
 }
 
@@ -438,33 +452,14 @@ void queue_mdi_sequence_buffers(MdiDriver *mdi, SNDSEQUENCE *s)
 
 bool OPENAL_create_sources_for_sequences(MdiDriver *mdi)
 {
-    s32 made = 0;
-    for (s32 i = 0; i < mdi->n_sequences; i++) {
-        SNDSEQUENCE *s = &mdi->sequences[i];
-        openal_api.alGenSources(1, &s->source);
-        if (openal_api.alGetError() != AL_NO_ERROR) {
-            AIL_set_error("alGenSources: Sequences count truncated by OpenAL");
-            break;
-        }
-        s->queued = 0;
-        made++;
-    }
-    mdi->n_sequences = made;
-    return made > 0;
+    mdi->n_sequences =
+        create_handle_sources(mdi->sequences, mdi->n_sequences, "alGenSources: Sequences count truncated by OpenAL");
+    return mdi->n_sequences > 0;
 }
 
 s32 OPENAL_free_sources_for_sequences(MdiDriver *mdi)
 {
-    for (s32 i = 0; i < mdi->n_sequences; i++) {
-        SNDSEQUENCE *s = &mdi->sequences[i];
-        if (s->queued > 0) {
-            openal_api.alSourceStop(s->source);
-            check_al("alSourceStop");
-            s->queued -= OPENAL_unqueue_source_buffers(s->source, give_back_buffer, nullptr);
-        }
-        openal_api.alDeleteSources(1, &s->source);
-        check_al("alDeleteSources");
-    }
+    free_handle_sources(mdi->sequences, mdi->n_sequences);
     return 1;
 }
 

@@ -22,13 +22,7 @@ DigDriver *AIL2OAL_API_install_DIG_driver_file(const char *name, AilIoEnvironmen
 {
     // The name only names the image built here; no file is opened.
     (void)name;
-    u8 *image = AIL_build_driver_image("DIG");
-    if (image == nullptr) {
-        AIL_set_error("Driver file not found.");
-        return nullptr;
-    }
-    AilDriver *drvr = AIL_install_driver(image, AIL_DRV_IMAGE_SIZE);
-    AIL_MEM_free_lock(image, AIL_DRV_IMAGE_SIZE);
+    AilDriver *drvr = AIL_install_built_driver("DIG");
     if (drvr == nullptr)
         return nullptr;
     DigDriver *dig = SS_construct_DIG_driver(drvr, environment);

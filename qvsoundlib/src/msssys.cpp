@@ -293,6 +293,18 @@ u8 *AIL_build_driver_image(const char *kind)
     return image;
 }
 
+AilDriver *AIL_install_built_driver(const char *kind)
+{
+    u8 *image = AIL_build_driver_image(kind);
+    if (image == nullptr) {
+        AIL_set_error("Driver file not found.");
+        return nullptr;
+    }
+    AilDriver *drvr = AIL_install_driver(image, AIL_DRV_IMAGE_SIZE);
+    AIL_MEM_free_lock(image, AIL_DRV_IMAGE_SIZE);
+    return drvr;
+}
+
 AilDriver *AIL2OAL_API_install_driver(const u8 *image, u32 size)
 {
     AilDriver *drvr = (AilDriver *)MEM_alloc(sizeof(AilDriver));

@@ -52,6 +52,9 @@ s32 AIL_detect_driver(AilDriver *driver, const AilIoEnvironment *environment);
 // The in-memory image of a driver of the given type ("DIG" or "MDI"),
 // allocated through the hook; null when it cannot be.
 u8 *AIL_build_driver_image(const char *kind);
+// The driver of that type installed from its built image (the image freed
+// again); null, with the error text set, when it cannot be.
+AilDriver *AIL_install_built_driver(const char *kind);
 
 AILMEMALLOCCB AIL_MEM_use_malloc(AILMEMALLOCCB fn);
 AILMEMFREECB AIL_MEM_use_free(AILMEMFREECB fn);

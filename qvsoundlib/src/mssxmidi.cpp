@@ -481,13 +481,7 @@ MdiDriver *AIL2OAL_API_install_MDI_driver_file(const char *name, AilIoEnvironmen
 {
     // The name only names the image built here; no file is opened.
     (void)name;
-    u8 *image = AIL_build_driver_image("MDI");
-    if (image == nullptr) {
-        AIL_set_error("Driver file not found.");
-        return nullptr;
-    }
-    AilDriver *drvr = AIL_install_driver(image, AIL_DRV_IMAGE_SIZE);
-    AIL_MEM_free_lock(image, AIL_DRV_IMAGE_SIZE);
+    AilDriver *drvr = AIL_install_built_driver("MDI");
     if (drvr == nullptr)
         return nullptr;
     MdiDriver *mdi = XMI_construct_MDI_driver(drvr, environment);

@@ -32,6 +32,13 @@ std::mutex hub_mutex;
 std::condition_variable hub_cv;
 int hub_turn = -1;
 thread_local int hub_self = -1;
+std::function<void(int, bool)> hub_switch;
+
+void switch_note(int peer, bool in)
+{
+    if (hub_switch)
+        hub_switch(peer, in);
+}
 
 u32 hub_clock100() { return (u32)(hub_now_ms / 10); }
 
@@ -230,6 +237,7 @@ void ipx_hub_reset(int peers, int step_ms)
     hub_count = peers < IPX_HUB_PEERS_MAX ? peers : IPX_HUB_PEERS_MAX;
     hub_step_ms = step_ms > 0 ? step_ms : 1;
     hub_now_ms = 1000;
+    hub_switch = nullptr;
     for (int i = 0; i < IPX_HUB_PEERS_MAX; i++) {
         Peer &p = hub_peers[i];
         std::memset(&p.block, 0, sizeof(p.block));
@@ -251,6 +259,7 @@ s64 ipx_hub_clock_ms(void) { return hub_now_ms; }
 u32 ipx_hub_sent(int peer) { return hub_peers[peer].sent; }
 u32 ipx_hub_broadcast_commands(int peer) { return hub_peers[peer].command3; }
 void ipx_hub_cut(int peer, bool cut) { hub_peers[peer].cut = cut; }
+void ipx_hub_on_switch(std::function<void(int peer, bool in)> fn) { hub_switch = std::move(fn); }
 
 s32 ipx_hub_yield(void)
 {
@@ -259,11 +268,13 @@ s32 ipx_hub_yield(void)
         hub_now_ms += hub_step_ms;
         return 1;
     }
+    switch_note(self, false);
     std::unique_lock<std::mutex> lock(hub_mutex);
     pass_turn_locked(self);
     hub_cv.notify_all();
     hub_cv.wait(lock, [self] { return hub_turn == self; });
     net_ctx = &hub_peers[self].ctx;
+    switch_note(self, true);
     return 1;
 }
 
@@ -310,7 +321,9 @@ void ipx_hub_run(const std::vector<std::function<void()>> &bodies)
                 hub_cv.wait(lock, [i] { return hub_turn == i; });
             }
             net_ctx = &hub_peers[i].ctx;
+            switch_note(i, true);
             bodies[i]();
+            switch_note(i, false);
             std::lock_guard<std::mutex> lock(hub_mutex);
             hub_peers[i].live = false;
             pass_turn_locked(i);

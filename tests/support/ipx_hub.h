@@ -34,5 +34,9 @@ s32 ipx_hub_inject(int dst_peer, const u8 *data, u32 len, const u8 *src_node);
 u32 ipx_hub_sent(int peer);
 // Command-3 broadcasts a machine sent since the reset.
 u32 ipx_hub_broadcast_commands(int peer);
+// Called with a machine's number when it takes the turn (true) and when it
+// hands it on (false), so that a test can give each machine its own copy of
+// the game's globals; an empty function for none. Kept until the next reset.
+void ipx_hub_on_switch(std::function<void(int peer, bool in)> fn);
 // Makes a machine deaf and dumb (its datagrams vanish both ways).
 void ipx_hub_cut(int peer, bool cut);

@@ -186,6 +186,26 @@ std::map<int, size_t> colour_counts(const Picture &pic)
     return counts;
 }
 
+std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1)
+{
+    std::vector<std::vector<std::string>> glyphs;
+    std::vector<std::string> glyph;
+    for (int x = x0; x <= x1; x++) {
+        std::string column;
+        for (int y = y0; y <= y1; y++)
+            column += pic.at(x, y) == ink ? '#' : '.';
+        if (column.find('#') != std::string::npos) {
+            glyph.push_back(column);
+        } else if (!glyph.empty()) {
+            glyphs.push_back(glyph);
+            glyph.clear();
+        }
+    }
+    if (!glyph.empty())
+        glyphs.push_back(glyph);
+    return glyphs;
+}
+
 bool read_plain_ppm(const std::string &file, Picture &pic)
 {
     std::ifstream in(file);

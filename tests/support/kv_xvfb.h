@@ -54,5 +54,10 @@ struct Picture {
 // How many pixels of the picture have each colour (keyed by Picture::at).
 std::map<int, size_t> colour_counts(const Picture &pic);
 
+// The glyphs of the text in one line of a picture (rows y0..y1, columns
+// x0..x1): the pixels of the colour `ink`, cut apart at empty columns, each
+// glyph as its columns' marks.
+std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1);
+
 // A plain ("P3") picture file.
 bool read_plain_ppm(const std::string &file, Picture &pic);

@@ -67,6 +67,23 @@ u32 LqSqrL(u32 value)
     return est;
 }
 
+u64 LqSqrLL(u64 value)
+{
+    u64 r = 0, bit = (u64)1 << 62;
+    while (bit > value)
+        bit >>= 2;
+    while (bit != 0) {
+        if (value >= r + bit) {
+            value -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+        bit >>= 2;
+    }
+    return r;
+}
+
 u16 LqArcTanAngle(s32 x, s32 y)
 {
     const u16 *T = lqArcTanFactors;

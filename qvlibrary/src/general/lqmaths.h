@@ -25,6 +25,8 @@ u16 LqRandomAnyShort(void);
 u16 LqRandomPosShort(void);
 
 u32 LqSqrL(u32 value);
+// Floor of the square root of a 64-bit value.
+u64 LqSqrLL(u64 value);
 // Index of the highest set bit of a non-zero value; returns 0 (and index 0)
 // for a zero value, 1 otherwise.
 u8 _BitScanReverse(u32 *index, u32 mask);
