@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "bat.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
@@ -228,6 +229,53 @@ TEST_F(CityView, FlickeringLampChangesShadeBetweenTurns)
     EXPECT_GT(*hi, *lo + 1000) << "the cell's light sum over 24 turns";
     const auto [llo, lhi] = std::minmax_element(lums.begin(), lums.end());
     EXPECT_GT(*lhi, *llo + 1.0) << "the picture round the lamp over 24 turns";
+}
+
+// The roof billboard shows the bat-and-ball game's area of texture page 4:
+// what the game draws there appears in the view, upright, across a block of
+// the picture, and nothing else of the page moves the picture.
+TEST_F(CityView, BillboardShowsTheGameArea)
+{
+    u8 *page = vec_tmap[4];
+    auto fill_area = [&](u8 top, u8 bottom) {
+        for (s32 y = 0; y < BAT_HEIGHT; y++)
+            std::fill_n(page + BAT_SCREEN_OFFSET + y * BAT_STRIDE, BAT_WIDTH, (y < BAT_HEIGHT / 2) ? top : bottom);
+    };
+    fill_area(0, 0);
+    const std::vector<u8> plain = draw(true);
+    fill_area(200, 0);
+    const std::vector<u8> upper = draw(true);
+    fill_area(0, 200);
+    const std::vector<u8> lower = draw(true);
+    auto changed = [&](const std::vector<u8> &a, s32 &y_min, s32 &y_max) {
+        int n = 0;
+        y_min = H, y_max = -1;
+        for (s32 i = 0; i < W * H; i++)
+            if (a[(size_t)i] != plain[(size_t)i]) {
+                n++;
+                y_min = std::min(y_min, i / W);
+                y_max = std::max(y_max, i / W);
+            }
+        return n;
+    };
+    s32 u0, u1, l0, l1;
+    const int n_upper = changed(upper, u0, u1), n_lower = changed(lower, l0, l1);
+    EXPECT_GT(n_upper, 200) << "pixels the board's upper half moves";
+    EXPECT_GT(n_lower, 200) << "pixels the board's lower half moves";
+    EXPECT_LT(u0, l0) << "the area's first rows at the board's top";
+    EXPECT_LT(u1, l1);
+
+    // The rest of the page around the area does not show on the board.
+    fill_area(0, 0);
+    for (s32 y = 0; y < 256; y++)
+        for (s32 x = 0; x < 256; x++) {
+            const s32 dx = x - BAT_SCREEN_OFFSET % BAT_STRIDE, dy = y - BAT_SCREEN_OFFSET / BAT_STRIDE;
+            const bool ring = dx >= -8 && dx < BAT_WIDTH + 8 && dy >= -8 && dy < BAT_HEIGHT + 8;
+            if (ring && !(dx >= 0 && dx < BAT_WIDTH && dy >= 0 && dy < BAT_HEIGHT))
+                page[y * BAT_STRIDE + x] ^= 0x55;
+        }
+    s32 r0, r1;
+    EXPECT_EQ(changed(draw(true), r0, r1), 0) << "pixels the area's surroundings move";
 }
 
 // The whole picture, looked at when it was made: brick, concrete and

@@ -474,7 +474,8 @@ namespace {
 // The city's houses: each found on the mapwho chain of its centre cell, its
 // walls textured from page 1 with outward normals of length 256, flat roofs
 // walkable with a walk list of themselves, gabled ones with two gable
-// triangles, one two-sided sign and one tower above the see-through size.
+// triangles, one two-sided billboard showing the bat-and-ball game's area
+// of page 4, and one tower above the see-through size.
 TEST_F(MapFile, InstalledSampleCityHouses)
 {
     FxMap m = fx_map_sample_installed();
@@ -496,7 +497,7 @@ TEST_F(MapFile, InstalledSampleCityHouses)
         // A face's direction from the house's middle: to the mean of its corners.
         for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++) {
             const ObjectFace4 &q = game_object_faces4[f];
-            EXPECT_EQ(game_textures[q.Texture].Page, 1) << "face " << f;
+            EXPECT_EQ(game_textures[q.Texture].Page, (q.Flags & FACE_FLAG_TWO_SIDED) ? 4 : 1) << "face " << f;
             EXPECT_GT(q.FaceNormal, 0);
             EXPECT_LT(q.FaceNormal, next_normal);
             if (q.FaceNormal == 0 || q.FaceNormal >= next_normal)
