@@ -12,9 +12,13 @@
 #include "fx_bytes.h"
 #include "fx_smk.h"
 #include "kv_log_env.h"
+#include "kv_process.h"
 #include "smack.h"
+#include "smack_av.h"
 
 namespace {
+
+::testing::Environment *const smack_env = add_temp_dir_log_env("smack");
 
 std::vector<u8> arena;
 size_t arena_used = 0;
@@ -212,4 +216,62 @@ TEST(Smack, DefaultTimerCountsWallMilliseconds)
     EXPECT_LT(t1 - t0, 5000);
     SmackTimerReadAddr = nullptr;
     SmackTimerDoneAddr = nullptr;
+}
+
+namespace {
+bool ffmpeg_mapped() { return read_text_file("/proc/self/maps").find("libavformat") != std::string::npos; }
+} // namespace
+
+// FFmpeg's libraries are opened by the first movie that is there and looks
+// whole: a missing movie or a file that is no Smacker movie maps none of them.
+TEST(Smack, FfmpegIsOpenedOnlyForAMovieToPlay)
+{
+    SmackEnv env;
+    smack_av_forget();
+    const bool mapped_before = ffmpeg_mapped();
+    FxBytes good = fx_smk_encode(small_movie()), bad = good;
+    bad[0] = 'X';
+    ASSERT_EQ(fx_write_file(".", "good.smk", good), 1);
+    ASSERT_EQ(fx_write_file(".", "bad.smk", bad), 1);
+    EXPECT_EQ(SMACKOPEN(-1, 0, "absent.smk"), nullptr);
+    EXPECT_EQ(SMACKOPEN(-1, 0, "bad.smk"), nullptr);
+    EXPECT_EQ(smack_av_loaded(), 0);
+    EXPECT_FALSE(mapped_before);
+    EXPECT_FALSE(ffmpeg_mapped()) << "after two movies that could not play";
+    SmackMovie *movie = SMACKOPEN(-1, 0, "good.smk");
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(smack_av_loaded(), 1);
+    EXPECT_TRUE(ffmpeg_mapped());
+    SMACKCLOSE(movie);
+}
+
+// Without FFmpeg's libraries (or with one lacking an entry point) a movie is
+// skipped with a warning, once; the libraries' return lets movies play again.
+TEST(Smack, MissingFfmpegSkipsTheMovieWithAWarning)
+{
+    SmackEnv env;
+    ASSERT_EQ(fx_write_file(".", "good.smk", fx_smk_encode(small_movie())), 1);
+    const char *const real = smack_av_library_names[SMACK_AV_FORMAT];
+    const char *const missing[] = {"libavformat-absent.so.0", "libavutil.so.57"};
+    for (const char *name : missing) {
+        smack_av_forget();
+        smack_av_library_names[SMACK_AV_FORMAT] = name;
+        const size_t mark = log_mark();
+        EXPECT_EQ(SMACKOPEN(-1, 0, "good.smk"), nullptr) << name;
+        EXPECT_EQ(SMACKOPEN(-1, 0, "good.smk"), nullptr) << name;
+        const std::string log = log_since(mark);
+        const size_t at = log.find("movies are skipped");
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("movies are skipped", at + 1), std::string::npos) << "warned once\n" << log;
+        EXPECT_NE(log.find(std::string("\"") + (name == missing[0] ? name : "avio_alloc_context") + "\""),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+        EXPECT_EQ(smack_av_loaded(), 0);
+    }
+    smack_av_library_names[SMACK_AV_FORMAT] = real;
+    smack_av_forget();
+    SmackMovie *movie = SMACKOPEN(-1, 0, "good.smk");
+    ASSERT_NE(movie, nullptr);
+    SMACKCLOSE(movie);
 }

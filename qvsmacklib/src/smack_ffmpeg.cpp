@@ -6,13 +6,8 @@
 #include <chrono>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
-
 #include "lqlog.h"
+#include "smack_av.h"
 
 void *(*smack_malloc)(u32 size) = nullptr;
 void (*smack_free)(void *pointer) = nullptr;
@@ -53,26 +48,42 @@ struct IoHandle {
     ~IoHandle()
     {
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            smack_av.av_freep(&io->buffer);
+            smack_av.avio_context_free(&io);
         }
     }
 };
 struct FormatHandle {
     AVFormatContext *fmt = nullptr;
-    ~FormatHandle() { avformat_close_input(&fmt); }
+    ~FormatHandle()
+    {
+        if (fmt)
+            smack_av.avformat_close_input(&fmt);
+    }
 };
 struct CodecHandle {
     AVCodecContext *ctx = nullptr;
-    ~CodecHandle() { avcodec_free_context(&ctx); }
+    ~CodecHandle()
+    {
+        if (ctx)
+            smack_av.avcodec_free_context(&ctx);
+    }
 };
 struct PacketHandle {
     AVPacket *pkt = nullptr;
-    ~PacketHandle() { av_packet_free(&pkt); }
+    ~PacketHandle()
+    {
+        if (pkt)
+            smack_av.av_packet_free(&pkt);
+    }
 };
 struct FrameHandle {
     AVFrame *frame = nullptr;
-    ~FrameHandle() { av_frame_free(&frame); }
+    ~FrameHandle()
+    {
+        if (frame)
+            smack_av.av_frame_free(&frame);
+    }
 };
 struct FileHandle {
     s32 fd = -1;
@@ -155,15 +166,15 @@ void take_audio(SmackMovie *movie, s32 track_no, AVPacket *pkt)
     AVCodecContext *ctx = dec->audio[track_no].ctx;
     if (!track || !ctx)
         return;
-    if (avcodec_send_packet(ctx, pkt) < 0)
+    if (smack_av.avcodec_send_packet(ctx, pkt) < 0)
         return;
     AVFrame *frame = dec->frame.frame;
-    while (avcodec_receive_frame(ctx, frame) == 0) {
-        s32 bytes = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
+    while (smack_av.avcodec_receive_frame(ctx, frame) == 0) {
+        s32 bytes = smack_av.av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
                                                (AVSampleFormat)frame->format, 1);
-        if (bytes > 0 && !av_sample_fmt_is_planar((AVSampleFormat)frame->format))
+        if (bytes > 0 && !smack_av.av_sample_fmt_is_planar((AVSampleFormat)frame->format))
             ring_put(track, frame->data[0], (u32)bytes);
-        av_frame_unref(frame);
+        smack_av.av_frame_unref(frame);
     }
 }
 
@@ -286,8 +297,6 @@ u8 *SMACKWRAPCOPY(u32 length, u8 *ring_end, u8 *ring_start, u8 *read, u8 *destin
 SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
 {
     (void)extra_buf;
-    // FFmpeg's own remarks stay quiet; refusals get a line of ours below.
-    av_log_set_level(AV_LOG_QUIET);
     SmackTimerSetup();
     if (!smack_file_hooks.open || !smack_file_hooks.read || !smack_file_hooks.seek_begin)
         return refuse(name, "no file hooks");
@@ -317,6 +326,13 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     if (us <= 0 || us > 10000000)
         return refuse(name, "frame rate out of range");
 
+    // FFmpeg is mapped only now, for a movie that is there and looks whole.
+    if (!smack_av_load()) {
+        SmackTimerDone();
+        return nullptr;
+    }
+    // FFmpeg's own remarks stay quiet; refusals get a line of ours below.
+    smack_av.av_log_set_level(AV_LOG_QUIET);
     SmackMovie *movie = (SmackMovie *)RADMALLOC(sizeof(SmackMovie));
     if (!movie)
         return refuse(name, "no memory");
@@ -337,23 +353,23 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     for (s32 &t : dec->stream_track)
         t = -1;
     dec->file.fd = smack_file_hooks.open(name, 0);
-    u8 *iobuf = dec->file.fd >= 0 ? (u8 *)av_malloc(IO_BUFFER) : nullptr;
+    u8 *iobuf = dec->file.fd >= 0 ? (u8 *)smack_av.av_malloc(IO_BUFFER) : nullptr;
     if (iobuf)
-        dec->io.io = avio_alloc_context(iobuf, IO_BUFFER, 0, dec, io_read, nullptr, io_seek);
+        dec->io.io = smack_av.avio_alloc_context(iobuf, IO_BUFFER, 0, dec, io_read, nullptr, io_seek);
     if (!dec->io.io) {
-        av_free(iobuf);
+        smack_av.av_free(iobuf);
         SMACKCLOSE(movie);
         return refuse_closed(name, "cannot read");
     }
-    dec->format.fmt = avformat_alloc_context();
+    dec->format.fmt = smack_av.avformat_alloc_context();
     if (!dec->format.fmt) {
         SMACKCLOSE(movie);
         return refuse_closed(name, "no memory");
     }
     dec->format.fmt->pb = dec->io.io;
     dec->format.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const AVInputFormat *smk = av_find_input_format("smk");
-    if (!smk || avformat_open_input(&dec->format.fmt, name, smk, nullptr) < 0) {
+    const AVInputFormat *smk = smack_av.av_find_input_format("smk");
+    if (!smk || smack_av.avformat_open_input(&dec->format.fmt, name, smk, nullptr) < 0) {
         SMACKCLOSE(movie);
         return refuse_closed(name, "demuxer refused the file");
     }
@@ -368,10 +384,10 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
         AVCodecParameters *par = dec->format.fmt->streams[s]->codecpar;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && dec->video_stream < 0) {
             dec->video_stream = (s32)s;
-            const AVCodec *codec = avcodec_find_decoder(par->codec_id);
-            dec->video.ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (!dec->video.ctx || avcodec_parameters_to_context(dec->video.ctx, par) < 0 ||
-                avcodec_open2(dec->video.ctx, codec, nullptr) < 0) {
+            const AVCodec *codec = smack_av.avcodec_find_decoder(par->codec_id);
+            dec->video.ctx = codec ? smack_av.avcodec_alloc_context3(codec) : nullptr;
+            if (!dec->video.ctx || smack_av.avcodec_parameters_to_context(dec->video.ctx, par) < 0 ||
+                smack_av.avcodec_open2(dec->video.ctx, codec, nullptr) < 0) {
                 SMACKCLOSE(movie);
                 return refuse_closed(name, "picture decoder refused the file");
             }
@@ -380,13 +396,13 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             dec->stream_track[s] = t;
             if (!(flags & (SMACK_TRACK1 << t)))
                 continue;
-            const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+            const AVCodec *codec = smack_av.avcodec_find_decoder(par->codec_id);
             CodecHandle &ch = dec->audio[t];
-            ch.ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (!ch.ctx || avcodec_parameters_to_context(ch.ctx, par) < 0 ||
-                avcodec_open2(ch.ctx, codec, nullptr) < 0) {
+            ch.ctx = codec ? smack_av.avcodec_alloc_context3(codec) : nullptr;
+            if (!ch.ctx || smack_av.avcodec_parameters_to_context(ch.ctx, par) < 0 ||
+                smack_av.avcodec_open2(ch.ctx, codec, nullptr) < 0) {
                 LqErrorLog("Smack: %s: movie \"%s\": track %d dropped\n", __func__, name, (int)t + 1);
-                avcodec_free_context(&ch.ctx);
+                smack_av.avcodec_free_context(&ch.ctx);
                 continue;
             }
             // The ring holds the track's whole sound (two seconds when the file
@@ -402,7 +418,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             u8 *bytes = track ? (u8 *)RADMALLOC((s32)ring) : nullptr;
             if (!bytes || bps == 0) {
                 LqErrorLog("Smack: %s: movie \"%s\": track %d dropped\n", __func__, name, (int)t + 1);
-                avcodec_free_context(&ch.ctx);
+                smack_av.avcodec_free_context(&ch.ctx);
                 continue;
             }
             std::memset(track, 0, sizeof(*track));
@@ -415,15 +431,15 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             track->sound_size = movie->SoundSize[t];
             track->track_no = (u32)t;
             if (!LowSoundOpenAddr || !LowSoundOpenAddr(flags, track)) {
-                avcodec_free_context(&ch.ctx);
+                smack_av.avcodec_free_context(&ch.ctx);
                 continue;
             }
             movie->Tracks[t] = track;
         }
     }
-    dec->packet.pkt = av_packet_alloc();
-    dec->held.pkt = av_packet_alloc();
-    dec->frame.frame = av_frame_alloc();
+    dec->packet.pkt = smack_av.av_packet_alloc();
+    dec->held.pkt = smack_av.av_packet_alloc();
+    dec->frame.frame = smack_av.av_frame_alloc();
     if (dec->video_stream < 0 || !dec->packet.pkt || !dec->held.pkt || !dec->frame.frame) {
         SMACKCLOSE(movie);
         return refuse_closed(name, "no picture stream");
@@ -449,9 +465,9 @@ s32 SMACKDOFRAME(SmackMovie *movie)
     while (!movie->Ended) {
         AVPacket *pkt = dec->packet.pkt;
         if (dec->has_held) {
-            av_packet_move_ref(pkt, dec->held.pkt);
+            smack_av.av_packet_move_ref(pkt, dec->held.pkt);
             dec->has_held = 0;
-        } else if (av_read_frame(dec->format.fmt, pkt) < 0) {
+        } else if (smack_av.av_read_frame(dec->format.fmt, pkt) < 0) {
             movie->Ended = 1;
             for (SmackSndTrack *track : movie->Tracks)
                 if (track)
@@ -461,23 +477,23 @@ s32 SMACKDOFRAME(SmackMovie *movie)
         s32 s = pkt->stream_index;
         if (s == dec->video_stream) {
             if (shown) {
-                av_packet_move_ref(dec->held.pkt, pkt);
+                smack_av.av_packet_move_ref(dec->held.pkt, pkt);
                 dec->has_held = 1;
                 break;
             }
             shown = -1;
-            if (avcodec_send_packet(dec->video.ctx, pkt) == 0) {
+            if (smack_av.avcodec_send_packet(dec->video.ctx, pkt) == 0) {
                 AVFrame *frame = dec->frame.frame;
-                while (avcodec_receive_frame(dec->video.ctx, frame) == 0) {
+                while (smack_av.avcodec_receive_frame(dec->video.ctx, frame) == 0) {
                     copy_frame(movie, frame);
                     shown = 1;
-                    av_frame_unref(frame);
+                    smack_av.av_frame_unref(frame);
                 }
             }
         } else if (s >= 0 && s < 1 + SMACK_TRACKS && dec->stream_track[s] >= 0) {
             take_audio(movie, dec->stream_track[s], pkt);
         }
-        av_packet_unref(pkt);
+        smack_av.av_packet_unref(pkt);
     }
     if (LowSoundCheckAddr)
         LowSoundCheckAddr();
