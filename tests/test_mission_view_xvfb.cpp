@@ -180,6 +180,10 @@ TEST(MissionViewXvfb, FirstMissionPeakMemory)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionpeakx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The movies after the mission are set aside: the first movie opens
+    // FFmpeg's libraries, whose dependencies alone take some 25 MB.
+    for (const char *movie : {"qdata/kor_mc.smk", "qdata/kor_fail.smk", "qdata/kor_go.smk"})
+        ASSERT_TRUE(std::filesystem::remove(dir + "/" + movie)) << movie;
     // VmHWM only grows; the last reading before the game ends is its peak.
     const std::string steps = R"SH(
 peak=0
