@@ -1323,6 +1323,26 @@ int main(int argc, char **argv)
         m.tracks.push_back(t);
         ok &= put(smk, "blocks-stereo16.smk", fx_smk_encode(m));
     }
+    // Writer parameters: width and height in blocks, frames, frame time, track
+    // count, each track's format and rate, the colour set's bits, then per
+    // frame a palette byte, the block colours and each track's chunk.
+    const std::filesystem::path round = root / "fuzz_smk_roundtrip";
+    ok &= put(round, "one-block.bin", FxBytes{0, 0, 0, 10, 0, 1, 0, 7});
+    {
+        FxBytes b = {15, 7, 1, 40, 2, 0, 20, 3, 8, 8};
+        for (u32 f = 0; f < 2; f++) {
+            b.push_back((u8)(1 + 6 * f));
+            for (u32 i = 0; i < 16 * 8; i++)
+                b.push_back((u8)(i * 37 + f));
+            // 8-bit mono: 9 + 5 bytes; 16-bit stereo: (10 + 2) x 4 bytes.
+            for (u32 t = 0; t < 2; t++) {
+                b.push_back((u8)(9 + t));
+                for (u32 i = 0; i < (t ? 48u : 14u); i++)
+                    b.push_back((u8)(i * 11 + t));
+            }
+        }
+        ok &= put(round, "two-tracks.bin", b);
+    }
 
     if (!ok)
         return 1;

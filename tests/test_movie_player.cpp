@@ -32,6 +32,16 @@ int fake_pump()
     return 1;
 }
 
+// Two 64 x 32 frames, the second with blocks of many colours.
+FxSmkMovie small_blocks_movie()
+{
+    FxSmkMovie m = fx_smk_bars(64, 32, 2, 10, 22050, 0);
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 64; x++)
+            m.pixels[1][y * 64 + x] = (u8)(((y / 4) * 16 + x / 4) * 2 + 1);
+    return m;
+}
+
 class MoviePlayer : public ::testing::Test {
 protected:
     CoreTempDir dir;
@@ -101,6 +111,45 @@ TEST_F(MoviePlayer, PlacesCentredAndSkipsByKeyUnlessTold)
         // Each frame waits its 10 ms of the fake clock, one read per pump.
         EXPECT_GE(pumps, (s32)(c.last_frame + 1) * 5);
         EXPECT_LE(pumps, (s32)(c.last_frame + 1) * 12);
+    }
+}
+
+// The buffered path: the frame goes through a surface of the movie's size to
+// the screen's top left, doubled in width and in height by the flags, and a
+// draw callback sees the screen after each frame.
+s32 callback_frames = 0;
+void count_frames(u8 *screen, s32 width, s32 height)
+{
+    if (screen != nullptr && width == 640 && height == 480)
+        callback_frames++;
+}
+
+TEST_F(MoviePlayer, BufferedPathDoublesByTheFlags)
+{
+    FxSmkMovie m = small_blocks_movie();
+    ASSERT_EQ(fx_write_file(dir.path, "blocks.smk", fx_smk_encode(m)), 1);
+    const std::string path = dir / "blocks.smk";
+    struct Case {
+        u16 flags;
+        u32 sx, sy;
+        bool callback;
+    } cases[] = {{SMK_DOUBLE_WIDTH | SMK_DOUBLE_HEIGHT, 2, 2, false}, {SMK_DOUBLE_WIDTH, 2, 1, false},
+                 {SMK_DOUBLE_HEIGHT, 1, 2, false}, {0, 1, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+        smack_draw_callback = c.callback ? count_frames : nullptr;
+        callback_frames = 0;
+        LqScreenClear(0xEE);
+        EXPECT_EQ(play_smk(path.c_str(), 13, c.flags), 1);
+        smack_draw_callback = nullptr;
+        smack_malloc_free_all();
+        const u8 *ws = lqDisplay.WScreen;
+        for (u32 y = 0; y < 32 * c.sy; y++)
+            for (u32 x = 0; x < 64 * c.sx; x++)
+                ASSERT_EQ(ws[y * 640 + x], m.pixels[1][(y / c.sy) * 64 + x / c.sx]) << x << "," << y;
+        EXPECT_EQ(ws[0 * 640 + 64 * c.sx], 0xEE);
+        EXPECT_EQ(ws[32 * c.sy * 640], 0xEE);
+        EXPECT_EQ(callback_frames, c.callback ? 2 : 0);
     }
 }
 

@@ -21,3 +21,8 @@ extern void (*smack_draw_callback)(u8 *screen, s32 width, s32 height);
 // Returns 1 when the movie played, -1 when it did not open.
 s32 play_smk(const char *name, u32 ignored, u16 flags);
 s32 play_smk_direct(const char *name, u32 ignored, u16 flags, u32 ignored2);
+// Decodes into an off-screen surface of the movie's size and blits it to the
+// top left of the screen, doubled in width and height by the flags.
+s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callback)(u8 *, s32, s32));
+struct TqScreenSurface;
+void blit_to_screen_smk(TqScreenSurface *surface, u32 width, u32 height, u16 flags);
