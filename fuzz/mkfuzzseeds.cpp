@@ -1343,6 +1343,16 @@ int main(int argc, char **argv)
         }
         ok &= put(round, "two-tracks.bin", b);
     }
+    // The outro's credits: the room byte, then the people text.
+    const std::filesystem::path people = root / "fuzz_people_text";
+    {
+        const std::string t = "\x80#0 [Code][Ann] #3 [Art][Bob] [END] #0 [Team][3, 7, 12] #1 [More][0] [END]";
+        ok &= put(people, "credits.txt", FxBytes(t.begin(), t.end()));
+        const std::string u = "\x04[END] #0 [G][1 2 3 4 5 6 7 8]";
+        ok &= put(people, "small-room.txt", FxBytes(u.begin(), u.end()));
+        const std::string v = "\x80[ONE]The end.[TWO]Thanks";
+        ok &= put(people, "outro.txt", FxBytes(v.begin(), v.end()));
+    }
 
     if (!ok)
         return 1;
