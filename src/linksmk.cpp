@@ -3,6 +3,8 @@
 // each movie; its files are read through the game's DOS-style calls.
 #include "linksmk.h"
 
+#include <cstdint>
+
 #include "dos.h"
 #include "gameloop.h"
 #include "lqlog.h"
@@ -18,7 +20,9 @@ void *opti_smack_malloc(u32 size)
     // Sizes are summed in 64 bits; a size that reads negative as s32 is refused.
     if ((s32)size < 0 || scratch_malloc_mem == nullptr)
         return nullptr;
-    u64 start = ((u64)smack_malloc_used_tot + 15) & ~(u64)15;
+    // Aligned in memory, whatever the alignment of the scratch memory itself.
+    const uintptr_t base = (uintptr_t)scratch_malloc_mem;
+    u64 start = (u64)((((base + (uintptr_t)smack_malloc_used_tot) + 15) & ~(uintptr_t)15) - base);
     if (start + size >= scratch_malloc_size) {
         LqErrorLog("KRVN: %s: Movie memory exhausted: %u bytes wanted, %ld of %lu used\n", __func__, (unsigned)size,
                    (long)smack_malloc_used_tot, (unsigned long)scratch_malloc_size);

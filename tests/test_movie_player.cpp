@@ -164,18 +164,24 @@ TEST_F(MoviePlayer, MissingOrDamagedFileGivesMinusOne)
 
 TEST_F(MoviePlayer, ArenaAlignsAndKeepsBelowItsSize)
 {
+    // Scratch memory 4 bytes past a 16-byte boundary: blocks are aligned in
+    // memory, not by their offset into it.
+    u8 *const aligned = (u8 *)(((uintptr_t)scratch.data() + 15) & ~(uintptr_t)15);
+    scratch_malloc_mem = aligned + 4;
     scratch_malloc_size = 1000;
     smack_malloc_free_all();
     u8 *a = (u8 *)opti_smack_malloc(3);
     u8 *b = (u8 *)opti_smack_malloc(5);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(((uintptr_t)b - (uintptr_t)scratch_malloc_mem) % 16, 0u);
+    EXPECT_EQ((uintptr_t)a % 16, 0u);
+    EXPECT_EQ((uintptr_t)b % 16, 0u);
     EXPECT_GE(b, a + 3);
-    EXPECT_EQ(smack_malloc_used_tot, 21);
-    // The rest from the next aligned offset: exactly all of it fails, one less fits.
-    EXPECT_EQ(opti_smack_malloc(1000 - 32), nullptr);
-    EXPECT_NE(opti_smack_malloc(1000 - 32 - 1), nullptr);
+    EXPECT_EQ(b, aligned + 32);
+    EXPECT_EQ(smack_malloc_used_tot, 28 + 5);
+    // The rest from the next aligned address: exactly all of it fails, one less fits.
+    EXPECT_EQ(opti_smack_malloc(1000 - 44), nullptr);
+    EXPECT_NE(opti_smack_malloc(1000 - 44 - 1), nullptr);
     EXPECT_EQ(opti_smack_malloc(1), nullptr);
     // Sizes that read negative, or would wrap a 32-bit sum, are refused.
     smack_malloc_free_all();
