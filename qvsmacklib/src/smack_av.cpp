@@ -20,20 +20,13 @@ namespace {
 TqDynLib *av_libs[SMACK_AV_LIBRARIES];
 s32 av_state = 0; // 0 not tried, 1 loaded, -1 failed
 
-void close_all()
-{
-    // Closed in the reverse order of opening: each depends on those before.
-    for (s32 i = SMACK_AV_LIBRARIES - 1; i >= 0; i--) {
-        LqDynLibClose(av_libs[i]);
-        av_libs[i] = nullptr;
-    }
-    std::memset(&smack_av, 0, sizeof(smack_av));
-}
-
+// Libraries once opened stay open, also after a failure (a later try opens
+// them again by name): closing them would lose what their dependencies
+// allocated when they started.
 s32 fail(const char *what, const char *name)
 {
     LqWarnLog("Smack: smack_av_load: %s \"%s\" missing (%s); movies are skipped\n", what, name, LqDynLibError());
-    close_all();
+    std::memset(&smack_av, 0, sizeof(smack_av));
     av_state = -1;
     return 0;
 }
@@ -61,7 +54,7 @@ s32 smack_av_load(void)
 
 void smack_av_forget(void)
 {
-    close_all();
+    std::memset(&smack_av, 0, sizeof(smack_av));
     av_state = 0;
 }
 

@@ -63,8 +63,8 @@ extern const char *smack_av_library_names[SMACK_AV_LIBRARIES];
 // are ready, 0 when a library or an entry point is missing (logged once, and
 // every later call gives 0 until `smack_av_forget`).
 s32 smack_av_load(void);
-// Closes the libraries and forgets a failed load, so that the next movie
-// tries again.
+// Forgets the load, failed or not, so that the next movie looks the
+// libraries and entry points up again; the libraries stay open.
 void smack_av_forget(void);
 // Non-zero once the libraries are loaded.
 s32 smack_av_loaded(void);
