@@ -11,6 +11,7 @@
 #include "collision.h"
 #include "engine_records.h"
 #include "fx_map.h"
+#include "fx_mapgen.h"
 #include "lvfiles_map.h"
 #include "map.h"
 #include "mapgen.h"
@@ -131,7 +132,9 @@ BENCHMARK(BM_CollisionData400Boxes)->Unit(benchmark::kMillisecond);
 
 void BM_SampleCityWholePass(benchmark::State &state)
 {
-    const FxBytes image = fx_map_mad(fx_map_sample_installed());
+    FxMap city = fx_map_sample_installed();
+    fx_map_mark_steep_hill(city);
+    const FxBytes image = fx_map_mad(city);
     std::vector<u8> buf(image.size() + MAD_MECH_ROOM);
     game_user_heap = heap.data();
     init_things_memory_with_user_heap();
@@ -162,5 +165,25 @@ void BM_SampleCityWholePass(benchmark::State &state)
     triangulation_initialize();
 }
 BENCHMARK(BM_SampleCityWholePass)->Unit(benchmark::kMillisecond);
+
+// The installation writer's whole pass: the child process, the map loaded,
+// generated and copied back (what writing a sample installation adds).
+void BM_SampleInstallationMapPass(benchmark::State &state)
+{
+    const FxMap city = fx_map_sample_installed();
+    FxMapGenReport rep;
+    for (auto _ : state) {
+        FxMap m = city;
+        fx_map_mark_steep_hill(m);
+        if (!fx_map_generate(m, &rep)) {
+            state.SkipWithError("pass failed");
+            break;
+        }
+        benchmark::DoNotOptimize(m.MeshSection.data());
+    }
+    state.counters["triangles_slot1"] = rep.Triangles[0];
+    state.counters["map_bytes"] = (double)fx_map_mad(fx_map_sample_generated()).size();
+}
+BENCHMARK(BM_SampleInstallationMapPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

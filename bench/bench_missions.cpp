@@ -106,7 +106,7 @@ void build_world_and_mission()
         players[0].Agents[a] = (u32)persons[(size_t)a];
     players[0].ControlledThing[0] = (u32)persons[0];
     for (s32 b = 0; b < 15; b++)
-        ingame.Scanner.Blips[b] = ScannerBlip{(b * 2000 + 3000) << 8, (b * 1500 + 2000) << 8, 4, 0};
+        ingame.Scanner.BigBlip[b] = ScannerBlip{.X = (b * 2000 + 3000) << 8, .Z = (b * 1500 + 2000) << 8, .Colour = 0, .Period = 4, .Speed = 0, .Counter = 0};
     mission_calls.play_sample = silent_sample;
     init_mission_states();
 }

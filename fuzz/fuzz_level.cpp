@@ -88,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Thing *p = &things[i];
             if (p->Type == TT_BUILDING) {
                 process_building(p);
+            } else if (p->Type == TT_ROCKET || p->Type == TT_LASER11 || p->Type == TT_LASER29 || p->Type == TT_LASER38
+                || p->Type == TT_LASER_GUIDED || p->Type == TT_LASER_ELEC) {
+                // Shots the persons fired fly, home and strike.
+                process_thing(p, i);
             } else if (p->Type == TT_VEHICLE) {
                 process_vehicle(p);
             } else if (p->Type == TT_PERSON) {
@@ -101,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     person_burning(p);
                 if (p->Type != TT_PERSON)
                     return true;
+                // A persuaded person follows its persuader, whatever index the file gave.
+                if (p->Flag & PF_PERSUADED)
+                    process_persuaded(p);
                 process_weapon(p);
                 if (p->Type == TT_PERSON)
                     thing_hit_by_bullet(i, 30, 1, 0, 1, previous, (u16)(1 + (gameturn + i) % 10));
@@ -108,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             return true;
         });
-        // Bangs of the file (with whatever chain heads it gave) take their
-        // turn, and a shockwave goes off at each mine.
+        // Bangs of the file (with whatever chain heads it gave) and the souls
+        // drained take their turn, and a shockwave goes off at each mine.
         for_each_used_sthing([](s16 i) {
-            if (sthings[i].Type == TT_BANG)
+            if (sthings[i].Type == TT_BANG || sthings[i].Type == TT_SOUL)
                 process_sthing(&sthings[i], i);
             return true;
         });

@@ -2,6 +2,7 @@
 // <dir>/<target name>/, made with the project's own writers: RNC files from
 // the tests' independent packer, configuration texts from the fixtures.
 // Writing again gives the same files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <array>
@@ -22,6 +23,7 @@
 #include "fx_guitext.h"
 #include "fx_hud.h"
 #include "fx_map.h"
+#include "fx_mapgen.h"
 #include "fx_music.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
@@ -31,11 +33,14 @@
 #include "fx_worldmap.h"
 #include "weapon.h"
 #include "rnc_pack.h"
+#include "fuzz_mapgen_input.h"
 
 #include "dirs.h"
 #include "fecontrols.h"
 #include "game.h"
 #include "menus.h"
+#include "net_cable.h"
+#include "net_serial.h"
 #include "options.h"
 #include "savegame.h"
 
@@ -99,6 +104,63 @@ Bytes compact_mad(const Bytes &full, uint32_t cells)
         pos += (count + fx_map_spare_items[i]) * item_sizes[i] + 2;
     }
     out.insert(out.end(), full.begin() + (long)pos, full.end());
+    return out;
+}
+
+// The map generation target's input (fuzz_mapgen_input.h) from a map's
+// slope-blocked and raised cells (up to the limit) and the faces of its first
+// buildings, each building's objects and faces cut to the limits.
+Bytes mapgen_seed(const FxMap &m, uint8_t mode, size_t first_building, size_t buildings)
+{
+    Bytes out{mode};
+    std::vector<int> marked;
+    for (int i = 0; i < 128 * 128 && (int)marked.size() < FZ_MAPGEN_CELLS; i++)
+        if (m.Cells[i].Flags2 != 0)
+            marked.push_back(i);
+    out.push_back((uint8_t)marked.size());
+    for (int i : marked) {
+        out.push_back((uint8_t)(i % 128));
+        out.push_back((uint8_t)(i / 128));
+        out.push_back(m.Cells[i].Flags2);
+        out.push_back((uint8_t)(m.Cells[i].Alt / 8));
+    }
+    std::vector<const FxBuilding *> picked;
+    for (size_t b = first_building; b < m.Buildings.size() && picked.size() < buildings
+         && picked.size() < FZ_MAPGEN_BUILDINGS; b++)
+        if (m.Buildings[b].Rec.U.UObject.Object > 0)
+            picked.push_back(&m.Buildings[b]);
+    out.push_back((uint8_t)picked.size());
+    for (const FxBuilding *b : picked) {
+        const int nobj = std::min<int>(b->Rec.U.UObject.NumbObjects, FZ_MAPGEN_OBJECTS);
+        out.push_back((uint8_t)(nobj - 1));
+        for (int k = 0; k < nobj; k++) {
+            const Object &o = m.Objects[(size_t)b->Rec.U.UObject.Object + k];
+            fx_put_u16(out, (uint16_t)(o.MapX + FZ_MAPGEN_PLACE_OFFSET));
+            fx_put_u16(out, (uint16_t)(o.MapZ + FZ_MAPGEN_PLACE_OFFSET));
+            fx_put_s16(out, o.OffsetY);
+            const int n4 = std::min<int>(o.NumbFaces4, FZ_MAPGEN_FACES);
+            const int n3 = std::min<int>(o.NumbFaces, FZ_MAPGEN_FACES - n4);
+            out.push_back((uint8_t)(n4 + n3));
+            auto corners = [&](const uint16_t *pts, int n, uint8_t flags, uint8_t quad) {
+                out.push_back((uint8_t)(quad | ((flags & FACE_FLAG_WALKABLE) ? FZ_MAPGEN_WALKABLE : 0)
+                    | ((flags & 0x10) ? FZ_MAPGEN_BLOCKING : 0)));
+                for (int c = 0; c < n; c++) {
+                    const ObjectPoint &p = m.Points[pts[c]];
+                    fx_put_s16(out, p.X);
+                    fx_put_s16(out, p.Y);
+                    fx_put_s16(out, p.Z);
+                }
+            };
+            for (int f = 0; f < n4; f++) {
+                const ObjectFace4 &q = m.Faces4[(size_t)o.StartFace4 + f];
+                corners(q.PointNo, 4, q.Flags, FZ_MAPGEN_QUAD);
+            }
+            for (int f = 0; f < n3; f++) {
+                const ObjectFace3 &t = m.Faces3[(size_t)o.StartFace + f];
+                corners(t.PointNo, 3, t.Flags, 0);
+            }
+        }
+    }
     return out;
 }
 
@@ -559,6 +621,46 @@ int main(int argc, char **argv)
         lv.WarFlags[2].KillOnSight = 1u << 11;
         ok &= put(lvl, "armed.dat", fx_level_bytes(lv));
         ok &= put(lvl, "combat.dat", fx_combat_level());
+    }
+    {
+        // Shots in flight: launchers charged past the homing mark and beams
+        // let go at targets and by owners inside and outside the pool, soul
+        // drains beside victims, and persuaded persons whose persuader is
+        // wild (outside the pool, itself, a building-sized index, nobody).
+        FxLevel lv;
+        lv.Version = 18;
+        const u8 kinds[] = {WEP_ROCKET_LAUNCHER, WEP_ROCKET_LAUNCHER, WEP_GUIDED_BEAM, WEP_CHARGED_BEAM, WEP_LASER,
+            WEP_ELEC_LASER, WEP_SOUL_DRAIN, WEP_SOUL_DRAIN, WEP_PERSUADER_2, 0, 0, 0, 0, 0};
+        const u32 targets[] = {30000, 3, 1, 999, 0, 2, 9, 10, 11, 1, 0, 0, 0, 0};
+        const s16 owners[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 30000, -5, 10, 999, 0};
+        s16 self = 1;
+        for (size_t k = 0; k < sizeof(kinds); k++) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(200 + self), (u8)(k < 9 ? 2 : 5 + k % 2), 5000 + 80 * self,
+                6000 + 60 * (self % 3), (u8)(k % 2 ? 1 : 4));
+            TngUPerson &u = t.Rec.U.UPerson;
+            u.CurrentWeapon = kinds[k];
+            u.WeaponsCarried = (kinds[k] != 0) ? 1u << (kinds[k] - 1) : 0;
+            u.WeaponEnergy = 2000;
+            u.MaxEnergy = 2000;
+            u.MaxHealth = 300;
+            u.PersuadePower = 50;
+            t.Rec.Health = 300;
+            // Trigger held and pressed, charged beyond the homing mark.
+            if (kinds[k] != 0) {
+                t.Rec.Flag = 0x800u | 0x400u;
+                u.WeaponTimer = (s16)(k % 2 ? 20 : 15);
+            }
+            t.Rec.PTarget = targets[k];
+            t.Rec.Owner = owners[k];
+            if (k >= 9)
+                t.Rec.Flag |= 0x80000u;  // persuaded
+            u.Target2 = (s16)(k * 7);
+            lv.Things.push_back(t);
+            self++;
+        }
+        lv.WarFlags[2].KillOnSight = (1u << 5) | (1u << 6);
+        ok &= put(lvl, "flight.dat", fx_level_bytes(lv));
     }
     {
         // Groups that see each other: hostile relation rows of every kind, a
@@ -1264,6 +1366,117 @@ int main(int argc, char **argv)
             ok &= put(ipx, std::string(fx_ipx_bad_name((FxIpxBadKind)k)) + ".bin", session(k));
     }
 
+    // The serial link: byte streams as a link receives them, laid out for
+    // 11-byte slots; the modem's texts; the cable session layer's records.
+    {
+        const std::filesystem::path sf = root / "fuzz_serial_frames";
+        TqCommLink tabs;
+        comm_link_tables(&tabs);
+        auto data_frame = [](Bytes &out, const Bytes &d, uint8_t seq, bool bad_check) {
+            u8 st[256];
+            const s32 len = comm_stuff(d.data(), (s32)d.size(), st);
+            out.insert(out.end(), {COMM_FR_DATA, (uint8_t)len, (uint8_t)(comm_data_check((u8)len, seq, st) ^ (bad_check ? 1 : 0)), seq});
+            out.insert(out.end(), st, st + len);
+        };
+        auto code = [&](Bytes &out, uint8_t t, uint8_t seq) { out.insert(out.end(), {t, comm_ack_code(&tabs, t, seq)}); };
+        const Bytes eleven = {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 1, 2, 3, 4, 5, 6};
+        Bytes good;
+        data_frame(good, eleven, 0, false);
+        code(good, COMM_FR_ACK, 0);
+        good.insert(good.end(), {COMM_FR_REPEAT, comm_repeat_check(1), 1});
+        code(good, COMM_FR_ACK, 1);
+        data_frame(good, Bytes(11, 0x42), 2, false);
+        code(good, COMM_FR_ACK, 2);
+        ok &= put(sf, "good.bin", good);
+        Bytes overlong;
+        data_frame(overlong, Bytes(40, 0x11), 0, false);
+        overlong.insert(overlong.end(), good.begin(), good.end());
+        ok &= put(sf, "overlong.bin", overlong);
+        Bytes bad_check;
+        data_frame(bad_check, eleven, 0, true);
+        code(bad_check, COMM_FR_NAK, 0);
+        bad_check.insert(bad_check.end(), good.begin(), good.end());
+        ok &= put(sf, "bad_check.bin", bad_check);
+        Bytes trailing = {COMM_FR_DATA, 11};
+        const Bytes esc = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xAE};
+        trailing.push_back(comm_data_check(11, 0, esc.data()));
+        trailing.push_back(0);
+        trailing.insert(trailing.end(), esc.begin(), esc.end());
+        trailing.insert(trailing.end(), good.begin(), good.end());
+        ok &= put(sf, "trailing_escape.bin", trailing);
+        Bytes stray = {COMM_FR_DATA, 0x05};
+        stray.insert(stray.end(), good.begin(), good.end());
+        ok &= put(sf, "stray.bin", stray);
+
+        const std::filesystem::path mc = root / "fuzz_modem_cfg";
+        auto text = [](const std::string &t) { return Bytes(t.begin(), t.end()); };
+        const std::string ports = "COM1\r\n3F8\r\n4\r\nCOM2\r\n2F8\r\n3\r\nCOM3\r\n3E8\r\n4\r\nCOM4\r\n2E8\r\n3\r\nCOMMANDS\r\n";
+        ok &= put(mc, "full.cfg", text(ports + "ATZ\r\nATD\r\nATH\r\nATS0=1\r\n"));
+        ok &= put(mc, "short.cfg", text("COM1\n2E0\n"));
+        ok &= put(mc, "long_line.cfg", text(ports + std::string(100, 'Z') + "\nATD\n"));
+        ok &= put(mc, "bad_hex.cfg", text("COM1\nxyz\n99\nCOM2\n12345678\n-3\n"));
+        ok &= put(mc, "answers.txt", text("ATZ\r\r\nok\r\nRING\r\nCONNECT 9600\r\nNO CARRIER\r\n" + std::string(90, 'R') + "\n"));
+
+        const std::filesystem::path cr = root / "fuzz_cable_records";
+        auto record = [](Bytes &out, const void *packet, uint32_t len, uint32_t station) {
+            CableRecord r{};
+            r.Event = CblEv_DATA;
+            r.Length = len;
+            r.Station = station;
+            std::memcpy(r.Data, packet, len > sizeof(r.Data) ? sizeof(r.Data) : len);
+            const uint8_t *b = (const uint8_t *)&r;
+            out.insert(out.end(), b, b + sizeof(r));
+        };
+        auto header = [](uint8_t type, const char *session, uint8_t station, uint8_t player) {
+            VorlanePacketHeader h{};
+            h.Magic[0] = 'Q';
+            h.Magic[1] = 'R';
+            h.GameId = 0x55;
+            h.Type = type;
+            h.Station = station;
+            std::memcpy(h.SessionName, session, std::strlen(session) < 8 ? std::strlen(session) + 1 : 8);
+            h.PlayerNo = player;
+            return h;
+        };
+        auto session_run = [&](const char *name, uint8_t num_players, uint8_t player, uint32_t length) {
+            Bytes out;
+            VorlaneJoinRequest j{};
+            j.Hdr = header(VPkt_JOIN, name, 4, 0);
+            std::memcpy(j.Name, "Joiner", 7);
+            record(out, &j, sizeof(j), 4);
+            for (uint16_t seq = 0; seq < 4; seq++) {
+                u8 packet[255] = {};
+                VorlanePacketHeader h = header(VPkt_EXCHANGE, name, 4, player);
+                h.Sequence = seq;
+                h.Size = 11;
+                std::memcpy(packet, &h, sizeof(h));
+                std::memset(packet + sizeof(h), 0x30 + seq, 11);
+                record(out, packet, length, 4);
+            }
+            VorlaneHostInfo info{};
+            info.Hdr = header(VPkt_HOST_INFO, name, 1, 0);
+            info.Hdr.HostStation = 1;
+            info.NumPlayers = num_players;
+            info.MaxPlayers = 2;
+            info.Players[0].Station = 1;
+            std::memcpy(info.Players[0].Name, "Hoster", 7);
+            info.Players[1].Station = 3;
+            info.Players[1].PlayerNo = 1;
+            std::memcpy(info.Players[1].Name, "Joiner", 7);
+            u8 packet[VORLANE_HOST_INFO_SEND] = {};
+            std::memcpy(packet, &info, sizeof(info));
+            for (int i = 0; i < 3; i++)
+                record(out, packet, VORLANE_HOST_INFO_SEND, 1);
+            return out;
+        };
+        ok &= put(cr, "session.bin", session_run("GAME", 2, 1, 32));
+        ok &= put(cr, "session_name_9.bin", session_run("GAMENAME", 2, 1, 32));
+        ok &= put(cr, "count_200.bin", session_run("GAME", 200, 1, 32));
+        ok &= put(cr, "player_7.bin", session_run("GAME", 2, 7, 32));
+        ok &= put(cr, "length_300.bin", session_run("GAME", 2, 1, 300));
+        ok &= put(cr, "short_slot.bin", session_run("GAME", 2, 1, 25));
+    }
+
     // Mesh building: a starting mesh of the fixture builder (the byte picks
     // it), then edits: 0 insert (x, y), 1 wall (x1, y1, x2, y2; bits 2 and 3
     // the crossing bits), 2 rotation, 3 the shorter-diagonal pass; bit 4
@@ -1353,6 +1566,22 @@ int main(int argc, char **argv)
         const std::string v = "\x80[ONE]The end.[TWO]Thanks";
         ok &= put(people, "outro.txt", FxBytes(v.begin(), v.end()));
     }
+    // Map generation: the sample's box buildings on flat ground, the same on
+    // map 11, the installed map's city houses with the steep hill cells, and
+    // its working buildings (faceless objects, the station's platforms).
+    const std::filesystem::path mg = root / "fuzz_mapgen";
+    ok &= put(mg, "boxes.bin", mapgen_seed(fx_map_sample(), 0, 0, FX_MAP_SAMPLE_BUILDINGS));
+    ok &= put(mg, "boxes-map11.bin", mapgen_seed(fx_map_sample(), 1, 0, FX_MAP_SAMPLE_BUILDINGS));
+    FxMap installed = fx_map_sample_installed();
+    fx_map_mark_steep_hill(installed);
+    size_t first_house = 0, first_working = 0;
+    for (size_t b = 0; b < installed.Buildings.size(); b++) {
+        first_house = (installed.Buildings[b].Rec.SelfIndex == FX_MAP_CITY_SELF0) ? b : first_house;
+        first_working = (installed.Buildings[b].Rec.SelfIndex == FX_MAP_WORKING_SELF0) ? b : first_working;
+    }
+    ok &= put(mg, "houses-hill.bin", mapgen_seed(installed, 0, first_house, 6));
+    ok &= put(mg, "houses-late.bin", mapgen_seed(installed, 0, first_house + 6, 8));
+    ok &= put(mg, "working.bin", mapgen_seed(installed, 0, first_working, FX_MAP_WORKING_BUILDINGS));
 
     if (!ok)
         return 1;

@@ -54,27 +54,66 @@ enum UserFlags : u16 {
     UsrF_Cheats = 0x0004,
 };
 
-// One blip of the scanner: a map point (map units times 256) and its blink
-// period, 0 for an unused record.
+// One signal blip of the scanner: a map point (fine units) sending out a
+// ring every Period frames; Period 0 is a free slot.
 struct ScannerBlip {
     s32 X;
     s32 Z;
-    u8 Period;
     u8 Colour;
+    u8 Period;
+    u8 Speed;    // left shift of the ring steps
+    u8 Counter;  // frames since the last ring started
 };
-enum { SCANNER_BLIPS_COUNT = 16 };
+KV_RECORD_SIZE(ScannerBlip, 12);
+KV_RECORD_OFFSET(ScannerBlip, X, 0);
+KV_RECORD_OFFSET(ScannerBlip, Z, 4);
+KV_RECORD_OFFSET(ScannerBlip, Colour, 8);
+KV_RECORD_OFFSET(ScannerBlip, Period, 9);
+KV_RECORD_OFFSET(ScannerBlip, Speed, 10);
+KV_RECORD_OFFSET(ScannerBlip, Counter, 11);
+
+// One arc of the scanner: a fan of points travelling from a start toward a
+// goal (fine units); Period and Countdown both 0 is a free slot.
+struct ScannerArc {
+    s32 FromZ;
+    s32 FromX;
+    s32 ToZ;
+    s32 ToX;
+    u8 Colour;
+    u8 Period;
+    u8 Countdown;
+    u8 spare;
+};
+KV_RECORD_SIZE(ScannerArc, 20);
+KV_RECORD_OFFSET(ScannerArc, FromZ, 0);
+KV_RECORD_OFFSET(ScannerArc, FromX, 4);
+KV_RECORD_OFFSET(ScannerArc, ToZ, 8);
+KV_RECORD_OFFSET(ScannerArc, ToX, 12);
+KV_RECORD_OFFSET(ScannerArc, Colour, 16);
+KV_RECORD_OFFSET(ScannerArc, Period, 17);
+KV_RECORD_OFFSET(ScannerArc, Countdown, 18);
+
+enum ScannerLimits {
+    SCANNER_BLIPS_COUNT = 16,
+    SCANNER_ARCS_COUNT = 4,
+    SCANNER_GROUPS_COUNT = 6,
+    SCANNER_ROWS_MAX = 500,
+};
 
 // The scanner (mini-map) state; the in-game interface owns its fields.
 struct ScannerState {
-    s16 X1, Y1, X2, Y2;
-    s32 MX, MZ;
-    s32 Zoom;
+    s32 X1, Y1, X2, Y2;  // screen box, inclusive corners
+    s32 MX, MZ;          // centre of the view in bitmap texels
+    s32 Zoom;            // texels per pixel times 256
     s32 Angle;
-    u8 Brightness;
-    u8 Contrast;
-    u8 Width[200];
-    u8 spare[2];
-    ScannerBlip Blips[SCANNER_BLIPS_COUNT];
+    s32 Contrast;
+    s32 Brightness;
+    s32 Width[SCANNER_ROWS_MAX];  // per box row, the pixels drawn minus 1
+    ScannerBlip BigBlip[SCANNER_BLIPS_COUNT];
+    ScannerArc Arc[SCANNER_ARCS_COUNT];
+    u8 SignalGroup[SCANNER_GROUPS_COUNT];
+    u8 SignalGroupColour[SCANNER_GROUPS_COUNT];
+    u8 SignalGroupCount;
 };
 
 // The single record of the running game. Nothing stores it whole: the layout

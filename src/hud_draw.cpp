@@ -605,9 +605,7 @@ static void draw_panel_content(const Panel *p_panel)
         draw_panel_thermal_button(p_panel);
         break;
     case PanT_Scanner:
-        ingame.Scanner.MX = engn_xc;
-        ingame.Scanner.MZ = engn_zc;
-        ingame.Scanner.Angle = ~(engn_cam_yaw >> 5) & 0x7FF;
+        SCANNER_set_center_point(engn_xc, engn_zc, ~(engn_cam_yaw >> 5) & 0x7FF);
         SCANNER_process_turn();
         SCANNER_draw_new_transparent();
         break;

@@ -13,6 +13,7 @@
 #include "engincam.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "map.h"
 #include "mouse.h"
 #include "people.h"
 #include "sndslots.h"
@@ -20,6 +21,7 @@
 #include "thing.h"
 #include "user_input.h"
 #include "view_input.h"
+#include "weapon.h"
 
 static u8 local_plyr() { return local_player_no % PLAYERS_LIMIT; }
 static u8 mouse_user_no() { return mouser % LOCAL_USERS_MAX_COUNT; }
@@ -289,6 +291,70 @@ TqBool check_panel_input(s16 panel)
             return true;
     }
     return panel_badge_held(p_panel, p_agent);
+}
+
+// The scanner's double-click rule (a stamp of 0 is no earlier click): a click
+// less than INPUT_DOUBLE_CLICK_TURNS after the last one is the fast form and
+// forgets the last one.
+static TqBool scanner_second_click(UserInput *p_usrinp)
+{
+    const u16 t = (u16)(gameturn & INPUT_TURN_MASK);
+    if (p_usrinp->Turn != 0 && (u32)((t - p_usrinp->Turn) & INPUT_TURN_MASK) < INPUT_DOUBLE_CLICK_TURNS) {
+        p_usrinp->Turn = 0;
+        return true;
+    }
+    p_usrinp->Turn = t;
+    return false;
+}
+
+TqBool check_scanner_input()
+{
+    s32 x, z;
+    if (!SCANNER_find_position(lqDisplay.MousePressX, lqDisplay.MousePressY, &x, &z))
+        return false;
+    const u8 plyr = local_plyr();
+    const u8 user = mouse_user_no();
+    Player *p_player = &players[plyr];
+    Packet *p_pckt = &packets[plyr];
+    UserInput *p_usrinp = &p_player->UserInputs[user];
+    const u16 controlled = (u16)p_player->ControlledThing[user];
+    const s16 height = (s16)(((game_my_big_map != nullptr) ? alt_at_point((s16)x, (s16)z) / 256 : 0) + 20);
+    if (lqDisplay.LeftPressed) {
+        lqDisplay.LeftPressed = 0;
+        user_input_control_flags_raise(plyr, user, UInpCtr_LEFT_LATCH);
+        if (p_player->DoubleMode == 0 && user_input_control_mode_get(plyr, user) != UInpCtr_MOUSE) {
+            do_change_mouse(POINTER_CONTROL_SWITCH);
+            my_build_packet(p_pckt, PAct_CONTROL_MODE, UInpCtr_MOUSE, 0, 0, 0);
+            return true;
+        }
+        const u16 code = scanner_second_click(p_usrinp) ? PAct_AGENT_GOTO_GND_PT_ABS_FF : PAct_AGENT_GOTO_GND_PT_ABS;
+        if (person_can_accept_control((s16)controlled))
+            my_build_packet(p_pckt, code, controlled, (s16)x, height, (s16)z);
+        return true;
+    }
+    if (lqDisplay.RightPressed) {
+        lqDisplay.RightPressed = 0;
+        user_input_control_flags_raise(plyr, user, UInpCtr_RIGHT_LATCH);
+        if (p_player->DoubleMode != 0)
+            return true;
+        const Thing *p_thing = (controlled > 0 && controlled < THINGS_LIMIT) ? &things[controlled] : nullptr;
+        const u8 weapon = (p_thing != nullptr) ? p_thing->U.UPerson.CurrentWeapon : 0;
+        const TqBool face = p_player->TargetKind == PTK_FACE;
+        const TqBool second = scanner_second_click(p_usrinp);
+        u16 code;
+        if (weapon_is_for_planting(weapon))
+            code = face ? (second ? PAct_PLANT_MINE_AT_FACE_PT_FF : PAct_PLANT_MINE_AT_FACE_PT)
+                        : (second ? PAct_PLANT_MINE_AT_GND_PT_FF : PAct_PLANT_MINE_AT_GND_PT);
+        else if (weapon_is_for_spreading_on_ground(weapon))
+            code = face ? (second ? PAct_SHOOT_AT_FACE_POINT_FF : PAct_SHOOT_AT_FACE_POINT)
+                        : (second ? PAct_SHOOT_AT_GND_POINT_FF : PAct_SHOOT_AT_GND_POINT);
+        else
+            code = face ? PAct_SHOOT_AT_FACE_POINT : PAct_SHOOT_AT_GND_POINT;
+        if (person_can_accept_control((s16)controlled))
+            my_build_packet(p_pckt, code, controlled, (s16)x, face ? p_player->PointedThing : height, (s16)z);
+        return true;
+    }
+    return false;
 }
 
 TqBool check_panel_button()

@@ -338,7 +338,7 @@ void ASM_post_process_blips()
     }
     s32 nearest = INT_MAX;
     for (u32 i = 0; i < MISSION_BLIPS_TESTED; i++) {
-        const ScannerBlip *p_blip = &ingame.Scanner.Blips[i];
+        const ScannerBlip *p_blip = &ingame.Scanner.BigBlip[i];
         if (p_blip->Period == 0)
             continue;
         s64 dx = (s64)(p_blip->X >> 8) - px;

@@ -9,6 +9,8 @@
 #include "display.h"
 #include "dos.h"
 #include "keyboard.h"
+#include "net_cable.h"
+#include "net_serial.h"
 
 #include "lqbase.h"
 #include "lqkeyboard.h"
@@ -38,8 +40,8 @@ static const NetworkService Network_Service_List[] = {
     {0, 0, 0, 0, 0},
 };
 
-// --- Stand-ins for the serial, modem and cable transports: each fails as a
-// missing transport does.
+// --- Transports that fail as a missing one does, for the tests that put
+// their own in single places.
 static u32 missing_comm_init(s32 port) { (void)port; return 0; }
 static s32 missing_comm_create(s32 port, const char *session_name, const char *player_name)
 {
@@ -89,7 +91,28 @@ const NetTransportCalls net_transport_calls_missing = {
     missing_vorlane_exchange,
     missing_vorlane_void,
 };
-NetTransportCalls net_transport_calls = net_transport_calls_missing;
+const NetTransportCalls net_transport_calls_default = {
+    comm_service_init,
+    LqCommSessionCreate,
+    LqCommSessionJoin,
+    LqCommExchange,
+    comm_service_stop,
+    LqCommPlayerName,
+    LqCommSetBaud,
+    LqModemInit,
+    LqModemDial,
+    LqModemAnswer,
+    LqModemHangUp,
+    LqModemReadConfig,
+    vorlane_service_init,
+    vorlane_shutdown,
+    vorlane_create_session,
+    vorlane_session_list,
+    vorlane_join_session,
+    vorlane_exchange_packets,
+    vorlane_update,
+};
+NetTransportCalls net_transport_calls = net_transport_calls_default;
 
 static s64 system_timer_clock(void) { return LqTimerClock(); }
 

@@ -71,8 +71,9 @@ KV_RECORD_OFFSET(NetworkSession, NumPlayers, 216);
 // A waiting loop's callback: -7 ends the wait (the user aborted).
 typedef s32 (*NetSessionCallback)(void);
 
-// Serial, modem and cable transports, called through this table; until they
-// are written the default entries fail as for a missing transport.
+// Serial, modem and cable transports, called through this table
+// (net_serial.cpp, net_cable.cpp); the missing ones fail as a transport
+// that is not there.
 struct NetTransportCalls {
     u32 (*LqCommInit)(s32 port);
     s32 (*LqCommSessionCreate)(s32 port, const char *session_name, const char *player_name);
@@ -96,6 +97,7 @@ struct NetTransportCalls {
 };
 extern NetTransportCalls net_transport_calls;
 extern const NetTransportCalls net_transport_calls_missing;
+extern const NetTransportCalls net_transport_calls_default;
 
 // Everything the service layer and the IPX transport hold.
 struct NetContext {

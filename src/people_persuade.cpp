@@ -540,3 +540,82 @@ void person_persuade_person(Thing *p_person)
     }
     u.ComRange = (u8)((u.ComRange > 4) ? u.ComRange - 2 : 2);
 }
+
+// Weapons given and taken -----------------------------------------------------------
+
+namespace {
+
+enum : s16 { SMP_MINE_LOOP = 38 };
+
+// The mod level a skin item carries, when the index names a simple thing in use.
+TqBool skin_item_level(s16 item, u8 *p_level)
+{
+    if (item >= 0 || item < -STHINGS_LIMIT || sthings[item].Type == TT_NONE)
+        return false;
+    *p_level = (u8)(sthings[item].U.UEffect.Age & 0xF);
+    return true;
+}
+
+} // namespace
+
+void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item)
+{
+    if (kind == 0)
+        return;
+    TngUPerson &u = p_person->U.UPerson;
+    if (kind == WEP_SKIN_ITEM) {
+        // Only the item itself holds a level: a person's index changes nothing.
+        u8 level = 0;
+        if (skin_item_level(item, &level))
+            u.UMod = (u16)((u.UMod & 0x0FFF) | (level << 12));
+        return;
+    }
+    if (kind >= WEAPON_TYPES_COUNT) {
+        LqErrorLog("KRVN: %s: Weapon kind %d out of range; person %d unchanged\n", __func__, (int)kind,
+            p_person->SelfIndex);
+        return;
+    }
+    const u32 bit = 1u << (kind - 1);
+    if (!(p_person->Flag & PF_PLAYER_AGENT)) {
+        if (delta == 1)
+            u.WeaponsCarried |= bit;
+        else
+            u.WeaponsCarried &= ~bit;
+        return;
+    }
+    Player &pl = players[((u16)u.ComCur >> 2) & 7];
+    u8 &previous = pl.PreviousWeapon[u.ComCur & 3];
+    const u8 fp = weapon_fourpack_index(kind);
+    if (fp < WEAPON_FOURPACK_SLOTS) {
+        u8 &count = pl.AgentFourPacks[fp * AGENTS_PER_PLAYER + (u.ComCur & 3)];
+        // A take from an empty count leaves it empty rather than wrapping to 255.
+        if (delta >= 0 || count != 0)
+            count = (u8)(count + delta);
+        if (count != 0) {
+            u.WeaponsCarried |= bit;
+            if (kind == WEP_PLANTED_A || kind == WEP_PLANTED_B)
+                stop_sample_using_heap(item, SMP_MINE_LOOP);
+        } else {
+            u.WeaponsCarried &= ~bit;
+        }
+    } else if (delta == 1) {
+        u.WeaponsCarried |= bit;
+    } else {
+        u.WeaponsCarried &= ~bit;
+    }
+    const TqBool scripted = (p_person->Flag2 & PF2_EXECUTING_COMMANDS) != 0;
+    if (delta > 0) {
+        if (!scripted && u.CurrentWeapon == 0 && previous == 0)
+            previous = find_nth_weapon_held(p_person->SelfIndex, 1);
+    } else if (delta < 0 && fp >= WEAPON_FOURPACK_SLOTS) {
+        if (!scripted && previous == kind)
+            previous = find_nth_weapon_held(p_person->SelfIndex, 1);
+        if (u.CurrentWeapon == kind)
+            u.CurrentWeapon = 0;
+    } else if (delta < 0 && !(u.WeaponsCarried & bit)) {
+        // The last of a four-pack kind is gone: the hand empties whatever it held.
+        if (!scripted)
+            previous = find_nth_weapon_held(p_person->SelfIndex, 1);
+        u.CurrentWeapon = 0;
+    }
+}

@@ -14,11 +14,8 @@ void mech_unkn_func_09(s16 tng_idx) { (void)tng_idx; }
 void mech_unkn_func_03(Thing *p_vehicle) { (void)p_vehicle; }
 void preprogress_trains_turns(s32 turns) { (void)turns; }
 void process_train(Thing *p_vehicle) { (void)p_vehicle; }
-void process_ship(Thing *p_vehicle) { (void)p_vehicle; }
 void process_mech_unknown1(Thing *p_vehicle) { (void)p_vehicle; }
 void init_mech_explode(Thing *p_vehicle) { (void)p_vehicle; }
 
-// --- Needed by the ship orders: no ship route is planned yet.
-void send_ship_to(Thing *p_vehicle, s32 x, s32 z) { (void)p_vehicle, (void)x, (void)z; }
 // --- Needed by the mission view's frame: no mech walks yet.
 void mech_gameturn_reinit() {}

@@ -100,11 +100,8 @@ void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
 
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
-{
-    (void)tng_idx;
-    expire_sthing(p_sthing);
-}
+// A bomb lies where it landed: its blast is not made yet.
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx) { (void)p_sthing, (void)tng_idx; }
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
@@ -135,23 +132,13 @@ void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
 // --- Needed by the weapon step: the flamer, the c_iff and the vehicle
-// weapons make nothing yet; a weapon given or taken only changes the kind's bit.
+// weapons make nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver)
-{
-    (void)p_giver;
-    if (kind == 0 || kind >= WEAPON_TYPES_COUNT)
-        return;
-    if (mode < 0)
-        p_person->U.UPerson.WeaponsCarried &= ~(1u << (kind - 1));
-    else
-        p_person->U.UPerson.WeaponsCarried |= 1u << (kind - 1);
-}
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }

@@ -188,7 +188,10 @@ struct TngUVehicle {
     s16 DestZ;            // 108
     s16 Face;             // 110
     s16 LinkHistory;      // 112 give-way history of a wandering car
-    s16 WaitingAtStop;    // 114 non-zero while waiting at a stop
+    union {               // 114
+        s16 WaitingAtStop;    // non-zero while waiting at a stop
+        s16 WaitTurns;        // ships: turns left to wait at a stop
+    };
     s16 AimX;             // 116 point aimed at
     s16 AimY;             // 118
     s16 AimZ;             // 120

@@ -7,6 +7,7 @@ struct SampleInfo;
 struct Thing;
 struct SimpleThing;
 struct MapElement;
+struct LocalMat;
 
 // One road traffic node; map files store the nodes in this layout.
 struct TrafficNode {
@@ -213,7 +214,13 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle);
 void process_vehicle_goto_point_land(Thing *p_vehicle);
 void init_vehicle_explode(Thing *p_vehicle);
 
-// Tanks and mechs (vehtank.cpp).
+// Tanks and mechs (vehtank.cpp), and what the other movers share of them:
+// a mover's matrix (null, with a log line, when its index names no matrix
+// in use), a heading difference wrapped into -1024..1024 by 2047, and the
+// velocity of a mover's Speed along its matrix's forward row.
+LocalMat *mover_matrix(const Thing *p_thing, const char *func);
+s32 wrap_2047(s32 diff);
+void velocity_from_matrix(Thing *p_vehicle, const LocalMat *p_mat);
 void check_tank_collision(Thing *p_tank);
 TqBool can_the_tank_run_over(const SimpleThing *p_sthing);
 void flatten_vehicle(Thing *p_vehicle);

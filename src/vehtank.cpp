@@ -54,18 +54,6 @@ inline s32 near_dist(s32 a, s32 b)
     return a > b ? a + (b >> 1) : b + (a >> 1);
 }
 
-// The matrix of a tank, mech or turret; null (with a log line) when its index
-// names no matrix in use.
-LocalMat *mover_matrix(const Thing *p_thing, const char *func)
-{
-    const u16 m = p_thing->U.UVehicle.MatrixIndex;
-    if (m < next_local_mat && m < LOCAL_MATS_COUNT)
-        return &local_mats[m];
-    LqErrorLog("KRVN: %s: Thing(%hd) matrix %u not below %u; not turned\n", func, p_thing->SelfIndex, (unsigned)m,
-        (unsigned)next_local_mat);
-    return nullptr;
-}
-
 Thing *tank_turret_thing(const Thing *p_tank)
 {
     const s16 t = p_tank->U.UVehicle.Turret;
@@ -110,16 +98,6 @@ void tank_engine_sound(Thing *p_tank)
         h.stop_sample_using_heap(p_tank->SelfIndex, SMP_TANK_ENGINE);
 }
 
-// Wraps a heading difference into -1024..1024 the way the movers do (by 2047).
-s32 wrap_2047(s32 diff)
-{
-    if (diff > 1024)
-        diff -= 2047;
-    else if (diff < -1024)
-        diff += 2047;
-    return diff;
-}
-
 // Reached the waypoint: on to the next, or brake at the path's end.
 void next_waypoint(Thing *p_vehicle)
 {
@@ -136,13 +114,6 @@ void next_waypoint(Thing *p_vehicle)
     p_vehicle->State = VehSt_ROUTE_LAST_LINK;
 }
 
-void velocity_from_matrix(Thing *p_vehicle, const LocalMat *p_mat)
-{
-    p_vehicle->VX = (-p_mat->R[0][2] * p_vehicle->Speed) >> 10;
-    p_vehicle->VY = (-p_mat->R[1][2] * p_vehicle->Speed) >> 10;
-    p_vehicle->VZ = (-p_mat->R[2][2] * p_vehicle->Speed) >> 10;
-}
-
 void turn_turret_matrix(Thing *p_tank)
 {
     Thing *p_turret = tank_turret_thing(p_tank);
@@ -154,6 +125,35 @@ void turn_turret_matrix(Thing *p_tank)
 }
 
 } // namespace
+
+// The matrix of a tank, mech or turret; null (with a log line) when its index
+// names no matrix in use.
+LocalMat *mover_matrix(const Thing *p_thing, const char *func)
+{
+    const u16 m = p_thing->U.UVehicle.MatrixIndex;
+    if (m < next_local_mat && m < LOCAL_MATS_COUNT)
+        return &local_mats[m];
+    LqErrorLog("KRVN: %s: Thing(%hd) matrix %u not below %u; not turned\n", func, p_thing->SelfIndex, (unsigned)m,
+        (unsigned)next_local_mat);
+    return nullptr;
+}
+
+// Wraps a heading difference into -1024..1024 the way the movers do (by 2047).
+s32 wrap_2047(s32 diff)
+{
+    if (diff > 1024)
+        diff -= 2047;
+    else if (diff < -1024)
+        diff += 2047;
+    return diff;
+}
+
+void velocity_from_matrix(Thing *p_vehicle, const LocalMat *p_mat)
+{
+    p_vehicle->VX = (-p_mat->R[0][2] * p_vehicle->Speed) >> 10;
+    p_vehicle->VY = (-p_mat->R[1][2] * p_vehicle->Speed) >> 10;
+    p_vehicle->VZ = (-p_mat->R[2][2] * p_vehicle->Speed) >> 10;
+}
 
 TqBool can_the_tank_run_over(const SimpleThing *p_sthing)
 {

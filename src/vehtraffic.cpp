@@ -193,6 +193,7 @@ u32 traffic_check_refs(const char *map_name)
 
 void VNAV_init_new_traffic_system(void)
 {
+    ships_level_start();
     traffic_entry_count = 0;
     ferry_entry_count = 0;
     u32 count = next_traffic_node;

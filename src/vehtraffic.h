@@ -49,6 +49,8 @@ enum VehicleStatesTraffic {
     VehSt_FLY_WANDER_ROUTE = 66,
     VehSt_FLY_WANDER_EDGE = 67,
     VehSt_FLY_WANDER_START = 68,
+    VehSt_SHIP_ROUTE = 63,     // ships: follow the route send_ship_to planned
+    VehSt_SHIP_CRUISE = 64,    // ships: cruise from node to node at random
 };
 
 enum TrafficLimits {
@@ -193,4 +195,13 @@ void process_unplacing(Thing *p_vehicle);
 // 1 when a road car (SubType 40, parked or not) other than `p_asking` has an
 // end near the map point (x, z).
 s32 check_for_a_moving_vehicle_here(s32 x, s32 z, const Thing *p_asking);
+// Ships (vehship.cpp). The ships' own generator, restarted at every level
+// start with the network's other per-level state; the onward node of a ship
+// node over a link whose bits 0xC0 equal `want` (0 none); a route planned
+// toward the ship node nearest the map point (x, z), written into the ship
+// nodes' LockThing words (next node, 0 at its end).
+enum : u32 { SHIP_RAND_SEED = 0x3F69A093 };
+extern u32 rand_d;
+void ships_level_start(void);
+s32 find_next_ship_tnode(s32 node, u8 want);
 void send_ship_to(Thing *p_vehicle, s32 x, s32 z);

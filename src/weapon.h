@@ -294,8 +294,11 @@ void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person);
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person);
 // The person a mind weapon reaches this turn (0 nobody) and the energy it takes.
 s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
-// mode -1 takes the kind from the person, any other gives it.
-void give_take_me_weapon(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
+// Gives (delta 1) or takes (delta -1) one weapon of a kind, keeping a player
+// agent's four-pack counts and its current and remembered weapons in step.
+// item: the thing index of the item involved (a simple thing is negative),
+// or the person's own index.
+void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item);
 // --- Needed by the shot orders and the electric laser: razor wire laid
 // toward a point (type 1 the second wire kind), a building's collision list
 // entry struck by the electric laser.

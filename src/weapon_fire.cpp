@@ -789,7 +789,7 @@ void init_fire_weapon(Thing *p_person)
             play_once(p_person, SMP_RIFLE_FIRED);
             break;
         case WEP_AIR_STRIKE:
-            weapon_fire_hooks.give_take_me_weapon(p_person, WEP_AIR_STRIKE, -1, p_person);
+            weapon_fire_hooks.give_take_me_weapon(p_person, WEP_AIR_STRIKE, -1, p_person->SelfIndex);
             weapon_fire_hooks.init_air_strike(p_person);
             break;
         case WEP_STASIS_GUN:

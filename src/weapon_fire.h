@@ -92,7 +92,7 @@ struct WeaponFireHooks {
     void (*process_vehicle_weapon)(Thing *p_vehicle, Thing *p_person);
     void (*process_mech_weapon)(Thing *p_vehicle, Thing *p_person);
     s16 (*process_mindlash)(Thing *p_person, u8 mode, s16 *p_energy);
-    void (*give_take_me_weapon)(Thing *p_person, u16 kind, s32 mode, Thing *p_giver);
+    void (*give_take_me_weapon)(Thing *p_person, u16 kind, s32 delta, s16 item);
     // People.
     void (*set_person_persuaded)(Thing *p_person, Thing *p_persuader, s16 energy);
     void (*get_soul)(Thing *p_person, Thing *p_taker);

@@ -784,7 +784,8 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_NE(campaigns[0].ResearchMods, 0u);
     const Mission &m1 = mission_list[1];
     EXPECT_STREQ(m1.Name, "FIRST STEPS");
-    EXPECT_EQ(chain_banks(m1.SuccessHead), (std::vector<int>{1, 0}));
+    // The timers of banks 0 and 1, and in bank 0 two always-done signals.
+    EXPECT_EQ(chain_banks(m1.SuccessHead), (std::vector<int>{1, 0, 0, 0}));
     EXPECT_EQ(used[m1.SuccessHead].Type, GAME_OBJ_TIME);
     EXPECT_EQ(used[m1.SuccessHead].Thing, 16);
     EXPECT_EQ(m1.CashReward, FX_MISSION1_CASH / 1000);

@@ -424,7 +424,8 @@ TEST_F(FePages, ScannerInputTurnsDecaysWrapsAndPans)
         EXPECT_EQ(brief_scanner_rotation_speed, c.v_after) << c.name;
         EXPECT_EQ(ingame.Scanner.Angle, (2040 + (c.v_after >> 2)) & 2047) << c.name;
     }
-    // Panning: Down at angle 0 moves along -Z by cos, at 512 along +X.
+    // Panning: Down at angle 0 moves along -Z by cos, at 512 along +X; the
+    // centre is in texels (128 map units), the shift in map units.
     struct Pan {
         s32 angle;
         s32 dx, dz;
@@ -433,10 +434,10 @@ TEST_F(FePages, ScannerInputTurnsDecaysWrapsAndPans)
         std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
         lqKeyOn[KC_DOWN] = 1;
         brief_scanner_rotation_speed = 0;
-        SCANNER_set_center_point(1000, 1000, p.angle);
+        SCANNER_set_center_point(16384, 16384, p.angle);
         input_citymap_scanner();
-        EXPECT_EQ(ingame.Scanner.MX - 1000, (s16)p.dx) << p.angle;
-        EXPECT_EQ(ingame.Scanner.MZ - 1000, (s16)p.dz) << p.angle;
+        EXPECT_EQ(ingame.Scanner.MX - 128, p.dx >> 7) << p.angle;
+        EXPECT_EQ(ingame.Scanner.MZ - 128, p.dz >> 7) << p.angle;
     }
 }
 

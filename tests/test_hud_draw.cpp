@@ -152,10 +152,13 @@ TEST_F(HudPanelWalk, ScannerPanelIsCutAtHeight500)
     EXPECT_EQ(p.DynaH, 499);
     EXPECT_EQ(ingame.Scanner.X1, 12);
     EXPECT_EQ(ingame.Scanner.Y1, 40);
-    EXPECT_EQ(ingame.Scanner.Y2, 40 + 499 - 1);
+    // The box's corners are inclusive: X2 = X1 + width, Y2 = Y1 + height.
+    EXPECT_EQ(ingame.Scanner.X2, 12 + 100);
+    EXPECT_EQ(ingame.Scanner.Y2, 40 + 499);
     p.Type = PanT_Default;
     srm_scanner_size_update();
-    EXPECT_EQ(ingame.Scanner.X2 - ingame.Scanner.X1, -1) << "no scanner panel: an empty box";
+    EXPECT_EQ(ingame.Scanner.X2 - ingame.Scanner.X1, 0) << "no scanner panel: an empty box";
+    EXPECT_EQ(ingame.Scanner.Y2 - ingame.Scanner.Y1, 0) << "no scanner panel: an empty box";
 }
 
 // The translucent line and every bar are cut to the screen: a layout placed

@@ -64,6 +64,8 @@ protected:
     {
         ingame.PanelPermutation = style;
         size_panels_for_detail(1);
+        // The scanner's box follows its panel, as after a change of mode.
+        srm_scanner_size_update();
     }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "fx_install.h"
@@ -128,6 +129,56 @@ TEST(IngameInputXvfb, GroundClickSendsTheAgentAndABadgeClickSelects)
     }
     printf("the marker's triangle in %d of %d pictures after the press, first in picture %d\n", shown, count, first);
     EXPECT_GT(shown, 0) << r.out;
+    std::filesystem::remove_all(dir);
+}
+
+// The HUD's scanner in the sample mission at 640 x 480: its box (the
+// layout's scanner panel) shows the city round the camera, turns with the
+// view while the turn key (Delete) is held, and a click on its middle sends
+// the steered agent to the map point under it.
+const int scan_x = 8, scan_y = 324, scan_w = 190, scan_h = 126;
+const char *const scanner_steps = R"SH(
+sleep 1.6
+grab; keep scan_a
+press Delete 0.8
+sleep 0.3
+grab; keep scan_b
+click 103 395
+wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
+)SH";
+
+TEST(IngameInputXvfb, ScannerShowsTheCityTurnsWithTheViewAndTakesAClick)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmcut", "pnmtoplainpnm"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("ingame_scannerx");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "p", "-m", "0,1"}, scanner_steps, {}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    if (r.out.find("the game ended while waiting") != std::string::npos)
+        GTEST_SKIP() << "the mission ended before the click was taken\n" << r.out;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(log.find("process_packet: Player 0 packet AGENT_GOTO_GND_PT_ABS( Data(4), X("), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("KRVN: SCANNER_"), std::string::npos) << "no scanner warning\n" << log;
+    EXPECT_EQ(log.find("Scaner blips"), std::string::npos) << "no scanner warning\n" << log;
+    Picture a, b;
+    ASSERT_TRUE(read_plain_ppm(dir + "/scan_a.ppm", a)) << r.out;
+    ASSERT_TRUE(read_plain_ppm(dir + "/scan_b.ppm", b)) << r.out;
+    // The map inside the box: the ground, the roads and the houses' outlines
+    // in several colours, and a turned picture after the key.
+    std::set<int> colours;
+    int changed = 0;
+    for (int y = scan_y; y < scan_y + scan_h; y++)
+        for (int x = scan_x; x < scan_x + scan_w - 30; x++) {
+            colours.insert(a.at(x, y));
+            changed += a.at(x, y) != b.at(x, y);
+        }
+    EXPECT_GE(colours.size(), 6u);
+    EXPECT_GT(changed, scan_w * scan_h / 10) << "the scanner turned";
     std::filesystem::remove_all(dir);
 }
 

@@ -449,3 +449,36 @@ TEST_F(MapGen, CollideCoordsSnapsToNearVectorEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// Edges whose squared length passes 2^32: squared in 32 bits it wraps to a
+// few hundred, the walk takes 27 samples 2,500 units apart and the column
+// step comes out 256 (the corners only). In 64 bits every cell along them is
+// reached.
+TEST_F(MapGen, EdgesWhoseSquarePasses32BitsReachEveryCell)
+{
+    // 65535 x 363: 65535^2 + 363^2 = 2^32 + 698.
+    init_collision_vects();
+    add_obj_face_to_col_vect(-1, 0, 10, 65534, 0, 373, 4, -1, 0);
+    s32 listed = 0;
+    for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
+        listed += !cell_owners(tx, 0).empty() || !cell_owners(tx, 1).empty();
+    EXPECT_EQ(listed, MAP_TILE_WIDTH);
+
+    // The same edge as a triangle's first side, about an object in the
+    // map's middle, in rows 1 and 2: columns along the whole of them.
+    clear_mapel_collision_columns();
+    const u16 p0 = next_object_point;
+    points[p0] = ObjectPoint{0, -32768, 256, -16384 + 300, 0, 0};
+    points[p0 + 1] = ObjectPoint{0, 32767, 256, -16384 + 663, 0, 0};
+    points[p0 + 2] = ObjectPoint{0, -32768, 256, -16384 + 400, 0, 0};
+    update_mapel_collision_columns_around_triangle(16384, 0, 16384, p0, (u16)(p0 + 1), (u16)(p0 + 2), 0);
+    s32 columns = 0;
+    for (s32 tx = 1; tx < MAP_TILE_WIDTH; tx++)
+        columns += (map_element(tx, 1)->ColumnHead & 0x0FFF) != 0 || (map_element(tx, 2)->ColumnHead & 0x0FFF) != 0;
+    EXPECT_EQ(columns, MAP_TILE_WIDTH - 1);
+    EXPECT_FALSE(logged("bad increment"));
+}
+
+}  // namespace

@@ -79,7 +79,11 @@ hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
 wait_until 30 settled
 grab; keep bars
 hold_until Return 30 '[ "$(paged 1)" -ge 1 ]'
-wait_until 30 settled
+# The brief's city map keeps moving (the scanner's rings): the page counts
+# as settled by the mail text beside it.
+brief_band() { pnmcut -left 342 -top 60 -width 280 -height 60 "$tmp/grab.ppm" | cksum; }
+brief_settled() { grab && b=$(brief_band) && sleep 1 && grab && [ "$(brief_band)" = "$b" ]; }
+wait_until 30 brief_settled
 grab; keep brief
 # NETSCAN buys the next objective: the credits in the top bar change. A
 # click that bought nothing is clicked again.
@@ -91,7 +95,7 @@ for try in 1 2 3; do
 done
 credits_settled() { grab && c=$(credits) && sleep 1 && grab && [ "$(credits)" = "$c" ]; }
 wait_until 30 credits_settled
-wait_until 30 settled
+wait_until 30 brief_settled
 grab; keep netscan
 # The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
 for try in 1 2 3; do

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "fx_mesh.h"
 #include "kv_log_env.h"
 #include "trbuild.h"
 #include "trdelete.h"
@@ -223,6 +226,44 @@ TEST_F(MeshGen, EdgeCollapseTakesTheOuterEdge)
     }
     // Not neighbours at a shared corner: refused.
     EXPECT_EQ(edge_collapse(t, k, t, k), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A fan of five triangles that winds twice round its centre V (its ring is
+// a pentagram): every edge from V has both ring neighbours beyond V, so no
+// turn can rotate one away. Such a ring is refused, not turned for ever.
+TEST_F(MeshGen, DeletePointRefusesAFanNoTurnCanReduce)
+{
+    FxMesh fan;
+    const s32 v = fx_mesh_add_point(fan, 10000, 10000);
+    s32 ring[5];
+    for (s32 i = 0; i < 5; i++) {
+        const double a = (144.0 * i) * M_PI / 180;
+        ring[i] = fx_mesh_add_point(fan, 10000 + (s32)std::lround(2000 * std::cos(a)),
+            10000 + (s32)std::lround(2000 * std::sin(a)));
+    }
+    for (s32 i = 0; i < 5; i++)
+        fx_mesh_add_triangle(fan, v, ring[i], ring[(i + 1) % 5]);
+    fx_mesh_link_neighbours(fan);
+    ASSERT_EQ(fx_mesh_check(fan), "");
+    const FxMesh *slots[TRIANGULATIONS_STORED] = {&fan, &fan, nullptr, nullptr};
+    FxBytes section = fx_mesh_section(1, 1, slots);
+    ASSERT_EQ(triangulation_load_mesh_section(section), (s32)section.size());
+    s32 t, k;
+    ASSERT_TRUE(find_corner(10000, 10000, &t, &k));
+    EXPECT_EQ(point_degree(t, k), 5);
+    const std::vector<TrTriangle> before(triangulation_arrays[0].Triangles,
+        triangulation_arrays[0].Triangles + triangulation[0].ix_Triangles);
+    EXPECT_EQ(func_80b24(&t, &k), 0);
+    EXPECT_EQ(delete_point(t, k), 0);
+    EXPECT_EQ(point_degree(t, k), 5);
+    for (s32 i = 0; i < (s32)before.size(); i++)
+        EXPECT_EQ(std::memcmp(&before[i], tri_ptr(i), sizeof(TrTriangle)), 0) << "triangle " << i;
+    EXPECT_EQ(triangulation_check_current("fan"), 1);
+    triangulation_initialize();
 }
 
 }  // namespace

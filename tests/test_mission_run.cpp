@@ -20,6 +20,7 @@
 #include "game.h"
 #include "gameloop.h"
 #include "kv_process.h"
+#include "lqmaths.h"
 #include "mission.h"
 #include "thing.h"
 #include "vehicle.h"
@@ -30,6 +31,8 @@
 #include "renderer.h"
 #include "enginexpl.h"
 #include "people.h"
+#include "building.h"
+#include "weapon_flight.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ std::string sums_path;
 bool started;
 s32 credits_at_start;
 std::vector<u32> turn_sums;
+std::vector<u32> turn_seeds;  // the random seed at the end of each turn
 // The flickering, blinking and pulsing lamps' intensities on every turn.
 std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
@@ -54,6 +58,13 @@ bool gun_laser, agent3_shield_hit;
 // puffs and fragments all came back to the pools afterwards.
 bool guard_a_dead, guard_b_dead, uzi_by_body, bang_seen, pools_whole_after_bang;
 s32 guard_a_x, guard_a_z;
+// Agent 2's rocket at the mounted gun and its grenade; agent 3's persuasion
+// of civilian C.
+s16 gun_health_first = -1, gun_health_least = -1;
+bool rocket_smoke, bomb_at_grenade;
+bool civilian_persuaded;
+s32 civilian_gap = -1;   // cells between C and agent 3 on the last turn
+s16 agent3_power_first = -1, agent3_power_last = -1;
 
 // The sample level's moving car and armed tank, by their unique ids.
 void note_vehicles()
@@ -95,6 +106,23 @@ void note_combat()
         }
         if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_GUARD_B_UID)
             guard_b_dead = p->State == DEAD && p->SubType == FX_COMBAT_GUARD_B_TYPE;
+        if (p->Type == TT_BUILDING && p->SubType == SubTT_BLD_MGUN) {
+            if (gun_health_first < 0)
+                gun_health_first = p->Health;
+            gun_health_least = (gun_health_least < 0) ? p->Health : std::min(gun_health_least, p->Health);
+        }
+        if (p->Type == TT_PERSON && thing_unique_id(i) == 4) {
+            if (agent3_power_first < 0)
+                agent3_power_first = p->U.UPerson.PersuadePower;
+            agent3_power_last = p->U.UPerson.PersuadePower;
+        }
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_CIVILIAN_UID) {
+            const Thing *p_owner = (p->Owner > 0 && p->Owner < THINGS_LIMIT) ? &things[p->Owner] : nullptr;
+            civilian_persuaded = (p->Flag & PF_PERSUADED) && p_owner != nullptr && thing_unique_id(p->Owner) == 4
+                && p->U.UPerson.EffectiveGroup == 0;
+            if (p_owner != nullptr)
+                civilian_gap = std::max(std::abs(p->X - p_owner->X), std::abs(p->Z - p_owner->Z)) >> 16;
+        }
         return true;
     });
     bool bang_now = false;
@@ -109,6 +137,11 @@ void note_combat()
             if (std::abs(x - FX_COMBAT_GUARD_B_X) < 64 && std::abs(z - FX_COMBAT_GUARD_B_Z) < 64)
                 bang_seen = true;
         }
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == ROCKET_SMOKE_SUBTYPE && p->U.UEffect.Owner > 0
+            && thing_unique_id(p->U.UEffect.Owner) == 3)
+            rocket_smoke = true;
+        if (p->Type == TT_NUCLEAR_BOMB && std::abs(x - FX_COMBAT_GRENADE_X) < 256 && std::abs(z - FX_COMBAT_GRENADE_Z) < 256)
+            bomb_at_grenade = true;
         if (p->Type == TT_DROPPED_ITEM && p->U.UEffect.WeaponType == 1 && guard_a_dead
             && std::abs(x - guard_a_x) <= 128 && std::abs(z - guard_a_z) <= 128)
             uzi_by_body = true;
@@ -142,6 +175,7 @@ void record_turn(s64)
     }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
+        turn_seeds.push_back((u32)lqSeed);
         std::string lamps;
         for (int k : {FX_LAMP_FLICKER, FX_LAMP_BLINK, FX_LAMP_RAMP})
             lamps += " " + std::to_string(game_full_lights[1 + k].Intensity);
@@ -199,6 +233,19 @@ void check_outcome()
         check(guard_a_dead && guard_b_dead, "both guards lie dead");
         check(uzi_by_body, "guard A's uzi lies by its body");
         check(bang_seen, "guard B exploded");
+        // Agent 2's rocket trailed smoke and its shockwave struck the
+        // mounted gun; its grenade left the bomb where it landed. Agent 3
+        // persuaded civilian C, who follows it, and gained C's worth.
+        check(rocket_smoke, "the rocket trailed smoke");
+        check(gun_health_least >= 0 && gun_health_least < gun_health_first,
+            "the rocket struck the mounted gun: health " + std::to_string(gun_health_first) + " to "
+                + std::to_string(gun_health_least));
+        check(bomb_at_grenade, "the grenade's bomb lies where it landed");
+        check(civilian_persuaded, "civilian C persuaded by agent 3");
+        check(civilian_gap >= 0 && civilian_gap <= 2, "civilian C keeps by agent 3: " + std::to_string(civilian_gap) + " cells");
+        check(agent3_power_last - agent3_power_first == fx_person_types()[FX_COMBAT_CIVILIAN_TYPE].PersuadeWorth,
+            "agent 3's persuade power rose by C's worth: " + std::to_string(agent3_power_first) + " to "
+                + std::to_string(agent3_power_last));
         check(pools_whole_after_bang, "the bang's puffs and fragments all came back; puffs free " + std::to_string(phwoar_num_free) + " turns " + std::to_string(turn_sums.size()));
         // Guard A walked west from beyond agent 0's reach before it fell.
         check(FX_COMBAT_GUARD_A_X - FX_COMBAT_AGENT0_START_X > 1280 && guard_a_x < FX_COMBAT_GUARD_A_X - 128,
@@ -229,6 +276,22 @@ void check_outcome()
             const std::string line = log.substr(last, log.find('\n', last) - last);
             check((line.find(guard_b_at) != std::string::npos) == (agent == 2), "only agent 1 fires at guard B's place: " + line);
         }
+        // Agent 2's grenade beside the house and its rocket at the gun's cell.
+        const std::string by2 = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT 3 shot ";
+        check(log.find(by2 + "GRENADE ") != std::string::npos
+                && log.find("to Coord(" + std::to_string(FX_COMBAT_GRENADE_X) + ",0," + std::to_string(FX_COMBAT_GRENADE_Z)
+                       + "), at marked spot") != std::string::npos,
+            "agent 2's grenade line");
+        check(log.find(by2 + "LAUNCHER ") != std::string::npos
+                && log.find("to Coord(" + std::to_string(FX_MAP_MGUN_CELL_X * 256 + 128) + ",20,"
+                       + std::to_string(FX_MAP_MGUN_CELL_Z * 256 + 128) + "), at marked spot") != std::string::npos,
+            "agent 2's rocket line");
+        check(log.find("Person AGENT 4 TNG_CMD_PERSUADE_PERSON( Thing(" + std::to_string(FX_COMBAT_CIVILIAN_SELF) + "), Flags(0x00) ) ")
+                != std::string::npos,
+            "agent 3's PERSUADE_PERSON started");
+        check(log.find("Person AGENT 4 TNG_CMD_WAIT_P_PERSUADE( Thing(" + std::to_string(FX_COMBAT_CIVILIAN_SELF) + "), Flags(0x00) ) ")
+                != std::string::npos && log.find("condition met", log.find("TNG_CMD_WAIT_P_PERSUADE")) != std::string::npos,
+            "agent 3's WAIT_P_PERSUADE met");
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
@@ -251,7 +314,7 @@ void check_outcome()
     }
     std::ofstream sums(sums_path);
     for (size_t i = 0; i < turn_sums.size(); i++)
-        sums << turn_sums[i] << lamp_turns[i] << "\n";
+        sums << turn_sums[i] << " seed " << turn_seeds[i] << lamp_turns[i] << "\n";
     sums.close();
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());

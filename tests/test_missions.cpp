@@ -400,13 +400,13 @@ TEST_F(Missions, BeepPeriodFollowsTheNearestBlip)
         {1000, MISSION_BEEP_OFF_FLAG, 0},
     };
     for (const Case &c : cases) {
-        for (ScannerBlip &b : ingame.Scanner.Blips)
+        for (ScannerBlip &b : ingame.Scanner.BigBlip)
             b = ScannerBlip{};
         ingame.Flags = c.flags;
         // A far blip and, in the last record (not looked at), a near one.
-        ingame.Scanner.Blips[2] = {(1000 + c.distance) << 8, 2000 << 8, 4, 0};
-        ingame.Scanner.Blips[5] = {(1000 + 40000) << 8, 2000 << 8, 4, 0};
-        ingame.Scanner.Blips[15] = {1000 << 8, 2000 << 8, 4, 0};
+        ingame.Scanner.BigBlip[2] = {.X = (1000 + c.distance) << 8, .Z = 2000 << 8, .Colour = 0, .Period = 4, .Speed = 0, .Counter = 0};
+        ingame.Scanner.BigBlip[5] = {.X = (1000 + 40000) << 8, .Z = 2000 << 8, .Colour = 0, .Period = 4, .Speed = 0, .Counter = 0};
+        ingame.Scanner.BigBlip[15] = {.X = 1000 << 8, .Z = 2000 << 8, .Colour = 0, .Period = 4, .Speed = 0, .Counter = 0};
         samples.clear();
         std::vector<int> beep_turns;
         for (int turn = 0; turn < 200; turn++) {

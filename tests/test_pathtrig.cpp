@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fx_mapgen.h"
 #include "map.h"
 #include "mesh_fixture.h"
 
@@ -396,6 +397,28 @@ TEST_F(CorridorPath, MapMeshesRouteAroundABuildingOnFootAndStraightOverItInTheAi
     NavData nd;
     s32 len;
     EXPECT_EQ(route_to_path(tree_Ax8, tree_Ay8, tree_Bx8, tree_By8, tree_route, n, &nd, &len), 1);
+    triangulation_select(1);
+}
+
+// The installed sample's generated ground mesh: a person's route from the
+// grass west of the city house over cells 49..51 x 68..71 to the gap east of
+// it goes round the house, and stays out of it; flying, the route may cross.
+TEST_F(CorridorPath, GeneratedSampleMeshRoutesRoundACityHouse)
+{
+    section = fx_map_sample_generated().MeshSection;
+    ASSERT_EQ(triangulation_load_mesh_section(section), (s32)section.size());
+    triangulation_select(1);
+    const FxRect house{49 * 256, 68 * 256, 52 * 256, 72 * 256};
+    const s32 ax = 48 * 256 + 128, bx = 52 * 256 + 128, z = 70 * 256;
+    ASSERT_GE(person_path(ax, z, bx, z), 2);
+    bool round = false;
+    for (s32 i = 0; i < g_nav_data.PathLength; i++) {
+        const NavWayPoint &p = g_nav_data.WayPoints[i];
+        const s32 x = p.x8 >> 8, y = p.y8 >> 8;
+        EXPECT_FALSE(x > house.X1 && x < house.X2 && y > house.Y1 && y < house.Y2) << i << ": " << x << "," << y;
+        round |= y <= house.Y1 || y >= house.Y2;
+    }
+    EXPECT_TRUE(round) << "the route passes a corner of the house";
     triangulation_select(1);
 }
 

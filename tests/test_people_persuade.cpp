@@ -462,3 +462,168 @@ TEST_F(Persuade, ScriptedPersuasionTakesTheVictimWithinReach)
 }
 
 } // namespace
+
+// Weapons given and taken ---------------------------------------------------------
+
+namespace {
+
+class GiveTake : public Persuade {
+protected:
+    static constexpr u8 PLYR = 1, SLOT = 2;
+
+    void SetUp() override
+    {
+        Persuade::SetUp();
+        players[PLYR] = Player{};
+    }
+
+    void TearDown() override
+    {
+        players[PLYR] = Player{};
+        Persuade::TearDown();
+    }
+
+    Thing *agent(u8 weapon)
+    {
+        Thing *p = person(4000, 4000, weapon);
+        p->Flag |= PF_PLAYER_AGENT;
+        p->U.UPerson.ComCur = (PLYR << 2) | SLOT;
+        return p;
+    }
+
+    static u8 &count(u16 kind) { return players[PLYR].AgentFourPacks[weapon_fourpack_index(kind) * 4 + SLOT]; }
+    static u8 &previous() { return players[PLYR].PreviousWeapon[SLOT]; }
+    static TqBool has(const Thing *p, u16 kind) { return (p->U.UPerson.WeaponsCarried >> (kind - 1)) & 1; }
+};
+
+TEST_F(GiveTake, SkinItemSetsTheLevelOnlyFromAnItemInUse)
+{
+    Thing *p = agent(WEP_UZI);
+    const s16 item = make_sthing(TT_CARRIED_ITEM, 0, 4000, 4000);
+    sthings[item].U.UEffect.Age = 0x13; // level 3 in the low four bits
+    const s16 gone = make_sthing(TT_CARRIED_ITEM, 0, 4000, 4000);
+    sthings[gone].U.UEffect.Age = 2;
+    delete_snode(&sthings[gone]);
+    remove_sthing(gone);
+    set_cybmod_brain_level(&p->U.UPerson.UMod, 2);
+    set_cybmod_skin_level(&p->U.UPerson.UMod, 1);
+    const u16 umod = p->U.UPerson.UMod;
+    const u32 weapons = p->U.UPerson.WeaponsCarried;
+    // The person's own index, a freed slot and an index outside the pool change nothing.
+    for (s16 other : {p->SelfIndex, gone, (s16)(-STHINGS_LIMIT - 1), (s16)0}) {
+        give_take_me_weapon(p, WEP_SKIN_ITEM, 1, other);
+        EXPECT_EQ(p->U.UPerson.UMod, umod) << "index " << other;
+    }
+    give_take_me_weapon(p, WEP_SKIN_ITEM, 1, item);
+    EXPECT_EQ(cybmod_skin_level(&p->U.UPerson.UMod), 3);
+    EXPECT_EQ(cybmod_brain_level(&p->U.UPerson.UMod), 2);
+    EXPECT_EQ(p->U.UPerson.WeaponsCarried, weapons) << "nothing added to the weapon set";
+    EXPECT_EQ(previous(), 0);
+}
+
+TEST_F(GiveTake, PersonWhoIsNoAgentOnlyChangesTheBit)
+{
+    Thing *p = person(4000, 4000, WEP_UZI);
+    give_take_me_weapon(p, WEP_GRENADE, 1, p->SelfIndex);
+    EXPECT_TRUE(has(p, WEP_GRENADE));
+    give_take_me_weapon(p, WEP_UZI, -1, p->SelfIndex);
+    EXPECT_FALSE(has(p, WEP_UZI));
+    EXPECT_EQ(p->U.UPerson.CurrentWeapon, WEP_UZI) << "its hand keeps the weapon";
+    EXPECT_EQ(count(WEP_GRENADE), 0);
+    give_take_me_weapon(p, 0, 1, p->SelfIndex);
+    give_take_me_weapon(p, WEAPON_TYPES_COUNT, 1, p->SelfIndex);
+    EXPECT_EQ(p->U.UPerson.WeaponsCarried, 1u << (WEP_GRENADE - 1));
+}
+
+TEST_F(GiveTake, FourPackCountsFollowTheGivesAndTakes)
+{
+    Thing *p = agent(WEP_UZI);
+    give_take_me_weapon(p, WEP_GRENADE, 1, p->SelfIndex);
+    give_take_me_weapon(p, WEP_GRENADE, 1, p->SelfIndex);
+    EXPECT_EQ(count(WEP_GRENADE), 2);
+    EXPECT_TRUE(has(p, WEP_GRENADE));
+    give_take_me_weapon(p, WEP_GRENADE, -1, p->SelfIndex);
+    EXPECT_EQ(count(WEP_GRENADE), 1);
+    EXPECT_TRUE(has(p, WEP_GRENADE));
+    EXPECT_EQ(p->U.UPerson.CurrentWeapon, WEP_UZI) << "one left: the hand keeps its weapon";
+    // No limit here: the callers keep to four.
+    count(WEP_GRENADE) = 4;
+    give_take_me_weapon(p, WEP_GRENADE, 1, p->SelfIndex);
+    EXPECT_EQ(count(WEP_GRENADE), 5);
+}
+
+TEST_F(GiveTake, TakeFromAnEmptyCountLeavesItEmpty)
+{
+    Thing *p = agent(WEP_GRENADE);
+    ASSERT_EQ(count(WEP_GRENADE), 0) << "a stale record: the bit without a count";
+    give_take_me_weapon(p, WEP_GRENADE, -1, p->SelfIndex);
+    EXPECT_EQ(count(WEP_GRENADE), 0) << "not wrapped to 255";
+    EXPECT_FALSE(has(p, WEP_GRENADE));
+    EXPECT_EQ(p->U.UPerson.CurrentWeapon, 0);
+}
+
+TEST_F(GiveTake, PlantingTheLastMineEmptiesTheHandWhateverItHolds)
+{
+    struct Case {
+        s32 scripted;
+        u8 previous_after;
+    };
+    for (const Case c : {Case{0, WEP_UZI}, Case{1, WEP_PLANTED_A}}) {
+        Thing *p = agent(WEP_UZI);
+        p->U.UPerson.WeaponsCarried |= 1u << (WEP_PLANTED_A - 1);
+        p->Flag2 = c.scripted ? (u32)PF2_EXECUTING_COMMANDS : 0u;
+        count(WEP_PLANTED_A) = 1;
+        previous() = WEP_PLANTED_A;
+        give_take_me_weapon(p, WEP_PLANTED_A, -1, p->SelfIndex);
+        EXPECT_EQ(count(WEP_PLANTED_A), 0);
+        EXPECT_FALSE(has(p, WEP_PLANTED_A));
+        EXPECT_EQ(p->U.UPerson.CurrentWeapon, 0) << "scripted " << c.scripted;
+        EXPECT_EQ(previous(), c.previous_after) << "scripted " << c.scripted;
+    }
+}
+
+TEST_F(GiveTake, DroppingTheOnlyUziEmptiesTheHandOnlyWhenItWasThere)
+{
+    struct Case {
+        u8 in_hand, previous_before, hand_after, previous_after;
+    };
+    const Case cases[] = {
+        {WEP_UZI, WEP_UZI, 0, WEP_RIFLE},
+        {WEP_RIFLE, WEP_UZI, WEP_RIFLE, WEP_RIFLE},
+        {WEP_RIFLE, WEP_MINIGUN, WEP_RIFLE, WEP_MINIGUN},
+    };
+    for (const Case &c : cases) {
+        Thing *p = agent(c.in_hand);
+        p->U.UPerson.WeaponsCarried = (1u << (WEP_UZI - 1)) | (1u << (WEP_RIFLE - 1));
+        previous() = c.previous_before;
+        give_take_me_weapon(p, WEP_UZI, -1, p->SelfIndex);
+        EXPECT_FALSE(has(p, WEP_UZI));
+        EXPECT_EQ(p->U.UPerson.CurrentWeapon, c.hand_after) << "in hand " << (int)c.in_hand;
+        EXPECT_EQ(previous(), c.previous_after) << "in hand " << (int)c.in_hand;
+    }
+}
+
+TEST_F(GiveTake, GiftToAnEmptyHandIsRememberedUnlessScripted)
+{
+    struct Case {
+        u8 in_hand, previous_before;
+        u32 flag2;
+        u8 previous_after;
+    };
+    const Case cases[] = {
+        {0, 0, 0, WEP_UZI},
+        {0, 0, PF2_EXECUTING_COMMANDS, 0},
+        {WEP_RIFLE, 0, 0, 0},
+        {0, WEP_RIFLE, 0, WEP_RIFLE},
+    };
+    for (const Case &c : cases) {
+        Thing *p = agent(c.in_hand);
+        p->Flag2 = c.flag2;
+        previous() = c.previous_before;
+        give_take_me_weapon(p, WEP_UZI, 1, p->SelfIndex);
+        EXPECT_TRUE(has(p, WEP_UZI));
+        EXPECT_EQ(previous(), c.previous_after) << "hand " << (int)c.in_hand << " flag2 " << c.flag2;
+    }
+}
+
+} // namespace

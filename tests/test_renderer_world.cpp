@@ -368,12 +368,12 @@ TEST_F(World, WalkClassFile)
     ASSERT_EQ(fx_write_file(".", "data/textwalk.dat", good), 1);
     EXPECT_EQ(read_textwalk(), 1);
     EXPECT_EQ(textwalk_data[FX_WATER_CELL_FIRST], 0xAA);
-    FxBytes short_file(1151, 0x55);
+    FxBytes short_file(1151, 0x33);
     ASSERT_EQ(fx_write_file(".", "data/textwalk.dat", short_file), 1);
     size_t mark = log_mark();
     EXPECT_EQ(read_textwalk(), -1);
     EXPECT_NE(log_since(mark).find("have bad length 1151"), std::string::npos);
-    EXPECT_EQ(textwalk_data[0], 0);
+    EXPECT_EQ(textwalk_data[0], good[0]) << "the refused file is not taken";
 }
 
 TEST_F(World, AnimationTiming)

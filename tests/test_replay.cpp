@@ -21,6 +21,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "building.h"
 #include "control.h"
 #include "fepause.h"
 #include "fx_install.h"
@@ -67,6 +68,9 @@ s16 traffic[3];   // the two sent cars and the flyer
 // The input run: the orders come from the mouse and the keys; each turn line
 // also holds the steered agent, agent 0's place and agent 1's mood.
 bool user_input_run;
+// The charge-and-persuade run on the combat mission: the steered agent also
+// carries the rocket launcher.
+bool charge_run;
 
 // One turn of the world as the replay must repeat it.
 std::string turn_line()
@@ -115,6 +119,20 @@ std::string turn_line()
         }
         s << " puffs " << phwoar_free << "," << phwoar_num_used << "," << phwoar_num_free << " fragments "
           << shrapnel_free << " pools " << h;
+        // The steered agent's rockets in flight, homing ones apart, and
+        // civilian C's persuader and state.
+        int rockets = 0, homing = 0;
+        s16 civilian = 0;
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_ROCKET && things[i].Owner == (s16)agent[0])
+                (things[i].SubType == 1 ? homing : rockets)++;
+            if (things[i].Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_CIVILIAN_UID)
+                civilian = i;
+            return true;
+        });
+        s << " rockets " << rockets << " homing " << homing << " civilianC "
+          << ((civilian != 0) ? (int)things[civilian].Owner : -1) << " "
+          << ((civilian != 0) ? (int)things[civilian].State : -1);
     }
     if (user_input_run)
         s << " steer " << players[local_player_no].ControlledThing[0] << " at " << (things[agent[0]].X >> 8) << ","
@@ -236,6 +254,28 @@ void give_combat_orders(size_t t)
     }
 }
 
+// The charge-and-persuade run's orders to the steered agent (agent 3 of the
+// level, who carries the persuader) for the next turn: weapon key 1 takes out
+// the rocket launcher, the fire key is held for 15 turns and let go (a
+// homing rocket); weapon key 2 takes out the persuader, a left click sends
+// the agent up to civilian C and the fire key is held until the device has
+// taken C.
+void give_charge_orders(size_t t)
+{
+    release_input();
+    ingame.Flags &= ~GamF_Unkn0100;
+    if (t == 2)
+        lqKeyOn[kbkeys[GAMEKEY_WEAPON_1]] = 1;
+    else if ((t >= 3 && t < 3 + 15) || (t >= 40 && t < 100))
+        lqKeyOn[kbkeys[GAMEKEY_FIRE]] = 1;
+    else if (t == 22)
+        lqKeyOn[kbkeys[GAMEKEY_WEAPON_2]] = 1;
+    else if (t == 24) {
+        point_mouse_at(FX_COMBAT_CIVILIAN_X + 100, FX_MAP_MGUN_CELL_Z * 256 + 128);
+        lqDisplay.LeftPressed = lqDisplay.LeftHeld = 1;
+    }
+}
+
 // The input run on mission 1 with one mouse user, once the camera has left
 // the guard of the level's script (it follows him until turn 16): a left
 // click on the ground, weapon key 1, agent key 2 pressed twice, and a drag of
@@ -323,6 +363,8 @@ void on_turn(s64)
         // replayed run alike, for the weapon key.
         if (user_input_run)
             things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_LASER - 1);
+        if (charge_run)
+            things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_ROCKET_LAUNCHER - 1);
         // The second user steers agent 1 in every run alike.
         if (players[local_player_no].ControlledThing[1] == 0)
             players[local_player_no].ControlledThing[1] = agent[1];
@@ -342,11 +384,22 @@ void on_turn(s64)
             start_goto_vehicle(&things[traffic[1]], 5000, FX_MAP_ROAD_WEST_INNER_Z);
         }
     }
+    // The charged rocket needs a target to home on: the run aims the steered
+    // agent at the mounted gun, as a pointed target would, in every run alike.
+    if (charge_run && trace.size() == 2) {
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_BUILDING && things[i].SubType == SubTT_BLD_MGUN)
+                things[agent[0]].PTarget = (u32)i;
+            return true;
+        });
+    }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
     trace.push_back(turn_line());
     if (run_kind == RUN_RECORD) {
-        if (run_mission == 3)
+        if (run_mission == 3 && charge_run)
+            give_charge_orders(trace.size());
+        else if (run_mission == 3)
             give_combat_orders(trace.size());
         else if (user_input_run)
             give_user_input(trace.size());
@@ -383,9 +436,9 @@ void at_exit()
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)
         args.push_back("-r");
-    if (kind == RUN_RECORD && user_input_run) {
+    if (kind == RUN_RECORD && (user_input_run || charge_run)) {
         args.push_back("-l");
-        args.push_back("p");
+        args.push_back(charge_run ? "ps" : "p");
     }
     if (kind == RUN_PLAYBACK) {
         args.push_back("-p");
@@ -608,6 +661,57 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     run_mission = 1;
+}
+
+// The combat mission with the steered agent's charged rocket and a device
+// persuasion replays turn for turn: the trigger held 15 turns launches a
+// homing rocket, and the persuader in hand takes civilian C.
+TEST(CombatReplay, ChargedRocketAndDevicePersuasionReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 3;
+    charge_run = true;
+    std::string dir = make_temp_dir("charge_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 100u) << "the mission ran its turns";
+    const std::string record_log = read_text_file(dir + "/error.log");
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    charge_run = false;
+    run_mission = 1;
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    // The trigger was held for turns 4 to 18 and the rocket flew homing
+    // after the release; no plain rocket left. Civilian C went through the
+    // device's persuasion (BEING_PERSUADED) with the steered agent (the
+    // level's fourth thing) as its persuader.
+    std::vector<size_t> fire_turns;
+    size_t homing = 0, plain = 0, being_persuaded = 0;
+    for (size_t t = 0; t < a.size(); t++) {
+        if (t < 30 && (agent_flag(a[t], 0) & PF_TRIGGER))
+            fire_turns.push_back(t + 1);
+        if (homing == 0 && a[t].find(" homing 1 ") != std::string::npos)
+            homing = t + 1;
+        if (a[t].find(" rockets 0 ") == std::string::npos)
+            plain = t + 1;
+        if (being_persuaded == 0 && a[t].find(" civilianC 4 " + std::to_string(BEING_PERSUADED) + " ") != std::string::npos)
+            being_persuaded = t + 1;
+    }
+    std::vector<size_t> held;
+    for (size_t t = 4; t < 4 + 15; t++)
+        held.push_back(t);
+    EXPECT_EQ(fire_turns, held);
+    EXPECT_GT(homing, 18u) << a[19];
+    EXPECT_EQ(plain, 0u);
+    EXPECT_GT(being_persuaded, 40u) << a.back();
+    EXPECT_NE(a.back().find(" civilianC 4 "), std::string::npos) << a.back();
+    for (const char *order : {"SELECT_SPECIFIC_WEAPON(", "AGENT_GOTO_GND_PT_ABS("})
+        EXPECT_NE(record_log.find(std::string("process_packet: Player 0 packet ") + order), std::string::npos) << order;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
 }
 
 // Mission 1 played by one mouse user: the click, the agent keys, the weapon

@@ -12,6 +12,7 @@
 #include "fx_install.h"
 #include "fx_level.h"
 #include "fx_map.h"
+#include "fx_mapgen.h"
 #include "lvfiles.h"
 #include "lvfiles_map.h"
 #include "lvobjctv.h"
@@ -81,10 +82,11 @@ protected:
     }
 
     // The sample map in place with its fix-ups, then the sample level on it,
-    // then what the level start resets for walking.
-    void load_sample()
+    // then what the level start resets for walking. By default the sample
+    // city alone with its hand-made meshes.
+    void load_sample(const FxMap *map = nullptr)
     {
-        FxBytes image = fx_map_mad(fx_map_sample_with_meshes());
+        FxBytes image = fx_map_mad(map != nullptr ? *map : fx_map_sample_with_meshes());
         buf = image;
         buf.resize(image.size() + MAD_MECH_ROOM);
         ASSERT_EQ(load_mad_pc_buffer(std::span<u8>(buf.data(), image.size()), buf.size(), "map001.mad"), 1);
@@ -124,56 +126,87 @@ protected:
     }
 };
 
-// The sample buildings' footprints, cells [x1, x2) x [z1, z2).
-bool inside_a_building(const Thing *p)
+// Footprints (map units) of a map's box buildings and houses.
+struct Footprint {
+    s32 x1, z1, x2, z2;
+};
+std::vector<Footprint> footprints(const FxMap &m)
 {
-    static const s32 rects[FX_MAP_SAMPLE_BUILDINGS][4] = {{50, 50, 54, 56}, {70, 70, 76, 74}, {20, 80, 23, 83}};
+    std::vector<Footprint> out;
+    for (const FxBuilding &b : m.Buildings) {
+        const Object &o = m.Objects[(u16)b.Rec.U.UObject.Object];
+        if (b.Rec.SubType != 1 || o.NumbFaces4 < 5)
+            continue;
+        Footprint f{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+        for (u16 p = o.StartPoint; p <= o.EndPoint; p++) {
+            f.x1 = std::min(f.x1, o.MapX + m.Points[p].X);
+            f.x2 = std::max(f.x2, o.MapX + m.Points[p].X);
+            f.z1 = std::min(f.z1, o.MapZ + m.Points[p].Z);
+            f.z2 = std::max(f.z2, o.MapZ + m.Points[p].Z);
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+bool inside_a_building(const Thing *p, const std::vector<Footprint> &feet)
+{
     s32 x = p->X >> 8, z = p->Z >> 8;
-    for (const auto &r : rects)
-        if (x > r[0] * 256 && x < r[2] * 256 && z > r[1] * 256 && z < r[3] * 256)
+    for (const Footprint &r : feet)
+        if (x > r.x1 && x < r.x2 && z > r.z1 && z < r.z2)
             return true;
     return false;
 }
 
+// On the city alone with its hand-made meshes, and on the installed map
+// with its houses and the walk meshes generated from them.
 TEST_F(SampleWalk, ScriptedWalkersGoRoundTheBuildingAndArrive)
 {
-    load_sample();
-    debug_log_things = 0x1;
-    Thing *walkers[FX_SAMPLE_LEVEL_WALKERS];
-    for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
-        walkers[i] = walker_of(fx_sample_level_walks[i]);
-        ASSERT_NE(walkers[i], nullptr) << i;
-    }
-    s32 searches = nav_stats__ThisTurn;
-    bool inside[FX_SAMPLE_LEVEL_WALKERS] = {};
-    s32 arrived_turn[FX_SAMPLE_LEVEL_WALKERS] = {-1, -1, -1};
-    for (int turn = 0; turn < 600; turn++) {
-        process_things();
-        gameturn++;
+    const FxMap bare = fx_map_sample_with_meshes();
+    const FxMap *maps[2] = {&bare, &fx_map_sample_generated()};
+    for (const FxMap *map : maps) {
+        SCOPED_TRACE(map == &bare ? "hand-made meshes" : "generated meshes");
+        const std::vector<Footprint> feet = footprints(*map);
+        EXPECT_EQ(feet.size(), (size_t)(map == &bare ? FX_MAP_SAMPLE_BUILDINGS : FX_MAP_SAMPLE_BUILDINGS + FX_MAP_CITY_BUILDINGS));
+        init_things();
+        load_sample(map);
+        debug_log_things = 0x1;
+        Thing *walkers[FX_SAMPLE_LEVEL_WALKERS];
         for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
-            const FxSampleWalk &w = fx_sample_level_walks[i];
-            const Thing *p = walkers[i];
-            inside[i] = inside[i] || inside_a_building(p);
-            s32 dx = (p->X >> 8) - w.ToX, dz = (p->Z >> 8) - w.ToZ;
-            // The walk ends within its GO_TO_POINT radius (2 x 64 map units).
-            if (arrived_turn[i] < 0 && dx * dx + dz * dz < 128 * 128)
-                arrived_turn[i] = turn;
+            walkers[i] = walker_of(fx_sample_level_walks[i]);
+            ASSERT_NE(walkers[i], nullptr) << i;
         }
-    }
-    for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(inside[i]);
-        EXPECT_GE(arrived_turn[i], 0);
-    }
-    EXPECT_GE(nav_stats__ThisTurn - searches, FX_SAMPLE_LEVEL_WALKERS);
-    // Every walker's script start is in the log.
-    std::string log = log_text();
-    for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
-        std::string line = "inits TNG_CMD_GO_TO_POINT";
-        EXPECT_NE(log.find("Thing " + std::string(thing_type_name(TT_PERSON, walkers[i]->SubType)) + " "
-                      + std::to_string(walkers[i]->SelfIndex) + " " + line),
-            std::string::npos)
-            << log.substr(0, 2000);
+        s32 searches = nav_stats__ThisTurn;
+        bool inside[FX_SAMPLE_LEVEL_WALKERS] = {};
+        s32 arrived_turn[FX_SAMPLE_LEVEL_WALKERS] = {-1, -1, -1};
+        for (int turn = 0; turn < 600; turn++) {
+            process_things();
+            gameturn++;
+            for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
+                const FxSampleWalk &w = fx_sample_level_walks[i];
+                const Thing *p = walkers[i];
+                inside[i] = inside[i] || inside_a_building(p, feet);
+                s32 dx = (p->X >> 8) - w.ToX, dz = (p->Z >> 8) - w.ToZ;
+                // The walk ends within its GO_TO_POINT radius (2 x 64 map units).
+                if (arrived_turn[i] < 0 && dx * dx + dz * dz < 128 * 128)
+                    arrived_turn[i] = turn;
+            }
+        }
+        for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(inside[i]);
+            EXPECT_GE(arrived_turn[i], 0);
+        }
+        EXPECT_GE(nav_stats__ThisTurn - searches, FX_SAMPLE_LEVEL_WALKERS);
+        // Every walker's script start is in the log.
+        std::string log = log_text();
+        for (int i = 0; i < FX_SAMPLE_LEVEL_WALKERS; i++) {
+            std::string line = "inits TNG_CMD_GO_TO_POINT";
+            EXPECT_NE(log.find("Thing " + std::string(thing_type_name(TT_PERSON, walkers[i]->SubType)) + " "
+                          + std::to_string(walkers[i]->SelfIndex) + " " + line),
+                std::string::npos)
+                << log.substr(0, 2000);
+        }
     }
 }
 

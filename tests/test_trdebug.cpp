@@ -1,5 +1,6 @@
 // Debug output of the walk meshes: the text dumps, the mesh picture, and the
 // `-d m` dump at the start of a sample mission.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "engine_records.h"
 #include "fx_install.h"
+#include "fx_map.h"
 #include "game.h"
 #include "gameloop.h"
 #include "kv_log_env.h"
@@ -362,17 +364,48 @@ TEST(MeshDumpGame, LevelStartDumpsBothMeshesAndTheTurnsStayTheSame)
         if (name == dumped.pictures[0])
             EXPECT_GT(closed, 1000);
     }
-    // The ground mesh (slot 1): the closed rectangle over cells 50..54 x
-    // 50..56 has its left side at x 12800, pixel 1060 (outside) and 1061
-    // (inside); the grid line x 4096 between open cells is crossable.
+    // No mesh or generation line at the level start.
+    EXPECT_EQ(dumped.log.find("Lumivor:"), std::string::npos);
+    // The ground mesh (slot 1): every house and box building of the sample
+    // is outlined by uncrossable edges. Each side of its footprint is probed
+    // in the middle of every cell it runs along (away from the mesh points at
+    // the cell corners, where other edges are drawn over it), on the side's
+    // pixel line or one pixel either way for the line's rounding.
     s32 w, h;
     ASSERT_EQ(LqPngLoad(dumped.pictures[0].c_str(), image.data(), (u32)image.size(), &w, &h, palette), 1);
     auto at = [&](s32 x, s32 y) { return (s32)image[(size_t)y * TRDEBUG_PICTURE_SIZE + x]; };
-    const s32 row = 260 + (13440 >> 4);
-    EXPECT_EQ(at(1060, row), TRDEBUG_COLOUR_CLOSED);
-    EXPECT_EQ(at(1061, row), TRDEBUG_COLOUR_CLOSED);
-    const s32 open_row = 260 + (5000 >> 4);
-    EXPECT_TRUE(at(516, open_row) == TRDEBUG_COLOUR_OPEN || at(517, open_row) == TRDEBUG_COLOUR_OPEN);
+    auto px = [](s32 v) { return TRDEBUG_PICTURE_ORIGIN + (v >> TRDEBUG_PICTURE_SHIFT); };
+    auto closed_near = [&](s32 x, s32 y, bool vertical) {
+        for (s32 d = -1; d <= 1; d++)
+            if (at(vertical ? x + d : x, vertical ? y : y + d) == TRDEBUG_COLOUR_CLOSED)
+                return true;
+        return false;
+    };
+    const FxMap sample = fx_map_sample_installed();
+    s32 outlined = 0;
+    for (const FxBuilding &b : sample.Buildings) {
+        const Object &o = sample.Objects[(u16)b.Rec.U.UObject.Object];
+        if (b.Rec.SubType != 1 || o.NumbFaces4 < 5)
+            continue;
+        s32 x1 = 1 << 20, z1 = 1 << 20, x2 = -(1 << 20), z2 = -(1 << 20);
+        for (u16 p = o.StartPoint; p <= o.EndPoint; p++) {
+            x1 = std::min(x1, o.MapX + sample.Points[p].X);
+            x2 = std::max(x2, o.MapX + sample.Points[p].X);
+            z1 = std::min(z1, o.MapZ + sample.Points[p].Z);
+            z2 = std::max(z2, o.MapZ + sample.Points[p].Z);
+        }
+        SCOPED_TRACE("house at " + std::to_string(x1) + "," + std::to_string(z1));
+        for (s32 z = z1 + 128; z < z2; z += 256) {
+            EXPECT_TRUE(closed_near(px(x1), px(z), true)) << "west side at z " << z;
+            EXPECT_TRUE(closed_near(px(x2), px(z), true)) << "east side at z " << z;
+        }
+        for (s32 x = x1 + 128; x < x2; x += 256) {
+            EXPECT_TRUE(closed_near(px(x), px(z1), false)) << "north side at x " << x;
+            EXPECT_TRUE(closed_near(px(x), px(z2), false)) << "south side at x " << x;
+        }
+        outlined++;
+    }
+    EXPECT_EQ(outlined, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_CITY_BUILDINGS);
 }
 
 } // namespace

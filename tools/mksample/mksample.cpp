@@ -1,10 +1,13 @@
 // mksample <dir>: writes a small installation from nothing into <dir>, so that
 // the game can start and run in it. Writing again over an earlier run gives
-// the same files.
+// the same files. The map's collision data and walk meshes are generated from
+// its buildings; a limit, "bad increment" or "insertion failed" line of that
+// pass fails the run.
 #include <cstdio>
 #include <filesystem>
 
 #include "fx_install.h"
+#include "fx_mapgen.h"
 
 int main(int argc, char **argv)
 {
@@ -16,6 +19,18 @@ int main(int argc, char **argv)
     int files = fx_write_sample_installation(dir);
     if (files < 0)
         return 1;
+    FxMapGenReport rep;
+    fx_map_sample_generated(&rep);
+    std::printf("mksample: map: %u vectors, %u list entries, %u columns, %u walk lists (%u items), %u slope-blocked "
+                "cells\n",
+        rep.Vects, rep.ListEntries, rep.Columns, rep.WalkLists, rep.WalkItems, rep.SteepCells);
+    for (int s = 0; s < 2; s++)
+        std::printf("mksample: walk mesh %d: %d triangles, %d points\n", s + 1, rep.Triangles[s], rep.Points[s]);
+    if (!rep.Ran || !rep.Faults.empty()) {
+        std::fprintf(stderr, "mksample: the map's generation %s:\n%s", rep.Ran ? "logged faults" : "failed",
+            rep.Faults.empty() ? rep.Log.c_str() : rep.Faults.c_str());
+        return 1;
+    }
     std::printf("mksample: wrote %d files into \"%s\"\n", files, dir.c_str());
     return 0;
 }

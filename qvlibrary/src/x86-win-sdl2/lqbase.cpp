@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lqbase.h"
+#include "lqcomm.h"
 #include "lqipx.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
@@ -167,6 +168,7 @@ s32 LqWindowsControl(void)
 s32 LqDoMultitasking(void)
 {
     LqIpxPollActive();
+    LqCommPollActive();
     SDL_Delay(10);
     return LqWindowsControl();
 }

@@ -1,0 +1,31 @@
+// The input of the map generation fuzz target, shared with its seed writer:
+//   u8 mode            bit 0: the map is map 11 (every ground edge a wall)
+//   u8 cells           at most FZ_MAPGEN_CELLS cells follow, each:
+//     u8 x, u8 z       (taken & 127)
+//     u8 flags2        (bits 0x01 and 0x04 kept)
+//     u8 alt           the cell's height / 8
+//   u8 buildings       at most FZ_MAPGEN_BUILDINGS follow, each:
+//     u8 objects       1 .. FZ_MAPGEN_OBJECTS, each:
+//       u16 x, u16 z   place, (v % 34816) - 2048: some places lie off the map
+//       s16 y          height base
+//       u8 faces       at most FZ_MAPGEN_FACES, each:
+//         u8 kind      bit 0 quad (else triangle), bit 1 walkable, bit 2 blocking
+//         corners      3 or 4 of s16 dx, s16 y, s16 dz, in the drawer's order
+// Values are little-endian; a short input ends where it ends.
+#pragma once
+#include <cstdint>
+
+enum FzMapgenLimits {
+    FZ_MAPGEN_CELLS = 64,
+    FZ_MAPGEN_BUILDINGS = 8,
+    FZ_MAPGEN_OBJECTS = 3,
+    FZ_MAPGEN_FACES = 16,
+    FZ_MAPGEN_PLACE_SPAN = 34816,
+    FZ_MAPGEN_PLACE_OFFSET = 2048,
+};
+
+enum FzMapgenKind : uint8_t {
+    FZ_MAPGEN_QUAD = 0x01,
+    FZ_MAPGEN_WALKABLE = 0x02,
+    FZ_MAPGEN_BLOCKING = 0x04,
+};

@@ -1,0 +1,134 @@
+// The scanner: the small rotating map of the city in the HUD's scanner panel
+// and the briefing's city map. scanner.cpp keeps its state, the 256 x 256
+// map bitmap, the objective and netscan signals and its own input;
+// scandraw.cpp draws the bitmap rotated and zoomed into the screen box, with
+// the signals, arcs and things on top, and the ground marks of the 3D view.
+#pragma once
+#include "lqtypes.h"
+
+struct Objective;
+struct NetscanObjective;
+
+enum ScannerConsts {
+    SCANNER_DATA_SIZE = 65536,
+    SCANNER_DATA_SIDE = 256,
+    SCANNER_ZOOM_MIN = 8,
+    SCANNER_ZOOM_MAX = 556,
+    SCANNER_RING_POINTS = 16,
+    SCANNER_ARC_POINTS = 5,
+    SCANNER_PEOPLE_COLOURS = 16,
+    SCANNER_BLIP_PERIOD = 32,
+    SCANNER_BLIP_SPEED = 4,
+    SCANNER_NETSCAN_COLOUR = 87,     // palette colour of the netscan targets
+    SCANNER_DIM_COLOUR = 73,         // palette colour of the dimmed outside
+    SCANNER_CUT = 24,                // the HUD box's cut top-right corner
+    SCANNER_ARROW_KEYS_END = 9999,   // ends the arrow-mode key sequence
+    SCANNER_ARROW_KEYS_COUNT = 12,
+};
+
+// Indices of SCANNER_colour.
+enum ScannerColourIndex {
+    ScCol_GROUND = 0,
+    ScCol_ROAD = 1,
+    ScCol_LIQUID = 2,
+    ScCol_BUILDING = 3,
+    ScCol_FRAME = 4,
+};
+
+// A ring point of a blip and a point of an arc, fine units.
+struct ScannerRingPoint {
+    s32 Z;
+    s32 X;
+};
+struct ScannerArcPoint {
+    s32 Z;
+    s32 X;
+    s32 StepZ;
+    s32 StepX;
+};
+
+// --- State and bitmap.
+extern u8 SCANNER_data[SCANNER_DATA_SIZE];
+// The five scanner colours from the panel style: text, roadway, liquid (at
+// fade level 10), outline, frame.
+extern u8 SCANNER_colour[5];
+extern u8 SCANNER_people_colours[SCANNER_PEOPLE_COLOURS];
+// The per-row widths in use: the scanner record's own table.
+extern s32 *SCANNER_width;
+// "rules.ini" [scanner].
+extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
+extern u8 SCANNER_scale_dots;
+
+void init_scanner(void);
+void SCANNER_init();
+void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour);
+void SCANNER_clear();
+void SCANNER_fill_in();
+// Recomputes the ground of rows row1..row2 and columns col1..col2.
+void SCANNER_fill_in_a_little_bit(s32 row1, s32 col1, s32 row2, s32 col2);
+// The ground class (0 plain, 1 road, 2 liquid) of the texel at (z, x), map units.
+u8 SCANNER_find_colour(s32 z, s32 x);
+// Fills the triangle given in texels (row, column pairs); false (logged)
+// when a corner lies outside the bitmap.
+TqBool SCANNER_scanconvert(s32 r0, s32 c0, s32 r1, s32 c1, s32 r2, s32 c2, u8 colour);
+void SCANNER_outline();
+void SCANNER_set_screen_box(s32 x, s32 y, s32 width, s32 height, s32 cut);
+void SCANNER_set_zoom(s32 zoom);
+void SCANNER_set_center_point(s32 x, s32 z, s32 angle);
+void SCANNER_shift_center_point(s16 dx, s16 dz);
+
+// --- Signals and arcs.
+extern ScannerRingPoint SCANNER_bbpoint[16][SCANNER_RING_POINTS];
+extern ScannerRingPoint SCANNER_bbpadds[SCANNER_RING_POINTS];
+extern ScannerArcPoint SCANNER_arcpoint[4][SCANNER_ARC_POINTS];
+extern s32 SCANNER_keep_arcs;
+extern s32 SCANNER_arcs_running;
+extern u16 signal_count;
+extern s32 turn_last;
+extern s32 scanner_arrow_mode;
+extern s32 scanner_next_key_no;
+extern const u16 scanner_arrow_mode_code_keys[SCANNER_ARROW_KEYS_COUNT + 1];
+
+void add_signal_to_scanner(const Objective *p_objectv, u8 clear);
+void add_netscan_signal_to_scanner(const NetscanObjective *p_nsobv, u8 clear);
+void clear_all_scanner_signals();
+void SCANNER_init_bbpoints();
+void SCANNER_init_blippoint(s32 index, s32 x, s32 z, u8 colour);
+void fill_blippoint_scanner(s32 x, s32 z, u8 colour, s32 index);
+s32 SCANNER_init_arcpoint(s32 from_z, s32 from_x, s32 to_z, s32 to_x);
+void SCANNER_update_arcpoint(s32 slot, s32 from_z, s32 from_x, s32 to_z, s32 to_x);
+void SCANNER_arcpoint_restart(s32 slot);
+void SCANNER_process_arcpoints();
+void SCANNER_process_bbpoints();
+void SCANNER_process_special_input();
+void SCANNER_process_turn();
+void SCANNER_fe_process_turn();
+
+// --- Drawing (scandraw.cpp).
+extern s32 SCANNER_brig, SCANNER_cont;
+void SCANNER_update_shifts(s32 *p_s, s32 *p_c);
+void SCANNER_draw_new_transparent();
+void SCANNER_data_to_screen();
+void SCANNER_fe_draw_solid();
+void SCANNER_draw_solid_map();
+void SCANNER_draw_new_transparent_map();
+void SCANNER_draw_area_frame();
+void map_coords_to_scanner(s32 *p_px, s32 *p_py, s32 a, s32 b, s32 u, s32 v);
+void scanner_coords_line_clip(s32 *p_x1, s32 *p_y1, s32 *p_x2, s32 *p_y2, s32 k);
+void SCANNER_draw_signals();
+void SCANNER_draw_solid_signals();
+s32 SCANNER_scale_size(s32 n);
+// Marks at a screen point, drawn only strictly inside the box.
+void SCANNER_draw_mark_point3_blink2_filled(s32 x, s32 y, u8 colour);
+void SCANNER_draw_mark_point5_blink4(s32 x, s32 y, u8 colour);
+void SCANNER_draw_mark_point7(s32 x, s32 y, u8 colour);
+void SCANNER_draw_circle_line(s32 x, s32 y, s32 size, u8 colour, TqBool filled);
+void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour);
+void SCANNER_draw_things_dots(s32 x0, s32 z0, s32 a, s32 b, s32 cx, s32 cy, s32 r);
+void SCANNER_draw_orientation_arrow(s32 cx, s32 cy, s32 r, s32 angle);
+
+// --- Ground marks of the 3D mission view (map units).
+void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour);
+void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour);
+void draw_objective_point(s32 scr_x, s32 scr_y, s16 thing, u8 flag, u8 colour);

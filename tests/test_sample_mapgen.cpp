@@ -1,0 +1,248 @@
+// The installed sample map's collision data and walk meshes, generated from
+// its buildings when the installation is written: what mksample writes and
+// prints, and what the game finds in the map it loads.
+#include "thing_world_fixture.h"
+
+#include <algorithm>
+
+#include "building.h"
+#include "collision.h"
+#include "engintxtr.h"
+#include "fx_install.h"
+#include "fx_map.h"
+#include "fx_mapgen.h"
+#include "kv_process.h"
+#include "lvfiles.h"
+#include "lvfiles_map.h"
+#include "triangls.h"
+#include "trstate.h"
+
+namespace {
+
+TEST(SampleMapGen, MksampleWritesTheSameMapTwiceAndPrintsItsCounts)
+{
+    const std::string dir = make_temp_dir("mksample_map");
+    std::string maps[2];
+    for (int run = 0; run < 2; run++) {
+        const std::string out = dir + "/install" + std::to_string(run);
+        ProcessResult r = run_program(built_program("mksample"), {out}, dir, {}, 0, 120000);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        for (const char *line : {"vectors,", "list entries,", "columns,", "walk lists", "walk mesh 1: ", "walk mesh 2: "})
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        maps[run] = read_text_file(out + "/maps/map001.mad");
+    }
+    ASSERT_GT(maps[0].size(), 500000u);
+    EXPECT_TRUE(maps[0] == maps[1]) << "the two runs' maps differ";
+    const FxBytes here = fx_map_mad(fx_map_sample_generated());
+    EXPECT_TRUE(std::string(here.begin(), here.end()) == maps[0]) << "mksample's map is not this process's";
+
+    FxMapGenReport rep;
+    fx_map_sample_generated(&rep);
+    EXPECT_TRUE(rep.Ran);
+    EXPECT_EQ(rep.Faults, "");
+    EXPECT_GT(rep.SteepCells, 0u);
+    for (int s = 0; s < 2; s++) {
+        EXPECT_GT(rep.Triangles[s], 100) << s;
+        EXPECT_GT(rep.Points[s], 50) << s;
+    }
+}
+
+// The pass reports the limit lines it logs (mksample fails on them): a
+// building with more walkable faces than the pass has walk lists.
+TEST(SampleMapGen, LimitLinesOfThePassAreReported)
+{
+    FxMap m = fx_map_sample();
+    const u16 obj = (u16)m.Objects.size();
+    const u16 p0 = (u16)m.Points.size();
+    for (s16 k = 0; k < 3; k++)
+        m.Points.push_back(ObjectPoint{0, (s16)(k * 40), 0, (s16)(k == 2 ? 40 : 0), 0, 0});
+    Object o{};
+    o.StartFace = (u16)m.Faces3.size();
+    o.NumbFaces = 4100;
+    o.StartPoint = p0;
+    o.EndPoint = (u16)(p0 + 2);
+    o.MapX = 30 * 256;
+    o.MapZ = 100 * 256;
+    for (int f = 0; f < o.NumbFaces; f++) {
+        ObjectFace3 t{};
+        t.PointNo[0] = p0;
+        t.PointNo[1] = (u16)(p0 + 1);
+        t.PointNo[2] = (u16)(p0 + 2);
+        t.Flags = FACE_FLAG_WALKABLE;
+        t.Object = obj;
+        m.Faces3.push_back(t);
+    }
+    m.Objects.push_back(o);
+    FxBuilding b;
+    b.Rec.Type = TT_BUILDING;
+    b.Rec.SubType = 1;
+    b.Rec.SelfIndex = 900;
+    b.Rec.X = o.MapX << 8;
+    b.Rec.Z = o.MapZ << 8;
+    b.Rec.Health = 1000;
+    b.Rec.U.UObject.Object = (s16)obj;
+    b.Rec.U.UObject.NumbObjects = 1;
+    m.Buildings.push_back(b);
+    FxMapGenReport rep;
+    fx_map_generate(m, &rep);
+    EXPECT_NE(rep.Faults.find("No room for walk list"), std::string::npos) << rep.Log.substr(0, 2000);
+    // The sample itself logs none.
+    fx_map_sample_generated(&rep);
+    EXPECT_EQ(rep.Faults, "");
+}
+
+class SampleMapGenLoaded : public ThingWorld {
+protected:
+    std::vector<u8> page = std::vector<u8>(TEXTURE_PAGE_SIZE);
+    std::vector<u8> buf;
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        for (int i = 0; i < 6; i++)
+            vec_tmap[i] = page.data();
+        const FxBytes image = fx_map_mad(fx_map_sample_generated());
+        buf = image;
+        buf.resize(image.size() + MAD_MECH_ROOM);
+        ASSERT_EQ(load_mad_pc_buffer(std::span<u8>(buf.data(), image.size()), buf.size(), "map001.mad"), 1);
+        fix_map_outranged_properties();
+        update_map_thing_and_traffic_refs();
+        triangulation_select(1);
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 6; i++)
+            vec_tmap[i] = nullptr;
+        u8 *heap_keep = game_user_heap;
+        reset_memory_table();
+        game_user_heap = heap_keep;
+        triangulation_initialize();
+        ThingWorld::TearDown();
+    }
+
+    // Owners of the entries listed in a cell.
+    static std::vector<s16> cell_owners(s32 tx, s32 tz)
+    {
+        std::vector<s16> out;
+        u32 e = (u16)map_element(tx, tz)->ColHead & COLVL_NEXT_MASK;
+        for (u32 guard = 0; e != 0 && e < game_col_vects_list_limit && guard < 200; guard++) {
+            out.push_back(game_col_vects_list[e].Owner);
+            e = game_col_vects_list[e].Next & COLVL_NEXT_MASK;
+        }
+        return out;
+    }
+    // The walk list of a face.
+    static std::vector<s16> walk_list(s16 face)
+    {
+        const u16 head = face > 0 ? game_object_faces3[face].Dim : game_object_faces4[-face].Dim;
+        if (head == 0 || head >= next_walk_header)
+            return {};
+        const WalkHeader &h = game_walk_headers[head];
+        return std::vector<s16>(game_walk_items + h.StartItem, game_walk_items + h.StartItem + h.Count);
+    }
+};
+
+// Every box building and city house has vectors it owns in each cell along
+// its four feet, columns under the whole of it, and a walk list for each
+// walkable roof.
+TEST_F(SampleMapGenLoaded, EveryHouseHasVectorsAlongItsFeetAndColumnsUnderIt)
+{
+    s32 houses = 0, roofs = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        if (t.Type != TT_BUILDING || t.SubType != 1)
+            return true;
+        const Object &o = game_objects[(u16)t.U.UObject.Object];
+        if (o.NumbFaces4 < 5)
+            return true;
+        houses++;
+        s32 x1 = 1 << 20, z1 = 1 << 20, x2 = -(1 << 20), z2 = -(1 << 20);
+        for (u16 p = o.StartPoint; p <= o.EndPoint; p++) {
+            x1 = std::min(x1, o.MapX + game_object_points[p].X);
+            x2 = std::max(x2, o.MapX + game_object_points[p].X);
+            z1 = std::min(z1, o.MapZ + game_object_points[p].Z);
+            z2 = std::max(z2, o.MapZ + game_object_points[p].Z);
+        }
+        SCOPED_TRACE("building " + std::to_string(i) + " at cells " + std::to_string(x1 >> 8) + ","
+            + std::to_string(z1 >> 8));
+        auto owns = [&](s32 tx, s32 tz) {
+            const std::vector<s16> owners = cell_owners(tx, tz);
+            return std::find(owners.begin(), owners.end(), i) != owners.end();
+        };
+        for (s32 tz = z1 >> 8; tz < z2 >> 8; tz++) {
+            EXPECT_TRUE(owns(x1 >> 8, tz)) << "west foot, row " << tz;
+            EXPECT_TRUE(owns((x2 >> 8) - 1, tz) || owns(x2 >> 8, tz)) << "east foot, row " << tz;
+            for (s32 tx = x1 >> 8; tx < x2 >> 8; tx++)
+                EXPECT_NE(map_element(tx, tz)->ColumnHead & 0x0FFF, 0) << tx << "," << tz;
+        }
+        for (s32 tx = x1 >> 8; tx < x2 >> 8; tx++) {
+            EXPECT_TRUE(owns(tx, z1 >> 8)) << "north foot, column " << tx;
+            EXPECT_TRUE(owns(tx, (z2 >> 8) - 1) || owns(tx, z2 >> 8)) << "south foot, column " << tx;
+        }
+        for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++) {
+            if (!(game_object_faces4[f].Flags & FACE_FLAG_WALKABLE))
+                continue;
+            roofs++;
+            EXPECT_NE(game_object_faces4[f].Dim, 0) << "roof " << f;
+            EXPECT_LT(game_object_faces4[f].Dim, next_walk_header) << "roof " << f;
+        }
+        return true;
+    });
+    EXPECT_EQ(houses, FX_MAP_SAMPLE_BUILDINGS + FX_MAP_CITY_BUILDINGS);
+    EXPECT_GE(roofs, FX_MAP_SAMPLE_BUILDINGS + 4);
+    // The damaged ground keeps its floor pieces under the rebuilt columns.
+    EXPECT_EQ(map_element(58, 70)->ColumnHead & 0xF000, 0x3000);
+}
+
+// The station's two boarding platforms are walkable neighbours after the
+// walk lists are rebuilt; the dome's own collision entries passed through.
+TEST_F(SampleMapGenLoaded, StationPlatformsListEachOtherAndTheDomeKeepsItsEntries)
+{
+    s16 station = 0, dome = 0;
+    for_each_used_thing([&](s16 i) {
+        station = (things[i].Type == TT_BUILDING && things[i].SubType == SubTT_BLD_TRAIN_STATION) ? i : station;
+        dome = (things[i].Type == TT_BUILDING && things[i].SubType == SubTT_BLD_DOME) ? i : dome;
+        return true;
+    });
+    ASSERT_NE(station, 0);
+    ASSERT_NE(dome, 0);
+    const Object &o = game_objects[(u16)things[station].U.UObject.Object];
+    std::vector<s16> platforms;
+    for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++)
+        if (game_object_faces4[f].Flags & FACE_FLAG_WALKABLE)
+            platforms.push_back((s16)-f);
+    ASSERT_EQ(platforms.size(), 2u);
+    EXPECT_EQ(walk_list(platforms[0]), std::vector<s16>{platforms[1]});
+    EXPECT_EQ(walk_list(platforms[1]), std::vector<s16>{platforms[0]});
+
+    const TngUObject &u = things[dome].U.UObject;
+    ASSERT_EQ(u.ColListCount, 2);
+    const s32 cx = things[dome].X >> 16, cz = things[dome].Z >> 16;
+    const std::vector<s16> owners = cell_owners(cx, cz);
+    EXPECT_EQ(std::count(owners.begin(), owners.end(), dome), 2);
+    for (s32 e = u.ColListStart; e < u.ColListStart + u.ColListCount; e++)
+        EXPECT_EQ(game_col_vects_list[e].Owner, dome) << e;
+}
+
+// The hill's steepest cells are slope-blocked, and the ground mesh holds
+// each as solid 4.
+TEST_F(SampleMapGenLoaded, SteepHillCellsAreSolidInTheGroundMesh)
+{
+    s32 steep = 0;
+    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
+        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++) {
+            if (!(map_element(tx, tz)->Flags2 & MEF2_SlopeBlocksWalk))
+                continue;
+            steep++;
+            triangulation[0].found_Triangle = -1;
+            const s32 t = triangle_find8((tx * 256 + 128) * 256, (tz * 256 + 128) * 256);
+            ASSERT_GE(t, 0);
+            EXPECT_EQ(tri_ptr(t)->solid, 4) << tx << "," << tz;
+        }
+    FxMapGenReport rep;
+    fx_map_sample_generated(&rep);
+    EXPECT_EQ((u32)steep, rep.SteepCells);
+    EXPECT_GT(steep, 0);
+}
+
+}  // namespace
