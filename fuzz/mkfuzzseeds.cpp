@@ -15,6 +15,7 @@
 #include "fx_bytes.h"
 #include "fx_conf.h"
 #include "fx_flic.h"
+#include "fx_smk.h"
 #include "fx_font.h"
 #include "fx_images.h"
 #include "fx_ipx.h"
@@ -1577,6 +1578,51 @@ int main(int argc, char **argv)
         body_seed(0x12, fx_body_part_animation(139, 197, 3, 86), FxBytes(30000, 86)));
     ok &= put(body, "wide-frame-tiny-picture.bin", body_seed(0x03, fx_body_part_animation(180, 60, 3, 90), FxBytes(3, 1)));
 
+    // Movies of the Smacker writer: bars with a tone, and blocks of every
+    // colour with stereo 16-bit sound.
+    const std::filesystem::path smk = root / "fuzz_smacker";
+    ok &= put(smk, "bars.smk", fx_smk_encode(fx_smk_bars(32, 16, 3, 40, 8000, 440)));
+    {
+        FxSmkMovie m = fx_smk_bars(64, 64, 2, 20, 11025, 0);
+        for (u32 i = 0; i < 64 * 64; i++)
+            m.pixels[1][i] = (uint8_t)(((i / 64) / 4) * 16 + (i % 64) / 4);
+        FxSmkTrack t;
+        t.rate = 11025;
+        t.bits16 = t.stereo = true;
+        t.chunks = {FxBytes(64, 0x11), FxBytes(36, 0x22)};
+        m.tracks.push_back(t);
+        ok &= put(smk, "blocks-stereo16.smk", fx_smk_encode(m));
+    }
+    // Writer parameters: width and height in blocks, frames, frame time, track
+    // count, each track's format and rate, the colour set's bits, then per
+    // frame a palette byte, the block colours and each track's chunk.
+    const std::filesystem::path round = root / "fuzz_smk_roundtrip";
+    ok &= put(round, "one-block.bin", FxBytes{0, 0, 0, 10, 0, 1, 0, 7});
+    {
+        FxBytes b = {15, 7, 1, 40, 2, 0, 20, 3, 8, 8};
+        for (u32 f = 0; f < 2; f++) {
+            b.push_back((u8)(1 + 6 * f));
+            for (u32 i = 0; i < 16 * 8; i++)
+                b.push_back((u8)(i * 37 + f));
+            // 8-bit mono: 9 + 5 bytes; 16-bit stereo: (10 + 2) x 4 bytes.
+            for (u32 t = 0; t < 2; t++) {
+                b.push_back((u8)(9 + t));
+                for (u32 i = 0; i < (t ? 48u : 14u); i++)
+                    b.push_back((u8)(i * 11 + t));
+            }
+        }
+        ok &= put(round, "two-tracks.bin", b);
+    }
+    // The outro's credits: the room byte, then the people text.
+    const std::filesystem::path people = root / "fuzz_people_text";
+    {
+        const std::string t = "\x80#0 [Code][Ann] #3 [Art][Bob] [END] #0 [Team][3, 7, 12] #1 [More][0] [END]";
+        ok &= put(people, "credits.txt", FxBytes(t.begin(), t.end()));
+        const std::string u = "\x04[END] #0 [G][1 2 3 4 5 6 7 8]";
+        ok &= put(people, "small-room.txt", FxBytes(u.begin(), u.end()));
+        const std::string v = "\x80[ONE]The end.[TWO]Thanks";
+        ok &= put(people, "outro.txt", FxBytes(v.begin(), v.end()));
+    }
     // Map generation: the sample's box buildings on flat ground, the same on
     // map 11, the installed map's city houses with the steep hill cells, and
     // its working buildings (faceless objects, the station's platforms).

@@ -1,6 +1,23 @@
 // Movies, intro and outro.
 #pragma once
+#include <cstddef>
+
 #include "lqtypes.h"
+
+// Movie numbers.
+enum MovieNumber : s32 {
+    MOVIE_INTRO = 0,
+    MOVIE_AFTER_SUCCESS_FMV = 1,
+    MOVIE_AFTER_FAILURE_FMV = 2,
+    MOVIE_NEXT_PART_FMV = 3,
+    MOVIE_GAME_OVER_FMV = 4,
+    MOVIE_OUTRO = 5,
+};
+#define FMV_FNAME_SIZE 144
+
+// The file of a movie number for the current campaign; empty when it has none.
+void sprint_fmv_filename(s32 movie, char *out, size_t size);
+void clear_smacker_skip_keys();
 
 void play_intro();
 

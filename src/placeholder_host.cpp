@@ -5,17 +5,8 @@
 
 #include "lqlog.h"
 
-void play_intro() {}
-
 // --- Needed by level start: the camera of the outro.
 void ASM_traffic_unkn_func_01(void) {}
-// --- Needed by the mission flow: no movies yet.
-void play_smacker(s32 movie) { (void)movie; }
-void play_smacker_then_back_to_engine(s32 movie) { (void)movie; }
-void play_smacker_then_back_to_menu(s32 movie)
-{
-    LqErrorLog("KRVN: %s: Movie %d is not played\n", __func__, (int)movie);
-}
 void init_outro() {}
 // --- Needed by the in-game input's critical action prompt: Y or N within the
 // seconds, each turn without one presenting the screen and turning the event

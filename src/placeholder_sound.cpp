@@ -1,7 +1,5 @@
-// Stand-in for the movie player until it is written.
+// Stand-ins for sound functions still to be written.
 #include "sound.h"
-
-void smack_malloc_setup() {}
 
 // --- Needed by the pause screen: the playing samples keep their volumes.
 void snd_unkn1_volume_all_samples() {}

@@ -156,7 +156,8 @@ struct CaseResult {
 // (the line it prints then): the rest of the start-up still runs, and the
 // first event pump (the main loop's, or the failure screen's) ends the
 // program with the start-up's exit code. With one ("-m 0,1") the mission is
-// played to its end, which closes the program.
+// played to its end, which closes the program. The intro is skipped ("-q"):
+// it sets up its own screen mode first.
 CaseResult run_case(const std::string &file, Damage damage, bool mission = false)
 {
     CaseResult r;
@@ -167,7 +168,7 @@ CaseResult run_case(const std::string &file, Damage damage, bool mission = false
     if (mission)
         r.res = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
     else
-        r.res = run_program_until_output(built_program("korvath"), {}, dir, env, "setup_simple_screen_mode", 120000);
+        r.res = run_program_until_output(built_program("korvath"), {"-q"}, dir, env, "setup_simple_screen_mode", 120000);
     r.log = read_text_file(dir + "/error.log");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -34,6 +34,7 @@
 #include "options.h"
 #include "mission.h"
 #include "sdl_push.h"
+#include "smack_av.h"
 
 namespace {
 
@@ -155,6 +156,9 @@ std::vector<u32> mission_sums;
 std::string sums_path;
 int redraw_before;
 s64 quit_asked_at;
+// FFmpeg's libraries were opened by the time the menus came back after the
+// idle limit: the intro played.
+bool intro_played;
 
 TqBool quit_sample_never_ends(s32, s16 sample, SNDSAMPLE *)
 {
@@ -239,6 +243,7 @@ void menu_script(s64)
         // Past the idle limit the intro plays and the menus start again.
         if (idle_frames_on_main > (u32)(1150 + extra_menu_frames)) {
             check(count_samples(SMP_FE_BACKGROUND) == 2, "the intro's return enters the menus again");
+            intro_played = smack_av_loaded() != 0;
             phase = Phase::ClickStart;
             phase_turn = 0;
         }
@@ -366,7 +371,8 @@ void check_run()
     check(played_mission == 1, "ACCEPT played the campaign's first mission, got " + std::to_string(played_mission));
     check(saw_debrief, "the mission's end opened the debrief page");
     const std::string log = read_text_file("error.log");
-    check(log.find("Movie 0 is not played") != std::string::npos, "the idle menu asked for the intro");
+    check(intro_played, "the idle menu played the intro");
+    check(log.find("Smack: ") == std::string::npos, "the movies played without a log line");
     size_t at = 0;
     for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n", "Page 6\n"}) {
         at = log.find(std::string("KRVN: show_menu_screen: ") + page, at);

@@ -28,12 +28,22 @@
 
 namespace {
 
+// The sample installation without the movies after a mission: a picture
+// taken late, once the mission has ended, would catch them or the still black
+// screen around them instead of finding the game gone.
+void write_installation(const std::string &dir)
+{
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    for (const char *movie : {"qdata/kor_mc.smk", "qdata/kor_fail.smk", "qdata/kor_go.smk"})
+        ASSERT_TRUE(std::filesystem::remove(dir + "/" + movie)) << movie;
+}
+
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
 {
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionviewx");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    ASSERT_NO_FATAL_FAILURE(write_installation(dir));
     // The second mission lasts about 80 turns, five seconds: the picture is
     // taken a second after its level start.
     XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.0, -1, -1,
@@ -113,8 +123,8 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     // houses taken away.
     const std::string with_dir = make_temp_dir("missionhousesx");
     const std::string bare_dir = make_temp_dir("missionbarex");
-    ASSERT_EQ(fx_write_sample_installation(with_dir), (int)fx_sample_installation_files().size());
-    ASSERT_EQ(fx_write_sample_installation(bare_dir), (int)fx_sample_installation_files().size());
+    ASSERT_NO_FATAL_FAILURE(write_installation(with_dir));
+    ASSERT_NO_FATAL_FAILURE(write_installation(bare_dir));
     {
         FxMap bare = fx_map_sample_with_meshes();
         fx_map_add_working_buildings(bare);
@@ -179,7 +189,10 @@ TEST(MissionViewXvfb, FirstMissionPeakMemory)
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionpeakx");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    ASSERT_NO_FATAL_FAILURE(write_installation(dir));
+    // Without the movies after the mission (see `write_installation`): the
+    // first movie opens FFmpeg's libraries, whose dependencies alone take
+    // some 25 MB.
     // VmHWM only grows; the last reading before the game ends is its peak.
     const std::string steps = R"SH(
 peak=0
@@ -218,7 +231,7 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionwallsx");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    ASSERT_NO_FATAL_FAILURE(write_installation(dir));
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,2"}, steady_view_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
@@ -348,7 +361,7 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
         EXPECT_EQ(pixels_in(rgb, body), 0u);
     }
     const std::string dir = make_temp_dir("missionthingsx");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    ASSERT_NO_FATAL_FAILURE(write_installation(dir));
     XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,1"}, 2.0, -1, -1,
         "Mission 1 has no slot; initing anyway");
     ASSERT_FALSE(r.timed_out) << r.out;
@@ -468,7 +481,7 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         {make_temp_dir("missiondryx"), "", "", {}, false, false},
         {make_temp_dir("missiondry2x"), "", "", {}, false, false}};
     for (Run &run : runs) {
-        ASSERT_EQ(fx_write_sample_installation(run.Dir), (int)fx_sample_installation_files().size());
+        ASSERT_NO_FATAL_FAILURE(write_installation(run.Dir));
         if (run.Rain)
             continue;
         std::ofstream f(run.Dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);

@@ -51,11 +51,12 @@ double amplitude(const std::vector<s16> &sig, double hz, size_t start, size_t n)
     return 2 * sqrt(s * s + c * c) / (double)n;
 }
 
-TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
+// The first mission played to its end in the sample installation `dir` with
+// OpenAL writing to `dir`/out.wav; the run's error.log.
+std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro)
 {
-    std::string dir = make_temp_dir("sound_game");
     ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
-    ASSERT_EQ(gen.exit_code, 0) << gen.out;
+    EXPECT_EQ(gen.exit_code, 0) << gen.out;
     std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
     {
         std::ofstream f(conf);
@@ -66,10 +67,39 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=wave",
                                     "ALSOFT_CONF=" + conf};
-    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
-    ASSERT_FALSE(run.timed_out);
-    ASSERT_EQ(run.exit_code, 0) << run.out;
-    std::string log = read_text_file(dir + "/error.log");
+    std::vector<std::string> args = {"-W", "-q", "-m", "0,1"};
+    if (!skip_intro)
+        args.erase(args.begin() + 1);
+    ProcessResult run = run_program(built_program("korvath"), args, dir, env, 0, 60000);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    return read_text_file(dir + "/error.log");
+}
+
+// The first 10 ms step from `from` whose following 0.1 s holds the tone at
+// `level` (the window tells tones 20 Hz apart); the signal's length when
+// none does.
+size_t tone_onset(const std::vector<s16> &sig, double hz, size_t from, double level)
+{
+    const size_t step = (size_t)(OUT_RATE * 0.01), window = 10 * step;
+    for (size_t at = from; at + window <= sig.size(); at += step)
+        if (amplitude(sig, hz, at, window) >= level)
+            return at;
+    return sig.size();
+}
+
+// The tones of the sample installation's movies, as 8-bit square waves at
+// half scale: the fundamental of the intro's tone at 22050 Hz, and those of
+// the movies after a success and at the game's end.
+constexpr double INTRO_HZ = 440, SUCCESS_HZ = 770, GAME_OVER_HZ = 290;
+constexpr double MOVIE_LEVEL = 3000;
+
+TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
+{
+    std::string dir = make_temp_dir("sound_game");
+    std::string wav = dir + "/out.wav";
+    const std::string log = run_first_mission_to_wav(dir, true);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Qvsnd"), std::string::npos) << log;
     for (const char *text : {"sound.dat", "setup_heaps", "setup_heap_manager", "load_sample", "play_dist"})
         EXPECT_EQ(log.find(text), std::string::npos) << text << log;
@@ -88,7 +118,12 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     while (onset + step < (size_t)OUT_RATE && amplitude(left, hz, onset, step) < 0.3 * full)
         onset += step;
     ASSERT_LT(onset + step, (size_t)OUT_RATE) << "no ambience in the first second";
-    for (size_t start : {onset + step, left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
+    // "-q": no intro before the mission.
+    EXPECT_EQ(tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL), left.size());
+    // The mission ends where the movie after its success starts.
+    const size_t end = tone_onset(left, SUCCESS_HZ, onset, MOVIE_LEVEL);
+    ASSERT_GT(end, onset + (size_t)OUT_RATE * 2);
+    for (size_t start : {onset + step, end / 2, end - window - (size_t)OUT_RATE / 2}) {
         double l = amplitude(left, hz, start, window), r = amplitude(right, hz, start, window);
         double both = sqrt(l * l + r * r);
         EXPECT_GT(both, 0.6 * full) << start;
@@ -100,13 +135,49 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     // The mission's track 2 (the stereo file track_1.ogg) plays through at the
     // default track volume, 228 of 322 (62 of 127); its song starts silent.
     const double track_hz = fx_sample_track_hz(1), track_full = 0.5 * 32767 * 62 / 127;
-    for (size_t start : {onset + 2 * window, left.size() / 2, left.size() - window - (size_t)OUT_RATE / 2}) {
+    for (size_t start : {onset + 2 * window, end / 2, end - window - (size_t)OUT_RATE / 2}) {
         for (const std::vector<s16> *side : {&left, &right}) {
             double a = amplitude(*side, track_hz, start, window);
             EXPECT_GT(a, 0.8 * track_full) << start;
             EXPECT_LT(a, 1.1 * track_full) << start;
         }
     }
+}
+
+// Without "-q" the intro plays first: its 440 Hz for its two seconds, then
+// the mission's ambience, and after the mission the movies of its success
+// and of the game's end (the mission leaves no agent) with their tones.
+TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
+{
+    std::string dir = make_temp_dir("sound_game_movies");
+    const std::string log = run_first_mission_to_wav(dir, false);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(log.find("Smack"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::vector<s16> left, right;
+    ASSERT_TRUE(read_pcm(dir + "/out.wav", left, right));
+    const size_t sec = (size_t)OUT_RATE, window = sec / 10;
+    const size_t intro = tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL);
+    ASSERT_LT(intro, sec) << "the intro's tone within the first second";
+    // The tone lasts the movie's two seconds (a frame either way), and the
+    // mission's sounds come after it.
+    const double ambience = 0.5 * 32767 * 64 / 127;
+    const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
+    for (size_t at = intro; at + window <= intro + 18 * sec / 10; at += window)
+        EXPECT_GT(amplitude(left, INTRO_HZ, at, window), MOVIE_LEVEL) << at;
+    EXPECT_GT(intro_end, intro + 19 * sec / 10);
+    EXPECT_LT(intro_end, intro + 4 * sec);
+    const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
+    ASSERT_LT(success, left.size());
+    EXPECT_GT(success, intro_end + 2 * sec);
+    EXPECT_GT(amplitude(left, SUCCESS_HZ, success + window, 3 * window), MOVIE_LEVEL);
+    const size_t over = tone_onset(left, GAME_OVER_HZ, success, MOVIE_LEVEL);
+    ASSERT_LT(over, left.size());
+    EXPECT_GT(over, success + 4 * window);
+    EXPECT_GT(amplitude(left, GAME_OVER_HZ, over + window, 3 * window), MOVIE_LEVEL);
+    // Each movie's tone stays in its movie.
+    EXPECT_LT(amplitude(left, INTRO_HZ, success, 4 * window), 0.1 * MOVIE_LEVEL);
+    EXPECT_LT(amplitude(left, SUCCESS_HZ, over + window, 3 * window), 0.1 * MOVIE_LEVEL);
 }
 
 // With the audio progress log on, the first mission's start installs the

@@ -217,7 +217,9 @@ TEST(Startup, ColourTablesRebuiltFromThePaletteThenTheGameRuns)
     }
     std::vector<u8> pal = read_bytes(dir + "/qdata/pal.pal");
     ASSERT_EQ(pal.size(), 768u);
-    GameRun run = run_game(dir, {"-T"}, 2500);
+    // "-q": the intro, played before the tables are made, would take most of
+    // the run's time.
+    GameRun run = run_game(dir, {"-T", "-q"}, 2500);
     expect_clean_start(run);
     std::vector<u8> tables = read_bytes(dir + "/data/tables.dat");
     ASSERT_EQ(tables.size(), (size_t)LQ_PIXMAP_SIZE);
@@ -257,7 +259,7 @@ TEST(Startup, ColourTablesRebuiltFromTheFadeFileThenTheGameRuns)
     }
     std::vector<u8> before = read_bytes(dir + "/data/tables.dat");
     ASSERT_EQ(before.size(), (size_t)LQ_PIXMAP_SIZE);
-    GameRun run = run_game(dir, {"-F"}, 2500);
+    GameRun run = run_game(dir, {"-F", "-q"}, 2500);
     expect_clean_start(run);
     std::vector<u8> tables = read_bytes(dir + "/data/tables.dat");
     ASSERT_EQ(tables.size(), (size_t)LQ_PIXMAP_SIZE);

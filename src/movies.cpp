@@ -1,0 +1,127 @@
+// Movies: the file of each movie number, the screen modes around a movie, the
+// intro at start-up and the movies after missions.
+#include "movies.h"
+
+#include <cstdio>
+
+#include "campaign.h"
+#include "confini.h"
+#include "dirs.h"
+#include "display.h"
+#include "game.h"
+#include "gameloop.h"
+#include "keyboard.h"
+#include "linksmk.h"
+#include "lqkeyboard.h"
+#include "lqmouse.h"
+#include "lqscreen.h"
+#include "lvfiles.h"
+#include "menus.h"
+#include "options.h"
+#include "qvsmack.h"
+#include "sound.h"
+
+void sprint_fmv_filename(s32 movie, char *out, size_t size)
+{
+    const u8 campaign = background_type;
+    const char *file = nullptr;
+    out[0] = '\0';
+    switch (movie) {
+    case MOVIE_INTRO:
+        if (game_dirs[DirPlace_Sound].use_cd == 1)
+            std::snprintf(out, size, "%s%s/%s", cd_drive, game_dir_language, "intro.smk");
+        else
+            std::snprintf(out, size, "intro/%s", "intro.smk");
+        return;
+    case MOVIE_AFTER_SUCCESS_FMV:
+        file = campaign == 0 ? "kor_mc.smk" : campaign == 1 ? "nax-mc.smk" : nullptr;
+        break;
+    case MOVIE_AFTER_FAILURE_FMV:
+        file = campaign <= 1 ? "kor_fail.smk" : nullptr;
+        break;
+    case MOVIE_NEXT_PART_FMV:
+        if (current_map != 46 || campaign > 1)
+            return;
+        file = campaign == 0 ? "kor_ele.smk" : "pym_ele.smk";
+        if (game_dirs[DirPlace_Data].use_cd == 1)
+            std::snprintf(out, size, "%s%s/%s", cd_drive, game_dir_language, file);
+        else
+            std::snprintf(out, size, "data/%s", file);
+        return;
+    case MOVIE_GAME_OVER_FMV:
+        file = campaign == 0 ? "kor_go.smk" : campaign == 1 ? "nax-go.smk" : nullptr;
+        break;
+    case MOVIE_OUTRO:
+        if (campaign < CAMPAIGNS_MAX_COUNT && campaigns[campaign].OutroFMV != nullptr)
+            std::snprintf(out, size, "%s", campaigns[campaign].OutroFMV);
+        return;
+    default:
+        return;
+    }
+    if (file != nullptr)
+        std::snprintf(out, size, "qdata/%s", file);
+}
+
+void clear_smacker_skip_keys()
+{
+    clear_key_pressed(KC_SPACE);
+    clear_key_pressed(KC_RETURN);
+    clear_key_pressed(KC_ESCAPE);
+}
+
+void play_smacker(s32 movie)
+{
+    char fname[FMV_FNAME_SIZE];
+    update_danger_music(2);
+    sprint_fmv_filename(movie, fname, sizeof(fname));
+    const bool lo = movie == MOVIE_INTRO || movie == MOVIE_OUTRO;
+    const s32 mode = lo ? screen_mode_fmvid_lo : screen_mode_fmvid_hi;
+    if (movie == MOVIE_OUTRO) {
+        if (lqDisplay.ScreenMode != mode)
+            setup_screen_mode(mode);
+    } else if (lqDisplay.ScreenMode != mode && fname[0] != '\0') {
+        setup_simple_screen_mode(mode);
+    }
+    LqMouseChangeSprite(nullptr);
+    if (fname[0] != '\0') {
+        show_black_screen();
+        clear_smacker_skip_keys();
+        play_smk(fname, 13, 0);
+        smack_malloc_free_all();
+    }
+    // The outro's closing picture belongs to the outro's own sequence.
+    show_black_screen();
+    game_hacky_update();
+    clear_smacker_skip_keys();
+}
+
+void play_smacker_then_back_to_engine(s32 movie)
+{
+    const s32 mode = lqDisplay.ScreenMode;
+    play_smacker(movie);
+    // Only a movie that changed the mode has it set again.
+    if (lqDisplay.ScreenMode != mode)
+        setup_screen_mode(mode);
+}
+
+void play_smacker_then_back_to_menu(s32 movie)
+{
+    stop_sample_using_heap(0, SMP_FE_BACKGROUND);
+    stop_sample_using_heap(0, SMP_FE_BACKGROUND);
+    play_smacker(movie);
+    setup_screen_mode(screen_mode_menu);
+    play_sample_using_heap(0, SMP_FE_BACKGROUND, 127, 64, 100, -1, 3);
+    play_sample_using_heap(0, SMP_FE_BACKGROUND, 127, 64, 100, -1, 3);
+}
+
+void play_intro()
+{
+    if (!cmdln_param_bcg && !is_single_game)
+        return;
+    if (ingame.Flags & GamF_SkipIntro)
+        return;
+    if (cmdln_param_bcg)
+        play_smacker_then_back_to_menu(MOVIE_INTRO);
+    else
+        play_smacker_then_back_to_engine(MOVIE_INTRO);
+}
