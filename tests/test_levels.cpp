@@ -510,8 +510,8 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     // waiting at the station and the two in the shuttle loader's cell.
     EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
-    // thing, and a flyer.
-    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 5u);
+    // thing, a flyer and the boat on the lake.
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 6u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
     // The dropped item and the two statics on the tank's way.
     EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);

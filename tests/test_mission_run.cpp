@@ -189,6 +189,9 @@ void note_civs()
 }
 
 // The sample level's moving car and armed tank, by their unique ids.
+// The boat on the lake: the nodes it sailed to, in order.
+std::vector<s16> boat_nodes;
+
 void note_vehicles()
 {
     for (s16 i = things_used_head, n = 0; i > 0 && i < THINGS_LIMIT && n < THINGS_LIMIT; i = things[i].ListNext, n++) {
@@ -208,6 +211,9 @@ void note_vehicles()
                 if (car_states[c].empty() || car_states[c].back() != p->State)
                     car_states[c].push_back(p->State);
             }
+        if (p->Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_BOAT_UID
+            && (boat_nodes.empty() || boat_nodes.back() != p->U.UVehicle.TNode))
+            boat_nodes.push_back(p->U.UVehicle.TNode);
         if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
             flyer_top = std::max(flyer_top, p->Y);
             if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE)
@@ -536,6 +542,16 @@ void check_outcome()
         check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");
         check(passenger_face == -(s16)(fx_map_station_board_face() + 2),
             "put down on the exit face, on " + std::to_string(passenger_face));
+        // The boat on the lake sailed past the stop to the terminal node,
+        // came back at the entry node and set out for the stop again.
+        std::string boat;
+        for (s16 n : boat_nodes)
+            boat += " " + std::to_string(n);
+        const std::vector<s16> boat_round = {FX_MAP_SHIP_STOP_NODE, FX_MAP_SHIP_TERMINAL_NODE, FX_MAP_SHIP_ENTRY_NODE,
+            FX_MAP_SHIP_STOP_NODE};
+        check(boat_nodes.size() >= boat_round.size()
+                && std::equal(boat_round.begin(), boat_round.end(), boat_nodes.begin()),
+            "the boat's nodes:" + boat);
         // The tank drove its path to the end, stands there, ran over the
         // small statics on its way and keeps its turret on the agent.
         const int burning = (int)tank_statics_burnt.size();

@@ -373,7 +373,8 @@ TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
         int locks = 0;
         for (u32 n = 1; n < next_traffic_node; n++) {
             const TrafficNode &tn = game_traffic_nodes[n];
-            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED))
+            // Ships hold the lake's nodes by the flag alone.
+            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED) || (tn.Flags & TNF_SHIP))
                 continue;
             locks++;
             ASSERT_EQ(tn.LockThing, car->SelfIndex) << "turn " << turns;
@@ -388,7 +389,8 @@ TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
     const s32 dx = (car->X >> 8) - goal_x, dz = (car->Z >> 8) - goal_z;
     EXPECT_LT(dx * dx + dz * dz, 600 * 600) << (car->X >> 8) << "," << (car->Z >> 8);
     for (u32 n = 1; n < next_traffic_node; n++)
-        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
+        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && !(game_traffic_nodes[n].Flags & TNF_SHIP)
+            && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
     EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
 }
 
@@ -451,7 +453,8 @@ TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
         int locks = 0;
         for (u32 n = 1; n < next_traffic_node; n++) {
             const TrafficNode &tn = game_traffic_nodes[n];
-            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED))
+            // Ships hold the lake's nodes by the flag alone.
+            if (tn.Flags == TNF_DISABLED_WORD || !(tn.Flags & TNF_LOCKED) || (tn.Flags & TNF_SHIP))
                 continue;
             locks++;
             ASSERT_TRUE(tn.LockThing > 0 && tn.LockThing < THINGS_LIMIT) << "node " << n << " turn " << turn;
@@ -490,7 +493,8 @@ TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
     EXPECT_GE(closest, 200);
     EXPECT_GT(max_locks, 0) << "the junctions were locked on the way";
     for (u32 n = 1; n < next_traffic_node; n++)
-        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
+        EXPECT_FALSE(game_traffic_nodes[n].Flags != TNF_DISABLED_WORD && !(game_traffic_nodes[n].Flags & TNF_SHIP)
+            && (game_traffic_nodes[n].Flags & TNF_LOCKED)) << n;
     EXPECT_GT(cruising, 500);
     EXPECT_LT(far_off, cruising / 2) << far_off << " of " << cruising;
     EXPECT_GE(jumps, 1) << "left over an edge and came back in";
