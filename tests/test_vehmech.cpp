@@ -420,7 +420,7 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
     std::vector<s16> parts;
     for (int k = 0; k < 24; k++)
         parts.push_back((s16)unkn_mech_arr4[k].Thing);
-    const s32 ax = things[a].X, az = things[a].Z;
+    const s32 ax = things[a].X;
     const s32 part_x = things[parts[15]].X;
     init_mech_explode(&things[a]);
     EXPECT_EQ(things[a].Flag, (u32)TngF_Destroyed);
@@ -432,7 +432,6 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
     }
     EXPECT_EQ(things[parts[15]].X, part_x * 256);
     EXPECT_EQ(things[parts[15]].VX, (part_x * 256 - ax) >> 4);
-    (void)az;
     // The living mech's skeleton names none of the falling things: its walk
     // writes into no thing and draws nothing, even once the slots are reused.
     for (int k = 0; k < 24; k++)
