@@ -463,3 +463,32 @@ TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mechs, AHitMechDropsItsRouteOnlyWhenGoingToALocation)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 i = make_mech(20, 20);
+    Thing &t = things[i];
+    struct Case {
+        s16 state, want_state;
+        s16 health_before;
+    };
+    const Case cases[] = {
+        {VehSt_GOTO_LOC, VehSt_ROUTE_LAST_LINK, 90},  // hit: route dropped
+        {VehSt_GOTO_LOC, VehSt_GOTO_LOC, 100},        // not hit
+        {VehSt_WRECKED, VehSt_WRECKED, 90},           // another state keeps going
+    };
+    for (const Case &c : cases) {
+        t.State = c.state;
+        t.Health = 100;
+        t.U.UVehicle.PedWaitHealth = c.health_before;
+        t.U.UVehicle.PathIndex = 0;
+        process_mech_unknown1(&t);
+        EXPECT_EQ(t.State, c.want_state) << c.state << " " << c.health_before;
+        EXPECT_EQ(t.U.UVehicle.PedWaitHealth, 100);
+    }
+}
+
+} // namespace
