@@ -27,6 +27,7 @@
 #include "fx_music.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
+#include "fx_mech.h"
 #include "fx_primveh.h"
 #include "fx_save.h"
 #include "fx_sound.h"
@@ -783,6 +784,16 @@ int main(int argc, char **argv)
     small.faces4[1].Flags |= FACE_FLAG_POLE;
     ok &= put(prim, "small.obj", fx_primveh_bytes(small));
     ok &= put(prim, "empty.obj", Bytes{1, 0, 0, 0});
+    // The mech animation library: the sample's, a longer one, and one with
+    // a frame ring leading out of the frames.
+    const std::filesystem::path mech = root / "fuzz_mech_dat";
+    ok &= put(mech, "sample.dat", fx_mech_dat());
+    FxBytes mech_long = fx_mech_dat();
+    mech_long.resize(mech_long.size() + 64, 0x5A);
+    ok &= put(mech, "longer.dat", mech_long);
+    FxBytes mech_bad = fx_mech_dat();
+    fx_mech_set_frame(mech_bad, 12, 1024, 2, 3);
+    ok &= put(mech, "frame1024.dat", mech_bad);
     // The rules and mods readers: a selector byte (0 rules, 1 mods), then
     // the file: the sample's, and texts with the readers' faults.
     const std::filesystem::path rm = root / "fuzz_rules_mods";

@@ -201,7 +201,10 @@ struct TngUVehicle {
     };
     s16 TrainExitFace;    // 124 trains: the exit face of that station end
     s16 BoardTimer;       // 126 trains: turns left before departing
-    u8 Unkn128[2];        // 128
+    union {               // 128
+        u8 Unkn128[2];
+        s16 MechFlags;    // mechs: animation event bits (vehmech.h)
+    };
     u16 TrafficFlags;     // 130
     s16 HitTimer;         // 132 set to 5 on a hit, counts down
     s16 MaxHealth;        // 134

@@ -1,0 +1,494 @@
+// Mechs: loading the animation library, building skeletons, the animation
+// tracks and the easing of the parts, the skeleton walk and its matrices,
+// the rocket launch points and the mech's explosion.
+#include "thing_world_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine_records.h"
+#include "fx_mech.h"
+#include "lqsintab.h"
+#include "lvfiles_map.h"
+#include "people.h"
+#include "tngobjdrw.h"
+#include "vehicle.h"
+#include "vehmech.h"
+
+namespace {
+
+struct DrawCall {
+    s16 Thing;
+    u16 Object;
+};
+std::vector<DrawCall> &draws()
+{
+    static std::vector<DrawCall> d;
+    return d;
+}
+
+class Mechs : public ThingWorld {
+protected:
+    std::vector<u8> block = std::vector<u8>(MAD_MECH_ROOM);
+    FxBytes dat = fx_mech_dat();
+
+    void SetUp() override
+    {
+        ThingWorld::SetUp();
+        vehicle_hooks = vehicle_hooks_default;
+        vehicle_hooks.bang_new4 = [](s32, s32, s32, s32) {};
+        vehicle_hooks.quick_crater = [](s32, s32, u32) {};
+        thing_draw_hooks = thing_draw_hooks_default;
+        thing_draw_hooks.draw_rot_object = [](s32, s32, s32, u16 object, Thing *p) {
+            draws().push_back({p->SelfIndex, object});
+            return (s32)0;
+        };
+        draws().clear();
+        std::memset(local_mats, 0, sizeof(local_mats));
+        next_local_mat = 1;
+        unkn_mech_stct7 = block.data();
+        init_mech();
+        mech_unkn_func_02();
+    }
+    void TearDown() override
+    {
+        unkn_mech_stct7 = nullptr;
+        thing_draw_hooks = thing_draw_hooks_default;
+        vehicle_hooks = vehicle_hooks_default;
+        ThingWorld::TearDown();
+    }
+
+    bool load(const FxBytes &bytes) { return mech_dat_parse(std::span<const u8>(bytes), "data/mech.dat") == 1; }
+
+    // A mech vehicle on open ground with its matrix, then its skeleton.
+    s16 make_mech(s32 mx, s32 mz)
+    {
+        const s16 i = make_thing(TT_VEHICLE, SubTT_VEH_MECH, mx, mz);
+        things[i].U.UVehicle.MatrixIndex = next_local_mat;
+        LocalMat &m = local_mats[next_local_mat++];
+        m = LocalMat{};
+        m.R[0][0] = m.R[1][1] = m.R[2][2] = 16384;
+        mech_unkn_func_09(i);
+        return i;
+    }
+
+    static s64 dot(const s32 *a, const s32 *b) { return (s64)a[0] * b[0] + (s64)a[1] * b[1] + (s64)a[2] * b[2]; }
+};
+
+TEST_F(Mechs, LoadTurnsThePoseAnglesAndNegatesY)
+{
+    struct Case {
+        s32 a, b, c, y;
+        s32 want_a, want_b, want_c, want_y;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {100, 100, 100, 5, 1948, 100, 1948, -5},
+        {2047, 2100, -1, -30, 1, 52, 1, 30},
+    };
+    for (const Case &c : cases) {
+        fx_mech_set_pose(dat, 40, 9, 7, c.y, 9, c.a, c.b, c.c);
+        ASSERT_TRUE(load(dat));
+        const MechPartPose &e = unkn_mech_arr5[40].Part[9];
+        EXPECT_EQ(e.AngleA, c.want_a) << c.a;
+        EXPECT_EQ(e.AngleB, c.want_b) << c.b;
+        EXPECT_EQ(e.AngleC, c.want_c) << c.c;
+        EXPECT_EQ(e.Y, c.want_y);
+        EXPECT_EQ(e.X, 7);
+        EXPECT_EQ(unkn_mech_arr5[40].PartUsed[9], 1);
+    }
+    EXPECT_EQ(unkn_mech_arr2[7].FirstFrame, 30);
+    EXPECT_EQ(unkn_mech_arr2[7].Loop, 0);
+    EXPECT_EQ(unkn_mech_arr1[31].NextFrame, 32);
+    EXPECT_EQ(unkn_mech_arr1[31].Pose, 14);
+    EXPECT_EQ(unkn_mech_arr1[31].Turns, 2);
+    // A longer file is read up to the library's end.
+    FxBytes longer = dat;
+    longer.resize(longer.size() + 100, 0xFF);
+    EXPECT_TRUE(load(longer));
+}
+
+TEST_F(Mechs, BrokenLibraryIsRefusedWholeWithALogLine)
+{
+    struct Case {
+        const char *what;
+        void (*spoil)(FxBytes &);
+        const char *log;
+    };
+    const Case cases[] = {
+        {"short", [](FxBytes &d) { d.resize(FX_MECH_DAT_SIZE - 1); }, "fewer than the 46800"},
+        {"frame 1024", [](FxBytes &d) { fx_mech_set_frame(d, 12, 1024, 2, 3); }, "leads to frame 1024"},
+        {"pose 64", [](FxBytes &d) { fx_mech_set_frame(d, 31, 32, 64, 2); }, "shows pose 64"},
+        {"first frame", [](FxBytes &d) { fx_mech_set_anim(d, 9, -1, 1); }, "starts at frame -1"},
+        {"first frame high", [](FxBytes &d) { fx_mech_set_anim(d, 15, 1024, 1); }, "starts at frame 1024"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        init_mech();
+        mech_unkn_func_02();
+        FxBytes bad = fx_mech_dat();
+        c.spoil(bad);
+        EXPECT_FALSE(load(bad));
+        EXPECT_FALSE(mech_dat_loaded);
+        EXPECT_NE(log_text().find(c.log), std::string::npos) << log_text();
+        EXPECT_NE(log_text().find("data/mech.dat"), std::string::npos);
+        // Nothing of it was taken, and no animation starts.
+        EXPECT_EQ(unkn_mech_arr2[5].FirstFrame, 0);
+        EXPECT_EQ(unkn_mech_arr1[10].NextFrame, 0);
+        ASM_mech_unkn_func_05(0, 0, 5);
+        EXPECT_EQ(unkn_mech_arr3[0].Active[0], 0);
+    }
+}
+
+TEST_F(Mechs, LevelStartPrimesSlotZeroFromTheFileWithoutAnimating)
+{
+    fx_mech_set_anim(dat, 0, 3, 1);
+    fx_mech_set_frame(dat, 3, 3, 2, 0);
+    ASSERT_EQ(fx_write_file(log_dir, "data/mech.dat", dat), 1);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    init_mech();
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(mech_dat_loaded);
+    const Mech &m = unkn_mech_arr3[0];
+    EXPECT_EQ(m.Anim[0], 0);
+    EXPECT_EQ(m.Frame[0], 3);
+    EXPECT_EQ(m.Pose[0], 2);
+    EXPECT_EQ(m.Active[0], 0);
+    EXPECT_EQ(m.Active[1], 0);
+    EXPECT_EQ(unkn_mech_mat8[0], 16384);
+    EXPECT_EQ(unkn_mech_mat8[4], 16384);
+    EXPECT_EQ(unkn_mech_mat8[8], 16384);
+    EXPECT_EQ(unkn_mech_mat8[1], 0);
+}
+
+TEST_F(Mechs, TwoMechsTakeSlotsAndPartsInTurn)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 a = make_mech(20, 20);
+    const s16 b = make_mech(30, 20);
+    EXPECT_EQ(unkn_mech_var11, 2u);
+    EXPECT_EQ(unkn_mech_var10, 24u);
+    const s16 mechs[2] = {a, b};
+    for (int s = 0; s < 2; s++) {
+        const Thing &t = things[mechs[s]];
+        EXPECT_EQ(t.Owner, s);
+        EXPECT_EQ(t.Flag, (u32)MECH_THING_FLAG);
+        EXPECT_EQ(t.U.UVehicle.MechFlags, MechEv_IDLE);
+        const Mech &m = unkn_mech_arr3[s];
+        EXPECT_EQ(m.FirstPart, 12u * s);
+        EXPECT_EQ(m.PartCount, 12u);
+        EXPECT_EQ(m.RootPart, &unkn_mech_arr4[12 * s]);
+        EXPECT_EQ(m.PosX, t.X);
+        for (int k = 0; k < 12; k++) {
+            const MechPart &p = unkn_mech_arr4[12 * s + k];
+            ASSERT_GT(p.Thing, 0);
+            EXPECT_EQ(things[p.Thing].Type, TT_UNKN35);
+            EXPECT_EQ(things[p.Thing].Flag, (u32)MECH_THING_FLAG);
+            EXPECT_LT(things[p.Thing].U.UVehicle.MatrixIndex, next_local_mat);
+            EXPECT_EQ(p.Drawn, (k == 1 || k == 6) ? 0 : 1);
+        }
+        // Part 3 hangs on part 2, which hangs on part 1; part 6 has four legs.
+        const MechPart *p0 = &unkn_mech_arr4[12 * s];
+        EXPECT_EQ(p0[0].ChildCount, 3);
+        EXPECT_EQ(p0[0].Child[2], &p0[11]);
+        EXPECT_EQ(p0[2].Child[0], &p0[3]);
+        EXPECT_EQ(p0[6].ChildCount, 4);
+        EXPECT_EQ(p0[3].PoseSlot, 5);
+        EXPECT_EQ(p0[3].Joint[0], -40);
+        EXPECT_EQ(p0[3].Joint[1], -300);
+        EXPECT_EQ(p0[3].Joint[2], 40);
+        EXPECT_EQ(p0[1].Joint[1], 40);
+    }
+}
+
+TEST_F(Mechs, MechWithoutRoomStaysAPlainVehicle)
+{
+    ASSERT_TRUE(load(dat));
+    struct Case {
+        const char *what;
+        int built_before;
+        u16 mats_left;
+        const char *log;
+    };
+    const Case cases[] = {
+        {"ninth mech", 8, 100, "only 8 fit a level"},
+        {"matrices full", 0, 11, "no room for its 12 parts"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        init_things();
+        build_same_type_headers();
+        std::memset(local_mats, 0, sizeof(local_mats));
+        next_local_mat = 1;
+        mech_unkn_func_02();
+        // Matrices are handed out anew for each so that only the slots run out.
+        for (int k = 0; k < c.built_before; k++) {
+            make_mech(10 + 2 * k, 10);
+            next_local_mat = 1;
+        }
+        if (c.mats_left < 100)
+            next_local_mat = (u16)(LOCAL_MATS_COUNT - 1 - c.mats_left);
+        const u32 parts_before = unkn_mech_var10;
+        const u16 used_before = things_used;
+        const s16 m = make_mech(40, 40);
+        EXPECT_EQ(unkn_mech_var11, (u32)c.built_before);
+        EXPECT_EQ(unkn_mech_var10, parts_before);
+        EXPECT_EQ(things_used, used_before + 1); // only the mech itself
+        EXPECT_NE(things[m].U.UVehicle.MechFlags, MechEv_IDLE);
+        EXPECT_NE(log_text().find(c.log), std::string::npos) << log_text();
+        // Its turn and its drawing leave it be.
+        process_mech_unknown1(&things[m]);
+        mech_unkn_func_03(&things[m]);
+        EXPECT_TRUE(draws().empty());
+    }
+}
+
+TEST_F(Mechs, AnglesEaseAlongTheShorterArc)
+{
+    struct Case {
+        s32 cur, target, turns, want;
+    };
+    const Case cases[] = {
+        {2000, 100, 1, 100},  // +148 through 0
+        {2000, 100, 2, 26},   // +74
+        {100, 2000, 2, 26},   // -74
+        {0, 1024, 4, 256},    // half a turn goes direct
+        {1024, 0, 4, 768},
+        {10, 20, 0, 20},      // no turns: jump
+        {500, 400, 3, 467},   // -33 truncated
+    };
+    for (const Case &c : cases) {
+        const s32 cur[3] = {c.cur, 0, c.cur};
+        const s32 target[3] = {c.target, 0, c.target};
+        s32 out[3];
+        mech_unkn_func_20(cur, target, c.turns, out);
+        EXPECT_EQ(out[0], c.want) << c.cur << " -> " << c.target << " / " << c.turns;
+        EXPECT_EQ(out[2], c.want);
+        EXPECT_EQ(out[1], 0);
+    }
+}
+
+TEST_F(Mechs, TracksStepThroughFramesAndReportEvents)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 i = make_mech(20, 20);
+    Thing &t = things[i];
+    const Mech &m = unkn_mech_arr3[0];
+    // The three-frame wave does not loop: it ends inactive on its third frame.
+    ASM_mech_unkn_func_05(0, 0, 7);
+    EXPECT_EQ(m.Frame[0], 30);
+    EXPECT_EQ(m.Pose[0], 4);
+    std::vector<s32> entered;
+    for (int turn = 1; turn <= 9; turn++) {
+        EXPECT_EQ(m.Active[0], 1) << turn;
+        entered.push_back(mech_unkn_func_08(0));
+    }
+    EXPECT_EQ(m.Active[0], 0);
+    EXPECT_EQ(m.Frame[0], 32);
+    const s32 none = 0x7FFFFFFF;
+    EXPECT_EQ(entered, (std::vector<s32>{none, none, 14, none, none, 0, none, none, none}));
+    // Entering pose 14 sets its bit and clears idle; pose 0 sets idle again.
+    ASM_mech_unkn_func_05(0, 0, 7);
+    t.U.UVehicle.MechFlags = MechEv_IDLE;
+    for (int turn = 0; turn < 3; turn++)
+        process_mech_unknown1(&t);
+    EXPECT_EQ(t.U.UVehicle.MechFlags, MechEv_POSE14);
+    for (int turn = 0; turn < 3; turn++)
+        process_mech_unknown1(&t);
+    EXPECT_EQ(t.U.UVehicle.MechFlags, MechEv_POSE14 | MechEv_IDLE);
+    // A loop runs on past its first frame.
+    ASM_mech_unkn_func_05(0, 1, 5);
+    for (int turn = 0; turn < 20; turn++)
+        mech_unkn_func_08(0);
+    EXPECT_EQ(m.Active[1], 1);
+    EXPECT_EQ(m.Frame[1], 11);
+}
+
+TEST_F(Mechs, PartsEaseTowardTrackZerosPoseAndJumpOnATurnlessFrame)
+{
+    fx_mech_set_pose(dat, 1, 7, 40, 0, -20, 100, 0, 0);
+    ASSERT_TRUE(load(dat));
+    make_mech(20, 20);
+    const MechPart &leg = unkn_mech_arr4[7];
+    ASSERT_EQ(leg.PoseSlot, 7);
+    // Frame 10 (pose 1) has 3 turns: the first step leaves 2, and the leg
+    // eases half the way, backward through 0 to 1948.
+    ASM_mech_unkn_func_05(0, 0, 5);
+    mech_unkn_func_08(0);
+    EXPECT_EQ(leg.Angle[0], 1998);
+    EXPECT_EQ(leg.Offset[0], 20);
+    EXPECT_EQ(leg.Offset[2], -10);
+    // Track 1's poses never move the parts: with track 0 stopped on pose 1
+    // the leg reaches pose 1 while track 1 walks through poses 2, 8, 1, 3.
+    ASM_mech_unkn_func_05(0, 1, 6);
+    unkn_mech_arr3[0].Active[0] = 0;
+    unkn_mech_arr3[0].FrameTurns[0] = 0;
+    for (int k = 0; k < 5; k++)
+        mech_unkn_func_08(0);
+    EXPECT_EQ(unkn_mech_arr3[0].Pose[1], 8);
+    EXPECT_EQ(leg.Angle[0], 1948);
+    EXPECT_EQ(leg.Offset[0], 40);
+    // A frame of no turns makes the parts jump there.
+    fx_mech_set_frame(dat, 10, 11, 1, 0);
+    fx_mech_set_frame(dat, 11, 12, 1, 0);
+    ASSERT_TRUE(load(dat));
+    unkn_mech_arr4[7].Angle[0] = 0;
+    unkn_mech_arr4[7].Offset[0] = 0;
+    ASM_mech_unkn_func_05(0, 0, 5);
+    mech_unkn_func_08(0);
+    EXPECT_EQ(leg.Angle[0], 1948);
+    EXPECT_EQ(leg.Offset[0], 40);
+    EXPECT_EQ(leg.Offset[2], -20);
+}
+
+TEST_F(Mechs, WalkPlacesPartsAndSetsTheLaunchPoints)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 i = make_mech(20, 30);
+    Thing &t = things[i];
+    t.Y = 64 << 8;
+    // Undrawn, the mech fires from its centre.
+    process_mech_unknown1(&t);
+    mech_gameturn_reinit();
+    EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_z, t.Z >> 8);
+    mech_unkn_func_03(&t);
+    const s32 px = t.X >> 8, py = (t.Y >> 5) + 600, pz = t.Z >> 8;
+    const MechPart *p0 = &unkn_mech_arr4[0];
+    const Thing &arm = things[p0[3].Thing];
+    // Joints of parts 0, 1, 2 and 3 added up, unturned.
+    EXPECT_EQ(arm.X, px + 0 + 0 - 280 - 40);
+    EXPECT_EQ(arm.Y, py + 0 + 40 + 0 - 300);
+    EXPECT_EQ(arm.Z, pz + 40);
+    EXPECT_EQ(mech_rocket1_launch_cor_x, arm.X);
+    EXPECT_EQ(mech_rocket1_launch_cor_y, arm.Y);
+    EXPECT_EQ(mech_rocket2_launch_cor_x, things[p0[5].Thing].X);
+    EXPECT_EQ(mech_rocket2_launch_cor_x, px + 280 + 40);
+    // Ten parts have templates; without loaded templates they have no
+    // object to draw, so give them one each.
+    draws().clear();
+    for (int k = 0; k < 12; k++)
+        things[p0[k].Thing].U.UVehicle.ObjectIndex = (s16)(100 + k);
+    mech_unkn_func_03(&t);
+    EXPECT_EQ(draws().size(), 10u);
+    // A turned part turns the matrices of its children.
+    unkn_mech_arr4[1].Angle[1] = 512;
+    mech_unkn_func_03(&t);
+    EXPECT_NEAR(arm.X, px + 40, 1);
+    EXPECT_NEAR(arm.Y, py + 40 - 300, 1);
+    EXPECT_NEAR(arm.Z, pz + 280 + 40, 1);
+}
+
+TEST_F(Mechs, TurnedMatrixStaysOrthonormal)
+{
+    s32 m[9] = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+    s32 scratch[9];
+    const s32 angles[3] = {300, 1700, 77};
+    for (u32 k = 0; k < 3; k++)
+        mech_unkn_func_12(m, scratch, lq_sin(angles[k]), lq_cos(angles[k]), k);
+    // Skew row 1 toward row 0, then orthonormalise.
+    const s32 r0[3] = {m[0], m[1], m[2]};
+    for (int k = 0; k < 3; k++)
+        m[3 + k] += m[k] / 3;
+    mech_unkn_func_13(m, scratch);
+    for (int r = 0; r < 3; r++) {
+        const double len = std::sqrt((double)dot(m + 3 * r, m + 3 * r));
+        EXPECT_NEAR(len, 16384.0, 40.0) << r;
+        for (int q = r + 1; q < 3; q++)
+            EXPECT_NEAR((double)dot(m + 3 * r, m + 3 * q) / 16384.0, 0.0, 40.0) << r << q;
+    }
+    // Row 0 keeps its direction.
+    const double cosang = (double)dot(m, r0) / std::sqrt((double)dot(m, m) * (double)dot(r0, r0));
+    EXPECT_NEAR(cosang, 1.0, 1e-4);
+    // An all-zero row is not turned; normalising a zero row gives (0, 0, 16384).
+    s32 z[9] = {0, 0, 0, 0, 0, 0, 16384, 0, 0};
+    mech_unkn_func_12(z, scratch, 0, 65536, 0);
+    EXPECT_EQ(z[3], 0);
+    EXPECT_EQ(z[5], 16384);
+}
+
+TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 a = make_mech(20, 20);
+    const s16 b = make_mech(30, 20);
+    mech_unkn_func_03(&things[a]);
+    mech_unkn_func_03(&things[b]);
+    std::vector<s16> parts;
+    for (int k = 0; k < 24; k++)
+        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    const s32 ax = things[a].X;
+    const s32 part_x = things[parts[15]].X;
+    init_mech_explode(&things[a]);
+    EXPECT_EQ(things[a].Flag, (u32)TngF_Destroyed);
+    EXPECT_EQ(things[a].State, VehSt_WRECKED);
+    for (s16 p : parts) {
+        EXPECT_EQ(things[p].State, VehSt_WRECKED);
+        EXPECT_TRUE(things[p].Flag & TngF_Destroyed);
+        EXPECT_EQ(things[p].VY, 1000);
+    }
+    EXPECT_EQ(things[parts[15]].X, part_x * 256);
+    EXPECT_EQ(things[parts[15]].VX, (part_x * 256 - ax) >> 4);
+    // The living mech's skeleton names none of the falling things: its walk
+    // writes into no thing and draws nothing, even once the slots are reused.
+    for (int k = 0; k < 24; k++)
+        EXPECT_EQ(unkn_mech_arr4[k].Thing, 0) << k;
+    for (s16 p : parts) {
+        things[p].X = 0;
+        things[p].Type = TT_UNKN35;
+    }
+    draws().clear();
+    process_mech_unknown1(&things[b]);
+    mech_unkn_func_03(&things[b]);
+    EXPECT_TRUE(draws().empty());
+    for (s16 p : parts)
+        EXPECT_EQ(things[p].X, 0);
+}
+
+TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 m = make_mech(20, 20);
+    const s16 p = make_thing(TT_PERSON, 1, 20, 20);
+    things[p].Flag |= TngF_Destroyed | TngF_InVehicle; // already dead: its death changes nothing
+    things[p].U.UPerson.LinkPassenger = p;
+    things[m].U.UVehicle.PassengerHead = p;
+    init_mech_explode(&things[m]);
+    EXPECT_EQ(things[m].U.UVehicle.PassengerHead, 0);
+    EXPECT_FALSE(things[p].Flag & TngF_InVehicle);
+    EXPECT_NE(log_text().find("chain cut"), std::string::npos) << log_text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mechs, AHitMechDropsItsRouteOnlyWhenGoingToALocation)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 i = make_mech(20, 20);
+    Thing &t = things[i];
+    struct Case {
+        s16 state, want_state;
+        s16 health_before;
+    };
+    const Case cases[] = {
+        {VehSt_GOTO_LOC, VehSt_ROUTE_LAST_LINK, 90},  // hit: route dropped
+        {VehSt_GOTO_LOC, VehSt_GOTO_LOC, 100},        // not hit
+        {VehSt_WRECKED, VehSt_WRECKED, 90},           // another state keeps going
+    };
+    for (const Case &c : cases) {
+        t.State = c.state;
+        t.Health = 100;
+        t.U.UVehicle.PedWaitHealth = c.health_before;
+        t.U.UVehicle.PathIndex = 0;
+        process_mech_unknown1(&t);
+        EXPECT_EQ(t.State, c.want_state) << c.state << " " << c.health_before;
+        EXPECT_EQ(t.U.UVehicle.PedWaitHealth, 100);
+    }
+}
+
+} // namespace
