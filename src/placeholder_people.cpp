@@ -17,7 +17,6 @@
 #include "weapon.h"
 #include "engincam.h"
 
-void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 
 
 // --- Services the state machine reaches.
@@ -37,12 +36,6 @@ void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (v
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 
 
-// Doors open.
-s32 create_intelligent_door(s16 vect)
-{
-    (void)vect;
-    return 1;
-}
 
 // --- Needed by the buildings and the network level set-up.
 #include "building.h"
@@ -70,13 +63,6 @@ s32 person_init_cmd_follow_person(Thing *p_person, s16 target)
 s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building)
 {
     return (void)x, (void)z, (void)building, command_start_unattainable(p_person);
-}
-s32 person_open_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_close_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_lock_building(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_unlock_building(Thing *p_person, s16 building)
-{
-    return (void)building, command_start_unattainable(p_person);
 }
 
 // --- Needed by the weapon step and the hits: nobody hears shots, no mine
