@@ -34,6 +34,7 @@ enum BuildingFlags : u32 {
     BldF_DomeOpenReq = 0x00000040,     // also: gate resting open
     BldF_DomeCloseReq = 0x00000080,    // also: gate resting closed
     BldF_GateCloseReq = 0x00000100,
+    BldF_Locked = 0x00000800,          // its doors stay shut
     BldF_Rotating = 0x00001000,
     BldF_CollapseReq = 0x00040000,
     BldF_MgunHit = 0x01000000,

@@ -88,6 +88,12 @@ Thing *thing_in_pool(s16 tng_idx)
     return &things[tng_idx];
 }
 
+TqBool thing_of_type(s16 tng_idx, u8 type)
+{
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    return p_thing != nullptr && p_thing->Type == type;
+}
+
 const char *person_name(const Thing *p_person) { return person_type_name(p_person->SubType); }
 
 // A command naming something the start cannot use: logged, and the person
@@ -521,8 +527,10 @@ s32 start_destroy_building(Thing *p_person, Command *p_cmd, u16)
     return person_command_calls.person_init_destroy_building(p_person, p_cmd->X, p_cmd->Z, p_cmd->OtherThing);
 }
 
-s32 start_use_vehicle(Thing *p_person, Command *p_cmd, u16)
+s32 start_use_vehicle(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_of_type(p_cmd->OtherThing, TT_VEHICLE))
+        return refuse_command(p_person, cmd, "vehicle", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_use_vehicle(p_person, p_cmd->OtherThing);
 }
 
@@ -531,8 +539,11 @@ s32 start_exit_vehicle(Thing *p_person, Command *, u16)
     return person_command_calls.person_init_exit_vehicle(p_person);
 }
 
-s32 start_catch_train(Thing *p_person, Command *p_cmd, u16)
+s32 start_catch_train(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    // The station face is named as the person's `OnFace` names one.
+    if (!face_in_use(p_cmd->OtherThing))
+        return refuse_command(p_person, cmd, "station face", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_catch_train(p_person, p_cmd->OtherThing);
 }
 
@@ -559,8 +570,10 @@ s32 start_catch_ferry(Thing *p_person, Command *p_cmd, u16)
     return person_command_calls.person_init_catch_ferry(p_person, p_cmd->X, p_cmd->Z, p_cmd->Arg1);
 }
 
-s32 start_exit_ferry(Thing *p_person, Command *p_cmd, u16)
+s32 start_exit_ferry(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && thing_in_pool(p_cmd->OtherThing) == nullptr)
+        return refuse_command(p_person, cmd, "landing thing", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_exit_ferry(p_person, p_cmd->OtherThing);
 }
 

@@ -17,7 +17,6 @@
 #include "weapon.h"
 #include "engincam.h"
 
-void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 
 
 // --- Services the state machine reaches.
@@ -28,43 +27,15 @@ void process_intelligent_door(SimpleThing *p_sthing) { (void)p_sthing; }
 void person_block_person(Thing *p_person) { (void)p_person; }
 void person_scare_person(Thing *p_person) { (void)p_person; }
 void person_follow_person(Thing *p_person) { (void)p_person; }
-void person_use_vehicle(Thing *p_person) { (void)p_person; }
-void person_wait_vehicle(Thing *p_person) { (void)p_person; }
-void person_catch_train(Thing *p_person) { (void)p_person; }
-void process_wait_train(Thing *p_person) { (void)p_person; }
 void person_destroy_building(Thing *p_person) { (void)p_person; }
 void person_go_plant_mine(Thing *p_person) { (void)p_person; }
-void person_attempt_to_leave_vehicle(Thing *p_person) { (void)p_person; }
-void person_catch_ferry(Thing *p_person) { (void)p_person; }
-void person_attempt_to_leave_ferry(Thing *p_person) { (void)p_person; }
 
-// --- Orders from player control: nothing moves, fires or boards yet.
+// --- Orders from player control: nobody follows or plants yet.
 void person_init_follow_person(Thing *p_person, Thing *p_other) { (void)p_person, (void)p_other; }
-void person_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
-void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle) { (void)p_person, (void)p_vehicle; }
-void person_go_enter_vehicle_fast(Thing *p_person, Thing *p_vehicle, u8 plyr) { (void)p_person, (void)p_vehicle, (void)plyr; }
 void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face) { (void)p_person, (void)x, (void)y, (void)z, (void)face; }
 
 
-// --- Needed by the objectives and group tests: vehicle questions.
-TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle)
-{
-    return tng_idx > 0 && tng_idx < THINGS_LIMIT && (things[tng_idx].Flag & PF_IN_VEHICLE)
-        && things[tng_idx].U.UPerson.Vehicle == vehicle;
-}
-// No vehicle is boarded.
-TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle)
-{
-    (void)p_person, (void)p_vehicle;
-    return false;
-}
-// Doors open.
-s32 create_intelligent_door(s16 vect)
-{
-    (void)vect;
-    return 1;
-}
 
 // --- Needed by the buildings and the network level set-up.
 #include "building.h"
@@ -73,17 +44,8 @@ s32 create_intelligent_door(s16 vect)
 #include "sound.h"
 
 
-// --- Needed by the vehicles.
-s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
-{
-    // The passenger leaves the chain; putting it down is the people's.
-    if (p_vehicle->U.UVehicle.PassengerHead == p_person->SelfIndex)
-        p_vehicle->U.UVehicle.PassengerHead = p_person->U.UPerson.LinkPassenger;
-    p_person->U.UPerson.LinkPassenger = 0;
-    return 0;
-}
-// --- Needed by the command starts: the starts of the item, vehicle,
-// building, follow and protect commands. None is written yet: the person
+// --- Needed by the command starts: the starts of the building, follow,
+// block and scare commands. None is written yet: the person
 // stops and the goal is unattainable, so the script moves on.
 #include "people_command.h"
 
@@ -102,56 +64,12 @@ s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building)
 {
     return (void)x, (void)z, (void)building, command_start_unattainable(p_person);
 }
-s32 person_init_use_vehicle(Thing *p_person, s16 vehicle) { return (void)vehicle, command_start_unattainable(p_person); }
-s32 person_init_exit_vehicle(Thing *p_person) { return command_start_unattainable(p_person); }
-s32 person_init_catch_train(Thing *p_person, s16 face) { return (void)face, command_start_unattainable(p_person); }
-s32 person_open_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_close_dome(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius)
-{
-    return (void)x, (void)z, (void)radius, command_start_unattainable(p_person);
-}
-s32 person_init_exit_ferry(Thing *p_person, s16 landing) { return (void)landing, command_start_unattainable(p_person); }
-s32 person_lock_building(Thing *p_person, s16 building) { return (void)building, command_start_unattainable(p_person); }
-s32 person_unlock_building(Thing *p_person, s16 building)
-{
-    return (void)building, command_start_unattainable(p_person);
-}
 
-// Its vehicle reference names a vehicle and it stands on it.
-TqBool person_is_standing_on_vehicle(Thing *p_person)
-{
-    const s16 vehicle = p_person->U.UPerson.Vehicle;
-    return vehicle > 0 && vehicle < THINGS_LIMIT && (p_person->Flag & PF_ON_VEHICLE) != 0
-        && things[vehicle].Type == TT_VEHICLE;
-}
-
-// It rides in a vehicle that is a train carriage.
-TqBool person_is_in_a_train(Thing *p_person)
-{
-    const s16 vehicle = p_person->U.UPerson.Vehicle;
-    return (p_person->Flag & PF_IN_VEHICLE) != 0 && vehicle > 0 && vehicle < THINGS_LIMIT
-        && things[vehicle].Type == TT_VEHICLE && things[vehicle].SubType == SubTT_VEH_TRAIN;
-}
 // --- Needed by the weapon step and the hits: nobody hears shots, no mine
 // planted.
 void person_init_plant_mine_where_standing(Thing *p_person, u8 kind) { (void)p_person, (void)kind; }
 
 
-// --- Needed by dying: civilians do not flee a death yet, no mine is planted,
-// a passenger pulled out of its vehicle only leaves the passenger chain, a
-// person put to sleep lies knocked out for 150 turns.
+// --- Needed by dying: no mine is planted.
 #include "people_death.h"
 void plant_mine(Thing *p_person) { (void)p_person; }
-void yank_from_vehicle(Thing *p_person)
-{
-    const s16 vehicle = p_person->U.UPerson.Vehicle;
-    if (vehicle > 0 && vehicle < THINGS_LIMIT)
-        person_leave_vehicle(p_person, &things[vehicle]);
-    p_person->Flag &= ~PF_IN_VEHICLE;
-}
-void person_go_sleep(Thing *p_person)
-{
-    p_person->Flag2 |= PF2_KNOCKED_OUT;
-    p_person->U.UPerson.BumpCount = KNOCKED_OUT_TURNS;
-}

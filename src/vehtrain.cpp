@@ -427,6 +427,8 @@ s32 train_unkn_st21_exit_func_1(Thing *p_vehicle)
         p_person->Flag |= TRAIN_PUT_DOWN_FLAG;
         add_node_thing(p);
         p_person->U.UPerson.BoardBits |= PB_LEFT_TRAIN;
+        // The person's own mark, which ends its wait for a train.
+        p_person->U.UPerson.Flag3 |= PF3_LEFT_TRAIN;
     }
     return 0;
 }

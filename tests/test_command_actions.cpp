@@ -652,6 +652,41 @@ TEST_F(CommandActions, ItemCommandsNamingNoLiveItemAreLoggedAndUnattainable)
     }
 }
 
+TEST_F(CommandActions, VehicleTrainAndFerryCommandsNamingNothingAreLoggedAndUnattainable)
+{
+    const s16 me = person(1, 1000, 1000);
+    const s16 other = person(1, 1200, 1000);
+    Thing *p = &things[me];
+    struct Case {
+        u8 type;
+        s16 other;
+        const char *what;
+    } cases[] = {
+        {TNG_CMD_USE_VEHICLE, other, "vehicle"},   // a person, not a vehicle
+        {TNG_CMD_USE_VEHICLE, 5000, "vehicle"},
+        {TNG_CMD_USE_VEHICLE, -4, "vehicle"},
+        {TNG_CMD_CATCH_TRAIN, 0, "station face"},
+        {TNG_CMD_CATCH_TRAIN, -5, "station face"},  // quadrangles 1..4
+        {TNG_CMD_CATCH_TRAIN, 10, "station face"},  // triangles 1..9
+        {TNG_CMD_EXIT_FERRY, 5000, "landing thing"},
+        {TNG_CMD_EXIT_FERRY, -1, "landing thing"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.type) + " " + std::to_string(k.other));
+        init_commands();
+        u16 c = command(k.type);
+        game_commands[c].OtherThing = k.other;
+        p->State = INIT_COMMAND;
+        calls.clear();
+        EXPECT_EQ(person_start_command_of_type(p, c), StCh_UNATTAIN);
+        EXPECT_EQ(p->State, NONE_STATE);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_NE(log_text().find("command " + std::to_string(c) + " names " + k.what + " "
+                      + std::to_string(k.other) + ", which does not exist; goal unattainable"),
+            std::string::npos);
+    }
+}
+
 TEST_F(CommandActions, LoopTargetsOutsideThePoolEndTheScript)
 {
     const s16 me = person(1, 1000, 1000);

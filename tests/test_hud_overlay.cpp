@@ -125,6 +125,12 @@ TEST_F(HudOverlay, PointerTable)
     const s16 near_person = make_thing(TT_PERSON, 1, 40 + r / 2, 40);
     const s16 far_person = make_thing(TT_PERSON, 1, 40 + r + 10, 40);
     const s16 far_car = make_thing(TT_VEHICLE, 1, 40 + 4 * r, 40);
+    // A car that a hostile group sits in cannot be boarded; an empty one can.
+    const s16 hostile = make_thing(TT_PERSON, 1, 40 + 4 * r, 40);
+    things[hostile].U.UPerson.EffectiveGroup = 7;
+    ctl.U.UPerson.EffectiveGroup = 1;
+    things[far_car].U.UVehicle.PassengerHead = hostile;
+    const s16 empty_car = make_thing(TT_VEHICLE, 1, 40 + 4 * r, 80);
     const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 41, 41);
     struct Case {
         s16 pointed;
@@ -142,6 +148,7 @@ TEST_F(HudOverlay, PointerTable)
         {far_person, 2, 2, far_person, 7},
         {far_person, 3, 7, far_person, 3},
         {far_car, 4, 2, far_car, 4},
+        {empty_car, 4, 6, empty_car, 4},
         {far_person, 9, -1, -77, 9},
     };
     for (const Case &c : cases) {

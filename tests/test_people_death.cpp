@@ -409,11 +409,17 @@ TEST_F(PeopleDeath, ACarKnocksCiviliansOutAndRunsAgentsDown)
 
     Thing *civ = typed(4, 5000, 5000);
     civ->U.UPerson.ShieldEnergy = 30;
+    const u8 mode_before = civ->U.UPerson.AnimMode;
     ASM_person_hit_by_car(civ, &things[car]);
     EXPECT_TRUE(civ->Flag2 & PF2_KNOCKED_OUT);
     EXPECT_EQ(civ->Health, 400);
-    EXPECT_EQ(civ->U.UPerson.AnimMode, ANIM_RECOIL);
-    EXPECT_EQ(civ->U.UPerson.SpecialTimer, 9);
+    // Struck into recoil, then knocked out: lying down; the mode before the
+    // strike is the one to return to (recoil's is never saved).
+    EXPECT_TRUE(civ->Flag & PF_SLEEPING);
+    EXPECT_EQ(civ->U.UPerson.AnimMode, 11);
+    EXPECT_EQ(civ->U.UPerson.OldAnimMode, mode_before);
+    EXPECT_EQ(civ->U.UPerson.SpecialTimer, 0);
+    EXPECT_EQ(civ->U.UPerson.BumpCount, KNOCKED_OUT_TURNS);
 
     Thing *shielded = typed(4, 5200, 5000, 1u << 22);
     shielded->U.UPerson.ShieldEnergy = 100;

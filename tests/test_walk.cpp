@@ -17,6 +17,7 @@
 #include "pathfind.h"
 #include "pathtrig.h"
 #include "people.h"
+#include "door.h"
 #include "person_move.h"
 #include "triangls.h"
 #include "trstate.h"
@@ -385,11 +386,24 @@ TEST_F(Walk, DoorsOpenAndTellWhichSideIsIndoors)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         init_things();
+        // A closed door refuses the step and starts opening.
+        faces4[3].Dim = 0;
         Thing *p = walker(c.from_x, 5000, c.vx, 0);
         p->Speed = 32;
         p->U.UPerson.LastDist = 7;
         if (c.indoors_before)
             p->Flag2 |= PF2_INDOORS;
+        EXPECT_EQ(person_move(p), 1);
+        EXPECT_EQ(p->X >> 8, c.from_x);
+        EXPECT_EQ(p->U.UPerson.LastDist, 32000);
+        EXPECT_EQ((p->Flag2 & PF2_INDOORS) != 0, c.indoors_before);
+        ASSERT_NE(faces4[3].Dim, 0);
+        SimpleThing *p_door = &sthings[(s16)faces4[3].Dim];
+        EXPECT_EQ(p_door->Type, TT_INTELLIG_DOOR);
+        // Once open, the person walks through.
+        p_door->State = DOOR_OPEN;
+        p_door->Flag |= DOOR_PASSABLE;
+        p->U.UPerson.LastDist = 7;
         EXPECT_EQ(person_move(p), 0);
         EXPECT_EQ(p->X >> 8, c.from_x + (c.vx > 0 ? 2 : -2));
         EXPECT_TRUE(p->Flag2 & PF2_DOOR_USED);
