@@ -289,15 +289,6 @@ char *memload_netscan_text = memload_netscan_text_buf;
 char *memload_city_prop_text = memload_city_prop_text_buf;
 // --- Needed by the mission flow: the state the steps set is kept.
 void switch_net_screen_boxes_to_initiate() {}
-void net_grpaint_clear_op() {}
-// The network lobby's paint canvas and eject buttons.
-void net_grpaint_draw_op(s16 x, s16 y, u8 colour, u8 op, u8 plyr)
-{
-    (void)x;
-    (void)y;
-    (void)colour;
-    (void)op;
-    (void)plyr;
-}
+// The network lobby's eject button.
 void reset_net_screen_EJECT_flags() {}
 // --- Needed by save games and the game options.
