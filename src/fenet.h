@@ -64,3 +64,19 @@ void net_sessionlist_remove_old();
 // Polls the session list once (one announcement, the ageing, the selection);
 // returns `login_control.State`.
 s32 net_unkn_func_30();
+
+// The captions of INITIATE and LOGON (gui_strings indices).
+extern u16 net_initiate_caption;
+extern u16 net_logon_caption;
+void switch_net_screen_boxes_to_execute();
+// Creates the session named by the login name (at most 7 characters).
+s32 net_sessions_init();
+// Hosting and joining; true when the session is open.
+TqBool net_unkn_func_32();
+TqBool net_unkn_func_31(NetworkSession *session);
+void netgame_state_enter_5();
+// A city is chosen when it is one of the installation's cities.
+TqBool net_city_chosen();
+void do_net_INITIATE();
+void do_net_groups_LOGON();
+void do_unkn8_EJECT();

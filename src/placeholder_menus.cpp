@@ -288,7 +288,6 @@ static char memload_city_prop_text_buf[MEMLOAD_TEXT_BUF_SIZE];
 char *memload_netscan_text = memload_netscan_text_buf;
 char *memload_city_prop_text = memload_city_prop_text_buf;
 // --- Needed by the mission flow: the state the steps set is kept.
-void switch_net_screen_boxes_to_initiate() {}
 // The network lobby's eject button.
 void reset_net_screen_EJECT_flags() {}
 // --- Needed by save games and the game options.

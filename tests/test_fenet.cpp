@@ -15,7 +15,10 @@
 #include "kv_log_env.h"
 #include "lqkeyboard.h"
 #include "menus.h"
+#include "cities.h"
+#include "control.h"
 #include "netplayer.h"
+#include "options.h"
 #include "network.h"
 
 namespace {
@@ -318,8 +321,9 @@ TEST_F(NetScreen, AnnouncedSessionAppearsAndDisappearsWhenSilent)
                 net_ctx->Multitask();
             }
             seen = net_sessions_count;
-            if (seen == 1)
+            if (seen == 1) {
                 EXPECT_STREQ(unkstruct04_arr[0].Name, "ALPHA");
+            }
             EXPECT_EQ(selected_net_session, seen ? 0 : 255);
             ipx_hub_cut(0, true);
             const s64 last = sessionlist_last_update[0];
@@ -333,6 +337,156 @@ TEST_F(NetScreen, AnnouncedSessionAppearsAndDisappearsWhenSilent)
     EXPECT_EQ(seen, 1);
     EXPECT_GT(gone_after_ms, NET_SESSION_SILENT_MS);
     EXPECT_LE(gone_after_ms, NET_SESSION_SILENT_MS + 50);
+}
+
+namespace {
+
+u8 local_action()
+{
+    return network_players[LqNetworkPlayerNumber()].Type & NPAct_TYPE_MASK;
+}
+
+std::string modem_calls;
+
+NetTransportCalls modem_layer()
+{
+    NetTransportCalls t = net_transport_calls_missing;
+    t.LqCommInit = [](s32 port) -> u32 { return (u32)port + 1; };
+    t.LqCommSetBaud = [](s32 speed, s32) -> s32 { return speed; };
+    t.LqCommStop = [](s32) {};
+    t.LqModemInit = [](s32) -> s32 { return 1; };
+    t.LqModemHangUp = [](s32) -> s32 { modem_calls += "hangup "; return 1; };
+    return t;
+}
+
+s32 modem_code;
+s32 serial_session_ret;
+
+} // namespace
+
+// The host's INITIATE opens the session under the login name and enters the
+// lobby; in the lobby it starts the game only with one of the installation's
+// cities; the host cannot eject itself; a client's INITIATE and EJECT do
+// nothing.
+TEST_F(NetScreen, HostingInitiateAndEject)
+{
+    ipx_hub_run({[&] {
+        std::snprintf(login_name, sizeof(login_name), "%s", "ALEXANDRIA");
+        nsvc.Service.GameId = GAME;
+        net_service_switch(NetSvc_IPX);
+        ASSERT_TRUE(net_service_restart());
+        login_control.State = LOGIN_STATE_SINGLE;
+        const size_t mark = log_mark();
+        do_net_INITIATE();
+        ASSERT_EQ(login_control.State, LOGIN_STATE_NETWORK) << log_since(mark);
+        ASSERT_TRUE(LqNetworkSessionActive());
+        EXPECT_STREQ(nsvc.Session.Name, "ALEXAND");
+        EXPECT_EQ(net_initiate_caption, 387);
+        EXPECT_EQ(net_logon_caption, 388);
+        EXPECT_NE(log_since(mark).find("In the lobby of \"ALEXAND\" as player 0, host 0"), std::string::npos);
+        EXPECT_FALSE(net_unkn_func_32()) << "a second session";
+        EXPECT_NE(log_since(mark).find("Already have active session"), std::string::npos);
+
+        // Three cities: 19 (a new game's city) and 3 are none as well as 255.
+        const u8 cities_kept = num_cities;
+        num_cities = 3;
+        struct Case {
+            u8 city;
+            bool starts;
+        };
+        const Case cases[] = {{CITY_NONE, false}, {19, false}, {3, false}, {2, true}, {0, true}};
+        for (const Case &c : cases) {
+            net_players_all_set_no_action();
+            login_control.City = c.city;
+            const size_t m = log_mark();
+            do_net_INITIATE();
+            EXPECT_EQ(local_action(), c.starts ? NPAct_RESET : NPAct_NO_ACTION) << (int)c.city;
+            EXPECT_EQ(log_since(m).find("city not selected") != std::string::npos, !c.starts) << (int)c.city;
+        }
+        num_cities = 20;
+        login_control.City = 19;
+        net_players_all_set_no_action();
+        do_net_INITIATE();
+        EXPECT_EQ(local_action(), NPAct_RESET) << "with 20 cities, 19 is a city";
+        num_cities = cities_kept;
+
+        net_players_all_set_no_action();
+        selected_net_user = 0;
+        const size_t m = log_mark();
+        do_unkn8_EJECT();
+        EXPECT_EQ(local_action(), NPAct_NO_ACTION);
+        EXPECT_NE(log_since(m).find("cannot eject itself"), std::string::npos);
+        selected_net_user = 3;
+        do_unkn8_EJECT();
+        EXPECT_EQ(local_action(), NPAct_EJECT);
+
+        // As a client (another host), the host's buttons do nothing.
+        net_host_player_no = 1;
+        net_players_all_set_no_action();
+        login_control.City = 0;
+        do_net_INITIATE();
+        selected_net_user = 3;
+        do_unkn8_EJECT();
+        EXPECT_EQ(local_action(), NPAct_NO_ACTION);
+        net_host_player_no = 0;
+        login_control.State = LOGIN_STATE_SINGLE;
+    }});
+}
+
+// Hosting over a modem: the dial's result classes decide whether the
+// session goes on and whether the modem hangs up; failures raise alert 579
+// and stop the serial service.
+TEST_F(NetScreen, ModemDialAndAnswerResultClasses)
+{
+    struct Case {
+        s32 code;
+        s32 session;   // the serial layer's create/join result
+        bool opened;
+        bool hangup;
+    };
+    const Case cases[] = {
+        {1, 1, true, false}, {2, 1, true, false}, {4, 1, false, true}, {5, 1, false, true}, {6, 1, false, true},
+        {-7, 1, false, true}, {-1, 1, false, true}, {7, 1, false, false}, {1, 0, false, true}, {3, 0, false, false},
+    };
+    for (int answer = 0; answer < 2; answer++) {
+        for (const Case &c : cases) {
+            ipx_hub_reset(1, 1);
+            net_ctx = ipx_hub_context(0);
+            net_transport_calls = modem_layer();
+            net_transport_calls.LqModemDial = [](s32, const char *) -> s32 { return modem_code; };
+            net_transport_calls.LqModemAnswer = [](s32) -> s32 { return modem_code; };
+            net_transport_calls.LqCommSessionCreate = [](s32, const char *, const char *) -> s32 {
+                return serial_session_ret;
+            };
+            net_transport_calls.LqCommSessionJoin = [](s32, char *, const char *) -> s32 { return serial_session_ret; };
+            modem_code = c.code;
+            serial_session_ret = c.session;
+            modem_calls.clear();
+            alert_text[0] = '\0';
+            modem_is_configured = 1;
+            net_serial_uses_modem = 1;
+            net_service_switch(NetSvc_COM1);
+            login_control.State = LOGIN_STATE_SINGLE;
+            const size_t mark = log_mark();
+            NetworkSession session{};
+            const TqBool opened = answer ? net_unkn_func_31(&session) : net_unkn_func_32();
+            const std::string what = std::string(answer ? "answer " : "dial ") + std::to_string(c.code) + " session "
+                + std::to_string(c.session);
+            EXPECT_EQ(opened, c.opened) << what << log_since(mark);
+            EXPECT_EQ(modem_calls == "hangup ", c.hangup) << what;
+            EXPECT_EQ(login_control.State, c.opened ? LOGIN_STATE_NETWORK : LOGIN_STATE_SINGLE) << what;
+            if (!c.opened) {
+                EXPECT_STREQ(alert_text, gui_string(579)) << what;
+                EXPECT_EQ(net_service_started, 0) << what;
+            }
+            if (answer && c.opened) {
+                EXPECT_EQ(byte_1C6D4A, 1) << what;
+            }
+            LqNetworkReset();
+            net_service_started = 0;
+            byte_1C6D4A = 0;
+        }
+    }
 }
 
 ::testing::Environment *const fenet_env = add_temp_dir_log_env("fenet");
