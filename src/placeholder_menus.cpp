@@ -42,8 +42,6 @@
 void init_net_screen_boxes() {}
 void reset_net_screen_boxes_flags() {}
 void set_flag01_net_screen_boxes() {}
-void net_sessionlist_clear() {}
-char net_unkn2_text[20];
 
 // --- The system menu's NETWORK sub-screen, a stand-in until the network pages
 // are written: it draws nothing and does the least that a network game needs.
@@ -290,18 +288,6 @@ static char memload_city_prop_text_buf[MEMLOAD_TEXT_BUF_SIZE];
 char *memload_netscan_text = memload_netscan_text_buf;
 char *memload_city_prop_text = memload_city_prop_text_buf;
 // --- Needed by the mission flow: the state the steps set is kept.
-u8 selected_net_user;
-u8 selected_net_session;
-void switch_net_screen_boxes_to_initiate() {}
-void net_grpaint_clear_op() {}
-// The network lobby's paint canvas and eject buttons.
-void net_grpaint_draw_op(s16 x, s16 y, u8 colour, u8 op, u8 plyr)
-{
-    (void)x;
-    (void)y;
-    (void)colour;
-    (void)op;
-    (void)plyr;
-}
+// The network lobby's eject button.
 void reset_net_screen_EJECT_flags() {}
 // --- Needed by save games and the game options.
