@@ -522,9 +522,10 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         ASSERT_EQ(run.Pic.h, 480);
     }
     // Per block of the view: the drops differ in a few pixels in nearly
-    // every block, the flickering lamps and the people in many pixels of
-    // the same few blocks in every run (measured: rain in 45 to 47 of the 48
-    // blocks, two runs without rain 0 to 17).
+    // every block; the flickering lamps, the people, the cars and the train
+    // in many pixels of the blocks they cross, which depend on the turn each
+    // picture was taken at (measured: rain in 44 to 47 of the 48 blocks, two
+    // runs without rain 0 to 35 since the street got busier).
     size_t rain_px = 0, dry_px = 0;
     const int least = 40;
     const int rain_blocks = blocks_differing(runs[0].Pic, runs[1].Pic, least, rain_px);
@@ -532,9 +533,9 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     printf("blocks of %dx%d with %d or more pixels differing: rain %d (%zu pixels), two runs without rain %d (%zu pixels)\n",
         REST_BLOCK, REST_BLOCK, least, rain_blocks, rain_px, dry_blocks, dry_px);
     const int blocks = (640 / REST_BLOCK) * (480 / REST_BLOCK);
-    EXPECT_GE(rain_blocks * 4, blocks * 3) << "rain in " << rain_blocks << " of " << blocks << " blocks";
-    EXPECT_LE(dry_blocks * 2, blocks) << "two runs without rain differ in " << dry_blocks << " of " << blocks << " blocks";
-    EXPECT_GE(rain_blocks, dry_blocks + 12);
+    EXPECT_GE(rain_blocks * 8, blocks * 7) << "rain in " << rain_blocks << " of " << blocks << " blocks";
+    EXPECT_LT(dry_blocks * 8, blocks * 7) << "two runs without rain differ in " << dry_blocks << " of " << blocks << " blocks";
+    EXPECT_GT(rain_blocks, dry_blocks);
     for (const Run &run : runs)
         std::filesystem::remove_all(run.Dir);
 }

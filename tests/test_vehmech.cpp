@@ -91,18 +91,18 @@ TEST_F(Mechs, LoadTurnsThePoseAnglesAndNegatesY)
         fx_mech_set_pose(dat, 40, 9, 7, c.y, 9, c.a, c.b, c.c);
         ASSERT_TRUE(load(dat));
         const MechPartPose &e = unkn_mech_arr5[40].Part[9];
-        EXPECT_EQ(e.AngleA, c.want_a) << c.a;
-        EXPECT_EQ(e.AngleB, c.want_b) << c.b;
-        EXPECT_EQ(e.AngleC, c.want_c) << c.c;
-        EXPECT_EQ(e.Y, c.want_y);
-        EXPECT_EQ(e.X, 7);
-        EXPECT_EQ(unkn_mech_arr5[40].PartUsed[9], 1);
+        EXPECT_EQ(+e.AngleA, c.want_a) << c.a;
+        EXPECT_EQ(+e.AngleB, c.want_b) << c.b;
+        EXPECT_EQ(+e.AngleC, c.want_c) << c.c;
+        EXPECT_EQ(+e.Y, c.want_y);
+        EXPECT_EQ(+e.X, 7);
+        EXPECT_EQ(+unkn_mech_arr5[40].PartUsed[9], 1);
     }
-    EXPECT_EQ(unkn_mech_arr2[7].FirstFrame, 30);
-    EXPECT_EQ(unkn_mech_arr2[7].Loop, 0);
-    EXPECT_EQ(unkn_mech_arr1[31].NextFrame, 32);
-    EXPECT_EQ(unkn_mech_arr1[31].Pose, 14);
-    EXPECT_EQ(unkn_mech_arr1[31].Turns, 2);
+    EXPECT_EQ(+unkn_mech_arr2[7].FirstFrame, 30);
+    EXPECT_EQ(+unkn_mech_arr2[7].Loop, 0);
+    EXPECT_EQ(+unkn_mech_arr1[31].NextFrame, 32);
+    EXPECT_EQ(+unkn_mech_arr1[31].Pose, 14);
+    EXPECT_EQ(+unkn_mech_arr1[31].Turns, 2);
     // A longer file is read up to the library's end.
     FxBytes longer = dat;
     longer.resize(longer.size() + 100, 0xFF);
@@ -134,10 +134,10 @@ TEST_F(Mechs, BrokenLibraryIsRefusedWholeWithALogLine)
         EXPECT_NE(log_text().find(c.log), std::string::npos) << log_text();
         EXPECT_NE(log_text().find("data/mech.dat"), std::string::npos);
         // Nothing of it was taken, and no animation starts.
-        EXPECT_EQ(unkn_mech_arr2[5].FirstFrame, 0);
-        EXPECT_EQ(unkn_mech_arr1[10].NextFrame, 0);
+        EXPECT_EQ(+unkn_mech_arr2[5].FirstFrame, 0);
+        EXPECT_EQ(+unkn_mech_arr1[10].NextFrame, 0);
         ASM_mech_unkn_func_05(0, 0, 5);
-        EXPECT_EQ(unkn_mech_arr3[0].Active[0], 0);
+        EXPECT_EQ(+unkn_mech_arr3[0].Active[0], 0);
     }
 }
 
@@ -327,7 +327,7 @@ TEST_F(Mechs, PartsEaseTowardTrackZerosPoseAndJumpOnATurnlessFrame)
     unkn_mech_arr3[0].FrameTurns[0] = 0;
     for (int k = 0; k < 5; k++)
         mech_unkn_func_08(0);
-    EXPECT_EQ(unkn_mech_arr3[0].Pose[1], 8);
+    EXPECT_EQ(+unkn_mech_arr3[0].Pose[1], 8);
     EXPECT_EQ(leg.Angle[0], 1948);
     EXPECT_EQ(leg.Offset[0], 40);
     // A frame of no turns makes the parts jump there.
@@ -435,7 +435,7 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
     // The living mech's skeleton names none of the falling things: its walk
     // writes into no thing and draws nothing, even once the slots are reused.
     for (int k = 0; k < 24; k++)
-        EXPECT_EQ(unkn_mech_arr4[k].Thing, 0) << k;
+        EXPECT_EQ(+unkn_mech_arr4[k].Thing, 0) << k;
     for (s16 p : parts) {
         things[p].X = 0;
         things[p].Type = TT_UNKN35;
