@@ -107,7 +107,7 @@ void ship_arrive(Thing *p_ship, TrafficNode *p_node)
     TngUVehicle &u = p_ship->U.UVehicle;
     if (p_ship->State == VehSt_SHIP_ROUTE) {
         // A negative value is a planner mark, not a node: the route has ended.
-        if (p_node->LockThing > 0 && ship_node_index_ok(p_node->LockThing))
+        if (ship_node_index_ok(p_node->LockThing))
             u.TNode = p_node->LockThing;
         else
             ship_stop(p_ship);
