@@ -573,7 +573,8 @@ TEST_F(SampleWalk, TrafficRunsTheSameTwiceFromOneSeed)
     EXPECT_GE(runs[0].flyer_edges, 1) << "the flyer came back in over an edge (its draws)";
 }
 
-// The boat cruising the lake and the sample mech walking east, animated
+// The boat cruising the lake, waiting at its stop, and the sample mech
+// walking east, animated
 // from turn 10 and blown apart on turn 300: 600 turns run the same twice
 // from one seed, turn by turn, and the falling parts are all gone by the end.
 TEST_F(SampleWalk, FerryAndWalkingMechRunTheSameTwiceFromOneSeed)
@@ -582,6 +583,7 @@ TEST_F(SampleWalk, FerryAndWalkingMechRunTheSameTwiceFromOneSeed)
         std::vector<u32> checksums, seeds;
         s64 draws = 0;
         std::vector<s16> boat_nodes;
+        int boat_still = 0, boat_still_most = 0;  // turns lying still
         s32 mech_from = 0, mech_at_blow = 0;
         bool blown = false;
         int parts_at_blow = 0, parts_end = -1;
@@ -628,6 +630,8 @@ TEST_F(SampleWalk, FerryAndWalkingMechRunTheSameTwiceFromOneSeed)
             run.seeds.push_back(lqSeed);
             if (run.boat_nodes.empty() || run.boat_nodes.back() != boat->U.UVehicle.TNode)
                 run.boat_nodes.push_back(boat->U.UVehicle.TNode);
+            run.boat_still = boat->Speed == 0 ? run.boat_still + 1 : 0;
+            run.boat_still_most = std::max(run.boat_still_most, run.boat_still);
             gameturn++;
         }
         run.draws = draws_between(seed0, lqSeed);
@@ -639,6 +643,8 @@ TEST_F(SampleWalk, FerryAndWalkingMechRunTheSameTwiceFromOneSeed)
     EXPECT_GT(runs[0].draws, 0);
     EXPECT_EQ(runs[0].boat_nodes, runs[1].boat_nodes);
     EXPECT_GE(runs[0].boat_nodes.size(), 3u) << "the boat sailed from node to node";
+    EXPECT_GE(runs[0].boat_still_most, 150) << "the boat waited for the stop";
+    EXPECT_LE(runs[0].boat_still_most, 200) << "the boat waited for the stop";
     EXPECT_GT(runs[0].mech_at_blow - runs[0].mech_from, 256) << "the mech walked east";
     EXPECT_TRUE(runs[0].blown);
     EXPECT_EQ(runs[0].parts_at_blow, 12);
