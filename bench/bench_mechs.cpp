@@ -1,6 +1,7 @@
-// Mechs: one turn of 8 walking mechs (their tracks stepped, the parts eased
-// and the skeleton walked as for drawing, without the rasteriser), and
-// reading the animation library from its file image.
+// Mechs and ships: one turn of 8 walking mechs (their tracks stepped, the
+// parts eased and the skeleton walked, and walked again as for drawing,
+// without the rasteriser), one turn of 10 ships cruising a ring of ship
+// nodes, and reading the animation library from its file image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,6 +17,10 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehmech.h"
+#include "vehtraffic.h"
+#include "lqmaths.h"
+#include "lqsintab.h"
+#include "matrix.h"
 
 namespace {
 
@@ -74,6 +79,67 @@ void BM_EightWalkingMechsTurn(benchmark::State &state)
     thing_draw_hooks = thing_draw_hooks_default;
 }
 BENCHMARK(BM_EightWalkingMechsTurn);
+
+// Sixteen ship nodes on a ring of radius 40 cells, each linked to the next;
+// ten ships sail it from every other node, with the ring's way ahead free.
+std::vector<TrafficNode> ship_nodes(32);
+std::vector<s16> ships;
+
+void build_ships()
+{
+    game_user_heap = heap.data();
+    game_my_big_map = grid.data();
+    init_things();
+    std::memset(local_mats, 0, sizeof(local_mats));
+    next_local_mat = 1;
+    std::memset(ship_nodes.data(), 0, ship_nodes.size() * sizeof(TrafficNode));
+    game_traffic_nodes = ship_nodes.data();
+    constexpr int RING = 16;
+    for (int n = 1; n <= RING; n++) {
+        TrafficNode &t = ship_nodes[(size_t)n];
+        t.X = (s16)(64 * 256 + (s32)lq_cos(n * 2048 / RING) * 40 * 256 / 65536);
+        t.Z = (s16)(64 * 256 + (s32)lq_sin(n * 2048 / RING) * 40 * 256 / 65536);
+        t.Flags = TNF_SHIP;
+        t.Link[0] = (s16)-(n % RING + 1);
+    }
+    next_traffic_node = RING + 1;
+    ships_level_start();
+    ships.clear();
+    for (int k = 0; k < 10; k++) {
+        const int from = 1 + (k * 3) % RING, to = from % RING + 1;
+        const TrafficNode &a = ship_nodes[(size_t)from], &b = ship_nodes[(size_t)to];
+        const s16 i = get_new_thing();
+        Thing *p = &things[i];
+        p->Type = TT_VEHICLE;
+        p->SubType = SubTT_VEH_SHIP;
+        p->SelfIndex = i;
+        p->State = VehSt_SHIP_CRUISE;
+        p->X = (s32)a.X << 8;
+        p->Z = (s32)a.Z << 8;
+        p->Speed = 200;
+        p->MapwhoPrev = p->MapwhoNext = 0;
+        add_node_thing(i);
+        auto &u = p->U.UVehicle;
+        u.TNode = (s16)to;
+        u.Heading = (s16)(arctan(b.X - a.X, b.Z - a.Z) & 0x7FF);
+        u.MatrixIndex = next_local_mat++;
+        rotate_obj(0, (s16)-u.Heading, 0, &local_mats[u.MatrixIndex]);
+        ships.push_back(i);
+    }
+}
+
+void BM_TenShipsTurn(benchmark::State &state)
+{
+    build_ships();
+    for (auto _ : state) {
+        for (s16 i : ships)
+            process_ship(&things[i]);
+        benchmark::DoNotOptimize(things[ships[0]].X);
+    }
+    game_traffic_nodes = nullptr;
+    next_traffic_node = 1;
+}
+BENCHMARK(BM_TenShipsTurn);
 
 void BM_ReadMechLibrary(benchmark::State &state)
 {

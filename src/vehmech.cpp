@@ -184,7 +184,11 @@ void angle_of(s64 x, s64 y, s64 len, s32 *c, s32 *s)
     *s = (s32)(y * 65536 / len);
 }
 
-void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth);
+// What a skeleton walk does: place the part things and the launch points
+// (game state, in the mech's turn), draw the parts, or both.
+enum : u32 { MECH_WALK_PLACE = 0x1, MECH_WALK_DRAW = 0x2 };
+void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 mode);
+void mech_walk_from(const Thing *p_mech, const Mech &m, u32 mode);
 
 } // namespace
 
@@ -569,6 +573,10 @@ void process_mech_unknown1(Thing *p_mech)
         default:
             break;
         }
+        // The parts and the rocket launch points follow the new pose in
+        // every turn, whether or not the mech is seen.
+        if (!(p_mech->Flag & TngF_Destroyed))
+            mech_walk_from(p_mech, m, MECH_WALK_PLACE);
     }
     auto &v = p_mech->U.UVehicle;
     if (p_mech->State == VehSt_GOTO_LOC && v.PedWaitHealth != p_mech->Health) {
@@ -677,7 +685,7 @@ void mech_unkn_func_13(s32 *mat, s32 *scratch)
 
 namespace {
 
-void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth)
+void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 mode)
 {
     if (p_part == nullptr || depth > MECH_SKELETON_PARTS)
         return;
@@ -704,38 +712,51 @@ void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth)
         const u16 mi = p_thing->U.UVehicle.MatrixIndex;
         if (mi < next_local_mat)
             mech_unkn_func_14(p_part->Matrix, &local_mats[mi]);
-        p_thing->X = q[0];
-        p_thing->Y = q[1];
-        p_thing->Z = q[2];
+        if (mode & MECH_WALK_PLACE) {
+            p_thing->X = q[0];
+            p_thing->Y = q[1];
+            p_thing->Z = q[2];
+        }
     }
-    if (p_part->PoseSlot == MECH_ROCKET1_SLOT) {
+    if ((mode & MECH_WALK_PLACE) && p_part->PoseSlot == MECH_ROCKET1_SLOT) {
         mech_rocket1_launch_cor_x = q[0];
         mech_rocket1_launch_cor_y = q[1];
         mech_rocket1_launch_cor_z = q[2];
-    } else if (p_part->PoseSlot == MECH_ROCKET2_SLOT) {
+    } else if ((mode & MECH_WALK_PLACE) && p_part->PoseSlot == MECH_ROCKET2_SLOT) {
         mech_rocket2_launch_cor_x = q[0];
         mech_rocket2_launch_cor_y = q[1];
         mech_rocket2_launch_cor_z = q[2];
     }
-    if (p_thing != nullptr && p_part->Drawn == 1 && p_thing->U.UVehicle.ObjectIndex > 0)
-        thing_draw_hooks.draw_rot_object(p_thing->X - engn_xc, p_thing->Y - engn_yc, p_thing->Z - engn_zc,
+    if ((mode & MECH_WALK_DRAW) && p_thing != nullptr && p_part->Drawn == 1 && p_thing->U.UVehicle.ObjectIndex > 0)
+        thing_draw_hooks.draw_rot_object(q[0] - engn_xc, q[1] - engn_yc, q[2] - engn_zc,
             (u16)p_thing->U.UVehicle.ObjectIndex, p_thing);
     for (int c = 0; c < p_part->ChildCount && c < 4; c++)
-        mech_walk(p_part->Child[c], q, p_part->Matrix, depth + 1);
+        mech_walk(p_part->Child[c], q, p_part->Matrix, depth + 1, mode);
+}
+
+// The skeleton hangs from a point above the mech.
+void mech_walk_from(const Thing *p_mech, const Mech &m, u32 mode)
+{
+    const s32 pos[3] = {p_mech->X >> 8, (p_mech->Y >> 5) + MECH_DRAW_Y_RAISE, p_mech->Z >> 8};
+    mech_walk(m.RootPart, pos, m.Matrix, 0, mode);
 }
 
 } // namespace
 
-void mech_unkn_func_11(MechPart *p_part, const s32 *pos, const s32 *mat) { mech_walk(p_part, pos, mat, 0); }
+void mech_unkn_func_11(MechPart *p_part, const s32 *pos, const s32 *mat)
+{
+    mech_walk(p_part, pos, mat, 0, MECH_WALK_PLACE | MECH_WALK_DRAW);
+}
 
 void mech_unkn_func_03(Thing *p_mech)
 {
     const s32 slot = mech_slot_of(p_mech);
     if (slot < 0)
         return;
-    const Mech &m = unkn_mech_arr3[slot];
-    const s32 pos[3] = {p_mech->X >> 8, (p_mech->Y >> 5) + MECH_DRAW_Y_RAISE, p_mech->Z >> 8};
-    mech_unkn_func_11(m.RootPart, pos, m.Matrix);
+    // The parts and launch points were placed in the mech's turn: drawing
+    // changes no game state, so that machines whose views differ keep
+    // computing the same turns.
+    mech_walk_from(p_mech, unkn_mech_arr3[slot], MECH_WALK_DRAW);
 }
 
 // Explosion -------------------------------------------------------------------------------------------

@@ -510,22 +510,28 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     // waiting at the station and the two in the shuttle loader's cell.
     EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
-    // thing, a flyer and the boat on the lake.
-    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 6u);
+    // thing, a flyer, the boat on the lake and the mech.
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 7u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
     // The dropped item and the two statics on the tank's way.
     EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
     // No template objects are loaded here, so the car's body alone is refused;
-    // and the zero map has no mounted gun for the level's gun record.
+    // the zero map has no mounted gun for the level's gun record, and no
+    // mech block: the mech stays a plain vehicle.
     const char *gun_line = "level_misc_update: Invalid \"level_miscs\" entry 0 type 1";
+    const char *mech_lines[] = {"init_mech: No mech block behind the map",
+        "mech_unkn_func_09: Mech Thing(15) built without the mech block"};
     EXPECT_TRUE(logged(gun_line));
+    for (const char *line : mech_lines)
+        EXPECT_TRUE(logged(line)) << line;
     std::string errors;
     std::istringstream lines(log_text());
     for (std::string line; std::getline(lines, line);)
         if (line.find("Error") != std::string::npos && line.find("copy_prim_obj_to_game_object: Template") == std::string::npos
-            && line.find(gun_line) == std::string::npos)
+            && line.find(gun_line) == std::string::npos && line.find(mech_lines[0]) == std::string::npos
+            && line.find(mech_lines[1]) == std::string::npos)
             errors += line + "\n";
     EXPECT_EQ(errors, "");
     expect_pools_consistent();

@@ -33,6 +33,7 @@
 #include "people.h"
 #include "building.h"
 #include "weapon_flight.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -243,6 +244,74 @@ void note_vehicles()
     });
 }
 
+// The sample mech in the rainy mission: sent east at the start; on turn
+// MECH_ANIM_TURN a driver's weapon starts its walking animation 5 on track 0;
+// on turn MECH_BLOW_TURN shots blow it apart.
+constexpr int MECH_ANIM_TURN = 20, MECH_BLOW_TURN = 200;
+bool mech_sent, mech_built, mech_blown;
+s32 mech_x_first = -1, mech_x_blow = -1;
+std::set<s32> mech_poses;            // poses of track 0 once animating
+std::set<std::string> mech_leg_offsets; // a leg's place from the body
+bool mech_parts_placed = true;        // every drawn part near the mech
+int mech_parts_turns;                 // turns the parts were checked
+int mech_parts_at_blow = -1, mech_parts_last = -1, mech_parts_turn_gone = -1;
+
+void note_mech()
+{
+    const int turn = (int)turn_sums.size();
+    Thing *p_mech = nullptr;
+    for_each_used_thing([&p_mech](s16 i) {
+        if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_MECH_UID)
+            p_mech = &things[i];
+        return true;
+    });
+    int parts = 0;
+    for_each_used_thing([&parts](s16 i) {
+        parts += things[i].Type == TT_UNKN35;
+        return true;
+    });
+    if (mech_blown) {
+        mech_parts_last = parts;
+        if (parts == 0 && mech_parts_turn_gone < 0)
+            mech_parts_turn_gone = turn;
+        return;
+    }
+    if (p_mech == nullptr || unkn_mech_arr3 == nullptr)
+        return;
+    const s32 slot = p_mech->Owner;
+    mech_built = mech_built || (slot == 0 && unkn_mech_arr3[0].PartCount == 12);
+    if (mech_x_first < 0)
+        mech_x_first = p_mech->X >> 8;
+    if (!mech_built)
+        return;
+    const Mech &m = unkn_mech_arr3[0];
+    if (turn == MECH_ANIM_TURN)
+        ASM_mech_unkn_func_05(0, 0, 5);
+    if (turn > MECH_ANIM_TURN) {
+        mech_poses.insert(m.Pose[0]);
+        // The parts stand where the last frame's skeleton walk put them.
+        for (u32 k = 0; k < m.PartCount; k++) {
+            const MechPart &part = m.RootPart[k];
+            if (!part.Drawn)
+                continue;
+            const Thing &t = things[part.Thing];
+            if (t.Type != TT_UNKN35 || std::abs(t.X - (p_mech->X >> 8)) > 1024 || std::abs(t.Z - (p_mech->Z >> 8)) > 1024)
+                mech_parts_placed = false;
+        }
+        const Thing &leg = things[m.RootPart[3].Thing];
+        mech_leg_offsets.insert(std::to_string(leg.X - (p_mech->X >> 8)) + "," + std::to_string(leg.Y) + ","
+            + std::to_string(leg.Z - (p_mech->Z >> 8)));
+        mech_parts_turns++;
+    }
+    if (turn == MECH_BLOW_TURN) {
+        mech_x_blow = p_mech->X >> 8;
+        mech_parts_at_blow = parts;
+        for (int shot = 0; shot < 8 && !(p_mech->Flag & TngF_Destroyed); shot++)
+            vehicle_hit_by_bullet(p_mech, 32000, 0, 0, 0, 0, 0);
+        mech_blown = (p_mech->Flag & TngF_Destroyed) != 0;
+    }
+}
+
 // The combat level's guard A, agent 1's shots at the wall, and the pond.
 void note_combat()
 {
@@ -342,6 +411,8 @@ void record_turn(s64)
                 }
                 if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 23)
                     start_goto_vehicle(&things[i], FX_MAP_ROAD_PARK_E_X, FX_MAP_ROAD_EAST_Z);
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_MECH_UID)
+                    mech_sent = start_goto_vehicle(&things[i], FX_SAMPLE_MECH_PATH_END_X, FX_SAMPLE_MECH_Z);
                 return true;
             });
     }
@@ -356,6 +427,8 @@ void record_turn(s64)
         note_train();
         if (run_mission == 3)
             note_combat();
+        if (run_mission == FX_MISSION_RAIN)
+            note_mech();
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
     }
@@ -575,8 +648,21 @@ void check_outcome()
             "the tank stands at its path's end: at " + std::to_string(tank_x) + " state " + std::to_string(tank_state));
         check(tank_aim_left <= 23, "the turret points at the agent, " + std::to_string(tank_aim_left) + " left");
         check(burning == FX_SAMPLE_TANK_STATICS, "the tank ran over its statics, " + std::to_string(burning));
+        // The mech built its skeleton, walked east, moved its limbs through
+        // the animation's poses with every drawn part placed around it, and
+        // once blown apart its twelve parts fell and were gone.
+        check(mech_built && mech_sent, "the mech has its skeleton and a path");
+        check(mech_x_blow - mech_x_first > 256,
+            "the mech walked east, from " + std::to_string(mech_x_first) + " to " + std::to_string(mech_x_blow));
+        check(mech_poses.size() >= 3, "the mech's track took " + std::to_string(mech_poses.size()) + " poses");
+        check(mech_parts_turns > 100 && mech_parts_placed, "the drawn parts stood around the mech");
+        check(mech_leg_offsets.size() >= 3, "a leg took " + std::to_string(mech_leg_offsets.size()) + " places");
+        check(mech_blown && mech_parts_at_blow == 12 && mech_parts_turn_gone > MECH_BLOW_TURN && mech_parts_last == 0,
+            "the mech blew apart and its parts fell: " + std::to_string(mech_parts_at_blow) + " parts, gone on turn "
+                + std::to_string(mech_parts_turn_gone));
         for (const char *fn : {"process_train", "take_station_faces", "track_link_good", "linked_carriage",
-                 "train_unkn", "process_tank", "check_tank", "mover_matrix"})
+                 "train_unkn", "process_tank", "check_tank", "mover_matrix", "mech_unkn_func_09", "init_mech",
+                 "load_mech_dat", "mech_dat_parse", "init_unkn1thing", "init_mech_explode"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
     // The map's lamps ran their commands every turn: each of the three took

@@ -352,6 +352,18 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
         cell_colours(body_texels, fx_texture_page(fc.Page), fc.U0, fc.V0, fc.U1, fc.V2);
     }
     const std::set<int> body = distinct(faded_colours(body_texels, 16, 48));
+    // The mech standing south-west of the agents, in its own panels.
+    std::set<int> mech_texels;
+    {
+        const FxPrimFile prim = fx_primveh_sample();
+        const FloorTexture &ft = prim.floor_textures[FX_PRIM_MECH_TEXTURE];
+        const FaceTexture &fc = prim.face_textures[FX_PRIM_MECH_TEXTURE];
+        cell_colours(mech_texels, fx_texture_page(ft.Page), ft.U0, ft.V0, ft.U2, ft.V2);
+        cell_colours(mech_texels, fx_texture_page(fc.Page), fc.U0, fc.V0, fc.U1, fc.V2);
+    }
+    std::set<int> mech = distinct(faded_colours(mech_texels, 16, 48));
+    std::erase_if(mech, [&](int c) { return body.count(c) != 0; });
+    ASSERT_FALSE(mech.empty());
     ASSERT_FALSE(coat.empty());
     ASSERT_FALSE(skin.empty());
     ASSERT_FALSE(body.empty());
@@ -359,6 +371,7 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
         EXPECT_EQ(pixels_in(rgb, coat), 0u);
         EXPECT_EQ(pixels_in(rgb, skin), 0u);
         EXPECT_EQ(pixels_in(rgb, body), 0u);
+        EXPECT_EQ(pixels_in(rgb, mech), 0u);
     }
     const std::string dir = make_temp_dir("missionthingsx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
@@ -375,11 +388,13 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
         for (int x = 0; x < pic.w; x++)
             rgb.push_back(pic.at(x, y));
     const size_t coat_px = pixels_in(rgb, coat), skin_px = pixels_in(rgb, skin), body_px = pixels_in(rgb, body);
-    printf("coat %zu, skin %zu, car body %zu pixels\n", coat_px, skin_px, body_px);
+    const size_t mech_px = pixels_in(rgb, mech);
+    printf("coat %zu, skin %zu, car body %zu, mech %zu pixels\n", coat_px, skin_px, body_px, mech_px);
     EXPECT_GE(coat_px, 100u);
     // 92 measured once people take their brightness from the map's ambient
     // light: darker people had shared the car's faded colours before.
     EXPECT_GE(body_px, 60u);
+    EXPECT_GE(mech_px, 60u) << "the mech's parts";
     std::filesystem::remove_all(dir);
 }
 } // namespace

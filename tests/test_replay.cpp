@@ -47,6 +47,7 @@
 #include "people.h"
 #include "thing.h"
 #include "vehicle.h"
+#include "vehmech.h"
 #include "weapon.h"
 #include "vehtraffic.h"
 
@@ -66,6 +67,10 @@ u16 agent[4];
 // flyer's go into each turn line.
 bool send_cars;
 s16 traffic[3];   // the two sent cars and the flyer
+// In the same run the mech walks east, animated from turn 10, and is blown
+// apart on turn 30; each turn line holds its place and its parts' count.
+s16 traffic_mech;
+constexpr size_t MECH_ANIM_TURN = 10, MECH_BLOW_TURN = 30;
 // The input run: the orders come from the mouse and the keys; each turn line
 // also holds the steered agent, agent 0's place and agent 1's mood.
 bool user_input_run;
@@ -88,10 +93,17 @@ std::string turn_line()
             s << " train " << p->State << " " << (p->X >> 8) << "," << (p->Z >> 8);
         return true;
     });
-    if (send_cars)
+    if (send_cars) {
         for (s16 v : traffic)
             s << " veh " << v << " " << (things[v].X >> 8) << "," << (things[v].Y >> 8) << "," << (things[v].Z >> 8) << " st "
               << things[v].State;
+        int parts = 0;
+        for_each_used_thing([&parts](s16 i) {
+            parts += things[i].Type == TT_UNKN35;
+            return true;
+        });
+        s << " mech " << (things[traffic_mech].X >> 8) << " parts " << parts;
+    }
     if (run_mission == 3) {
         // Guard A of the combat level, and the weapon agent 1 holds.
         s16 guard = 0;
@@ -386,11 +398,23 @@ void on_turn(s64)
                     traffic[1] = i;
                 else if (things[i].SubType == SubTT_VEH_FLYING)
                     traffic[2] = i;
+                else if (thing_unique_id(i) == FX_SAMPLE_MECH_UID)
+                    traffic_mech = i;
                 return true;
             });
             start_goto_vehicle(&things[traffic[0]], 24000, FX_MAP_ROAD_WEST_Z);
             start_goto_vehicle(&things[traffic[1]], 5000, FX_MAP_ROAD_WEST_INNER_Z);
+            start_goto_vehicle(&things[traffic_mech], FX_SAMPLE_MECH_PATH_END_X, FX_SAMPLE_MECH_Z);
         }
+    }
+    // A driver's weapon would start the mech's walk animation; shots then
+    // blow it apart. In the recorded and the replayed run alike.
+    if (send_cars && trace.size() == MECH_ANIM_TURN)
+        ASM_mech_unkn_func_05(0, 0, 5);
+    if (send_cars && trace.size() == MECH_BLOW_TURN) {
+        Thing *p_mech = &things[traffic_mech];
+        for (int shot = 0; shot < 8 && !(p_mech->Flag & TngF_Destroyed); shot++)
+            vehicle_hit_by_bullet(p_mech, 32000, 0, 0, 0, 0, 0);
     }
     // The charged rocket needs a target to home on: the run aims the steered
     // agent at the mounted gun, as a pointed target would, in every run alike.
@@ -588,9 +612,10 @@ TEST(PausedReplay, APauseMidRecordingChangesNoTurn)
     std::filesystem::remove_all(dir);
 }
 
-// The sample mission with its two cars sent round the road network and its
-// flyer wandering replays turn for turn (the mission ends by itself before
-// 600 turns; all its turns are compared).
+// The sample mission with its two cars sent round the road network, its
+// flyer wandering and its mech walking until it is blown apart replays turn
+// for turn (the mission ends by itself before 600 turns; all its turns are
+// compared).
 TEST(TrafficReplay, SentCarsAndWanderingFlyerReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -603,6 +628,11 @@ TEST(TrafficReplay, SentCarsAndWanderingFlyerReplayTurnForTurn)
     ASSERT_EQ(b.size(), a.size());
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    // The mech was blown apart and its parts fell: twelve parts on the
+    // first turn, fewer on the last.
+    auto parts_of = [](const std::string &line) { return std::stoi(line.substr(line.find(" parts ") + 7)); };
+    EXPECT_EQ(parts_of(a.front()), 12);
+    EXPECT_LT(parts_of(a.back()), 12);
     // The cars pulled out and drove, and the flyer climbed: the first and
     // last turns differ in each of their places.
     auto vehicles = [](const std::string &line) { return line.substr(line.find(" veh ")); };

@@ -23,6 +23,8 @@
 #include "sound.h"
 #include "trstate.h"
 #include "vehicle.h"
+#include "fx_mech.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -569,6 +571,84 @@ TEST_F(SampleWalk, TrafficRunsTheSameTwiceFromOneSeed)
     EXPECT_LT(runs[0].car_x[0], FX_SAMPLE_STANDING_CAR_X - 4000);
     EXPECT_GT(runs[0].car_x[1], FX_SAMPLE_STANDING_CAR_X + 4000);
     EXPECT_GE(runs[0].flyer_edges, 1) << "the flyer came back in over an edge (its draws)";
+}
+
+// The boat cruising the lake, waiting at its stop, and the sample mech
+// walking east, animated
+// from turn 10 and blown apart on turn 300: 600 turns run the same twice
+// from one seed, turn by turn, and the falling parts are all gone by the end.
+TEST_F(SampleWalk, FerryAndWalkingMechRunTheSameTwiceFromOneSeed)
+{
+    struct Trace {
+        std::vector<u32> checksums, seeds;
+        s64 draws = 0;
+        std::vector<s16> boat_nodes;
+        int boat_still = 0, boat_still_most = 0;  // turns lying still
+        s32 mech_from = 0, mech_at_blow = 0;
+        bool blown = false;
+        int parts_at_blow = 0, parts_end = -1;
+    } runs[2];
+    const FxBytes dat = fx_mech_dat();
+    auto count_parts = [] {
+        int n = 0;
+        for (s16 i = things_used_head, k = 0; i > 0 && k < THINGS_LIMIT; i = things[i].ListNext, k++)
+            n += things[i].Type == TT_UNKN35;
+        return n;
+    };
+    for (Trace &run : runs) {
+        init_things();
+        load_sample();
+        ASSERT_EQ(mech_dat_parse(std::span<const u8>(dat), "data/mech.dat"), 1);
+        VNAV_init_new_traffic_system();
+        const u32 seed0 = 0x13579BDu;
+        lqSeed = seed0;
+        gameturn = 0;
+        Thing *boat = nullptr, *mech = nullptr;
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_BOAT_UID)
+                boat = &things[i];
+            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_MECH_UID)
+                mech = &things[i];
+        }
+        ASSERT_TRUE(boat && mech);
+        ASSERT_EQ(mech->Owner, 0);
+        ASSERT_EQ(unkn_mech_arr3[0].PartCount, 12u);
+        run.mech_from = mech->X >> 8;
+        ASSERT_TRUE(start_goto_vehicle(mech, FX_SAMPLE_MECH_PATH_END_X, FX_SAMPLE_MECH_Z));
+        for (int turn = 0; turn < 600; turn++) {
+            if (turn == 10)
+                ASM_mech_unkn_func_05(0, 0, 5);
+            if (turn == 300) {
+                run.mech_at_blow = mech->X >> 8;
+                run.parts_at_blow = count_parts();
+                for (int shot = 0; shot < 8 && !(mech->Flag & TngF_Destroyed); shot++)
+                    vehicle_hit_by_bullet(mech, 32000, 0, 0, 0, 0, 0);
+                run.blown = (mech->Flag & TngF_Destroyed) != 0;
+            }
+            process_things();
+            run.checksums.push_back(ingame.TurnChecksum);
+            run.seeds.push_back(lqSeed);
+            if (run.boat_nodes.empty() || run.boat_nodes.back() != boat->U.UVehicle.TNode)
+                run.boat_nodes.push_back(boat->U.UVehicle.TNode);
+            run.boat_still = boat->Speed == 0 ? run.boat_still + 1 : 0;
+            run.boat_still_most = std::max(run.boat_still_most, run.boat_still);
+            gameturn++;
+        }
+        run.draws = draws_between(seed0, lqSeed);
+        run.parts_end = count_parts();
+    }
+    EXPECT_EQ(runs[0].checksums, runs[1].checksums);
+    EXPECT_EQ(runs[0].seeds, runs[1].seeds);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].draws, 0);
+    EXPECT_EQ(runs[0].boat_nodes, runs[1].boat_nodes);
+    EXPECT_GE(runs[0].boat_nodes.size(), 3u) << "the boat sailed from node to node";
+    EXPECT_GE(runs[0].boat_still_most, 150) << "the boat waited for the stop";
+    EXPECT_LE(runs[0].boat_still_most, 200) << "the boat waited for the stop";
+    EXPECT_GT(runs[0].mech_at_blow - runs[0].mech_from, 256) << "the mech walked east";
+    EXPECT_TRUE(runs[0].blown);
+    EXPECT_EQ(runs[0].parts_at_blow, 12);
+    EXPECT_EQ(runs[0].parts_end, 0) << "the parts fell and were gone";
 }
 
 // A flyer entering the map to wander: it climbs to its cruising height,

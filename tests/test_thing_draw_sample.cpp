@@ -224,7 +224,7 @@ std::vector<u32> play_from_seed(u32 seed, bool draw)
 
 // The parked car, hurt, from the north at the view's usual tilt: its body, the
 // shadow round it, its glare and its health bar, in a picture cut out of
-// the frame with the ground round it.
+// the frame with the ground round it (and the mech standing behind it).
 void no_hud(s32 thing) { (void)thing; }
 std::vector<SortSprite> bars;
 void screen_with_bars()

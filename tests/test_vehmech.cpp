@@ -343,19 +343,17 @@ TEST_F(Mechs, PartsEaseTowardTrackZerosPoseAndJumpOnATurnlessFrame)
     EXPECT_EQ(leg.Offset[2], -20);
 }
 
-TEST_F(Mechs, WalkPlacesPartsAndSetsTheLaunchPoints)
+// The mech's turn walks the skeleton: the part things and the launch points
+// are game state, the same on machines whose views differ. Each frame then
+// starts the launch points from the centre, and drawing draws the parts
+// where the turn put them without changing anything.
+TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
 {
     ASSERT_TRUE(load(dat));
     const s16 i = make_mech(20, 30);
     Thing &t = things[i];
     t.Y = 64 << 8;
-    // Undrawn, the mech fires from its centre.
     process_mech_unknown1(&t);
-    mech_gameturn_reinit();
-    EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
-    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 8);
-    EXPECT_EQ(mech_rocket2_launch_cor_z, t.Z >> 8);
-    mech_unkn_func_03(&t);
     const s32 px = t.X >> 8, py = (t.Y >> 5) + 600, pz = t.Z >> 8;
     const MechPart *p0 = &unkn_mech_arr4[0];
     const Thing &arm = things[p0[3].Thing];
@@ -367,16 +365,30 @@ TEST_F(Mechs, WalkPlacesPartsAndSetsTheLaunchPoints)
     EXPECT_EQ(mech_rocket1_launch_cor_y, arm.Y);
     EXPECT_EQ(mech_rocket2_launch_cor_x, things[p0[5].Thing].X);
     EXPECT_EQ(mech_rocket2_launch_cor_x, px + 280 + 40);
+    // A frame starts from the centre.
+    mech_gameturn_reinit();
+    EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_z, t.Z >> 8);
     // Ten parts have templates; without loaded templates they have no
     // object to draw, so give them one each.
     draws().clear();
     for (int k = 0; k < 12; k++)
         things[p0[k].Thing].U.UVehicle.ObjectIndex = (s16)(100 + k);
+    std::vector<s32> placed;
+    for (int k = 0; k < 12; k++)
+        placed.insert(placed.end(), {things[p0[k].Thing].X, things[p0[k].Thing].Y, things[p0[k].Thing].Z});
     mech_unkn_func_03(&t);
     EXPECT_EQ(draws().size(), 10u);
+    std::vector<s32> after;
+    for (int k = 0; k < 12; k++)
+        after.insert(after.end(), {things[p0[k].Thing].X, things[p0[k].Thing].Y, things[p0[k].Thing].Z});
+    EXPECT_EQ(after, placed);
+    EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
     // A turned part turns the matrices of its children.
     unkn_mech_arr4[1].Angle[1] = 512;
-    mech_unkn_func_03(&t);
+    const s32 pos[3] = {px, py, pz};
+    mech_unkn_func_11(unkn_mech_arr3[0].RootPart, pos, unkn_mech_arr3[0].Matrix);
     EXPECT_NEAR(arm.X, px + 40, 1);
     EXPECT_NEAR(arm.Y, py + 40 - 300, 1);
     EXPECT_NEAR(arm.Z, pz + 280 + 40, 1);
