@@ -4,20 +4,25 @@
 // the spare items and the end words), then the rest of the image as it is
 // (meshes, map things, buildings). The expanded image is installed with
 // `load_mad_pc_buffer` and the fix-ups run over it, with the arrays and the
-// thing pools reset for every input.
+// thing pools reset for every input; its buildings act and collapse, and its
+// statics are set on fire.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "bang.h"
 #include "building.h"
 #include "engine_records.h"
+#include "enginexpl.h"
 #include "game.h"
 #include "lvfiles_map.h"
 #include "map.h"
 #include "memory_table.h"
 #include "renderer.h"
 #include "thing.h"
+#include "thing_process.h"
 #include "trstate.h"
+#include "weapon.h"
 
 namespace {
 
@@ -69,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reset_memory_table();
     triangulation_initialize();
     next_full_light = 0;
+    FIRE_init();
+    bang_init();
     expand(data, size);
     size_t len = image.size();
     image.resize(len + 4096);
@@ -91,6 +98,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 collapse_building(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, &things[i]);
             return true;
         });
+        // The map's statics burn, each by its kind through its lights, and
+        // the fires they start burn on for a while.
+        std::vector<s16> burning;
+        for_each_used_sthing([&burning](s16 i) {
+            if (sthings[i].Type == TT_STATIC)
+                burning.push_back(i);
+            return true;
+        });
+        for (s16 i : burning)
+            if (sthings[i].Type == TT_STATIC)
+                set_static_on_fire(&sthings[i]);
+        for (gameturn = 0; gameturn < 60; gameturn++) {
+            burning.clear();
+            for_each_used_sthing([&burning](s16 i) {
+                if (sthings[i].Type == TT_FIRE)
+                    burning.push_back(i);
+                return true;
+            });
+            for (s16 i : burning)
+                if (sthings[i].Type == TT_FIRE)
+                    process_sthing(&sthings[i], i);
+        }
     }
     game_my_big_map = nullptr;
     return 0;

@@ -379,6 +379,32 @@ int main(int argc, char **argv)
     }
     badrefs.Objects.resize(badrefs.Objects.size() - 3);
     ok &= put(mad, "badrefs.bin", compact_mad(fx_map_mad(badrefs), 1024));
+    // Statics of every kind that burns its own way and one of no such kind,
+    // with light chains that run past the lights' count and a light command
+    // numbered at the commands' count.
+    FxMap burning;
+    burning.FullLights.resize(4);
+    burning.LightCommands.resize(3);
+    for (uint16_t i = 1; i < 4; i++) {
+        burning.FullLights[i].Intensity = 100;
+        burning.FullLights[i].Command = (uint16_t)(i == 3 ? 3 : i);
+        burning.FullLights[i].NextLight = (uint16_t)(i == 3 ? 9 : i + 1);
+    }
+    const uint16_t static_kinds[] = {999, 1001, 1002, 1004, 1005, 1006, 1007, 1008, 1025, 1026, 1027, 1028, 1030,
+        1032, 1034, 1035, 1037, 1038, 1047, 1049, 1050, 1060, 1062, 1064, 900};
+    int n = 0;
+    for (uint16_t kind : static_kinds) {
+        SimpleThing st{};
+        st.Type = TT_STATIC;
+        st.X = (40 * 256 + 64 * (n % 8)) << 8;
+        st.Z = (40 * 256 + 64 * (n / 8)) << 8;
+        st.StartFrame = kind;
+        st.U.UEffect.LightHead = (int16_t)(n % 3 == 0 ? 1 : (n % 3 == 1 ? 3 : 40));
+        st.SelfIndex = (int16_t)(-1 - n);
+        burning.MapThings.push_back(st);
+        n++;
+    }
+    ok &= put(mad, "burning.bin", compact_mad(fx_map_mad(burning), 0));
 
     // Text archives: the sample campaign's, a cut last row, an entry past the end.
     const std::filesystem::path wad = root / "fuzz_textarchive";

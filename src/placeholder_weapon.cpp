@@ -24,29 +24,6 @@ s16 persuaded_person_weapons_sell_cost_permil;
 void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
 void process_explode(void) {}
 
-SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration)
-{
-    if (sthings_used >= STHINGS_TAKE_LIMIT)
-        return nullptr;
-    s16 tng_idx = get_new_sthing();
-    if (tng_idx == 0)
-        return nullptr;
-    SimpleThing *p_sthing = &sthings[tng_idx];
-    p_sthing->Type = TT_SCALE_EFFECT;
-    p_sthing->SubType = 0;
-    p_sthing->State = 0;
-    p_sthing->X = x << 8;
-    p_sthing->Y = y << 8;
-    p_sthing->Z = z << 8;
-    p_sthing->StartFrame = frame;
-    p_sthing->Frame = nstart_ani_entry(frame);
-    p_sthing->Timer1 = (s16)duration;
-    p_sthing->StartTimer1 = (s16)duration;
-    p_sthing->Flag = TngF_Unkn0004;
-    add_node_sthing(tng_idx);
-    return p_sthing;
-}
-
 SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
 {
     (void)x, (void)y, (void)z, (void)count, (void)p_target;
@@ -57,15 +34,6 @@ SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 
 {
     (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)value;
     return nullptr;
-}
-
-void set_static_on_fire(SimpleThing *p_static)
-{
-    if (p_static->State == 36 || p_static->State == 12 || p_static->State == 13)
-        return;
-    p_static->State = 36;
-    if (p_static->Timer1 <= 0)
-        p_static->Timer1 = 50;
 }
 
 TqBool sea_texture(u16 texture)
@@ -98,8 +66,6 @@ void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
-
 // A bomb lies where it landed: its blast is not made yet.
 void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx) { (void)p_sthing, (void)tng_idx; }
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
@@ -121,10 +87,11 @@ void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
 void ASM_find_the_tall_buildings(void) {}
-// --- Needed by the vehicles: a vehicle's object breaks into debris, and a
-// crashing car leaves fire on the ground.
+// --- Needed by the vehicles: a vehicle's object breaks into debris.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
-void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
+// --- Needed by the fires: a wire in a fire stays as it is.
+#include "fire.h"
+void snap_razor_wire(Thing *p_wire) { (void)p_wire; }
 // --- Needed by the people scripts and goto orders: no wire is laid.
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.

@@ -238,7 +238,7 @@ void note_vehicles()
     // The small statics on the tank's way that caught fire under it.
     for_each_used_sthing([](s16 i) {
         const SimpleThing *p = &sthings[i];
-        if (p->Type == TT_STATIC && p->State == 36 && std::abs((p->Z >> 8) - FX_SAMPLE_TANK_Z) < 256)
+        if (p->Type == TT_STATIC && (p->Flag & TngF_Destroyed) && std::abs((p->Z >> 8) - FX_SAMPLE_TANK_Z) < 256)
             tank_statics_burnt.insert(i);
         return true;
     });

@@ -235,6 +235,11 @@ TEST_F(ThingSearch, ShotHitsTheFirstPersonOfAnotherGroup)
     sthings[st].StartFrame = 1006;
     EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), 0);
     EXPECT_EQ(sthings[st].State, 36);
+    // It burns away into a standing flame; another kind stops the shot.
+    EXPECT_EQ(sthings[st].Type, TT_NONE);
+    st = add_static(1003, 0, 1000, 500, 0);
+    sthings[st].X = x;
+    sthings[st].Z = z;
     sthings[st].StartFrame = 900;
     EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), st);
 }

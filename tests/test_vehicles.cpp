@@ -1260,7 +1260,7 @@ TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)
     Thing *p = &things[t];
     p->State = VehSt_PARKED_PARAL;
     s16 small = make_sthing(1, 0, 5000, 5000 - 250), big = make_sthing(1, 0, 5000, 5000 + 250);
-    sthings[small].StartFrame = 1004;
+    sthings[small].StartFrame = 1030;   // one that only burns
     sthings[big].StartFrame = 1003;
     s16 weak = make_vehicle(SubTT_VEH_GROUND, 5000 + 150, 5000);
     things[weak].Health = 20;
@@ -1269,8 +1269,8 @@ TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)
     things[parked].Y = 1600;
     p->Health = 100;
     process_tank_stationary(p);
-    EXPECT_EQ(sthings[small].State, 36);   // burning
-    EXPECT_NE(sthings[big].State, 36);
+    EXPECT_NE(sthings[small].Flag & TngF_Destroyed, 0u);   // set on fire
+    EXPECT_EQ(sthings[big].Flag & TngF_Destroyed, 0u);
     EXPECT_TRUE(things[weak].Flag & TngF_Destroyed);   // 20 - 5 - 16 < 0
     EXPECT_EQ(things[parked].Health, 1000 - 250 - 16);
     EXPECT_EQ(things[parked].U.UVehicle.HitTimer, 5);
@@ -1518,7 +1518,7 @@ TEST_F(Tanks, TanksCrushingStaticsAndAPodTripRunTheSameTwice)
         }
         run.draws = draws_between(seed0, lqSeed);
         for (s16 i = -1; i >= -STHINGS_LIMIT; i--)
-            if (sthings[i].Type == 1 && sthings[i].State == 36)
+            if (sthings[i].Type == 1 && (sthings[i].Flag & TngF_Destroyed))
                 run.burning++;
         run.tank_x = things[tanks[1]].X >> 8;
         EXPECT_EQ(things[rider].X, (50 << 16) + 0x8000) << "the pod set its rider down";
@@ -1535,7 +1535,7 @@ TEST_F(Tanks, ACellChainThatLoopsEndsTheContactWalk)
 {
     s16 a = make_tank(5000, 5000), b = make_tank(5000, 5100);
     s16 s = make_sthing(1, 0, 5000, 4800);
-    sthings[s].StartFrame = 1004;
+    sthings[s].StartFrame = 1030;
     // The cell's chain runs tank b, the static, tank b again, ... for ever:
     // an unbounded walk never comes back.
     MapElement *p_cell = map_element(5000 >> 8, 5100 >> 8);
@@ -1545,5 +1545,5 @@ TEST_F(Tanks, ACellChainThatLoopsEndsTheContactWalk)
     things[a].U.UVehicle.ReqdSpeed = 500;
     check_tank_collision(&things[a]);
     EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 0) << "gave way to the larger index";
-    EXPECT_EQ(sthings[s].State, 36);
+    EXPECT_NE(sthings[s].Flag & TngF_Destroyed, 0u);
 }

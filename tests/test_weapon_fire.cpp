@@ -550,7 +550,7 @@ TEST_F(WeaponFire, UziIntoWaterSplashesIntoRoadSparks)
         if (water) {
             ASSERT_EQ(effects.size(), 1u);
             EXPECT_EQ(effects[0]->SubType, SubTT_SEFF_SPLASH_WATER);
-            EXPECT_EQ(effects[0]->StartFrame, FRAME_SPLASH_WATER);
+            EXPECT_EQ(effects[0]->Frame, nstart_ani_entry(FRAME_SPLASH_WATER));
             EXPECT_EQ(effects[0]->Timer1, 8);
             EXPECT_GE(effects[0]->Scale, 62);
             EXPECT_LT(effects[0]->Scale, 62 + 128);
@@ -638,7 +638,7 @@ TEST_F(WeaponFire, RifleHitOnADestroyedTargetMakesAPuff)
     init_long_range(p);
     const auto effects = scale_effects();
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0]->StartFrame, FRAME_BULLET_PUFF);
+    EXPECT_EQ(effects[0]->Frame, nstart_ani_entry(FRAME_BULLET_PUFF));
     EXPECT_EQ(effects[0]->Scale, 256);
     EXPECT_NEAR(effects[0]->X >> 8, 4600, 32);
     EXPECT_TRUE(called("splash sample 68"));
