@@ -118,6 +118,14 @@ void on_sleep(s64)
         put("credits_at_" + std::to_string(gameturn) + " " + std::to_string(outro_credits_enabled));
     if (gameturn == 100)
         put("flight_y " + std::to_string(engn_yc));
+    if (gameturn == 300) {
+        // The city fills the lower half of the picture under the credits.
+        s32 drawn = 0;
+        for (s32 y = 100; y < 200; y++)
+            for (s32 x = 0; x < 320; x++)
+                drawn += pixel(x, y) != 0;
+        put("city_pixels " + std::to_string(drawn));
+    }
     if (gameturn == ESCAPE_TURN)
         lqKeyOn[KC_ESCAPE] = 1;
     if (gameturn > ESCAPE_TURN + 50) {
@@ -177,6 +185,7 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     EXPECT_EQ(value(lines, "credits_at_127"), "0");
     EXPECT_EQ(value(lines, "credits_at_128"), "1");
     EXPECT_EQ(value(lines, "flight_y").empty(), false);
+    EXPECT_GT(std::atoi(value(lines, "city_pixels").c_str()), 320 * 100 * 9 / 10);
     EXPECT_GE(std::atoi(value(lines, "nodes_seen").c_str()), 3) << "the camera flies on along the nodes";
     EXPECT_GE(std::atoi(value(lines, "max_group").c_str()), 1) << "the first group gave way to the next";
     EXPECT_GT(std::atoi(value(lines, "max_revealed").c_str()), 20);
