@@ -4,10 +4,12 @@
 // along the traffic nodes of the closing city until a key is pressed.
 #include "outro.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "confini.h"
+#include "dirs.h"
 #include "display.h"
 #include "dos.h"
 #include "engindrw.h"
@@ -19,6 +21,7 @@
 #include "keyboard.h"
 #include "level.h"
 #include "lqassert.h"
+#include "lqfile.h"
 #include "lqfont.h"
 #include "lqkeyboard.h"
 #include "lqlog.h"
@@ -209,6 +212,38 @@ void screen_dark_curtain_down()
 
 // --- Fonts and texts --------------------------------------------------------
 
+namespace {
+
+typedef s32 (*FontLoader)(u8 **pp_buf, u8 *buf_end, const char *dir, s16 style, s16 max_detail);
+
+// Loads one of the outro's fonts at *pp_buf when the first of its files that
+// the loader would take (detail downward) fits the room left; a font that
+// does not fit is refused before anything is read, with a log line, and its
+// set left empty.
+s32 load_outro_font(FontLoader load, u8 **pp_buf, u8 *end, s16 style, s16 detail)
+{
+    const u64 room = (u64)(end - *pp_buf);
+    for (s16 d = detail; d >= 0; d--) {
+        char tab[KV_FNAME_SIZE], dat[KV_FNAME_SIZE];
+        std::snprintf(tab, sizeof(tab), "data/fontc%hd-%hd.tab", style, d);
+        std::snprintf(dat, sizeof(dat), "data/fontc%hd-%hd.dat", style, d);
+        if (!LqFileExists(tab))
+            continue;
+        const s32 len = LqFileLengthRnc(dat);
+        const u64 need = (u64)SPRSET_MIN_FONT * LQ_SPRITE_RECORD_SIZE + (u64)(len > 0 ? len : 0);
+        if (need > room) {
+            LqErrorLog("KRVN: %s: \"%s\" of %d bytes does not fit the %u bytes left for it\n", "load_outro_sprites",
+                dat, (int)len, (unsigned)room);
+            load(pp_buf, *pp_buf, "data", style, detail);
+            return SPRLOAD_FAILED;
+        }
+        break;
+    }
+    return load(pp_buf, end, "data", style, detail);
+}
+
+} // namespace
+
 s32 load_outro_sprites()
 {
     const s32 next_pos = (s32)engine_mem_alloc_size - (ENGINE_MEM_OUTRO_SIZE + ENGINE_MEM_STRINGS_SIZE);
@@ -217,15 +252,15 @@ s32 load_outro_sprites()
     u8 *const end = start + ENGINE_MEM_OUTRO_SIZE;
     u8 *p_buf = start;
     s32 ret = SPRLOAD_COMPLETE;
-    s32 r = load_sprites_med_font(&p_buf, end, "data", 7, 0);
-    if (r != SPRLOAD_COMPLETE && ret == SPRLOAD_COMPLETE)
-        ret = r;
-    r = load_sprites_big_font(&p_buf, end, "data", 6, 1);
-    if (r != SPRLOAD_COMPLETE && ret == SPRLOAD_COMPLETE)
-        ret = r;
-    r = load_sprites_med2_font(&p_buf, end, "data", 12, 0);
-    if (r != SPRLOAD_COMPLETE && ret == SPRLOAD_COMPLETE)
-        ret = r;
+    const struct {
+        FontLoader Load;
+        s16 Style, Detail;
+    } fonts[] = {{load_sprites_med_font, 7, 0}, {load_sprites_big_font, 6, 1}, {load_sprites_med2_font, 12, 0}};
+    for (const auto &f : fonts) {
+        const s32 r = load_outro_font(f.Load, &p_buf, end, f.Style, f.Detail);
+        if (r != SPRLOAD_COMPLETE && ret == SPRLOAD_COMPLETE)
+            ret = r;
+    }
     if (ret != SPRLOAD_COMPLETE)
         LqErrorLog("KRVN: %s: Some files were not loaded successfully\n", __func__);
     setup_sprites_med_font();

@@ -294,8 +294,8 @@ TEST_F(OutroDraw, FontsAndTextsStayInTheirRoom)
         [](u8 v) { return v == 0xEE; }))
         << "the string pool behind the room is left alone";
 
-    // A big font that cannot fit: logged, its result returned, nothing
-    // written past the room, and the people text refused for want of room.
+    // A big font that cannot fit: refused before it is read with a log line,
+    // its set left empty, the failure returned; the texts take the room left.
     std::vector<FxImage> huge(SPRSET_MIN_FONT, fx_image_new(40, 40));
     for (FxImage &img : huge)
         for (int y = 0; y < 40; y++)
@@ -303,10 +303,25 @@ TEST_F(OutroDraw, FontsAndTextsStayInTheirRoom)
                 fx_image_fill_rect(img, x, y, 1, 1, 7);
     ASSERT_EQ(fx_sprite_set_write(fs::current_path(), "data/fontc6-1", fx_sprite_set_build(huge)), 1);
     const size_t mark = log_mark();
-    EXPECT_EQ(load_outro_sprites(), 0);
+    EXPECT_EQ(load_outro_sprites(), -1);
     EXPECT_NE(log_since(mark).find("load_outro_sprites: Some files were not loaded successfully"), std::string::npos)
         << log_since(mark);
-    EXPECT_NE(log_since(mark).find("does not fit"), std::string::npos) << log_since(mark);
+    EXPECT_NE(log_since(mark).find("\"data/fontc6-1.dat\" of "), std::string::npos) << log_since(mark);
+    EXPECT_EQ(log_since(mark).find("overflow"), std::string::npos) << "nothing of it read";
+    EXPECT_EQ(sprite_set_entry(big_font_set(), 'A' - 31), nullptr);
+    EXPECT_NE(sprite_set_entry(med_font_set(), 'A' - 31), nullptr);
+    EXPECT_STREQ(dev_credits_desc[1].Body, "ANN");
+    EXPECT_TRUE(std::all_of(room() + ENGINE_MEM_OUTRO_SIZE, engine.data() + engine.size(),
+        [](u8 v) { return v == 0xEE; }));
+    // A people text too large for what the fonts left is refused in turn.
+    const std::string big_people = "[END] #0 [G][" + std::string(ENGINE_MEM_OUTRO_SIZE, '1') + "]";
+    ASSERT_EQ(fx_write_file(".", "data/people.txt", FxBytes(big_people.begin(), big_people.end())), 1);
+    ASSERT_EQ(fx_sprite_set_write(fs::current_path(), "data/fontc6-1", block_font(BIG_H)), 1);
+    const size_t mark2 = log_mark();
+    EXPECT_EQ(load_outro_sprites(), 1);
+    EXPECT_NE(log_since(mark2).find("\"data/people.txt\" of 40614 bytes does not fit"), std::string::npos)
+        << log_since(mark2);
+    EXPECT_EQ(dev_credits_groups_count, 0);
     EXPECT_TRUE(std::all_of(room() + ENGINE_MEM_OUTRO_SIZE, engine.data() + engine.size(),
         [](u8 v) { return v == 0xEE; }));
 }
