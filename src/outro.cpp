@@ -31,7 +31,6 @@
 #include "lqsintab.h"
 #include "lqsprite.h"
 #include "lqtime.h"
-#include "lvfiles.h"
 #include "map.h"
 #include "memory_table.h"
 #include "movies.h"
