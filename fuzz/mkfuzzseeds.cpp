@@ -25,6 +25,7 @@
 #include "fx_map.h"
 #include "fx_mapgen.h"
 #include "fx_music.h"
+#include "fx_outro.h"
 #include "fx_textarchive.h"
 #include "fx_level.h"
 #include "fx_mech.h"
@@ -1659,6 +1660,10 @@ int main(int argc, char **argv)
         ok &= put(people, "small-room.txt", FxBytes(u.begin(), u.end()));
         const std::string v = "\x80[ONE]The end.[TWO]Thanks";
         ok &= put(people, "outro.txt", FxBytes(v.begin(), v.end()));
+        const std::string w = "\x80" + fx_people_text();
+        ok &= put(people, "sample.txt", FxBytes(w.begin(), w.end()));
+        const std::string x = "\x80" + fx_outro_text();
+        ok &= put(people, "sample-outro.txt", FxBytes(x.begin(), x.end()));
     }
     // Map generation: the sample's box buildings on flat ground, the same on
     // map 11, the installed map's city houses with the steep hill cells, and

@@ -251,6 +251,3 @@ void setup_debug_obj_trace();
 void test_open(int scenario);
 void merged_noop_unkn1();
 void bang_set_detail(int detail);
-// --- Needed by the in-game input: waits up to the seconds for Y or N,
-// presenting the screen each turn; the key's code (21 for Y), 0 for none.
-s32 screen_wait_seconds_or_until_yesno_key(s32 seconds);

@@ -26,6 +26,7 @@
 #include "map.h"
 #include "menus.h"
 #include "mission.h"
+#include "movies.h"
 #include "mydraw.h"
 #include "options.h"
 #include "people.h"

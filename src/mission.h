@@ -127,6 +127,7 @@ struct MissionCalls {
     u8 (*queue_up_new_mail)(u8 kind, s16 number);
     void (*play_smacker)(s32 movie);
     void (*restart_back_into_mission)(u16 missi);
+    void (*init_outro)();
 };
 extern MissionCalls mission_calls;
 extern const MissionCalls mission_calls_default;

@@ -38,6 +38,7 @@ const MissionCalls mission_calls_default = {
     queue_up_new_mail,
     play_smacker,
     restart_back_into_mission,
+    init_outro,
 };
 MissionCalls mission_calls = mission_calls_default;
 
@@ -203,7 +204,7 @@ void play_post_mission_fmv(u8 outcome)
         play_smacker_then_back_to_engine(MOVIE_NEXT_PART);
         break;
     case MOut_FINAL_MISSION:
-        init_outro();
+        mission_calls.init_outro();
         overall_scale = (u16)get_overall_scale_max();
         unkn_flags_01 &= ~0x01u;
         break;

@@ -14,6 +14,8 @@
 #include "linksmk.h"
 #include "lqkeyboard.h"
 #include "lqmouse.h"
+#include "lqfile.h"
+#include "lqpalette.h"
 #include "lqscreen.h"
 #include "lvfiles.h"
 #include "menus.h"
@@ -69,6 +71,69 @@ void clear_smacker_skip_keys()
     clear_key_pressed(KC_ESCAPE);
 }
 
+namespace {
+
+// Clears the keys, then for seconds times the turn rate turns returns the
+// first of them found down (cleared); each turn without one presents the
+// screen and paces the turn.
+s32 screen_wait_seconds_or_until_keys(s32 seconds, const u16 *keys, s32 count)
+{
+    for (s32 i = 0; i < count; i++)
+        clear_key_pressed(keys[i]);
+    const s32 turns = seconds * game_num_fps;
+    for (s32 t = 0; t < turns; t++) {
+        for (s32 i = 0; i < count; i++) {
+            if (is_key_pressed(keys[i], KMod_DONTCARE)) {
+                clear_key_pressed(keys[i]);
+                return keys[i];
+            }
+        }
+        swap_wscreen();
+        game_update();
+    }
+    clear_key_pressed(0);
+    return 0;
+}
+
+// The outro's closing picture: the campaign's raw 300 x 150 background in
+// the middle of the graphics screen, under the game's first palette.
+void show_outro_background()
+{
+    const TqBool was_locked = LqScreenIsLocked();
+    if (!was_locked)
+        display_lock();
+    LqScreenClear(0);
+    const u8 campaign = background_type;
+    const char *bk = campaign < CAMPAIGNS_MAX_COUNT ? campaigns[campaign].OutroBkFn : nullptr;
+    if (bk != nullptr && bk[0] != '\0')
+        cover_screen_rect_with_raw_file((s16)((lqDisplay.GraphicsScreenWidth - 300) / 2),
+            (s16)((lqDisplay.GraphicsScreenHeight - 150) / 2 - 1), 300, 150, bk);
+    char fname[32];
+    std::snprintf(fname, sizeof(fname), "qdata/pal%d.dat", 0);
+    static u8 pal[768];
+    if (LqFileLoadAtMax(fname, pal, sizeof(pal)) == (s32)sizeof(pal)) {
+        LqScreenWaitVbi();
+        LqPaletteSet(pal);
+    }
+    if (!was_locked)
+        display_unlock();
+    swap_wscreen();
+}
+
+} // namespace
+
+s32 screen_wait_seconds_or_until_continue_key(s32 seconds)
+{
+    static const u16 keys[] = {KC_SPACE, KC_ESCAPE, KC_RETURN};
+    return screen_wait_seconds_or_until_keys(seconds, keys, 3);
+}
+
+s32 screen_wait_seconds_or_until_yesno_key(s32 seconds)
+{
+    static const u16 keys[] = {KC_Y, KC_N};
+    return screen_wait_seconds_or_until_keys(seconds, keys, 2);
+}
+
 void play_smacker(s32 movie)
 {
     char fname[FMV_FNAME_SIZE];
@@ -89,8 +154,10 @@ void play_smacker(s32 movie)
         play_smk(fname, 13, 0);
         smack_malloc_free_all();
     }
-    // The outro's closing picture belongs to the outro's own sequence.
-    show_black_screen();
+    if (movie == MOVIE_OUTRO)
+        show_outro_background();
+    else
+        show_black_screen();
     game_hacky_update();
     clear_smacker_skip_keys();
 }

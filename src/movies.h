@@ -18,15 +18,21 @@ enum MovieNumber : s32 {
 // The file of a movie number for the current campaign; empty when it has none.
 void sprint_fmv_filename(s32 movie, char *out, size_t size);
 void clear_smacker_skip_keys();
+// Waits up to the seconds, presenting the screen each turn, for space, escape
+// or return (continue) or for Y or N; the key's code, cleared, or 0 after the
+// time-out.
+s32 screen_wait_seconds_or_until_continue_key(s32 seconds);
+s32 screen_wait_seconds_or_until_yesno_key(s32 seconds);
 
 void play_intro();
 
-// --- Needed by level start: the camera of the outro.
+// One step of the outro's fly-by camera (outro.cpp; its entry is level.cpp's).
 void traffic_unkn_func_01(void);
 void ASM_traffic_unkn_func_01(void);
-// --- Needed by the mission flow: the movies after a mission and the outro.
+// The movies after a mission and the outro.
 void play_smacker(s32 movie);
 void play_smacker_then_back_to_engine(s32 movie);
-// --- Needed by the menu loop: the intro again after the main menu idled.
+// The intro again after the main menu idled.
 void play_smacker_then_back_to_menu(s32 movie);
+// The end-of-game sequence (outro.cpp).
 void init_outro();

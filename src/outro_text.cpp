@@ -167,9 +167,11 @@ u32 load_outro_text(u8 *buf, u32 room)
     if (room == 0)
         return 0;
     // The text's length from the archive's index, before anything is read.
-    char base[WAD_BASE_NAME_SIZE];
+    // Archive rows are named in upper case without the directory.
+    char base[WAD_BASE_NAME_SIZE], entry[WAD_ENTRY_NAME_LEN + 1];
     WadIndexEntry row;
-    if (wadfile_alltext_base(base, sizeof(base)) != 1 || wadfile_find_index_entry(&row, base, OUTRO_FILE) != 1)
+    if (wadfile_alltext_base(base, sizeof(base)) != 1 || wadfile_format_entfile_name(entry, OUTRO_FILE) != 1
+        || wadfile_find_index_entry(&row, base, entry) != 1)
         return 0;
     if (row.Length >= room) {
         LqErrorLog("KRVN: %s: \"%s\" of %u bytes does not fit the %u bytes left for it\n", __func__, OUTRO_FILE,

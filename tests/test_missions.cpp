@@ -26,6 +26,7 @@ std::vector<int> samples;
 std::vector<std::pair<int, int>> mails;
 std::vector<int> movies;
 std::vector<int> restarts;
+int outro_runs = 0;
 
 const MissionCalls recording_calls = {
     [](s16, s16 sample, u16, u16, u16, s8, u8) -> SampleInfo * { samples.push_back(sample); return nullptr; },
@@ -35,6 +36,7 @@ const MissionCalls recording_calls = {
     },
     [](s32 movie) { movies.push_back(movie); },
     [](u16 missi) { restarts.push_back(missi); },
+    [] { outro_runs++; },
 };
 
 // Persons the objective predicates take as dead.
@@ -614,6 +616,7 @@ TEST_F(MissionEnd, MissionOverPaysAndSetsGameOver)
         unkn_flags_01 = 1;
         movies.clear();
         mails.clear();
+        outro_runs = 0;
         mission_over();
         EXPECT_EQ(ingame.DisplayMode, DpM_MENUS) << c.name;
         EXPECT_EQ(ingame.GameOver, c.game_over) << c.name;
@@ -627,6 +630,7 @@ TEST_F(MissionEnd, MissionOverPaysAndSetsGameOver)
         if (c.flags == MisF_IsFinalMission) {
             EXPECT_EQ(unkn_flags_01 & 1u, 0u) << "the outro starts";
         }
+        EXPECT_EQ(outro_runs, c.flags == MisF_IsFinalMission ? 1 : 0) << c.name;
     }
 }
 

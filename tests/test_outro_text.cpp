@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "campaign_mark.h"
+#include "dirs.h"
 #include "fx_bytes.h"
+#include "fx_textarchive.h"
 #include "kv_log_env.h"
 #include "outro_text.h"
 
@@ -124,4 +127,27 @@ TEST(OutroText, TwoTextsBehindTheirTags)
         EXPECT_STREQ(outro_text_s, c.s.c_str()) << c.text;
         EXPECT_STREQ(outro_text_z, c.z.c_str()) << c.text;
     }
+}
+
+// "outtro.txt" is found in the campaign's archive under its entry name, and
+// refused before it is read when the room cannot hold it.
+TEST(OutroText, ArchiveTextIsFoundAndMustFitTheRoom)
+{
+    ScopedCampaignTextMark mark("c0");
+    const std::string text = "[a]Bye.[b]Thanks";
+    FxTextArchive a = fx_text_archive({{"OBJ.TXT", FxBytes(4, 'x')}, {"OUTTRO.TXT", FxBytes(text.begin(), text.end())}});
+    const std::string base = std::string(game_dir_language) + "/alltext-c0";
+    ASSERT_EQ(fx_write_file(".", base + ".idx", a.Idx), 1);
+    ASSERT_EQ(fx_write_file(".", base + ".wad", a.Wad), 1);
+    std::vector<u8> buf(text.size() + 1, 0xEE);
+    EXPECT_EQ(load_outro_text(buf.data(), (u32)buf.size()), text.size() + 1);
+    EXPECT_STREQ(outro_text_s, "BYE.[B]THANKS");
+    EXPECT_STREQ(outro_text_z, "THANKS");
+    buf.assign(text.size(), 0xEE);
+    const size_t at = log_mark();
+    EXPECT_EQ(load_outro_text(buf.data(), (u32)buf.size()), 0u);
+    EXPECT_STREQ(outro_text_s, "");
+    EXPECT_EQ(buf, std::vector<u8>(text.size(), 0xEE)) << "nothing read";
+    EXPECT_NE(log_since(at).find("\"outtro.txt\" of 16 bytes does not fit the 16 bytes left"), std::string::npos)
+        << log_since(at);
 }

@@ -1,0 +1,199 @@
+// The end-of-game sequence on the sample installation, in the whole program
+// (a child process): started from the first mission, the outro movie and its
+// closing picture, the curtain darkening that picture, the closing words,
+// then the credits over the flight through map 51 until a scripted Escape.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "dos.h"
+#include "engincam.h"
+#include "fx_images.h"
+#include "fx_install.h"
+#include "fx_outro.h"
+#include "game.h"
+#include "gameloop.h"
+#include "kv_process.h"
+#include "lqkeyboard.h"
+#include "lqscreen.h"
+#include "lvfiles.h"
+#include "outro.h"
+#include "outro_text.h"
+
+namespace {
+
+constexpr u32 ESCAPE_TURN = 400;
+
+std::string report_path;
+std::vector<std::string> report;
+int phase = 0; // 0 in the mission, 1 in the outro
+int curtain_calls = 0, wait_calls = 0;
+std::set<s16> nodes_seen;
+s32 max_group = 0, max_revealed = 0;
+s64 fake_ms = 0;
+
+s64 fake_clock() { return fake_ms += 10; }
+
+void put(const std::string &line) { report.push_back(line); }
+
+void write_report()
+{
+    std::ofstream out(report_path);
+    for (const std::string &l : report)
+        out << l << "\n";
+}
+
+u8 pixel(s32 x, s32 y) { return lqDisplay.WScreen[(size_t)y * (size_t)lqDisplay.GraphicsScreenWidth + (size_t)x]; }
+
+// The first turn of the closing words: the curtain has passed over the whole
+// picture once (every pixel through fade row 16 of what the picture put there),
+// and the words stand in the top rows.
+void check_words_screen()
+{
+    const u8 *fade = lqDisplay.FadeTable + CURTAIN_FADE_ROW * 256;
+    const std::vector<u8> picture = fx_raw_picture(300, 150);
+    const s32 px = (lqDisplay.GraphicsScreenWidth - 300) / 2, py = (lqDisplay.GraphicsScreenHeight - 150) / 2 - 1;
+    s32 wrong = 0, text = 0;
+    for (s32 y = 0; y < 200; y++)
+        for (s32 x = 0; x < 320; x++) {
+            const bool in_pic = x >= px && x < px + 300 && y >= py && y < py + 150;
+            const u8 under = in_pic ? picture[(size_t)((y - py) * 300 + (x - px))] : 0;
+            if (pixel(x, y) == fade[under])
+                continue;
+            if (y < 100)
+                text++;
+            else
+                wrong++;
+        }
+    put("screen " + std::to_string(lqDisplay.GraphicsScreenWidth) + "x" + std::to_string(lqDisplay.GraphicsScreenHeight));
+    put("darkened_wrong " + std::to_string(wrong));
+    put("text_pixels " + std::to_string(text));
+    put("text " + std::string(outro_text_s != nullptr ? outro_text_s : "(none)").substr(0, 20));
+}
+
+void on_sleep(s64)
+{
+    if (phase == 0) {
+        if (ingame.DisplayMode != DpM_ENGINEPLY || gameturn < 3)
+            return;
+        phase = 1;
+        dos_clock_ms_source = fake_clock;
+        init_outro();
+        put("returned_at " + std::to_string(gameturn));
+        put("escape_down " + std::to_string(lqKeyOn[KC_ESCAPE]));
+        put("nodes_seen " + std::to_string(nodes_seen.size()));
+        put("max_group " + std::to_string(max_group));
+        put("max_revealed " + std::to_string(max_revealed));
+        put("curtain_calls " + std::to_string(curtain_calls));
+        put("wait_calls " + std::to_string(wait_calls));
+        write_report();
+        _exit(0);
+    }
+    if (current_map != FX_OUTRO_MAP) {
+        curtain_calls++;
+        return;
+    }
+    if (gameturn == 0) {
+        // The closing words wait for a key (the turn counter restarts when
+        // the credits begin): the first turn checks them and presses space.
+        if (wait_calls++ == 0) {
+            check_words_screen();
+            lqKeyOn[KC_SPACE] = 1;
+        }
+        return;
+    }
+    nodes_seen.insert(flyby_camera.Node);
+    if (outro_unkn03 > max_group)
+        max_group = outro_unkn03;
+    if (dword_1DDB68 > max_revealed)
+        max_revealed = dword_1DDB68;
+    // The hook runs after the turn counter's step: the turn that began at
+    // 127 switched the credits on.
+    if (gameturn == 127 || gameturn == 128)
+        put("credits_at_" + std::to_string(gameturn) + " " + std::to_string(outro_credits_enabled));
+    if (gameturn == 100)
+        put("flight_y " + std::to_string(engn_yc));
+    if (gameturn == 300) {
+        // The city fills the lower half of the picture under the credits.
+        s32 drawn = 0;
+        for (s32 y = 100; y < 200; y++)
+            for (s32 x = 0; x < 320; x++)
+                drawn += pixel(x, y) != 0;
+        put("city_pixels " + std::to_string(drawn));
+    }
+    if (gameturn == ESCAPE_TURN)
+        lqKeyOn[KC_ESCAPE] = 1;
+    if (gameturn > ESCAPE_TURN + 50) {
+        put("escape not seen");
+        write_report();
+        _exit(3);
+    }
+}
+
+[[noreturn]] void run_game(const std::string &dir)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = on_sleep;
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    game_main((int)args.size(), argv.data());
+    _exit(4);
+}
+
+std::string value(const std::vector<std::string> &lines, const std::string &key)
+{
+    for (const std::string &l : lines)
+        if (l.rfind(key + " ", 0) == 0)
+            return l.substr(key.size() + 1);
+    return "";
+}
+
+TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("outro_sample");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    report_path = dir + "/outro_report.txt";
+    EXPECT_EXIT(run_game(dir), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(report_path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    const std::string log = read_text_file(dir + "/error.log");
+    SCOPED_TRACE(all + "--- error.log:\n" + log);
+    EXPECT_EQ(value(lines, "screen"), "320x200");
+    EXPECT_EQ(value(lines, "darkened_wrong"), "0") << "every pixel below the words darkened once";
+    EXPECT_GT(std::atoi(value(lines, "text_pixels").c_str()), 200) << "the closing words are typed";
+    // The curtain turns at least once per frame until its slowest column is down.
+    EXPECT_GT(std::atoi(value(lines, "curtain_calls").c_str()), 10);
+    EXPECT_EQ(value(lines, "wait_calls"), "1") << "space ends the wait at once";
+    EXPECT_EQ(value(lines, "credits_at_127"), "0");
+    EXPECT_EQ(value(lines, "credits_at_128"), "1");
+    EXPECT_EQ(value(lines, "flight_y").empty(), false);
+    EXPECT_GT(std::atoi(value(lines, "city_pixels").c_str()), 320 * 100 * 9 / 10);
+    EXPECT_GE(std::atoi(value(lines, "nodes_seen").c_str()), 3) << "the camera flies on along the nodes";
+    EXPECT_GE(std::atoi(value(lines, "max_group").c_str()), 1) << "the first group gave way to the next";
+    EXPECT_GT(std::atoi(value(lines, "max_revealed").c_str()), 20);
+    EXPECT_EQ(value(lines, "returned_at"), std::to_string(ESCAPE_TURN));
+    EXPECT_EQ(value(lines, "escape_down"), "0") << "the key is cleared";
+    EXPECT_EQ(log.find("Some files were not loaded"), std::string::npos);
+    EXPECT_EQ(log.find("does not fit"), std::string::npos);
+    EXPECT_EQ(log.find("Error: "), std::string::npos);
+}
+
+} // namespace
