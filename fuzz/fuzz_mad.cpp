@@ -11,6 +11,7 @@
 
 #include "building.h"
 #include "engine_records.h"
+#include "explode.h"
 #include "game.h"
 #include "lvfiles_map.h"
 #include "map.h"
@@ -18,6 +19,7 @@
 #include "renderer.h"
 #include "thing.h"
 #include "trstate.h"
+#include "weapon.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         vec_tmap[i] = page.data();
     reset_memory_table();
     triangulation_initialize();
+    init_object_explode_faces();
+    dword_1AA5C4 = dword_1AA5C8 = 0;
     next_full_light = 0;
     expand(data, size);
     size_t len = image.size();
@@ -91,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 collapse_building(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, &things[i]);
             return true;
         });
+        // Their debris falls, breaks up and lands.
+        for (int k = 0; k < 60; k++)
+            animate_explode();
     }
     game_my_big_map = nullptr;
     return 0;
