@@ -44,6 +44,7 @@ std::string sums_path;
 bool started;
 int turn;
 std::vector<u32> turn_sums;
+std::vector<u32> turn_seeds;  // the random seed after each turn: the same draws
 s16 building;                  // building 1's slot
 int collapsed_turn;            // the turn it was found destroyed (0: standing)
 bool collapsed_here;           // brought down by this test
@@ -141,6 +142,7 @@ void record_turn(s64)
         return;
     turn++;
     turn_sums.push_back(ingame.TurnChecksum);
+    turn_seeds.push_back(lqSeed);
     const s16 car = thing_of_uid(6, TT_VEHICLE);
     if (building != 0 && collapsed_turn == 0 && turn == COLLAPSE_TURN && !(things[building].Flag & BldF_Destroyed)) {
         // The destroyer's order is not carried out yet: the building is
@@ -194,8 +196,8 @@ void check_outcome()
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     std::ofstream sums(sums_path);
-    for (u32 s : turn_sums)
-        sums << s << "\n";
+    for (size_t i = 0; i < turn_sums.size(); i++)
+        sums << turn_sums[i] << " seed " << turn_seeds[i] << "\n";
     sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << "\n";
     sums.close();
     for (const std::string &f : failures)
