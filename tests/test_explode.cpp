@@ -283,6 +283,84 @@ TEST_F(Explode, LandedSlabsDivideOrHitBySizeAndDetail)
     }
 }
 
+// The next n draws from the seed, the seed left as it was.
+std::vector<u16> next_draws(int n)
+{
+    const u32 seed = lqSeed;
+    std::vector<u16> r;
+    for (int k = 0; k < n; k++)
+        r.push_back(LqRandomAnyShort());
+    lqSeed = seed;
+    return r;
+}
+
+// A landing triangle draws its hit's z before its x, a quad its x before its
+// z; a quad then draws its crater test, and only after a crater its fire test.
+TEST_F(Explode, LandingSlabsDrawTheirHitInOrder)
+{
+    s32 craters = 0, fires = 0;
+    for (u8 kind : {EXF_FALL_TRI, EXF_FALL_QUAD}) {
+        for (u32 seed = 1; seed <= 400; seed++) {
+            init_object_explode_faces();
+            calls = ExplodeCalls{};
+            if (kind == EXF_FALL_QUAD)
+                make_last_face(kind, {{2000, -1, 3000}, {2050, -1, 3000}, {2000, -1, 3050}, {2050, -1, 3050}}, 1);
+            else
+                make_last_face(kind, {{2000, -1, 3000}, {2050, -1, 3000}, {2000, -1, 3050}}, 1);
+            lqSeed = seed;
+            const std::vector<u16> r = next_draws(4);
+            animate_explode();
+            const u32 after = lqSeed;
+            ASSERT_GE(calls.Bangs.size(), 1u);
+            const ExplodeCalls::Bang &hit = calls.Bangs[0];
+            EXPECT_EQ(hit.Type, 65);
+            s32 draws;
+            if (kind == EXF_FALL_TRI) {
+                EXPECT_EQ(hit.Z, (3000 + (r[0] & 63) - 31) * 256);
+                EXPECT_EQ(hit.X, (2000 + (r[1] & 63) - 31) * 256);
+                draws = 2;
+            } else {
+                EXPECT_EQ(hit.X, (2000 + (r[0] & 511) - 255) * 256);
+                EXPECT_EQ(hit.Z, (3000 + (r[1] & 511) - 255) * 256);
+                const TqBool crater = (r[2] & minimum_explode_and) == 0;
+                EXPECT_EQ(calls.Craters.size(), crater ? 1u : 0u);
+                EXPECT_EQ(calls.Fires.size(), crater && (r[3] & 7) == 0 ? 1u : 0u);
+                draws = crater ? 4 : 3;
+                craters += crater;
+                fires += (s32)calls.Fires.size();
+            }
+            lqSeed = seed;
+            for (int k = 0; k < draws; k++)
+                LqRandomAnyShort();
+            EXPECT_EQ(after, lqSeed) << draws << " draws, no more";
+        }
+    }
+    EXPECT_GT(craters, 0);
+    EXPECT_GT(fires, 0);
+}
+
+// A falling slab draws two numbers per corner in corner order: the slide
+// test, then the drop.
+TEST_F(Explode, FallingSlabDrawsTwicePerCorner)
+{
+    const u16 i = make_last_face(EXF_FALL_QUAD, {{2000, 900, 3000}, {2050, 900, 3000}, {2000, 900, 3050}, {2050, 5, 3050}}, 1);
+    ExFace &f = ex_faces[i];
+    f.VX = 3;
+    f.VZ = -2;
+    f.VY = -10;
+    lqSeed = 31337;
+    const std::vector<u16> r = next_draws(9);
+    animate_explode();
+    const s16 x0[4] = {2000, 2050, 2000, 2050}, y0[4] = {900, 900, 900, 5};
+    for (int k = 0; k < 4; k++) {
+        const TqBool slides = (s32)(r[2 * k] & 1023) < y0[k];
+        EXPECT_EQ(f.Points[k].X, x0[k] - (slides ? 3 : 0)) << k;
+        EXPECT_EQ(f.Points[k].Y, y0[k] - 10 - (r[2 * k + 1] & 7)) << k;
+    }
+    EXPECT_EQ(f.VY, -13);
+    EXPECT_EQ(LqRandomAnyShort(), r[8]) << "eight draws, no more";
+}
+
 TEST_F(Explode, SubdividedSlabsCarryTheMeanOfTheirCorners)
 {
     make_last_face(EXF_FALL_QUAD, {{1000, -1, 1000}, {1600, -1, 1000}, {1000, -1, 1800}, {1600, -1, 1800}}, 1);
