@@ -132,7 +132,8 @@ CollapseWorld build_collapse_world()
         obj.MapZ = (s16)(60 * 256);
         obj.StartPoint = next_object_point;
         for (int k = 0; k < 42; k++)
-            points[next_object_point++] = ObjectPoint{0, (s16)((k % 7) * 170), (s16)((k / 7) * 150), (s16)((k % 5) * 250), 0, 0};
+            points[next_object_point++] =
+                ObjectPoint{0, (s16)((k % 7) * 170), (s16)((k / 7) * 150), (s16)((k % 5) * 250), 0, 0};
         obj.EndPoint = (u16)(next_object_point - 1);
         obj.StartFace4 = next_object_face4;
         obj.NumbFaces4 = 20;

@@ -343,7 +343,8 @@ TEST_F(Explode, LandingSlabsDrawTheirHitInOrder)
 // test, then the drop.
 TEST_F(Explode, FallingSlabDrawsTwicePerCorner)
 {
-    const u16 i = make_last_face(EXF_FALL_QUAD, {{2000, 900, 3000}, {2050, 900, 3000}, {2000, 900, 3050}, {2050, 5, 3050}}, 1);
+    const u16 i = make_last_face(EXF_FALL_QUAD,
+        {{2000, 900, 3000}, {2050, 900, 3000}, {2000, 900, 3050}, {2050, 5, 3050}}, 1);
     ExFace &f = ex_faces[i];
     f.VX = 3;
     f.VZ = -2;
