@@ -14,6 +14,7 @@
 #include "building.h"
 #include "engine_records.h"
 #include "enginexpl.h"
+#include "explode.h"
 #include "game.h"
 #include "lvfiles_map.h"
 #include "map.h"
@@ -73,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         vec_tmap[i] = page.data();
     reset_memory_table();
     triangulation_initialize();
+    init_object_explode_faces();
+    dword_1AA5C4 = dword_1AA5C8 = 0;
     next_full_light = 0;
     FIRE_init();
     bang_init();
@@ -120,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (sthings[i].Type == TT_FIRE)
                     process_sthing(&sthings[i], i);
         }
+        // Their debris falls, breaks up and lands.
+        for (int k = 0; k < 60; k++)
+            animate_explode();
     }
     game_my_big_map = nullptr;
     return 0;

@@ -406,6 +406,16 @@ int main(int argc, char **argv)
         n++;
     }
     ok &= put(mad, "burning.bin", compact_mad(fx_map_mad(burning), 0));
+    // Buildings whose objects name faces past the faces in use, faces whose
+    // points lie past the points in use, and an object range running off the
+    // objects: their collapse makes no debris of them.
+    FxMap badfaces = fx_map_sample();
+    badfaces.Objects[1].StartFace4 = 60000;
+    badfaces.Objects[2].NumbFaces4 = 400;
+    badfaces.Faces4[badfaces.Objects[3].StartFace4 + 1].PointNo[2] = 65000;
+    badfaces.Objects[3].NumbFaces = 2;
+    badfaces.Objects[3].StartFace = 0;
+    ok &= put(mad, "badfaces.bin", compact_mad(fx_map_mad(badfaces), 1024));
 
     // Text archives: the sample campaign's, a cut last row, an entry past the end.
     const std::filesystem::path wad = root / "fuzz_textarchive";

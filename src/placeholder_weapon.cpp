@@ -17,12 +17,9 @@
 #include "person_move.h"
 #include "thing.h"
 
-u8 dont_bother_with_explode_faces;
 u8 data_155d54[WEAPON_TYPES_COUNT];
 s16 persuaded_person_weapons_sell_cost_permil;
 
-void init_object_explode_faces(void) { dont_bother_with_explode_faces = 1; }
-void process_explode(void) {}
 
 SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
 {
@@ -82,20 +79,14 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     return false;
 }
 
-// --- Needed by the buildings.
-void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
 // --- Needed by level start.
 void ASM_init_crater_textures(void) {}
 void ASM_find_the_tall_buildings(void) {}
-// --- Needed by the vehicles: a vehicle's object breaks into debris.
-void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 // --- Needed by the fires: a wire in a fire stays as it is.
 #include "fire.h"
 void snap_razor_wire(Thing *p_wire) { (void)p_wire; }
 // --- Needed by the people scripts and goto orders: no wire is laid.
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
-// --- Needed by the mission view's frame: no debris faces fly yet.
-void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
 // --- Needed by the weapon step: the flamer, the c_iff and the vehicle
@@ -113,16 +104,3 @@ void person_tasered_turn(Thing *p_person) { (void)p_person; }
 // laid and a building struck by the electric laser takes nothing.
 void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
 void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
-// --- Needed by the orbital station's blast: no debris yet.
-s32 expl_unkn_cor_x, expl_unkn_cor_z;
-s32 thing_explode_faces(Thing *p_thing)
-{
-    (void)p_thing;
-    dont_bother_with_explode_faces = 0;
-    return 0;
-}
-void floor_explode_faces(s32 tile_x, s32 tile_z)
-{
-    (void)tile_x, (void)tile_z;
-    dont_bother_with_explode_faces = 0;
-}

@@ -15,6 +15,7 @@
 #include "enginexpl.h"
 #include "enginlist.h"
 #include "enginwaft.h"
+#include "explode.h"
 #include "game.h"
 #include "lqmaths.h"
 #include "lqscreen.h"
@@ -22,6 +23,7 @@
 #include "poly.h"
 #include "render_world_fixture.h"
 #include "renderer.h"
+#include "weapon.h"
 
 namespace {
 
@@ -701,6 +703,50 @@ TEST_F(Enlist, FireFlamesAndPuffs)
     next_screen_point = (u16)screen_points_limit;
     EXPECT_EQ(enlist_draw_fire_flames(3), 0);
     EXPECT_EQ(enlist_draw_bang_phwoars(5), 0);
+}
+
+// The debris walk: active records near the render area, by kind, until the
+// screen points run low; nothing while the module is idle.
+TEST_F(Enlist, DebrisWalkEnlistsActiveFacesNearTheView)
+{
+    init_object_explode_faces();
+    render_area_a = render_area_b = 20;
+    auto face = [](u16 i, u8 kind, s16 x, s16 z, s16 timer) {
+        ExFace &f = ex_faces[i];
+        f.Type = kind;
+        f.X = x;
+        f.Y = 0;
+        f.Z = z;
+        f.Timer = timer;
+        for (int k = 0; k < 4; k++)
+            f.Points[k] = ExFacePoint{(s16)((kind == 3 || kind == 4 ? x : 0) + 8 * (k & 1)), 0,
+                (s16)((kind == 3 || kind == 4 ? z + 40 : 40) + 8 * (k >> 1))};
+    };
+    face(2, 1, 1000, 2000, 10);
+    face(3, 4, 1000, 2000, 1);
+    face(5, 6, 1000, 2000, 1500);
+    face(6, 5, 1000, 2000, 0);           // free
+    face(7, 2, 1000 + 2560 + 2048 + 1, 2000, 10);  // beyond the area's margin
+    dont_bother_with_explode_faces = 1;
+    next_screen_point = 1;
+    draw_explode();
+    EXPECT_TRUE(enlisted().empty()) << "an idle module draws nothing";
+    dont_bother_with_explode_faces = 0;
+    draw_explode();
+    auto items = enlisted();
+    ASSERT_EQ(items.size(), 3u);
+    const u16 kids[3] = {2, 3, 5};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(items[i].Kind, DrIT_EX_FACE);
+        EXPECT_EQ(items[i].Child, kids[i]);
+    }
+    EXPECT_EQ(next_screen_point, 1 + 3 + 4 + 4);
+    // Fewer than four points left: the walk stops at once.
+    next_screen_point = (u16)(screen_points_limit - 3);
+    draw_explode();
+    EXPECT_EQ(enlisted().size(), 3u);
+    EXPECT_EQ(next_screen_point, screen_points_limit - 3);
+    init_object_explode_faces();
 }
 
 TEST_F(Enlist, ShrapnelTriangles)

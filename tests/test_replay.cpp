@@ -54,6 +54,8 @@
 namespace {
 
 enum RunKind { RUN_RECORD, RUN_PLAYBACK, RUN_PLAIN };
+// The turn of the collapse mission on which its building comes down.
+constexpr size_t COLLAPSE_REPLAY_TURN = 40;
 
 RunKind run_kind;
 u16 run_mission = 1;
@@ -427,14 +429,29 @@ void on_turn(s64)
     }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
+    // The collapse mission's building comes down on the same turn in every
+    // run, as its destroyer's rockets would bring it down.
+    if (run_mission == FX_COLLAPSE_MISSION && trace.size() == COLLAPSE_REPLAY_TURN)
+        for_each_used_thing([](s16 i) {
+            Thing *p = &things[i];
+            if (p->Type == TT_BUILDING && p->U.UObject.Object == 2 && !(p->Flag & BldF_Destroyed))
+                collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);
+            return true;
+        });
     trace.push_back(turn_line());
+    if (run_mission == FX_COLLAPSE_MISSION) {
+        u32 debris = 0;
+        for (u16 f = 1; f < EX_FACES_COUNT; f++)
+            debris += ex_faces[f].Timer != 0;
+        trace.back() += " debris " + std::to_string(debris);
+    }
     if (run_kind == RUN_RECORD) {
         if (run_mission == 3 && charge_run)
             give_charge_orders(trace.size());
         else if (run_mission == 3)
             give_combat_orders(trace.size());
-        else if (run_mission == FX_CIVS_MISSION)
-            ; // the street mission plays its scripts alone
+        else if (run_mission == FX_CIVS_MISSION || run_mission == FX_COLLAPSE_MISSION)
+            ; // the street and collapse missions play their scripts alone
         else if (user_input_run)
             give_user_input(trace.size());
         else
@@ -783,6 +800,27 @@ TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+    run_mission = 1;
+}
+
+// The collapse mission (falling slabs, their bangs, craters and fires,
+// people dropped from the roof, the vehicles hit) replays turn for turn: the
+// checksums and the random seed after every turn.
+TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = FX_COLLAPSE_MISSION;
+    std::string dir = make_temp_dir("collapse_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GE(a.size(), (size_t)FX_COLLAPSE_MISSION_TURNS) << "the mission ran its turns";
+    EXPECT_EQ(a[COLLAPSE_REPLAY_TURN].find(" debris 0"), std::string::npos) << "the building's slabs fall: " << a[COLLAPSE_REPLAY_TURN];
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     std::filesystem::remove_all(dir);
     run_mission = 1;
 }

@@ -233,7 +233,10 @@ TEST_F(SampleMapGenLoaded, SteepHillCellsAreSolidInTheGroundMesh)
         for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++) {
             if (!(map_element(tx, tz)->Flags2 & MEF2_SlopeBlocksWalk))
                 continue;
-            steep++;
+            // The hill's cells are counted; the blocked cell under building
+            // 1's roof is not on the hill.
+            if ((tx - 32) * (tx - 32) + (tz - 32) * (tz - 32) < 16 * 16)
+                steep++;
             triangulation[0].found_Triangle = -1;
             const s32 t = triangle_find8((tx * 256 + 128) * 256, (tz * 256 + 128) * 256);
             ASSERT_GE(t, 0);

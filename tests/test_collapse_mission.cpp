@@ -1,0 +1,253 @@
+// The sample campaign's collapse mission played from the command line to its
+// end through the program's own start-up, main loop and shut-down: building
+// 1 of the map comes down with two civilians on its roof and vehicles beside
+// it, and two runs give the same turns.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "building.h"
+#include "campaign.h"
+#include "collision.h"
+#include "engine_records.h"
+#include "explode.h"
+#include "fx_conf.h"
+#include "fx_install.h"
+#include "fx_level.h"
+#include "fx_map.h"
+#include "game.h"
+#include "gameloop.h"
+#include "kv_process.h"
+#include "lqmaths.h"
+#include "map.h"
+#include "memory_table.h"
+#include "mission.h"
+#include "people.h"
+#include "thing.h"
+#include "weapon.h"
+
+namespace {
+
+// The turn on which the building is brought down when the destroyer's
+// rockets have not done it by then.
+constexpr int COLLAPSE_TURN = 40;
+
+std::string sums_path;
+bool started;
+int turn;
+std::vector<u32> turn_sums;
+std::vector<u32> turn_seeds;  // the random seed after each turn: the same draws
+s16 building;                  // building 1's slot
+int collapsed_turn;            // the turn it was found destroyed (0: standing)
+bool collapsed_here;           // brought down by this test
+s16 car_health_before = -1, car_health_after = -1;
+s32 roof_y_before[FX_COLLAPSE_ROOF_PEOPLE];
+s16 roof_person[FX_COLLAPSE_ROOF_PEOPLE];
+int settled_turn;              // the first turn after the collapse with no debris
+u32 most_debris;
+// The deaths of the fall from the roof (the building's shockwave kills
+// through its own path): person slot and death kind.
+std::vector<std::pair<s16, u16>> fall_deaths;
+bool queue_served;
+
+s16 thing_of_uid(u16 uid, u8 type)
+{
+    s16 found = 0;
+    for_each_used_thing([&](s16 i) {
+        if (things[i].Type == type && thing_unique_id(i) == uid)
+            found = i;
+        return found == 0;
+    });
+    return found;
+}
+
+u32 debris_active()
+{
+    u32 n = 0;
+    for (u16 i = 1; i < EX_FACES_COUNT; i++)
+        n += ex_faces[i].Timer != 0;
+    return n;
+}
+
+// What the world shows after the collapse, noted every turn (the world's
+// arrays are gone by the time the program exits).
+std::vector<std::string> world_failures;
+
+void note_world()
+{
+    std::vector<std::string> &failures = world_failures;
+    failures.clear();
+    auto check = [&](bool ok, const std::string &what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    if (building != 0 && collapsed_turn != 0) {
+        const Thing &b = things[building];
+        check(b.Type == TT_UNKN55, "the building's slot changed its type");
+        // Its footprint lost its collision columns and vectors.
+        bool columns = false, vectors = false;
+        for (s32 x = FX_MAP_BOX1_X1; x < FX_MAP_BOX1_X2; x++)
+            for (s32 z = FX_MAP_BOX1_Z1; z < FX_MAP_BOX1_Z2; z++) {
+                columns = columns || map_element(x, z)->ColumnHead != 0;
+                for (s16 e = map_element(x, z)->ColHead, k = 0; e > 0 && k < 64; k++) {
+                    vectors = vectors || game_col_vects_list[e].Owner == building;
+                    e = (s16)(game_col_vects_list[e].Next & COLVL_NEXT_MASK);
+                }
+            }
+        check(!columns, "the footprint has no collision columns");
+        check(!vectors, "the footprint has no vectors of the building");
+        check(!(game_object_faces4[fx_collapse_roof_face()].Flags & FACE_FLAG_WALKABLE), "the roof is not walkable");
+    }
+    // The roof civilians stand on the ground; the one above the blocked
+    // cell fell to its death and lost its weapons.
+    for (int k = 0; k < FX_COLLAPSE_ROOF_PEOPLE; k++) {
+        const s16 p = thing_of_uid((u16)(4 + k), TT_PERSON);
+        check(p != 0, "roof civilian " + std::to_string(k) + " is there");
+        if (p == 0)
+            continue;
+        const Thing &t = things[p];
+        check(roof_y_before[k] > 0, "roof civilian " + std::to_string(k) + " started on the roof");
+        check(t.U.UPerson.OnFace == 0, "roof civilian " + std::to_string(k) + " left the roof");
+        check(t.Y == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)),
+            "roof civilian " + std::to_string(k) + " stands on the ground at " + std::to_string(t.Y));
+        if (k == 1)
+            check((t.Flag & PF_DESTROYED) && t.U.UPerson.WeaponsCarried == 0,
+                "the civilian above the blocked cell is dead and unarmed");
+    }
+}
+
+void record_turn(s64)
+{
+    if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
+        started = true;
+        for_each_used_thing([](s16 i) {
+            if (things[i].Type == TT_BUILDING && things[i].U.UObject.Object == 2)
+                building = i;
+            return true;
+        });
+        for (int k = 0; k < FX_COLLAPSE_ROOF_PEOPLE; k++) {
+            roof_person[k] = thing_of_uid((u16)(4 + k), TT_PERSON);
+            roof_y_before[k] = roof_person[k] ? things[roof_person[k]].Y : -1;
+        }
+    }
+    if (!started)
+        return;
+    turn++;
+    turn_sums.push_back(ingame.TurnChecksum);
+    turn_seeds.push_back(lqSeed);
+    const s16 car = thing_of_uid(6, TT_VEHICLE);
+    if (building != 0 && collapsed_turn == 0 && turn == COLLAPSE_TURN && !(things[building].Flag & BldF_Destroyed)) {
+        // The destroyer's order is not carried out yet: the building is
+        // brought down as its rockets would, by the thing world's collapse.
+        car_health_before = car ? things[car].Health : -1;
+        Thing *p = &things[building];
+        collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);
+        collapsed_here = true;
+        car_health_after = car ? things[car].Health : -1;
+    }
+    if (building != 0 && collapsed_turn == 0 && (things[building].Flag & BldF_Destroyed))
+        collapsed_turn = turn;
+    const u32 n = debris_active();
+    most_debris = n > most_debris ? n : most_debris;
+    if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
+        settled_turn = turn;
+    if (collapsed_turn != 0) {
+        note_world();
+        queue_served = dword_1AA5C4 == dword_1AA5C8;
+    }
+}
+
+std::string read_text_file(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void check_outcome()
+{
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string &what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    check(started, "the mission view was reached");
+    check(building != 0, "building 1 was found");
+    check(collapsed_turn != 0, "the building was destroyed");
+    failures.insert(failures.end(), world_failures.begin(), world_failures.end());
+    check(mission_list[FX_COLLAPSE_MISSION].Complete == 1, "the mission is complete");
+    const s16 doomed = roof_person[1];
+    check(fall_deaths == std::vector<std::pair<s16, u16>>{{doomed, 10}},
+        "only the civilian above the blocked cell died of the fall, kind 10: " + std::to_string(fall_deaths.size()));
+    if (collapsed_here)
+        check(car_health_before - car_health_after == 3500, "the car lost 3500 health: "
+                + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
+    check(most_debris > 0, "debris flew");
+    check(settled_turn != 0, "the debris settled");
+    check(queue_served, "the scanner queue was served");
+    const std::string log = read_text_file("error.log");
+    for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
+        check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+    std::ofstream sums(sums_path);
+    for (size_t i = 0; i < turn_sums.size(); i++)
+        sums << turn_sums[i] << " seed " << turn_seeds[i] << "\n";
+    sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << "\n";
+    sums.close();
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "COLLAPSE CHECKS PASSED\n" : "COLLAPSE CHECKS FAILED\n");
+    std::fflush(stderr);
+    _exit(failures.empty() ? 0 : 1);
+}
+
+[[noreturn]] void play_collapse_mission(const std::string &dir, const std::string &sums_file)
+{
+    sums_path = sums_file;
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = record_turn;
+    explode_hooks.set_person_dead = [](Thing *p, u16 how) {
+        fall_deaths.push_back({p->SelfIndex, how});
+        set_person_dead(p, how);
+    };
+    std::atexit(check_outcome);
+    std::string which = "0," + std::to_string(FX_COLLAPSE_MISSION);
+    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "s";
+    std::vector<char> a4(which.begin(), which.end());
+    a4.push_back('\0');
+    char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
+    game_main(7, argv);
+    std::exit(0);
+}
+
+std::string sums_of_run(int run)
+{
+    std::string dir = make_temp_dir("collapse_run");
+    std::string sums_file = dir + "/turn_sums_" + std::to_string(run) + ".txt";
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(play_collapse_mission(dir, sums_file), ::testing::ExitedWithCode(0), "COLLAPSE CHECKS PASSED");
+    std::string sums = read_text_file(sums_file);
+    std::filesystem::remove_all(dir);
+    return sums;
+}
+
+TEST(CollapseMission, BuildingFallsWithItsRoofPeopleAndTheTurnsRepeat)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string a = sums_of_run(0);
+    const std::string b = sums_of_run(1);
+    EXPECT_GE(std::count(a.begin(), a.end(), '\n'), FX_COLLAPSE_MISSION_TURNS) << "the mission ran its turns";
+    EXPECT_EQ(a, b) << "two runs give the same turns";
+}
+
+} // namespace
