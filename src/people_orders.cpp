@@ -96,10 +96,12 @@ TqBool keep_by_target(Thing *p_person, s16 state)
         return true;
     }
     // The walk handed itself over to a walk of its own because the target
-    // moved away: the order goes on walking instead.
+    // moved away: the order walks on from a fresh start, as its start left it
+    // (a new route towards where the target is now).
     if (p_person->State == GOTO_PERSON) {
         p_person->State = state;
         p_person->SubState = 0;
+        p_person->U.UPerson.ComTimer = -1;
     }
     return false;
 }

@@ -294,8 +294,13 @@ TEST_F(PeopleOrders, AFollowerKeepsFollowingUntilItsTargetIsDestroyed)
         if (k.destroyed)
             t->Flag |= PF_DESTROYED;
         walk_leaves_state = k.walk_leaves;
+        p->U.UPerson.ComTimer = -100; // the walk's last waypoint reached
         person_follow_person(p);
         EXPECT_EQ(p->State, k.state_after);
+        if (k.walk_leaves == GOTO_PERSON) {
+            EXPECT_EQ(p->SubState, 0) << "the walk starts afresh towards the target";
+            EXPECT_EQ(p->U.UPerson.ComTimer, -1);
+        }
         EXPECT_EQ(called("goto_person@" + std::to_string(p->SelfIndex)), k.walked);
     }
 }
