@@ -33,6 +33,7 @@
 #include "people.h"
 #include "building.h"
 #include "weapon_flight.h"
+#include "door.h"
 
 namespace {
 
@@ -195,6 +196,46 @@ bool follower_followed, scarer_scared, besieged_destroyed;
 s16 besieged = 0, besieged_health_least = -1;
 int besiegers_besieging;  // on the last turn
 s32 follower_gap = -1;   // map units between guard A and agent 1 on the last turn
+
+// The door in box building 0: the states its door thing went through (0
+// once it is freed), the samples it played, and the door civilian's side of
+// the wall (inside: north of it) with the door's state when it crossed.
+std::vector<s16> door_states;
+std::vector<s16> door_samples;
+bool door_civ_inside, door_civ_back;
+std::vector<s16> door_state_at_crossing;
+s32 door_civ_last_z = -1;
+
+SampleInfo *record_door_sample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+{
+    door_samples.push_back(sample);
+    return door_hooks_default.play_dist_ssample(p_sthing, sample, vol, pan, pitch, loop, type);
+}
+
+void note_door()
+{
+    s16 state = 0;
+    for_each_used_sthing([&state](s16 i) {
+        if (sthings[i].Type == TT_INTELLIG_DOOR)
+            state = sthings[i].State;
+        return true;
+    });
+    if (door_states.empty() ? state != 0 : door_states.back() != state)
+        door_states.push_back(state);
+    const s32 wall_z = 56 * 256;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type != TT_PERSON || thing_unique_id(i) != FX_ORDERS_DOOR_CIV_UID)
+            return true;
+        const s32 z = p->Z >> 8;
+        if (door_civ_last_z >= 0 && (door_civ_last_z < wall_z) != (z < wall_z))
+            door_state_at_crossing.push_back(state);
+        door_civ_inside |= z < wall_z - 128;
+        door_civ_back = door_civ_inside && z > wall_z + 128;
+        door_civ_last_z = z;
+        return true;
+    });
+}
 
 void note_orders()
 {
@@ -375,6 +416,7 @@ void record_turn(s64)
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
         started = true;
         credits_at_start = ingame.Credits;
+        door_hooks.play_dist_ssample = record_door_sample;
         // The sample cars have no drivers: send them as a driver's script
         // would, the first east along its lane, the standing one across the
         // junction to the inner westbound lane.
@@ -413,8 +455,10 @@ void record_turn(s64)
             note_combat();
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
-        if (run_mission == FX_ORDERS_MISSION)
+        if (run_mission == FX_ORDERS_MISSION) {
             note_orders();
+            note_door();
+        }
     }
 }
 
@@ -582,6 +626,24 @@ void check_outcome()
         check(scarer_scared, "guard B scared the civilian");
         check(besieged_destroyed, "the besieged building was destroyed, least health "
                 + std::to_string(besieged_health_least));
+        // The door: opened, stood open, closed and was freed, with its two
+        // sounds; the civilian went in and came back out, through the open door.
+        auto list = [](const std::vector<s16> &v) {
+            std::string t;
+            for (s16 x : v)
+                t += " " + std::to_string(x);
+            return t;
+        };
+        const std::vector<s16> door_cycle = {DOOR_OPENING, DOOR_OPEN, DOOR_CLOSING, 0};
+        check(door_states.size() >= door_cycle.size() && std::equal(door_cycle.begin(), door_cycle.end(), door_states.begin()),
+            "the door opened, stood open, closed and was freed:" + list(door_states));
+        check(std::find(door_samples.begin(), door_samples.end(), SMP_DOOR_OPEN) != door_samples.end()
+                && std::find(door_samples.begin(), door_samples.end(), SMP_DOOR_CLOSE) != door_samples.end(),
+            "the door's opening and closing sounds:" + list(door_samples));
+        check(door_civ_inside && door_civ_back, "the civilian went in through the door and came back out");
+        check(door_state_at_crossing.size() >= 2
+                && std::all_of(door_state_at_crossing.begin(), door_state_at_crossing.end(), [](s16 st) { return st == DOOR_OPEN; }),
+            "the civilian crossed the wall only while the door stood open:" + list(door_state_at_crossing));
         check(besiegers_besieging == 0, "the besiegers stopped once it fell: "
                 + std::to_string(besiegers_besieging) + " still at it");
         const std::string log = read_text_file("error.log");
