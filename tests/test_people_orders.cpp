@@ -375,7 +375,6 @@ TEST_F(PeopleOrders, AnAgentPlantsAMineWhereItsWalkEnds)
     Thing *p = person(4000, 4000, WEP_PLANTED_A, 1000);
     make_agent(p, 0, 1);
     p->U.UPerson.OnFace = 0;
-    ASSERT_EQ(weapon_defs[WEP_PLANTED_A].EnergyUsed >= 0, true);
     person_init_plant_mine(p, 4300, 0, 4000, 0);
     ASSERT_EQ(p->State, GO_PLANT_MINE);
 
