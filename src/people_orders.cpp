@@ -10,7 +10,6 @@
 #include "people.h"
 #include "people_items.h"
 #include "people_sight.h"
-#include "people_shoot.h"
 #include "weapon.h"
 #include "weapon_fire.h"
 
