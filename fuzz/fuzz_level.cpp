@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 // A persuaded person follows its persuader, whatever index the file gave.
                 if (p->Flag & PF_PERSUADED)
                     process_persuaded(p);
-                // The protecting, supporting, item and roaming states with
+                // The protecting, supporting, item, roaming, siege, blocking,
+                // scaring, following and planting states with
                 // the indices the file or the commands gave.
                 switch (p->State) {
                 case PROTECT_PERSON: process_protect_person(p); break;
@@ -127,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 case DROP_ITEM: person_drop_item(p); break;
                 case AVOID_GROUP: process_avoid_group(p); break;
                 case WANDER: process_wander(p); break;
+                case BLOCK_PERSON: person_block_person(p); break;
+                case SCARE_PERSON: person_scare_person(p); break;
+                case FOLLOW_PERSON: person_follow_person(p); break;
+                case DESTROY_BUILDING: person_destroy_building(p); break;
+                case GO_PLANT_MINE: person_go_plant_mine(p); break;
                 default: break;
                 }
                 if (p->Flag & PF_FLEEING)

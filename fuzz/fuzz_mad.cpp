@@ -12,6 +12,8 @@
 
 #include "bang.h"
 #include "building.h"
+#include "collision.h"
+#include "door.h"
 #include "engine_records.h"
 #include "enginexpl.h"
 #include "explode.h"
@@ -96,6 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     process_building(&things[i]);
                 return true;
             });
+        // Each quad face a collision vector names is touched as a door, and
+        // the doors open and close for some turns, through the faces, door
+        // indices and textures the map gave.
+        for (u32 v = 1; game_col_vects != nullptr && v < next_col_vect && v < game_col_vects_limit && v < 256; v++)
+            if (game_col_vects[v].Face < 0)
+                create_intelligent_door((s16)v);
+        for (int t = 0; t < 16; t++) {
+            std::vector<s16> doors;
+            for_each_used_sthing([&doors](s16 i) {
+                if (sthings[i].Type == TT_INTELLIG_DOOR)
+                    doors.push_back(i);
+                return true;
+            });
+            for (s16 d : doors)
+                if (sthings[d].Type == TT_INTELLIG_DOOR)
+                    process_intelligent_door(&sthings[d]);
+        }
         for_each_used_thing([](s16 i) {
             if (things[i].Type == TT_BUILDING)
                 collapse_building(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, &things[i]);

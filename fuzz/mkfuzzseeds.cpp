@@ -669,6 +669,141 @@ int main(int argc, char **argv)
         ok &= put(lvl, "streets.dat", fx_civs_level());
     }
 
+    // Sieges, blocks, scares, follows and plants whose commands or states
+    // name bad things (a vehicle, a person for a building, indices beyond the
+    // pool), planted mine items with odd fuses and arming delays, and c_iff
+    // sentries with odd groups, weapons and targets; then the orders level.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        lv.Commands.resize(1);
+        auto cmd = [&lv](u8 type, s16 other, s16 x, s16 z) {
+            Command c{};
+            c.Type = type;
+            c.OtherThing = other;
+            c.X = x;
+            c.Z = z;
+            lv.Commands.push_back(c);
+            return (s16)(lv.Commands.size() - 1);
+        };
+        const struct {
+            u8 type;
+            s16 other, x, z;
+        } bad[] = {
+            {TNG_CMD_BLOCK_PERSON, 9, 0, 0},     {TNG_CMD_BLOCK_PERSON, 2000, 0, 0},
+            {TNG_CMD_SCARE_PERSON, -40, 0, 0},   {TNG_CMD_SCARE_PERSON, 1, 0, 0},
+            {TNG_CMD_FOLLOW_PERSON, 998, 0, 0},  {TNG_CMD_FOLLOW_PERSON, 2, 0, 0},
+            {TNG_CMD_DESTROY_BUILDING, 3, 5000, 6000}, {TNG_CMD_DESTROY_BUILDING, 700, -300, 32767},
+        };
+        s16 self = 1;
+        for (const auto &b : bad) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(300 + self), 11, 5000 + 60 * self, 6000, 6);
+            t.Rec.U.UPerson.WeaponsCarried = 0x1011;
+            t.Rec.U.UPerson.ComHead = cmd(b.type, b.other, b.x, b.z);
+            lv.Things.push_back(t);
+            self++;
+        }
+        const struct {
+            s16 state, goto_thing;
+            u32 target;
+            u8 weapon;
+        } stuck[] = {{BLOCK_PERSON, 5000, 7, 1}, {SCARE_PERSON, -30, 0, 99}, {FOLLOW_PERSON, 999, 0, 0},
+            {DESTROY_BUILDING, 0, 65535, 17}, {DESTROY_BUILDING, 9, 9, 5}, {GO_PLANT_MINE, 0, 0, 12},
+            {GO_PLANT_MINE, 0, 0, 31}};
+        for (const auto &k : stuck) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(300 + self), 11, 5000 + 60 * self, 6100, 6);
+            t.Rec.State = k.state;
+            t.Rec.GotoThingIndex = k.goto_thing;
+            t.Rec.PTarget = k.target;
+            t.Rec.U.UPerson.CurrentWeapon = k.weapon;
+            t.Rec.U.UPerson.ComRange = 250;
+            t.Rec.U.UPerson.WeaponTimer = 30;
+            t.Rec.U.UPerson.GotoX = -2000;
+            t.Rec.U.UPerson.GotoZ = 32767;
+            t.Rec.Flag = PF_TRIGGER | PF_IN_VEHICLE;
+            t.Rec.U.UPerson.Vehicle = (s16)(self % 2 ? 1400 : 3);
+            lv.Things.push_back(t);
+            self++;
+        }
+        // c_iff sentries: odd groups, weapons, energy, targets and owners.
+        const struct {
+            u8 group, weapon;
+            s16 energy;
+            u32 target;
+            s16 owner;
+        } sentries[] = {{11, 3, 1024, 0, 0}, {200, 99, -5, 5000, 9999}, {0, 0, 32767, 1, -3}};
+        for (const auto &k : sentries) {
+            FxLevelThing t;
+            t.Rec = fx_level_person(self, (u16)(300 + self), k.group, 5200 + 90 * self, 6200, 0);
+            t.Rec.Type = TT_MINE;
+            t.Rec.SubType = SubTT_MINE_C_IFF;
+            t.Rec.State = 5;
+            t.Rec.Timer1 = 30;
+            t.Rec.Health = 3072;
+            t.Rec.U.UPerson.CurrentWeapon = k.weapon;
+            t.Rec.U.UPerson.WeaponEnergy = k.energy;
+            t.Rec.PTarget = k.target;
+            t.Rec.Owner = k.owner;
+            lv.Things.push_back(t);
+            self++;
+        }
+        // Planted mines of both kinds: fuses and arming delays at their
+        // edges, a fuse cut short, dormant ones, wild owners.
+        const struct {
+            u16 kind;
+            s16 timer;
+            u16 age;
+            u32 flag;
+            s16 owner;
+        } mines[] = {{12, 140, 7, 0, 1}, {13, 140, 7, 0, 2}, {13, 0, 0, 0, 0}, {12, -1, 0, 0x40000, 5000},
+            {13, 999, 65535, 0x40000, -1}, {12, 61, 0, 0, 3}, {13, 8, 0, 0x40000, 4}, {12, 32767, 1, 0, 0}};
+        s16 item = -1;
+        for (const auto &k : mines) {
+            SimpleThing m = fx_level_item(item, (u16)(400 - item), 5000 + 70 * (-item), 6300, k.kind, TT_DROPPED_ITEM);
+            m.Timer1 = m.StartTimer1 = k.timer;
+            m.U.UEffect.Age = k.age;
+            m.Flag = k.flag;
+            m.U.UEffect.Owner = k.owner;
+            m.Radius = 50;
+            lv.SThings.push_back(m);
+            item--;
+        }
+        FxLevelThing car;
+        car.Rec = fx_level_vehicle(self, 500, 5300, 6400, 1);
+        lv.Things.push_back(car);
+        ok &= put(lvl, "orders-mines-bad.dat", fx_level_bytes(lv));
+        ok &= put(lvl, "orders.dat", fx_orders_level());
+    }
+
+    // Door quads in the installed sample whose door indices are stale
+    // (beyond the pool, naming another simple thing), whose textures lie
+    // beyond the loaded ones, and collision vectors naming quads past the
+    // count or faces of other kinds.
+    {
+        FxMap doors = fx_map_sample_installed();
+        int n = 0;
+        for (ObjectFace4 &f : doors.Faces4)
+            if (f.Flags & FACE_FLAG_DOOR)
+                f.Dim = (u16)(n++ % 2 ? -1 : 0x7FFF);
+        ObjectFace4 extra = doors.Faces4.back();
+        extra.Flags = FACE_FLAG_DOOR;
+        extra.Texture = 60000;
+        extra.Dim = 3;
+        doors.Faces4.push_back(extra);
+        const s16 faces[] = {(s16)-(s16)(doors.Faces4.size() - 1), -30000, (s16)-(s16)doors.Faces4.size(), 5, 0};
+        MapElement &cell = doors.Cells[60 * 128 + 60];
+        for (s16 face : faces) {
+            const u16 v = (u16)doors.ColVects.size();
+            doors.ColVects.push_back(ColVect{15360, 0, 15360, 15616, 200, 15360, face});
+            const u16 l = (u16)doors.VectsList.size();
+            doors.VectsList.push_back(ColVectList{v, (u16)cell.ColHead, 0});
+            cell.ColHead = (s16)l;
+        }
+        ok &= put(mad, "doors.bin", compact_mad(fx_map_mad(doors), 4096));
+    }
+
     // Armed persons: holding the trigger on every gun, charging the charged
     // kinds at stages of their count, guardian rows with bytes up to 255, a
     // passenger whose vehicle index is outside the pool or names a person,

@@ -145,8 +145,9 @@ void record_turn(s64)
     turn_seeds.push_back(lqSeed);
     const s16 car = thing_of_uid(6, TT_VEHICLE);
     if (building != 0 && collapsed_turn == 0 && turn == COLLAPSE_TURN && !(things[building].Flag & BldF_Destroyed)) {
-        // The destroyer's order is not carried out yet: the building is
-        // brought down as its rockets would, by the thing world's collapse.
+        // The destroyer's lone rocket launcher would take longer than the
+        // mission: the building is brought down as its rockets would, by the
+        // thing world's collapse.
         car_health_before = car ? things[car].Health : -1;
         Thing *p = &things[building];
         collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);

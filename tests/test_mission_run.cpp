@@ -34,6 +34,7 @@
 #include "building.h"
 #include "weapon_flight.h"
 #include "vehmech.h"
+#include "door.h"
 
 namespace {
 
@@ -187,6 +188,101 @@ void note_civs()
             mine_dormant = true;
         return true;
     });
+}
+
+// Mission 7, the orders level: the car's passengers, the followers, the
+// scarer and the besieged building.
+bool agent_was_passenger_head, car_empty_after, agent_out_after;
+bool follower_followed, scarer_scared, besieged_destroyed;
+s16 besieged = 0, besieged_health_least = -1;
+int besiegers_besieging;  // on the last turn
+s32 follower_gap = -1;   // map units between guard A and agent 1 on the last turn
+
+// The door in box building 0: the states its door thing went through (0
+// once it is freed), the samples it played, and the door civilian's side of
+// the wall (inside: north of it) with the door's state when it crossed.
+std::vector<s16> door_states;
+std::vector<s16> door_samples;
+bool door_civ_inside, door_civ_back;
+std::vector<s16> door_state_at_crossing;
+s32 door_civ_last_z = -1;
+
+SampleInfo *record_door_sample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+{
+    door_samples.push_back(sample);
+    return door_hooks_default.play_dist_ssample(p_sthing, sample, vol, pan, pitch, loop, type);
+}
+
+void note_door()
+{
+    s16 state = 0;
+    for_each_used_sthing([&state](s16 i) {
+        if (sthings[i].Type == TT_INTELLIG_DOOR)
+            state = sthings[i].State;
+        return true;
+    });
+    if (door_states.empty() ? state != 0 : door_states.back() != state)
+        door_states.push_back(state);
+    const s32 wall_z = 56 * 256;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type != TT_PERSON || thing_unique_id(i) != FX_ORDERS_DOOR_CIV_UID)
+            return true;
+        const s32 z = p->Z >> 8;
+        if (door_civ_last_z >= 0 && (door_civ_last_z < wall_z) != (z < wall_z))
+            door_state_at_crossing.push_back(state);
+        door_civ_inside |= z < wall_z - 128;
+        door_civ_back = door_civ_inside && z > wall_z + 128;
+        door_civ_last_z = z;
+        return true;
+    });
+}
+
+void note_orders()
+{
+    const Thing *car = nullptr, *agent0 = nullptr, *agent1 = nullptr, *guard_a = nullptr;
+    int besiegers = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        const u16 uid = thing_unique_id(i);
+        if (p->Type == TT_VEHICLE && uid == FX_ORDERS_CAR_UID)
+            car = p;
+        if (p->Type == TT_PERSON && uid == 1)
+            agent0 = p;
+        if (p->Type == TT_PERSON && uid == 2)
+            agent1 = p;
+        if (p->Type == TT_PERSON && uid == FX_ORDERS_GUARD_A_UID) {
+            guard_a = p;
+            follower_followed |= p->State == FOLLOW_PERSON;
+        }
+        if (p->Type == TT_PERSON && uid == FX_ORDERS_GUARD_B_UID)
+            scarer_scared |= p->State == SCARE_PERSON;
+        if (besieged == 0 && p->Type == TT_BUILDING && std::abs((p->X >> 8) - FX_ORDERS_BESIEGED_X) < 256
+            && std::abs((p->Z >> 8) - FX_ORDERS_BESIEGED_Z) < 256)
+            besieged = i;
+        if (p->Type == TT_PERSON && uid >= FX_ORDERS_GUARD_C_UID && uid < FX_ORDERS_GUARD_C_UID + FX_ORDERS_BESIEGERS
+            && p->State == DESTROY_BUILDING)
+            besiegers++;
+        return true;
+    });
+    besiegers_besieging = besiegers;
+    // The building is destroyed once its slot holds no standing building.
+    if (besieged != 0) {
+        const Thing *b = &things[besieged];
+        if (b->Type != TT_BUILDING || (b->Flag & TngF_Destroyed))
+            besieged_destroyed = true;
+        else
+            besieged_health_least = besieged_health_least < 0 ? b->Health : std::min(besieged_health_least, b->Health);
+    }
+    if (car != nullptr && agent0 != nullptr) {
+        const bool inside = (agent0->Flag & TngF_InVehicle) != 0;
+        if (inside && car->U.UVehicle.PassengerHead == agent0->SelfIndex)
+            agent_was_passenger_head = true;
+        agent_out_after = agent_was_passenger_head && !inside;
+        car_empty_after = agent_out_after && car->U.UVehicle.PassengerHead == 0 && car->U.UVehicle.EffectiveGroup == 99;
+    }
+    if (guard_a != nullptr && agent1 != nullptr)
+        follower_gap = map_gap(guard_a, agent1);
 }
 
 // The sample level's moving car and armed tank, by their unique ids.
@@ -389,6 +485,7 @@ void record_turn(s64)
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
         started = true;
         credits_at_start = ingame.Credits;
+        door_hooks.play_dist_ssample = record_door_sample;
         // The sample cars have no drivers: send them as a driver's script
         // would, the first east along its lane, the standing one across the
         // junction to the inner westbound lane.
@@ -431,6 +528,10 @@ void record_turn(s64)
             note_mech();
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
+        if (run_mission == FX_ORDERS_MISSION) {
+            note_orders();
+            note_door();
+        }
     }
 }
 
@@ -589,6 +690,44 @@ void check_outcome()
         }
         for (const char *line : {"Drop called for unsupported item", "Infinite loop in mapwho things list", "Error: "})
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
+    } else if (run_mission == FX_ORDERS_MISSION) {
+        check(m.Complete == 1, "mission 7 complete, got " + std::to_string(m.Complete));
+        check(agent_was_passenger_head, "the car's passenger head was agent 0 while it rode");
+        check(agent_out_after && car_empty_after, "agent 0 got out and left the car empty, group 99");
+        check(follower_followed && follower_gap >= 0 && follower_gap <= 512,
+            "guard A followed agent 1, ending " + std::to_string(follower_gap) + " apart");
+        check(scarer_scared, "guard B scared the civilian");
+        check(besieged_destroyed, "the besieged building was destroyed, least health "
+                + std::to_string(besieged_health_least));
+        // The door: opened, stood open, closed and was freed, with its two
+        // sounds; the civilian went in and came back out, through the open door.
+        auto list = [](const std::vector<s16> &v) {
+            std::string t;
+            for (s16 x : v)
+                t += " " + std::to_string(x);
+            return t;
+        };
+        const std::vector<s16> door_cycle = {DOOR_OPENING, DOOR_OPEN, DOOR_CLOSING, 0};
+        check(door_states.size() >= door_cycle.size() && std::equal(door_cycle.begin(), door_cycle.end(), door_states.begin()),
+            "the door opened, stood open, closed and was freed:" + list(door_states));
+        check(std::find(door_samples.begin(), door_samples.end(), SMP_DOOR_OPEN) != door_samples.end()
+                && std::find(door_samples.begin(), door_samples.end(), SMP_DOOR_CLOSE) != door_samples.end(),
+            "the door's opening and closing sounds:" + list(door_samples));
+        check(door_civ_inside && door_civ_back, "the civilian went in through the door and came back out");
+        check(door_state_at_crossing.size() >= 2
+                && std::all_of(door_state_at_crossing.begin(), door_state_at_crossing.end(), [](s16 st) { return st == DOOR_OPEN; }),
+            "the civilian crossed the wall only while the door stood open:" + list(door_state_at_crossing));
+        check(besiegers_besieging == 0, "the besiegers stopped once it fell: "
+                + std::to_string(besiegers_besieging) + " still at it");
+        const std::string log = read_text_file("error.log");
+        for (const char *cmd : {"TNG_CMD_USE_VEHICLE(", "TNG_CMD_EXIT_VEHICLE(", "TNG_CMD_FOLLOW_PERSON(",
+                 "TNG_CMD_SCARE_PERSON(", "TNG_CMD_DESTROY_BUILDING("}) {
+            const size_t at = log.find(cmd);
+            const std::string line = at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+            check(line.find(" accepted") != std::string::npos, std::string("the start line of ") + cmd);
+        }
+        for (const char *line : {"is not desgined for planting", "which does not exist; goal unattainable", "Error: "})
+            check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
@@ -705,7 +844,7 @@ void check_outcome()
     a4.push_back('\0');
     // The combat mission writes its shot lines.
     char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main((missi == 3 || missi == FX_CIVS_MISSION) ? 7 : 5, argv);
+    game_main((missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION) ? 7 : 5, argv);
     std::exit(0);
 }
 
@@ -726,7 +865,7 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
     GTEST_FLAG_SET(death_test_style, "fast");
     // The rainy mission runs 300 turns of the map's flickering, blinking and
     // pulsing lamps.
-    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION}) {
+    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);

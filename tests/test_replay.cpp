@@ -450,8 +450,8 @@ void on_turn(s64)
             give_charge_orders(trace.size());
         else if (run_mission == 3)
             give_combat_orders(trace.size());
-        else if (run_mission == FX_CIVS_MISSION || run_mission == FX_COLLAPSE_MISSION)
-            ; // the street and collapse missions play their scripts alone
+        else if (run_mission == FX_CIVS_MISSION || run_mission == FX_COLLAPSE_MISSION || run_mission == FX_ORDERS_MISSION)
+            ; // the street, collapse and orders missions play their scripts alone
         else if (user_input_run)
             give_user_input(trace.size());
         else
@@ -821,6 +821,28 @@ TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
     ASSERT_EQ(b.size(), a.size());
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    std::filesystem::remove_all(dir);
+    run_mission = 1;
+}
+
+// The orders mission (boarding and leaving the car, a door opening and
+// closing, a follower, a scarer, a siege, mines and a sentry) replays turn
+// for turn.
+TEST(OrdersReplay, BoardingDoorsSiegeAndMinesReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = FX_ORDERS_MISSION;
+    std::string dir = make_temp_dir("orders_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 200u) << "the mission ran its turns";
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     run_mission = 1;
 }

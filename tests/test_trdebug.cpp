@@ -394,6 +394,16 @@ TEST(MeshDumpGame, LevelStartDumpsBothMeshesAndTheTurnsStayTheSame)
             z1 = std::min(z1, o.MapZ + sample.Points[p].Z);
             z2 = std::max(z2, o.MapZ + sample.Points[p].Z);
         }
+        // A door's cell on the south side is crossable instead.
+        s32 door_x1 = 0, door_x2 = 0;
+        for (u16 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++)
+            if (sample.Faces4[f].Flags & FACE_FLAG_DOOR) {
+                door_x1 = 1 << 20, door_x2 = -(1 << 20);
+                for (u16 q : sample.Faces4[f].PointNo) {
+                    door_x1 = std::min(door_x1, o.MapX + sample.Points[q].X);
+                    door_x2 = std::max(door_x2, o.MapX + sample.Points[q].X);
+                }
+            }
         SCOPED_TRACE("house at " + std::to_string(x1) + "," + std::to_string(z1));
         for (s32 z = z1 + 128; z < z2; z += 256) {
             EXPECT_TRUE(closed_near(px(x1), px(z), true)) << "west side at z " << z;
@@ -401,7 +411,8 @@ TEST(MeshDumpGame, LevelStartDumpsBothMeshesAndTheTurnsStayTheSame)
         }
         for (s32 x = x1 + 128; x < x2; x += 256) {
             EXPECT_TRUE(closed_near(px(x), px(z1), false)) << "north side at x " << x;
-            EXPECT_TRUE(closed_near(px(x), px(z2), false)) << "south side at x " << x;
+            const bool door = x > door_x1 && x < door_x2;
+            EXPECT_EQ(closed_near(px(x), px(z2), false), !door) << "south side at x " << x;
         }
         outlined++;
     }
