@@ -441,18 +441,24 @@ s32 start_persuade_group(Thing *p_person, Command *p_cmd, u16)
         p_person, person_command_calls.find_nearest_from_group(p_person, (u16)p_cmd->OtherThing, 1));
 }
 
-s32 start_block_person(Thing *p_person, Command *p_cmd, u16)
+s32 start_block_person(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_of_type(p_cmd->OtherThing, TT_PERSON))
+        return refuse_command(p_person, cmd, "person", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_block_person(p_person, p_cmd->OtherThing);
 }
 
-s32 start_scare_person(Thing *p_person, Command *p_cmd, u16)
+s32 start_scare_person(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_of_type(p_cmd->OtherThing, TT_PERSON))
+        return refuse_command(p_person, cmd, "person", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_scare_person(p_person, p_cmd->OtherThing);
 }
 
-s32 start_follow_person(Thing *p_person, Command *p_cmd, u16)
+s32 start_follow_person(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_of_type(p_cmd->OtherThing, TT_PERSON))
+        return refuse_command(p_person, cmd, "person", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_cmd_follow_person(p_person, p_cmd->OtherThing);
 }
 
@@ -522,8 +528,10 @@ s32 start_avoid_group(Thing *p_person, Command *p_cmd, u16)
     return StCh_ACCEPTED;
 }
 
-s32 start_destroy_building(Thing *p_person, Command *p_cmd, u16)
+s32 start_destroy_building(Thing *p_person, Command *p_cmd, u16 cmd)
 {
+    if (p_cmd->OtherThing != 0 && !thing_of_type(p_cmd->OtherThing, TT_BUILDING))
+        return refuse_command(p_person, cmd, "building", p_cmd->OtherThing, __func__);
     return person_command_calls.person_init_destroy_building(p_person, p_cmd->X, p_cmd->Z, p_cmd->OtherThing);
 }
 

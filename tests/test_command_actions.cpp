@@ -184,6 +184,7 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
     const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 1000, 1000);
     const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 1100, 1000);
     const std::string it = " " + std::to_string(item);
+    const s16 block = make_thing(TT_BUILDING, 0, 1300, 1300);
     build_same_type_headers();
     // A person starting a command is between commands.
     const s16 START_STATE = INIT_COMMAND;
@@ -313,8 +314,8 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
             later("person_init_cmd_get_item", it), no_check},
         {"drop special item", TNG_CMD_DROP_SPEC_ITEM, item, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED,
             later("person_init_drop_special", it), no_check},
-        {"destroy building", TNG_CMD_DESTROY_BUILDING, 40, 300, 0, 400, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
-            later("person_init_destroy_building", " 300 400 40"), no_check},
+        {"destroy building", TNG_CMD_DESTROY_BUILDING, block, 300, 0, 400, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
+            later("person_init_destroy_building", " 300 400 " + std::to_string(block)), no_check},
         {"use vehicle", TNG_CMD_USE_VEHICLE, car, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
             later("person_init_use_vehicle", " " + std::to_string(car)), no_check},
         {"exit vehicle", TNG_CMD_EXIT_VEHICLE, 0, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_DENIED,
@@ -652,10 +653,11 @@ TEST_F(CommandActions, ItemCommandsNamingNoLiveItemAreLoggedAndUnattainable)
     }
 }
 
-TEST_F(CommandActions, VehicleTrainAndFerryCommandsNamingNothingAreLoggedAndUnattainable)
+TEST_F(CommandActions, CommandsNamingNoSuchVehicleFaceBuildingOrPersonAreLoggedAndUnattainable)
 {
     const s16 me = person(1, 1000, 1000);
     const s16 other = person(1, 1200, 1000);
+    const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 1000, 1000);
     Thing *p = &things[me];
     struct Case {
         u8 type;
@@ -670,6 +672,11 @@ TEST_F(CommandActions, VehicleTrainAndFerryCommandsNamingNothingAreLoggedAndUnat
         {TNG_CMD_CATCH_TRAIN, 10, "station face"},  // triangles 1..9
         {TNG_CMD_EXIT_FERRY, 5000, "landing thing"},
         {TNG_CMD_EXIT_FERRY, -1, "landing thing"},
+        {TNG_CMD_BLOCK_PERSON, car, "person"},
+        {TNG_CMD_SCARE_PERSON, 1000, "person"},
+        {TNG_CMD_FOLLOW_PERSON, -2, "person"},
+        {TNG_CMD_DESTROY_BUILDING, other, "building"},
+        {TNG_CMD_DESTROY_BUILDING, 5000, "building"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::to_string(k.type) + " " + std::to_string(k.other));

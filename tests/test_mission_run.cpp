@@ -188,6 +188,61 @@ void note_civs()
     });
 }
 
+// Mission 7, the orders level: the car's passengers, the followers, the
+// scarer and the besieged building.
+bool agent_was_passenger_head, car_empty_after, agent_out_after;
+bool follower_followed, scarer_scared, besieged_destroyed;
+s16 besieged = 0, besieged_health_least = -1;
+int besiegers_besieging;  // on the last turn
+s32 follower_gap = -1;   // map units between guard A and agent 1 on the last turn
+
+void note_orders()
+{
+    const Thing *car = nullptr, *agent0 = nullptr, *agent1 = nullptr, *guard_a = nullptr;
+    int besiegers = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        const u16 uid = thing_unique_id(i);
+        if (p->Type == TT_VEHICLE && uid == FX_ORDERS_CAR_UID)
+            car = p;
+        if (p->Type == TT_PERSON && uid == 1)
+            agent0 = p;
+        if (p->Type == TT_PERSON && uid == 2)
+            agent1 = p;
+        if (p->Type == TT_PERSON && uid == FX_ORDERS_GUARD_A_UID) {
+            guard_a = p;
+            follower_followed |= p->State == FOLLOW_PERSON;
+        }
+        if (p->Type == TT_PERSON && uid == FX_ORDERS_GUARD_B_UID)
+            scarer_scared |= p->State == SCARE_PERSON;
+        if (besieged == 0 && p->Type == TT_BUILDING && std::abs((p->X >> 8) - FX_ORDERS_BESIEGED_X) < 256
+            && std::abs((p->Z >> 8) - FX_ORDERS_BESIEGED_Z) < 256)
+            besieged = i;
+        if (p->Type == TT_PERSON && uid >= FX_ORDERS_GUARD_C_UID && uid < FX_ORDERS_GUARD_C_UID + FX_ORDERS_BESIEGERS
+            && p->State == DESTROY_BUILDING)
+            besiegers++;
+        return true;
+    });
+    besiegers_besieging = besiegers;
+    // The building is destroyed once its slot holds no standing building.
+    if (besieged != 0) {
+        const Thing *b = &things[besieged];
+        if (b->Type != TT_BUILDING || (b->Flag & TngF_Destroyed))
+            besieged_destroyed = true;
+        else
+            besieged_health_least = besieged_health_least < 0 ? b->Health : std::min(besieged_health_least, b->Health);
+    }
+    if (car != nullptr && agent0 != nullptr) {
+        const bool inside = (agent0->Flag & TngF_InVehicle) != 0;
+        if (inside && car->U.UVehicle.PassengerHead == agent0->SelfIndex)
+            agent_was_passenger_head = true;
+        agent_out_after = agent_was_passenger_head && !inside;
+        car_empty_after = agent_out_after && car->U.UVehicle.PassengerHead == 0 && car->U.UVehicle.EffectiveGroup == 99;
+    }
+    if (guard_a != nullptr && agent1 != nullptr)
+        follower_gap = map_gap(guard_a, agent1);
+}
+
 // The sample level's moving car and armed tank, by their unique ids.
 // The boat on the lake: the nodes it sailed to, in order.
 std::vector<s16> boat_nodes;
@@ -358,6 +413,8 @@ void record_turn(s64)
             note_combat();
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
+        if (run_mission == FX_ORDERS_MISSION)
+            note_orders();
     }
 }
 
@@ -516,6 +573,26 @@ void check_outcome()
         }
         for (const char *line : {"Drop called for unsupported item", "Infinite loop in mapwho things list", "Error: "})
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
+    } else if (run_mission == FX_ORDERS_MISSION) {
+        check(m.Complete == 1, "mission 7 complete, got " + std::to_string(m.Complete));
+        check(agent_was_passenger_head, "the car's passenger head was agent 0 while it rode");
+        check(agent_out_after && car_empty_after, "agent 0 got out and left the car empty, group 99");
+        check(follower_followed && follower_gap >= 0 && follower_gap <= 512,
+            "guard A followed agent 1, ending " + std::to_string(follower_gap) + " apart");
+        check(scarer_scared, "guard B scared the civilian");
+        check(besieged_destroyed, "the besieged building was destroyed, least health "
+                + std::to_string(besieged_health_least));
+        check(besiegers_besieging == 0, "the besiegers stopped once it fell: "
+                + std::to_string(besiegers_besieging) + " still at it");
+        const std::string log = read_text_file("error.log");
+        for (const char *cmd : {"TNG_CMD_USE_VEHICLE(", "TNG_CMD_EXIT_VEHICLE(", "TNG_CMD_FOLLOW_PERSON(",
+                 "TNG_CMD_SCARE_PERSON(", "TNG_CMD_DESTROY_BUILDING("}) {
+            const size_t at = log.find(cmd);
+            const std::string line = at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+            check(line.find(" accepted") != std::string::npos, std::string("the start line of ") + cmd);
+        }
+        for (const char *line : {"is not desgined for planting", "which does not exist; goal unattainable", "Error: "})
+            check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
@@ -619,7 +696,7 @@ void check_outcome()
     a4.push_back('\0');
     // The combat mission writes its shot lines.
     char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main((missi == 3 || missi == FX_CIVS_MISSION) ? 7 : 5, argv);
+    game_main((missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION) ? 7 : 5, argv);
     std::exit(0);
 }
 
@@ -640,7 +717,7 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
     GTEST_FLAG_SET(death_test_style, "fast");
     // The rainy mission runs 300 turns of the map's flickering, blinking and
     // pulsing lamps.
-    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION}) {
+    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);
