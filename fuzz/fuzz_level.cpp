@@ -148,14 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         });
         // Bangs of the file (with whatever chain heads it gave) and the souls
         // drained take their turn, and a shockwave goes off at each mine.
+        // Planted mines of the file count their fuses, and sentries aim.
         for_each_used_sthing([](s16 i) {
-            if (sthings[i].Type == TT_BANG || sthings[i].Type == TT_SOUL)
+            const SimpleThing &s = sthings[i];
+            if (s.Type == TT_BANG || s.Type == TT_SOUL || (s.Type == TT_DROPPED_ITEM && (s.SubType == 12 || s.SubType == 13)))
                 process_sthing(&sthings[i], i);
             return true;
         });
         for_each_used_thing([](s16 i) {
-            if (things[i].Type == TT_MINE)
+            if (things[i].Type == TT_MINE) {
+                process_mine(&things[i]);
                 do_shockwave(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, 600, 400, nullptr);
+            }
             return true;
         });
         // After all things, people look for enemies as in a played turn.

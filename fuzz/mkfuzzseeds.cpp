@@ -508,6 +508,44 @@ int main(int argc, char **argv)
         }
         ok &= put(lvl, "bangs-and-dying.dat", fx_level_bytes(lv));
     }
+    // Planted mines with odd fuses, arming delays and planters, and c_iff
+    // sentries with wild targets and weapons, beside a person to trigger or
+    // aim at.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        FxLevelThing person;
+        person.Rec = fx_level_person(1, 60, 2, 5000, 6000, 1);
+        lv.Things.push_back(person);
+        const u32 targets[] = {0, 1, 999, 5000, 0xFFFFFFFFu};
+        const u8 weapons[] = {3, 0, 26, 31, 200};
+        for (int i = 0; i < 5; i++) {
+            FxLevelThing sentry;
+            sentry.Rec = fx_level_person((s16)(2 + i), (u16)(61 + i), (u8)(i * 7), 5000 + 150 * i, 6100, 0);
+            sentry.Rec.Type = TT_MINE;
+            sentry.Rec.SubType = 48;
+            sentry.Rec.PTarget = targets[i];
+            sentry.Rec.U.UPerson.CurrentWeapon = weapons[i];
+            sentry.Rec.U.UPerson.WeaponTurn = (s16)(i * 3 - 2);
+            sentry.Rec.Flag = (i == 4) ? 0x802u : 0x800u;
+            lv.Things.push_back(sentry);
+        }
+        const s16 fuses[] = {999, 0, -1, -5, -10, -14, -15, -32768, 32767, 60, 61, 1, 8};
+        const u16 ages[] = {0, 7, 65535};
+        const s16 owners[] = {0, 1, -5, 3000, 2};
+        for (int i = 0; i < 13; i++) {
+            const bool edge = (i % 4) == 3;
+            SimpleThing m = fx_level_item((s16)(-1 - i), (u16)(70 + i), edge ? 2 : 5000 + 40 * i, edge ? 32765 : 6000,
+                (u16)(i % 2 == 0 ? 13 : 12), TT_DROPPED_ITEM);
+            m.Timer1 = m.StartTimer1 = fuses[i];
+            m.U.UEffect.Age = ages[i % 3];
+            m.U.UEffect.Owner = owners[i % 5];
+            m.Flag = (i % 3 == 1) ? 0x40004u : 0x4u;
+            m.Radius = 50;
+            lv.SThings.push_back(m);
+        }
+        ok &= put(lvl, "mines-and-sentries.dat", fx_level_bytes(lv));
+    }
     // Building records, as old 216-byte records and current ones: a gate and
     // a mounted gun, which a level file loads with a warning.
     for (u32 version : {18u, 11u, 7u}) {

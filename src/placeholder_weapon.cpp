@@ -54,8 +54,6 @@ static void expire_sthing(SimpleThing *p_sthing)
     remove_sthing(p_sthing->SelfIndex);
 }
 
-void process_mine(Thing *p_thing) { (void)p_thing; }
-void process_mine(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_canister(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_smoke_generator(SimpleThing *p_sthing) { (void)p_sthing; }
@@ -63,8 +61,18 @@ void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// A bomb lies where it landed: its blast is not made yet.
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx) { (void)p_sthing, (void)tng_idx; }
+// A bomb makes no blast yet: it counts its timer up and is gone after its
+// last turn.
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
+{
+    (void)tng_idx;
+    if (p_sthing->Timer1++ <= 28)
+        return;
+    delete_snode(p_sthing);
+    remove_sthing(p_sthing->SelfIndex);
+}
+// --- Needed by the proximity mine: its shocks send no strands yet.
+void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner) { (void)x, (void)y, (void)z, (void)owner; }
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
 void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
@@ -89,10 +97,9 @@ void snap_razor_wire(Thing *p_wire) { (void)p_wire; }
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the flamer, the c_iff and the vehicle
-// weapons make nothing yet.
+// --- Needed by the weapon step: the flamer and the vehicle weapons make
+// nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
-void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }

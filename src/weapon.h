@@ -53,6 +53,8 @@ void process_stasis_pod(SimpleThing *p_sthing);
 void process_bang(SimpleThing *p_sthing);
 void FIRE_process_flame(SimpleThing *p_sthing);
 void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx);
+// The electricity mine's discharge: strands to the nearest persons.
+void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
 void process_mushroom(SimpleThing *p_sthing, s16 tng_idx);
 void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);

@@ -35,6 +35,8 @@
 #include "weapon_flight.h"
 #include "vehmech.h"
 #include "door.h"
+#include "mine.h"
+#include "weapon.h"
 
 namespace {
 
@@ -285,6 +287,74 @@ void note_orders()
         follower_gap = map_gap(guard_a, agent1);
 }
 
+// Mission 7's mines and sentry: the turns (counted from 1) the timed mine
+// warned and went, whether its bomb lay in its place then, the turn the
+// proximity mine was triggered with the civilian beside it, its shocks and
+// the turn it went; whether the sentry shot at an agent within its range.
+int timed_warned, timed_gone, timed_seen, proximity_triggered, proximity_gone, proximity_seen;
+bool timed_left_bomb, civilian_by_mine, sentry_shot_agent;
+std::vector<int> proximity_shocks;
+s32 timed_mine_x, timed_mine_z;
+
+int turn_in_play() { return (int)turn_sums.size() + 1; }
+
+void note_mines()
+{
+    const int turn = (int)turn_sums.size();
+    const SimpleThing *timed = nullptr, *proximity = nullptr;
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_DROPPED_ITEM && sthing_unique_id(p) == FX_ORDERS_TIMED_MINE_UID && p->SubType == WEP_PLANTED_B)
+            timed = p;
+        if (p->Type == TT_DROPPED_ITEM && sthing_unique_id(p) == FX_ORDERS_PROXIMITY_MINE_UID
+            && p->SubType == WEP_PLANTED_A)
+            proximity = p;
+        return true;
+    });
+    if (timed != nullptr) {
+        timed_seen = turn;
+        timed_mine_x = timed->X >> 8, timed_mine_z = timed->Z >> 8;
+    } else if (timed_seen != 0 && timed_gone == 0) {
+        timed_gone = turn;
+        for_each_used_sthing([](s16 i) {
+            const SimpleThing *p = &sthings[i];
+            if (p->Type == TT_NUCLEAR_BOMB && (p->X >> 8) == timed_mine_x && (p->Z >> 8) == timed_mine_z && p->Radius == 0)
+                timed_left_bomb = true;
+            return true;
+        });
+    }
+    if (proximity != nullptr) {
+        proximity_seen = turn;
+        if (proximity->Timer1 <= 0 && proximity_triggered == 0) {
+            proximity_triggered = turn;
+            for_each_used_thing([proximity](s16 i) {
+                const Thing *p = &things[i];
+                if (p->Type == TT_PERSON && thing_unique_id(i) == FX_ORDERS_MINE_CIV_UID
+                    && std::abs((p->X - proximity->X) >> 8) < 512 && std::abs((p->Z - proximity->Z) >> 8) < 512)
+                    civilian_by_mine = true;
+                return true;
+            });
+        }
+    } else if (proximity_seen != 0 && proximity_gone == 0) {
+        proximity_gone = turn;
+    }
+    for_each_used_thing([](s16 i) {
+        const Thing *p = &things[i];
+        if ((p->Type != TT_LASER11 && p->Type != TT_LASER29 && p->Type != TT_LASER38) || p->Owner <= 0
+            || p->Owner >= THINGS_LIMIT)
+            return true;
+        Thing *s = &things[p->Owner];
+        if (s->Type != TT_MINE || thing_unique_id(p->Owner) != FX_ORDERS_SENTRY_UID || s->PTarget == 0
+            || s->PTarget >= THINGS_LIMIT)
+            return true;
+        const Thing *t = &things[s->PTarget];
+        const u16 uid = thing_unique_id((s16)s->PTarget);
+        if (t->Type == TT_PERSON && uid >= 1 && uid <= 4 && map_gap(s, t) < get_weapon_range(s))
+            sentry_shot_agent = true;
+        return true;
+    });
+}
+
 // The sample level's moving car and armed tank, by their unique ids.
 // The boat on the lake: the nodes it sailed to, in order.
 std::vector<s16> boat_nodes;
@@ -531,6 +601,7 @@ void record_turn(s64)
         if (run_mission == FX_ORDERS_MISSION) {
             note_orders();
             note_door();
+            note_mines();
         }
     }
 }
@@ -804,6 +875,23 @@ void check_outcome()
                  "load_mech_dat", "mech_dat_parse", "init_unkn1thing", "init_mech_explode"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
+    if (run_mission == FX_ORDERS_MISSION) {
+        // The timed mine went off 140 turns in, warning for its last 60, and
+        // left its bomb; the proximity mine, set off by the civilian walking
+        // over it, shocked twice and was gone 14 turns later; the sentry shot
+        // at an agent within its range.
+        check(timed_warned == FX_ORDERS_MINE_FUSE - 59 && timed_gone == FX_ORDERS_MINE_FUSE,
+            "the timed mine warned on turn " + std::to_string(timed_warned) + " and went on turn "
+                + std::to_string(timed_gone));
+        check(timed_left_bomb, "the timed mine left its bomb");
+        check(proximity_triggered > 0 && civilian_by_mine,
+            "the civilian set off the proximity mine, on turn " + std::to_string(proximity_triggered));
+        check(proximity_gone == proximity_triggered + 14, "the proximity mine went 14 turns later, on turn "
+                + std::to_string(proximity_gone));
+        check(proximity_shocks == std::vector<int>{proximity_triggered + 5, proximity_triggered + 10},
+            "the proximity mine shocked twice, " + std::to_string(proximity_shocks.size()) + " shocks");
+        check(sentry_shot_agent, "the sentry shot at an agent in range");
+    }
     // The map's lamps ran their commands every turn: each of the three took
     // more than one intensity.
     for (int k = 0; k < 3; k++) {
@@ -837,6 +925,19 @@ void check_outcome()
         _exit(45);
     run_mission = missi;
     game_sleep_until = record_turn;
+    if (missi == FX_ORDERS_MISSION) {
+        // The mines' warning sounds and shocks, by the turn in play.
+        mine_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
+            if (smp == SMP_MINE_WARNING && loop != 0 && p != nullptr
+                && sthing_unique_id(static_cast<SimpleThing *>(p)) == FX_ORDERS_TIMED_MINE_UID && timed_warned == 0)
+                timed_warned = turn_in_play();
+            return mine_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
+        };
+        mine_hooks.init_electricity_bomb = [](s32 x, s32 y, s32 z, s16 owner) {
+            proximity_shocks.push_back(turn_in_play());
+            mine_hooks_default.init_electricity_bomb(x, y, z, owner);
+        };
+    }
     std::atexit(check_outcome);
     std::string which = "0," + std::to_string(missi);
     char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "sw";
