@@ -53,12 +53,6 @@ SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
     return nullptr;
 }
 
-SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value)
-{
-    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)value;
-    return nullptr;
-}
-
 void set_static_on_fire(SimpleThing *p_static)
 {
     if (p_static->State == 36 || p_static->State == 12 || p_static->State == 13)
@@ -91,23 +85,11 @@ static void expire_sthing(SimpleThing *p_sthing)
 
 void process_mine(Thing *p_thing) { (void)p_thing; }
 void process_mine(SimpleThing *p_sthing) { (void)p_sthing; }
-void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_canister(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_smoke_generator(SimpleThing *p_sthing) { (void)p_sthing; }
-void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
 
-// A bomb lies where it landed: its blast is not made yet.
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx) { (void)p_sthing, (void)tng_idx; }
-void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 // Razor wire takes nobody.
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
@@ -116,6 +98,9 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     return false;
 }
 
+// --- Needed by the nuclear bomb's blast: objects in the area do not
+// explode yet.
+void do_explode(s32 x, s32 y, s32 z) { (void)x, (void)y, (void)z; }
 // --- Needed by the buildings.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
 // --- Needed by level start.
@@ -131,21 +116,15 @@ void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 void draw_explode() {}
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the flamer, the c_iff and the vehicle
-// weapons make nothing yet.
-void init_flamer(Thing *p_person) { (void)p_person; }
+// --- Needed by the weapon step: the c_iff and the vehicle weapons make
+// nothing yet.
 void init_c_iff(Thing *p_person) { (void)p_person; }
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-// --- Needed by the people: a tasered person's turn shows nothing yet.
-#include "people_death.h"
-void person_tasered_turn(Thing *p_person) { (void)p_person; }
-// --- Needed by the shot orders and the electric laser: no razor wire is
-// laid and a building struck by the electric laser takes nothing.
+// --- Needed by the shot orders: no razor wire is laid.
 void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
-void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
 // --- Needed by the orbital station's blast: no debris yet.
 s32 expl_unkn_cor_x, expl_unkn_cor_z;
 s32 thing_explode_faces(Thing *p_thing)
