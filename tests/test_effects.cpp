@@ -103,6 +103,9 @@ TEST_F(Effects, GasSparesItsOwnerAndStrongChests)
     chest2->U.UPerson.UMod = 2 << 6;
     Thing *wirer = person(40 * 256, 40 * 256 - 30);
     wirer->Flag2 |= PF2_LAYING_RAZOR_WIRE;
+    // Group 0 is what an empty slot reads as: an owner that is no person
+    // must not spare it.
+    chest3->U.UPerson.Group = chest2->U.UPerson.Group = wirer->U.UPerson.Group = 0;
     s16 stat = make_sthing(TT_STATIC, 0, 40 * 256 + 20, 40 * 256 + 20);
     struct Case {
         s16 owner;
