@@ -8,6 +8,7 @@
 
 #include "effect_world_fixture.h"
 
+#include "bang.h"
 #include "calendar.h"
 #include "game.h"
 #include "lqmaths.h"
@@ -473,6 +474,74 @@ TEST_F(Bombs, FlamerSparesItsGroup)
     for (int t = 0; t < 40; t++)
         run_sthings_turn();
     EXPECT_EQ(ingame.NapalmFlamesCount, 0) << "every flame counted out";
+}
+
+// Generator steps between two states, or -1 beyond the bound.
+s64 draws_between(u32 from, u32 to)
+{
+    u32 s = from;
+    for (s64 n = 0; n <= 4000000; n++) {
+        if (s == to)
+            return n;
+        s = s * 0xBB40E62Du + 53596u;
+    }
+    return -1;
+}
+
+// A full-size bomb, a canister, a flamer burst and an electricity bomb among
+// 40 persons run 300 turns twice from one seed with equal checksums and draw
+// counts turn by turn.
+TEST_F(Bombs, BlastGasFlamesAndStrandsRunTheSameTwice)
+{
+    effect_hooks.do_shockwave = do_shockwave;
+    struct Trace {
+        std::vector<u32> sums;
+        std::vector<s64> draws;
+        int burning = 0, frozen_seen = 0;
+    } runs[2];
+    for (Trace &run : runs) {
+        bang_init();
+        init_things();
+        for (int i = 0; i < MAP_TILES_COUNT; i++)
+            map[i].MapwhoHead = 0;
+        ingame.NapalmFlamesCount = 0;
+        const u32 seed0 = 0x13579BDu;
+        lqSeed = seed0;
+        std::vector<Thing *> crowd;
+        for (int i = 0; i < 40; i++) {
+            Thing *p = person(40 * 256 + (i % 8) * 150, 40 * 256 + (i / 8) * 150);
+            p->U.UPerson.EffectiveGroup = p->U.UPerson.Group = (u8)(1 + i % 3);
+            crowd.push_back(p);
+        }
+        build_same_type_headers();
+        Thing *user = crowd[0];
+        user->U.UPerson.Angle = 2;
+        SimpleThing *nb = init_nuclear_bomb(41 * 256, 0, 43 * 256);
+        nb->U.UEffect.Owner = crowd[1]->SelfIndex;
+        SimpleThing *can = init_nuclear_bomb(44 * 256, 0, 41 * 256);
+        can->Type = TT_CANISTER;
+        can->SubType = CANISTER_SLEEP;
+        can->U.UEffect.Owner = crowd[2]->SelfIndex;
+        for (gameturn = 0; gameturn < 300; gameturn++) {
+            if (gameturn >= 5 && gameturn < 20)
+                init_flamer(user);
+            if (gameturn == 30)
+                init_electricity_bomb(42 * 256, 0, 42 * 256, crowd[3]->SelfIndex);
+            process_things();
+            run.sums.push_back(ingame.TurnChecksum);
+            run.draws.push_back(draws_between(seed0, lqSeed));
+            for (Thing *p : crowd) {
+                run.burning += p->State == PERSON_BURNING;
+                run.frozen_seen += (p->Flag2 & PF2_FROZEN) != 0;
+            }
+        }
+    }
+    EXPECT_EQ(runs[0].sums, runs[1].sums);
+    EXPECT_EQ(runs[0].draws, runs[1].draws);
+    EXPECT_GT(runs[0].draws.back(), 1000);
+    EXPECT_EQ(runs[0].burning, runs[1].burning);
+    EXPECT_GT(runs[0].burning, 0) << "the blast and the flames set persons alight";
+    EXPECT_GT(runs[0].frozen_seen, 0) << "the strands froze persons";
 }
 
 } // namespace
