@@ -141,9 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return true;
         });
         // Bangs of the file (with whatever chain heads it gave) and the souls
-        // drained take their turn, and a shockwave goes off at each mine.
+        // drained take their turn, and so do the file's effects (generators,
+        // puffs, flames, bombs, canisters, sparks and strands with the words
+        // it gave); a shockwave goes off at each mine.
         for_each_used_sthing([](s16 i) {
-            if (sthings[i].Type == TT_BANG || sthings[i].Type == TT_SOUL)
+            const u8 t = sthings[i].Type;
+            if (t == TT_BANG || t == TT_SOUL || t == TT_SMOKE_GENERTR || t == TT_SCALE_EFFECT || t == TT_NUCLEAR_BOMB
+                || t == TT_CANISTER || t == TT_SPARK || t == TT_ELECTR_STRAND)
                 process_sthing(&sthings[i], i);
             return true;
         });
