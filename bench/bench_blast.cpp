@@ -113,14 +113,15 @@ void BM_FullSizeBlastTurns(benchmark::State &state)
 }
 BENCHMARK(BM_FullSizeBlastTurns)->Unit(benchmark::kMicrosecond);
 
-// One turn of 200 gas puffs and 200 burning puffs over the crowd.
+// One turn of 200 gas puffs and 200 burning puffs over the crowd: on a turn
+// the gas acts (a multiple of 4, argument 0) and on one it does not (1).
 void BM_GasAndSmokeOverACrowd(benchmark::State &state)
 {
     BlastWorld &w = world();
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
-        gameturn = 8;
+        gameturn = 8 + (u32)state.range(0);
         for (int n = 0; n < 400; n++) {
             SimpleThing *p = create_scale_effect(10000 - 640 + (n % 20) * 64, 0, 10000 - 480 + (n / 20) * 48, 900, 30);
             p->SubType = (n & 1) ? SubTT_SEFF_GAS : SubTT_SEFF_BURNING_SMOKE;
@@ -133,7 +134,7 @@ void BM_GasAndSmokeOverACrowd(benchmark::State &state)
         benchmark::DoNotOptimize(sthings_used);
     }
 }
-BENCHMARK(BM_GasAndSmokeOverACrowd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GasAndSmokeOverACrowd)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A turn of a flamer firing into the crowd, with the flames of the turns
 // before still burning.
