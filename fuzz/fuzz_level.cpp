@@ -147,11 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return true;
         });
         // Bangs of the file (with whatever chain heads it gave) and the souls
-        // drained take their turn, and a shockwave goes off at each mine.
-        // Planted mines of the file count their fuses, and sentries aim.
+        // drained take their turn, and so do the file's effects (generators,
+        // puffs, flames, bombs, canisters, sparks and strands with the words
+        // it gave) and its planted mines; a shockwave goes off at each mine,
+        // and sentries aim.
         for_each_used_sthing([](s16 i) {
             const SimpleThing &s = sthings[i];
-            if (s.Type == TT_BANG || s.Type == TT_SOUL || (s.Type == TT_DROPPED_ITEM && (s.SubType == 12 || s.SubType == 13)))
+            const u8 t = s.Type;
+            if (t == TT_BANG || t == TT_SOUL || t == TT_SMOKE_GENERTR || t == TT_SCALE_EFFECT || t == TT_NUCLEAR_BOMB
+                || t == TT_CANISTER || t == TT_SPARK || t == TT_ELECTR_STRAND
+                || (t == TT_DROPPED_ITEM && (s.SubType == 12 || s.SubType == 13)))
                 process_sthing(&sthings[i], i);
             return true;
         });

@@ -416,6 +416,23 @@ int main(int argc, char **argv)
     badfaces.Objects[3].NumbFaces = 2;
     badfaces.Objects[3].StartFace = 0;
     ok &= put(mad, "badfaces.bin", compact_mad(fx_map_mad(badfaces), 1024));
+    // Statics of the burning and gas kinds: on fire, spent, with wild timers
+    // and health.
+    FxMap burning_statics = fx_map_sample();
+    const u16 static_kinds[] = {1001, 1034, 999, 1028, 1025, 1005};
+    for (int i = 0; i < 6; i++) {
+        SimpleThing st{};
+        st.Type = TT_STATIC;
+        st.SelfIndex = (s16)(-1 - i);
+        st.StartFrame = static_kinds[i];
+        st.State = (s16)((i % 3 == 0) ? 36 : (i % 3 == 1) ? 12 : 0);
+        st.Timer1 = (s16)(i * 9000 - 20000);
+        st.U.UEffect.StaticHealth = (s16)(i * 40 - 100);
+        st.X = (40 * 256 + i * 64) << 8;
+        st.Z = (40 * 256) << 8;
+        burning_statics.MapThings.push_back(st);
+    }
+    ok &= put(mad, "burning-statics.bin", compact_mad(fx_map_mad(burning_statics), 4096));
 
     // Text archives: the sample campaign's, a cut last row, an entry past the end.
     const std::filesystem::path wad = root / "fuzz_textarchive";
@@ -545,6 +562,62 @@ int main(int argc, char **argv)
             lv.SThings.push_back(m);
         }
         ok &= put(lvl, "mines-and-sentries.dat", fx_level_bytes(lv));
+    // Smoke generators of periods 0, -1, 1 and 32767; puffs, flames, a bomb,
+    // a canister and strands with wild owners, objects, faces and points;
+    // a person frozen by a strand the file does not hold.
+    {
+        FxLevel lv;
+        lv.Version = 18;
+        FxLevelThing frozen;
+        frozen.Rec = fx_level_person(1, 60, 2, 5000, 6000, 4);
+        frozen.Rec.Flag2 = 0x20;
+        lv.Things.push_back(frozen);
+        const s16 periods[] = {0, -1, 1, 32767};
+        s16 self = -1;
+        for (int i = 0; i < 4; i++) {
+            SimpleThing g = fx_level_item(self--, (u16)(70 + i), 5000 + 300 * i, 6000, 0, TT_SMOKE_GENERTR);
+            g.U.UEffect.AZ = periods[i];
+            g.U.UEffect.AX = 200;
+            g.U.UEffect.VY = 40;
+            g.StartTimer1 = 10;
+            g.Timer1 = -1;
+            lv.SThings.push_back(g);
+        }
+        const u8 kinds[] = {30, 31, 44, 45, 46, 49, 52, 57, 60};
+        const s16 owners[] = {1, -3, 0, 999, 4000};
+        for (int i = 0; i < 9; i++) {
+            SimpleThing e = fx_level_item(self--, (u16)(80 + i), 5000 + 40 * i, 6050, 0, TT_SCALE_EFFECT);
+            e.SubType = kinds[i];
+            e.Scale = (u16)(100 + 40 * i);
+            e.Timer1 = (s16)(i - 2);
+            e.Flag = (i % 2) ? 0x14 : 0x24;
+            e.U.UEffect.Owner = owners[i % 5];
+            e.U.UEffect.VX = (s16)(i * 900 - 4000);
+            lv.SThings.push_back(e);
+        }
+        SimpleThing bomb = fx_level_item(self--, 90, 5200, 6200, 0, TT_NUCLEAR_BOMB);
+        bomb.Timer1 = 18;
+        bomb.Flag = 0x10080004;
+        bomb.U.UEffect.Owner = -2;
+        lv.SThings.push_back(bomb);
+        SimpleThing can = fx_level_item(self--, 91, 5300, 6200, 0, TT_CANISTER);
+        can.SubType = 4;
+        can.Timer1 = 195;
+        can.U.UEffect.Owner = 1;
+        lv.SThings.push_back(can);
+        const s16 words[][3] = {{1, 1, 1}, {300, -30000, 7}, {-4, 32767, -1}};
+        for (int i = 0; i < 3; i++) {
+            SimpleThing st = fx_level_item(self--, (u16)(92 + i), 5000 + 100 * i, 6300, 0, TT_ELECTR_STRAND);
+            st.SubType = (u8)(i == 2 ? 6 : 0);
+            st.Timer1 = 5;
+            st.StartTimer1 = (s16)(i * 7);
+            st.Radius = (s16)(i == 2 ? 1 : 50);
+            st.U.UEffect.W3 = words[i][0];
+            st.U.UEffect.W4 = words[i][1];
+            st.U.UEffect.W5 = words[i][2];
+            lv.SThings.push_back(st);
+        }
+        ok &= put(lvl, "effects.dat", fx_level_bytes(lv));
     }
     // Building records, as old 216-byte records and current ones: a gate and
     // a mounted gun, which a level file loads with a warning.

@@ -2,6 +2,7 @@
 // fix-ups that follow it, the level misc records, the saved 3D fill marks and
 // the unique-id and nearest-building searches.
 #include "lvfiles.h"
+
 #include "building.h"
 
 #include "enginprim.h"
@@ -12,6 +13,7 @@
 #include "campaign.h"
 #include "command.h"
 #include "cybmods.h"
+#include "effects.h"
 #include "engine_records.h"
 #include "game.h"
 #include "lqfile.h"
@@ -372,6 +374,8 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             }
             if (p_sthing->Type == TT_DROPPED_ITEM)
                 p_sthing->Frame = nstart_ani_entry(p_sthing->StartFrame + 1);
+            if (p_sthing->Type == TT_SMOKE_GENERTR)
+                fix_smoke_generator_period(p_sthing, fname);
             // A stored bang's chains name puff and fragment records that the
             // level start frees: it keeps none, and the thing world removes it.
             if (p_sthing->Type == TT_BANG)

@@ -27,12 +27,6 @@ SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
     return nullptr;
 }
 
-SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value)
-{
-    (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)value;
-    return nullptr;
-}
-
 TqBool sea_texture(u16 texture)
 {
     (void)texture;
@@ -54,31 +48,9 @@ static void expire_sthing(SimpleThing *p_sthing)
     remove_sthing(p_sthing->SelfIndex);
 }
 
-void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_canister(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_smoke_generator(SimpleThing *p_sthing) { (void)p_sthing; }
-void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// A bomb makes no blast yet: it counts its timer up and is gone after its
-// last turn.
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
-{
-    (void)tng_idx;
-    if (p_sthing->Timer1++ <= 28)
-        return;
-    delete_snode(p_sthing);
-    remove_sthing(p_sthing->SelfIndex);
-}
-// --- Needed by the proximity mine: its shocks send no strands yet.
-void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner) { (void)x, (void)y, (void)z, (void)owner; }
-void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_mushroom(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, expire_sthing(p_sthing); }
-void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 // Razor wire takes nobody.
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
@@ -97,17 +69,10 @@ void snap_razor_wire(Thing *p_wire) { (void)p_wire; }
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's input: no craters are made yet.
 void process_map_craters() {}
-// --- Needed by the weapon step: the flamer and the vehicle weapons make
-// nothing yet.
-void init_flamer(Thing *p_person) { (void)p_person; }
+// --- Needed by the weapon step: the vehicle weapons make nothing yet.
 void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
 void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-// --- Needed by the people: a tasered person's turn shows nothing yet.
-#include "people_death.h"
-void person_tasered_turn(Thing *p_person) { (void)p_person; }
-// --- Needed by the shot orders and the electric laser: no razor wire is
-// laid and a building struck by the electric laser takes nothing.
+// --- Needed by the shot orders: no razor wire is laid.
 void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
-void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }

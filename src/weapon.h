@@ -82,6 +82,8 @@ s32 init_mgun_laser(Thing *p_gun, s32 value);
 void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
 // Breaks a building's objects into debris.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
+// --- Needed by the nuclear bomb: the objects round a blast explode.
+void do_explode(s32 x, s32 y, s32 z);
 
 // --- Needed by research: the weapon definitions' research fields and the
 // weapons' tech levels.

@@ -228,6 +228,43 @@ TEST_F(Levels, RecordRepairs)
     expect_pools_consistent();
 }
 
+// A smoke generator's period comes from the file: one below 1 is logged and
+// becomes 1, so that its next interval is defined. A person saved frozen by a
+// strand is loaded without the freeze (no strand holds it).
+TEST_F(Levels, SmokeGeneratorPeriodAndFrozenPersons)
+{
+    struct Case {
+        s16 period, loaded;
+        bool logged;
+    };
+    const Case cases[] = {{0, 1, true}, {-1, 1, true}, {1, 1, false}, {32767, 32767, false}};
+    FxLevel lv = basic_level(18);
+    lv.Things.clear();
+    FxLevelThing frozen;
+    frozen.Rec = fx_level_person(3, 200, 1, 5000, 5000, 1);
+    frozen.Rec.Flag2 = PF2_FROZEN | 0x01000000;
+    lv.Things = {frozen};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SimpleThing g = fx_level_item((s16)(-1 - (s16)i), (u16)(320 + i), 1000, 1000, 0, TT_SMOKE_GENERTR);
+        g.U.UEffect.AZ = cases[i].period;
+        lv.SThings.push_back(g);
+    }
+    ASSERT_EQ(load(fx_level_bytes(lv)), 18);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].period);
+        s16 g = search_things_for_uniqueid((u16)(320 + i), 0);
+        ASSERT_LT(g, 0);
+        EXPECT_EQ(sthings[g].U.UEffect.AZ, cases[i].loaded);
+        const std::string line = "Smoke generator SThing(" + std::to_string(-1 - (int)i) + "," + std::to_string(320 + i)
+            + ") in \"test.dat\" has period " + std::to_string(cases[i].period);
+        EXPECT_EQ(logged(line), cases[i].logged);
+    }
+    std::vector<s16> people = used_of_type(TT_PERSON);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(things[people[0]].Flag2 & PF2_FROZEN, 0u);
+    EXPECT_NE(things[people[0]].Flag2 & 0x01000000u, 0u) << "the bits a level keeps stay";
+}
+
 // A stored bang names puff and fragment chains that the level start frees:
 // it keeps none, and the thing world removes it on its first turn.
 TEST_F(Levels, StoredBangKeepsNoChains)

@@ -79,6 +79,8 @@ s32 guard_a_x, guard_a_z;
 // of civilian C.
 s16 gun_health_first = -1, gun_health_least = -1;
 bool rocket_smoke, bomb_at_grenade;
+// The grenade's bomb blasted with its ring of burning smoke; no agent burned.
+bool blast_ring_seen, agent_burned;
 bool civilian_persuaded;
 s32 civilian_gap = -1;   // cells between C and agent 3 on the last turn
 s16 agent3_power_first = -1, agent3_power_last = -1;
@@ -490,6 +492,8 @@ void note_combat()
             agent1_laser = true;
         if (p->Type == TT_LASER11 && p->Owner > 0 && things[p->Owner].Type == TT_BUILDING)
             gun_laser = true;
+        if (p->Type == TT_PERSON && (p->Flag & PF_PLAYER_AGENT) && p->State == PERSON_BURNING)
+            agent_burned = true;
         if (p->Type == TT_PERSON && thing_unique_id(i) == 4 && (p->Flag & PF_SUPERSHIELD)
             && p->U.UPerson.ShieldGlowTimer > 0)
             agent3_shield_hit = true;
@@ -525,6 +529,9 @@ void note_combat()
         if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= 74 && (x >> 8) <= 77 && (z >> 8) >= 76
             && (z >> 8) <= 79)
             pond_splash = true;
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == 45 && std::abs(x - FX_COMBAT_GRENADE_X) < 1024
+            && std::abs(z - FX_COMBAT_GRENADE_Z) < 1024)
+            blast_ring_seen = true;
         if (p->Type == TT_BANG) {
             bang_now = true;
             if (std::abs(x - FX_COMBAT_GUARD_B_X) < 64 && std::abs(z - FX_COMBAT_GUARD_B_Z) < 64)
@@ -672,6 +679,7 @@ void check_outcome()
             "the rocket struck the mounted gun: health " + std::to_string(gun_health_first) + " to "
                 + std::to_string(gun_health_least));
         check(bomb_at_grenade, "the grenade's bomb lies where it landed");
+        check(blast_ring_seen && !agent_burned, "the bomb blasted its burning ring, away from the agents");
         check(civilian_persuaded, "civilian C persuaded by agent 3");
         check(civilian_gap >= 0 && civilian_gap <= 2, "civilian C keeps by agent 3: " + std::to_string(civilian_gap) + " cells");
         check(agent3_power_last - agent3_power_first == fx_person_types()[FX_COMBAT_CIVILIAN_TYPE].PersuadeWorth,
