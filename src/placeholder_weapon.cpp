@@ -68,17 +68,6 @@ void set_static_on_fire(SimpleThing *p_static)
         p_static->Timer1 = 50;
 }
 
-TqBool sea_texture(u16 texture)
-{
-    (void)texture;
-    return false;
-}
-
-void quick_crater(s32 tile_x, s32 tile_z, u32 size)
-{
-    (void)tile_x, (void)tile_z, (void)size;
-}
-
 
 // An effect that counts its timer down and vanishes.
 static void expire_sthing(SimpleThing *p_sthing)
@@ -118,9 +107,6 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 
 // --- Needed by the buildings.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
-// --- Needed by level start.
-void ASM_init_crater_textures(void) {}
-void ASM_find_the_tall_buildings(void) {}
 // --- Needed by the vehicles: a vehicle's object breaks into debris, and a
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
@@ -129,8 +115,6 @@ void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)k
 void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
-// --- Needed by the mission view's input: no craters are made yet.
-void process_map_craters() {}
 // --- Needed by the weapon step: the flamer, the c_iff and the vehicle
 // weapons make nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
