@@ -98,12 +98,6 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx) { (void)tng_idx, e
 void process_flame1(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_splash(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
-// Razor wire takes nobody.
-TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
-{
-    (void)p_person, (void)wire;
-    return false;
-}
 
 // --- Needed by the buildings.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (void)x, (void)y, (void)z; }
@@ -111,24 +105,18 @@ void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { (void)bldng, (
 // crashing car leaves fire on the ground.
 void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a, (void)b, (void)c; }
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
-// --- Needed by the people scripts and goto orders: no wire is laid.
-void finalise_razor_wire(Thing *p_person) { p_person->Flag2 &= ~0x1u; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
 // --- Needed by the weapon step: the flamer, the c_iff and the vehicle
 // weapons make nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
-void init_razor_wire(Thing *p_person, u8 type) { (void)p_person, (void)type; }
-void update_razor_wire(Thing *p_person) { (void)p_person; }
 void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
-// --- Needed by the shot orders and the electric laser: no razor wire is
-// laid and a building struck by the electric laser takes nothing.
-void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type) { (void)p_person, (void)x, (void)y, (void)z, (void)type; }
+// --- Needed by the electric laser: a building struck by it takes nothing.
 void elec_hit_building(s32 x, s32 y, s32 z, s16 entry) { (void)x, (void)y, (void)z, (void)entry; }
 // --- Needed by the orbital station's blast: no debris yet.
 s32 expl_unkn_cor_x, expl_unkn_cor_z;
