@@ -47,12 +47,6 @@ SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration)
     return p_sthing;
 }
 
-SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
-{
-    (void)x, (void)y, (void)z, (void)count, (void)p_target;
-    return nullptr;
-}
-
 SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value)
 {
     (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)value;
@@ -84,8 +78,6 @@ void process_spark(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_canister(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 void process_smoke_generator(SimpleThing *p_sthing) { (void)p_sthing; }
 void process_electric_strand(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_time_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
-void process_stasis_pod(SimpleThing *p_sthing) { expire_sthing(p_sthing); }
 
 void FIRE_process_flame(SimpleThing *p_sthing) { p_sthing->U.UEffect.FlameHead = 0; }
 
