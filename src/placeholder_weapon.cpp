@@ -99,12 +99,9 @@ void explode_thing_object(s16 thing, s32 a, s32 b, s32 c) { (void)thing, (void)a
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind) { (void)x, (void)y, (void)z, (void)kind; }
 // --- Needed by the mission view's frame: no debris faces fly yet.
 void draw_explode() {}
-// --- Needed by the weapon step: the flamer, the c_iff and the vehicle
-// weapons make nothing yet.
+// --- Needed by the weapon step: the flamer and the c_iff make nothing yet.
 void init_flamer(Thing *p_person) { (void)p_person; }
 void init_c_iff(Thing *p_person) { (void)p_person; }
-void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
-void process_mech_weapon(Thing *p_vehicle, Thing *p_person) { (void)p_vehicle, (void)p_person; }
 // --- Needed by the people: a tasered person's turn shows nothing yet.
 #include "people_death.h"
 void person_tasered_turn(Thing *p_person) { (void)p_person; }
