@@ -196,3 +196,122 @@ TEST_F(VehicleGuns, PassengerSearchEndsOnLoopsAndBadLinks)
 }
 
 }  // namespace
+
+// Craters, pods, an air strike, wire cuts and a firing tank over 300 turns:
+// two runs from one seed see the same checksums and the same draws.
+#include "crater.h"
+#include "matrix.h"
+#include "pathfind.h"
+#include "person_move.h"
+#include "pods.h"
+#include "razor.h"
+
+namespace {
+
+class WeaponTurns : public VehicleGuns {
+protected:
+    struct Trace {
+        std::vector<u32> sums;
+        u32 seed = 0;
+        int rockets = 0, craters = 0;
+        s16 wire_health = 0;
+    };
+
+    Trace run_once(const std::vector<MapElement> &ground)
+    {
+        Trace tr;
+        map = ground;
+        init_things();
+        build_same_type_headers();
+        for (auto &c : map)
+            c.MapwhoHead = 0;
+        init_col_vects_linked_list();
+        next_local_mat = 1;
+        vehicle_weapon_hooks = vehicle_weapon_hooks_default;
+        pod_hooks.is_sample_playing = [](s32, s16, SNDSAMPLE *) -> TqBool { return false; };
+        pod_hooks.play_dist_ssample = [](void *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+        pod_hooks.stop_sample_using_heap = [](s16, s16) {};
+        pod_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+        razor_hooks.play_dist_sample = pod_hooks.play_dist_sample;
+        razor_hooks.stop_sample_using_heap = pod_hooks.stop_sample_using_heap;
+        razor_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+        lqSeed = 0x13572468u;
+        gameturn = 0;
+
+        // A tank with a turret and a guard inside aiming at a civilian.
+        Thing *tank = vehicle(SubTT_VEH_TANK);
+        tank->State = VehSt_PARKED_PARAL;
+        tank->Health = 30000;
+        for (s16 i : {tank->SelfIndex, tank->U.UVehicle.Turret}) {
+            const u16 m = next_local_mat++;
+            rotate_obj(0, 0, 0, &local_mats[m]);
+            things[i].U.UVehicle.MatrixIndex = m;
+        }
+        Thing *guard = rider(tank);
+        guard->U.UPerson.EffectiveGroup = guard->U.UPerson.Group = 2;
+        Thing *civ = person(4000, 6000);
+        civ->U.UPerson.EffectiveGroup = civ->U.UPerson.Group = 5;
+        civ->Health = 30000;
+        guard->PTarget = (u32)civ->SelfIndex;
+        // A finished cutting wire and people walking into it.
+        Thing *layer = person(3000, 3000, WEP_RAZOR_WIRE);
+        layer->U.UPerson.EffectiveGroup = 2;
+        init_razor_wire(layer, 0);
+        const s16 wire = layer->U.UPerson.RazorWire;
+        move_mapwho(layer, 3600 << 8, layer->Y, 3000 << 8);
+        update_razor_wire(layer);
+        finalise_razor_wire(layer);
+        std::vector<Thing *> walkers;
+        for (int i = 0; i < 4; i++) {
+            walkers.push_back(person(3100 + 100 * i, 3000));
+            walkers.back()->U.UPerson.EffectiveGroup = 5;
+            walkers.back()->Health = 2000;
+        }
+        // The pods and the strike.
+        create_stasis_pod(5000, 0, 5000, 50, guard);
+        person(5100, 5000);
+        create_time_pod(6000, 0, 3000, 50);
+        person(6050, 3000);
+        const s16 strike = make_thing(TT_AIR_STRIKE, 0, 8000, 8000);
+        delete_node(&things[strike]);
+        things[strike].Timer1 = 230;
+
+        for (int t = 0; t < 300; t++) {
+            if (t % 30 == 0)
+                quick_crater(20 + t / 30, 40 + (t / 30) % 3, (u32)(t / 30) % 4);
+            if (t % 7 == 0)
+                person_hit_razor_wire(walkers[(t / 7) % walkers.size()], wire);
+            if (things[guard->SelfIndex].Type == TT_PERSON) {
+                guard->Flag |= PF_TRIGGER;
+                if (guard->U.UPerson.WeaponTurn > 0)
+                    guard->U.UPerson.WeaponTurn--;
+                process_vehicle_weapon(tank, guard);
+            }
+            process_things();
+            tr.sums.push_back(ingame.TurnChecksum ^ lqSeed);
+            for_each_used_thing([&](s16 i) { tr.rockets += things[i].Type == TT_ROCKET; return true; });
+            gameturn++;
+        }
+        tr.seed = lqSeed;
+        for (size_t i = 0; i < map.size(); i++)
+            tr.craters += map[i].Alt != ground[i].Alt;
+        Thing *w = razor_wire_thing(wire);
+        tr.wire_health = (w != nullptr) ? w->Health : -1000;
+        return tr;
+    }
+};
+
+TEST_F(WeaponTurns, CratersPodsStrikeWireAndTankRunTheSameFromOneSeed)
+{
+    const std::vector<MapElement> ground = map;
+    const Trace a = run_once(ground);
+    const Trace b = run_once(ground);
+    EXPECT_EQ(a.sums, b.sums);
+    EXPECT_EQ(a.seed, b.seed);
+    EXPECT_GT(a.rockets, 0) << "the tank fired";
+    EXPECT_GT(a.craters, 10) << "craters were dug";
+    EXPECT_EQ(a.craters, b.craters);
+    EXPECT_LT(a.wire_health, RAZOR_HEALTH_FINISHED) << "the wire cut its walkers";
+}
+
+}  // namespace
