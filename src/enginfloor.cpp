@@ -79,7 +79,7 @@ void fill_floor_tile_cell(FloorTile *p_tile, const MapElement *p_cell, TqBool ex
     p_tile->Flags = (u8)(((p_cell->Texture & TEXTURE_FAR_BACK) ? 1 : 0) | ((ff & FLOOR_FLAG2) ? 2 : 0) | ff);
     p_tile->Flags2 = p_cell->Flags2;
     p_tile->Offset = (u16)(p_cell - game_my_big_map);
-    p_tile->Ext = (ext_always || p_cell->Texture != 0) ? (u8)(p_cell->ColumnHead >> 12) : 0;
+    p_tile->Ext = (ext_always || p_cell->Texture != 0) ? map_element_edge_piece(p_cell) : 0;
 }
 
 inline s32 max4(s32 a, s32 b, s32 c, s32 d)

@@ -145,6 +145,15 @@ inline MapElement *map_element(s32 tile_x, s32 tile_z)
     return &game_my_big_map[tile_z * MAP_TILE_WIDTH + tile_x];
 }
 
+// The crater edge piece laid over a cell (0 none, 1..12), kept in the top
+// four bits of `ColumnHead` above the collision column index. The craters
+// write it and the floor drawing reads it through these two.
+inline u8 map_element_edge_piece(const MapElement *p_mapel) { return (u8)(p_mapel->ColumnHead >> 12); }
+inline void map_element_set_edge_piece(MapElement *p_mapel, u8 piece)
+{
+    p_mapel->ColumnHead = (u16)((p_mapel->ColumnHead & 0x0FFF) | ((piece & 0xF) << 12));
+}
+
 // Mapwho.
 void add_node_thing(s16 tng_idx);
 void add_node_sthing(s16 tng_idx);

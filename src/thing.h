@@ -100,7 +100,7 @@ enum ThingFlags2 : u32 {
 // thing world are kept as named padding so stored records keep their layout.
 struct TngUPerson {
     s16 PathIndex;        // 76
-    s16 Unkn78;           // 78
+    s16 RazorWire;        // 78 the razor wire being laid
     u8 Group;             // 80
     u8 EffectiveGroup;    // 81
     s16 ComHead;          // 82

@@ -73,6 +73,10 @@ static constexpr WeaponDef weapon_defs_builtin[WEAPON_DEFS_COUNT] = {WEAPON_DEFS
 WeaponDef weapon_defs[WEAPON_DEFS_COUNT] = {WEAPON_DEFS_BUILTIN};
 char weapon_defs_a[WEAPON_DEFS_COUNT][WEAPON_NAME_LEN];
 TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
+// Each weapon kind's worth when a person picks one item over another, and the
+// per mil a persuaded person's weapons fetch when sold (a rules setting).
+u8 data_155d54[WEAPON_TYPES_COUNT];
+s16 persuaded_person_weapons_sell_cost_permil;
 
 constexpr u8 weapon_tech_level[WEAPON_DEFS_COUNT] = {
     0, 1, 1, 3, 3, 5, 6, 2, 4, 3, 3, 2, 4, 4, 255, 5, 7, 8, 1, 255, 9, 6, 6, 255, 8, 7, 5, 2, 6, 7, 5, 255, 255,

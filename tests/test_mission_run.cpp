@@ -142,6 +142,9 @@ CivFlight civ_flights[FX_CIVS_CIVILIANS];
 bool avoider_ran;
 s32 protector_gap_max = -1;   // over the last 100 turns
 bool fetched_carried, mine_dormant;
+// The wire guard's wire: finished as a wall, a civilian cut by it, one
+// killed by it (death kind 11).
+bool wire_finished, wire_cut, wire_killed;
 
 s32 map_gap(const Thing *a, const Thing *b)
 {
@@ -179,6 +182,13 @@ void note_civs()
             if (k == FX_CIVS_CIVILIANS - 1 && p->State == AVOID_GROUP && (p->Flag2 & PF2_RUNNING))
                 avoider_ran = true;
         }
+        if (p->Type == TT_RAZOR_WIRE && p->Health == 20 && p->Frame != 0)
+            wire_finished = true;
+        if (p->Type == TT_PERSON && k >= 0 && k < FX_CIVS_CIVILIANS && (p->Flag & PF_DESTROYED)
+            && p->U.UPerson.AnimMode == 11)
+            wire_killed = true;
+        if (p->Type == TT_RAZOR_WIRE && p->Health < 20 && p->Health > -100)
+            wire_cut = true;
         if (p->Type == TT_PERSON && thing_unique_id(i) == 4)
             fetched_carried = (p->U.UPerson.WeaponsCarried & (1u << (FX_CIVS_ITEM_KIND - 1))) != 0;
         return true;
@@ -759,6 +769,9 @@ void check_outcome()
             "the protector keeps by agent 0: " + std::to_string(protector_gap_max));
         check(fetched_carried, "agent 3 carries the fetched weapon");
         check(mine_dormant, "the dropped mine lies dormant");
+        check(wire_finished, "the guard's razor wire is finished as a wall");
+        check(wire_cut, "a fleeing civilian runs into the wire");
+        check(wire_killed, "a civilian dies on the wire");
         const std::string log = read_text_file("error.log");
         for (const char *cmd : {"TNG_CMD_GET_ITEM(", "TNG_CMD_DROP_WEAPON(", "TNG_CMD_PROTECT_PERSON(",
                  "TNG_CMD_SUPPORT_PERSON("}) {

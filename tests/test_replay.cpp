@@ -79,6 +79,10 @@ bool user_input_run;
 // The charge-and-persuade run on the combat mission: the steered agent also
 // carries the rocket launcher.
 bool charge_run;
+// The pods run: agent 0 of the combat level carries the stasis gun, the time
+// gun and the air strike, takes each in hand at a set turn in every run
+// alike, and the recorded run's right clicks fire them at the guards.
+bool pods_run;
 
 // One turn of the world as the replay must repeat it.
 std::string turn_line()
@@ -105,6 +109,23 @@ std::string turn_line()
             return true;
         });
         s << " mech " << (things[traffic_mech].X >> 8) << " parts " << parts;
+    }
+    if (pods_run) {
+        // The pods' phases and sizes, the things sent away, the bombs.
+        int away = 0, bombs = 0;
+        for_each_used_thing([&](s16 i) {
+            away += (things[i].Flag2 & TgF2_Unkn0002) && things[i].U.UPerson.AwayTimer > 0;
+            return true;
+        });
+        for_each_used_sthing([&](s16 i) {
+            const SimpleThing *p = &sthings[i];
+            if (p->Type == TT_STASIS_POD || p->Type == TT_TIME_POD)
+                s << (p->Type == TT_STASIS_POD ? " stasis " : " time ") << p->State << " " << p->Radius << " at "
+                  << (p->X >> 8) << "," << (p->Y >> 8) << "," << (p->Z >> 8);
+            bombs += p->Type == TT_NUCLEAR_BOMB;
+            return true;
+        });
+        s << " away " << away << " bombs " << bombs;
     }
     if (run_mission == 3) {
         // Guard A of the combat level, and the weapon agent 1 holds.
@@ -276,6 +297,22 @@ void give_combat_orders(size_t t)
     }
 }
 
+// The pods run's orders: right clicks at guard B with the stasis gun, at
+// civilian C (in the time gun's reach) with the time gun, and at guard B
+// with the air strike.
+void give_pod_orders(size_t t)
+{
+    release_input();
+    ingame.Flags &= ~GamF_Unkn0100;
+    if (t == 4 || t == 44) {
+        point_mouse_at(FX_COMBAT_GUARD_B_X, FX_COMBAT_GUARD_B_Z);
+        lqDisplay.RightPressed = lqDisplay.RightHeld = 1;
+    } else if (t == 24) {
+        point_mouse_at(FX_COMBAT_CIVILIAN_X, FX_MAP_MGUN_CELL_Z * 256 + 128);
+        lqDisplay.RightPressed = lqDisplay.RightHeld = 1;
+    }
+}
+
 // The charge-and-persuade run's orders to the steered agent (agent 3 of the
 // level, who carries the persuader) for the next turn: weapon key 1 takes out
 // the rocket launcher, the fire key is held for 15 turns and let go (a
@@ -387,6 +424,11 @@ void on_turn(s64)
             things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_LASER - 1);
         if (charge_run)
             things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_ROCKET_LAUNCHER - 1);
+        if (pods_run) {
+            TngUPerson &u = things[agent[0]].U.UPerson;
+            u.WeaponsCarried |= (1u << (WEP_STASIS_GUN - 1)) | (1u << (WEP_TIME_GUN - 1)) | (1u << (WEP_AIR_STRIKE - 1));
+            u.MaxEnergy = u.WeaponEnergy = 30000;
+        }
         // The second user steers agent 1 in every run alike.
         if (players[local_player_no].ControlledThing[1] == 0)
             players[local_player_no].ControlledThing[1] = agent[1];
@@ -427,6 +469,12 @@ void on_turn(s64)
             return true;
         });
     }
+    if (pods_run) {
+        const u8 kinds[3] = {WEP_STASIS_GUN, WEP_TIME_GUN, WEP_AIR_STRIKE};
+        for (int k = 0; k < 3; k++)
+            if (trace.size() == (size_t)(2 + 20 * k))
+                things[agent[0]].U.UPerson.CurrentWeapon = kinds[k];
+    }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
     // The collapse mission's building comes down on the same turn in every
@@ -446,7 +494,9 @@ void on_turn(s64)
         trace.back() += " debris " + std::to_string(debris);
     }
     if (run_kind == RUN_RECORD) {
-        if (run_mission == 3 && charge_run)
+        if (run_mission == 3 && pods_run)
+            give_pod_orders(trace.size());
+        else if (run_mission == 3 && charge_run)
             give_charge_orders(trace.size());
         else if (run_mission == 3)
             give_combat_orders(trace.size());
@@ -728,6 +778,71 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     run_mission = 1;
+}
+
+// The combat mission with a stasis shot, a time-gun shot and an air strike
+// replays turn for turn: the stasis pod grows 51 turns to 816, holds 101 and
+// shrinks 24; the time pod grows and shrinks; the strike's bombs fall.
+TEST(PodReplay, StasisTimeGunAndAirStrikeReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 3;
+    pods_run = true;
+    std::string dir = make_temp_dir("pod_replay");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    pods_run = false;
+    run_mission = 1;
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    int phase_turns[3] = {};
+    int bombs = 0, radius_max = 0;
+    std::vector<int> growing;  // the radii seen while the pod grows
+    for (const std::string &line : a) {
+        const size_t at = line.find(" stasis ");
+        if (at != std::string::npos) {
+            int state = -1, radius = 0;
+            std::istringstream(line.substr(at + 8)) >> state >> radius;
+            if (state >= 0 && state < 3)
+                phase_turns[state]++;
+            if (state == 0 && radius > 0)
+                growing.push_back(radius);
+            radius_max = std::max(radius_max, radius);
+        }
+        int nb = 0;
+        std::istringstream(line.substr(line.find(" bombs ") + 7)) >> nb;
+        bombs = std::max(bombs, nb);
+    }
+    // The pod grows by 16 a turn to 816 (51 turns: the last step shows it
+    // holding), holds 101 turns and shrinks 24.
+    ASSERT_FALSE(growing.empty()) << a.back();
+    for (size_t k = 1; k < growing.size(); k++)
+        EXPECT_EQ(growing[k] - growing[k - 1], 16);
+    EXPECT_EQ(growing.back() + 16, 816);
+    EXPECT_EQ(phase_turns[1], 101);
+    EXPECT_EQ(phase_turns[2], 24);
+    EXPECT_EQ(radius_max, 816);
+    // The time pod lands short of the civilian, where nobody stands: it
+    // grows and shrinks in both runs alike (what it takes is tested in the
+    // weapon tests).
+    int time_turns[2] = {};
+    for (const std::string &line : a) {
+        const size_t at = line.find(" time ");
+        int state = -1;
+        if (at != std::string::npos)
+            std::istringstream(line.substr(at + 6)) >> state;
+        if (state == 0 || state == 1)
+            time_turns[state]++;
+    }
+    EXPECT_GE(time_turns[0], 50);
+    EXPECT_EQ(time_turns[1], 24);
+    // The mission ends (guard A falls) before the strike's last bombs; the
+    // whole strike is followed in the in-process turns of the weapon tests.
+    EXPECT_GT(bombs, 0) << "the strike's bombs began to fall";
+    std::filesystem::remove_all(dir);
 }
 
 // The combat mission with the steered agent's charged rocket and a device

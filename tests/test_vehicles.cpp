@@ -1104,7 +1104,10 @@ TEST_F(Vehicles, DrivingBurningAndCrashingRunTheSameFromOneSeed)
         s64 draws = 0;
     };
     Trace runs[2];
+    // Crashes dig craters: each run starts from the same ground.
+    const std::vector<MapElement> ground = map;
     for (Trace &run : runs) {
+        map = ground;
         reset_world();
         gameturn = 0;
         const u32 seed0 = 0x2468ACEu;
@@ -1471,7 +1474,10 @@ TEST_F(Tanks, TanksCrushingStaticsAndAPodTripRunTheSameTwice)
         s32 tank_x = 0;
     };
     Trace runs[2];
+    // Wrecks dig craters: each run starts from the same ground.
+    const std::vector<MapElement> ground = map;
     for (Trace &run : runs) {
+        map = ground;
         reset_world();
         gameturn = 0;
         const u32 seed0 = 0x13579BDu;
