@@ -194,7 +194,10 @@ TqBool net_screen_autostart()
         return true;
     net_autostart_done = 1;
     nsvc.Service.GameId = NET_GAME_ID;
-    nsvc.Service.IPXSocketOffset = 0;
+    // The command line's socket offset ("-I") is the layer's until a start
+    // overwrites it; without one the page starts at 0.
+    nsvc.Service.IPXSocketOffset = net_ctx != nullptr ? net_ctx->Service.IPXSocketOffset : 0;
+    std::snprintf(net_proto_param_text, sizeof(net_proto_param_text), "%04X", (unsigned)(u16)nsvc.Service.IPXSocketOffset);
     net_service_switch(NetSvc_IPX);
     if (!net_service_restart()) {
         net_service_switch(NetSvc_COM1);
@@ -493,6 +496,7 @@ void do_net_groups_LOGON()
         return;
     }
     if (login_control.State == LOGIN_STATE_NETWORK) {
+        LqSyncLog("KRVN: %s: Leaving the lobby of \"%.8s\"\n", "do_net_groups_LOGON", nsvc.Session.Name);
         net_schedule_local_player_logout();
         selected_net_session = 255;
         selected_net_user = 255;
