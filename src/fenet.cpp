@@ -944,7 +944,7 @@ u8 show_net_groups_box(ScreenBox *box)
     if (login_control.State == LOGIN_STATE_NETWORK) {
         net_group_name_to_gtext(text, sizeof(text), nsvc.Session.Name);
         lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
-        draw_text_purple_list2(0, 19, text, 0);
+        draw_text_purple_list2(0, 19, loctext_to_gtext(text), 0);
     } else if (nsvc.Service.Type == NetSvc_IPX) {
         for (u8 i = 0; i < net_sessions_count && i < 8; i++) {
             const s32 y = 19 + i * (line_h + 4);
@@ -1007,7 +1007,7 @@ u8 show_net_users_box(ScreenBox *box)
             session_user[NET_PLAYER_NAME_LEN] = '\0';
             if (session_user[0] == '\0')
                 continue;
-            name = session_user;
+            name = loctext_to_gtext(session_user);
         } else {
             continue;
         }

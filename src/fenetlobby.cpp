@@ -495,7 +495,7 @@ u8 show_net_comms_box(ScreenBox *box)
     for (s32 l = 0; l < NET_CHAT_LINES; l++) {
         char text[48];
         if (net_chat_line_text(text, sizeof(text), l))
-            draw_text_purple_list2(6, 19 + l * (line_h + 4), text, 0);
+            draw_text_purple_list2(6, 19 + l * (line_h + 4), loctext_to_gtext(text), 0);
     }
     if (user_read_value(net_unkn1_text, NET_CHAT_INPUT_MAX, URV_ANY)) {
         clear_key_pressed(KC_RETURN);
