@@ -492,10 +492,16 @@ u8 show_net_comms_box(ScreenBox *box)
     edit_flag = 1;
     lqFontPtr = small_med_font_set();
     lqDisplay.DrawFlags = 0;
+    static char newest_logged[48];
     for (s32 l = 0; l < NET_CHAT_LINES; l++) {
         char text[48];
-        if (net_chat_line_text(text, sizeof(text), l))
-            draw_text_purple_list2(6, 19 + l * (line_h + 4), loctext_to_gtext(text), 0);
+        if (!net_chat_line_text(text, sizeof(text), l))
+            continue;
+        draw_text_purple_list2(6, 19 + l * (line_h + 4), loctext_to_gtext(text), 0);
+        if (l == NET_CHAT_LINES - 1 && std::strcmp(text, newest_logged) != 0) {
+            std::snprintf(newest_logged, sizeof(newest_logged), "%s", text);
+            LqSyncLog("KRVN: %s: Chat \"%s\"\n", "show_net_comms_box", text);
+        }
     }
     if (user_read_value(net_unkn1_text, NET_CHAT_INPUT_MAX, URV_ANY)) {
         clear_key_pressed(KC_RETURN);

@@ -289,3 +289,10 @@ TEST_F(NetPage, OwnTeamClickedAgainSetsNone)
         }
     }});
 }
+TEST_F(NetPage, ZZPrintLayout)
+{
+    for (ScreenButton *b : {&net_INITIATE_button, &net_groups_LOGON_button, &unkn8_EJECT_button, &net_SET2_button, &net_SET_button, &net_protocol_select_button})
+        printf("BTN %d %d %d %d\n", b->X, b->Y, b->Width, b->Height);
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_protocol_box, &net_grpaint, &net_comms_box})
+        printf("BOX %d %d %d %d\n", b->X, b->Y, b->Width, b->Height);
+}
