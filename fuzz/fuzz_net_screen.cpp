@@ -8,7 +8,9 @@
 // touched guard byte aborts.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "control.h"

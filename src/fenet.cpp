@@ -877,8 +877,6 @@ void reset_net_screen_boxes_flags()
 {
     for (ScreenBox *b : net_boxes)
         b->Flags = GBxFlg_RestartAnim;
-    net_groups_box.Flags |= 0x0300;
-    net_users_box.Flags |= 0x0300;
 }
 
 void set_flag01_net_screen_boxes()

@@ -1,7 +1,8 @@
 // The drawn network page and its lobby boxes on the sample installation:
 // what the users box shows of each player's faction and team, the chat
 // lines and their writers, the starting cash and tech level scales with
-// their locks and the host-only controls, the team rows and the canvas.
+// their locks and the host-only controls, the team rows, and two machines
+// whose lobbies agree after every exchange.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "fenetlobby.h"
 #include "game.h"
 #include "guiboxes.h"
+#include "keyboard.h"
 #include "ipx_hub.h"
 #include "lqkeyboard.h"
 #include "lvtrains.h"
@@ -289,10 +291,216 @@ TEST_F(NetPage, OwnTeamClickedAgainSetsNone)
         }
     }});
 }
-TEST_F(NetPage, ZZPrintLayout)
+
+// Two machines over the in-process hub, each with its own lobby and canvas,
+// click, type and paint on their pages; after every exchange both show the
+// same settings, factions, teams, chat lines and canvas.
+namespace {
+
+struct Machine {
+    NetworkPlayer records[8];
+    InGame ingame_copy;
+    LoginControl login;
+    s8 factions[8];
+    u8 teams[8];
+    u8 host_no, players_num, flags, colour, chat_sent;
+    char chat[NET_CHAT_LINES][NET_CHAT_TEXT_LEN + 1];
+    u8 chat_plyr[NET_CHAT_LINES];
+    char input[NET_CHAT_INPUT_MAX + 1];
+    s16 last_x[8], last_y[8];
+    std::vector<u8> canvas, blank;
+};
+Machine machines[2];
+
+void machine_switch(int peer, bool in)
 {
-    for (ScreenButton *b : {&net_INITIATE_button, &net_groups_LOGON_button, &unkn8_EJECT_button, &net_SET2_button, &net_SET_button, &net_protocol_select_button})
-        printf("BTN %d %d %d %d\n", b->X, b->Y, b->Width, b->Height);
-    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_protocol_box, &net_grpaint, &net_comms_box})
-        printf("BOX %d %d %d %d\n", b->X, b->Y, b->Width, b->Height);
+    Machine &m = machines[peer];
+    if (in) {
+        std::memcpy(network_players, m.records, sizeof(m.records));
+        ingame = m.ingame_copy;
+        login_control = m.login;
+        std::memcpy(group_factions, m.factions, sizeof(m.factions));
+        std::memcpy(net_player_teams, m.teams, sizeof(m.teams));
+        net_host_player_no = m.host_no;
+        net_players_num = m.players_num;
+        net_game_play_flags = m.flags;
+        net_paint_colour = m.colour;
+        net_chat_sent = m.chat_sent;
+        std::memcpy(net_player_chat, m.chat, sizeof(m.chat));
+        std::memcpy(net_player_chat_plyr, m.chat_plyr, sizeof(m.chat_plyr));
+        std::memcpy(net_unkn1_text, m.input, sizeof(m.input));
+        std::memcpy(grpaint_last_pt_x, m.last_x, sizeof(m.last_x));
+        std::memcpy(grpaint_last_pt_y, m.last_y, sizeof(m.last_y));
+        purple_paint_buffers[0] = m.canvas.data();
+        purple_paint_buffers[1] = m.blank.data();
+        local_player_no = (u8)peer;
+    } else {
+        std::memcpy(m.records, network_players, sizeof(m.records));
+        m.ingame_copy = ingame;
+        m.login = login_control;
+        std::memcpy(m.factions, group_factions, sizeof(m.factions));
+        std::memcpy(m.teams, net_player_teams, sizeof(m.teams));
+        m.host_no = net_host_player_no;
+        m.players_num = net_players_num;
+        m.flags = net_game_play_flags;
+        m.colour = net_paint_colour;
+        m.chat_sent = net_chat_sent;
+        std::memcpy(m.chat, net_player_chat, sizeof(m.chat));
+        std::memcpy(m.chat_plyr, net_player_chat_plyr, sizeof(m.chat_plyr));
+        std::memcpy(m.input, net_unkn1_text, sizeof(m.input));
+        std::memcpy(m.last_x, grpaint_last_pt_x, sizeof(m.last_x));
+        std::memcpy(m.last_y, grpaint_last_pt_y, sizeof(m.last_y));
+    }
+}
+
+// What both machines must agree on after an exchange.
+std::string lobby_view()
+{
+    std::string v = "tech " + std::to_string(login_control.TechLevel) + " cash " +
+        std::to_string(login_control.StartCash) + " flags " + std::to_string(net_game_play_flags);
+    for (int p = 0; p < 2; p++)
+        v += " p" + std::to_string(p) + " f" + std::to_string(group_factions[p]) + " t" +
+            std::to_string(net_player_teams[p]);
+    char line[48];
+    for (int l = 0; l < NET_CHAT_LINES; l++)
+        if (net_chat_line_text(line, sizeof(line), l))
+            v += std::string(" [") + line + "]";
+    u32 sum = 0;
+    int inked = 0;
+    for (u32 i = 0; i < FE_PAINT_BUFFER_SIZE; i++) {
+        sum = sum * 31 + purple_paint_buffers[0][i];
+        inked += purple_paint_buffers[0][i] != 0;
+    }
+    return v + " canvas " + std::to_string(sum) + " inked " + std::to_string(inked);
+}
+
+constexpr int LOBBY_FRAMES = 24;
+
+// One machine's frame: its scripted input, its lobby boxes, the exchange.
+void lobby_frame(int peer, int frame)
+{
+    lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+    lqDisplay.LeftHeld = lqDisplay.RightHeld = 0;
+    lqDisplay.MouseX = lqDisplay.MouseY = lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+    lqShift = 0;
+    const ScreenBox &g = net_grpaint;
+    auto hold_on_canvas = [&](s32 x, s32 y) {
+        lqDisplay.MouseX = g.X + 4 + x;
+        lqDisplay.MouseY = g.Y + 4 + y;
+        lqDisplay.LeftHeld = 1;
+    };
+    auto press_at = [](s32 x, s32 y) {
+        lqDisplay.MouseX = lqDisplay.MousePressX = x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = y;
+        lqDisplay.LeftPressed = 1;
+    };
+    lqFontPtr = small_med_font_set();
+    const s32 line_h = my_char_height('A');
+    if (peer == 0) {
+        if (frame == 2)
+            press_at(net_benefits_box.X + 246, net_benefits_box.Y + 10);
+        if (frame == 3)
+            press_at(net_benefits_box.X + 12, net_benefits_box.Y + 58);
+        if (frame == 4)
+            press_at(net_faction_box.X + net_faction_box.Width / 2, net_faction_box.Y + 4 + 19 + line_h + 7 + 2);
+        if (frame == 5)
+            press_at(net_protocol_box.X + 14, net_protocol_box.Y + 8);
+        if (frame == 7)
+            press_at(g.X + 270, g.Y + 6 + 24 * 2 + 5);  // the third colour
+        if (frame >= 8 && frame <= 12)
+            hold_on_canvas(10 + frame * 20, 10 + frame * 5);
+        if (frame == 16) {
+            lqDisplay.MouseX = g.X + 30;
+            lqDisplay.MouseY = g.Y + 30;
+            lqDisplay.RightHeld = 1;
+        }
+        if (frame >= 18 && frame <= 20)
+            hold_on_canvas(235 + frame, 76 + frame);  // to one past the canvas' corner
+    } else {
+        if (frame == 4)
+            press_at(net_team_box.X + net_team_box.Width / 2, net_team_box.Y + 4 + 15 + 2 * (line_h + 5) + 2);
+        if (frame == 6) {
+            std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HI THERE");
+            KEventBufferedKeysUpdate(KActn_KEYDOWN, KC_RETURN);
+        }
+        if (frame >= 9 && frame <= 13)
+            hold_on_canvas(200 - frame * 10, 80 - frame * 3);
+    }
+    for (ScreenBox *b : {&net_protocol_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_comms_box,
+             &net_grpaint}) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        b->DrawFn(b);
+    }
+    net_unkn_func_33();
+}
+
+} // namespace
+
+TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.StartCash = 200000;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_protocol_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_comms_box,
+             &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    std::vector<std::string> views[2];
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    bool ok[2] = {false, false};
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        for (int frame = 0; ok[0] && frame < LOBBY_FRAMES; frame++) {
+            lobby_frame(0, frame);
+            views[0].push_back(lobby_view());
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            byte_1C6D4A = 1;
+            for (int frame = 0; ok[1] && frame < LOBBY_FRAMES; frame++) {
+                lobby_frame(1, frame);
+                views[1].push_back(lobby_view());
+            }
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    ASSERT_EQ(views[0].size(), (size_t)LOBBY_FRAMES);
+    ASSERT_EQ(views[1].size(), (size_t)LOBBY_FRAMES);
+    for (int f = 0; f < LOBBY_FRAMES; f++)
+        EXPECT_EQ(views[0][(size_t)f], views[1][(size_t)f]) << "frame " << f;
+    // The script did what it says: the host's settings and faction, the
+    // joiner's team and chat line, strokes of both, the clear.
+    const std::string &last = views[0].back();
+    EXPECT_NE(last.find("tech 4 cash 20000 flags 4 p0 f1 t0 p1 f0 t3"), std::string::npos) << last;
+    EXPECT_NE(last.find("[JOINER: HI THERE]"), std::string::npos) << last;
+    EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
+    EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];
+    EXPECT_EQ(last.find("inked 0"), std::string::npos) << "strokes after the clear";
 }

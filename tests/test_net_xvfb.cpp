@@ -141,9 +141,8 @@ click_until_log() {
   click "$win_a" 622 252
   sleep 0.5
   hold_until_more "$win_a" "$dir_a" F2 0 "show_menu_screen: Page 3\$"
-  sleep 3
-  click "$win_a" 128 133
-  sleep 2
+  # The map takes the click once its outlines have grown.
+  for try in 1 2 3 4; do sleep 2; click "$win_a" 127 132; done
   pages=$(count_log "$dir_a" "show_menu_screen: Page 7\$")
   hold_until_more "$win_a" "$dir_a" F1 "$pages" "show_menu_screen: Page 7\$"
   sleep 1
