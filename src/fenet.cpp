@@ -796,6 +796,15 @@ void net_screen_boxes_layout()
     net_SET_button.Y = (s16)(bb - 19);
 }
 
+// In modem mode the service button stands 12 pixels left of its place and
+// the modem toggle at the button's right end (before the move) - 8.
+void net_protocol_buttons_place()
+{
+    const s16 base = (s16)(net_protocol_box.X + (net_protocol_box.Width - 157) / 2);
+    net_protocol_select_button.X = (s16)(net_serial_uses_modem ? base - 12 : base);
+    net_unkn40_button.X = (s16)(base + net_protocol_select_button.Width - 8);
+}
+
 // The modem toggle's square-wave glyph.
 void net_modem_glyph(const ScreenButton *b)
 {
@@ -908,6 +917,7 @@ u8 show_net_protocol_box(ScreenBox *box)
     lqFontPtr = med2_font_set();
     const u16 type = nsvc.Service.Type;
     net_captions_sync();
+    net_protocol_buttons_place();
     if (type == NetSvc_IPX) {
         show_net_protocol_ipx_field();
     } else if (net_serial_uses_modem) {
@@ -1048,4 +1058,10 @@ void show_net_screen()
         b->DrawFn(b);
     if (login_control.State == LOGIN_STATE_SINGLE && nsvc.Service.Type == NetSvc_IPX)
         net_unkn_func_30();
+    // The lobby's city as this machine has it, once per change.
+    static u8 logged_city = CITY_NONE;
+    const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : CITY_NONE;
+    if (city != logged_city && city != CITY_NONE)
+        LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_net_screen", (int)city, city_full_name(city));
+    logged_city = city;
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cities.h"
 #include "control.h"
 #include "fe_sample_setup.h"
 #include "fenet.h"
 #include "fenetlobby.h"
+#include "feworld.h"
 #include "game.h"
 #include "guiboxes.h"
 #include "keyboard.h"
@@ -503,4 +505,26 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
     EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];
     EXPECT_EQ(last.find("inked 0"), std::string::npos) << "strokes after the clear";
+}
+
+// The network page sets the fast projector; the world map then skips its
+// opening once and takes the lobby's city from a click on it.
+TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
+{
+    read_cities_conf_file();
+    login_control.City = 19;
+    const u8 speed_kept = game_projector_speed;
+    game_projector_speed = 1;
+    reset_world_screen_boxes_flags();
+    for (int i = 0; i < 20; i++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_worldmap_screen();
+    }
+    EXPECT_EQ(world_map_stage, WMS_STEADY);
+    // NORTHPORT's point on the map (its box at 7, 72).
+    press(world_landmap_box.X + cities[0].X, world_landmap_box.Y + cities[0].Y);
+    show_worldmap_screen();
+    EXPECT_EQ(login_control.City, 0);
+    game_projector_speed = speed_kept;
 }

@@ -136,23 +136,28 @@ click_until_log() {
   done
   wait_log "$dir_a" 20 'Chat "B: hello"'
   wait_log "$dir_b" 20 'Chat "B: hello"'
-  # The tech level's right arrow, then the world map (F2): NORTHPORT; F1
-  # and NETWORK bring the page back.
+  # The tech level's right arrow, then the world map (F2): NORTHPORT (the
+  # map takes the click once its outlines have grown); F1 and NETWORK bring
+  # the page back, which names the city.
   click "$win_a" 622 252
   sleep 0.5
-  hold_until_more "$win_a" "$dir_a" F2 0 "show_menu_screen: Page 3\$"
-  # The map takes the click once its outlines have grown.
-  for try in 1 2 3 4; do sleep 2; click "$win_a" 127 132; done
-  pages=$(count_log "$dir_a" "show_menu_screen: Page 7\$")
-  hold_until_more "$win_a" "$dir_a" F1 "$pages" "show_menu_screen: Page 7\$"
-  sleep 1
-  subs=$(count_log "$dir_a" "Sub-screen 1\$")
-  for try in 1 2 3 4 5; do
-    click "$win_a" 100 82
-    [ "$(count_log "$dir_a" "Sub-screen 1\$")" -gt "$subs" ] && break
+  for trip in 1 2; do
+    hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
+      "show_menu_screen: Page 3\$"
+    for try in $(seq 6); do sleep 2; click "$win_a" 127 132; done
+    hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
+      "show_menu_screen: Page 7\$"
     sleep 1
+    subs=$(count_log "$dir_a" "Sub-screen 1\$")
+    for try in 1 2 3 4 5; do
+      click "$win_a" 100 82
+      [ "$(count_log "$dir_a" "Sub-screen 1\$")" -gt "$subs" ] && break
+      sleep 1
+    done
+    wait_log "$dir_a" 5 'Lobby city 0 "NORTHPORT"' && break
   done
-  sleep 2
+  wait_log "$dir_b" 20 'Lobby city 0 "NORTHPORT"'
+  sleep 1
   # INITIATE starts the game on both.
   click_until_log "$win_a" "$dir_a" 260 196 'do_user_interface'
   wait_log "$dir_a" 60 'do_user_interface'
@@ -207,7 +212,8 @@ TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
     // The path's pages and sub-screens, the lobby and the chat line on both.
     for (const std::string *log : {&log_a, &log_b})
         for (const char *line : {"show_menu_screen: Page 10", "show_menu_screen: Page 99", "show_menu_screen: Page 7",
-                 "show_sysmenu_screen: Sub-screen 1", "In the lobby of \"A\"", "Chat \"B: hello\""})
+                 "show_sysmenu_screen: Sub-screen 1", "In the lobby of \"A\"", "Chat \"B: hello\"",
+                 "Lobby city 0 \"NORTHPORT\""})
             EXPECT_NE(log->find(line), std::string::npos) << line;
     EXPECT_NE(log_a.find("show_menu_screen: Page 3"), std::string::npos) << "the world map";
     // Both machines executed both players' orders.
