@@ -1058,10 +1058,20 @@ void show_net_screen()
         b->DrawFn(b);
     if (login_control.State == LOGIN_STATE_SINGLE && nsvc.Service.Type == NetSvc_IPX)
         net_unkn_func_30();
-    // The lobby's city as this machine has it, once per change.
+    // The lobby's city as this machine has it, once per change. The host's
+    // choice (on the world map) goes to the others in a city record, sent
+    // when no other action waits in the local record.
     static u8 logged_city = CITY_NONE;
+    static u8 sent_city = CITY_NONE;
     const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : CITY_NONE;
     if (city != logged_city && city != CITY_NONE)
         LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_net_screen", (int)city, city_full_name(city));
     logged_city = city;
+    if (city == CITY_NONE) {
+        sent_city = CITY_NONE;
+    } else if (city != sent_city && net_local_player_hosts_the_game() &&
+               net_player_no_action_scheduled(net_local_player_record_no())) {
+        net_schedule_player_city_choice_sync();
+        sent_city = city;
+    }
 }

@@ -358,7 +358,7 @@ void machine_switch(int peer, bool in)
 // What both machines must agree on after an exchange.
 std::string lobby_view()
 {
-    std::string v = "tech " + std::to_string(login_control.TechLevel) + " cash " +
+    std::string v = "city " + std::to_string(login_control.City) + " tech " + std::to_string(login_control.TechLevel) + " cash " +
         std::to_string(login_control.StartCash) + " flags " + std::to_string(net_game_play_flags);
     for (int p = 0; p < 2; p++)
         v += " p" + std::to_string(p) + " f" + std::to_string(group_factions[p]) + " t" +
@@ -428,12 +428,12 @@ void lobby_frame(int peer, int frame)
         if (frame >= 9 && frame <= 13)
             hold_on_canvas(200 - frame * 10, 80 - frame * 3);
     }
-    for (ScreenBox *b : {&net_protocol_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_comms_box,
-             &net_grpaint}) {
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        b->DrawFn(b);
-    }
+    // The host picks a city (as on the world map).
+    if (peer == 0 && frame == 1)
+        login_control.City = 0;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_net_screen();
     net_unkn_func_33();
 }
 
@@ -446,15 +446,19 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
         m.login.State = LOGIN_STATE_NETWORK;
         m.login.TechLevel = 3;
         m.login.StartCash = 200000;
+        m.login.City = 19;
         m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
         m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
         for (NetworkPlayer &r : m.records)
             r.Type = NPAct_NO_ACTION;
     }
     u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
-    for (ScreenBox *b : {&net_protocol_box, &net_faction_box, &net_team_box, &net_benefits_box, &net_comms_box,
-             &net_grpaint})
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
         b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
     std::vector<std::string> views[2];
     ipx_hub_reset(2, 1);
     ipx_hub_on_switch(machine_switch);
@@ -500,7 +504,7 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     // The script did what it says: the host's settings and faction, the
     // joiner's team and chat line, strokes of both, the clear.
     const std::string &last = views[0].back();
-    EXPECT_NE(last.find("tech 4 cash 20000 flags 4 p0 f1 t0 p1 f0 t3"), std::string::npos) << last;
+    EXPECT_NE(last.find("city 0 tech 4 cash 20000 flags 4 p0 f1 t0 p1 f0 t3"), std::string::npos) << last;
     EXPECT_NE(last.find("[JOINER: HI THERE]"), std::string::npos) << last;
     EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
     EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];

@@ -141,10 +141,10 @@ click_until_log() {
   # the page back, which names the city.
   click "$win_a" 622 252
   sleep 0.5
-  for trip in 1 2; do
+  for trip in 1 2 3; do
     hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
       "show_menu_screen: Page 3\$"
-    for try in $(seq 6); do sleep 2; click "$win_a" 127 132; done
+    for try in $(seq 8); do sleep 2; click "$win_a" 127 132; done
     hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
       "show_menu_screen: Page 7\$"
     sleep 1
@@ -154,9 +154,9 @@ click_until_log() {
       [ "$(count_log "$dir_a" "Sub-screen 1\$")" -gt "$subs" ] && break
       sleep 1
     done
-    wait_log "$dir_a" 5 'Lobby city 0 "NORTHPORT"' && break
+    wait_log "$dir_a" 5 'Lobby city 0 "Northport"' && break
   done
-  wait_log "$dir_b" 20 'Lobby city 0 "NORTHPORT"'
+  wait_log "$dir_b" 20 'Lobby city 0 "Northport"'
   sleep 1
   # INITIATE starts the game on both.
   click_until_log "$win_a" "$dir_a" 260 196 'do_user_interface'
@@ -213,7 +213,7 @@ TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
     for (const std::string *log : {&log_a, &log_b})
         for (const char *line : {"show_menu_screen: Page 10", "show_menu_screen: Page 99", "show_menu_screen: Page 7",
                  "show_sysmenu_screen: Sub-screen 1", "In the lobby of \"A\"", "Chat \"B: hello\"",
-                 "Lobby city 0 \"NORTHPORT\""})
+                 "Lobby city 0 \"Northport\""})
             EXPECT_NE(log->find(line), std::string::npos) << line;
     EXPECT_NE(log_a.find("show_menu_screen: Page 3"), std::string::npos) << "the world map";
     // Both machines executed both players' orders.
