@@ -6,7 +6,9 @@
 // opened the benchmark runs the menu frame in place of the main loop's wait.
 // Also the shop with six slots and its model playing, the cryo chamber with
 // the figure breathing, the controls page with its 51 rows scrolled, the
-// audio page with its three sliders, one frame of the pause panel at
+// audio page with its three sliders, the network lobby (a full chat, the
+// canvas after 1000 strokes of eight players' records, twenty sessions
+// heard), one frame of the pause panel at
 // 640 x 480 and 1280 x 720, and the full-screen colour-keyed copy of the
 // cyborg body view.
 #include <benchmark/benchmark.h>
@@ -29,6 +31,8 @@
 #include "febrief.h"
 #include "fecontrols.h"
 #include "femain.h"
+#include "fenet.h"
+#include "fenetlobby.h"
 #include "feoptions.h"
 #include "fepause.h"
 #include "game_sprts.h"
@@ -44,6 +48,9 @@
 #include "lqscreen.h"
 #include "menus.h"
 #include "cities.h"
+#include "lvtrains.h"
+#include "netplayer.h"
+#include "network.h"
 
 namespace {
 
@@ -323,6 +330,8 @@ void open_sys_subscreen(u8 screen)
     update_sys_scr_shared_header(screen);
     if (screen == SYSSCR_CONTROLS)
         reset_controls_screen_boxes_flags();
+    else if (screen == SYSSCR_NETWORK)
+        reset_net_screen_boxes_flags();
     else
         reset_options_audio_boxes_flags();
     open_page(ST_SYSMENU);
@@ -366,6 +375,48 @@ void BM_MenuFrameAudioPageSliders(benchmark::State &state)
         state.SkipWithError("the sliders are not open");
 }
 BENCHMARK(BM_MenuFrameAudioPageSliders)->Unit(benchmark::kMicrosecond);
+
+// The network lobby as its host sees it: the session hosted over UDP on
+// loopback, every player's faction and team, five chat lines, the canvas
+// after 1000 strokes and a list of twenty sessions. Only the host has a
+// name: the others would need machines of their own.
+void BM_MenuFrameNetworkLobby(benchmark::State &state)
+{
+    open_sys_subscreen(SYSSCR_NETWORK);
+    do_net_INITIATE();
+    if (login_control.State != LOGIN_STATE_NETWORK) {
+        state.SkipWithError("no lobby");
+        return;
+    }
+    for (u8 i = 0; i < NET_SESSIONS_MAX; i++) {
+        NetworkSession s{};
+        std::snprintf(s.Name, sizeof(s.Name), "GROUP%02d", (int)i);
+        net_sessionlist_take(&s, net_screen_clock());
+    }
+    for (u8 p = 0; p < 8; p++) {
+        group_factions[p] = (s8)(p % 3);
+        net_player_teams[p] = (u8)(p % 5);
+    }
+    for (int l = 0; l < NET_CHAT_LINES; l++) {
+        net_player_chat_free_old_msg();
+        net_player_chat_set_last(0, "A LINE OF TWENTY FOUR CH");
+    }
+    for (int i = 0; i < 1000; i++)
+        net_grpaint_draw_op((s16)((i * 37) % 300 - 20), (s16)((i * 11) % 110 - 5), (u8)(i % 4), (u8)(i % 3),
+            (u8)(i % 8));
+    login_control.TechLevel = 5;
+    open_page(ST_SYSMENU);
+    run_frames(state);
+    if (!menus_at_640(state, ST_SYSMENU) || game_system_screen != SYSSCR_NETWORK)
+        return;
+    const size_t drawn = drawn_in(net_grpaint.X, net_grpaint.Y, net_grpaint.Width, net_grpaint.Height) +
+        drawn_in(net_comms_box.X, net_comms_box.Y, net_comms_box.Width, net_comms_box.Height);
+    state.counters["canvas_chat_pixels"] = (double)drawn;
+    state.counters["sessions"] = net_sessions_count;
+    if (drawn < 1000)
+        state.SkipWithError("the canvas and chat are not drawn");
+}
+BENCHMARK(BM_MenuFrameNetworkLobby)->Unit(benchmark::kMicrosecond);
 
 // One frame of the pause panel's loop (its input and drawing; the static
 // part was drawn when it opened) at a screen size, the pointer on a bar.

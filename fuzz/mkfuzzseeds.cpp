@@ -1856,6 +1856,61 @@ int main(int argc, char **argv)
         ok &= put(mb, "mesh" + std::to_string(kind) + ".bin", ops);
     }
 
+    // The network page: steps of an op byte and its bytes (0 an announcement:
+    // 8 name bytes, host, players and 4 name bytes each; 1 a clock step; 2 a
+    // name; 3 faction and team; 4 a chat line; 5 a paint op x, y, colour,
+    // op, player; 6 a clear; 7 state and selections).
+    const std::filesystem::path net_screen = root / "fuzz_net_screen";
+    {
+        auto announce = [](const char *name8, uint8_t players) {
+            Bytes out = {0};
+            out.insert(out.end(), name8, name8 + 8);
+            out.push_back(0);
+            out.push_back(players);
+            for (int i = 0; i < players; i++)
+                out.insert(out.end(), {'P', (uint8_t)('0' + i), 0, 0});
+            return out;
+        };
+        auto le16 = [](Bytes &b, int v) {
+            b.push_back((uint8_t)v);
+            b.push_back((uint8_t)(v >> 8));
+        };
+        auto paint_op = [&](int x, int y, uint8_t colour, uint8_t op, uint8_t plyr) {
+            Bytes out = {5};
+            le16(out, x);
+            le16(out, y);
+            out.insert(out.end(), {colour, op, plyr});
+            return out;
+        };
+        auto chat = [](uint8_t writer, const char *text) {
+            Bytes out = {4, writer};
+            Bytes t(24, 0);
+            std::memcpy(t.data(), text, std::min(std::strlen(text), t.size()));
+            out.insert(out.end(), t.begin(), t.end());
+            return out;
+        };
+        auto cat = [](std::initializer_list<Bytes> parts) {
+            Bytes out;
+            for (const Bytes &p : parts)
+                out.insert(out.end(), p.begin(), p.end());
+            return out;
+        };
+        Bytes silence = {1};
+        le16(silence, 4001);
+        const Bytes lobby = {7, 1, 255, 0, 5, 1};
+        ok &= put(net_screen, "sessions-and-silence.bin",
+            cat({announce("GROUPONE", 2), announce("ALPHA\0\0\0", 1), {7, 0, 0, 255, 3, 0}, silence,
+                announce("BETA\0\0\0\0", 3)}));
+        ok &= put(net_screen, "name-without-terminator.bin",
+            cat({announce("ABCDEFGH", 8), announce("ABCDEFGH", 1), {7, 0, 0, 0, 8, 8}}));
+        ok &= put(net_screen, "lobby-bad-team-faction.bin",
+            cat({lobby, {3, 0, 3, 9}, {3, 1, 2, 4}, {3, 7, 0xFF, 0xFF}, chat(0, "HELLO"), chat(8, "NOBODY")}));
+        ok &= put(net_screen, "canvas-bad-ops.bin",
+            cat({lobby, paint_op(10, 10, 1, 2, 0), paint_op(254, 95, 1, 1, 0), paint_op(300, -5, 2, 1, 1),
+                paint_op(5, 5, 4, 0, 0), paint_op(5, 5, 0, 0, 8), paint_op(20, 20, 3, 7, 2),
+                paint_op(255, 96, 0, 0, 3), {6}, paint_op(-300, 200, 2, 1, 1)}));
+    }
+
     // The body view: flags (part levels, all four selected), the put-on
     // FLIC's length, the FLIC, then a part picture.
     const std::filesystem::path body = root / "fuzz_body_view";

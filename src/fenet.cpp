@@ -5,13 +5,29 @@
 #include <cctype>
 #include <cstdio>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "calendar.h"
 #include "campaign.h"
 #include "cities.h"
 #include "control.h"
+#include "display.h"
+#include "femain.h"
+#include "fenetlobby.h"
 #include "fetext.h"
+#include "feworld.h"
+#include "game.h"
+#include "game_sprts.h"
+#include "guiboxes.h"
+#include "keyboard.h"
+#include "lqscreen.h"
+#include "lqsprite.h"
+#include "lvtrains.h"
+#include "mydraw.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
 #include "lqkeyboard.h"
 #include "lqlog.h"
 #include "lqtime.h"
@@ -172,16 +188,22 @@ void do_serial_speed_switch(u8 right)
     std::snprintf(net_baudrate_text, sizeof(net_baudrate_text), "%d", (int)unkn_rate);
 }
 
-void net_screen_autostart()
+TqBool net_screen_autostart()
 {
     if (net_autostart_done)
-        return;
+        return true;
     net_autostart_done = 1;
     nsvc.Service.GameId = NET_GAME_ID;
-    nsvc.Service.IPXSocketOffset = 0;
+    // The command line's socket offset ("-I") is the layer's until a start
+    // overwrites it; without one the page starts at 0.
+    nsvc.Service.IPXSocketOffset = net_ctx != nullptr ? net_ctx->Service.IPXSocketOffset : 0;
+    std::snprintf(net_proto_param_text, sizeof(net_proto_param_text), "%04X", (unsigned)(u16)nsvc.Service.IPXSocketOffset);
     net_service_switch(NetSvc_IPX);
-    if (!net_service_restart())
+    if (!net_service_restart()) {
         net_service_switch(NetSvc_COM1);
+        return false;
+    }
+    return true;
 }
 
 // --- Session list
@@ -474,6 +496,7 @@ void do_net_groups_LOGON()
         return;
     }
     if (login_control.State == LOGIN_STATE_NETWORK) {
+        LqSyncLog("KRVN: %s: Leaving the lobby of \"%.8s\"\n", "do_net_groups_LOGON", nsvc.Session.Name);
         net_schedule_local_player_logout();
         selected_net_session = 255;
         selected_net_user = 255;
@@ -501,4 +524,554 @@ void do_unkn8_EJECT()
         return;
     }
     net_schedule_player_eject_sync();
+}
+
+// --- The drawn page: its widgets, the protocol, groups and users boxes
+
+ScreenBox net_groups_box;
+ScreenBox net_users_box;
+ScreenBox net_faction_box;
+ScreenBox net_team_box;
+ScreenBox net_benefits_box;
+ScreenBox net_protocol_box;
+ScreenBox net_grpaint;
+ScreenBox net_comms_box;
+ScreenButton net_INITIATE_button;
+ScreenButton net_groups_LOGON_button;
+ScreenButton unkn8_EJECT_button;
+ScreenButton net_SET2_button;
+ScreenButton net_SET_button;
+ScreenButton net_protocol_select_button;
+ScreenButton net_unkn40_button;
+ScreenButton net_protocol_option_button;
+u8 net_field_edit_state;
+u8 net_modem_number_toggle;
+
+namespace {
+
+enum NetScreenStrings : u16 {
+    GSTR_NET_USERS_TITLE = 389,
+    GSTR_NET_GROUPS_TITLE = 390,
+    GSTR_NET_FACTION_FIRST = 394,
+    GSTR_NET_EJECT = 403,
+    GSTR_NET_SET = 440,
+    GSTR_NET_GROUP_SUFFIX = 446,
+    GSTR_NET_SERVICE_IPX = 498,
+};
+enum NetScreenColours : u8 {
+    NET_COLOUR_CELL = 56,
+    NET_COLOUR_CHOSEN = 87,
+    NET_COLOUR_FIELD = 243,
+    NET_COLOUR_GLYPH = 174,
+};
+enum NetScreenSprites : u16 {
+    FEICON_TEAM_BASE = 109,
+    FEICON_SEPARATOR = 138,
+};
+constexpr u16 NET_STATIC_DRAWN = 0x8000;
+constexpr s32 NET_USER_NAME_CELL_W = 109;
+constexpr s32 NET_USER_TEAM_CELL_W = 15;
+constexpr s32 NET_FACTION_CENTRE_X = 171;
+
+u8 net_initiate_cb(u8 click)
+{
+    (void)click;
+    do_net_INITIATE();
+    return 1;
+}
+
+u8 net_logon_cb(u8 click)
+{
+    (void)click;
+    do_net_groups_LOGON();
+    return 1;
+}
+
+u8 net_eject_cb(u8 click)
+{
+    (void)click;
+    if (selected_net_user == LqNetworkPlayerNumber())
+        return 0;
+    do_unkn8_EJECT();
+    return 1;
+}
+
+u8 net_set_cb(u8 click)
+{
+    (void)click;
+    return do_net_SET();
+}
+
+u8 net_set2_cb(u8 click)
+{
+    (void)click;
+    return do_net_SET2();
+}
+
+u8 net_protocol_select_cb(u8 click)
+{
+    do_net_protocol_select(click != 0);
+    return 1;
+}
+
+u8 net_protocol_option_cb(u8 click)
+{
+    if (net_option_shows_speed)
+        do_serial_speed_switch(click != 0);
+    else
+        do_net_protocol_option(click != 0);
+    return 1;
+}
+
+u8 net_modem_toggle_cb(u8 click)
+{
+    (void)click;
+    do_net_unkn40();
+    return 1;
+}
+
+ScreenBox *const net_boxes[] = {&net_groups_box, &net_users_box, &net_faction_box, &net_team_box, &net_benefits_box,
+    &net_protocol_box, &net_grpaint, &net_comms_box};
+ScreenButton *const net_buttons[] = {&net_INITIATE_button, &net_groups_LOGON_button, &unkn8_EJECT_button,
+    &net_SET2_button, &net_SET_button, &net_protocol_select_button, &net_unkn40_button, &net_protocol_option_button};
+
+void net_box_init(ScreenBox *box, s16 x, s16 y, u16 w, u16 h, ScreenBoxDrawFn content, u16 flags)
+{
+    init_screen_box(box, x, y, w, h, 6);
+    box->Flags |= flags;
+    box->SpecialDrawFn = content;
+}
+
+void net_button_init(ScreenButton *b, s16 x, s16 y, const char *text, s32 width, ScreenButtonCallback cb)
+{
+    init_screen_button(b, x, y, text, 6, med2_font_set(), 1, 0);
+    if (width > 0)
+        b->Width = (u16)width;
+    b->CallBackFn = cb;
+}
+
+// The captions follow the page's state.
+void net_captions_sync()
+{
+    net_INITIATE_button.Text = gui_string(net_initiate_caption);
+    net_groups_LOGON_button.Text = gui_string(net_logon_caption);
+    net_protocol_select_button.Text = gui_string(net_service_caption);
+    net_protocol_option_button.Text = net_option_shows_speed ? net_baudrate_text : net_proto_param_text;
+}
+
+// The static part of a box with a title, then the box goes into the
+// background; true on the frame it is drawn.
+TqBool net_box_static_title(ScreenBox *box, u16 title)
+{
+    if (box->Flags & NET_STATIC_DRAWN)
+        return false;
+    lqFontPtr = med2_font_set();
+    my_set_text_window((u16)box->X, (u16)box->Y, box->Width, box->Height);
+    lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+    draw_text_purple_list2(0, 1, gui_string(title), 0);
+    lqDisplay.DrawFlags = 0;
+    return true;
+}
+
+void net_box_static_done(ScreenBox *box)
+{
+    copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
+    box->Flags |= NET_STATIC_DRAWN;
+}
+
+// A line of text in a box's text window that acts as a row: true when it
+// was clicked (the press is consumed).
+TqBool net_row_clicked(s32 x1, s32 y, s32 x2, s32 line_h)
+{
+    const s32 wx = text_window_x1, wy = text_window_y1;
+    if (!lqDisplay.LeftPressed)
+        return false;
+    if (!mouse_down_over_box_coords(wx + x1, wy + y - 2, wx + x2, wy + y + line_h + 2))
+        return false;
+    lqDisplay.LeftPressed = 0;
+    return true;
+}
+
+// A typed field of `letters` letter widths, centred at `y` in the text
+// window; true when it was clicked.
+TqBool net_typed_field(s32 y, s32 letters, const char *text, TqBool editing)
+{
+    lqFontPtr = med2_font_set();
+    const s32 ww = text_window_x2 - text_window_x1 + 1;
+    const s32 fw = letters * my_char_width('0') + 4, fh = my_char_height('0') + 4;
+    const s32 fx = (ww - fw) / 2;
+    lqDisplay.DrawFlags = DRAW_TRANS1;
+    draw_box_purple_list(text_window_x1 + fx, text_window_y1 + y, (u32)fw, (u32)fh, NET_COLOUR_FIELD);
+    lqDisplay.DrawFlags = (u16)PDF_HOTSPOT;
+    draw_text_purple_list2(fx + 2, y + 2, text, 0);
+    lqDisplay.DrawFlags = 0;
+    if (editing && (gameturn & 2))
+        draw_text_purple_list2(fx + 2 + my_string_width(text), y + 2, "-", 0);
+    return net_row_clicked(fx, y, fx + fw - 1, fh - 4);
+}
+
+void net_start_field_edit()
+{
+    net_field_edit_state = 1;
+    edit_flag = 1;
+    reset_buffered_keys();
+}
+
+void net_end_field_edit()
+{
+    net_field_edit_state = 0;
+    edit_flag = 0;
+}
+
+void show_net_protocol_ipx_field()
+{
+    if (net_typed_field(22, 5, net_proto_param_text, net_field_edit_state) && !net_field_edit_state)
+        net_start_field_edit();
+    if (!net_field_edit_state)
+        return;
+    if (!user_read_value(net_proto_param_text, 4, URV_HEX))
+        return;
+    clear_key_pressed(KC_RETURN);
+    net_end_field_edit();
+    const long offset = std::strtol(net_proto_param_text, nullptr, 16);
+    nsvc.Service.IPXSocketOffset = (s16)(offset > (long)NET_IPX_OFFSET_MAX ? (long)NET_IPX_OFFSET_MAX : offset);
+    std::snprintf(net_proto_param_text, sizeof(net_proto_param_text), "%04X", (unsigned)nsvc.Service.IPXSocketOffset);
+    net_service_stop();
+    LqNetworkSetupIPXAddress(nsvc.Service.IPXSocketOffset);
+    if (!net_service_restart()) {
+        net_service_switch(NetSvc_COM1);
+        selected_net_session = 0;
+    }
+}
+
+void show_net_protocol_modem_number()
+{
+    if (net_typed_field(22, 15, net_unkn2_text, net_field_edit_state) && !net_field_edit_state)
+        net_start_field_edit();
+    if (net_field_edit_state && user_read_value(net_unkn2_text, 14, URV_DIGITS)) {
+        clear_key_pressed(KC_RETURN);
+        net_end_field_edit();
+    }
+}
+
+// The page's layout after creation, from the system menu's geometry.
+void net_screen_boxes_layout()
+{
+    const s32 S = unkn13_SYSTEM_button.X, R = S + unkn13_SYSTEM_button.Width;
+    const s32 Wg = lqDisplay.GraphicsScreenWidth, U = Wg - R - S;
+    const s32 T = system_screen_shared_header_box.Y + system_screen_shared_header_box.Height;
+    const s32 O = (435 - T - net_users_box.Height - net_benefits_box.Height - net_comms_box.Height) / 4;
+    net_groups_box.X = (s16)(R + (U - net_groups_box.Width - net_users_box.Width) / 2);
+    net_groups_box.Y = (s16)(T + O);
+    net_users_box.X = (s16)(Wg - S - net_users_box.Width);
+    net_users_box.Y = net_groups_box.Y;
+    const s32 B = U - net_faction_box.Width - net_team_box.Width - net_benefits_box.Width;
+    const s32 D = net_groups_box.Y + net_groups_box.Height + O;
+    net_faction_box.X = (s16)(R + B / 3);
+    net_team_box.X = (s16)(R + net_faction_box.Width + 2 * (B / 3));
+    net_benefits_box.X = (s16)(Wg - S - net_benefits_box.Width);
+    net_faction_box.Y = net_team_box.Y = net_benefits_box.Y = (s16)D;
+    net_protocol_box.X = (s16)S;
+    net_protocol_box.Y = (s16)(D + net_faction_box.Height - net_protocol_box.Height);
+    net_grpaint.X = (s16)S;
+    net_comms_box.X = (s16)(Wg - S - net_comms_box.Width);
+    net_grpaint.Y = net_comms_box.Y = (s16)(D + net_benefits_box.Height + O);
+    const s32 pb = net_protocol_box.Y + net_protocol_box.Height;
+    net_protocol_select_button.X = (s16)(S + (net_protocol_box.Width - 157) / 2);
+    net_protocol_select_button.Y = (s16)(pb - 43);
+    net_unkn40_button.X = (s16)(S + (net_protocol_box.Width - 21) / 2);
+    net_unkn40_button.Y = (s16)(pb - 43);
+    net_protocol_option_button.X = net_protocol_select_button.X;
+    net_protocol_option_button.Y = (s16)(pb - 24);
+    const s32 gb = net_groups_box.Y + net_groups_box.Height;
+    net_INITIATE_button.X = (s16)(net_groups_box.X + 5);
+    net_INITIATE_button.Y = (s16)(gb - 42);
+    net_groups_LOGON_button.X = (s16)(net_groups_box.X + 5);
+    net_groups_LOGON_button.Y = (s16)(gb - 21);
+    unkn8_EJECT_button.X = (s16)(net_groups_box.X + net_groups_box.Width - 76);
+    unkn8_EJECT_button.Y = (s16)(gb - 21);
+    const s32 bb = net_benefits_box.Y + net_benefits_box.Height;
+    net_SET2_button.X = net_SET_button.X = (s16)(net_benefits_box.X + net_benefits_box.Width - 71);
+    net_SET2_button.Y = (s16)(bb - 52);
+    net_SET_button.Y = (s16)(bb - 19);
+}
+
+// In modem mode the service button stands 12 pixels left of its place and
+// the modem toggle at the button's right end (before the move) - 8.
+void net_protocol_buttons_place()
+{
+    const s16 base = (s16)(net_protocol_box.X + (net_protocol_box.Width - 157) / 2);
+    net_protocol_select_button.X = (s16)(net_serial_uses_modem ? base - 12 : base);
+    net_unkn40_button.X = (s16)(base + net_protocol_select_button.Width - 8);
+}
+
+// The modem toggle's square-wave glyph.
+void net_modem_glyph(const ScreenButton *b)
+{
+    const s32 x = b->X + 4, y = b->Y + 3, h = b->Height > 8 ? b->Height - 7 : 1;
+    const s32 xs[] = {x, x + 3, x + 3, x + 7, x + 7, x + 11, x + 11};
+    const s32 ys[] = {y + h, y + h, y, y, y + h, y + h, y};
+    for (int i = 0; i + 1 < 7; i++)
+        draw_line_purple_list(xs[i], ys[i], xs[i + 1], ys[i + 1], NET_COLOUR_GLYPH);
+}
+
+} // namespace
+
+void do_net_unkn40()
+{
+    net_modem_number_toggle = (u8)!net_modem_number_toggle;
+    if (net_modem_number_toggle && net_field_edit_state)
+        net_end_field_edit();
+}
+
+TqBool net_group_name_to_gtext(char *dst, size_t size, const char *name)
+{
+    char caps[16];
+    size_t n = 0;
+    for (; n < 15 && n < NET_SESSION_NAME_LEN && name[n] != '\0'; n++)
+        caps[n] = (char)std::toupper((unsigned char)name[n]);
+    caps[n] = '\0';
+    std::snprintf(dst, size, "%s'S %.27s", caps, gui_string(GSTR_NET_GROUP_SUFFIX));
+    return n > 0;
+}
+
+s32 net_faction_text_id(s8 faction)
+{
+    return (faction >= 0 && faction < NET_FACTIONS_COUNT) ? GSTR_NET_FACTION_FIRST + faction : 0;
+}
+
+s32 net_team_sprite_id(u8 team)
+{
+    return (team >= 1 && team <= NET_TEAM_ROWS) ? FEICON_TEAM_BASE + team : 0;
+}
+
+void refresh_users_in_net_game()
+{
+    ingame.PlayersMask = 0xFF;
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        char name[NET_PLAYER_NAME_LEN + 1] = {};
+        if (LqNetworkPlayerName(name, plyr) == NetR_OK) {
+            name[NET_PLAYER_NAME_LEN] = '\0';
+            net_player_name_set(plyr, name);
+        } else {
+            net_player_name_set(plyr, "");
+            ingame.PlayersMask &= (u8)~(1u << plyr);
+        }
+    }
+}
+
+void init_net_screen_boxes()
+{
+    net_box_init(&net_groups_box, 213, 72, 171, 155, show_net_groups_box, 0x0300);
+    net_box_init(&net_users_box, 393, 72, 240, 155, show_net_users_box, 0x0300);
+    net_box_init(&net_faction_box, 213, 236, 73, 67, show_net_faction_box, 0);
+    net_box_init(&net_team_box, 295, 236, 72, 67, show_net_team_box, 0);
+    net_box_init(&net_benefits_box, 376, 236, 257, 67, show_net_benefits_box, 0);
+    net_box_init(&net_protocol_box, 7, 252, 197, 51, show_net_protocol_box, 0);
+    net_box_init(&net_grpaint, 7, 312, 279, 104, show_net_grpaint, 0);
+    net_box_init(&net_comms_box, 295, 312, 336, 104, show_net_comms_box, 0);
+    net_button_init(&net_INITIATE_button, 218, 185, gui_string(385), 85, net_initiate_cb);
+    net_button_init(&net_groups_LOGON_button, 218, 206, gui_string(386), 85, net_logon_cb);
+    net_button_init(&unkn8_EJECT_button, 308, 206, gui_string(GSTR_NET_EJECT), 0, net_eject_cb);
+    net_button_init(&net_SET2_button, 562, 251, gui_string(GSTR_NET_SET), 0, net_set2_cb);
+    net_button_init(&net_SET_button, 562, 284, gui_string(GSTR_NET_SET), 0, net_set_cb);
+    net_button_init(&net_protocol_select_button, 37, 256, gui_string(GSTR_NET_SERVICE_IPX), 157, net_protocol_select_cb);
+    net_button_init(&net_unkn40_button, 37, 256, "", 21, net_modem_toggle_cb);
+    net_button_init(&net_protocol_option_button, 7, 275, net_proto_param_text, 157, net_protocol_option_cb);
+    net_screen_boxes_layout();
+    net_captions_sync();
+}
+
+void reset_net_screen_boxes_flags()
+{
+    for (ScreenBox *b : net_boxes)
+        b->Flags = GBxFlg_RestartAnim;
+}
+
+void set_flag01_net_screen_boxes()
+{
+    for (ScreenButton *b : net_buttons)
+        b->Flags |= GBxFlg_RestartAnim;
+}
+
+void reset_net_screen_EJECT_flags()
+{
+    unkn8_EJECT_button.Flags |= GBxFlg_RestartAnim;
+}
+
+void skip_flashy_draw_net_screen_boxes()
+{
+    for (ScreenBox *b : net_boxes)
+        b->Flags |= GBxFlg_SkipAnim;
+    for (ScreenButton *b : net_buttons)
+        b->Flags |= GBxFlg_SkipAnim;
+}
+
+u8 show_net_protocol_box(ScreenBox *box)
+{
+    if (!(box->Flags & NET_STATIC_DRAWN))
+        net_box_static_done(box);
+    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)(box->Height - 8));
+    if (login_control.State == LOGIN_STATE_NETWORK)
+        return show_net_game_options(box);
+    lqFontPtr = med2_font_set();
+    const u16 type = nsvc.Service.Type;
+    net_captions_sync();
+    net_protocol_buttons_place();
+    if (type == NetSvc_IPX) {
+        show_net_protocol_ipx_field();
+    } else if (net_serial_uses_modem) {
+        if (net_unkn40_button.DrawFn(&net_unkn40_button) == GBXR_OPEN)
+            net_modem_glyph(&net_unkn40_button);
+        my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)(box->Height - 8));
+        if (!net_modem_number_toggle)
+            show_net_protocol_modem_number();
+        else
+            net_protocol_option_button.DrawFn(&net_protocol_option_button);
+    } else {
+        net_protocol_option_button.DrawFn(&net_protocol_option_button);
+    }
+    net_protocol_select_button.DrawFn(&net_protocol_select_button);
+    return 1;
+}
+
+u8 show_net_groups_box(ScreenBox *box)
+{
+    if (net_box_static_title(box, GSTR_NET_GROUPS_TITLE)) {
+        lqFontPtr = small_med_font_set();
+        lqDisplay.DrawFlags = DRAW_TRANS1;
+        draw_box_purple_list(box->X + 4, box->Y + 18, (u32)(box->Width - 8), (u32)(8 * my_char_height('A') + 34),
+            NET_COLOUR_CELL);
+        lqDisplay.DrawFlags = 0;
+        net_box_static_done(box);
+    }
+    lqFontPtr = small_med_font_set();
+    my_set_text_window((u16)box->X, (u16)box->Y, box->Width, box->Height);
+    const s32 line_h = my_char_height('A');
+    char text[64];
+    if (login_control.State == LOGIN_STATE_NETWORK) {
+        net_group_name_to_gtext(text, sizeof(text), nsvc.Session.Name);
+        lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+        draw_text_purple_list2(0, 19, loctext_to_gtext(text), 0);
+    } else if (nsvc.Service.Type == NetSvc_IPX) {
+        for (u8 i = 0; i < net_sessions_count && i < 8; i++) {
+            const s32 y = 19 + i * (line_h + 4);
+            net_group_name_to_gtext(text, sizeof(text), unkstruct04_arr[i].Name);
+            const TqBool chosen = selected_net_session == i;
+            lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT | (chosen ? TXTDF_ONE_COLOUR : 0));
+            lqDisplay.DrawColour = NET_COLOUR_CHOSEN;
+            draw_text_purple_list2(0, y, loctext_to_gtext(text), 0);
+            if (net_row_clicked(4, y, box->Width - 5, line_h))
+                selected_net_session = chosen ? 255 : i;
+        }
+    }
+    lqDisplay.DrawFlags = 0;
+    net_captions_sync();
+    const TqBool lobby = login_control.State == LOGIN_STATE_NETWORK;
+    if (!lobby || net_local_player_hosts_the_game()) {
+        net_INITIATE_button.DrawFn(&net_INITIATE_button);
+        if (lobby && selected_net_user < PLAYERS_LIMIT)
+            unkn8_EJECT_button.DrawFn(&unkn8_EJECT_button);
+    }
+    if (lobby || selected_net_session != 255)
+        net_groups_LOGON_button.DrawFn(&net_groups_LOGON_button);
+    return 1;
+}
+
+u8 show_net_users_box(ScreenBox *box)
+{
+    const TqBool lobby = login_control.State == LOGIN_STATE_NETWORK;
+    if (lobby)
+        refresh_users_in_net_game();
+    lqFontPtr = small_med_font_set();
+    const s32 line_h = my_char_height('A'), pitch = line_h + 4, top = 19;
+    const TqSpriteSet *icons = fe_icons_sprites_set();
+    if (net_box_static_title(box, GSTR_NET_USERS_TITLE)) {
+        const TqSprite *sep = icons != nullptr ? sprite_set_entry(icons, FEICON_SEPARATOR) : nullptr;
+        for (s32 r = 0; r < PLAYERS_LIMIT; r++) {
+            const s32 y = box->Y + top + r * pitch - 1;
+            lqDisplay.DrawFlags = DRAW_TRANS1;
+            draw_box_purple_list(box->X + 4, y, NET_USER_NAME_CELL_W, (u32)(line_h + 2), NET_COLOUR_CELL);
+            draw_box_purple_list(box->X + box->Width - 4 - NET_USER_TEAM_CELL_W, y, NET_USER_TEAM_CELL_W,
+                (u32)(line_h + 2), NET_COLOUR_CELL);
+            lqDisplay.DrawFlags = 0;
+            if (sep != nullptr)
+                draw_sprite_purple_list(box->X + 4 + NET_USER_NAME_CELL_W, y, sep);
+        }
+        net_box_static_done(box);
+    }
+    lqFontPtr = small_med_font_set();
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        const s32 y = top + plyr * pitch;
+        const char *name = nullptr;
+        char session_user[NET_PLAYER_NAME_LEN + 1];
+        if (lobby) {
+            if (net_player_names[plyr][0] == '\0')
+                continue;
+            name = net_player_names[plyr];
+        } else if (selected_net_session < net_sessions_count && nsvc.Service.Type == NetSvc_IPX) {
+            const NetworkSession *s = &unkstruct04_arr[selected_net_session];
+            std::memcpy(session_user, s->Players[plyr].Name, NET_PLAYER_NAME_LEN);
+            session_user[NET_PLAYER_NAME_LEN] = '\0';
+            if (session_user[0] == '\0')
+                continue;
+            name = loctext_to_gtext(session_user);
+        } else {
+            continue;
+        }
+        const TqBool chosen = lobby && selected_net_user == plyr;
+        const TqBool host = lobby && net_local_player_hosts_the_game();
+        my_set_text_window((u16)(box->X + 4), (u16)box->Y, 110, box->Height);
+        lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (host ? (u16)PDF_HOTSPOT : 0) | (chosen ? TXTDF_ONE_COLOUR : 0));
+        lqDisplay.DrawColour = NET_COLOUR_CHOSEN;
+        draw_text_purple_list2(0, y, name, 0);
+        if (host && net_row_clicked(0, y, 109, line_h))
+            selected_net_user = chosen ? 255 : plyr;
+        if (!lobby)
+            continue;
+        const s32 text_id = net_faction_text_id(group_factions[plyr]);
+        if (text_id != 0) {
+            my_set_text_window((u16)(box->X + NET_FACTION_CENTRE_X - 50), (u16)box->Y, 100, box->Height);
+            lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+            draw_text_purple_list2(0, y, gui_string(text_id), 0);
+        }
+        const s32 spr_id = net_team_sprite_id(net_player_teams[plyr]);
+        const TqSprite *spr = (spr_id != 0 && icons != nullptr) ? sprite_set_entry(icons, (u32)spr_id) : nullptr;
+        lqDisplay.DrawFlags = 0;
+        if (spr != nullptr)
+            draw_sprite_purple_list(box->X + box->Width - 4 - NET_USER_TEAM_CELL_W + 2, box->Y + y, spr);
+    }
+    lqDisplay.DrawFlags = 0;
+    return 1;
+}
+
+void show_net_screen()
+{
+    if (net_groups_box.DrawFn == nullptr)
+        return;
+    if (!net_screen_autostart())
+        return;
+    if (page_skip_key_pressed() || (game_projector_speed && (net_groups_box.Flags & GBxFlg_RestartAnim)))
+        skip_flashy_draw_net_screen_boxes();
+    for (ScreenBox *b : {&net_protocol_box, &net_groups_box, &net_users_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->DrawFn(b);
+    if (login_control.State == LOGIN_STATE_SINGLE && nsvc.Service.Type == NetSvc_IPX)
+        net_unkn_func_30();
+    // The lobby's city as this machine has it, once per change. The host's
+    // choice (on the world map) goes to the others in a city record, sent
+    // when no other action waits in the local record.
+    static u8 logged_city = CITY_NONE;
+    static u8 sent_city = CITY_NONE;
+    const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : CITY_NONE;
+    if (city != logged_city && city != CITY_NONE)
+        LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_net_screen", (int)city, city_full_name(city));
+    logged_city = city;
+    if (city == CITY_NONE) {
+        sent_city = CITY_NONE;
+    } else if (city != sent_city && net_local_player_hosts_the_game() &&
+               net_player_no_action_scheduled(net_local_player_record_no())) {
+        net_schedule_player_city_choice_sync();
+        sent_city = city;
+    }
 }

@@ -2,6 +2,8 @@
 // parameter (IPX socket offset, serial speed, modem number) and the list of
 // sessions announced on IPX.
 #pragma once
+#include <cstddef>
+
 #include "lqtypes.h"
 #include "network.h"
 
@@ -43,8 +45,8 @@ s64 net_screen_clock();
 
 // The page's first frame: the game id, IPX at socket offset 0 and its start;
 // a failed start leaves the first serial port chosen. Runs once (latch
-// `net_autostart_done`).
-void net_screen_autostart();
+// `net_autostart_done`); false when the start failed in this call.
+TqBool net_screen_autostart();
 TqBool net_service_restart();
 void net_service_stop();
 void net_service_switch(u16 type);
@@ -80,3 +82,46 @@ TqBool net_city_chosen();
 void do_net_INITIATE();
 void do_net_groups_LOGON();
 void do_unkn8_EJECT();
+
+// --- The drawn page.
+struct ScreenBox;
+struct ScreenButton;
+enum NetScreenChoices {
+    NET_SESSION_NAME_LEN = 8,
+    NET_FACTIONS_COUNT = 3,
+    NET_TEAM_ROWS = 4,
+};
+extern ScreenBox net_groups_box;
+extern ScreenBox net_users_box;
+extern ScreenBox net_faction_box;
+extern ScreenBox net_team_box;
+extern ScreenBox net_benefits_box;
+extern ScreenBox net_protocol_box;
+extern ScreenBox net_grpaint;
+extern ScreenBox net_comms_box;
+extern ScreenButton net_INITIATE_button;
+extern ScreenButton net_groups_LOGON_button;
+extern ScreenButton unkn8_EJECT_button;
+extern ScreenButton net_SET2_button;
+extern ScreenButton net_SET_button;
+extern ScreenButton net_protocol_select_button;
+extern ScreenButton net_unkn40_button;
+extern ScreenButton net_protocol_option_button;
+// The typed field being edited (IPX socket offset or modem number), and the
+// modem number toggle (0 the number field, 1 the speed button).
+extern u8 net_field_edit_state;
+extern u8 net_modem_number_toggle;
+
+void do_net_unkn40();
+// "NAME'S GROUP": the session name in capitals (at most 8 bytes read) and
+// the group word; false for an empty name.
+TqBool net_group_name_to_gtext(char *dst, size_t size, const char *name);
+// The faction caption (gui_strings index) and the team sprite (icon index)
+// of a player's values from the network; 0 for values that name none.
+s32 net_faction_text_id(s8 faction);
+s32 net_team_sprite_id(u8 team);
+void refresh_users_in_net_game();
+void skip_flashy_draw_net_screen_boxes();
+u8 show_net_protocol_box(ScreenBox *box);
+u8 show_net_groups_box(ScreenBox *box);
+u8 show_net_users_box(ScreenBox *box);

@@ -611,7 +611,9 @@ void show_worldmap_screen()
 {
     if (world_landmap_box.DrawFn == nullptr)
         return;
-    if (page_skip_key_pressed() || game_projector_speed) {
+    // The fast projector skips the opening once: skipped again every frame
+    // the map would start its outlines anew and never take a city.
+    if (page_skip_key_pressed() || (game_projector_speed && (world_landmap_box.Flags & GBxFlg_RestartAnim))) {
         skip_flashy_draw_heading_screen_boxes();
         skip_flashy_draw_world_screen_boxes();
     }

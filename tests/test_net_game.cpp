@@ -21,6 +21,8 @@
 
 #include "control.h"
 #include "femain.h"
+#include "fenet.h"
+#include "netplayer.h"
 #include "fx_install.h"
 #include "game.h"
 #include "gameloop.h"
@@ -28,6 +30,7 @@
 #include "hud_message.h"
 #include "kv_log_env.h"
 #include "kv_process.h"
+#include "lqipx.h"
 #include "lqkeyboard.h"
 #include "lqlog.h"
 #include "lqmaths.h"
@@ -50,6 +53,11 @@ u32 NET_GAME_SEED = 0x5EED;
 
 // What a child does, set before the fork.
 bool is_host;
+// A lone machine's run on the network page: the frames after it got there.
+enum class Lone { None, LeaveLobby, ServiceFails };
+Lone lone;
+u32 lone_frames;
+u32 leave_frame;
 size_t desync_at;   // 0: never
 std::string trace_path;
 std::vector<std::string> trace;
@@ -98,6 +106,69 @@ void click_at(const W &w, bool press)
     sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
 }
 
+// A button clicked on the network page: pressed now, released two frames
+// later, and again every 60 frames while `done` is not yet true.
+struct PageClick {
+    u32 PressedAt = 0;
+    const ScreenButton *Button = nullptr;
+};
+PageClick page_click;
+
+void page_click_step(const ScreenButton &b, bool done)
+{
+    if (done) {
+        if (page_click.PressedAt != 0 && menu_frames == page_click.PressedAt + 2)
+            click_at(*page_click.Button, false);
+        return;
+    }
+    if (page_click.PressedAt == 0 || menu_frames >= page_click.PressedAt + 60) {
+        page_click.PressedAt = menu_frames;
+        page_click.Button = &b;
+        click_at(b, true);
+    } else if (menu_frames == page_click.PressedAt + 2) {
+        click_at(*page_click.Button, false);
+    }
+}
+
+// Frames the host has seen two players in the lobby.
+u32 frames_with_peers;
+
+// The network page as each player uses it: the host's INITIATE opens the
+// session; the joiner's LOGON joins the first session its list shows; once
+// both are in, the host picks NORTHPORT (the world map's choice) and its
+// INITIATE starts the game.
+void network_page_frame()
+{
+    if (screentype != ST_SYSMENU || game_system_screen != SYSSCR_NETWORK || !net_service_started)
+        return;
+    if (login_control.State == LOGIN_STATE_START_NET_GAME)
+        return;
+    const bool in_lobby = login_control.State == LOGIN_STATE_NETWORK;
+    if (!is_host) {
+        if (in_lobby || net_sessions_count > 0)
+            page_click_step(net_groups_LOGON_button, in_lobby);
+        return;
+    }
+    if (!in_lobby) {
+        page_click_step(net_INITIATE_button, false);
+        return;
+    }
+    if (lone != Lone::None)
+        return;
+    if (LqNetworkSessionNumberPlayers() < 2) {
+        frames_with_peers = 0;
+        page_click_step(net_INITIATE_button, true);
+        return;
+    }
+    if (++frames_with_peers == 1) {
+        login_control.City = 0;
+        page_click = PageClick{};
+    }
+    // Enough exchanges for the joiner to take the host's city first.
+    if (frames_with_peers >= 8)
+        page_click_step(net_INITIATE_button, false);
+}
+
 // The menus: LOG IN on the main page, Enter takes the name "-u" filled in,
 // F1 opens the system menu and its NETWORK button the network page.
 void menu_frame()
@@ -127,9 +198,15 @@ void menu_frame()
     default:
         break;
     }
-    // The session search runs on the wall clock: no need to spin.
-    if (menu_frames > 182)
+    if (menu_frames > 240)
+        network_page_frame();
+    // The session search runs on the wall clock: no need to spin. The
+    // game's own wait between turns reads the network while it sleeps; this
+    // hook stands in for it.
+    if (menu_frames > 182) {
+        LqIpxPollActive();
         usleep(2000);
+    }
 }
 
 // Orders put into the local packet after the turn's input built it and
@@ -160,11 +237,6 @@ void scripted_packets()
     process_packets();
 }
 
-// A lone machine's run on the network page: the frames after it got there.
-enum class Lone { None, EscapeInLobby, ServiceFails };
-Lone lone;
-u32 lone_frames;
-u32 escape_frame;
 
 // Ends a lone run with what it saw as its only trace line.
 [[noreturn]] void lone_result(const std::string &what)
@@ -181,19 +253,22 @@ void lone_frame()
     lone_frames++;
     if (lone_frames > 3000)
         lone_result("lone run timed out");
-    if (lone == Lone::EscapeInLobby && escape_frame == 0 && login_control.State == LOGIN_STATE_NETWORK) {
-        escape_frame = lone_frames;
-        sdl_push::key(true, SDLK_ESCAPE, KMOD_NONE);
+    // In the lobby, LOGON (now the way out) leaves the session.
+    if (lone == Lone::LeaveLobby && leave_frame == 0 && login_control.State == LOGIN_STATE_NETWORK &&
+        net_groups_LOGON_button.Timer == GBX_TIMER_SKIPPED) {
+        leave_frame = lone_frames;
+        click_at(net_groups_LOGON_button, true);
     }
-    if (escape_frame != 0 && lone_frames == escape_frame + 3)
-        sdl_push::key(false, SDLK_ESCAPE, KMOD_NONE);
-    // Some frames after the page gave up, the main page stays and the game
-    // runs on.
-    const u32 settle = lone == Lone::EscapeInLobby ? escape_frame + 40 : 200;
-    if ((escape_frame != 0 || lone == Lone::ServiceFails) && lone_frames == settle) {
+    if (leave_frame != 0 && lone_frames == leave_frame + 2)
+        click_at(net_groups_LOGON_button, false);
+    // Some frames after the page gave up or left, the page stays and the
+    // game runs on.
+    const u32 settle = lone == Lone::LeaveLobby ? leave_frame + 40 : 200;
+    if ((leave_frame != 0 || lone == Lone::ServiceFails) && lone_frames == settle) {
         std::ostringstream r;
         r << "page " << (int)screentype << " state " << (int)login_control.State << " session "
-          << (int)LqNetworkSessionActive() << " exit " << (int)exit_game;
+          << (int)LqNetworkSessionActive() << " service " << (int)nsvc.Service.Type << " alert " << (int)show_alert
+          << " exit " << (int)exit_game;
         lone_result(r.str());
     }
 }
@@ -324,7 +399,7 @@ NetRun play_two(size_t desync)
     const s16 offset = (s16)(300 + (getpid() % 250) * 8);
     const pid_t host = spawn(host_dir, true, offset, 0);
     EXPECT_GT(host, 0);
-    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"SAMPLE\"", HOST_LINE_MS);
+    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
     EXPECT_TRUE(created) << read_text_file(host_dir + "/error.log");
     pid_t joiner = -1;
     if (created)
@@ -348,7 +423,7 @@ TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
     NetRun r = play_two(0);
     ASSERT_EQ(r.host_ret, 0) << r.host_log;
     ASSERT_EQ(r.join_ret, 0) << r.join_log;
-    EXPECT_NE(r.join_log.find("Joined session \"SAMPLE\" as player 1"), std::string::npos) << r.join_log;
+    EXPECT_NE(r.join_log.find("Joined session \"A\" as player 1"), std::string::npos) << r.join_log;
     EXPECT_NE(r.host_log.find("Player \"B\" logged on"), std::string::npos) << r.host_log;
     ASSERT_EQ(r.host_trace.size(), TURNS);
     ASSERT_EQ(r.join_trace.size(), TURNS);
@@ -431,23 +506,24 @@ std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
     return r;
 }
 
-// Escape in the lobby leaves the session and the network for the main page,
-// and the key does not go on to the main page's QUIT.
-TEST(NetGame, EscapeInTheLobbyLeavesForTheMainPage)
+// LOGON in the lobby (its way out) leaves the session: the page stays, the
+// state is that before a network game, and the game runs on.
+TEST(NetGame, LogonInTheLobbyLeavesTheSession)
 {
-    const auto [result, log] = lone_run((s16)(500 + (getpid() % 250) * 8), Lone::EscapeInLobby);
-    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
-    EXPECT_NE(log.find("Created session \"SAMPLE\" as \"A\""), std::string::npos) << log;
-    EXPECT_NE(log.find("show_net_screen: Escape leaves the network game"), std::string::npos) << log;
+    const auto [result, log] = lone_run((s16)(500 + (getpid() % 250) * 8), Lone::LeaveLobby);
+    EXPECT_EQ(result, "page 7 state 6 session 0 service 1 alert 0 exit 0") << log;
+    EXPECT_NE(log.find("Created session \"A\" as \"A\""), std::string::npos) << log;
+    EXPECT_NE(log.find("do_net_groups_LOGON: Leaving the lobby of \"A\""), std::string::npos) << log;
 }
 
 // A service that cannot start (an IPX socket below 1024 has no UDP port)
-// says so once and the main page comes back.
-TEST(NetGame, ServiceThatCannotStartGoesBackToTheMainPage)
+// says so once, the alert box comes up (page 12) and the page offers the
+// first serial port.
+TEST(NetGame, ServiceThatCannotStartFallsBackToCom1WithTheAlert)
 {
     const auto [result, log] = lone_run(-17000, Lone::ServiceFails);
-    EXPECT_EQ(result, "page 6 state 6 session 0 exit 0") << log;
-    EXPECT_EQ(count_of(log, "show_net_screen: Failed on LqNetworkServiceStart"), 1u) << log;
+    EXPECT_EQ(result, "page 12 state 6 session 0 service 2 alert 0 exit 0") << log;
+    EXPECT_EQ(count_of(log, "net_service_restart: Failed on LqNetworkServiceStart"), 1u) << log;
 }
 
 } // namespace

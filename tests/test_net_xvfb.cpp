@@ -1,9 +1,12 @@
 // Two windows of the real program under one Xvfb play a network game over
-// UDP on 127.0.0.1: "korvath -W -q -s SAMPLE -u A" and the same with "-u B",
-// each logged in by hand (LOG IN, Enter), F1 and NETWORK clicked. A creates
-// the session, B joins it, A starts, and in the mission view each player
-// types a line on its message line: both error.log files show the session
-// and the executed orders of both players.
+// UDP on 127.0.0.1: "korvath -W -q -u A" and the same with "-u B", each
+// logged in by hand (LOG IN, Enter), F1 and NETWORK clicked. A's INITIATE
+// opens the session "A", B's list shows it and B's LOGON joins it; B types
+// a chat line that both lobbies show; A raises the tech level, picks
+// NORTHPORT on the world map (F2) and, back on the network page, its
+// INITIATE starts mission 1 on both. In the mission view each player types
+// a line on its message line: both error.log files show the session, the
+// pages and sub-screens of the path and the executed orders of both.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,7 +36,7 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export ASAN_OPTIONS
 start() {
   (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$1" \
-    exec "$game" -W -q -l p -s SAMPLE -u "$2" -I "$offset") &
+    exec "$game" -W -q -l p -u "$2" -I "$offset") &
 }
 # The window of the newest game: one that is not $1.
 window_other_than() {
@@ -82,7 +85,26 @@ to_network() {
   sleep 1
   for try in 1 2 3 4 5; do
     click "$win" 100 82
-    wait_log "$dir" 10 "IPX started" && return 0
+    wait_log "$dir" 10 "IPX over UDP" && return 0
+  done
+  return 1
+}
+# Lines of the log that match; a key held until there are more than $4.
+count_log() { grep -c "$2" "$1/error.log" 2>/dev/null || true; }
+hold_until_more() {
+  win=$1; dir=$2; key=$3; before=$4; shift 4
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  for _ in $(seq 300); do [ "$(count_log "$dir" "$*")" -gt "$before" ] && break; sleep 0.1; done
+  xdotool keyup "$key"
+  [ "$(count_log "$dir" "$*")" -gt "$before" ]
+}
+# A button of the network page clicked until the game logs what it did.
+click_until_log() {
+  win=$1; dir=$2; x=$3; y=$4; shift 4
+  for try in 1 2 3 4 5 6; do
+    click "$win" "$x" "$y"
+    wait_log "$dir" 8 "$@" && return 0
   done
   return 1
 }
@@ -92,17 +114,52 @@ to_network() {
   game_a=$!
   win_a=$(window_other_than none)
   to_network "$win_a" "$dir_a"
-  wait_log "$dir_a" 30 'Created session "SAMPLE"'
+  sleep 2
+  # INITIATE: A hosts and is in its lobby.
+  click_until_log "$win_a" "$dir_a" 260 196 'In the lobby of "A" as player 0'
   start "$dir_b" B
   win_b=$(window_other_than "$win_a")
   # Side by side, so that each window takes its own clicks.
   xdotool windowmove "$win_b" 660 0
   sleep 0.5
   to_network "$win_b" "$dir_b"
-  wait_log "$dir_b" 30 'Joined session "SAMPLE" as player 1'
-  wait_log "$dir_a" 30 'Host starts the game'
-  # In the mission view each player says "hi" on its message line: Enter
-  # opens the line, each key is an order that every machine executes.
+  sleep 2
+  # LOGON, drawn once B's list shows A's session.
+  click_until_log "$win_b" "$dir_b" 260 217 'Joined session "A" as player 1'
+  wait_log "$dir_a" 30 'Player "B" logged on'
+  # B's chat line reaches both lobbies.
+  sleep 1
+  for try in 1 2 3; do
+    xdotool windowfocus --sync "$win_b" 2>/dev/null
+    for k in h e l l o Return; do xdotool keydown "$k"; sleep 0.15; xdotool keyup "$k"; sleep 0.15; done
+    wait_log "$dir_b" 10 'Chat "B: hello"' && break
+  done
+  wait_log "$dir_a" 20 'Chat "B: hello"'
+  wait_log "$dir_b" 20 'Chat "B: hello"'
+  # The tech level's right arrow, then the world map (F2): NORTHPORT (the
+  # map takes the click once its outlines have grown); F1 and NETWORK bring
+  # the page back, which names the city.
+  click "$win_a" 622 252
+  sleep 0.5
+  for trip in 1 2 3; do
+    hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
+      "show_menu_screen: Page 3\$"
+    for try in $(seq 8); do sleep 2; click "$win_a" 127 132; done
+    hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
+      "show_menu_screen: Page 7\$"
+    sleep 1
+    subs=$(count_log "$dir_a" "Sub-screen 1\$")
+    for try in 1 2 3 4 5; do
+      click "$win_a" 100 82
+      [ "$(count_log "$dir_a" "Sub-screen 1\$")" -gt "$subs" ] && break
+      sleep 1
+    done
+    wait_log "$dir_a" 5 'Lobby city 0 "Northport"' && break
+  done
+  wait_log "$dir_b" 20 'Lobby city 0 "Northport"'
+  sleep 1
+  # INITIATE starts the game on both.
+  click_until_log "$win_a" "$dir_a" 260 196 'do_user_interface'
   wait_log "$dir_a" 60 'do_user_interface'
   wait_log "$dir_b" 60 'do_user_interface'
   sleep 2
@@ -149,9 +206,16 @@ TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
     const std::string log_a = read_text_file(dir_a + "/error.log"), log_b = read_text_file(dir_b + "/error.log");
     EXPECT_FALSE(r.timed_out) << r.out;
     ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out;
-    EXPECT_NE(log_a.find("Created session \"SAMPLE\" as \"A\""), std::string::npos);
+    EXPECT_NE(log_a.find("Created session \"A\" as \"A\""), std::string::npos);
     EXPECT_NE(log_a.find("Player \"B\" logged on"), std::string::npos);
-    EXPECT_NE(log_b.find("Joined session \"SAMPLE\" as player 1"), std::string::npos);
+    EXPECT_NE(log_b.find("Joined session \"A\" as player 1"), std::string::npos);
+    // The path's pages and sub-screens, the lobby and the chat line on both.
+    for (const std::string *log : {&log_a, &log_b})
+        for (const char *line : {"show_menu_screen: Page 10", "show_menu_screen: Page 99", "show_menu_screen: Page 7",
+                 "show_sysmenu_screen: Sub-screen 1", "In the lobby of \"A\"", "Chat \"B: hello\"",
+                 "Lobby city 0 \"Northport\""})
+            EXPECT_NE(log->find(line), std::string::npos) << line;
+    EXPECT_NE(log_a.find("show_menu_screen: Page 3"), std::string::npos) << "the world map";
     // Both machines executed both players' orders.
     for (const std::string *log : {&log_a, &log_b})
         for (const char *order : {"Player 0 packet CHAT_MESSAGE_KEY(", "Player 1 packet CHAT_MESSAGE_KEY("})

@@ -1,0 +1,534 @@
+// The drawn network page and its lobby boxes on the sample installation:
+// what the users box shows of each player's faction and team, the chat
+// lines and their writers, the starting cash and tech level scales with
+// their locks and the host-only controls, the team rows, and two machines
+// whose lobbies agree after every exchange.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cities.h"
+#include "control.h"
+#include "fe_sample_setup.h"
+#include "fenet.h"
+#include "fenetlobby.h"
+#include "feworld.h"
+#include "game.h"
+#include "guiboxes.h"
+#include "keyboard.h"
+#include "ipx_hub.h"
+#include "lqkeyboard.h"
+#include "lvtrains.h"
+#include "mission.h"
+#include "mydraw.h"
+#include "netplayer.h"
+#include "network.h"
+
+namespace {
+
+::testing::Environment *const page_env = add_temp_dir_log_env("fenet_page");
+
+constexpr int W = 640, H = 480;
+
+SampleInfo *no_sample(s16, s16, u16, u16, u16, s8, u8) { return nullptr; }
+
+class NetPage : public ::testing::Test {
+protected:
+    static std::vector<u8> scratch, small_font_area;
+    static u8 wscreen[W * H];
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(fe_sample_setup(wscreen, W, H, small_font_area, scratch));
+        gui_play_sample_fn = no_sample;
+        init_screen_boxes();
+    }
+    static void TearDownTestSuite() { fe_sample_teardown(); }
+    void SetUp() override
+    {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        lqDisplay.DrawFlags = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        lqDisplay.LeftHeld = lqDisplay.RightHeld = 0;
+        lqShift = 0;
+        login_control = LoginControl{};
+        login_control.State = LOGIN_STATE_NETWORK;
+        login_control.TechLevel = 3;
+        net_game_play_flags = 0;
+        net_host_player_no = 0;
+        selected_net_user = 255;
+        for (int p = 0; p < 8; p++) {
+            group_factions[p] = 0;
+            net_player_teams[p] = 0;
+        }
+        net_players_all_set_no_action();
+        net_player_chat_init();
+        ingame.Credits = ingame.CashAtStart = ingame.Expenditure = 0;
+        ipx_hub_reset(1, 1);
+        net_ctx = ipx_hub_context(0);
+        net_transport_calls = net_transport_calls_missing;
+    }
+    void TearDown() override
+    {
+        net_ctx = &net_default_context;
+        login_control = LoginControl{};
+        net_game_play_flags = 0;
+    }
+    // Frames of a box: the first draws the static part, the counted one
+    // only what changes.
+    static void two_frames(ScreenBox *box)
+    {
+        box->Flags = GBxFlg_SkipAnim;
+        text_buf_pos = W * H;
+        box->DrawFn(box);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        box->DrawFn(box);
+    }
+    static int texts_of(const char *text)
+    {
+        int n = 0;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            n += purple_draw_list[i].Type == PuDT_TEXT && purple_draw_list[i].U.Text.Text == text;
+        return n;
+    }
+    static int sprites_of(const TqSprite *spr)
+    {
+        int n = 0;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            n += purple_draw_list[i].Type == PuDT_SPRITE && purple_draw_list[i].U.Sprite.Sprite == spr;
+        return n;
+    }
+    static int queued(u8 type)
+    {
+        int n = 0;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            n += purple_draw_list[i].Type == type;
+        return n;
+    }
+    // A left press at a screen point.
+    static void press(s32 x, s32 y)
+    {
+        lqDisplay.MouseX = lqDisplay.MousePressX = x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = y;
+        lqDisplay.LeftPressed = 1;
+    }
+    // A session of one, hosted by this machine under a name.
+    static void host_session(const char *name)
+    {
+        ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+        NetworkSession s{};
+        std::snprintf(s.Name, sizeof(s.Name), "%s", "PAGE");
+        s.MaxPlayers = 8;
+        char player[NET_PLAYER_NAME_LEN];
+        std::snprintf(player, sizeof(player), "%s", name);
+        ASSERT_EQ(LqNetworkSessionCreate(&s, player), 1);
+    }
+};
+std::vector<u8> NetPage::scratch, NetPage::small_font_area;
+u8 NetPage::wscreen[W * H];
+
+} // namespace
+
+// Faction and team come from the network: only factions 0..2 show a name and
+// only teams 1..4 a mark, whatever else the records carry.
+TEST_F(NetPage, UsersBoxShowsOnlyFactionsAndTeamsThatExist)
+{
+    struct Case {
+        s8 faction;
+        u8 team;
+        bool named;
+        bool marked;
+    };
+    const Case cases[] = {{0, 1, true, true}, {2, 4, true, true}, {1, 0, true, false}, {3, 5, false, false},
+        {-1, 9, false, false}, {127, 255, false, false}};
+    const TqSpriteSet *icons = fe_icons_sprites_set();
+    ASSERT_NE(icons, nullptr);
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("ALEXANDRIA"));
+        for (const Case &c : cases) {
+            group_factions[0] = c.faction;
+            net_player_teams[0] = c.team;
+            two_frames(&net_users_box);
+            EXPECT_EQ(texts_of(net_player_names[0]), 1) << "the name";
+            EXPECT_EQ(queued(PuDT_TEXT), c.named ? 2 : 1) << (int)c.faction;
+            if (c.named)
+                EXPECT_EQ(texts_of(gui_string(394 + c.faction)), 1) << (int)c.faction;
+            EXPECT_EQ(queued(PuDT_SPRITE), c.marked ? 1 : 0) << (int)c.team;
+            if (c.marked)
+                EXPECT_EQ(sprites_of(sprite_set_entry(icons, 109u + c.team)), 1) << (int)c.team;
+        }
+    }});
+}
+
+// A chat line names its writer; a writer number of 8 or more, or one whose
+// name cannot be read, shows no line. Name and text are cut to 7 and 39.
+TEST_F(NetPage, ChatLinesShowOnlyWritersWithNames)
+{
+    struct Case {
+        u8 writer;
+        const char *text;
+        const char *shown;  // null: no line
+    };
+    const Case cases[] = {{0, "HELLO", "ALEXAND: HELLO"}, {8, "HELLO", nullptr}, {200, "HELLO", nullptr},
+        {3, "HELLO", nullptr}, {0, "", nullptr},
+        {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ALEXAND: ABCDEFGHIJKLMNOPQRSTUVWX"}};
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("ALEXANDRIA"));
+        for (const Case &c : cases) {
+            net_player_chat_init();
+            // A full line of the record's width, no terminator of its own.
+            std::memset(net_player_chat[4], 0, sizeof(net_player_chat[4]));
+            std::memcpy(net_player_chat[4], c.text, std::min(std::strlen(c.text), (size_t)NET_CHAT_TEXT_LEN));
+            net_player_chat_plyr[4] = c.writer;
+            char line[48];
+            EXPECT_EQ(net_chat_line_text(line, sizeof(line), 4), c.shown != nullptr) << (int)c.writer;
+            if (c.shown != nullptr)
+                EXPECT_STREQ(line, c.shown);
+            two_frames(&net_comms_box);
+            int lines = 0;
+            for (u16 i = 0; i < purple_draw_index; i++)
+                lines += purple_draw_list[i].Type == PuDT_TEXT && std::strstr(purple_draw_list[i].U.Text.Text, ": ");
+            EXPECT_EQ(lines, c.shown != nullptr ? 1 : 0) << (int)c.writer;
+        }
+    }});
+}
+
+// Starting cash not in the table counts as level 8: either arrow gives the
+// top amount; the ends of the table hold.
+TEST_F(NetPage, StartingCashStepsFromTheTable)
+{
+    struct Case {
+        u32 start;
+        s8 delta;
+        s32 expect;
+    };
+    const Case cases[] = {{12345, -1, 100000000}, {12345, 1, 100000000}, {20000, -1, 20000}, {50000, 1, 200000},
+        {100000000, 1, 100000000}, {2000000, -1, 500000}};
+    for (const Case &c : cases) {
+        login_control.StartCash = c.start;
+        ingame.Expenditure = 77;
+        reinit_starting_credits(c.delta);
+        EXPECT_EQ((s32)login_control.StartCash, c.expect) << c.start << " " << (int)c.delta;
+        EXPECT_EQ(ingame.Credits, c.expect);
+        EXPECT_EQ(ingame.CashAtStart, c.expect);
+        EXPECT_EQ(ingame.Expenditure, 0);
+    }
+}
+
+// The tech level's right arrow and the cash scale's first sprite, the lock
+// buttons and the option rows act only for the host in the lobby, and not
+// on a locked setting.
+TEST_F(NetPage, HostOnlyControlsAndLocks)
+{
+    struct Case {
+        u8 host;  // the host's player number; this machine is player 0
+        u8 state;
+        u8 locks;
+        bool acts;
+    };
+    const Case cases[] = {{0, LOGIN_STATE_NETWORK, 0, true}, {1, LOGIN_STATE_NETWORK, 0, false},
+        {0, LOGIN_STATE_SINGLE, 0, false}, {0, LOGIN_STATE_NETWORK, 0x03, false}};
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        ScreenBox *b = &net_benefits_box;
+        for (const Case &c : cases) {
+            login_control.State = c.state;
+            net_host_player_no = c.host;
+            net_game_play_flags = c.locks;
+            login_control.TechLevel = 3;
+            login_control.StartCash = 200000;
+            two_frames(b);
+            press(b->X + 246, b->Y + 10);
+            b->DrawFn(b);
+            EXPECT_EQ(login_control.TechLevel, c.acts ? 4 : 3) << (int)c.host << " " << (int)c.state;
+            // The cash scale's first sprite, at its lower left corner.
+            press(b->X + 12, b->Y + 47 + 11);
+            b->DrawFn(b);
+            EXPECT_EQ(login_control.StartCash, c.acts ? 20000u : 200000u) << (int)c.host << " " << (int)c.state;
+            net_players_all_set_no_action();
+            const bool host_in_lobby = c.host == 0 && c.state == LOGIN_STATE_NETWORK;
+            const u8 locks = net_game_play_flags;
+            EXPECT_EQ(do_net_SET(), host_in_lobby ? 1 : 0);
+            EXPECT_EQ(do_net_SET2(), host_in_lobby ? 1 : 0);
+            EXPECT_EQ(net_game_play_flags, host_in_lobby ? 0x03 : locks);
+            EXPECT_EQ(net_player_action_is(0, NPAct_GAME_OPTIONS), host_in_lobby);
+            // The first option row toggles 0x04 for the host only.
+            net_game_play_flags = 0;
+            net_players_all_set_no_action();
+            ScreenBox *p = &net_protocol_box;
+            p->Flags = GBxFlg_SkipAnim;
+            p->DrawFn(p);
+            press(p->X + 4 + 10, p->Y + 4 + 4);
+            p->DrawFn(p);
+            EXPECT_EQ(net_game_play_flags, host_in_lobby ? 0x04 : 0) << (int)c.host << " " << (int)c.state;
+            EXPECT_EQ(net_player_action_is(0, NPAct_GAME_OPTIONS), host_in_lobby);
+        }
+    }});
+}
+
+// A team row sets that team and schedules the change; the own team clicked
+// again sets none.
+TEST_F(NetPage, OwnTeamClickedAgainSetsNone)
+{
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        ScreenBox *b = &net_team_box;
+        two_frames(b);
+        lqFontPtr = small_med_font_set();
+        const s32 row1_y = b->Y + 4 + 15 + my_char_height('A') + 5 + 2;
+        const u8 expect[] = {2, 0, 2};
+        for (u8 want : expect) {
+            net_players_all_set_no_action();
+            press(b->X + b->Width / 2, row1_y);
+            b->DrawFn(b);
+            EXPECT_EQ(login_control.Team, want);
+            EXPECT_TRUE(net_player_action_is(0, NPAct_TEAM_CHANGE));
+        }
+    }});
+}
+
+// Two machines over the in-process hub, each with its own lobby and canvas,
+// click, type and paint on their pages; after every exchange both show the
+// same settings, factions, teams, chat lines and canvas.
+namespace {
+
+struct Machine {
+    NetworkPlayer records[8];
+    InGame ingame_copy;
+    LoginControl login;
+    s8 factions[8];
+    u8 teams[8];
+    u8 host_no, players_num, flags, colour, chat_sent;
+    char chat[NET_CHAT_LINES][NET_CHAT_TEXT_LEN + 1];
+    u8 chat_plyr[NET_CHAT_LINES];
+    char input[NET_CHAT_INPUT_MAX + 1];
+    s16 last_x[8], last_y[8];
+    std::vector<u8> canvas, blank;
+};
+Machine machines[2];
+
+void machine_switch(int peer, bool in)
+{
+    Machine &m = machines[peer];
+    if (in) {
+        std::memcpy(network_players, m.records, sizeof(m.records));
+        ingame = m.ingame_copy;
+        login_control = m.login;
+        std::memcpy(group_factions, m.factions, sizeof(m.factions));
+        std::memcpy(net_player_teams, m.teams, sizeof(m.teams));
+        net_host_player_no = m.host_no;
+        net_players_num = m.players_num;
+        net_game_play_flags = m.flags;
+        net_paint_colour = m.colour;
+        net_chat_sent = m.chat_sent;
+        std::memcpy(net_player_chat, m.chat, sizeof(m.chat));
+        std::memcpy(net_player_chat_plyr, m.chat_plyr, sizeof(m.chat_plyr));
+        std::memcpy(net_unkn1_text, m.input, sizeof(m.input));
+        std::memcpy(grpaint_last_pt_x, m.last_x, sizeof(m.last_x));
+        std::memcpy(grpaint_last_pt_y, m.last_y, sizeof(m.last_y));
+        purple_paint_buffers[0] = m.canvas.data();
+        purple_paint_buffers[1] = m.blank.data();
+        local_player_no = (u8)peer;
+    } else {
+        std::memcpy(m.records, network_players, sizeof(m.records));
+        m.ingame_copy = ingame;
+        m.login = login_control;
+        std::memcpy(m.factions, group_factions, sizeof(m.factions));
+        std::memcpy(m.teams, net_player_teams, sizeof(m.teams));
+        m.host_no = net_host_player_no;
+        m.players_num = net_players_num;
+        m.flags = net_game_play_flags;
+        m.colour = net_paint_colour;
+        m.chat_sent = net_chat_sent;
+        std::memcpy(m.chat, net_player_chat, sizeof(m.chat));
+        std::memcpy(m.chat_plyr, net_player_chat_plyr, sizeof(m.chat_plyr));
+        std::memcpy(m.input, net_unkn1_text, sizeof(m.input));
+        std::memcpy(m.last_x, grpaint_last_pt_x, sizeof(m.last_x));
+        std::memcpy(m.last_y, grpaint_last_pt_y, sizeof(m.last_y));
+    }
+}
+
+// What both machines must agree on after an exchange.
+std::string lobby_view()
+{
+    std::string v = "city " + std::to_string(login_control.City) + " tech " + std::to_string(login_control.TechLevel) + " cash " +
+        std::to_string(login_control.StartCash) + " flags " + std::to_string(net_game_play_flags);
+    for (int p = 0; p < 2; p++)
+        v += " p" + std::to_string(p) + " f" + std::to_string(group_factions[p]) + " t" +
+            std::to_string(net_player_teams[p]);
+    char line[48];
+    for (int l = 0; l < NET_CHAT_LINES; l++)
+        if (net_chat_line_text(line, sizeof(line), l))
+            v += std::string(" [") + line + "]";
+    u32 sum = 0;
+    int inked = 0;
+    for (u32 i = 0; i < FE_PAINT_BUFFER_SIZE; i++) {
+        sum = sum * 31 + purple_paint_buffers[0][i];
+        inked += purple_paint_buffers[0][i] != 0;
+    }
+    return v + " canvas " + std::to_string(sum) + " inked " + std::to_string(inked);
+}
+
+constexpr int LOBBY_FRAMES = 24;
+
+// One machine's frame: its scripted input, its lobby boxes, the exchange.
+void lobby_frame(int peer, int frame)
+{
+    lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+    lqDisplay.LeftHeld = lqDisplay.RightHeld = 0;
+    lqDisplay.MouseX = lqDisplay.MouseY = lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+    lqShift = 0;
+    const ScreenBox &g = net_grpaint;
+    auto hold_on_canvas = [&](s32 x, s32 y) {
+        lqDisplay.MouseX = g.X + 4 + x;
+        lqDisplay.MouseY = g.Y + 4 + y;
+        lqDisplay.LeftHeld = 1;
+    };
+    auto press_at = [](s32 x, s32 y) {
+        lqDisplay.MouseX = lqDisplay.MousePressX = x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = y;
+        lqDisplay.LeftPressed = 1;
+    };
+    lqFontPtr = small_med_font_set();
+    const s32 line_h = my_char_height('A');
+    if (peer == 0) {
+        if (frame == 2)
+            press_at(net_benefits_box.X + 246, net_benefits_box.Y + 10);
+        if (frame == 3)
+            press_at(net_benefits_box.X + 12, net_benefits_box.Y + 58);
+        if (frame == 4)
+            press_at(net_faction_box.X + net_faction_box.Width / 2, net_faction_box.Y + 4 + 19 + line_h + 7 + 2);
+        if (frame == 5)
+            press_at(net_protocol_box.X + 14, net_protocol_box.Y + 8);
+        if (frame == 7)
+            press_at(g.X + 270, g.Y + 6 + 24 * 2 + 5);  // the third colour
+        if (frame >= 8 && frame <= 12)
+            hold_on_canvas(10 + frame * 20, 10 + frame * 5);
+        if (frame == 16) {
+            lqDisplay.MouseX = g.X + 30;
+            lqDisplay.MouseY = g.Y + 30;
+            lqDisplay.RightHeld = 1;
+        }
+        if (frame >= 18 && frame <= 20)
+            hold_on_canvas(235 + frame, 76 + frame);  // to one past the canvas' corner
+    } else {
+        if (frame == 4)
+            press_at(net_team_box.X + net_team_box.Width / 2, net_team_box.Y + 4 + 15 + 2 * (line_h + 5) + 2);
+        if (frame == 6) {
+            std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HI THERE");
+            KEventBufferedKeysUpdate(KActn_KEYDOWN, KC_RETURN);
+        }
+        if (frame >= 9 && frame <= 13)
+            hold_on_canvas(200 - frame * 10, 80 - frame * 3);
+    }
+    // The host picks a city (as on the world map).
+    if (peer == 0 && frame == 1)
+        login_control.City = 0;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_net_screen();
+    net_unkn_func_33();
+}
+
+} // namespace
+
+TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.StartCash = 200000;
+        m.login.City = 19;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
+    std::vector<std::string> views[2];
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    bool ok[2] = {false, false};
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        for (int frame = 0; ok[0] && frame < LOBBY_FRAMES; frame++) {
+            lobby_frame(0, frame);
+            views[0].push_back(lobby_view());
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            byte_1C6D4A = 1;
+            for (int frame = 0; ok[1] && frame < LOBBY_FRAMES; frame++) {
+                lobby_frame(1, frame);
+                views[1].push_back(lobby_view());
+            }
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    ASSERT_EQ(views[0].size(), (size_t)LOBBY_FRAMES);
+    ASSERT_EQ(views[1].size(), (size_t)LOBBY_FRAMES);
+    for (int f = 0; f < LOBBY_FRAMES; f++)
+        EXPECT_EQ(views[0][(size_t)f], views[1][(size_t)f]) << "frame " << f;
+    // The script did what it says: the host's settings and faction, the
+    // joiner's team and chat line, strokes of both, the clear.
+    const std::string &last = views[0].back();
+    EXPECT_NE(last.find("city 0 tech 4 cash 20000 flags 4 p0 f1 t0 p1 f0 t3"), std::string::npos) << last;
+    EXPECT_NE(last.find("[JOINER: HI THERE]"), std::string::npos) << last;
+    EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
+    EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];
+    EXPECT_EQ(last.find("inked 0"), std::string::npos) << "strokes after the clear";
+}
+
+// The network page sets the fast projector; the world map then skips its
+// opening once and takes the lobby's city from a click on it.
+TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
+{
+    read_cities_conf_file();
+    login_control.City = 19;
+    const u8 speed_kept = game_projector_speed;
+    game_projector_speed = 1;
+    reset_world_screen_boxes_flags();
+    for (int i = 0; i < 20; i++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_worldmap_screen();
+    }
+    EXPECT_EQ(world_map_stage, WMS_STEADY);
+    // NORTHPORT's point on the map (its box at 7, 72).
+    press(world_landmap_box.X + cities[0].X, world_landmap_box.Y + cities[0].Y);
+    show_worldmap_screen();
+    EXPECT_EQ(login_control.City, 0);
+    game_projector_speed = speed_kept;
+}
