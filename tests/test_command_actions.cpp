@@ -838,7 +838,10 @@ TEST_F(CommandActions, ScriptsUsingEveryStartReplayTurnByTurn)
         std::vector<u32> sums, seeds;
         u16 statics = 0;
     } runs[2];
+    // Blasts dig craters: each run starts from the same ground.
+    const std::vector<MapElement> ground(game_my_big_map, game_my_big_map + MAP_TILES_COUNT);
     for (Trace &run : runs) {
+        std::copy(ground.begin(), ground.end(), game_my_big_map);
         clear_mapwho_on_whole_map();
         init_things();
         init_my_paths();
