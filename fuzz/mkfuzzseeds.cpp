@@ -380,32 +380,34 @@ int main(int argc, char **argv)
     }
     badrefs.Objects.resize(badrefs.Objects.size() - 3);
     ok &= put(mad, "badrefs.bin", compact_mad(fx_map_mad(badrefs), 1024));
-    // Statics of every kind that burns its own way and one of no such kind,
-    // with light chains that run past the lights' count and a light command
-    // numbered at the commands' count.
-    FxMap burning;
-    burning.FullLights.resize(4);
-    burning.LightCommands.resize(3);
-    for (uint16_t i = 1; i < 4; i++) {
-        burning.FullLights[i].Intensity = 100;
-        burning.FullLights[i].Command = (uint16_t)(i == 3 ? 3 : i);
-        burning.FullLights[i].NextLight = (uint16_t)(i == 3 ? 9 : i + 1);
+    {
+        // Statics of every kind that burns its own way and one of no such kind,
+        // with light chains that run past the lights' count and a light command
+        // numbered at the commands' count.
+        FxMap burning;
+        burning.FullLights.resize(4);
+        burning.LightCommands.resize(3);
+        for (uint16_t i = 1; i < 4; i++) {
+            burning.FullLights[i].Intensity = 100;
+            burning.FullLights[i].Command = (uint16_t)(i == 3 ? 3 : i);
+            burning.FullLights[i].NextLight = (uint16_t)(i == 3 ? 9 : i + 1);
+        }
+        const uint16_t static_kinds[] = {999, 1001, 1002, 1004, 1005, 1006, 1007, 1008, 1025, 1026, 1027, 1028, 1030,
+            1032, 1034, 1035, 1037, 1038, 1047, 1049, 1050, 1060, 1062, 1064, 900};
+        int n = 0;
+        for (uint16_t kind : static_kinds) {
+            SimpleThing st{};
+            st.Type = TT_STATIC;
+            st.X = (40 * 256 + 64 * (n % 8)) << 8;
+            st.Z = (40 * 256 + 64 * (n / 8)) << 8;
+            st.StartFrame = kind;
+            st.U.UEffect.LightHead = (int16_t)(n % 3 == 0 ? 1 : (n % 3 == 1 ? 3 : 40));
+            st.SelfIndex = (int16_t)(-1 - n);
+            burning.MapThings.push_back(st);
+            n++;
+        }
+        ok &= put(mad, "burning.bin", compact_mad(fx_map_mad(burning), 0));
     }
-    const uint16_t static_kinds[] = {999, 1001, 1002, 1004, 1005, 1006, 1007, 1008, 1025, 1026, 1027, 1028, 1030,
-        1032, 1034, 1035, 1037, 1038, 1047, 1049, 1050, 1060, 1062, 1064, 900};
-    int n = 0;
-    for (uint16_t kind : static_kinds) {
-        SimpleThing st{};
-        st.Type = TT_STATIC;
-        st.X = (40 * 256 + 64 * (n % 8)) << 8;
-        st.Z = (40 * 256 + 64 * (n / 8)) << 8;
-        st.StartFrame = kind;
-        st.U.UEffect.LightHead = (int16_t)(n % 3 == 0 ? 1 : (n % 3 == 1 ? 3 : 40));
-        st.SelfIndex = (int16_t)(-1 - n);
-        burning.MapThings.push_back(st);
-        n++;
-    }
-    ok &= put(mad, "burning.bin", compact_mad(fx_map_mad(burning), 0));
     // Buildings whose objects name faces past the faces in use, faces whose
     // points lie past the points in use, and an object range running off the
     // objects: their collapse makes no debris of them.
@@ -416,23 +418,25 @@ int main(int argc, char **argv)
     badfaces.Objects[3].NumbFaces = 2;
     badfaces.Objects[3].StartFace = 0;
     ok &= put(mad, "badfaces.bin", compact_mad(fx_map_mad(badfaces), 1024));
-    // Statics of the burning and gas kinds: on fire, spent, with wild timers
-    // and health.
-    FxMap burning_statics = fx_map_sample();
-    const u16 static_kinds[] = {1001, 1034, 999, 1028, 1025, 1005};
-    for (int i = 0; i < 6; i++) {
-        SimpleThing st{};
-        st.Type = TT_STATIC;
-        st.SelfIndex = (s16)(-1 - i);
-        st.StartFrame = static_kinds[i];
-        st.State = (s16)((i % 3 == 0) ? 36 : (i % 3 == 1) ? 12 : 0);
-        st.Timer1 = (s16)(i * 9000 - 20000);
-        st.U.UEffect.StaticHealth = (s16)(i * 40 - 100);
-        st.X = (40 * 256 + i * 64) << 8;
-        st.Z = (40 * 256) << 8;
-        burning_statics.MapThings.push_back(st);
+    {
+        // Statics of the burning and gas kinds: on fire, spent, with wild timers
+        // and health.
+        FxMap burning_statics = fx_map_sample();
+        const u16 static_kinds[] = {1001, 1034, 999, 1028, 1025, 1005};
+        for (int i = 0; i < 6; i++) {
+            SimpleThing st{};
+            st.Type = TT_STATIC;
+            st.SelfIndex = (s16)(-1 - i);
+            st.StartFrame = static_kinds[i];
+            st.State = (s16)((i % 3 == 0) ? 36 : (i % 3 == 1) ? 12 : 0);
+            st.Timer1 = (s16)(i * 9000 - 20000);
+            st.U.UEffect.StaticHealth = (s16)(i * 40 - 100);
+            st.X = (40 * 256 + i * 64) << 8;
+            st.Z = (40 * 256) << 8;
+            burning_statics.MapThings.push_back(st);
+        }
+        ok &= put(mad, "burning-statics.bin", compact_mad(fx_map_mad(burning_statics), 4096));
     }
-    ok &= put(mad, "burning-statics.bin", compact_mad(fx_map_mad(burning_statics), 4096));
 
     // Text archives: the sample campaign's, a cut last row, an entry past the end.
     const std::filesystem::path wad = root / "fuzz_textarchive";
@@ -562,6 +566,7 @@ int main(int argc, char **argv)
             lv.SThings.push_back(m);
         }
         ok &= put(lvl, "mines-and-sentries.dat", fx_level_bytes(lv));
+    }
     // Smoke generators of periods 0, -1, 1 and 32767; puffs, flames, a bomb,
     // a canister and strands with wild owners, objects, faces and points;
     // a person frozen by a strand the file does not hold.
