@@ -694,3 +694,20 @@ void ASM_process_lighting_unkn1(Thing *p_person)
 }
 
 void process_lighting_unkn1(Thing *p_thing) { ASM_process_lighting_unkn1(p_thing); }
+
+// A temporary light is a simple thing that the thing world counts down and
+// lights with; it is not on the map lists. 0 when no slot is free.
+s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime)
+{
+    const s16 tng = get_new_sthing();
+    if (tng >= 0 || tng < -STHINGS_LIMIT)
+        return 0;
+    SimpleThing *p_light = &sthings[tng];
+    p_light->Type = TT_TEMP_LIGHT;
+    p_light->SelfIndex = tng;
+    p_light->X = x, p_light->Y = y, p_light->Z = z;
+    p_light->U.UEffect.LightIntensity = intensity;
+    p_light->U.UEffect.LightRandom = extra;
+    p_light->Timer1 = lifetime;
+    return tng;
+}

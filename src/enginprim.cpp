@@ -10,8 +10,15 @@
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "memory_table.h"
+#include "renderer.h"
 
 u16 prim_unknprop01;
+// Set by the host: the renderer's light switch, a render value kept as the
+// host leaves it, the fly-by flag, and the template objects' file.
+s32 data_1c8428;
+u8 engine_render_lights;
+u32 unkn_flags_01;
+const char *primvehobj_fname = "qdata/primveh.obj";
 u16 unkn2_pos_x = 64, unkn2_pos_y = 64, unkn2_pos_z = 64;
 u16 word_19CB58[PRIM_ANIM_TEXTURES_COUNT];
 

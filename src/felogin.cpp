@@ -26,6 +26,9 @@
 #include "purpldrwlst.h"
 #include "user_settings.h"
 
+// The login: the player's name, campaign and city choices, read by the
+// thing world and the pages.
+LoginControl login_control;
 ScreenBox login_name_box;
 ScreenBox login_campaigns_box;
 ScreenButton login_continue_button;

@@ -3,6 +3,7 @@
 // the IPX transport (net_ipx.cpp), the serial and modem transport or the
 // cable service (both through `net_transport_calls`).
 #include "network.h"
+#include "control.h"
 
 #include <cstring>
 
@@ -22,6 +23,8 @@ static NetContext net_context_make_default(void);
 NetContext net_default_context = net_context_make_default();
 NetContext *net_ctx = &net_default_context;
 u8 modem_is_configured;
+// The network game's play flags, read by the thing world.
+u8 net_game_play_flags;
 
 static constexpr u16 IPX_SOCKET_BASE = 0x4545;
 static constexpr u16 IPX_SOCKET_MAX = 0x4FFF;

@@ -24,6 +24,7 @@
 #include "weapon.h"
 
 Player players[PLAYERS_LIMIT];
+u8 local_player_no;
 CryoAgents cryo_agents;
 u8 net_agents__FourPacks[PLAYERS_LIMIT * AGENTS_PER_PLAYER][FOURPACK_KINDS];
 u8 playable_agents = 4;

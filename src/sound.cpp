@@ -752,6 +752,25 @@ void monitor_all_samples(void)
     }
 }
 
+// The pause silences the world: every playing sample but the front end's
+// (8, 77 and 78) goes to volume 0, after the danger music is reset.
+void snd_unkn1_volume_all_samples()
+{
+    if (!sound_on())
+        return;
+    update_danger_music(2);
+    if (end_sample_id == nullptr)
+        return;
+    for (SampleInfo *slot = &sample_id[0]; slot <= end_sample_id; slot++) {
+        if (slot->SampleHandle == nullptr || AIL_sample_status(slot->SampleHandle) != SMP_PLAYING)
+            continue;
+        const s16 sample = slot->SampleNumber;
+        if (sample == 8 || sample == 77 || sample == 78)
+            continue;
+        SetSampleVolume((s16)(u16)slot->SourceID, sample, 0);
+    }
+}
+
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
 {
     (void)vol;

@@ -3,6 +3,7 @@
 // wandering cars, node locks, crossings, gates and dead ends, heights on
 // chains and on the ground, and the parked-car test at a kerb spot.
 #include "vehtraffic.h"
+#include "vehicle.h"
 
 #include "building.h"
 #include "engine_records.h"
@@ -25,6 +26,8 @@ u32 traffic_entry_nodes[TRAFFIC_ENTRY_LIMIT];
 u32 traffic_entry_count;
 u32 ferry_entry_nodes[FERRY_ENTRY_LIMIT];
 u32 ferry_entry_count;
+// The traffic nodes in use are 1 .. next_traffic_node - 1.
+u16 next_traffic_node;
 
 namespace {
 

@@ -547,6 +547,23 @@ TEST_F(Sfx, SourceOutsideThePoolsIsNoThing)
     EXPECT_EQ(sample_copy_count[12], 2);
 }
 
+// The pause: every playing sample but the front end's 8, 77 and 78 is
+// silenced; with the sound off nothing changes.
+TEST_F(Sfx, PauseSilencesAllButTheFrontEndSamples)
+{
+    const s16 samples[] = {10, 8, 77, 78, 44};
+    for (s16 n : samples)
+        ASSERT_NE(play(0, n, 1), nullptr);
+    ingame.Flags &= ~GamF_SoundOn;
+    snd_unkn1_volume_all_samples();
+    for (s32 s = 0; s < 5; s++)
+        EXPECT_EQ(sample_id[s].SampleVolume, 100) << "sound off, slot " << s;
+    ingame.Flags |= GamF_SoundOn;
+    snd_unkn1_volume_all_samples();
+    for (s32 s = 0; s < 5; s++)
+        EXPECT_EQ(sample_id[s].SampleVolume, (samples[s] == 10 || samples[s] == 44) ? 0 : 100) << "slot " << s;
+}
+
 TEST_F(Sfx, VolumeSettingsMapToMasterVolumes)
 {
     sfx_apply_samplevol(161);
