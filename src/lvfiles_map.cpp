@@ -1,6 +1,7 @@
 // Map files: loading the ".mad" image in place, its fix-ups, the breakout
 // rectangle and the walk lists.
 #include "lvfiles_map.h"
+#include "vehmech.h"
 
 #include <cstdio>
 #include <cstring>
@@ -279,10 +280,22 @@ s32 load_mad_pc_buffer(std::span<u8> bytes, size_t room, const char *fname)
     size_t mech = lay.End;
     if (lay.MapThingsStart + MAD_MECH_ROOM > mech)
         mech = lay.MapThingsStart + MAD_MECH_ROOM;
-    if (mech <= room) {
+    // The mech records hold pointers: their block starts on a 16-byte
+    // boundary, and the whole block must fit the buffer. Where the place
+    // above leaves too little of the buffer, the block goes as far back as
+    // it fits, but never over the map data.
+    mech += (16 - (uintptr_t)(b + mech) % 16) % 16;
+    if (mech + mech_data_size() > room && room >= mech_data_size()) {
+        size_t last = room - mech_data_size();
+        last -= (uintptr_t)(b + last) % 16;
+        if (last >= lay.End)
+            mech = last;
+    }
+    if (mech + mech_data_size() <= room) {
         unkn_mech_stct7 = b + mech;
     } else {
-        LqErrorLog("KRVN: %s: %s: No room for the mech data after the map\n", __func__, fname);
+        LqErrorLog("KRVN: %s: %s: No room for the mech data after the map (%lu bytes at %lu, buffer of %lu)\n",
+            __func__, fname, (unsigned long)mech_data_size(), (unsigned long)mech, (unsigned long)room);
         unkn_mech_stct7 = nullptr;
     }
     return 1;

@@ -11,6 +11,7 @@
 #include "fx_map.h"
 #include "fx_texture.h"
 #include "lvfiles_map.h"
+#include "vehmech.h"
 #include "thing_world_fixture.h"
 #include "trstate.h"
 #include "bat.h"
@@ -111,6 +112,29 @@ TEST_F(MapFile, SampleMapLoadsInPlace)
     EXPECT_NE(unkn_mech_stct7, nullptr);
     EXPECT_LE(unkn_mech_stct7, buf.data() + buf.size());
     EXPECT_GE(unkn_mech_stct7, buf.data() + image.size());
+}
+
+// The mech block, which holds pointers, starts on a 16-byte boundary and lies
+// wholly inside the buffer: where the place after the map things leaves too
+// little room it goes back as far as it fits, never over the map data, and
+// with no room at all there is none, with a line.
+TEST_F(MapFile, MechBlockLiesAlignedInsideTheBuffer)
+{
+    const FxBytes image = fx_map_mad(fx_map_sample());
+    const size_t block = mech_data_size();
+    for (size_t extra : {(size_t)MAD_MECH_ROOM + block + 64, block + 40, block / 2}) {
+        SCOPED_TRACE(extra);
+        ASSERT_EQ(load(image, extra), 1);
+        if (extra < block) {
+            EXPECT_EQ(unkn_mech_stct7, nullptr);
+            EXPECT_NE(log_text().find("No room for the mech data after the map"), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(unkn_mech_stct7, nullptr);
+        EXPECT_EQ((uintptr_t)unkn_mech_stct7 % 16, 0u);
+        EXPECT_GE(unkn_mech_stct7, buf.data() + image.size());
+        EXPECT_LE(unkn_mech_stct7 + block, buf.data() + buf.size());
+    }
 }
 
 TEST_F(MapFile, InstalledSampleMapLoads)
