@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -30,6 +31,8 @@
 #include "map.h"
 #include "memory_table.h"
 #include "mission.h"
+#include "pathfind.h"
+#include "pathtrig.h"
 #include "people.h"
 #include "thing.h"
 #include "weapon.h"
@@ -127,6 +130,58 @@ void note_world()
     }
 }
 
+// A route from north of building 1 to south of it, before the collapse and
+// once the debris has settled.
+int route_turn;
+s32 route_inside_before = -1, route_inside = -1;  // route points over the footprint
+s32 route_points_before, route_points;
+
+// Whether a point (fine units) lies over building 1's footprint.
+bool over_footprint(s64 x, s64 z)
+{
+    return x >= FX_MAP_BOX1_X1 * 65536LL && x < FX_MAP_BOX1_X2 * 65536LL && z >= FX_MAP_BOX1_Z1 * 65536LL
+        && z < FX_MAP_BOX1_Z2 * 65536LL;
+}
+
+// A route from north of the building to south of it; the points of its
+// polyline, 65 to a leg, that lie over the footprint.
+s32 route_over_footprint(s32 *p_points)
+{
+    static NavData nav;
+    const s32 x = ((FX_MAP_BOX1_X1 + FX_MAP_BOX1_X2) / 2) * 65536 + 32768;
+    const s32 az = (FX_MAP_BOX1_Z1 - 3) * 65536 + 32768, bz = (FX_MAP_BOX1_Z2 + 2) * 65536 + 32768;
+    path_init8_thing(&nav, x, az, x, bz);
+    *p_points = nav.PathLength;
+    s32 inside = 0;
+    s64 px = x, pz = az;
+    for (s32 w = 0; w < nav.PathLength && w < NAV_WAYPOINTS_COUNT; w++) {
+        const s64 qx = nav.WayPoints[w].x8, qz = nav.WayPoints[w].y8;
+        for (int t = 0; t <= 64; t++)
+            inside += over_footprint(px + (qx - px) * t / 64, pz + (qz - pz) * t / 64);
+        px = qx;
+        pz = qz;
+    }
+    return inside;
+}
+
+void note_route()
+{
+    if (turn == 1)
+        route_inside_before = route_over_footprint(&route_points_before);
+    if (route_turn == 0 && settled_turn != 0 && turn > settled_turn) {
+        route_turn = turn;
+        route_inside = route_over_footprint(&route_points);
+    }
+}
+
+void check_route(const std::function<void(bool, const std::string &)> &check)
+{
+    check(route_points_before > 0 && route_inside_before == 0,
+        "a route goes round the standing building: " + std::to_string(route_inside_before) + " points over it");
+    check(route_inside > 0, "a route crosses the footprint afterwards: " + std::to_string(route_inside)
+            + " points over it of " + std::to_string(route_points) + " waypoints, turn " + std::to_string(route_turn));
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -163,6 +218,7 @@ void record_turn(s64)
     most_debris = n > most_debris ? n : most_debris;
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
+    note_route();
     if (collapsed_turn != 0) {
         note_world();
         queue_served = dword_1AA5C4 == dword_1AA5C8;
@@ -196,6 +252,7 @@ void check_outcome()
     check(most_debris > 0, "debris flew");
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
+    check_route(check);
     const std::string log = read_text_file("error.log");
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
