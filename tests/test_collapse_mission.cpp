@@ -36,6 +36,7 @@
 #include "people.h"
 #include "thing.h"
 #include "weapon.h"
+#include "crater_watch.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ u32 most_debris;
 // through its own path): person slot and death kind.
 std::vector<std::pair<s16, u16>> fall_deaths;
 bool queue_served;
+// Craters dug around the building by its slabs' final hits.
+CraterWatch craters;
 
 s16 thing_of_uid(u16 uid, u8 type)
 {
@@ -195,6 +198,9 @@ void record_turn(s64)
             roof_person[k] = thing_of_uid((u16)(4 + k), TT_PERSON);
             roof_y_before[k] = roof_person[k] ? things[roof_person[k]].Y : -1;
         }
+        craters.start();
+        craters.Spots = {{(FX_MAP_BOX1_X1 + FX_MAP_BOX1_X2) / 2, (FX_MAP_BOX1_Z1 + FX_MAP_BOX1_Z2) / 2,
+            (FX_MAP_BOX1_X2 - FX_MAP_BOX1_X1) / 2 + 3}};
     }
     if (!started)
         return;
@@ -219,6 +225,7 @@ void record_turn(s64)
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
     note_route();
+    craters.note(turn);
     if (collapsed_turn != 0) {
         note_world();
         queue_served = dword_1AA5C4 == dword_1AA5C8;
@@ -253,6 +260,8 @@ void check_outcome()
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
     check_route(check);
+    const std::string crater_fault = CraterWatch::fault(craters.Spots[0], "the slabs' craters");
+    check(crater_fault.empty(), crater_fault);
     const std::string log = read_text_file("error.log");
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);

@@ -37,6 +37,7 @@
 #include "door.h"
 #include "mine.h"
 #include "weapon.h"
+#include "crater_watch.h"
 
 namespace {
 
@@ -309,6 +310,9 @@ std::vector<int> proximity_shocks;
 s32 timed_mine_x, timed_mine_z;
 
 int turn_in_play() { return (int)turn_sums.size() + 1; }
+
+// Craters dug where the missions' blasts went off.
+CraterWatch craters;
 
 void note_mines()
 {
@@ -600,6 +604,14 @@ void record_turn(s64)
                 return true;
             });
     }
+    if (started && craters.AltAtStart.empty()) {
+        craters.start();
+        if (run_mission == FX_ORDERS_MISSION)
+            craters.Spots = {{FX_ORDERS_TIMED_MINE_X >> 8, FX_ORDERS_TIMED_MINE_Z >> 8, 3}};
+        if (run_mission == 3)
+            craters.Spots = {{FX_COMBAT_GUARD_B_X >> 8, FX_COMBAT_GUARD_B_Z >> 8, 2},
+                {FX_COMBAT_GRENADE_X >> 8, FX_COMBAT_GRENADE_Z >> 8, 2}};
+    }
     if (started) {
         turn_sums.push_back(ingame.TurnChecksum);
         turn_seeds.push_back((u32)lqSeed);
@@ -620,6 +632,7 @@ void record_turn(s64)
             note_door();
             note_mines();
         }
+        craters.note(turn_in_play() - 1);
     }
 }
 
@@ -912,6 +925,20 @@ void check_outcome()
         check(proximity_shocks == std::vector<int>{proximity_triggered + 5, proximity_triggered + 10},
             "the proximity mine shocked twice, " + std::to_string(proximity_shocks.size()) + " shocks");
         check(sentry_shot_agent, "the sentry shot at an agent in range");
+    }
+    if (run_mission == FX_ORDERS_MISSION) {
+        // The timed mine's blast dug a crater.
+        for (const CraterSpot &spot : craters.Spots) {
+            const std::string f = CraterWatch::fault(spot, "the timed mine's crater");
+            check(f.empty(), f);
+        }
+    }
+    if (run_mission == 3) {
+        // Guard B's death blast and the grenade's blast dug craters.
+        for (size_t k = 0; k < craters.Spots.size(); k++) {
+            const std::string f = CraterWatch::fault(craters.Spots[k], k == 0 ? "guard B's crater" : "the grenade's crater");
+            check(f.empty(), f);
+        }
     }
     // The map's lamps ran their commands every turn: each of the three took
     // more than one intensity.
