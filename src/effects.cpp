@@ -117,14 +117,16 @@ void process_spark(SimpleThing *p_sthing)
 
 // Drifting smoke, gas and burning smoke -----------------------------------------
 
-// The gas of one puff acts on everybody within its scale.
+// The things one puff's gas reaches, gathered before any is touched.
+static s16 gas_victims[GAS_VICTIMS_MAX];
+
+// The gas of one puff acts on everybody within its scale, each once.
 static void gas_puff_acts(SimpleThing *p_sthing)
 {
     Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
-    for (s32 n = 0; n < GAS_VICTIMS_MAX; n++) {
-        s16 h = check_for_radius_hit_person(p_sthing->X, p_sthing->Y, p_sthing->Z, p_sthing->Scale, nullptr, false, n);
-        if (h == 0)
-            break;
+    const s32 count = radius_hits_once(p_sthing->X, p_sthing->Y, p_sthing->Z, p_sthing->Scale, gas_victims, GAS_VICTIMS_MAX);
+    for (s32 n = 0; n < count; n++) {
+        s16 h = gas_victims[n];
         if (h < 0)
             continue;
         Thing *p_victim = &things[h];

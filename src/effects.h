@@ -36,7 +36,7 @@ enum EffectConsts : s32 {
     GAS_ACT_PERIOD = 4,             // gas acts on turns that are a multiple of this
     GAS_ACT_MIN_SCALE = 60,
     GAS_CHEST_IMMUNE_LEVEL = 3,
-    GAS_VICTIMS_MAX = 1000,         // bound of the walk over one puff's victims
+    GAS_VICTIMS_MAX = 1000,         // most things one puff's gas reaches
     GENERATOR_PUFF_FRAME = 907,
     GENERATOR_PUFF_SCALE = 128,
     GENERATOR_PUFF_GROWTH = 2,

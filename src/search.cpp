@@ -581,6 +581,27 @@ s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
 
 // Shot hits ------------------------------------------------------------------
 
+// A standing static the shot's cylinder meets.
+static TqBool shot_meets_static(s16 i, s16 mx, s16 my, s16 mz, s32 r)
+{
+    const SimpleThing *p_sthing = &sthings[i];
+    return p_sthing->Type == TT_STATIC && !(p_sthing->Flag & TngF_Destroyed)
+        && p_sthing->Frame != FRAME_STATIC_SHOT_PASSES && thing_intersects_cylinder(i, mx, my, mz, r, 25);
+}
+
+static TqBool static_is_flammable(const SimpleThing *p_sthing)
+{
+    return p_sthing->StartFrame >= FRAME_STATIC_FLAMMABLE_FIRST && p_sthing->StartFrame <= FRAME_STATIC_FLAMMABLE_LAST;
+}
+
+// A living, unburnt person the shot's cylinder meets.
+static TqBool shot_meets_person(s16 i, s16 mx, s16 my, s16 mz, s32 r)
+{
+    const Thing *p_thing = &things[i];
+    return p_thing->Type == TT_PERSON && p_thing->State != DEAD && p_thing->State != PERSON_BURNING
+        && !(p_thing->Flag & TngF_Destroyed) && thing_intersects_cylinder(i, mx, my, mz, r, 25);
+}
+
 s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n)
 {
     s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
@@ -600,11 +621,10 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                 [&](s16 i) {
                 if (i < 0) {
                     SimpleThing *p_sthing = &sthings[i];
-                    if (p_sthing->Type == TT_STATIC && !(p_sthing->Flag & TngF_Destroyed)
-                        && p_sthing->Frame != FRAME_STATIC_SHOT_PASSES && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                    if (shot_meets_static(i, mx, my, mz, r)) {
                         count--;
                         if (count < 0) {
-                            if (p_sthing->StartFrame >= FRAME_STATIC_FLAMMABLE_FIRST && p_sthing->StartFrame <= FRAME_STATIC_FLAMMABLE_LAST)
+                            if (static_is_flammable(p_sthing))
                                 set_static_on_fire(p_sthing);
                             else
                                 {
@@ -619,9 +639,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                 u8 group = p_thing->U.UPerson.EffectiveGroup;
                 if (!(shooter_group == group && shooter_group <= 99)) {
                     if (!groups_have_truce(shooter_group, p_thing->U.UPerson.Group)) {
-                        if (p_thing->Type == TT_PERSON && i != shooter_idx && p_thing->State != DEAD
-                            && p_thing->State != PERSON_BURNING && !(p_thing->Flag & TngF_Destroyed)
-                            && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        if (i != shooter_idx && shot_meets_person(i, mx, my, mz, r)) {
                             count--;
                             if (count < 0)
                                 {
@@ -669,4 +687,43 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
         }
     }
     return 0;
+}
+
+s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max)
+{
+    s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
+    s32 cx = x >> 16, cz = z >> 16;
+    s32 count = 0;
+    if (game_my_big_map == nullptr)
+        return 0;
+    for (s32 dx = -1; dx <= 1; dx++) {
+        for (s32 dz = -1; dz <= 1; dz++) {
+            if (!map_tile_in_range(cx + dx, cz + dz))
+                continue;
+            TqBool whole = for_each_thing_on_mapwho(map_element(cx + dx, cz + dz)->MapwhoHead, SEARCH_WALK_GUARD,
+                [&](s16 i) {
+                s16 hit = 0;
+                if (i < 0) {
+                    if (shot_meets_static(i, mx, my, mz, r)) {
+                        if (static_is_flammable(&sthings[i]))
+                            set_static_on_fire(&sthings[i]);
+                        else
+                            hit = i;
+                    }
+                } else {
+                    // With no shooter the group passed over is 99.
+                    const Thing *p_thing = &things[i];
+                    if (p_thing->U.UPerson.EffectiveGroup != 99 && !groups_have_truce(99, p_thing->U.UPerson.Group)
+                        && shot_meets_person(i, mx, my, mz, r))
+                        hit = i;
+                }
+                if (hit != 0 && count < max)
+                    p_hits[count++] = hit;
+                return true;
+            });
+            if (!whole)
+                LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", __func__);
+        }
+    }
+    return count;
 }

@@ -77,6 +77,11 @@ s16 find_nearest_object2(s16 x, s16 z, u16 subtype);
 s16 search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after);
 s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
+// Everything check_for_radius_hit_person(x, y, z, r, none, false, n) names
+// for n = 0, 1, 2, ..., each once and in that order, in one walk of the nine
+// cells (flammable statics are set alight on the way); at most max are
+// written to p_hits. Returns how many were written.
+s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max);
 
 // Geometric tests on a thing (positive index a `Thing`, negative a `SimpleThing`).
 TqBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r);

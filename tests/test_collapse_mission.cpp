@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <set>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "thing.h"
 #include "weapon.h"
 #include "crater_watch.h"
+#include "effects.h"
 
 namespace {
 
@@ -81,6 +83,24 @@ u32 debris_active()
     for (u16 i = 1; i < EX_FACES_COUNT; i++)
         n += ex_faces[i].Timer != 0;
     return n;
+}
+
+// The turns the smoke generator puffed, and the swirling puffs already seen.
+std::vector<int> generator_puffs;
+std::set<s16> swirl_known;
+
+void note_generator()
+{
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_SWIRL_SMOKE && swirl_known.insert(i).second
+            && (p->X >> 8) == FX_COLLAPSE_GENERATOR_X && (p->Z >> 8) == FX_COLLAPSE_GENERATOR_Z)
+            generator_puffs.push_back(turn);
+        return true;
+    });
+    // A freed slot may be taken again by a new puff.
+    for (auto it = swirl_known.begin(); it != swirl_known.end();)
+        it = (sthings[*it].Type != TT_SCALE_EFFECT) ? swirl_known.erase(it) : std::next(it);
 }
 
 // What the world shows after the collapse, noted every turn (the world's
@@ -226,6 +246,7 @@ void record_turn(s64)
         settled_turn = turn;
     note_route();
     craters.note(turn);
+    note_generator();
     if (collapsed_turn != 0) {
         note_world();
         queue_served = dword_1AA5C4 == dword_1AA5C8;
@@ -262,6 +283,15 @@ void check_outcome()
     check_route(check);
     const std::string crater_fault = CraterWatch::fault(craters.Spots[0], "the slabs' craters");
     check(crater_fault.empty(), crater_fault);
+    // The level's smoke generator puffed every P + 2 to 2P + 1 turns.
+    check(generator_puffs.size() >= 3, "the generator puffed " + std::to_string(generator_puffs.size()) + " times");
+    check(!generator_puffs.empty() && generator_puffs[0] == FX_COLLAPSE_GENERATOR_FIRST + 2,
+        "the generator first puffed on turn " + std::to_string(generator_puffs.empty() ? 0 : generator_puffs[0]));
+    for (size_t k = 1; k < generator_puffs.size(); k++) {
+        const int gap = generator_puffs[k] - generator_puffs[k - 1];
+        check(gap >= FX_COLLAPSE_GENERATOR_PERIOD + 2 && gap <= 2 * FX_COLLAPSE_GENERATOR_PERIOD + 1,
+            "the generator's puffs " + std::to_string(gap) + " turns apart");
+    }
     const std::string log = read_text_file("error.log");
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);

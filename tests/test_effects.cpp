@@ -14,6 +14,7 @@
 #include "lqmaths.h"
 #include "menus.h"
 #include "people.h"
+#include "search.h"
 
 namespace {
 
@@ -156,6 +157,67 @@ TEST_F(Effects, GasSparesItsOwnerAndStrongChests)
         delete_snode(p);
         remove_sthing(p->SelfIndex);
     }
+}
+
+// One puff's gas examines each person the hit search reaches once, in the
+// order the search for n = 0, 1, 2, ... first names them, sets flammable
+// statics alight as that search does, and draws no number.
+TEST_F(Effects, GasExaminesEachVictimOnceInSearchOrder)
+{
+    Thing *owner = person(40 * 256, 40 * 256);
+    owner->U.UPerson.Group = 3;
+    for (int i = 0; i < 36; i++) {
+        Thing *p = person(40 * 256 - 120 + (i % 6) * 40, 40 * 256 - 120 + (i / 6) * 40);
+        TngUPerson &u = p->U.UPerson;
+        u.Group = u.EffectiveGroup = (u8)(4 + i % 2);
+        switch (i % 7) {
+        case 0: u.EffectiveGroup = 99; break; // the search passes it over
+        case 1: u.Group = 3; break;           // the owner's group
+        case 2: u.UMod = 3 << 6; break;
+        case 3: p->State = DEAD; break;
+        case 4: p->Flag2 |= PF2_LAYING_RAZOR_WIRE; break;
+        default: break;
+        }
+    }
+    s16 fuel = make_sthing(TT_STATIC, 0, 40 * 256 + 10, 40 * 256 - 50);
+    sthings[fuel].StartFrame = FRAME_STATIC_FLAMMABLE_FIRST;
+    make_sthing(TT_STATIC, 0, 40 * 256 - 50, 40 * 256 + 10);
+    const s32 x = 40 * 256 << 8, z = 40 * 256 << 8;
+    // What the repeated search names, first sightings kept.
+    std::vector<std::string> want;
+    std::vector<s16> seen;
+    for (s32 n = 0; n < 1000; n++) {
+        s16 h = check_for_radius_hit_person(x, 0, z, 200, nullptr, false, n);
+        if (h == 0)
+            break;
+        if (h < 0 || std::find(seen.begin(), seen.end(), h) != seen.end())
+            continue;
+        seen.push_back(h);
+        Thing *v = &things[h];
+        if (v == owner || ((v->U.UPerson.UMod >> 6) & 7) >= 3 || v->U.UPerson.Group == 3)
+            continue;
+        if (v->Flag2 & PF2_LAYING_RAZOR_WIRE)
+            want.push_back("wire@" + std::to_string(h));
+        want.push_back("insane@" + std::to_string(h));
+    }
+    // Set alight, a flammable static is destroyed or gone: lay a new one.
+    auto burnt = [](s16 i) { return sthings[i].Type != TT_STATIC || (sthings[i].Flag & TngF_Destroyed) != 0; };
+    ASSERT_TRUE(burnt(fuel));
+    ASSERT_GE(want.size(), 15u);
+    fuel = make_sthing(TT_STATIC, 0, 40 * 256 + 10, 40 * 256 - 50);
+    sthings[fuel].StartFrame = FRAME_STATIC_FLAMMABLE_FIRST;
+
+    weapon_calls().clear();
+    gameturn = 4;
+    SimpleThing *p = puff(40 * 256, 40 * 256, SubTT_SEFF_GAS, 10);
+    p->Flag |= TF_GAS_INSANITY;
+    p->Scale = 200;
+    p->U.UEffect.Owner = owner->SelfIndex;
+    const u32 seed = lqSeed;
+    process_drift_smoke(p, p->SelfIndex);
+    EXPECT_EQ(weapon_calls(), want);
+    EXPECT_EQ(lqSeed, seed);
+    EXPECT_TRUE(burnt(fuel)) << "the gas's search sets the static alight";
 }
 
 // A generator of period P puffs on the first turn that starts with its timer

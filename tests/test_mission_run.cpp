@@ -38,6 +38,7 @@
 #include "mine.h"
 #include "weapon.h"
 #include "crater_watch.h"
+#include "effects.h"
 
 namespace {
 
@@ -569,6 +570,45 @@ void note_combat()
     }
 }
 
+// Mission 7's blast and strands: the shockwaves made (turn in play, strength,
+// centre), the burning puffs alive after each turn, every person's health on
+// the turn before, those the blast hurt, and the persons strands froze and
+// those seen free again afterwards.
+struct ShockSeen {
+    int turn;
+    s32 strength, x, z, r;
+};
+std::vector<ShockSeen> shocks_seen;
+std::vector<int> burning_puffs;
+std::vector<s16> health_before(THINGS_LIMIT, -1);
+std::set<s16> blast_hurt, strand_frozen, strand_freed;
+
+void note_blast_and_strands()
+{
+    int puffs = 0;
+    for_each_used_sthing([&puffs](s16 i) {
+        puffs += sthings[i].Type == TT_SCALE_EFFECT && sthings[i].SubType == SubTT_SEFF_BURNING_SMOKE;
+        return true;
+    });
+    burning_puffs.push_back(puffs);
+    const int turn = (int)turn_sums.size();
+    for_each_used_thing([turn](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type != TT_PERSON)
+            return true;
+        for (const ShockSeen &s : shocks_seen)
+            if (s.turn == turn && s.strength == 5000 && health_before[i] > p->Health
+                && std::abs((p->X >> 8) - s.x) <= s.r && std::abs((p->Z >> 8) - s.z) <= s.r)
+                blast_hurt.insert(i);
+        health_before[i] = p->Health;
+        if (p->Flag2 & PF2_FROZEN)
+            strand_frozen.insert(i);
+        else if (strand_frozen.count(i))
+            strand_freed.insert(i);
+        return true;
+    });
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -631,6 +671,7 @@ void record_turn(s64)
             note_orders();
             note_door();
             note_mines();
+            note_blast_and_strands();
         }
         craters.note(turn_in_play() - 1);
     }
@@ -932,6 +973,23 @@ void check_outcome()
             const std::string f = CraterWatch::fault(spot, "the timed mine's crater");
             check(f.empty(), f);
         }
+        // The timed mine's bomb blasted on its first turn with a small
+        // shockwave and its ring of 103 burning puffs, and hurt those near;
+        // the proximity mine's strands froze persons and let them all go.
+        const ShockSeen *blast = nullptr;
+        for (const ShockSeen &s : shocks_seen)
+            if (s.x == timed_mine_x && s.z == timed_mine_z && blast == nullptr)
+                blast = &s;
+        check(blast != nullptr && blast->turn == timed_gone + 1 && blast->strength == 5000,
+            "the timed mine's bomb blasted on its first turn with strength 5000, on turn "
+                + std::to_string(blast != nullptr ? blast->turn : 0));
+        check(blast != nullptr && blast->turn >= 2 && (size_t)blast->turn <= burning_puffs.size()
+                && burning_puffs[blast->turn - 1] - burning_puffs[blast->turn - 2] == 103,
+            "the blast's ring holds 103 burning puffs");
+        check(!blast_hurt.empty(), "persons within the blast's reach lost health");
+        check(!strand_frozen.empty() && strand_freed == strand_frozen,
+            "the strands froze " + std::to_string(strand_frozen.size()) + " persons and freed "
+                + std::to_string(strand_freed.size()));
     }
     if (run_mission == 3) {
         // Guard B's death blast and the grenade's blast dug craters.
@@ -984,6 +1042,12 @@ void check_outcome()
         mine_hooks.init_electricity_bomb = [](s32 x, s32 y, s32 z, s16 owner) {
             proximity_shocks.push_back(turn_in_play());
             mine_hooks_default.init_electricity_bomb(x, y, z, owner);
+        };
+    }
+    if (missi == FX_ORDERS_MISSION) {
+        effect_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 r, s32 strength, Thing *p_owner) {
+            shocks_seen.push_back(ShockSeen{turn_in_play(), strength, x, z, r});
+            effect_hooks_default.do_shockwave(x, y, z, r, strength, p_owner);
         };
     }
     std::atexit(check_outcome);
