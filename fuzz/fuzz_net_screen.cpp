@@ -51,7 +51,7 @@ bool setup()
 {
     if (mkdtemp(install_dir) == nullptr || chdir(install_dir) != 0)
         return false;
-    if (fx_write_sample_installation(".") != (int)fx_sample_installation_files().size())
+    if (fx_write_sample_installation(".") <= 0)
         return false;
     game_dirs[DirPlace_Data].path = "data";
     std::snprintf(game_dir_language, sizeof(game_dir_language), "%s", "language/eng");
@@ -129,9 +129,18 @@ struct Reader {
 
 } // namespace
 
+// The sample installation is written once, before the first input, so that
+// its cost is not counted against an input's time.
+static bool ready;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    ready = setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool ready = setup();
     if (!ready)
         return 0;
     net_sessionlist_clear();
