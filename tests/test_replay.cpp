@@ -896,27 +896,35 @@ TEST(CombatReplay, ChargedRocketAndDevicePersuasionReplayTurnForTurn)
     std::filesystem::remove_all(dir);
 }
 
-// Mission 1 played by one mouse user: the click, the agent keys, the weapon
-// key and the mood drag become orders that replay turn for turn.
-// The street mission (wandering and fleeing civilians, an avoider, agents
-// protecting, supporting, fetching and dropping) replays turn for turn.
-TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
+// Records mission `missi`, played by its own scripts, and plays the
+// recording back: every turn line repeats. `a` gets the recorded lines;
+// with `no_errors` the log may hold no "Error: " line.
+void replay_scripted_mission(u16 missi, const char *name, size_t min_turns, bool no_errors, std::vector<std::string> &a)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    run_mission = FX_CIVS_MISSION;
-    std::string dir = make_temp_dir("street_replay");
+    run_mission = missi;
+    std::string dir = make_temp_dir(name);
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
-    ASSERT_GT(a.size(), 100u) << "the mission ran its turns";
+    a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GE(a.size(), min_turns) << "the mission ran its turns";
     stop_after_turns = a.size();
     std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
     ASSERT_EQ(b.size(), a.size());
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
-    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    if (no_errors)
+        EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
     run_mission = 1;
+}
+
+// The street mission (wandering and fleeing civilians, an avoider, agents
+// protecting, supporting, fetching and dropping) replays turn for turn.
+TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::vector<std::string> a;
+    replay_scripted_mission(FX_CIVS_MISSION, "street_replay", 101, true, a);
 }
 
 // The collapse mission (falling slabs, their bangs, craters and fires,
@@ -925,19 +933,10 @@ TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
 TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
-    run_mission = FX_COLLAPSE_MISSION;
-    std::string dir = make_temp_dir("collapse_replay");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
-    ASSERT_GE(a.size(), (size_t)FX_COLLAPSE_MISSION_TURNS) << "the mission ran its turns";
+    std::vector<std::string> a;
+    replay_scripted_mission(FX_COLLAPSE_MISSION, "collapse_replay", FX_COLLAPSE_MISSION_TURNS, false, a);
+    ASSERT_GT(a.size(), (size_t)COLLAPSE_REPLAY_TURN);
     EXPECT_EQ(a[COLLAPSE_REPLAY_TURN].find(" debris 0"), std::string::npos) << "the building's slabs fall: " << a[COLLAPSE_REPLAY_TURN];
-    stop_after_turns = a.size();
-    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
-    ASSERT_EQ(b.size(), a.size());
-    for (size_t t = 0; t < a.size(); t++)
-        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
-    std::filesystem::remove_all(dir);
-    run_mission = 1;
 }
 
 // The orders mission (boarding and leaving the car, a door opening and
@@ -946,22 +945,12 @@ TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
 TEST(OrdersReplay, BoardingDoorsSiegeAndMinesReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
-    run_mission = FX_ORDERS_MISSION;
-    std::string dir = make_temp_dir("orders_replay");
-    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
-    ASSERT_GT(a.size(), 200u) << "the mission ran its turns";
-    stop_after_turns = a.size();
-    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
-    ASSERT_EQ(b.size(), a.size());
-    for (size_t t = 0; t < a.size(); t++)
-        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
-    const std::string log = read_text_file(dir + "/error.log");
-    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
-    std::filesystem::remove_all(dir);
-    run_mission = 1;
+    std::vector<std::string> a;
+    replay_scripted_mission(FX_ORDERS_MISSION, "orders_replay", 201, true, a);
 }
 
+// Mission 1 played by one mouse user: the click, the agent keys, the weapon
+// key and the mood drag become orders that replay turn for turn.
 TEST(InputReplay, MouseKeysAndMoodDragReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
