@@ -12,7 +12,7 @@
 #include "command.h"
 #include "enginbckt.h"
 #include "enginfloor.h"
-#include "frame_buffers.h"
+#include "sample_city.h"
 #include "fx_map.h"
 #include "game.h"
 #include "lvfiles.h"
@@ -31,9 +31,7 @@ namespace {
 
 constexpr int PERSONS = 300, MINES = 100, SENTRIES = 20;
 
-struct MineCity : FrameBuffers {
-    FxBytes image;
-    std::vector<u8> heap = std::vector<u8>(292228);
+struct MineCity : SampleCity {
     std::vector<Thing *> persons, sentries;
     std::vector<s16> mines;
     bool ok = false;
@@ -48,22 +46,9 @@ struct MineCity : FrameBuffers {
 
     MineCity()
     {
-        game_user_heap = heap.data();
-        init_things();
-        const FxBytes mad = fx_map_mad(fx_map_sample_installed());
-        image = mad;
-        image.resize(mad.size() + MAD_MECH_ROOM);
-        ok = load_mad_pc_buffer(std::span<u8>(image.data(), mad.size()), image.size(), "bench.mad") == 1;
+        ok = load_city();
         if (!ok)
             return;
-        fix_map_outranged_properties();
-        update_map_thing_and_traffic_refs();
-        install();
-        init_search_spiral();
-        ingame.Flags = GamF_ExplodeFaces;
-        pktrec_mode = 1;
-        execute_commands = 1;
-        reset_peep_type_stats();
         for (auto &g : war_flags)
             g = WarFlag{};
         war_flags[3].KillOnSight = 1u << 4;

@@ -12,7 +12,7 @@
 #include "command.h"
 #include "enginbckt.h"
 #include "enginfloor.h"
-#include "frame_buffers.h"
+#include "sample_city.h"
 #include "fx_map.h"
 #include "game.h"
 #include "lqmaths.h"
@@ -29,31 +29,16 @@ namespace {
 
 constexpr int PERSONS = 200, SHOOTERS = 50, AT_PERSONS = 30;
 
-struct ArmedCity : FrameBuffers {
-    FxBytes image;
-    std::vector<u8> heap = std::vector<u8>(292228);
+struct ArmedCity : SampleCity {
     std::vector<Thing *> shooters, targets;
     std::vector<s32> spot_x;  // per shooter at a spot
     bool ok = false;
 
     ArmedCity()
     {
-        game_user_heap = heap.data();
-        init_things();
-        const FxBytes mad = fx_map_mad(fx_map_sample_installed());
-        image = mad;
-        image.resize(mad.size() + MAD_MECH_ROOM);
-        ok = load_mad_pc_buffer(std::span<u8>(image.data(), mad.size()), image.size(), "bench.mad") == 1;
+        ok = load_city();
         if (!ok)
             return;
-        fix_map_outranged_properties();
-        update_map_thing_and_traffic_refs();
-        install();
-        init_search_spiral();
-        ingame.Flags = GamF_ExplodeFaces;
-        pktrec_mode = 1;
-        execute_commands = 1;
-        reset_peep_type_stats();
         weapon_defs[WEP_UZI].ReFireDelay = 0;
         weapon_defs[WEP_MINIGUN].ReFireDelay = 0;
         build_same_type_headers();

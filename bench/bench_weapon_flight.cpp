@@ -12,7 +12,7 @@
 #include "command.h"
 #include "enginbckt.h"
 #include "enginfloor.h"
-#include "frame_buffers.h"
+#include "sample_city.h"
 #include "fx_map.h"
 #include "game.h"
 #include "lqmaths.h"
@@ -30,9 +30,7 @@ namespace {
 
 constexpr int ROCKETS = 100, GUIDED = 50, TARGETS = 40, LASER_SHOOTERS = 10;
 
-struct FlightCity : FrameBuffers {
-    FxBytes image;
-    std::vector<u8> heap = std::vector<u8>(292228);
+struct FlightCity : SampleCity {
     std::vector<Thing *> rocketeers, laser_shooters, targets;
     std::vector<s16> rockets;  // per rocketeer, its rocket in flight (0 none)
     std::vector<s16> bolts;    // the guided lasers in flight
@@ -40,22 +38,9 @@ struct FlightCity : FrameBuffers {
 
     FlightCity()
     {
-        game_user_heap = heap.data();
-        init_things();
-        const FxBytes mad = fx_map_mad(fx_map_sample_installed());
-        image = mad;
-        image.resize(mad.size() + MAD_MECH_ROOM);
-        ok = load_mad_pc_buffer(std::span<u8>(image.data(), mad.size()), image.size(), "bench.mad") == 1;
+        ok = load_city();
         if (!ok)
             return;
-        fix_map_outranged_properties();
-        update_map_thing_and_traffic_refs();
-        install();
-        init_search_spiral();
-        ingame.Flags = GamF_ExplodeFaces;
-        pktrec_mode = 1;
-        execute_commands = 1;
-        reset_peep_type_stats();
         build_same_type_headers();
         auto person = [this](s32 n, u8 group) {
             // Spread over the city's cells [48, 80) x [52, 80).
