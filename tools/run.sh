@@ -40,7 +40,7 @@ fail() {
 }
 
 # Xvfb picks a free display and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do
   grep -q . "$tmp/display" 2>/dev/null && break

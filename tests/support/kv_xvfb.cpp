@@ -21,12 +21,14 @@ namespace {
 // The start of every run: $1 the game, $2 the installation, $3 where the
 // pictures go, $4 $5 $6 kept for the steps, then the game's arguments. Xvfb
 // (with the extra arguments KV_XVFB_ARGS) and the game start, and $win is
-// the game's window.
+// the game's window. The server never resets: it would when the last client
+// leaves, and a window search that ends just as the game connects would then
+// refuse the game its display.
 const char *const xvfb_start = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
@@ -42,9 +44,10 @@ win=""
 for _ in $(seq 300); do
   win=$(xdotool search --name Nimbrel 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
+  kill -0 $game 2>/dev/null || break
   sleep 0.1
 done
-if [ -z "$win" ]; then echo "no window"; kill $game $xvfb; exit 1; fi
+if [ -z "$win" ]; then echo "no window"; kill $game $xvfb 2>/dev/null; exit 1; fi
 echo "window $win"
 )SH";
 
