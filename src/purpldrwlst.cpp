@@ -25,10 +25,13 @@ PurpleDrawItem *purple_draw_list;
 u16 purple_draw_index;
 PurpleHotspot *hotspot_buffer;
 u16 hotspot_next;
+char *memload_netscan_text;
+char *memload_city_prop_text;
 u8 purple_joy_move;
 s16 proj_origin[2];
 
 static_assert(PURPLE_HOTSPOTS_MAX * sizeof(PurpleHotspot) == PURPLE_HOTSPOT_BUFFER_SIZE);
+static_assert(PURPLE_NETSCAN_TEXT_SIZE == MEMLOAD_TEXT_BUF_SIZE && PURPLE_CITY_PROP_TEXT_SIZE == MEMLOAD_TEXT_BUF_SIZE);
 
 namespace {
 
@@ -40,8 +43,12 @@ constexpr s32 BEAM_SHADE_DIM = 32768;
 // Warned once per frame when the list overflows.
 bool purple_list_full_warned;
 
-constexpr size_t PURPLE_DRAW_LIST_OFFSET = PURPLE_HOTSPOT_BUFFER_SIZE + PURPLE_BRIEFING_TEXT_SIZE +
-    PURPLE_NETSCAN_TEXT_SIZE + PURPLE_WEP_MOD_DESC_TEXT_SIZE + PURPLE_CITY_PROP_TEXT_SIZE;
+// The text buffers that live in the block; the briefing and the weapon
+// descriptions keep their own arrays, so their places stay free.
+constexpr size_t PURPLE_NETSCAN_TEXT_OFFSET = PURPLE_HOTSPOT_BUFFER_SIZE + PURPLE_BRIEFING_TEXT_SIZE;
+constexpr size_t PURPLE_CITY_PROP_TEXT_OFFSET =
+    PURPLE_NETSCAN_TEXT_OFFSET + PURPLE_NETSCAN_TEXT_SIZE + PURPLE_WEP_MOD_DESC_TEXT_SIZE;
+constexpr size_t PURPLE_DRAW_LIST_OFFSET = PURPLE_CITY_PROP_TEXT_OFFSET + PURPLE_CITY_PROP_TEXT_SIZE;
 constexpr size_t PURPLE_DRAW_LIST_END = PURPLE_DRAW_LIST_OFFSET + PURPLE_DRAW_ITEMS_MAX * sizeof(PurpleDrawItem);
 
 PurpleDrawItem *purple_item_new(u8 type)
@@ -180,10 +187,14 @@ u8 *setup_purple_scratch(void)
             (unsigned long)(pad + PURPLE_DRAW_LIST_END));
         hotspot_buffer = nullptr;
         purple_draw_list = nullptr;
+        memload_netscan_text = nullptr;
+        memload_city_prop_text = nullptr;
         return nullptr;
     }
     u8 *p = scratch_malloc_mem + pad;
     hotspot_buffer = (PurpleHotspot *)p;
+    memload_netscan_text = (char *)(p + PURPLE_NETSCAN_TEXT_OFFSET);
+    memload_city_prop_text = (char *)(p + PURPLE_CITY_PROP_TEXT_OFFSET);
     purple_draw_list = (PurpleDrawItem *)(p + PURPLE_DRAW_LIST_OFFSET);
     purple_draw_index = 0;
     hotspot_next = 1;

@@ -162,6 +162,8 @@ protected:
         scratch_malloc_size = 0;
         hotspot_buffer = nullptr;
         purple_draw_list = nullptr;
+        memload_netscan_text = nullptr;
+        memload_city_prop_text = nullptr;
     }
 
     void SetUp() override
@@ -396,8 +398,11 @@ TEST_F(Widgets, ScratchLayoutRefusesABlockTooSmall)
     const size_t mark = log_mark();
     u8 *const lists_end = setup_purple_scratch();
     ASSERT_NE(lists_end, nullptr);
-    // Hotspots first, then the four text areas, then the draw list.
+    // Hotspots first, then the four text areas (the netscan texts second,
+    // the city texts fourth), then the draw list.
     EXPECT_EQ((u8 *)hotspot_buffer, scratch.data());
+    EXPECT_EQ((u8 *)memload_netscan_text, scratch.data() + 512 + 16384);
+    EXPECT_EQ((u8 *)memload_city_prop_text, scratch.data() + 512 + 16384 + 16384 + 32768);
     EXPECT_EQ((u8 *)purple_draw_list, scratch.data() + 512 + 16384 + 16384 + 32768 + 16384);
     EXPECT_EQ(lists_end, (u8 *)(purple_draw_list + PURPLE_DRAW_ITEMS_MAX));
     EXPECT_TRUE(purple_back_buffer_fits(lists_end));
@@ -405,6 +410,8 @@ TEST_F(Widgets, ScratchLayoutRefusesABlockTooSmall)
     scratch_malloc_size = (u32)(lists_end - scratch.data()) - 1;
     EXPECT_EQ(setup_purple_scratch(), nullptr);
     EXPECT_EQ(purple_draw_list, nullptr);
+    EXPECT_EQ(memload_netscan_text, nullptr);
+    EXPECT_EQ(memload_city_prop_text, nullptr);
     EXPECT_EQ(draw_box_purple_list(0, 0, 1, 1, 1), nullptr);
     const std::string log = log_since(mark);
     EXPECT_NE(log.find("too small for the back buffer"), std::string::npos);
