@@ -331,7 +331,8 @@ void net_player_leave(u8 plyr);
 // typed, which blocks the view keys in network games.
 u16 get_player_control_mode(u8 plyr);
 
-// --- Later parts of player control and the network (stand-ins).
+// --- Later parts of player control and the network (user_input, ingame_input,
+// net_lockstep).
 void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
 void player_chat_message_add_key(u8 plyr, u16 key);
 // One lock-step exchange and sync check of a network turn.
@@ -364,8 +365,8 @@ void net_unkn_func_33(void);
 void net_players_copy_equip_and_cryo_now(void);
 // The equipment to every player at once, with the next exchange.
 void net_players_copy_equip_and_cryo(void);
-// The engine option keys of the mission view (stand-in).
+// The engine option keys of the mission view (ingame_input).
 void get_engine_inputs();
 // Logging off in the network lobby schedules the local player's logout
-// (stand-in).
+// (netplayer).
 void net_schedule_local_player_logout(void);

@@ -340,8 +340,8 @@ extern const PersonTurnCalls person_turn_calls_default;
 struct Command;
 const Command *person_command_checked(const Thing *p_person, s32 cmd, const char *caller);
 
-// Services the state machine reaches in other People modules (stand-ins
-// until those are written).
+// Services the state machine reaches in other People modules
+// (people_death, people_shoot, people_sight).
 void process_tasered_person(Thing *p_person);
 void process_knocked_out(Thing *p_person);
 void stop_looped_weapon_sample(Thing *p_person, u8 weapon);
@@ -406,8 +406,8 @@ TqBool groups_have_truce(u8 group1, u8 group2);
 s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag);
 s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone);
 
-// Orders that player control gives to people (stand-ins until the movement,
-// combat and item modules are written).
+// Orders that player control gives to people (people_goto and the combat
+// and item modules).
 void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z);
 void ASM_thing_goto_point_rel(Thing *p_person, s32 x, s32 y, s32 z);
 void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr);
@@ -416,7 +416,8 @@ void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face);
 void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr);
 void person_init_follow_person(Thing *p_person, Thing *p_other);
 // Starts of the commands the item, vehicle, building, follow and protect
-// modules handle (stand-ins until those are written), and taking a weapon out.
+// modules handle (people_orders, people_protect and their kin), and taking a
+// weapon out.
 s32 person_init_block_person(Thing *p_person, s16 target);
 s32 person_init_scare_person(Thing *p_person, s16 target);
 s32 person_init_cmd_follow_person(Thing *p_person, s16 target);

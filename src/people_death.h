@@ -65,7 +65,8 @@ void person_go_insane(Thing *p_person);
 TqBool person_has_supershield_active(s16 tng_idx);
 void person_poke(Thing *p_person, s32 push_x, s32 push_z, Thing *p_vehicle);
 
-// Stand-ins of the Parts still to be written that dying calls.
+// Services of other People modules that dying calls (people_danger,
+// people_orders, people_vehicle, people_persuade).
 void scare_civs(Thing *p_person);
 void plant_mine(Thing *p_person);
 void yank_from_vehicle(Thing *p_person);

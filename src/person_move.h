@@ -40,7 +40,8 @@ s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 s32 thing_collide_with_thing_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
 
-// Services of later modules the step asks (stand-ins until written).
+// Services of other modules the step asks (people_script, people_items,
+// people_vehicle, razor, door).
 TqBool check_person_within(u16 cmd, s32 x, s32 z);
 void should_i_get_item(Thing *p_person, s16 item);
 TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle);

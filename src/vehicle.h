@@ -243,8 +243,8 @@ s32 train_unkn_st21_exit_func_1(Thing *p_vehicle);
 void set_xz_for_unkn3(s16 face, s32 *p_x, s32 *p_z);
 
 // The behaviour handlers of the other vehicle kinds: tanks and mechs in
-// vehtank.cpp, shuttle pods in vehpod.cpp, trains in vehtrain.cpp; ships
-// are stand-ins until written.
+// vehtank.cpp, shuttle pods in vehpod.cpp, trains in vehtrain.cpp, ships in
+// vehship.cpp.
 void process_veh_ground(Thing *p_vehicle);
 void process_train(Thing *p_vehicle);
 void process_shuttle_pod(Thing *p_vehicle);

@@ -28,9 +28,8 @@
 
 namespace {
 
-// A silent stand-in: the sound interface cannot yet change the pitch of a
-// sample that is playing.
-void no_sample_pitch(s16 source, u16 sample, u16 pitch) { (void)source, (void)sample, (void)pitch; }
+// The pitch of a sample the source is playing.
+void set_playing_sample_pitch(s16 source, u16 sample, u16 pitch) { SetSamplePitch(source, (s16)sample, pitch); }
 
 constexpr s32 RUN_SLOWDOWN_TIMER = 48;
 constexpr s16 VEHICLE_STATE_NO_FIRING = 69;
@@ -121,7 +120,7 @@ const WeaponFireHooks weapon_fire_hooks_default = {
     stop_sample_using_heap,
     ReleaseLoopedSample,
     IsSamplePlaying,
-    no_sample_pitch,
+    set_playing_sample_pitch,
     init_laser,
     init_laser_6shot,
     init_laser_elec,
