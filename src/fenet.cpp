@@ -1063,7 +1063,7 @@ void show_net_screen()
     // when no other action waits in the local record.
     static u8 logged_city = CITY_NONE;
     static u8 sent_city = CITY_NONE;
-    const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : CITY_NONE;
+    const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : (u8)CITY_NONE;
     if (city != logged_city && city != CITY_NONE)
         LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_net_screen", (int)city, city_full_name(city));
     logged_city = city;

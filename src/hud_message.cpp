@@ -80,7 +80,7 @@ void player_chat_line_text(char *buf, u32 buflen, u8 plyr)
     char name[NET_PLAYER_NAME_LEN + 1];
     net_player_name_copy(name, sizeof(name), plyr);
     // The drawn line: at most 163 characters whatever the buffer.
-    const u32 len = (buflen < PLAYER_CHAT_LINE_LEN) ? buflen : PLAYER_CHAT_LINE_LEN;
+    const u32 len = (buflen < PLAYER_CHAT_LINE_LEN) ? buflen : (u32)PLAYER_CHAT_LINE_LEN;
     const char *line = player_message_text[plyr];
     if (line[0] == '\0')
         snprintf(buf, len, "%s said nothing.", name);

@@ -271,8 +271,9 @@ TEST_F(Commands, ReferencesResolveToLiveThings)
         game_commands[i].Z = c.z;
         fix_thing_command_indexes(i, c.deep);
         EXPECT_EQ(game_commands[i].OtherThing, c.want) << i;
-        if (c.log != nullptr)
+        if (c.log != nullptr) {
             EXPECT_TRUE(logged("Cmd" + std::to_string(i) + " = " + command_codename(i) + " " + c.log)) << c.log;
+        }
     }
     EXPECT_TRUE(logged("Warning: KRVN: fix_thing_command_indexes: Cmd"));
     EXPECT_TRUE(logged("KRVN: find_station_platform: No train station found at Coord(30000,30000)"));

@@ -246,8 +246,9 @@ TEST_F(Effects, SmokeGeneratorTiming)
         }
         EXPECT_GE(lo, period + 2);
         EXPECT_LE(hi, 2 * period + 1);
-        if (period == 20)
+        if (period == 20) {
             EXPECT_GT(hi, lo) << "the interval varies";
+        }
         init_things();
     }
     // A generator made since level start with period 0 does not divide by 0.

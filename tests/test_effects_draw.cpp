@@ -528,8 +528,9 @@ TEST_F(Effects, RazorWireOfAnotherGroupShowsEvery32ndTurn)
         const s32 n = slices();
         build_razor_wire(&wire);
         EXPECT_EQ(slices(), n);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(w.special4[1].Flags, 10);
+        }
     }
     gameturn = turn;
 }
@@ -612,8 +613,9 @@ TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
         canvas.clear(BG_COLOUR);
         draw_text_transformed_col(r.x, 0, r.z, "AB", 9);
         EXPECT_EQ(canvas.count_not(BG_COLOUR) > 0, r.drawn) << r.x;
-        if (r.drawn)
+        if (r.drawn) {
             EXPECT_EQ(canvas.win(330 + 1, 240), 9);
+        }
     }
     // Numbers and labels at the ground (a flat map at height 0) in red.
     canvas.clear(BG_COLOUR);

@@ -260,8 +260,9 @@ TEST_F(FeMenus, IconRectanglesSkipOnlyTheNetworkIcon)
         EXPECT_EQ(get_purple_apps_icon_rect(&r, c.icon), c.shown) << c.icon;
         EXPECT_EQ(r.left, c.left) << c.icon;
         EXPECT_EQ(r.top, c.shown ? 432 : 0) << c.icon;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(r.right - r.left + 1, c.icon == 6 ? unread->Width : 32) << c.icon;
+        }
     }
     // With scientists icon 5 takes the room it kept.
     research_scientists_add(4);

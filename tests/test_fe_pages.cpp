@@ -812,8 +812,9 @@ TEST_F(FeResearch, ProjectPastTheLastItemIsShownAsNone)
         purple_draw_index = 0;
         show_research_graph(&research_graph_box);
         const int lines = queued_of_type(PuDT_LINE);
-        if (c.shown_weapon == RESEARCH_NONE)
+        if (c.shown_weapon == RESEARCH_NONE) {
             EXPECT_LT(lines, 5) << "axes only, " << (int)c.weapon;
+        }
     }
 }
 

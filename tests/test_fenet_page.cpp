@@ -158,11 +158,13 @@ TEST_F(NetPage, UsersBoxShowsOnlyFactionsAndTeamsThatExist)
             two_frames(&net_users_box);
             EXPECT_EQ(texts_of(net_player_names[0]), 1) << "the name";
             EXPECT_EQ(queued(PuDT_TEXT), c.named ? 2 : 1) << (int)c.faction;
-            if (c.named)
+            if (c.named) {
                 EXPECT_EQ(texts_of(gui_string(394 + c.faction)), 1) << (int)c.faction;
+            }
             EXPECT_EQ(queued(PuDT_SPRITE), c.marked ? 1 : 0) << (int)c.team;
-            if (c.marked)
+            if (c.marked) {
                 EXPECT_EQ(sprites_of(sprite_set_entry(icons, 109u + c.team)), 1) << (int)c.team;
+            }
         }
     }});
 }
@@ -189,8 +191,9 @@ TEST_F(NetPage, ChatLinesShowOnlyWritersWithNames)
             net_player_chat_plyr[4] = c.writer;
             char line[48];
             EXPECT_EQ(net_chat_line_text(line, sizeof(line), 4), c.shown != nullptr) << (int)c.writer;
-            if (c.shown != nullptr)
+            if (c.shown != nullptr) {
                 EXPECT_STREQ(line, c.shown);
+            }
             two_frames(&net_comms_box);
             int lines = 0;
             for (u16 i = 0; i < purple_draw_index; i++)
