@@ -538,6 +538,79 @@ TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)
     EXPECT_TRUE(ex_faces[5].VY == 0 || ex_faces[5].VY == -1);
 }
 
+// An exploding thing's object bounces apart: triangles first, then quads,
+// each corner turned by the thing's matrix around a vehicle's own position
+// (another thing's object around the object's), thrown outwards by an eighth
+// of its centre's offset and upwards by 50 more (8-bit wrap).
+TEST_F(Explode, ExplodingObjectBouncesItsFacesOutwardsAndUp)
+{
+    enum { ID, QUARTER };
+    struct Row {
+        const char *Name;
+        TqBool Vehicle;
+        int Turn;
+        s16 Height;
+        s16 TriX, TriZ, TriAX, TriAZ;  // the roof triangle's centre and corner A
+        s8 TriVX, TriVZ, TriVY;
+        s16 QuadX;  // the roof quad's centre
+        s8 QuadVY;
+    } rows[] = {
+        {"vehicle", true, ID, 400, 7819, 7819, -139, -139, 17, 17, 99, 7935, 100},
+        {"vehicle turned", true, QUARTER, 400, 7819, 7480, -139, 200, 17, -25, 99, 7935, 100},
+        {"tall vehicle", true, ID, 800, 7819, 7819, -139, -139, 17, 17, -107, 7935, -106},
+        {"building", false, ID, 400, 2719, 2719, -159, -159, 19, 19, 99, 2815, 100},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        init_object_explode_faces();
+        next_object = 1;
+        next_object_point = next_object_face3 = next_object_face4 = 1;
+        const u16 o = make_box(10, 10, 2, 2, r.Height);
+        s16 t;
+        if (r.Vehicle) {
+            t = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 30 * 256, 30 * 256);
+            things[t].U.UVehicle.Object = o;
+            things[t].U.UVehicle.MatrixIndex = 0;
+        } else {
+            t = make_building(SubTT_BLD_STANDARD, 10 * 256, 10 * 256, o, 1);
+            things[t].U.UObject.MatrixIndex = 0;
+        }
+        LocalMat &m = local_mats[0];
+        m = LocalMat{};
+        if (r.Turn == ID) {
+            m.R[0][0] = m.R[1][1] = m.R[2][2] = 0x4000;
+        } else {  // x' = z, z' = -x
+            m.R[0][2] = 0x4000;
+            m.R[1][1] = 0x4000;
+            m.R[2][0] = -0x4000;
+        }
+        explode_thing_object(t, 0, 0, 0);
+        EXPECT_EQ(active_faces(), 6);
+        const ExFace &tri = ex_faces[1];
+        EXPECT_EQ(tri.Type, EXF_BOUNCE_TRI);
+        EXPECT_EQ(tri.Texture, 99);
+        EXPECT_EQ(tri.X, r.TriX);
+        EXPECT_EQ(tri.Z, r.TriZ);
+        EXPECT_EQ(tri.Points[0].X, r.TriAX);
+        EXPECT_EQ(tri.Points[0].Z, r.TriAZ);
+        EXPECT_EQ(tri.VX, r.TriVX);
+        EXPECT_EQ(tri.VZ, r.TriVZ);
+        EXPECT_EQ(tri.VY, r.TriVY);
+        EXPECT_EQ(tri.Timer, 49);
+        for (u16 k = 2; k <= 6; k++)
+            EXPECT_EQ(ex_faces[k].Type, EXF_BOUNCE_QUAD) << k;
+        const ExFace &roof = ex_faces[6];
+        EXPECT_EQ(roof.Texture, 104);
+        EXPECT_EQ(roof.DrawMode, 5);
+        EXPECT_EQ(roof.Colour, 7);
+        EXPECT_EQ(roof.X, r.QuadX);
+        EXPECT_EQ(roof.VY, r.QuadVY);
+        EXPECT_EQ(roof.Timer, 44);
+        delete_node(&things[t]);
+        remove_thing(t);
+    }
+}
+
 TEST_F(Explode, ScannerEntriesWaitWhileDebrisIsActive)
 {
     redo_scanner[0] = {2, 4, 6, 8};
