@@ -566,6 +566,16 @@ TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
     word_1E08B8 = 0;
     FIRE_new(100 << 8, 0, 100 << 8, 2);
     EXPECT_TRUE(fires().empty());
+
+    // No simple thing left: no fire, no sound, no flame taken.
+    FIRE_init();
+    fire_seen().clear();
+    for (u32 n = 0; n < STHINGS_LIMIT && get_new_sthing() != 0; n++) {
+    }
+    FIRE_new(100 << 8, 0, 100 << 8, 2);
+    EXPECT_TRUE(fires().empty());
+    EXPECT_EQ(free_flames(), 511u);
+    EXPECT_EQ(seen(), "");
 }
 
 TEST_F(Fires, DebrisFiresMarkTheNeighboursOnTheMap)
