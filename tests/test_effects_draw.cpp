@@ -220,6 +220,39 @@ TEST_F(Flames, SpreadLandsBelowAndAboveThePoint)
     lqSeed = saved;
 }
 
+// A flame's type gives its animation (923: frames 1 to 3, 924: frames 4 to
+// 6) and its base life: Life runs over base .. base + 15.
+TEST_F(Flames, TypesTakeTheirAnimationAndLife)
+{
+    const u32 saved = lqSeed;
+    struct Row {
+        u8 Type;
+        u16 FirstFrame;
+        u8 Life;
+    } rows[] = {
+        {4, 1, 43}, {6, 1, 43}, {7, 1, 43}, {5, 4, 53}, {8, 4, 53}, {9, 4, 53}, {10, 1, 53}, {21, 1, 53},
+    };
+    for (const Row &r : rows) {
+        FIRE_init();
+        u8 lo = 255, hi = 0;
+        for (u32 i = 0; i < 200; i++) {
+            // Seeds far apart: successive draws of the generator share
+            // their low bits.
+            lqSeed = 4711 + i * 2654435761u;
+            const u16 f = FIRE_spawn_flame(100, 0, 100, 0, 0, r.Type, 1);
+            ASSERT_NE(f, 0);
+            const FireFlame &fl = FIRE_flame[f];
+            EXPECT_EQ(fl.Type, r.Type);
+            EXPECT_TRUE(fl.Frame >= r.FirstFrame && fl.Frame <= r.FirstFrame + 2) << (int)r.Type << ": " << fl.Frame;
+            lo = std::min(lo, fl.Life);
+            hi = std::max(hi, fl.Life);
+        }
+        EXPECT_EQ(lo, r.Life) << (int)r.Type;
+        EXPECT_EQ(hi, r.Life + 15) << (int)r.Type;
+    }
+    lqSeed = saved;
+}
+
 TEST_F(Flames, DrawsFourNumbersBeforeThePoolTestThenTheStartFramesAndThePhase)
 {
     const u32 saved = lqSeed;

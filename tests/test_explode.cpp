@@ -181,13 +181,14 @@ protected:
         return i;
     }
 
-    // The same as the pool's last record, with records 1 to 4 left free:
-    // the parts of a slab it makes are not walked again in that turn.
-    u16 make_last_face(u8 kind, std::initializer_list<ExFacePoint> corners, s16 timer)
+    // The same as the pool's last record, with records 1 to `free_records`
+    // left free: the parts of a slab it makes are not walked again in that
+    // turn.
+    u16 make_last_face(u8 kind, std::initializer_list<ExFacePoint> corners, s16 timer, u16 free_records = 4)
     {
         while (explode_face_alloc() != 0) {
         }
-        for (u16 k = 4; k >= 1; k--)
+        for (u16 k = free_records; k >= 1; k--)
             explode_face_delete(k);
         dont_bother_with_explode_faces = 0;
         ExFace &f = ex_faces[EX_FACES_COUNT - 1];
@@ -259,6 +260,7 @@ TEST_F(Explode, LandedSlabsDivideOrHitBySizeAndDetail)
         {EXF_FALL_QUAD, 222, 222, 0, true}, {EXF_FALL_QUAD, 221, 222, 0, false},
         {EXF_FALL_TRI, 200, 200, 0, true}, {EXF_FALL_TRI, 200, 199, 0, false},
         {EXF_FALL_TRI, 200, 200, 1, true},
+        {EXF_FALL_QUAD, 556, 555, 1, true}, {EXF_FALL_QUAD, 555, 555, 1, false},
     };
     for (const Row &r : rows) {
         init_object_explode_faces();
@@ -414,6 +416,111 @@ TEST_F(Explode, FullPoolMakesNothingAndLeavesThePoolAsItWas)
     EXPECT_EQ(lqSeed, seed) << "no launch is drawn for a face not made";
 }
 
+// A flying face waits one turn more for every eight squared cells between
+// its centre and the blast centre (each axis shifted, so rounded down),
+// whichever launch it gets.
+TEST_F(Explode, FlyingFacesWaitByTheirSquaredCellDistance)
+{
+    expl_unkn_cor_x = 12000;
+    expl_unkn_cor_z = 9000;
+    struct Row {
+        s32 DX, DZ;  // the face's centre less the blast centre, map units
+        s16 Timer;
+    } rows[] = {
+        {0, 0, 1002}, {4096, 0, 1034}, {0, -4096, 1034}, {768, 1024, 1005}, {-512, 0, 1002}, {-768, 0, 1003},
+        {700, 0, 1003}, {-700, 0, 1002}, {12288, 12288, 1578}, {-12288, 6144, 1362},
+    };
+    for (const Row &r : rows) {
+        for (int launch = 0; launch < 2; launch++) {
+            init_object_explode_faces();
+            const s16 x = (s16)(expl_unkn_cor_x + r.DX), z = (s16)(expl_unkn_cor_z + r.DZ);
+            const u16 i = create_explode_face_quad({(s16)(x - 10), 5, (s16)(z - 10)}, {(s16)(x + 10), 5, (s16)(z - 10)},
+                {(s16)(x - 10), 5, (s16)(z + 10)}, {(s16)(x + 10), 5, (s16)(z + 10)}, 1, 6, 0);
+            ASSERT_NE(i, 0);
+            ASSERT_EQ(ex_faces[i].X, x);
+            if (launch == 0)
+                explode_face_setup_move_from_epicenter(i, 0, 0, 0);
+            else
+                explode_face_setup_move_random(i);
+            EXPECT_EQ(ex_faces[i].Timer, r.Timer) << r.DX << "," << r.DZ << " launch " << launch;
+        }
+    }
+}
+
+// Debris of a thing, of its objects and of a building: a full pool takes
+// nothing and no launch is drawn; an empty one takes a face for each face.
+TEST_F(Explode, ThingAndBuildingDebrisLeaveAFullPoolAsItWas)
+{
+    const u16 o = make_box(10, 10, 2, 2, 400);
+    const s16 b = make_building(SubTT_BLD_STANDARD, 10 * 256, 10 * 256, o, 1);
+    const s16 v = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 30 * 256, 30 * 256);
+    things[v].U.UVehicle.Object = o;
+    things[v].U.UVehicle.MatrixIndex = 0;
+    matrix_identity_fill(&local_mats[0]);
+    struct Row {
+        const char *Name;
+        void (*Make)(s16 b, s16 v);
+    } rows[] = {
+        {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v, 0, 0, 0); }},
+        {"thing_explode_faces", [](s16 b, s16) { thing_explode_faces(&things[b]); }},
+        {"explode_thing_building", [](s16 b, s16) { explode_thing_building(b, 0, 0, 0); }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        init_object_explode_faces();
+        while (explode_face_alloc() != 0) {
+        }
+        std::vector<u8> before(sizeof(ex_faces));
+        std::memcpy(before.data(), ex_faces, sizeof(ex_faces));
+        const u32 seed = lqSeed;
+        r.Make(b, v);
+        EXPECT_EQ(std::memcmp(before.data(), ex_faces, sizeof(ex_faces)), 0);
+        EXPECT_EQ(lqSeed, seed);
+        init_object_explode_faces();
+        r.Make(b, v);
+        EXPECT_EQ(active_faces(), 6);
+    }
+}
+
+// A landed slab divides into as many parts as the pool still holds, taken
+// in the order of the division; with none free it is lost without a hit.
+TEST_F(Explode, SubdivisionKeepsThePartsThePoolCanHold)
+{
+    const ExFacePoint A{1000, -1, 1000}, B{1600, -1, 1000}, C{1000, -1, 1800}, D{1600, -1, 1800};
+    const ExFacePoint AB{1300, -1, 1000}, AC{1000, -1, 1400}, BD{1600, -1, 1400}, M{1300, -1, 1400};
+    const ExFacePoint TB{1500, -1, 1000}, TC{1000, -1, 1500};
+    const ExFacePoint TAB{1250, -1, 1000}, TBC{1250, -1, 1250}, TAC{1000, -1, 1250};
+    struct Row {
+        u8 Kind;
+        u16 Free;
+        std::vector<std::vector<ExFacePoint>> Parts;
+    } rows[] = {
+        {EXF_FALL_QUAD, 2, {{A, AB, AC, M}, {AB, B, M, BD}}},
+        {EXF_FALL_TRI, 3, {{A, TAB, TAC}, {TAB, TB, TBC}, {TBC, TC, TAC}}},
+        {EXF_FALL_QUAD, 0, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.Kind) + " with " + std::to_string(r.Free) + " free");
+        init_object_explode_faces();
+        calls = ExplodeCalls{};
+        const u16 last = r.Kind == EXF_FALL_QUAD ? make_last_face(r.Kind, {A, B, C, D}, 1, r.Free)
+                                                 : make_last_face(r.Kind, {A, TB, TC}, 1, r.Free);
+        animate_explode();
+        EXPECT_EQ(ex_faces[last].Timer, 0);
+        EXPECT_EQ(active_faces(), (s32)r.Parts.size());
+        for (size_t k = 0; k < r.Parts.size(); k++) {
+            const ExFace &f = ex_faces[k + 1];
+            EXPECT_EQ(f.Type, r.Kind);
+            for (size_t c = 0; c < r.Parts[k].size(); c++) {
+                EXPECT_EQ(f.Points[c].X, r.Parts[k][c].X) << k << "/" << c;
+                EXPECT_EQ(f.Points[c].Y, r.Parts[k][c].Y) << k << "/" << c;
+                EXPECT_EQ(f.Points[c].Z, r.Parts[k][c].Z) << k << "/" << c;
+            }
+        }
+        EXPECT_TRUE(calls.Bangs.empty()) << "a divided slab makes no final hit";
+    }
+}
+
 TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)
 {
     const u16 o = make_box(10, 10, 2, 2, 400);
@@ -429,6 +536,79 @@ TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)
     EXPECT_EQ(ex_faces[5].Points[0].X, -255);
     EXPECT_EQ(ex_faces[5].VX, 7);
     EXPECT_TRUE(ex_faces[5].VY == 0 || ex_faces[5].VY == -1);
+}
+
+// An exploding thing's object bounces apart: triangles first, then quads,
+// each corner turned by the thing's matrix around a vehicle's own position
+// (another thing's object around the object's), thrown outwards by an eighth
+// of its centre's offset and upwards by 50 more (8-bit wrap).
+TEST_F(Explode, ExplodingObjectBouncesItsFacesOutwardsAndUp)
+{
+    enum { ID, QUARTER };
+    struct Row {
+        const char *Name;
+        TqBool Vehicle;
+        int Turn;
+        s16 Height;
+        s16 TriX, TriZ, TriAX, TriAZ;  // the roof triangle's centre and corner A
+        s8 TriVX, TriVZ, TriVY;
+        s16 QuadX;  // the roof quad's centre
+        s8 QuadVY;
+    } rows[] = {
+        {"vehicle", true, ID, 400, 7819, 7819, -139, -139, 17, 17, 99, 7935, 100},
+        {"vehicle turned", true, QUARTER, 400, 7819, 7480, -139, 200, 17, -25, 99, 7935, 100},
+        {"tall vehicle", true, ID, 800, 7819, 7819, -139, -139, 17, 17, -107, 7935, -106},
+        {"building", false, ID, 400, 2719, 2719, -159, -159, 19, 19, 99, 2815, 100},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        init_object_explode_faces();
+        next_object = 1;
+        next_object_point = next_object_face3 = next_object_face4 = 1;
+        const u16 o = make_box(10, 10, 2, 2, r.Height);
+        s16 t;
+        if (r.Vehicle) {
+            t = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 30 * 256, 30 * 256);
+            things[t].U.UVehicle.Object = o;
+            things[t].U.UVehicle.MatrixIndex = 0;
+        } else {
+            t = make_building(SubTT_BLD_STANDARD, 10 * 256, 10 * 256, o, 1);
+            things[t].U.UObject.MatrixIndex = 0;
+        }
+        LocalMat &m = local_mats[0];
+        m = LocalMat{};
+        if (r.Turn == ID) {
+            m.R[0][0] = m.R[1][1] = m.R[2][2] = 0x4000;
+        } else {  // x' = z, z' = -x
+            m.R[0][2] = 0x4000;
+            m.R[1][1] = 0x4000;
+            m.R[2][0] = -0x4000;
+        }
+        explode_thing_object(t, 0, 0, 0);
+        EXPECT_EQ(active_faces(), 6);
+        const ExFace &tri = ex_faces[1];
+        EXPECT_EQ(tri.Type, EXF_BOUNCE_TRI);
+        EXPECT_EQ(tri.Texture, 99);
+        EXPECT_EQ(tri.X, r.TriX);
+        EXPECT_EQ(tri.Z, r.TriZ);
+        EXPECT_EQ(tri.Points[0].X, r.TriAX);
+        EXPECT_EQ(tri.Points[0].Z, r.TriAZ);
+        EXPECT_EQ(tri.VX, r.TriVX);
+        EXPECT_EQ(tri.VZ, r.TriVZ);
+        EXPECT_EQ(tri.VY, r.TriVY);
+        EXPECT_EQ(tri.Timer, 49);
+        for (u16 k = 2; k <= 6; k++)
+            EXPECT_EQ(ex_faces[k].Type, EXF_BOUNCE_QUAD) << k;
+        const ExFace &roof = ex_faces[6];
+        EXPECT_EQ(roof.Texture, 104);
+        EXPECT_EQ(roof.DrawMode, 5);
+        EXPECT_EQ(roof.Colour, 7);
+        EXPECT_EQ(roof.X, r.QuadX);
+        EXPECT_EQ(roof.VY, r.QuadVY);
+        EXPECT_EQ(roof.Timer, 44);
+        delete_node(&things[t]);
+        remove_thing(t);
+    }
 }
 
 TEST_F(Explode, ScannerEntriesWaitWhileDebrisIsActive)

@@ -5,6 +5,7 @@
 // and two runs of burning streets from one seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,52 @@ TEST_F(Fires, ScaleEffectsOnlyOnTheMapAndBelowThePoolLimit)
     EXPECT_EQ(sthings_used, STHINGS_TAKE_LIMIT);
 }
 
+// The flares hurt a flyer hovering over the static with their kind's
+// strength; the other kinds leave it alone.
+TEST_F(Fires, StaticKindsHurtFlyersWithTheirFlaresStrength)
+{
+    struct Case {
+        u16 kind;
+        s16 loss;
+    };
+    const Case cases[] = {
+        {1004, 2929}, {1038, 2929}, {999, 5859}, {1002, 5859}, {1008, 5859}, {1032, 5859}, {1037, 5859},
+        {1050, 5859}, {1028, 0}, {1030, 0}, {1001, 0}, {1100, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const s16 v = make_thing(TT_VEHICLE, SubTT_VEH_FLYING, 5000, 5000);
+        things[v].State = 65;
+        things[v].Health = 10000;
+        const s16 s = static_of(c.kind, 5000, 5000);
+        set_static_on_fire(&sthings[s]);
+        EXPECT_EQ(10000 - things[v].Health, c.loss);
+        delete_node(&things[v]);
+        remove_thing(v);
+        if (sthings[s].Type == TT_STATIC) {
+            delete_snode(&sthings[s]);
+            remove_sthing(s);
+        }
+    }
+}
+
+// Scale effects are made while fewer than 1496 simple things are in use.
+TEST_F(Fires, ScaleEffectsUpToTheSimpleThingLimit)
+{
+    struct Case {
+        u16 used;
+        bool made;
+    };
+    for (const Case &c : {Case{1494, true}, Case{1495, true}, Case{1496, false}}) {
+        SCOPED_TRACE(c.used);
+        while (sthings_used < c.used)
+            ASSERT_NE(get_new_sthing(), 0);
+        ASSERT_EQ(sthings_used, c.used);
+        EXPECT_EQ(create_scale_effect(100, 0, 100, 1087, 8) != nullptr, c.made);
+        EXPECT_EQ(sthings_used, c.used + (c.made ? 1 : 0));
+    }
+}
+
 // Fires --------------------------------------------------------------------------
 
 TEST_F(Fires, KindsStartTheirFlames)
@@ -441,6 +488,62 @@ TEST_F(Fires, KindsStartTheirFlames)
     }
 }
 
+// Each kind's flames take their row's Size and lie within their row's
+// spread around the fire, reaching well past the next smaller spread.
+TEST_F(Fires, KindsSizeAndSpreadTheirFlames)
+{
+    struct Row {
+        u8 type;
+        s8 size;
+        s32 mask;
+        u32 count;
+    };
+    struct Case {
+        u8 kind;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {1, {{4, 100, 63, 4}, {4, 30, 255, 4}, {5, 100, 255, 4}, {5, 30, 511, 8}}},
+        {2, {{10, 30, 63, 1}}},
+        {3, {{6, 100, 63, 3}, {7, 30, 255, 3}, {8, 100, 255, 3}, {9, 30, 511, 3}}},
+        {4, {{21, 30, 63, 2}}},
+        {5, {{21, 30, 63, 1}}},
+    };
+    const s32 fx = 20 * 256 + 77, fz = 31 * 256 + 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE((int)c.kind);
+        std::vector<s32> reach(c.rows.size(), 0);
+        for (u32 seed = 1; seed <= 24; seed++) {
+            FIRE_init();
+            lqSeed = seed * 7919;
+            FIRE_new(fx << 8, 0, fz << 8, c.kind);
+            const s16 fire = fires().at(0);
+            std::vector<u16> fl = flames_of(fire);
+            std::reverse(fl.begin(), fl.end());  // in the order made
+            size_t k = 0;
+            for (size_t r = 0; r < c.rows.size(); r++) {
+                const Row &row = c.rows[r];
+                for (u32 n = 0; n < row.count; n++, k++) {
+                    ASSERT_LT(k, fl.size());
+                    const FireFlame &f = FIRE_flame[fl[k]];
+                    EXPECT_EQ(f.Type, row.type) << k;
+                    EXPECT_EQ(f.Size, row.size) << k;
+                    for (s32 off : {f.X - fx, f.Z - fz}) {
+                        EXPECT_GE(off, -(row.mask >> 1)) << k;
+                        EXPECT_LE(off, row.mask - (row.mask >> 1)) << k;
+                        reach[r] = std::max(reach[r], std::abs(off));
+                    }
+                }
+            }
+            EXPECT_EQ(k, fl.size());
+            delete_snode(&sthings[fire]);
+            remove_sthing(fire);
+        }
+        for (size_t r = 0; r < c.rows.size(); r++)
+            EXPECT_GT(reach[r], (c.rows[r].mask >> 1) * 3 / 4) << "row " << r;
+    }
+}
+
 TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
 {
     struct Case {
@@ -463,6 +566,16 @@ TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
     word_1E08B8 = 0;
     FIRE_new(100 << 8, 0, 100 << 8, 2);
     EXPECT_TRUE(fires().empty());
+
+    // No simple thing left: no fire, no sound, no flame taken.
+    FIRE_init();
+    fire_seen().clear();
+    for (u32 n = 0; n < STHINGS_LIMIT && get_new_sthing() != 0; n++) {
+    }
+    FIRE_new(100 << 8, 0, 100 << 8, 2);
+    EXPECT_TRUE(fires().empty());
+    EXPECT_EQ(free_flames(), 511u);
+    EXPECT_EQ(seen(), "");
 }
 
 TEST_F(Fires, DebrisFiresMarkTheNeighboursOnTheMap)
@@ -509,6 +622,7 @@ TEST_F(Fires, PeopleBurnByChestLevel)
     const Case cases[] = {
         {0, 100, 68, false, 0}, {1, 100, 84, false, 0}, {2, 100, 100, false, 0}, {0, 0, -32, true, 0},
         {1, 10, -6, true, 0}, {0, -1, -1, false, 0}, {0, 100, 100, false, TngF_Destroyed},
+        {3, 100, 100, false, 0}, {2, 0, 0, false, 0},
     };
     const s16 fire = bare_fire(3000, 3000);
     for (const Case &c : cases) {
