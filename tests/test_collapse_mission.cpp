@@ -295,6 +295,8 @@ void check_outcome()
     const std::string log = read_text_file("error.log");
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+    // The craters had their textures: no line of the crater code.
+    check(log.find("init_crater_textures: ") == std::string::npos, "no log line of init_crater_textures");
     std::ofstream sums(sums_path);
     for (size_t i = 0; i < turn_sums.size(); i++)
         sums << turn_sums[i] << " seed " << turn_seeds[i] << "\n";

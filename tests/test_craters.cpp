@@ -238,6 +238,20 @@ TEST_F(Craters, SizeZeroOnSludgeOnlySetsItsEdgePiece)
     EXPECT_EQ(piece(50, 50), 4);
 }
 
+// On water, which is sea as well as fluid, a size-0 crater digs nothing,
+// draws nothing and, though a crater cell borders it, sets no edge piece.
+TEST_F(Craters, SizeZeroOnWaterChangesNothing)
+{
+    cell(50, 50)->Texture = WATER;
+    make_crater(49, 50);
+    const u32 seed = lqSeed;
+    quick_crater(50, 50, 0);
+    EXPECT_EQ(cell(50, 50)->Texture, WATER);
+    EXPECT_EQ(cell(50, 50)->Alt, 100);
+    EXPECT_EQ(piece(50, 50), 0);
+    EXPECT_EQ(lqSeed, seed);
+}
+
 TEST_F(Craters, SeaCellsGetNoEdgePieces)
 {
     cell(60, 59)->Texture = WATER;

@@ -39,6 +39,7 @@
 #include "weapon.h"
 #include "crater_watch.h"
 #include "effects.h"
+#include "vehicle_weapon.h"
 
 namespace {
 
@@ -609,6 +610,36 @@ void note_blast_and_strands()
     });
 }
 
+// Mission 7's tank: its gunner seen inside it (in-vehicle flag and on its
+// passenger list), and each rocket it fired with the turn in play and the
+// barrel it left from.
+bool gunner_inside;
+struct VolleySeen {
+    int turn;
+    u8 barrel;
+};
+std::vector<VolleySeen> tank_volleys;
+
+void note_tank_gunner()
+{
+    const Thing *tank = nullptr, *gunner = nullptr;
+    for_each_used_thing([&](s16 i) {
+        if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_ORDERS_TANK_UID)
+            tank = &things[i];
+        if (things[i].Type == TT_PERSON && thing_unique_id(i) == FX_ORDERS_GUNNER_UID)
+            gunner = &things[i];
+        return true;
+    });
+    if (tank == nullptr || gunner == nullptr || !(gunner->Flag & PF_IN_VEHICLE)
+        || gunner->U.UPerson.Vehicle != tank->SelfIndex)
+        return;
+    for_each_vehicle_passenger(tank, [&](s16 i) {
+        if (i == gunner->SelfIndex)
+            gunner_inside = true;
+        return !gunner_inside;
+    });
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -673,6 +704,8 @@ void record_turn(s64)
             note_mines();
             note_blast_and_strands();
         }
+        if (run_mission == FX_ORDERS_MISSION)
+            note_tank_gunner();
         craters.note(turn_in_play() - 1);
     }
 }
@@ -991,6 +1024,26 @@ void check_outcome()
             "the strands froze " + std::to_string(strand_frozen.size()) + " persons and freed "
                 + std::to_string(strand_freed.size()));
     }
+    if (run_mission == FX_ORDERS_MISSION) {
+        // The guard in the tank fired its rockets at agent 2: the first four
+        // volleys 20 turns apart, none sooner after another (a tank that
+        // follows its pushed target fires again once its turret is back on
+        // it), from barrels 0, 1, 2, 3 in turn; no launch failed.
+        std::string volleys;
+        bool spaced = true, cycled = true;
+        for (size_t k = 0; k < tank_volleys.size(); k++) {
+            volleys += " " + std::to_string(tank_volleys[k].turn) + ":" + std::to_string(tank_volleys[k].barrel);
+            cycled = cycled && tank_volleys[k].barrel == k % TANK_BARRELS;
+            const int gap = k == 0 ? 20 : tank_volleys[k].turn - tank_volleys[k - 1].turn;
+            spaced = spaced && (k < 4 ? gap == 20 : gap >= 20);
+        }
+        check(gunner_inside, "the gunner sits in the tank, on its passenger list");
+        check(tank_volleys.size() >= 4 && spaced && cycled, "the tank's volleys (turn:barrel):" + volleys);
+        const std::string log = read_text_file("error.log");
+        for (const char *fn : {"init_v_rocket", "vehicle_with_person_shoot_at_target", "process_vehicle_weapon",
+                 "process_tank_turret"})
+            check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+    }
     if (run_mission == 3) {
         // Guard B's death blast and the grenade's blast dug craters.
         for (size_t k = 0; k < craters.Spots.size(); k++) {
@@ -1048,6 +1101,13 @@ void check_outcome()
         effect_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 r, s32 strength, Thing *p_owner) {
             shocks_seen.push_back(ShockSeen{turn_in_play(), strength, x, z, r});
             effect_hooks_default.do_shockwave(x, y, z, r, strength, p_owner);
+        };
+    }
+    if (missi == FX_ORDERS_MISSION) {
+        vehicle_weapon_hooks.init_v_rocket = [](Thing *p_person) {
+            const Thing *p_tank = &things[p_person->U.UPerson.Vehicle];
+            tank_volleys.push_back(VolleySeen{turn_in_play(), things[p_tank->U.UVehicle.Turret].U.UObject.ShotTurn});
+            vehicle_weapon_hooks_default.init_v_rocket(p_person);
         };
     }
     std::atexit(check_outcome);

@@ -6,6 +6,7 @@
 
 #include "weapon_world_fixture.h"
 
+#include "building.h"
 #include "pods.h"
 #include "razor.h"
 #include "vehicle.h"
@@ -167,6 +168,21 @@ TEST_F(WeaponPods, TimePodTakesOneThingATurnWhileGrowing)
     EXPECT_FALSE(on_mapwho(a));
     EXPECT_TRUE(called("play 51@" + std::to_string(a->SelfIndex)));
     EXPECT_TRUE(called("stop weapon@" + std::to_string(a->SelfIndex)));
+}
+
+// The search turns up mounted guns, which are buildings, but a time pod
+// never sends one away.
+TEST_F(WeaponPods, TimePodNeverTakesAMountedGun)
+{
+    const s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, 5000, 5000);
+    things[gun].Radius = 50;
+    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    pod->Radius = 300;
+    for (int t = 0; t < 3; t++)
+        process_time_pod(pod);
+    EXPECT_FALSE(away(&things[gun]));
+    EXPECT_TRUE(on_mapwho(&things[gun]));
+    EXPECT_FALSE(called("play 51@" + std::to_string(gun)));
 }
 
 TEST_F(WeaponPods, TimePodSendsAWireLayerAwayWithHisWireFinished)

@@ -177,6 +177,18 @@ std::string turn_line()
           << ((civilian != 0) ? (int)things[civilian].Owner : -1) << " "
           << ((civilian != 0) ? (int)things[civilian].State : -1);
     }
+    if (run_mission == FX_ORDERS_MISSION) {
+        // The tank's rockets in flight and the barrel its turret fires next.
+        int rockets = 0, barrel = -1;
+        for_each_used_thing([&](s16 i) {
+            const Thing *p = &things[i];
+            rockets += p->Type == TT_ROCKET;
+            if (p->Type == TT_VEHICLE && thing_unique_id(i) == FX_ORDERS_TANK_UID && vehicle_turret(p) > 0)
+                barrel = things[vehicle_turret(p)].U.UObject.ShotTurn;
+            return true;
+        });
+        s << " rockets " << rockets << " barrel " << barrel;
+    }
     if (user_input_run)
         s << " steer " << players[local_player_no].ControlledThing[0] << " at " << (things[agent[0]].X >> 8) << ","
           << (things[agent[0]].Z >> 8) << " mood " << things[agent[1]].U.UPerson.Mood;
@@ -940,13 +952,23 @@ TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
 }
 
 // The orders mission (boarding and leaving the car, a door opening and
-// closing, a follower, a scarer, a siege, mines and a sentry) replays turn
-// for turn.
+// closing, a follower, a scarer, a siege, mines, a sentry and a tank's
+// gunner) replays turn for turn.
 TEST(OrdersReplay, BoardingDoorsSiegeAndMinesReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     std::vector<std::string> a;
     replay_scripted_mission(FX_ORDERS_MISSION, "orders_replay", 201, true, a);
+    // The tank's gunner fired: rockets flew and the barrels went round.
+    std::set<std::string> barrels;
+    bool flew = false;
+    for (const std::string &line : a) {
+        flew = flew || line.find(" rockets 0 ") == std::string::npos;
+        const size_t at = line.find(" barrel ") + 8;
+        barrels.insert(line.substr(at, line.find(' ', at) - at));
+    }
+    EXPECT_TRUE(flew) << a.back();
+    EXPECT_GE(barrels.size(), 4u) << a.back();
 }
 
 // Mission 1 played by one mouse user: the click, the agent keys, the weapon

@@ -215,6 +215,10 @@ protected:
         u32 seed = 0;
         int rockets = 0, craters = 0;
         s16 wire_health = 0;
+        // The turn each thing was first seen sent away, with its away count
+        // then; the bombs the strike dropped.
+        std::vector<int> away_turns, away_counts;
+        int bombs = 0;
     };
 
     Trace run_once(const std::vector<MapElement> &ground)
@@ -272,10 +276,12 @@ protected:
         person(5100, 5000);
         create_time_pod(6000, 0, 3000, 50);
         person(6050, 3000);
+        person(5950, 3000);
         const s16 strike = make_thing(TT_AIR_STRIKE, 0, 8000, 8000);
         delete_node(&things[strike]);
         things[strike].Timer1 = 230;
 
+        std::vector<bool> seen_away(THINGS_LIMIT, false), bombs_before(STHINGS_LIMIT + 1, false);
         for (int t = 0; t < 300; t++) {
             if (t % 30 == 0)
                 quick_crater(20 + t / 30, 40 + (t / 30) % 3, (u32)(t / 30) % 4);
@@ -290,6 +296,23 @@ protected:
             process_things();
             tr.sums.push_back(ingame.TurnChecksum ^ lqSeed);
             for_each_used_thing([&](s16 i) { tr.rockets += things[i].Type == TT_ROCKET; return true; });
+            for_each_used_thing([&](s16 i) {
+                if ((things[i].Flag2 & TgF2_Unkn0002) && !seen_away[i]) {
+                    seen_away[i] = true;
+                    tr.away_turns.push_back(t);
+                    tr.away_counts.push_back(things[i].U.UPerson.AwayTimer);
+                }
+                return true;
+            });
+            std::vector<bool> bombs_now(STHINGS_LIMIT + 1, false);
+            for_each_used_sthing([&](s16 i) {
+                if (sthings[i].Type == TT_NUCLEAR_BOMB) {
+                    bombs_now[-i] = true;
+                    tr.bombs += !bombs_before[-i];
+                }
+                return true;
+            });
+            bombs_before = bombs_now;
             gameturn++;
         }
         tr.seed = lqSeed;
@@ -312,6 +335,14 @@ TEST_F(WeaponTurns, CratersPodsStrikeWireAndTankRunTheSameFromOneSeed)
     EXPECT_GT(a.craters, 10) << "craters were dug";
     EXPECT_EQ(a.craters, b.craters);
     EXPECT_LT(a.wire_health, RAZOR_HEALTH_FINISHED) << "the wire cut its walkers";
+    // The time pod sent its two people away on two turns, one a turn, each
+    // for 100; the strike dropped its ten bombs.
+    EXPECT_EQ(a.away_turns, b.away_turns);
+    ASSERT_EQ(a.away_turns.size(), 2u);
+    EXPECT_EQ(a.away_turns[1], a.away_turns[0] + 1);
+    EXPECT_EQ(a.away_counts, (std::vector<int>{100, 100}));
+    EXPECT_EQ(a.bombs, 10);
+    EXPECT_EQ(b.bombs, 10);
 }
 
 }  // namespace
