@@ -119,7 +119,7 @@ TEST_F(WeaponPods, StasisNeverSearchesTilesZero)
     struct Row {
         s32 mx, mz;
         bool slowed;
-    } rows[] = {{100, 1000}, {1000, 100}, {300, 1000, true}, {1000, 300, true}};
+    } rows[] = {{100, 1000, false}, {1000, 100, false}, {300, 1000, true}, {1000, 300, true}};
     for (const Row &r : rows) {
         Thing *p = person(r.mx, r.mz);
         SimpleThing *pod = create_stasis_pod(r.mx, 0, r.mz, 50, nullptr);
