@@ -42,10 +42,6 @@
 
 namespace {
 
-// The turn on which the building is brought down when the destroyer's
-// rockets have not done it by then.
-constexpr int COLLAPSE_TURN = 40;
-
 std::string sums_path;
 bool started;
 int turn;
@@ -53,7 +49,7 @@ std::vector<u32> turn_sums;
 std::vector<u32> turn_seeds;  // the random seed after each turn: the same draws
 s16 building;                  // building 1's slot
 int collapsed_turn;            // the turn it was found destroyed (0: standing)
-bool collapsed_here;           // brought down by this test
+// The car's health just before building 1's destruction and just after it.
 s16 car_health_before = -1, car_health_after = -1;
 s32 roof_y_before[FX_COLLAPSE_ROOF_PEOPLE];
 s16 roof_person[FX_COLLAPSE_ROOF_PEOPLE];
@@ -123,7 +119,8 @@ void note_world()
         bool columns = false, vectors = false;
         for (s32 x = FX_MAP_BOX1_X1; x < FX_MAP_BOX1_X2; x++)
             for (s32 z = FX_MAP_BOX1_Z1; z < FX_MAP_BOX1_Z2; z++) {
-                columns = columns || map_element(x, z)->ColumnHead != 0;
+                // (The craters dug later keep their edge pieces in the upper bits.)
+                columns = columns || (map_element(x, z)->ColumnHead & 0x0FFF) != 0;
                 for (s16 e = map_element(x, z)->ColHead, k = 0; e > 0 && k < 64; k++) {
                     vectors = vectors || game_col_vects_list[e].Owner == building;
                     e = (s16)(game_col_vects_list[e].Next & COLVL_NEXT_MASK);
@@ -227,17 +224,6 @@ void record_turn(s64)
     turn++;
     turn_sums.push_back(ingame.TurnChecksum);
     turn_seeds.push_back(lqSeed);
-    const s16 car = thing_of_uid(6, TT_VEHICLE);
-    if (building != 0 && collapsed_turn == 0 && turn == COLLAPSE_TURN && !(things[building].Flag & BldF_Destroyed)) {
-        // The destroyer's lone rocket launcher would take longer than the
-        // mission: the building is brought down as its rockets would, by the
-        // thing world's collapse.
-        car_health_before = car ? things[car].Health : -1;
-        Thing *p = &things[building];
-        collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);
-        collapsed_here = true;
-        car_health_after = car ? things[car].Health : -1;
-    }
     if (building != 0 && collapsed_turn == 0 && (things[building].Flag & BldF_Destroyed))
         collapsed_turn = turn;
     const u32 n = debris_active();
@@ -268,15 +254,14 @@ void check_outcome()
     };
     check(started, "the mission view was reached");
     check(building != 0, "building 1 was found");
-    check(collapsed_turn != 0, "the building was destroyed");
+    check(collapsed_turn != 0, "the besiegers destroyed the building");
     failures.insert(failures.end(), world_failures.begin(), world_failures.end());
     check(mission_list[FX_COLLAPSE_MISSION].Complete == 1, "the mission is complete");
     const s16 doomed = roof_person[1];
     check(fall_deaths == std::vector<std::pair<s16, u16>>{{doomed, 10}},
         "only the civilian above the blocked cell died of the fall, kind 10: " + std::to_string(fall_deaths.size()));
-    if (collapsed_here)
-        check(car_health_before - car_health_after == 3500, "the car lost 3500 health: "
-                + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
+    check(car_health_before - car_health_after == 3500, "the car lost 3500 health in the collapse: "
+            + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
     check(most_debris > 0, "debris flew");
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
@@ -316,6 +301,14 @@ void check_outcome()
     if (chdir(dir.c_str()) != 0)
         _exit(45);
     game_sleep_until = record_turn;
+    building_hooks.ExplodeBuilding = [](s16 bldng, s32 x, s32 y, s32 z) {
+        const s16 car = thing_of_uid(6, TT_VEHICLE);
+        if (bldng == building && car != 0)
+            car_health_before = things[car].Health;
+        building_hooks_default.ExplodeBuilding(bldng, x, y, z);
+        if (bldng == building && car != 0)
+            car_health_after = things[car].Health;
+    };
     explode_hooks.set_person_dead = [](Thing *p, u16 how) {
         fall_deaths.push_back({p->SelfIndex, how});
         set_person_dead(p, how);
