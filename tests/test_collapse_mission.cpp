@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 
+#include "bang.h"
 #include "building.h"
 #include "campaign.h"
 #include "collision.h"
@@ -39,6 +41,7 @@
 #include "weapon.h"
 #include "crater_watch.h"
 #include "effects.h"
+#include "statics.h"
 
 namespace {
 
@@ -202,6 +205,63 @@ void check_route(const std::function<void(bool, const std::string &)> &check)
             + " points over it of " + std::to_string(route_points) + " waypoints, turn " + std::to_string(route_turn));
 }
 
+// What the statics against the wall did when set on fire, by the map point
+// it happened at: their samples, bangs, shockwaves and fires in order.
+std::map<std::pair<s32, s32>, std::string> static_events;
+// The flyer's health just before and just after the flare's blast.
+s16 flyer_before_flare = -1, flyer_after_flare = -1;
+bool flyer_hovering_at_flare;
+// Each wall static's kind, state and timer at the end of the turn it was
+// first found destroyed.
+std::string wall_static_looks[FX_MAP_WALL_STATICS];
+
+void static_event(s32 map_x, s32 map_z, const std::string &what)
+{
+    std::string &e = static_events[{map_x, map_z}];
+    e += (e.empty() ? "" : "|") + what;
+}
+
+void note_wall_statics()
+{
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type != TT_STATIC || (p->X >> 8) != FX_MAP_WALL_STATICS_X || !(p->Flag & TngF_Destroyed))
+            return true;
+        const s32 k = ((p->Z >> 8) >> 8) - FX_MAP_WALL_STATICS_Z1;
+        if (k >= 0 && k < FX_MAP_WALL_STATICS && wall_static_looks[k].empty())
+            wall_static_looks[k] = std::to_string(p->StartFrame) + " state " + std::to_string(p->State) + " timer "
+                + std::to_string(p->Timer1);
+        return true;
+    });
+}
+
+void check_wall_statics(const std::function<void(bool, const std::string &)> &check)
+{
+    // Each static's kind, its look after the fire (its timer already counted
+    // down once on that turn) and what it did.
+    struct Case {
+        u16 kind;
+        const char *look;
+        const char *events;
+    };
+    const Case cases[FX_MAP_WALL_STATICS] = {
+        {1001, "1061 state 12 timer 39", "fire 4|fire 4"},
+        {1034, "1064 state 12 timer 39", "fire 2"},
+        {999, "1052 state 12 timer 8", "sample 54|bang 115|shock 768,100"},
+        {1028, "1058 state 36 timer 99", "sample 37|bang 20|shock 768,200"},
+    };
+    for (int k = 0; k < FX_MAP_WALL_STATICS; k++) {
+        const Case &c = cases[k];
+        check(c.kind == FX_MAP_WALL_STATIC_KINDS[k], "the wall's statics are in the table's order");
+        const std::string events = static_events[{FX_MAP_WALL_STATICS_X, (FX_MAP_WALL_STATICS_Z1 + k) * 256 + 128}];
+        check(wall_static_looks[k] == c.look && events == c.events, "the static of kind " + std::to_string(c.kind)
+                + " burnt to " + wall_static_looks[k] + " after " + events);
+    }
+    check(flyer_hovering_at_flare && flyer_before_flare - flyer_after_flare == FX_COLLAPSE_FLYER_FLARE_DAMAGE,
+        "the hovering flyer took the flare's " + std::to_string(FX_COLLAPSE_FLYER_FLARE_DAMAGE) + ": "
+            + std::to_string(flyer_before_flare) + " to " + std::to_string(flyer_after_flare));
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -231,6 +291,7 @@ void record_turn(s64)
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
     note_route();
+    note_wall_statics();
     craters.note(turn);
     note_generator();
     if (collapsed_turn != 0) {
@@ -266,6 +327,7 @@ void check_outcome()
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
     check_route(check);
+    check_wall_statics(check);
     const std::string crater_fault = CraterWatch::fault(craters.Spots[0], "the slabs' craters");
     check(crater_fault.empty(), crater_fault);
     // The level's smoke generator puffed every P + 2 to 2P + 1 turns.
@@ -308,6 +370,32 @@ void check_outcome()
         building_hooks_default.ExplodeBuilding(bldng, x, y, z);
         if (bldng == building && car != 0)
             car_health_after = things[car].Health;
+    };
+    statics_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
+        const SimpleThing *p_static = (const SimpleThing *)p;
+        static_event(p_static->X >> 8, p_static->Z >> 8, "sample " + std::to_string(smp));
+        return statics_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
+    };
+    statics_hooks.bang_new4 = [](s32 x, s32 y, s32 z, s32 type) {
+        static_event(x >> 8, z >> 8, "bang " + std::to_string(type));
+        statics_hooks_default.bang_new4(x, y, z, type);
+        const s16 flyer = thing_of_uid(7, TT_VEHICLE);
+        if (type == BANG_FLARE_HIGH && flyer != 0) {
+            flyer_before_flare = things[flyer].Health;
+            flyer_hovering_at_flare = things[flyer].State == 65;  // hovering
+        }
+    };
+    statics_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner) {
+        // The flare's blast on flyers comes between its bang and its shockwave.
+        const s16 flyer = thing_of_uid(7, TT_VEHICLE);
+        if (flyer_before_flare >= 0 && flyer_after_flare < 0 && flyer != 0)
+            flyer_after_flare = things[flyer].Health;
+        static_event(x, z, "shock " + std::to_string(radius) + "," + std::to_string(strength));
+        statics_hooks_default.do_shockwave(x, y, z, radius, strength, p_owner);
+    };
+    statics_hooks.FIRE_new = [](s32 x, s32 y, s32 z, u8 kind) {
+        static_event(x >> 8, z >> 8, "fire " + std::to_string(kind));
+        statics_hooks_default.FIRE_new(x, y, z, kind);
     };
     explode_hooks.set_person_dead = [](Thing *p, u16 how) {
         fall_deaths.push_back({p->SelfIndex, how});
