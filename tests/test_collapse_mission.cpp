@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,8 @@
 #include "crater_watch.h"
 #include "effects.h"
 #include "statics.h"
+#include "fire.h"
+#include "thing_process.h"
 
 namespace {
 
@@ -262,6 +265,33 @@ void check_wall_statics(const std::function<void(bool, const std::string &)> &ch
             + std::to_string(flyer_before_flare) + " to " + std::to_string(flyer_after_flare));
 }
 
+// The fires burning after each turn (slot and place), how many went out
+// and how many of those without sample 23; the fires that played sample 23
+// on the turn being played.
+std::set<std::tuple<s16, s32, s32>> fires_burning;
+int fires_out, fires_out_silent;
+std::set<s16> fire_out_sounds;
+
+void note_fires()
+{
+    std::set<std::tuple<s16, s32, s32>> now;
+    for_each_used_sthing([&now](s16 i) {
+        if (sthings[i].Type == TT_FIRE)
+            now.insert({i, sthings[i].X, sthings[i].Z});
+        return true;
+    });
+    for (const auto &f : fires_burning)
+        if (now.count(f) == 0) {
+            fires_out++;
+            fires_out_silent += fire_out_sounds.erase(std::get<0>(f)) == 0;
+        }
+    // What is left went out on the turn it was lit, or its slot was lit
+    // again at the same place.
+    fires_out += (int)fire_out_sounds.size();
+    fire_out_sounds.clear();
+    fires_burning = now;
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -292,6 +322,7 @@ void record_turn(s64)
         settled_turn = turn;
     note_route();
     note_wall_statics();
+    note_fires();
     craters.note(turn);
     note_generator();
     if (collapsed_turn != 0) {
@@ -328,6 +359,8 @@ void check_outcome()
     check(queue_served, "the scanner queue was served");
     check_route(check);
     check_wall_statics(check);
+    check(fires_out > 0 && fires_out_silent == 0, "every fire went out with sample 23: " + std::to_string(fires_out)
+            + " out, " + std::to_string(fires_out_silent) + " of them silent");
     const std::string crater_fault = CraterWatch::fault(craters.Spots[0], "the slabs' craters");
     check(crater_fault.empty(), crater_fault);
     // The level's smoke generator puffed every P + 2 to 2P + 1 turns.
@@ -345,7 +378,8 @@ void check_outcome()
     std::ofstream sums(sums_path);
     for (size_t i = 0; i < turn_sums.size(); i++)
         sums << turn_sums[i] << " seed " << turn_seeds[i] << "\n";
-    sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << "\n";
+    sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << " fires out "
+         << fires_out << "\n";
     sums.close();
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
@@ -396,6 +430,12 @@ void check_outcome()
     statics_hooks.FIRE_new = [](s32 x, s32 y, s32 z, u8 kind) {
         static_event(x >> 8, z >> 8, "fire " + std::to_string(kind));
         statics_hooks_default.FIRE_new(x, y, z, kind);
+    };
+    fire_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
+        const SimpleThing *p_fire = (const SimpleThing *)p;
+        if (p_fire->Type == TT_FIRE && smp == SMP_FIRE_OUT)
+            fire_out_sounds.insert(p_fire->SelfIndex);
+        return fire_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
     };
     explode_hooks.set_person_dead = [](Thing *p, u16 how) {
         fall_deaths.push_back({p->SelfIndex, how});
