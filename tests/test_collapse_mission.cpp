@@ -65,6 +65,7 @@ u32 most_debris;
 // through its own path): person slot and death kind.
 std::vector<std::pair<s16, u16>> fall_deaths;
 bool queue_served;
+int besiegers_besieging = -1;  // on the last turn after the collapse
 // Craters dug around the building by its slabs' final hits.
 CraterWatch craters;
 
@@ -326,6 +327,12 @@ void record_turn(s64)
     craters.note(turn);
     note_generator();
     if (collapsed_turn != 0) {
+        besiegers_besieging = 0;
+        for (int k = 0; k < FX_COLLAPSE_BESIEGERS; k++) {
+            const s16 p = thing_of_uid(k == 0 ? (u16)FX_COLLAPSE_DESTROYER_SELF : (u16)(FX_COLLAPSE_BESIEGER_SELF1 + k - 1),
+                TT_PERSON);
+            besiegers_besieging += p != 0 && things[p].State == DESTROY_BUILDING;
+        }
         note_world();
         queue_served = dword_1AA5C4 == dword_1AA5C8;
     }
@@ -347,6 +354,8 @@ void check_outcome()
     check(started, "the mission view was reached");
     check(building != 0, "building 1 was found");
     check(collapsed_turn != 0, "the besiegers destroyed the building");
+    check(besiegers_besieging == 0, "the besiegers stopped once it fell: " + std::to_string(besiegers_besieging)
+            + " still at it");
     failures.insert(failures.end(), world_failures.begin(), world_failures.end());
     check(mission_list[FX_COLLAPSE_MISSION].Complete == 1, "the mission is complete");
     const s16 doomed = roof_person[1];
