@@ -329,8 +329,8 @@ void record_turn(s64)
     if (collapsed_turn != 0) {
         besiegers_besieging = 0;
         for (int k = 0; k < FX_COLLAPSE_BESIEGERS; k++) {
-            const s16 p = thing_of_uid(k == 0 ? (u16)FX_COLLAPSE_DESTROYER_SELF : (u16)(FX_COLLAPSE_BESIEGER_SELF1 + k - 1),
-                TT_PERSON);
+            const u16 uid = k == 0 ? (u16)FX_COLLAPSE_DESTROYER_SELF : (u16)(FX_COLLAPSE_BESIEGER_SELF1 + k - 1);
+            const s16 p = thing_of_uid(uid, TT_PERSON);
             besiegers_besieging += p != 0 && things[p].State == DESTROY_BUILDING;
         }
         note_world();
