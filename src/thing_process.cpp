@@ -7,6 +7,7 @@
 #include "collision.h"
 #include "command.h"
 #include "control.h"
+#include "fire.h"
 #include "game.h"
 #include "lqlog.h"
 #include "lqmaths.h"
@@ -578,7 +579,8 @@ void finish_bang(SimpleThing *p_sthing)
 void FIRE_finish_flame(SimpleThing *p_sthing)
 {
     ReleaseLoopedSample(p_sthing->SelfIndex, SMP_FIRE_LOOP);
-    play_dist_ssample(p_sthing, SMP_FIRE_OUT, 127, 64, 100, 0, 3);
+    // Through the fires' own table, which also plays their looped sample.
+    fire_hooks.play_dist_ssample(p_sthing, SMP_FIRE_OUT, 127, 64, 100, 0, 3);
     remove_sthing(p_sthing->SelfIndex);
     delete_snode(p_sthing);
 }

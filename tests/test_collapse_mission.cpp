@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "bang.h"
 #include "building.h"
 #include "campaign.h"
 #include "collision.h"
@@ -39,12 +42,11 @@
 #include "weapon.h"
 #include "crater_watch.h"
 #include "effects.h"
+#include "statics.h"
+#include "fire.h"
+#include "thing_process.h"
 
 namespace {
-
-// The turn on which the building is brought down when the destroyer's
-// rockets have not done it by then.
-constexpr int COLLAPSE_TURN = 40;
 
 std::string sums_path;
 bool started;
@@ -53,7 +55,7 @@ std::vector<u32> turn_sums;
 std::vector<u32> turn_seeds;  // the random seed after each turn: the same draws
 s16 building;                  // building 1's slot
 int collapsed_turn;            // the turn it was found destroyed (0: standing)
-bool collapsed_here;           // brought down by this test
+// The car's health just before building 1's destruction and just after it.
 s16 car_health_before = -1, car_health_after = -1;
 s32 roof_y_before[FX_COLLAPSE_ROOF_PEOPLE];
 s16 roof_person[FX_COLLAPSE_ROOF_PEOPLE];
@@ -63,6 +65,7 @@ u32 most_debris;
 // through its own path): person slot and death kind.
 std::vector<std::pair<s16, u16>> fall_deaths;
 bool queue_served;
+int besiegers_besieging = -1;  // on the last turn after the collapse
 // Craters dug around the building by its slabs' final hits.
 CraterWatch craters;
 
@@ -123,7 +126,8 @@ void note_world()
         bool columns = false, vectors = false;
         for (s32 x = FX_MAP_BOX1_X1; x < FX_MAP_BOX1_X2; x++)
             for (s32 z = FX_MAP_BOX1_Z1; z < FX_MAP_BOX1_Z2; z++) {
-                columns = columns || map_element(x, z)->ColumnHead != 0;
+                // (The craters dug later keep their edge pieces in the upper bits.)
+                columns = columns || (map_element(x, z)->ColumnHead & 0x0FFF) != 0;
                 for (s16 e = map_element(x, z)->ColHead, k = 0; e > 0 && k < 64; k++) {
                     vectors = vectors || game_col_vects_list[e].Owner == building;
                     e = (s16)(game_col_vects_list[e].Next & COLVL_NEXT_MASK);
@@ -205,6 +209,90 @@ void check_route(const std::function<void(bool, const std::string &)> &check)
             + " points over it of " + std::to_string(route_points) + " waypoints, turn " + std::to_string(route_turn));
 }
 
+// What the statics against the wall did when set on fire, by the map point
+// it happened at: their samples, bangs, shockwaves and fires in order.
+std::map<std::pair<s32, s32>, std::string> static_events;
+// The flyer's health just before and just after the flare's blast.
+s16 flyer_before_flare = -1, flyer_after_flare = -1;
+bool flyer_hovering_at_flare;
+// Each wall static's kind, state and timer at the end of the turn it was
+// first found destroyed.
+std::string wall_static_looks[FX_MAP_WALL_STATICS];
+
+void static_event(s32 map_x, s32 map_z, const std::string &what)
+{
+    std::string &e = static_events[{map_x, map_z}];
+    e += (e.empty() ? "" : "|") + what;
+}
+
+void note_wall_statics()
+{
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type != TT_STATIC || (p->X >> 8) != FX_MAP_WALL_STATICS_X || !(p->Flag & TngF_Destroyed))
+            return true;
+        const s32 k = ((p->Z >> 8) >> 8) - FX_MAP_WALL_STATICS_Z1;
+        if (k >= 0 && k < FX_MAP_WALL_STATICS && wall_static_looks[k].empty())
+            wall_static_looks[k] = std::to_string(p->StartFrame) + " state " + std::to_string(p->State) + " timer "
+                + std::to_string(p->Timer1);
+        return true;
+    });
+}
+
+void check_wall_statics(const std::function<void(bool, const std::string &)> &check)
+{
+    // Each static's kind, its look after the fire (its timer already counted
+    // down once on that turn) and what it did.
+    struct Case {
+        u16 kind;
+        const char *look;
+        const char *events;
+    };
+    const Case cases[FX_MAP_WALL_STATICS] = {
+        {1001, "1061 state 12 timer 39", "fire 4|fire 4"},
+        {1034, "1064 state 12 timer 39", "fire 2"},
+        {999, "1052 state 12 timer 8", "sample 54|bang 115|shock 768,100"},
+        {1028, "1058 state 36 timer 99", "sample 37|bang 20|shock 768,200"},
+    };
+    for (int k = 0; k < FX_MAP_WALL_STATICS; k++) {
+        const Case &c = cases[k];
+        check(c.kind == FX_MAP_WALL_STATIC_KINDS[k], "the wall's statics are in the table's order");
+        const std::string events = static_events[{FX_MAP_WALL_STATICS_X, (FX_MAP_WALL_STATICS_Z1 + k) * 256 + 128}];
+        check(wall_static_looks[k] == c.look && events == c.events, "the static of kind " + std::to_string(c.kind)
+                + " burnt to " + wall_static_looks[k] + " after " + events);
+    }
+    check(flyer_hovering_at_flare && flyer_before_flare - flyer_after_flare == FX_COLLAPSE_FLYER_FLARE_DAMAGE,
+        "the hovering flyer took the flare's " + std::to_string(FX_COLLAPSE_FLYER_FLARE_DAMAGE) + ": "
+            + std::to_string(flyer_before_flare) + " to " + std::to_string(flyer_after_flare));
+}
+
+// The fires burning after each turn (slot and place), how many went out
+// and how many of those without sample 23; the fires that played sample 23
+// on the turn being played.
+std::set<std::tuple<s16, s32, s32>> fires_burning;
+int fires_out, fires_out_silent;
+std::set<s16> fire_out_sounds;
+
+void note_fires()
+{
+    std::set<std::tuple<s16, s32, s32>> now;
+    for_each_used_sthing([&now](s16 i) {
+        if (sthings[i].Type == TT_FIRE)
+            now.insert({i, sthings[i].X, sthings[i].Z});
+        return true;
+    });
+    for (const auto &f : fires_burning)
+        if (now.count(f) == 0) {
+            fires_out++;
+            fires_out_silent += fire_out_sounds.erase(std::get<0>(f)) == 0;
+        }
+    // What is left went out on the turn it was lit, or its slot was lit
+    // again at the same place.
+    fires_out += (int)fire_out_sounds.size();
+    fire_out_sounds.clear();
+    fires_burning = now;
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -227,17 +315,6 @@ void record_turn(s64)
     turn++;
     turn_sums.push_back(ingame.TurnChecksum);
     turn_seeds.push_back(lqSeed);
-    const s16 car = thing_of_uid(6, TT_VEHICLE);
-    if (building != 0 && collapsed_turn == 0 && turn == COLLAPSE_TURN && !(things[building].Flag & BldF_Destroyed)) {
-        // The destroyer's lone rocket launcher would take longer than the
-        // mission: the building is brought down as its rockets would, by the
-        // thing world's collapse.
-        car_health_before = car ? things[car].Health : -1;
-        Thing *p = &things[building];
-        collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);
-        collapsed_here = true;
-        car_health_after = car ? things[car].Health : -1;
-    }
     if (building != 0 && collapsed_turn == 0 && (things[building].Flag & BldF_Destroyed))
         collapsed_turn = turn;
     const u32 n = debris_active();
@@ -245,9 +322,17 @@ void record_turn(s64)
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
     note_route();
+    note_wall_statics();
+    note_fires();
     craters.note(turn);
     note_generator();
     if (collapsed_turn != 0) {
+        besiegers_besieging = 0;
+        for (int k = 0; k < FX_COLLAPSE_BESIEGERS; k++) {
+            const u16 uid = k == 0 ? (u16)FX_COLLAPSE_DESTROYER_SELF : (u16)(FX_COLLAPSE_BESIEGER_SELF1 + k - 1);
+            const s16 p = thing_of_uid(uid, TT_PERSON);
+            besiegers_besieging += p != 0 && things[p].State == DESTROY_BUILDING;
+        }
         note_world();
         queue_served = dword_1AA5C4 == dword_1AA5C8;
     }
@@ -268,19 +353,23 @@ void check_outcome()
     };
     check(started, "the mission view was reached");
     check(building != 0, "building 1 was found");
-    check(collapsed_turn != 0, "the building was destroyed");
+    check(collapsed_turn != 0, "the besiegers destroyed the building");
+    check(besiegers_besieging == 0, "the besiegers stopped once it fell: " + std::to_string(besiegers_besieging)
+            + " still at it");
     failures.insert(failures.end(), world_failures.begin(), world_failures.end());
     check(mission_list[FX_COLLAPSE_MISSION].Complete == 1, "the mission is complete");
     const s16 doomed = roof_person[1];
     check(fall_deaths == std::vector<std::pair<s16, u16>>{{doomed, 10}},
         "only the civilian above the blocked cell died of the fall, kind 10: " + std::to_string(fall_deaths.size()));
-    if (collapsed_here)
-        check(car_health_before - car_health_after == 3500, "the car lost 3500 health: "
-                + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
+    check(car_health_before - car_health_after == 3500, "the car lost 3500 health in the collapse: "
+            + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
     check(most_debris > 0, "debris flew");
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
     check_route(check);
+    check_wall_statics(check);
+    check(fires_out > 0 && fires_out_silent == 0, "every fire went out with sample 23: " + std::to_string(fires_out)
+            + " out, " + std::to_string(fires_out_silent) + " of them silent");
     const std::string crater_fault = CraterWatch::fault(craters.Spots[0], "the slabs' craters");
     check(crater_fault.empty(), crater_fault);
     // The level's smoke generator puffed every P + 2 to 2P + 1 turns.
@@ -300,7 +389,8 @@ void check_outcome()
     std::ofstream sums(sums_path);
     for (size_t i = 0; i < turn_sums.size(); i++)
         sums << turn_sums[i] << " seed " << turn_seeds[i] << "\n";
-    sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << "\n";
+    sums << "collapsed " << collapsed_turn << " settled " << settled_turn << " debris " << most_debris << " fires out "
+         << fires_out << "\n";
     sums.close();
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
@@ -318,6 +408,46 @@ void check_outcome()
     if (chdir(dir.c_str()) != 0)
         _exit(45);
     game_sleep_until = record_turn;
+    building_hooks.ExplodeBuilding = [](s16 bldng, s32 x, s32 y, s32 z) {
+        const s16 car = thing_of_uid(6, TT_VEHICLE);
+        if (bldng == building && car != 0)
+            car_health_before = things[car].Health;
+        building_hooks_default.ExplodeBuilding(bldng, x, y, z);
+        if (bldng == building && car != 0)
+            car_health_after = things[car].Health;
+    };
+    statics_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
+        const SimpleThing *p_static = (const SimpleThing *)p;
+        static_event(p_static->X >> 8, p_static->Z >> 8, "sample " + std::to_string(smp));
+        return statics_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
+    };
+    statics_hooks.bang_new4 = [](s32 x, s32 y, s32 z, s32 type) {
+        static_event(x >> 8, z >> 8, "bang " + std::to_string(type));
+        statics_hooks_default.bang_new4(x, y, z, type);
+        const s16 flyer = thing_of_uid(7, TT_VEHICLE);
+        if (type == BANG_FLARE_HIGH && flyer != 0) {
+            flyer_before_flare = things[flyer].Health;
+            flyer_hovering_at_flare = things[flyer].State == 65;  // hovering
+        }
+    };
+    statics_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner) {
+        // The flare's blast on flyers comes between its bang and its shockwave.
+        const s16 flyer = thing_of_uid(7, TT_VEHICLE);
+        if (flyer_before_flare >= 0 && flyer_after_flare < 0 && flyer != 0)
+            flyer_after_flare = things[flyer].Health;
+        static_event(x, z, "shock " + std::to_string(radius) + "," + std::to_string(strength));
+        statics_hooks_default.do_shockwave(x, y, z, radius, strength, p_owner);
+    };
+    statics_hooks.FIRE_new = [](s32 x, s32 y, s32 z, u8 kind) {
+        static_event(x >> 8, z >> 8, "fire " + std::to_string(kind));
+        statics_hooks_default.FIRE_new(x, y, z, kind);
+    };
+    fire_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
+        const SimpleThing *p_fire = (const SimpleThing *)p;
+        if (p_fire->Type == TT_FIRE && smp == SMP_FIRE_OUT)
+            fire_out_sounds.insert(p_fire->SelfIndex);
+        return fire_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
+    };
     explode_hooks.set_person_dead = [](Thing *p, u16 how) {
         fall_deaths.push_back({p->SelfIndex, how});
         set_person_dead(p, how);

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -54,8 +55,6 @@
 namespace {
 
 enum RunKind { RUN_RECORD, RUN_PLAYBACK, RUN_PLAIN };
-// The turn of the collapse mission on which its building comes down.
-constexpr size_t COLLAPSE_REPLAY_TURN = 40;
 
 RunKind run_kind;
 u16 run_mission = 1;
@@ -489,15 +488,6 @@ void on_turn(s64)
     }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
-    // The collapse mission's building comes down on the same turn in every
-    // run, as its destroyer's rockets would bring it down.
-    if (run_mission == FX_COLLAPSE_MISSION && trace.size() == COLLAPSE_REPLAY_TURN)
-        for_each_used_thing([](s16 i) {
-            Thing *p = &things[i];
-            if (p->Type == TT_BUILDING && p->U.UObject.Object == 2 && !(p->Flag & BldF_Destroyed))
-                collapse_building(p->X >> 8, p->Y >> 8, p->Z >> 8, p);
-            return true;
-        });
     trace.push_back(turn_line());
     if (run_mission == FX_COLLAPSE_MISSION) {
         u32 debris = 0;
@@ -947,8 +937,10 @@ TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
     GTEST_FLAG_SET(death_test_style, "fast");
     std::vector<std::string> a;
     replay_scripted_mission(FX_COLLAPSE_MISSION, "collapse_replay", FX_COLLAPSE_MISSION_TURNS, false, a);
-    ASSERT_GT(a.size(), (size_t)COLLAPSE_REPLAY_TURN);
-    EXPECT_EQ(a[COLLAPSE_REPLAY_TURN].find(" debris 0"), std::string::npos) << "the building's slabs fall: " << a[COLLAPSE_REPLAY_TURN];
+    // The besiegers bring the building down: its slabs fall.
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](const std::string &line) {
+        return line.find(" debris ") != std::string::npos && line.find(" debris 0") == std::string::npos;
+    })) << "the building's slabs fall";
 }
 
 // The orders mission (boarding and leaving the car, a door opening and
