@@ -1144,8 +1144,9 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
         std::string b = sums_of_run(missi, 1);
         EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
         EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
-        if (missi == FX_MISSION_RAIN)
+        if (missi == FX_MISSION_RAIN) {
             EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 300) << "the lamps' turns compared";
+        }
     }
 }
 

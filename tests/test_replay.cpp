@@ -637,8 +637,9 @@ TEST_P(Replay, RecordedMissionReplaysTurnForTurn)
         ASSERT_NE(from, std::string::npos) << line;
         train_states.insert(line.substr(from, to - from));
     }
-    if (GetParam() == 24)
+    if (GetParam() == 24) {
         EXPECT_GT(train_states.size(), 2u) << "the train's carriages changed state during the mission";
+    }
 
     std::vector<std::string> c = traced_run(dir, RUN_PLAIN, "plain");
     EXPECT_NE(a, c) << "without the orders the mission goes otherwise";
@@ -914,8 +915,9 @@ void replay_scripted_mission(u16 missi, const char *name, size_t min_turns, bool
     for (size_t t = 0; t < a.size(); t++)
         ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
-    if (no_errors)
+    if (no_errors) {
         EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    }
     std::filesystem::remove_all(dir);
     run_mission = 1;
 }
