@@ -689,32 +689,61 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
     return 0;
 }
 
+// A cell's chain as `for_each_thing_on_mapwho` walks it, with the index test
+// inlined for the searches run for every puff of a turn.
+template <typename Visit>
+static inline TqBool walk_cell_chain(s16 head, Visit visit)
+{
+    return walk_thing_list(
+        head, SEARCH_WALK_GUARD,
+        [](s16 i) { return (i > 0 && i < THINGS_LIMIT) || (i < 0 && i >= -STHINGS_LIMIT); },
+        [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
+}
+
+// `thing_intersects_cylinder` of height 25 for a head already looked up.
+template <typename Head>
+static inline TqBool head_meets_cylinder(const Head *p, s16 mx, s16 my, s16 mz, s64 r2)
+{
+    const s64 dx = (p->X >> 8) - mx, dz = (p->Z >> 8) - mz;
+    const s64 rr = p->Radius;
+    if (dx * dx + dz * dz >= r2 + rr * rr)
+        return false;
+    const s64 dy = (p->Y >> 8) - my;
+    return -25 < dy && dy < 25;
+}
+
 s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max)
 {
     s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
     s32 cx = x >> 16, cz = z >> 16;
+    const s64 r2 = (s64)r * r;
     s32 count = 0;
     if (game_my_big_map == nullptr)
         return 0;
+    // The tests of shot_meets_static and shot_meets_person, cheapest first;
+    // they only read, so their order does not change what is found.
     for (s32 dx = -1; dx <= 1; dx++) {
         for (s32 dz = -1; dz <= 1; dz++) {
             if (!map_tile_in_range(cx + dx, cz + dz))
                 continue;
-            TqBool whole = for_each_thing_on_mapwho(map_element(cx + dx, cz + dz)->MapwhoHead, SEARCH_WALK_GUARD,
-                [&](s16 i) {
+            TqBool whole = walk_cell_chain(map_element(cx + dx, cz + dz)->MapwhoHead, [&](s16 i) {
                 s16 hit = 0;
                 if (i < 0) {
-                    if (shot_meets_static(i, mx, my, mz, r)) {
-                        if (static_is_flammable(&sthings[i]))
-                            set_static_on_fire(&sthings[i]);
-                        else
-                            hit = i;
-                    }
+                    SimpleThing *p_sthing = &sthings[i];
+                    if (p_sthing->Type != TT_STATIC || (p_sthing->Flag & TngF_Destroyed)
+                        || p_sthing->Frame == FRAME_STATIC_SHOT_PASSES || !head_meets_cylinder(p_sthing, mx, my, mz, r2))
+                        return true;
+                    if (static_is_flammable(p_sthing))
+                        set_static_on_fire(p_sthing);
+                    else
+                        hit = i;
                 } else {
                     // With no shooter the group passed over is 99.
                     const Thing *p_thing = &things[i];
-                    if (p_thing->U.UPerson.EffectiveGroup != 99 && !groups_have_truce(99, p_thing->U.UPerson.Group)
-                        && shot_meets_person(i, mx, my, mz, r))
+                    if (p_thing->Type != TT_PERSON || p_thing->State == DEAD || p_thing->State == PERSON_BURNING
+                        || (p_thing->Flag & TngF_Destroyed) || !head_meets_cylinder(p_thing, mx, my, mz, r2))
+                        return true;
+                    if (p_thing->U.UPerson.EffectiveGroup != 99 && !groups_have_truce(99, p_thing->U.UPerson.Group))
                         hit = i;
                 }
                 if (hit != 0 && count < max)

@@ -106,6 +106,87 @@ void note_generator()
         it = (sthings[*it].Type != TT_SCALE_EFFECT) ? swirl_known.erase(it) : std::next(it);
 }
 
+// The gas canister south of the collapse and the flamer whose flames set it
+// off: what was seen, turn by turn.
+struct GasScene {
+    s16 canister_static;              // the static of kind 1025
+    int first_flame_turn, canister_turn, insane_before_canister;
+    std::set<u16> insane;             // persons of the scene driven insane
+    s16 agent_start = -1, agent_least = -1, mate_start = -1;
+    bool static_burnt, mate_hurt, mate_reached;
+} gas;
+
+s32 map_dist_sq(s32 ax, s32 az, s32 bx, s32 bz)
+{
+    const s32 dx = (ax - bx) >> 8, dz = (az - bz) >> 8;
+    return dx * dx + dz * dz;
+}
+
+void note_gas_scene()
+{
+    const s16 flamer = thing_of_uid(FX_COLLAPSE_FLAMER_SELF, TT_PERSON);
+    const s16 mate = thing_of_uid(FX_COLLAPSE_FLAMER_MATE_SELF, TT_PERSON);
+    const s16 agent = thing_of_uid(FX_COLLAPSE_FLAME_AGENT_SELF, TT_PERSON);
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (turn == 1 && p->Type == TT_STATIC && p->U.UEffect.UniqueID == FX_COLLAPSE_CANISTER_UID)
+            gas.canister_static = i;
+        if (p->Type == TT_CANISTER && gas.canister_turn == 0 && gas.canister_static != 0
+            && p->X >> 8 == sthings[gas.canister_static].X >> 8 && p->Z >> 8 == sthings[gas.canister_static].Z >> 8)
+            gas.canister_turn = turn;
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_NAPALM && flamer != 0
+            && p->U.UEffect.Owner == flamer) {
+            if (gas.first_flame_turn == 0)
+                gas.first_flame_turn = turn;
+            if (mate != 0 && map_dist_sq(p->X, p->Z, things[mate].X, things[mate].Z) < (s32)p->Scale * p->Scale)
+                gas.mate_reached = true;
+        }
+        return true;
+    });
+    if (gas.canister_static != 0) {
+        // The world's arrays are gone when the checks run.
+        const SimpleThing &st = sthings[gas.canister_static];
+        gas.static_burnt = st.Type == TT_STATIC && (st.Flag & TngF_Destroyed) && st.U.UEffect.StaticHealth <= 0;
+    }
+    for (s16 uid = FX_COLLAPSE_FLAMER_SELF; uid < FX_COLLAPSE_GAS_WALKER_SELF0 + FX_COLLAPSE_GAS_WALKERS; uid++) {
+        const s16 p = thing_of_uid((u16)uid, TT_PERSON);
+        if (p != 0 && (things[p].Flag2 & PF2_INSANE) && gas.insane.insert((u16)uid).second && gas.canister_turn == 0)
+            gas.insane_before_canister++;
+    }
+    if (agent != 0) {
+        if (turn == 1)
+            gas.agent_start = gas.agent_least = things[agent].Health;
+        gas.agent_least = std::min(gas.agent_least, things[agent].Health);
+    }
+    if (mate != 0) {
+        if (turn == 1)
+            gas.mate_start = things[mate].Health;
+        gas.mate_hurt = gas.mate_hurt || things[mate].Health < gas.mate_start || things[mate].State == PERSON_BURNING;
+    }
+}
+
+void check_gas_scene(const std::function<void(bool, const std::string &)> &check)
+{
+    check(gas.canister_static != 0, "the canister static is there");
+    check(gas.first_flame_turn != 0, "guard F fired its flamer");
+    check(gas.canister_turn > gas.first_flame_turn, "the flames set the canister off: flames from turn "
+            + std::to_string(gas.first_flame_turn) + ", canister on turn " + std::to_string(gas.canister_turn));
+    check(gas.static_burnt, "the canister static burnt out under the flames");
+    // The gas drove a civilian insane, and nobody before it poured out; the
+    // chest mods of level 3 kept their wearers sane.
+    const bool civilian_mad = gas.insane.count(FX_COLLAPSE_GAS_WALKER_SELF0) || gas.insane.count(FX_COLLAPSE_GAS_WALKER_SELF0 + 1);
+    check(civilian_mad, "a civilian went insane in the gas");
+    check(gas.insane_before_canister == 0, "nobody went insane before the gas");
+    for (u16 uid : {FX_COLLAPSE_FLAMER_SELF, FX_COLLAPSE_FLAMER_MATE_SELF, FX_COLLAPSE_FLAME_AGENT_SELF,
+             (s16)(FX_COLLAPSE_GAS_WALKER_SELF0 + FX_COLLAPSE_GAS_WALKERS - 1)})
+        check(gas.insane.count(uid) == 0, "person " + std::to_string(uid) + " with chest level 3 stayed sane");
+    // The flames burnt the agent and spared guard F's group.
+    check(gas.agent_least < gas.agent_start, "the agent was burnt: " + std::to_string(gas.agent_start) + " to "
+            + std::to_string(gas.agent_least));
+    check(gas.mate_reached, "the flames reached guard M");
+    check(!gas.mate_hurt, "the flames spared guard M of the flamer's group");
+}
+
 // What the world shows after the collapse, noted every turn (the world's
 // arrays are gone by the time the program exits).
 std::vector<std::string> world_failures;
@@ -126,7 +207,7 @@ void note_world()
         bool columns = false, vectors = false;
         for (s32 x = FX_MAP_BOX1_X1; x < FX_MAP_BOX1_X2; x++)
             for (s32 z = FX_MAP_BOX1_Z1; z < FX_MAP_BOX1_Z2; z++) {
-                // (The craters dug later keep their edge pieces in the upper bits.)
+                // The top four bits hold a crater edge piece, not a column.
                 columns = columns || (map_element(x, z)->ColumnHead & 0x0FFF) != 0;
                 for (s16 e = map_element(x, z)->ColHead, k = 0; e > 0 && k < 64; k++) {
                     vectors = vectors || game_col_vects_list[e].Owner == building;
@@ -326,6 +407,7 @@ void record_turn(s64)
     note_fires();
     craters.note(turn);
     note_generator();
+    note_gas_scene();
     if (collapsed_turn != 0) {
         besiegers_besieging = 0;
         for (int k = 0; k < FX_COLLAPSE_BESIEGERS; k++) {
@@ -381,6 +463,7 @@ void check_outcome()
         check(gap >= FX_COLLAPSE_GENERATOR_PERIOD + 2 && gap <= 2 * FX_COLLAPSE_GENERATOR_PERIOD + 1,
             "the generator's puffs " + std::to_string(gap) + " turns apart");
     }
+    check_gas_scene(check);
     const std::string log = read_text_file("error.log");
     for (const char *fn : {"object_explode_faces", "explode_thing_building", "explode_thing_object", "do_explode"})
         check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);

@@ -176,6 +176,7 @@ TEST_F(Effects, GasExaminesEachVictimOnceInSearchOrder)
         case 2: u.UMod = 3 << 6; break;
         case 3: p->State = DEAD; break;
         case 4: p->Flag2 |= PF2_LAYING_RAZOR_WIRE; break;
+        case 5: p->Y = 25 << 8; break;        // just above the search's reach
         default: break;
         }
     }
