@@ -23,7 +23,7 @@ const CableDriver cable_driver_none = {LqParallelProbe, no_driver_send, no_drive
 CableDriver cable_driver = cable_driver_none;
 
 const CableLinkCalls cable_link_calls_default = {
-    cable_link_open, cable_link_close, cable_link_option, cable_link_station, cable_link_send, cable_link_receive,
+    ASM_net_unkn_func_350, ASM_net_unkn_func_352, ASM_net_unkn_func_353, ASM_net_unkn_func_354, ASM_send_exchange_info, ASM_net_unkn_func_356,
 };
 CableLinkCalls cable_link_calls = cable_link_calls_default;
 
@@ -239,7 +239,7 @@ static void build_ident(void)
 
 // --- Link calls.
 
-s32 cable_link_open(s32 stations, s32 mode)
+s32 ASM_net_unkn_func_350(s32 stations, s32 mode)
 {
     if (mode < 0 || mode > 2)
         return CblE_SPEED_MODE;
@@ -276,7 +276,7 @@ s32 cable_link_open(s32 stations, s32 mode)
     return CblE_OK;
 }
 
-s32 cable_link_status(void)
+s32 ASM_net_unkn_func_351(void)
 {
     if (!cbl.Open)
         return CblE_NOT_OPEN;
@@ -288,7 +288,7 @@ s32 cable_link_status(void)
     return waiting < 16 ? CblE_QUEUE_SOME : CblE_QUEUE_MANY;
 }
 
-s32 cable_link_close(void)
+s32 ASM_net_unkn_func_352(void)
 {
     if (!cbl.Open)
         return CblE_NOT_OPEN;
@@ -299,7 +299,7 @@ s32 cable_link_close(void)
     return ret == CblE_OK ? CblE_OK : CblE_BUSY;
 }
 
-s32 cable_link_option(s32 option, s32 value, const char *text)
+s32 ASM_net_unkn_func_353(s32 option, s32 value, const char *text)
 {
     if (cbl.Latched != 0)
         return cbl.Latched;
@@ -338,9 +338,9 @@ s32 cable_link_option(s32 option, s32 value, const char *text)
     }
 }
 
-s32 cable_link_station(void) { return cbl.Open ? cbl.OwnStation : 0; }
+s32 ASM_net_unkn_func_354(void) { return cbl.Open ? cbl.OwnStation : 0; }
 
-s32 cable_link_send(const u8 *data, s32 length, s32 mode)
+s32 ASM_send_exchange_info(const u8 *data, s32 length, s32 mode)
 {
     if (!cbl.Open)
         return CblE_NOT_OPEN;
@@ -353,7 +353,7 @@ s32 cable_link_send(const u8 *data, s32 length, s32 mode)
     return transmit(data, length, false, mode);
 }
 
-s32 cable_link_receive(CableRecord *record)
+s32 ASM_net_unkn_func_356(CableRecord *record)
 {
     if (!cbl.Open)
         return CblE_NOT_OPEN;

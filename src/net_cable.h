@@ -165,13 +165,20 @@ s32 cable_frame_symbols(u8 station, u8 control, const u8 *data, u8 length, u8 *o
 s32 cable_frame_parse(const u8 *symbols, s32 count, u8 *station, u8 *control, u8 *data, u8 *length);
 
 // The link.
-s32 cable_link_open(s32 stations, s32 mode);
-s32 cable_link_status(void);
-s32 cable_link_close(void);
-s32 cable_link_option(s32 option, s32 value, const char *text);
-s32 cable_link_station(void);
-s32 cable_link_send(const u8 *data, s32 length, s32 mode);
-s32 cable_link_receive(CableRecord *record);
+// Open: waits for `stations` others (0..5) at minimum speed `mode` (0..2).
+s32 ASM_net_unkn_func_350(s32 stations, s32 mode);
+// Status: 151 closed, a latched error, else 128/129/130 by the queue's fill.
+s32 ASM_net_unkn_func_351(void);
+// Close: sends the closing frame; 0, 151 or 96.
+s32 ASM_net_unkn_func_352(void);
+// Option: 0 speed mode, 1..4 identification strings (`text`), 5 threshold, 6 tolerance.
+s32 ASM_net_unkn_func_353(s32 option, s32 value, const char *text);
+// Own station number, 0 when not open.
+s32 ASM_net_unkn_func_354(void);
+// Send one data frame of up to 255 bytes; 0 or a code.
+s32 ASM_send_exchange_info(const u8 *data, s32 length, s32 mode);
+// Take the oldest receive record; 0, 128 when empty, or a code.
+s32 ASM_net_unkn_func_356(CableRecord *record);
 // A frame the driver received, as symbols: checked and taken.
 void cable_link_frame_in(const u8 *symbols, s32 count);
 // One statistics period of the timer work: silent stations leave.

@@ -78,7 +78,7 @@ protected:
     }
     void open_link()
     {
-        ASSERT_EQ(cable_link_open(0, 0), CblE_OK);
+        ASSERT_EQ(ASM_net_unkn_func_350(0, 0), CblE_OK);
         drv.frames.clear();
         drv.controls.clear();
     }
@@ -115,29 +115,29 @@ TEST_F(CableLink, OptionsAndCallsAnswerTheirCodes)
         {6, -1, CblE_OPTION6},   {7, 0, CblE_OPTION},  {200, 0, CblE_OPTION},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(cable_link_option(c.option, c.value, nullptr), c.want) << c.option << " " << c.value;
+        EXPECT_EQ(ASM_net_unkn_func_353(c.option, c.value, nullptr), c.want) << c.option << " " << c.value;
     CableRecord r;
     const u8 data[256] = {};
-    EXPECT_EQ(cable_link_send(data, 10, 0), CblE_NOT_OPEN);
-    EXPECT_EQ(cable_link_receive(&r), CblE_NOT_OPEN);
-    EXPECT_EQ(cable_link_close(), CblE_NOT_OPEN);
-    EXPECT_EQ(cable_link_status(), CblE_NOT_OPEN);
-    EXPECT_EQ(cable_link_station(), 0);
-    EXPECT_EQ(cable_link_open(0, 3), CblE_SPEED_MODE);
-    EXPECT_EQ(cable_link_open(6, 0), CblE_STATIONS);
+    EXPECT_EQ(ASM_send_exchange_info(data, 10, 0), CblE_NOT_OPEN);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_NOT_OPEN);
+    EXPECT_EQ(ASM_net_unkn_func_352(), CblE_NOT_OPEN);
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_NOT_OPEN);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 0);
+    EXPECT_EQ(ASM_net_unkn_func_350(0, 3), CblE_SPEED_MODE);
+    EXPECT_EQ(ASM_net_unkn_func_350(6, 0), CblE_STATIONS);
     drv.probe = 2;
-    EXPECT_EQ(cable_link_open(0, 0), 2);
+    EXPECT_EQ(ASM_net_unkn_func_350(0, 0), 2);
     drv.probe = 0;
     open_link();
-    EXPECT_EQ(cable_link_station(), 2);
-    EXPECT_EQ(cable_link_send(data, 256, 0), CblE_SEND_LENGTH);
-    EXPECT_EQ(cable_link_send(data, 10, 3), CblE_SPEED_MODE);
-    EXPECT_EQ(cable_link_send(data, 255, 0), CblE_OK);
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 2);
+    EXPECT_EQ(ASM_send_exchange_info(data, 256, 0), CblE_SEND_LENGTH);
+    EXPECT_EQ(ASM_send_exchange_info(data, 10, 3), CblE_SPEED_MODE);
+    EXPECT_EQ(ASM_send_exchange_info(data, 255, 0), CblE_OK);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     drv.send_ret = 34;
-    EXPECT_EQ(cable_link_send(data, 1, 0), CblE_BUSY);
-    EXPECT_EQ(cable_link_close(), CblE_BUSY);
-    EXPECT_EQ(cable_link_close(), CblE_NOT_OPEN);
+    EXPECT_EQ(ASM_send_exchange_info(data, 1, 0), CblE_BUSY);
+    EXPECT_EQ(ASM_net_unkn_func_352(), CblE_BUSY);
+    EXPECT_EQ(ASM_net_unkn_func_352(), CblE_NOT_OPEN);
     s32 klass = 0;
     EXPECT_STREQ(cable_error_text(97, &klass), "Heartbeat error");
     EXPECT_EQ(klass, 3);
@@ -147,9 +147,9 @@ TEST_F(CableLink, OptionsAndCallsAnswerTheirCodes)
 
 TEST_F(CableLink, TheOpenAnnouncesTheStation)
 {
-    cable_link_option(1, 0, "A NAME LONGER THAN SIXTEEN");
-    cable_link_option(3, 0, "QRxx55");
-    ASSERT_EQ(cable_link_open(0, 1), CblE_OK);
+    ASM_net_unkn_func_353(1, 0, "A NAME LONGER THAN SIXTEEN");
+    ASM_net_unkn_func_353(3, 0, "QRxx55");
+    ASSERT_EQ(ASM_net_unkn_func_350(0, 1), CblE_OK);
     ASSERT_EQ(drv.frames.size(), 1u);
     EXPECT_EQ(drv.controls[0], CBL_CTRL_CONTROL | 2);
     const std::vector<u8> &f = drv.frames[0];
@@ -186,15 +186,15 @@ TEST_F(CableLink, StationsComeAndGoAndStraysAreDropped)
     open_link();
     CableRecord r;
     frame_in(3, 0, {1, 2, 3});  // no identification yet
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     frame_in(3, CBL_CTRL_CONTROL, ident(3));
     frame_in(3, CBL_CTRL_CONTROL, ident(1));
-    ASSERT_EQ(cable_link_receive(&r), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
     EXPECT_EQ(r.Event, CblEv_APPEARED);
     EXPECT_EQ(r.Station, 3u);
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     frame_in(3, 0, {7, 8, 9});
-    ASSERT_EQ(cable_link_receive(&r), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
     EXPECT_EQ(r.Event, CblEv_DATA);
     EXPECT_EQ(r.Length, 3u);
     EXPECT_EQ(r.Data[2], 9);
@@ -202,22 +202,22 @@ TEST_F(CableLink, StationsComeAndGoAndStraysAreDropped)
     const size_t mark = log_mark();
     frame_in(6, CBL_CTRL_CONTROL, ident(3));
     frame_in(7, 0, {1});
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     const std::string log = log_since(mark);
     EXPECT_NE(log.find("Frame from cable station 6 dropped"), std::string::npos) << log;
     frame_in(3, CBL_CTRL_CONTROL, {2});
-    ASSERT_EQ(cable_link_receive(&r), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
     EXPECT_EQ(r.Event, CblEv_LEFT);
     frame_in(3, CBL_CTRL_CONTROL, {2});  // already gone
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     // A station silent for 44 periods leaves.
     frame_in(4, CBL_CTRL_CONTROL, ident(1));
-    ASSERT_EQ(cable_link_receive(&r), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
     for (int i = 0; i < 43; i++)
         cable_link_period();
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_EMPTY);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_EMPTY);
     cable_link_period();
-    ASSERT_EQ(cable_link_receive(&r), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
     EXPECT_EQ(r.Event, CblEv_LEFT);
     EXPECT_EQ(r.Station, 4u);
 }
@@ -228,12 +228,12 @@ TEST_F(CableLink, AFullQueueLatches)
     frame_in(1, CBL_CTRL_CONTROL, ident(3));
     for (int i = 0; i < 19; i++)
         frame_in(1, 0, {(u8)i});
-    EXPECT_EQ(cable_link_status(), CblE_QUEUE_MANY);
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_QUEUE_MANY);
     frame_in(1, 0, {99});
     CableRecord r;
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_FULL);
-    EXPECT_EQ(cable_link_receive(&r), CblE_QUEUE_FULL);
-    EXPECT_EQ(cable_link_option(5, 50, nullptr), CblE_QUEUE_FULL);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_FULL);
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_FULL);
+    EXPECT_EQ(ASM_net_unkn_func_353(5, 50, nullptr), CblE_QUEUE_FULL);
 }
 
 // --- The session layer over a fake link.
