@@ -55,10 +55,12 @@ static void restart_current_mission(void)
 static void stop_cd_audio(void) { StopCD(); }
 static void stop_all_samples(void) { StopAllSamples(); }
 
+s32 net_unkn_func_12(u8 *buffer) { return ASM_net_unkn_func_12(buffer); }
+
 const LockstepCalls lockstep_calls_default = {
     LqNetworkExchange,
     LqNetworkSetTimeoutSec,
-    ASM_net_unkn_func_12,
+    net_unkn_func_12,
     net_service_is_ipx,
     message_draw_and_wait,
     restart_current_mission,

@@ -44,6 +44,10 @@ struct LockstepCalls {
 extern LockstepCalls lockstep_calls;
 extern const LockstepCalls lockstep_calls_default;
 
+// The present players of the IPX layer, one byte each for the 8 players:
+// 1 present, 0 not; -1 (all 0) when the service is not IPX.
+s32 net_unkn_func_12(u8 *buffer);
+
 // Shows a one-line network message over the mission view, logs it as a
 // warning, and waits up to 2 seconds or until Escape.
 void show_message(const char *text);

@@ -280,6 +280,40 @@ TEST_F(Lockstep, FailedCompactExchangeTakesTheLostHostPath)
 
 // The message wait ends after 200 ticks of the 100-per-second clock, or at
 // once when Escape is down.
+// The present-player bytes the IPX exchange compares before and after:
+// taken from the IPX layer's entries, none at all on another service.
+TEST(LockstepPresentPlayers, FollowTheIpxEntriesOnIpxOnly)
+{
+    struct Case {
+        u16 type;
+        u8 in_use;   // bit n: entry n in use
+        s32 want_ret;
+        u8 want;     // bit n: byte n is 1
+    };
+    const Case cases[] = {
+        {NetSvc_IPX, 0x05, NetR_OK, 0x05},
+        {NetSvc_IPX, 0x80, NetR_OK, 0x80},
+        {NetSvc_IPX, 0x00, NetR_OK, 0x00},
+        {NetSvc_COM1, 0x05, NetR_FAIL, 0x00},
+        {NetSvc_CABLE, 0xff, NetR_FAIL, 0x00},
+    };
+    NetContext *const saved_ctx = net_ctx;
+    static NetContext ctx;
+    net_ctx = &ctx;
+    for (const Case &c : cases) {
+        ctx = NetContext{};
+        ctx.Service.Type = c.type;
+        for (u32 n = 0; n < 8; n++)
+            ctx.Ipx.Player.Entries[n].InUse = (c.in_use >> n) & 1u ? 0x0101 : 0;
+        u8 buffer[8];
+        std::memset(buffer, 0xAA, sizeof(buffer));
+        EXPECT_EQ(net_unkn_func_12(buffer), c.want_ret) << c.type;
+        for (u32 n = 0; n < 8; n++)
+            EXPECT_EQ(buffer[n], (c.want >> n) & 1u) << "service " << c.type << " player " << n;
+    }
+    net_ctx = saved_ctx;
+}
+
 TEST_F(Lockstep, MessageWaitEndsAtTwoSecondsOrEscape)
 {
     static s64 now_ms;
