@@ -99,7 +99,7 @@ void frame()
     purple_draw_index = 0;
     text_buf_pos = W * H;
     gameturn++;
-    show_net_screen();
+    show_netgame_unkn_case1();
     std::memcpy(lqDisplay.WScreen, back_buffer, (size_t)W * H);
     draw_purple_screen();
     check_guards();

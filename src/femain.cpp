@@ -187,7 +187,7 @@ void system_menu_select(u8 screen)
 u8 show_sys_subscreen_page(u8 screen)
 {
     switch (screen) {
-    case SYSSCR_NETWORK: show_net_screen(); break;
+    case SYSSCR_NETWORK: show_netgame_unkn_case1(); break;
     case SYSSCR_STORAGE: show_storage_screen(); break;
     case SYSSCR_CONTROLS: show_controls_screen(); break;
     case SYSSCR_AUDIO: show_options_audio_screen(); break;

@@ -1045,19 +1045,21 @@ u8 show_net_users_box(ScreenBox *box)
     return 1;
 }
 
-void show_net_screen()
+// One frame of the network page; the result is the login state.
+u8 show_netgame_unkn_case1()
 {
     if (net_groups_box.DrawFn == nullptr)
-        return;
+        return login_control.State;
     if (!net_screen_autostart())
-        return;
+        return login_control.State;
     if (page_skip_key_pressed() || (game_projector_speed && (net_groups_box.Flags & GBxFlg_RestartAnim)))
         skip_flashy_draw_net_screen_boxes();
     for (ScreenBox *b : {&net_protocol_box, &net_groups_box, &net_users_box, &net_faction_box, &net_team_box,
              &net_benefits_box, &net_comms_box, &net_grpaint})
         b->DrawFn(b);
+    u8 result = login_control.State;
     if (login_control.State == LOGIN_STATE_SINGLE && nsvc.Service.Type == NetSvc_IPX)
-        net_unkn_func_30();
+        result = (u8)net_unkn_func_30();
     // The lobby's city as this machine has it, once per change. The host's
     // choice (on the world map) goes to the others in a city record, sent
     // when no other action waits in the local record.
@@ -1065,7 +1067,7 @@ void show_net_screen()
     static u8 sent_city = CITY_NONE;
     const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : (u8)CITY_NONE;
     if (city != logged_city && city != CITY_NONE)
-        LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_net_screen", (int)city, city_full_name(city));
+        LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_netgame_unkn_case1", (int)city, city_full_name(city));
     logged_city = city;
     if (city == CITY_NONE) {
         sent_city = CITY_NONE;
@@ -1074,4 +1076,5 @@ void show_net_screen()
         net_schedule_player_city_choice_sync();
         sent_city = city;
     }
+    return result;
 }

@@ -302,7 +302,7 @@ void net_sessionlist_clear();
 extern char net_unkn2_text[20];
 // The system menu's sub-screen pages, and whether a control key is being
 // defined (the bars' keys wait then).
-void show_net_screen();
+u8 show_netgame_unkn_case1();
 void show_storage_screen();
 void show_controls_screen();
 void show_options_audio_screen();

@@ -436,7 +436,7 @@ void lobby_frame(int peer, int frame)
         login_control.City = 0;
     purple_draw_index = 0;
     text_buf_pos = W * H;
-    show_net_screen();
+    show_netgame_unkn_case1();
     net_unkn_func_33();
 }
 
@@ -534,4 +534,37 @@ TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
     show_worldmap_screen();
     EXPECT_EQ(login_control.City, 0);
     game_projector_speed = speed_kept;
+}
+
+// A frame of the page answers the login state; only before a network game
+// on IPX does it also poll the session list (which drops a stale selection
+// when no session is listed).
+TEST_F(NetPage, FrameAnswersTheLoginStateAndPollsSessionsOnlyBeforeAGameOnIpx)
+{
+    struct Case {
+        u8 state;
+        u16 type;
+        bool polled;
+    };
+    const Case cases[] = {
+        {LOGIN_STATE_SINGLE, NetSvc_IPX, true},
+        {LOGIN_STATE_SINGLE, NetSvc_COM1, false},
+        {LOGIN_STATE_NETWORK, NetSvc_IPX, false},
+    };
+    const NetScreenService nsvc_kept = nsvc;
+    const u8 autostart_kept = net_autostart_done;
+    net_autostart_done = 1;
+    for (const Case &c : cases) {
+        login_control.State = c.state;
+        nsvc.Service.Type = c.type;
+        net_sessionlist_clear();
+        selected_net_session = 0;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        EXPECT_EQ(show_netgame_unkn_case1(), c.state) << (int)c.state << " " << c.type;
+        EXPECT_EQ(selected_net_session, c.polled ? 255 : 0) << (int)c.state << " " << c.type;
+    }
+    selected_net_session = 255;
+    net_autostart_done = autostart_kept;
+    nsvc = nsvc_kept;
 }
