@@ -715,7 +715,7 @@ protected:
         vec_tmap[4] = vec_tmap[5] = nullptr;
         scratch_buf1 = nullptr;
         scratch_buf1_size = 0;
-        setup_host_sub6();
+        ASM_setup_host_sub6();
     }
     void SetUp() override
     {
