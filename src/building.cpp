@@ -20,6 +20,7 @@
 #include "map.h"
 #include "matrix.h"
 #include "memory_table.h"
+#include "packet_input.h"
 #include "people.h"
 #include "renderer.h"
 #include "sound.h"
@@ -180,6 +181,7 @@ s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot)
     }
     p->MapwhoPrev = p->MapwhoNext = 0;
     add_node_thing(idx);
+    nullsub_7();
     return idx;
 }
 

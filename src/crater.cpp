@@ -305,7 +305,10 @@ void create_crater(s32 tile_x, s32 tile_z, s32 depth)
     map_crater_next = (u8)((map_crater_next + 1) % MAP_CRATERS_COUNT);
 }
 
-void process_map_craters()
+void process_map_craters() { ASM_process_map_craters(); }
+
+// One step of every live crater of the ring, oldest first.
+void ASM_process_map_craters()
 {
     for (u32 i = map_crater_first, k = 0; i != map_crater_next && k < MAP_CRATERS_COUNT;
          i = (i + 1) % MAP_CRATERS_COUNT, k++)

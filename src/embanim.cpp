@@ -151,7 +151,7 @@ void embanim_show_draw_next_frame(TqAnimation *p_anim)
 
 } // namespace
 
-void setup_host_sub6()
+void ASM_setup_host_sub6()
 {
     for (TqAnimation &anim : animations) {
         anim_flic_close(&anim);

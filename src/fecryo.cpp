@@ -149,6 +149,28 @@ void cryo_display_box_redraw()
 
 TqBool cybmod_has_display_anim(u8 mod) { return mod >= 1 && mod <= 12; }
 
+void draw_display_box_content_mod(ScreenTextBox *box)
+{
+    if (display_box_content == 0 && cybmod_has_display_anim(selected_mod)) {
+        equip_display_anim_step(box);
+        return;
+    }
+    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
+    lqFontPtr = small_font_set();
+    flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
+}
+
+TqBool input_display_box_content_mod(ScreenTextBox *box)
+{
+    if (!lqDisplay.LeftPressed ||
+        !mouse_down_over_box_coords(box->X + 4, box->Y + 4, box->X + box->Width - 4, box->Y + 144))
+        return false;
+    lqDisplay.LeftPressed = 0;
+    display_box_content_state_switch();
+    cryo_display_box_redraw();
+    return true;
+}
+
 TqBool cybmod_available_for_purchase(u8 mod)
 {
     if (!mod_valid(mod))
@@ -445,17 +467,8 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
     draw_text_purple_list2(0, 19 - my_char_height('A'), gui_string(GSTR_CRYO_PROPERTY_FIRST + def.AdditProp), 0);
     lqDisplay.DrawFlags = 0;
     draw_hotspot_purple_list(X + box->Width / 2, Y + 104);
-    if (display_box_content == 0 && cybmod_has_display_anim(selected_mod)) {
-        equip_display_anim_step(box);
-    } else {
-        my_set_text_window((u16)(X + 4), (u16)(Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
-        flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
-    }
-    if (lqDisplay.LeftPressed && mouse_down_over_box_coords(X + 4, Y + 4, X + box->Width - 4, Y + 144)) {
-        lqDisplay.LeftPressed = 0;
-        display_box_content_state_switch();
-        cryo_display_box_redraw();
-    }
+    draw_display_box_content_mod(box);
+    input_display_box_content_mod(box);
     equip_offer_buy_button.DrawFn(&equip_offer_buy_button);
     cryo_offer_cancel_button.DrawFn(&cryo_offer_cancel_button);
     equip_cost_box.DrawFn(&equip_cost_box);

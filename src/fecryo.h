@@ -51,6 +51,9 @@ void cryo_update_for_selected_cybmod();
 u8 do_equip_offer_buy_cybmod();
 u8 do_cryo_offer_cancel(u8 click);
 TqBool cybmod_has_display_anim(u8 mod);
+// The mod's display area (animation or description) and its switching click.
+void draw_display_box_content_mod(ScreenTextBox *box);
+TqBool input_display_box_content_mod(ScreenTextBox *box);
 // Swaps roster entry `row` with team slot `slot` (0..3).
 void switch_local_player_agents(s32 row, s32 slot);
 // A click on a team row's number cell: who goes on the mission.

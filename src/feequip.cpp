@@ -100,7 +100,9 @@ void set_offer(TqBool sell)
     equip_offer_buy_button.CallBackFn = sell ? sell_equipment : do_equip_offer_buy;
 }
 
-void equip_name_box_refill()
+} // namespace
+
+void equip_name_box_redraw(ScreenTextBox *box)
 {
     weapon_name_text[0] = '\0';
     if (kind_valid(selected_weapon)) {
@@ -108,29 +110,31 @@ void equip_name_box_refill()
                                                                           : weapon_full_name(selected_weapon);
         std::snprintf(weapon_name_text, sizeof(weapon_name_text), "%s", name != nullptr ? name : "");
     }
-    equip_name_box.Text = weapon_name_text;
-    equip_name_box.TextFadePos = -5;
+    box->Text = weapon_name_text;
+    box->TextFadePos = -5;
 }
 
-void equip_display_box_refill()
+void equip_display_box_redraw(ScreenTextBox *box)
 {
     if (display_box_content == 0 && weapon_has_display_anim(selected_weapon)) {
-        equip_display_box.Flags &= (u16)~(GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
+        box->Flags &= (u16)~(GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
         init_weapon_anim((u8)(selected_weapon - 1));
-        equip_display_box.TextFadePos = -2;
+        box->TextFadePos = -2;
         return;
     }
-    equip_display_box.Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
-    equip_display_box.TextTopLine = 0;
-    equip_display_box.ScrollBarPos = 0;
+    box->Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
+    box->TextTopLine = 0;
+    box->ScrollBarPos = 0;
     if (!kind_valid(selected_weapon))
-        equip_display_box.Text = "";
+        box->Text = "";
     else if (unresearched_in_single_player(selected_weapon))
-        equip_display_box.Text = gui_string(GSTR_EQ_NO_DESCRIPTION);
+        box->Text = gui_string(GSTR_EQ_NO_DESCRIPTION);
     else
-        equip_display_box.Text = weapon_description_text(selected_weapon);
-    equip_display_box.TextFadePos = -5;
+        box->Text = weapon_description_text(selected_weapon);
+    box->TextFadePos = -5;
 }
+
+namespace {
 
 // The page's selector: agent selected, offer checked.
 void equip_after_select() { check_buy_sell_button(); }
@@ -205,8 +209,8 @@ void update_equip_cost_text()
 void equip_update_for_selected_weapon()
 {
     switch_equip_offer_to_buy();
-    equip_name_box_refill();
-    equip_display_box_refill();
+    equip_name_box_redraw(&equip_name_box);
+    equip_display_box_redraw(&equip_display_box);
     update_equip_cost_text();
 }
 
@@ -587,6 +591,28 @@ void equip_display_anim_step(ScreenTextBox *box)
     draw_flic_purple_list(weapon_flic_data_to_screen);
 }
 
+void draw_display_box_content_wep(ScreenTextBox *box)
+{
+    if (display_box_content == 0 && weapon_has_display_anim(selected_weapon)) {
+        equip_display_anim_step(box);
+        return;
+    }
+    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
+    lqFontPtr = small_font_set();
+    flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
+}
+
+TqBool input_display_box_content_wep(ScreenTextBox *box)
+{
+    if (!lqDisplay.LeftPressed ||
+        !mouse_down_over_box_coords(box->X + 4, box->Y + 4, box->X + box->Width - 4, box->Y + 144))
+        return false;
+    lqDisplay.LeftPressed = 0;
+    display_box_content_state_switch();
+    equip_display_box_redraw(box);
+    return true;
+}
+
 // --- Drawing the page.
 
 namespace {
@@ -760,18 +786,8 @@ u8 display_weapon_info(ScreenTextBox *box)
     equip_cost_box.DrawFn(&equip_cost_box);
     draw_hotspot_purple_list(X + box->Width / 2, Y + 104);
     if (kind_valid(k)) {
-        if (display_box_content == 0) {
-            equip_display_anim_step(box);
-        } else {
-            my_set_text_window((u16)(X + 4), (u16)(Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
-            lqFontPtr = small_font_set();
-            flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
-        }
-        if (lqDisplay.LeftPressed && mouse_down_over_box_coords(X + 4, Y + 4, X + box->Width - 4, Y + 144)) {
-            lqDisplay.LeftPressed = 0;
-            display_box_content_state_switch();
-            equip_display_box_refill();
-        }
+        draw_display_box_content_wep(box);
+        input_display_box_content_wep(box);
     }
     // Drawn anew every frame: the ratings, the offer and the model change.
     return 0;
@@ -927,8 +943,8 @@ void switch_shared_equip_screen_buttons_to_weapons()
     equip_cost_box.Y = (s16)(equip_display_box.Y + equip_display_box.Height - equip_cost_box.Height - 5);
     equip_all_agents_button.CallBackFn = do_equip_all_agents_set;
     equip_name_box.Text = weapon_name_text;
-    equip_name_box_refill();
-    equip_display_box_refill();
+    equip_name_box_redraw(&equip_name_box);
+    equip_display_box_redraw(&equip_display_box);
     set_offer(false);
 }
 

@@ -139,6 +139,13 @@ void draw_discrete_rects_bar_lv(s32 x, s32 y, s32 w, s32 h, s32 value, const u8 
 void init_weapon_anim(u8 n);
 TqBool weapon_has_display_anim(u8 kind);
 void display_box_content_state_switch();
+// The display area: the weapon's animation or its description, and the click
+// in it that switches between them (true when it did).
+void draw_display_box_content_wep(ScreenTextBox *box);
+TqBool input_display_box_content_wep(ScreenTextBox *box);
+// The name and display boxes filled anew for selected_weapon.
+void equip_name_box_redraw(ScreenTextBox *box);
+void equip_display_box_redraw(ScreenTextBox *box);
 // The display area's animation: a frame after the start delay, drawn at the
 // end of the menu frame into the area's window.
 void equip_display_anim_step(ScreenTextBox *box);

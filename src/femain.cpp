@@ -412,7 +412,7 @@ void show_sysmenu_screen()
             }
         }
         if (all_drawn && game_system_screen >= SYSSCR_NETWORK && game_system_screen <= SYSSCR_GRAPHICS &&
-            system_screen_shared_header_box.DrawFn(&system_screen_shared_header_box) != 0)
+            show_sys_scr_shared_header() != 0)
             show_sys_subscreen_page(game_system_screen);
     }
     if (selected != 0)
@@ -432,6 +432,15 @@ void init_sys_scr_shared_header_box()
 }
 
 void init_sys_scr_shared_boxes() { init_sys_scr_shared_header_box(); }
+
+// The header's drawing: the title of the selected sub-screen; non-zero once
+// it is complete.
+u8 show_sys_scr_shared_header()
+{
+    if (system_screen_shared_header_box.DrawFn == nullptr)
+        return 0;
+    return system_screen_shared_header_box.DrawFn(&system_screen_shared_header_box);
+}
 
 void update_sys_scr_shared_header(u8 screen)
 {

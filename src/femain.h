@@ -78,6 +78,7 @@ TqBool is_heading_flag01();
 u8 do_sysmnu_button(u8 click);
 void skip_flashy_draw_sysmenu_boxes();
 void init_sys_scr_shared_header_box();
+u8 show_sys_scr_shared_header();
 void skip_flashy_draw_sys_scr_shared_boxes();
 TqBool is_sys_scr_shared_header_flag01();
 

@@ -205,6 +205,9 @@ void load_packet()
 
 void show_unkn3A_screen(int a) { (void)a; }
 
+// The hook a new building passes through; it has nothing to do.
+void nullsub_7() {}
+
 // The orbital station ------------------------------------------------------------------
 
 static void station_bang(s32 x, s32 z)

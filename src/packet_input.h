@@ -30,3 +30,4 @@ void do_agent_track_only();
 void draw_mission_concluded();
 void input_mission_concluded();
 void mapwho_unkn01(s32 x, s32 z);
+void nullsub_7();

@@ -327,32 +327,12 @@ void box_mark_pixel(s32 x, s32 y, u8 colour)
         screen_pixel(sc.X1 + x, sc.Y1 + y, colour);
 }
 
-void draw_circle_arc_line(s32 x, s32 y, s32 size, s32 start, s32 length, u8 colour)
-{
-    if (size <= 4 || size > 16)
-        return;
-    const Shape &ring = LINE_SHAPES[size >= 15 ? 8 : line_shape_index(size)];
-    const s32 n = ring.N;
-    const u16 h = (u16)(n * (s32)(s16)start / 2048);
-    const s32 m = n * length / 2048;
-    const u8 *fade = fade_table();
-    for (s32 i = 0; i < m; i++) {
-        const s32 level = (m > 1) ? (m - i - 1) * 16 / (m - 1) + 16 : 32;
-        const Offset &o = ring.P[((s32)h + n - i) % n];
-        const u8 c = fade[level * 256 + colour];
-        if (marks_in_box_coords)
-            box_mark_pixel(x + o.dx, y + o.dy, c);
-        else
-            mark_pixel(x + o.dx, y + o.dy, y, c);
-    }
-}
-
 void draw_mark_point7_flowing(s32 x, s32 y, u8 colour)
 {
     s32 size = SCANNER_scale_size(7);
     if (size < 5)
         size = 5;
-    draw_circle_arc_line(x, y, size, (s16)((gameturn - 1) * 128), FLOWING_ARC_LENGTH, colour);
+    SCANNER_draw_circle_arc_line(x, y, size, (s16)((gameturn - 1) * 128), FLOWING_ARC_LENGTH, colour);
 }
 
 // --- Blips, rings and arcs.
@@ -682,6 +662,28 @@ void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour)
         shape_draw(DOTTED[(size - 7) / 2], x, y, y, colour);
     else
         shape_draw(LINE_SHAPES[line_shape_index(size == 4 ? 3 : size)], x, y, y, colour);
+}
+
+// Part of a ring, from the head at angle start back over length (2048 a
+// turn), fading from level 32 at the head to 16 at the tail.
+void SCANNER_draw_circle_arc_line(s32 x, s32 y, s32 size, s32 start, s32 length, u8 colour)
+{
+    if (size <= 4 || size > 16)
+        return;
+    const Shape &ring = LINE_SHAPES[size >= 15 ? 8 : line_shape_index(size)];
+    const s32 n = ring.N;
+    const u16 h = (u16)(n * (s32)(s16)start / 2048);
+    const s32 m = n * length / 2048;
+    const u8 *fade = fade_table();
+    for (s32 i = 0; i < m; i++) {
+        const s32 level = (m > 1) ? (m - i - 1) * 16 / (m - 1) + 16 : 32;
+        const Offset &o = ring.P[((s32)h + n - i) % n];
+        const u8 c = fade[level * 256 + colour];
+        if (marks_in_box_coords)
+            box_mark_pixel(x + o.dx, y + o.dy, c);
+        else
+            mark_pixel(x + o.dx, y + o.dy, y, c);
+    }
 }
 
 void SCANNER_draw_mark_point3_blink2_filled(s32 x, s32 y, u8 colour)

@@ -124,6 +124,7 @@ void SCANNER_draw_mark_point5_blink4(s32 x, s32 y, u8 colour);
 void SCANNER_draw_mark_point7(s32 x, s32 y, u8 colour);
 void SCANNER_draw_circle_line(s32 x, s32 y, s32 size, u8 colour, TqBool filled);
 void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour);
+void SCANNER_draw_circle_arc_line(s32 x, s32 y, s32 size, s32 start, s32 length, u8 colour);
 void SCANNER_draw_things_dots(s32 x0, s32 z0, s32 a, s32 b, s32 cx, s32 cy, s32 r);
 void SCANNER_draw_orientation_arrow(s32 cx, s32 cy, s32 r, s32 angle);
 

@@ -275,8 +275,10 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype);
 void do_weapon_quantities_player_to_net(Thing *p_person);
 void do_weapon_quantities_cryo_to_player(Thing *p_person);
 void do_weapon_quantities_max_to_player(Thing *p_person);
-// --- Needed by the mission view's input: the craters of the map.
+// --- Needed by the mission view's input: the craters of the map (the entry
+// and the ring walk behind it).
 void process_map_craters();
+void ASM_process_map_craters();
 // --- Needed by the weapon step: the launchers of the projectile, beam,
 // vehicle and special weapons, the mind weapons and weapon transfer.
 void init_laser(Thing *p_person, u16 strength);

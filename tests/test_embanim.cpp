@@ -76,12 +76,12 @@ protected:
         things = thing_pool.data();
         embanim_sound = {record_heap, record_dist};
         sound_calls.clear();
-        setup_host_sub6();
+        ASM_setup_host_sub6();
         embanim_init();
     }
     void TearDown() override
     {
-        setup_host_sub6();
+        ASM_setup_host_sub6();
         vec_tmap[4] = vec_tmap[5] = nullptr;
         engine_mem_alloc_ptr = nullptr;
         engine_mem_alloc_size = 0;

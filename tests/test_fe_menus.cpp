@@ -359,6 +359,21 @@ TEST_F(FeMenus, LogOffWhileRestoringPutsTheButtonsBack)
         EXPECT_EQ(sysmnu_buttons[i].Y, 72 + 30 * i) << i;
 }
 
+// The sub-screen header shows the title of the screen it was given; with its
+// animation skipped it is complete at once.
+TEST_F(FeMenus, SubScreenHeaderShowsTheGivenTitle)
+{
+    for (u8 n : {1, 3, 5}) {
+        reset_sys_scr_shared_boxes_flags();
+        update_sys_scr_shared_header(n);
+        skip_flashy_draw_sys_scr_shared_boxes();
+        purple_draw_index = 0;
+        EXPECT_NE(show_sys_scr_shared_header(), 0) << (int)n;
+        EXPECT_TRUE(queued(gui_string(377 + n))) << (int)n;
+        EXPECT_FALSE(queued(gui_string(377 + (n + 1)))) << (int)n;
+    }
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)

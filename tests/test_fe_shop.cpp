@@ -715,7 +715,7 @@ protected:
         vec_tmap[4] = vec_tmap[5] = nullptr;
         scratch_buf1 = nullptr;
         scratch_buf1_size = 0;
-        setup_host_sub6();
+        ASM_setup_host_sub6();
     }
     void SetUp() override
     {
@@ -882,6 +882,51 @@ TEST_F(ShopPages, CryoChestGoesOn)
         frames(1);
     EXPECT_EQ(mod_draw_states[BLOKEY_CHEST] & (MDS_PUT_ON | MDS_CHANGE), 0);
     EXPECT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_PRESENT, 0);
+}
+
+// A click in the display area switches it between the animation and the
+// description on both pages, and refills it; a click below it does not.
+TEST_F(ShopPages, DisplayAreaClickSwitchesAnimationAndText)
+{
+    struct Page {
+        u8 change;
+        ScreenTextBox *box;
+        TqBool (*input)(ScreenTextBox *);
+    } const page_cases[] = {
+        {5, &equip_display_box, input_display_box_content_wep},
+        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
+    };
+    for (const Page &pg : page_cases) {
+        enter(pg.change);
+        const char *description;
+        if (pg.change == 5) {
+            selected_weapon = WEP_UZI;
+            equip_update_for_selected_weapon();
+            description = weapon_description_text(WEP_UZI);
+        } else {
+            selected_mod = CHEST1;
+            cryo_update_for_selected_cybmod();
+            description = cybmod_description_text(CHEST1);
+        }
+        ScreenTextBox &b = *pg.box;
+        ASSERT_EQ(display_box_content, 0);
+        EXPECT_EQ(b.TextFadePos, -2) << "the animation waits two frames";
+        press_at(b.X + b.Width / 2, b.Y + 150);
+        EXPECT_FALSE(pg.input(&b)) << "below the area";
+        EXPECT_EQ(display_box_content, 0);
+        press_at(b.X + b.Width / 2, b.Y + 100);
+        ASSERT_TRUE(pg.input(&b));
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click is taken";
+        EXPECT_EQ(display_box_content, 1);
+        EXPECT_STREQ(b.Text, description);
+        EXPECT_EQ(b.TextFadePos, -5);
+        EXPECT_NE(b.Flags & GBxFlg_TextBoxScrollBar, 0);
+        press_at(b.X + 5, b.Y + 5);
+        ASSERT_TRUE(pg.input(&b));
+        EXPECT_EQ(display_box_content, 0);
+        EXPECT_EQ(b.TextFadePos, -2);
+        EXPECT_EQ(b.Flags & GBxFlg_TextBoxScrollBar, 0);
+    }
 }
 
 } // namespace

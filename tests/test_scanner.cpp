@@ -636,6 +636,35 @@ TEST_F(Scanner, MarkSizesFollowTheZoom)
     EXPECT_GT(count(7), 0);
 }
 
+// Arcs: ring entry (head - i) mod n at fade level 32 down to 16; the head
+// index of a negative start wraps modulo 65536 before the ring's modulo.
+TEST_F(Scanner, ArcsRunBackFromTheirHeadAndFade)
+{
+    set_box(100, 100, 100, 100);
+    struct Case {
+        s32 size, start, length, pixels, head_dx, head_dy, tail_dx, tail_dy;
+    } cases[] = {
+        {4, 0, 2048, 0, 0, 0, 0, 0},          // too small for a ring
+        {5, 0, 1024, 6, 0, -2, -1, 2},        // ring 5: entries 0, 11 .. 7
+        {6, 512, 512, 3, 2, 0, 1, -2},        // head entry 3, tail entry 1
+        {5, -512, 512, 3, 1, -2, -1, -2},     // h = 65533: entry 1, tail 11
+        {16, 0, 2048, 56, 0, -7, 1, -7},      // ring 15 whole: tail is entry 1
+    };
+    for (const Case &c : cases) {
+        canvas.clear(BACKGROUND);
+        SCANNER_draw_circle_arc_line(150, 150, c.size, c.start, c.length, 7);
+        int drawn = 0;
+        for (int y = 140; y <= 160; y++)
+            for (int x = 140; x <= 160; x++)
+                drawn += at(x, y) != BACKGROUND;
+        EXPECT_EQ(drawn, c.pixels) << "size " << c.size << " start " << c.start;
+        if (c.pixels == 0)
+            continue;
+        EXPECT_EQ(at(150 + c.head_dx, 150 + c.head_dy), fade_of(32, 7)) << "head, size " << c.size;
+        EXPECT_EQ(at(150 + c.tail_dx, 150 + c.tail_dy), fade_of(16, 7)) << "tail, size " << c.size;
+    }
+}
+
 TEST_F(Scanner, ThingsTakeTurnsAndTheirColours)
 {
     set_box(0, 0, 400, 300);
