@@ -12,6 +12,7 @@
 #include "game.h"
 #include "lqlog.h"
 #include "lqmemory.h"
+#include "people.h"
 #include "sndbank.h"
 #include "sound.h"
 #include "sound_heap.h"
@@ -682,6 +683,8 @@ s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8
     play_dist_sample(p_thing, (s16)(129 + speech), vol, pan, pitch, loop, type);
     return 0;
 }
+
+void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { ASM_stop_looped_weapon_sample(p_person, weapon); }
 
 void ASM_set_dist_volume(SimpleThing *p_sthing, s16 sample, s32 volume)
 {

@@ -38,6 +38,8 @@ SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 p
 // Loads the sample into the heap when needed and plays it.
 SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void stop_sample_using_heap(s16 source, s16 sample);
+// The person's looping firing sound ends after its current pass.
+void stop_looped_weapon_sample(Thing *p_person, u8 weapon);
 // ReleaseLoopedSample and IsSamplePlaying (handle null: ask about the pair,
 // or with sample 0 about the source) come from sndslots.h.
 
