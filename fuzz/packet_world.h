@@ -35,6 +35,7 @@ inline ControlCalls counting_calls(void (*player_message_fmt)(u8, const char *))
     c.person_init_pickup = [](Thing *, s16) { count_call(); };
     c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
     c.play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { count_call(); return nullptr; };
+    c.play_disk_sample = [](s32, u16, u16, u16, u16, s8, u8) -> SampleInfo * { count_call(); return nullptr; };
     c.player_message_fmt = player_message_fmt;
     return c;
 }

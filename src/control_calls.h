@@ -66,6 +66,7 @@ struct ControlCalls {
     void (*LqNetworkSessionStop)(u8 plyr);
     void (*LqNetworkHangUp)(void);
     SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    SampleInfo *(*play_disk_sample)(s32 ignored, u16 n, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 };
 
 extern ControlCalls control_calls;

@@ -104,13 +104,15 @@ static void thing_goto_point_rel(Thing *p_agent, s32 x, s32 y, s32 z)
 
 static u8 select_new_weapon(Thing *p_agent, s32 direction) { return control_calls.select_new_weapon(p_agent, direction); }
 
+// The local player hears the name of the weapon now in hand.
 static void after_weapon_change(u8 plyr, Thing *p_agent)
 {
     set_person_anim_mode(p_agent, gun_out_anim(p_agent, 0));
     p_agent->Speed = calc_person_speed(p_agent);
-    p_agent->U.UPerson.TempWeapon = p_agent->U.UPerson.CurrentWeapon;
-    if (is_local(plyr) && p_agent->U.UPerson.CurrentWeapon != 0)
-        control_calls.play_sample(0, SMP_SELECT_WEAPON, 127, 64, 100, 0, 3);
+    const u8 weapon = p_agent->U.UPerson.CurrentWeapon;
+    p_agent->U.UPerson.TempWeapon = weapon;
+    if (is_local(plyr) && weapon != 0)
+        control_calls.play_disk_sample(plyr, weapon_sound_name_speech_index(weapon), 127, 64, 100, 0, 3);
 }
 
 static void player_agent_weapon_switch(u8 plyr, Thing *p_agent, s32 direction)

@@ -24,6 +24,7 @@
 #include "memory_table.h"
 #include "options.h"
 #include "renderer.h"
+#include "sound.h"
 #include "thing.h"
 #include "weapon.h"
 

@@ -344,7 +344,9 @@ const Command *person_command_checked(const Thing *p_person, s32 cmd, const char
 // (people_death, people_shoot, people_sight).
 void process_tasered_person(Thing *p_person);
 void process_knocked_out(Thing *p_person);
-void stop_looped_weapon_sample(Thing *p_person, u8 weapon);
+// Lets the person's looping firing sound of the weapon kind finish its pass
+// (the sound system's stop_looped_weapon_sample enters here).
+void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon);
 void person_intel(Thing *p_person);
 void remove_path(Thing *p_thing);
 void process_im_shoved(Thing *p_person);

@@ -358,6 +358,12 @@ s32 person_cmd_stay_within_area(Thing *p_person, u16 cmd)
     return StCh_ACCEPTED;
 }
 
+void person_cmd_start_danger_music(Thing *p_person, u8 flag)
+{
+    (void)p_person;
+    person_command_calls.update_danger_music(flag == 0 ? 1 : 0);
+}
+
 void camera_track_thing(s16 tng_idx, TqBool stop)
 {
     if (stop) {
@@ -717,7 +723,7 @@ s32 start_hard_as_agent(Thing *p_person, Command *, u16)
 
 s32 start_danger_music(Thing *p_person, Command *p_cmd, u16)
 {
-    person_command_calls.update_danger_music(negated(p_cmd) ? 0 : 1);
+    person_cmd_start_danger_music(p_person, negated(p_cmd) ? 1 : 0);
     p_person->State = NONE_STATE;
     return StCh_ACCEPTED;
 }

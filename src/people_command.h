@@ -101,5 +101,7 @@ s32 person_or_vehicle_ping_exist(s16 tng_idx, TqBool off);
 s32 person_guard_switch(Thing *p_person, TqBool off);
 s32 person_ignore_enemies_switch(Thing *p_person, TqBool ignore);
 s32 person_cmd_stay_within_area(Thing *p_person, u16 cmd);
+// Flag 0 forces the danger music on; any other lets it follow the danger.
+void person_cmd_start_danger_music(Thing *p_person, u8 flag);
 void camera_track_thing(s16 tng_idx, TqBool stop);
 void camera_rotate_view(s32 angle, s32 speed, TqBool stop);

@@ -591,7 +591,7 @@ void person_weapons_reset_previous(Thing *p_person)
         player_agent_reset_prev_weapon(agent_plyr(p_person), agent_slot(p_person));
 }
 
-void stop_looped_weapon_sample(Thing *p_person, u8 weapon)
+void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon)
 {
     if (!(p_person->Flag2 & PF2_FIRE_SOUND_LOOP))
         return;

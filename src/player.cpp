@@ -782,5 +782,6 @@ const ControlCalls control_calls_default = {
     LqNetworkSessionStop,
     LqNetworkHangUp,
     play_sample_using_heap,
+    play_disk_sample,
 };
 ControlCalls control_calls = control_calls_default;

@@ -8,10 +8,13 @@
 
 #include "confini.h"
 #include "dirs.h"
+#include "display.h"
 #include "engincam.h"
 #include "game.h"
+#include "gameloop.h"
 #include "lqlog.h"
 #include "lqmemory.h"
+#include "people.h"
 #include "sndbank.h"
 #include "sound.h"
 #include "sound_heap.h"
@@ -679,9 +682,27 @@ s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8
         LqErrorLog("KRVN: %s: Speech %hu playback requested on invalid thing\n", "play_dist_speech", speech);
         return -1;
     }
-    play_dist_sample(p_thing, (s16)(129 + speech), vol, pan, pitch, loop, type);
+    play_dist_sample(p_thing, (s16)(SOUND_FIRST_SPEECH + speech), vol, pan, pitch, loop, type);
     return 0;
 }
+
+SampleInfo *play_disk_sample(s32 ignored, u16 n, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+{
+    (void)ignored;
+    return play_sample_using_heap(SOUND_SOURCE_VOICE, (s16)(SOUND_FIRST_SPEECH + n), vol, pan, pitch, loop, type);
+}
+
+SoundWaitHooks sound_wait_hooks = {swap_wscreen, game_update};
+
+void wait_for_sound_sample_finish(s16 sample)
+{
+    while (IsSamplePlaying(0, sample, nullptr)) {
+        sound_wait_hooks.swap_wscreen();
+        sound_wait_hooks.game_update();
+    }
+}
+
+void stop_looped_weapon_sample(Thing *p_person, u8 weapon) { ASM_stop_looped_weapon_sample(p_person, weapon); }
 
 void ASM_set_dist_volume(SimpleThing *p_sthing, s16 sample, s32 volume)
 {
@@ -715,7 +736,7 @@ void monitor_all_samples(void)
         s16 sample = slot->SampleNumber;
         if (sample != 9999 && sample >= 0 && sample < SOUND_COUNTED_SAMPLES)
             sample_copy_count[sample]++;
-        if (source == 0 || source == 9999)
+        if (source == 0 || source == SOUND_SOURCE_VOICE)
             continue;
         // A source outside the pools is none of the world's things.
         if (source >= THINGS_LIMIT || source < -STHINGS_LIMIT || things == nullptr)

@@ -25,6 +25,9 @@ struct SimpleThing;
 // The slot handles seen at audio start-up; slots from this number on are
 // never updated by monitor_all_samples.
 #define SOUND_AIL_SAMPLE_IDS 20
+// The source of the voices that belong to no thing, and the first speech sample.
+#define SOUND_SOURCE_VOICE 9999
+#define SOUND_FIRST_SPEECH 129
 // Samples whose copies are counted each turn.
 #define SOUND_COUNTED_SAMPLES 399
 extern SNDSAMPLE *ail_sample_ids[SOUND_AIL_SAMPLE_IDS];
@@ -38,9 +41,22 @@ SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 p
 // Loads the sample into the heap when needed and plays it.
 SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void stop_sample_using_heap(s16 source, s16 sample);
+// The person's looping firing sound ends after its current pass.
+void stop_looped_weapon_sample(Thing *p_person, u8 weapon);
 // ReleaseLoopedSample and IsSamplePlaying (handle null: ask about the pair,
 // or with sample 0 about the source) come from sndslots.h.
 
+// Speech sample n (numbered from 129) as a voice of no thing; the first
+// argument is not read.
+SampleInfo *play_disk_sample(s32 ignored, u16 n, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+// Presents the screen and waits turn by turn while the sample plays as a
+// menu sound (source 0).
+void wait_for_sound_sample_finish(s16 sample);
+struct SoundWaitHooks {
+    s32 (*swap_wscreen)(void);
+    void (*game_update)(void);
+};
+extern SoundWaitHooks sound_wait_hooks;
 // 0, or -1 (with a log line) for a thing that is not one of the pool's.
 s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void monitor_all_samples(void);

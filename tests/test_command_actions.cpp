@@ -920,4 +920,18 @@ TEST_F(CommandActions, GuardOffTwiceIsAlreadyDone)
     EXPECT_EQ(things[me].State, NONE_STATE);
 }
 
+TEST_F(CommandActions, DangerMusicFlagZeroForcesItOnAnyOtherFollowsTheDanger)
+{
+    const s16 me = person(1, 1000, 1000);
+    const struct {
+        u8 Flag;
+        const char *Call;
+    } cases[] = {{0, "update_danger_music 1"}, {1, "update_danger_music 0"}, {2, "update_danger_music 0"}};
+    for (const auto &c : cases) {
+        calls.clear();
+        person_cmd_start_danger_music(&things[me], c.Flag);
+        EXPECT_EQ(calls, std::vector<std::string>{c.Call}) << "flag " << (int)c.Flag;
+    }
+}
+
 } // namespace

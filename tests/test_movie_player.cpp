@@ -153,6 +153,40 @@ TEST_F(MoviePlayer, BufferedPathDoublesByTheFlags)
     }
 }
 
+// The frame copy centres the frame, doubles by the flags and cuts what falls
+// outside the screen.
+TEST_F(MoviePlayer, FrameCopyCentresDoublesAndCutsToTheScreen)
+{
+    struct Case {
+        u32 w, h;
+        u16 flags;
+        bool callback;
+    } cases[] = {{64, 32, 0, true}, {64, 32, SMK_DOUBLE_WIDTH, false}, {64, 32, SMK_DOUBLE_HEIGHT, false},
+                 {64, 32, SMK_DOUBLE_WIDTH | SMK_DOUBLE_HEIGHT, false}, {400, 300, SMK_DOUBLE_WIDTH, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " flags " << c.flags);
+        std::vector<u8> frame(c.w * c.h);
+        for (u32 i = 0; i < frame.size(); i++)
+            frame[i] = (u8)(i % 251 + 1);
+        smack_draw_callback = c.callback ? count_frames : nullptr;
+        callback_frames = 0;
+        std::memset(lqDisplay.WScreen, 0, 640 * 480);
+        copy_to_screen_smk(frame.data(), c.w, c.h, c.flags);
+        smack_draw_callback = nullptr;
+        const s32 sx = (c.flags & SMK_DOUBLE_WIDTH) ? 2 : 1, sy = (c.flags & SMK_DOUBLE_HEIGHT) ? 2 : 1;
+        const s32 left = (640 - (s32)c.w * sx) / 2, top = (480 - (s32)c.h * sy) / 2;
+        const u8 *ws = lqDisplay.WScreen;
+        for (s32 y = 0; y < 480; y++)
+            for (s32 x = 0; x < 640; x++) {
+                const s32 fx = x - left, fy = y - top;
+                const bool inside = fx >= 0 && fy >= 0 && fx < (s32)c.w * sx && fy < (s32)c.h * sy;
+                const u8 want = inside ? frame[(fy / sy) * c.w + fx / sx] : 0;
+                ASSERT_EQ(ws[y * 640 + x], want) << x << "," << y;
+            }
+        EXPECT_EQ(callback_frames, c.callback ? 1 : 0);
+    }
+}
+
 TEST_F(MoviePlayer, MissingOrDamagedFileGivesMinusOne)
 {
     std::string path = dir / "none.smk";

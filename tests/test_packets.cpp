@@ -369,6 +369,47 @@ TEST_F(Packets, ExecutionTable)
     }
 }
 
+// A weapon taken in hand by the local player's agent says its name; the group
+// selection keeps its click; other players' changes are silent.
+TEST_F(Packets, WeaponChangesSayTheWeaponsNameToTheLocalPlayer)
+{
+    control_calls.play_sample = [](s16 src, s16 smp, u16, u16, u16, s8, u8) -> SampleInfo * {
+        rec("sample(" + n(src) + "," + n(smp) + ")");
+        return nullptr;
+    };
+    control_calls.play_disk_sample = [](s32, u16 speech, u16 v, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
+        rec("disk(" + n(speech) + "," + n(v) + "," + n(pan) + "," + n(pitch) + "," + n(loop) + "," + n(type) + ")");
+        return nullptr;
+    };
+    control_calls.thing_select_specific_weapon = [](Thing *p, u8 w, u32 m) -> s32 {
+        p->U.UPerson.CurrentWeapon = w;
+        return (s32)m;
+    };
+    control_calls.peep_change_weapon = [](Thing *) {};
+    control_calls.select_new_weapon = [](Thing *, s32) -> u8 { return 5; };
+    background_type = 0;
+    const struct {
+        u8 Local;
+        u16 Code;
+        s16 X, Y;
+        const char *Calls;
+    } cases[] = {
+        {0, 13, 0, 0, "disk(16,127,64,100,0,3)"},
+        {0, 33, 7, 0, "disk(12,127,64,100,0,3)"},
+        {0, 49, 7, 2, "sample(0,44)"},
+        {1, 13, 0, 0, ""},
+        {1, 33, 7, 0, ""},
+    };
+    for (const auto &c : cases) {
+        seen.clear();
+        local_player_no = c.Local;
+        a0->U.UPerson.CurrentWeapon = 0;
+        packets[0].Actions[0] = {c.Code, (u16)a0->SelfIndex, c.X, c.Y, 0};
+        EXPECT_EQ(process_packet(0, 0), 0);
+        EXPECT_EQ(joined(), c.Calls) << "code " << c.Code << " local " << (int)c.Local;
+    }
+}
+
 TEST_F(Packets, FireModifierOnlyOnOwnAgentsAndSlotsCleared)
 {
     packets[0].Actions[0] = {0x8000, (u16)a0->SelfIndex, 0, 0, 0};

@@ -416,9 +416,9 @@ TEST_F(PeopleShoot, LoopedFiringSoundsAreLetGo)
     Thing *p = member(0, 4000, 4000, WEP_MINIGUN);
     make_agent(p, 0, 3);
     p->Flag2 |= PF2_FIRE_SOUND_LOOP;
-    stop_looped_weapon_sample(p, WEP_LASER);
+    ASM_stop_looped_weapon_sample(p, WEP_LASER);
     EXPECT_NE(p->Flag2 & PF2_FIRE_SOUND_LOOP, 0u) << "a laser has no loop";
-    stop_looped_weapon_sample(p, WEP_MINIGUN);
+    ASM_stop_looped_weapon_sample(p, WEP_MINIGUN);
     EXPECT_EQ(weapon_calls_text(), "release 87@" + std::to_string(p->SelfIndex) + "|play 91@" + std::to_string(p->SelfIndex));
     EXPECT_EQ(p->Flag2 & PF2_FIRE_SOUND_LOOP, 0u);
 }

@@ -121,6 +121,33 @@ TEST(Smack, WriterMoviesDecodeExactly)
     SMACKCLOSE(movie);
 }
 
+TEST(Smack, MovieMemoryTotalsFollowItsAllocations)
+{
+    SmackEnv env;
+    ASSERT_EQ(fx_write_file(".", "mem.smk", fx_smk_encode(small_movie())), 1);
+    SmackMovie *movie = SMACKOPEN(-1, SMACK_ALL_TRACKS, "mem.smk");
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(movie->Tracks[0], nullptr);
+    u32 held = sizeof(SmackMovie);
+    for (const SmackSndTrack *t : movie->Tracks)
+        if (t != nullptr)
+            held += (u32)sizeof(SmackSndTrack) + (u32)(t->ring_end - t->ring_start);
+    EXPECT_EQ(movie->MemUsed, held);
+    EXPECT_EQ(movie->MemPeak, held);
+    void *block = smkmalloc(movie, 1000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(movie->MemUsed, held + 1000);
+    smkmfree(movie, block, 1000);
+    EXPECT_EQ(movie->MemUsed, held);
+    EXPECT_EQ(movie->MemPeak, held + 1000) << "the peak stays";
+    // Refused requests change nothing.
+    EXPECT_EQ(smkmalloc(movie, 0), nullptr);
+    EXPECT_EQ(smkmalloc(movie, (s32)arena.size()), nullptr);
+    EXPECT_EQ(movie->MemUsed, held);
+    EXPECT_EQ(movie->MemPeak, held + 1000);
+    SMACKCLOSE(movie);
+}
+
 TEST(Smack, DamagedFilesAreRefused)
 {
     SmackEnv env;

@@ -503,6 +503,42 @@ TEST_F(SfxHeap, QuietSample44KeepsPlayingWhileOthersStop)
     EXPECT_FALSE(playing(1));
 }
 
+TEST_F(SfxHeap, DiskSampleIsTheSpeechSampleAsAVoiceOfNoThing)
+{
+    write_bank(std::vector<u32>(140, 100));
+    setup_heaps(0, "eng");
+    SampleInfo *slot = play_disk_sample(3, 7, 90, 40, 100, 0, 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ((s32)slot->SampleNumber, 136);
+    EXPECT_EQ((s32)slot->SourceID, 9999);
+    EXPECT_TRUE(IsSamplePlaying(9999, 136, nullptr));
+}
+
+// Turns pass while the menu sound plays; the same sample from a thing is not waited for.
+TEST_F(Sfx, WaitForSampleTurnsUntilTheMenuSoundEnds)
+{
+    static s32 swaps, turns;
+    const SoundWaitHooks old = sound_wait_hooks;
+    sound_wait_hooks = {[]() -> s32 { return ++swaps; },
+        [] {
+            if (++turns == 3 || turns > 50)
+                AIL_end_sample(sample_id[0].SampleHandle);
+        }};
+    const struct {
+        s32 Source;
+        s32 Turns;
+    } cases[] = {{5, 0}, {0, 3}};
+    for (const auto &c : cases) {
+        swaps = turns = 0;
+        ASSERT_EQ(slot_no(play(c.Source, 12, 1, -1)), 0);
+        wait_for_sound_sample_finish(12);
+        EXPECT_EQ(turns, c.Turns) << "source " << c.Source;
+        EXPECT_EQ(swaps, c.Turns) << "source " << c.Source;
+        StopAllSamples();
+    }
+    sound_wait_hooks = old;
+}
+
 TEST_F(Sfx, SpeechForSlotZeroIsRefusedWithItsLine)
 {
     EXPECT_EQ(play_dist_speech(&things[0], 7, 127, 64, 100, 0, 3), -1);

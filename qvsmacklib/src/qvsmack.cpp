@@ -94,6 +94,32 @@ void blit_to_screen_smk(TqScreenSurface *surface, u32 width, u32 height, u16 fla
     LqScreenSwap();
 }
 
+void copy_to_screen_smk(const u8 *frame, u32 width, u32 height, u16 flags)
+{
+    u8 *ws = lqDisplay.WScreen;
+    if (frame == nullptr || ws == nullptr)
+        return;
+    if (width > SMACK_MAX_SIDE || height > SMACK_MAX_SIDE) {
+        LqErrorLog("Smack: %s: frame of %u x %u refused\n", __func__, width, height);
+        return;
+    }
+    const s32 sx = (flags & SMK_DOUBLE_WIDTH) ? 2 : 1, sy = (flags & SMK_DOUBLE_HEIGHT) ? 2 : 1;
+    const s32 sw = lqDisplay.GraphicsScreenWidth, sh = lqDisplay.GraphicsScreenHeight;
+    const s32 dw = (s32)width * sx, dh = (s32)height * sy;
+    const s32 left = (sw - dw) / 2, top = (sh - dh) / 2;
+    const s32 x0 = left < 0 ? -left : 0, y0 = top < 0 ? -top : 0;
+    const s32 x1 = left + dw > sw ? sw - left : dw, y1 = top + dh > sh ? sh - top : dh;
+    for (s32 y = y0; y < y1; y++) {
+        const u8 *src = frame + (size_t)(y / sy) * width;
+        u8 *dst = ws + (size_t)(top + y) * (size_t)sw + left;
+        for (s32 x = x0; x < x1; x++)
+            dst[x] = src[x / sx];
+    }
+    if (smack_draw_callback)
+        smack_draw_callback(ws, sw, sh);
+    LqScreenSwap();
+}
+
 s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callback)(u8 *, s32, s32))
 {
     (void)ignored;

@@ -26,3 +26,8 @@ s32 play_smk_direct(const char *name, u32 ignored, u16 flags, u32 ignored2);
 s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callback)(u8 *, s32, s32));
 struct TqScreenSurface;
 void blit_to_screen_smk(TqScreenSurface *surface, u32 width, u32 height, u16 flags);
+// Copies a decoded frame (width x height bytes) centred onto the work screen,
+// each pixel doubled in width and height by the flags and cut to the screen,
+// and presents it (the draw callback sees the screen first). The work screen
+// is the display memory here, in the 320 x 200 mode as in any other.
+void copy_to_screen_smk(const u8 *frame, u32 width, u32 height, u16 flags);

@@ -72,6 +72,9 @@ struct SmackMovie {
     u32 Ended;             // no more frames could be decoded
     SmackDecoder *Dec;
     char Name[144];
+    // Bytes the movie holds (its record, tracks and rings) and the most it held.
+    u32 MemUsed;
+    u32 MemPeak;
 };
 
 // Memory: every record and buffer of the decoder comes from here.
@@ -79,6 +82,9 @@ extern void *(*smack_malloc)(u32 size);
 extern void (*smack_free)(void *pointer);
 void *RADMALLOC(s32 size);
 void RADFREE(void *pointer);
+// RADMALLOC and RADFREE that also keep the movie's memory totals.
+void *smkmalloc(SmackMovie *movie, s32 size);
+void smkmfree(SmackMovie *movie, void *pointer, s32 size);
 
 // File hooks (the game points them at its own file calls).
 struct SmackFileHooks {

@@ -243,6 +243,25 @@ void RADFREE(void *pointer)
         smack_free(pointer);
 }
 
+void *smkmalloc(SmackMovie *movie, s32 size)
+{
+    void *p = RADMALLOC(size);
+    if (p != nullptr) {
+        movie->MemUsed += (u32)size;
+        if (movie->MemUsed > movie->MemPeak)
+            movie->MemPeak = movie->MemUsed;
+    }
+    return p;
+}
+
+void smkmfree(SmackMovie *movie, void *pointer, s32 size)
+{
+    if (pointer == nullptr)
+        return;
+    RADFREE(pointer);
+    movie->MemUsed = (u32)size < movie->MemUsed ? movie->MemUsed - (u32)size : 0;
+}
+
 void SMACKSIMULATE(u32 rate) { simspeed = rate; }
 u32 SmackGetSizeTables(void) { return 29800; }
 
@@ -337,6 +356,7 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     if (!movie)
         return refuse(name, "no memory");
     std::memset(movie, 0, sizeof(*movie));
+    movie->MemUsed = movie->MemPeak = (u32)sizeof(SmackMovie);
     movie->Width = width;
     movie->Height = height;
     movie->Frames = frames;
@@ -408,17 +428,19 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             // The ring holds the track's whole sound (two seconds when the file
             // gives no size), at most SMACK_RING_MAX bytes; sound that finds
             // the ring full is dropped.
-            SmackSndTrack *track = (SmackSndTrack *)RADMALLOC(sizeof(SmackSndTrack));
+            SmackSndTrack *track = (SmackSndTrack *)smkmalloc(movie, sizeof(SmackSndTrack));
             u32 tr = movie->TrackRate[t];
             u32 bps = (tr & 0xffffffu) * ((tr & 0x20000000u) ? 2u : 1u) * ((tr & 0x10000000u) ? 2u : 1u);
             u64 ring = movie->SoundSize[t] ? movie->SoundSize[t] : 2 * (u64)bps;
             if (ring > SMACK_RING_MAX)
                 ring = SMACK_RING_MAX;
             ring = (ring + 3) & ~(u64)3;
-            u8 *bytes = track ? (u8 *)RADMALLOC((s32)ring) : nullptr;
+            u8 *bytes = track ? (u8 *)smkmalloc(movie, (s32)ring) : nullptr;
             if (!bytes || bps == 0) {
                 LqErrorLog("Smack: %s: movie \"%s\": track %d dropped\n", __func__, name, (int)t + 1);
                 smack_av.avcodec_free_context(&ch.ctx);
+                smkmfree(movie, bytes, (s32)ring);
+                smkmfree(movie, track, sizeof(SmackSndTrack));
                 continue;
             }
             std::memset(track, 0, sizeof(*track));
@@ -432,6 +454,8 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
             track->track_no = (u32)t;
             if (!LowSoundOpenAddr || !LowSoundOpenAddr(flags, track)) {
                 smack_av.avcodec_free_context(&ch.ctx);
+                smkmfree(movie, bytes, (s32)ring);
+                smkmfree(movie, track, sizeof(SmackSndTrack));
                 continue;
             }
             movie->Tracks[t] = track;
@@ -521,6 +545,10 @@ void SMACKCLOSE(SmackMovie *movie)
     for (SmackSndTrack *&track : movie->Tracks) {
         if (track && LowSoundCloseAddr)
             LowSoundCloseAddr(track);
+        if (track) {
+            smkmfree(movie, track->ring_start, (s32)(track->ring_end - track->ring_start));
+            smkmfree(movie, track, sizeof(SmackSndTrack));
+        }
         track = nullptr;
     }
     delete movie->Dec;

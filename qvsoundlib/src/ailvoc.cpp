@@ -28,7 +28,7 @@ constexpr s32 VOC_SILENT_PASSES_MAX = 2;
 
 u16 get_u16(const u8 *at) { return (u16)(at[0] | (at[1] << 8)); }
 u32 get_u32(const u8 *at) { return (u32)at[0] | ((u32)at[1] << 8) | ((u32)at[2] << 16) | ((u32)at[3] << 24); }
-u32 block_length(const u8 *block) { return (u32)block[1] | ((u32)block[2] << 8) | ((u32)block[3] << 16); }
+u32 AIL_VOC_block_len(const u8 *block) { return (u32)block[1] | ((u32)block[2] << 8) | ((u32)block[3] << 16); }
 
 s32 refuse_voc(SNDSAMPLE *s, const char *why)
 {
@@ -45,7 +45,7 @@ const u8 *block_end(const SNDSAMPLE *s, const u8 *block)
     u32 at = (u32)(block - s->file_image);
     if (s->file_length - at < VOC_BLOCK_HEADER)
         return nullptr;
-    u32 len = block_length(block);
+    u32 len = AIL_VOC_block_len(block);
     if (len > s->file_length - at - VOC_BLOCK_HEADER)
         return nullptr;
     return block + VOC_BLOCK_HEADER + len;
@@ -74,7 +74,7 @@ s32 AIL_process_VOC_block(SNDSAMPLE *s, s32 play)
         const u8 *next = block_end(s, b);
         if (next == nullptr)
             return refuse_voc(s, "has a block past its end");
-        u32 len = block_length(b);
+        u32 len = AIL_VOC_block_len(b);
         const u8 *body = b + VOC_BLOCK_HEADER;
         switch (b[0]) {
         case VOC_SOUND_DATA:
@@ -110,11 +110,11 @@ s32 AIL_process_VOC_block(SNDSAMPLE *s, s32 play)
                 if (silent_passes >= VOC_SILENT_PASSES_MAX)
                     return AIL_VOC_ENDED;
                 silent_passes++;
-                next = s->voc_repeat + VOC_BLOCK_HEADER + block_length(s->voc_repeat);
+                next = s->voc_repeat + VOC_BLOCK_HEADER + AIL_VOC_block_len(s->voc_repeat);
             } else if (s->voc_repeat_count > 0) {
                 // An exhausted count stays exhausted.
                 s->voc_repeat_count -= 1;
-                next = s->voc_repeat + VOC_BLOCK_HEADER + block_length(s->voc_repeat);
+                next = s->voc_repeat + VOC_BLOCK_HEADER + AIL_VOC_block_len(s->voc_repeat);
             }
             break;
         case VOC_EXTENDED: {
@@ -123,14 +123,14 @@ s32 AIL_process_VOC_block(SNDSAMPLE *s, s32 play)
             const u8 *data = next;
             const u8 *after = (data < end) ? block_end(s, data) : nullptr;
             if (len < VOC_EXTENDED_BODY || after == nullptr || data[0] != VOC_SOUND_DATA
-                || block_length(data) < VOC_SOUND_HEADER)
+                || AIL_VOC_block_len(data) < VOC_SOUND_HEADER)
                 return refuse_voc(s, "has an extended block without its sound block");
             u32 tc = get_u16(body);
             bool stereo = body[3] != 0;
             AIL_set_sample_type(s, stereo ? DIG_F_STEREO_8 : DIG_F_MONO_8, 0);
             AIL_set_sample_playback_rate(s, (s32)((stereo ? 128000000u : 256000000u) / (65536u - tc)));
             AIL_set_sample_address(s, data + VOC_BLOCK_HEADER + VOC_SOUND_HEADER,
-                                   block_length(data) - VOC_SOUND_HEADER);
+                                   AIL_VOC_block_len(data) - VOC_SOUND_HEADER);
             return sound_set_up(s, next, play);
         }
         case VOC_NEW_FORMAT: {

@@ -81,9 +81,9 @@ void rewind_sequence(SNDSEQUENCE *s)
     }
 }
 
-void send_message(SNDSEQUENCE *s, s32 status, s32 data1, s32 data2);
+void XMI_send_channel_voice_message(SNDSEQUENCE *s, s32 status, s32 data1, s32 data2);
 
-void refresh_channel(SNDSEQUENCE *s, s32 physical)
+void XMI_refresh_channel(SNDSEQUENCE *s, s32 physical)
 {
     static const struct {
         s32 Entry;
@@ -94,23 +94,23 @@ void refresh_channel(SNDSEQUENCE *s, s32 physical)
         if (s->chan_map[l] != physical)
             continue;
         if (s->shadow[XLOG_C114][l] != -1)
-            send_message(s, 0xB0 | l, 114, s->shadow[XLOG_C114][l]);
+            XMI_send_channel_voice_message(s, 0xB0 | l, 114, s->shadow[XLOG_C114][l]);
         if (s->shadow[XLOG_PROGRAM][l] != -1)
-            send_message(s, 0xC0 | l, s->shadow[XLOG_PROGRAM][l], 0);
+            XMI_send_channel_voice_message(s, 0xC0 | l, s->shadow[XLOG_PROGRAM][l], 0);
         if (s->shadow[XLOG_PITCH_L][l] != -1)
-            send_message(s, 0xE0 | l, s->shadow[XLOG_PITCH_L][l], s->shadow[XLOG_PITCH_H][l]);
+            XMI_send_channel_voice_message(s, 0xE0 | l, s->shadow[XLOG_PITCH_L][l], s->shadow[XLOG_PITCH_H][l]);
         for (const auto &c : controllers) {
             if (s->shadow[c.Entry][l] != -1)
-                send_message(s, 0xB0 | l, c.Controller, s->shadow[c.Entry][l]);
+                XMI_send_channel_voice_message(s, 0xB0 | l, c.Controller, s->shadow[c.Entry][l]);
         }
     }
 }
 
-void update_volume(SNDSEQUENCE *s)
+void XMI_update_volume(SNDSEQUENCE *s)
 {
     for (s32 l = 0; l < XMI_CHANNELS; l++) {
         if (s->shadow[XLOG_C7][l] != -1)
-            send_message(s, 0xB0 | l, 7, s->shadow[XLOG_C7][l]);
+            XMI_send_channel_voice_message(s, 0xB0 | l, 7, s->shadow[XLOG_C7][l]);
     }
 }
 
@@ -149,10 +149,10 @@ void release_channel(MdiDriver *mdi, s32 channel)
     mdi->owner[ch] = nullptr;
     SNDSEQUENCE *before = mdi->user[ch];
     if (before != nullptr && before->status != SEQ_FREE)
-        refresh_channel(before, ch);
+        XMI_refresh_channel(before, ch);
 }
 
-void send_message(SNDSEQUENCE *s, s32 status, s32 data1, s32 data2)
+void XMI_send_channel_voice_message(SNDSEQUENCE *s, s32 status, s32 data1, s32 data2)
 {
     MdiDriver *mdi = s->driver;
     s32 logical = status & 0x0F;
@@ -172,9 +172,9 @@ void send_message(SNDSEQUENCE *s, s32 status, s32 data1, s32 data2)
             data2 = clamp127((s64)data2 * s->volume * mdi->master_volume / 16129);
             break;
         case 106:
-            send_message(s, 0xB0 | logical, 100, 0);
-            send_message(s, 0xB0 | logical, 101, 0);
-            send_message(s, 0xB0 | logical, 38, 0);
+            XMI_send_channel_voice_message(s, 0xB0 | logical, 100, 0);
+            XMI_send_channel_voice_message(s, 0xB0 | logical, 101, 0);
+            XMI_send_channel_voice_message(s, 0xB0 | logical, 38, 0);
             break;
         case 109:
         case 116:
@@ -432,7 +432,7 @@ void XMI_serve(void *driver)
         if (s->volume != s->volume_target) {
             ramp_step(s->volume, s->volume_target, s->volume_accum, s->volume_period, mdi->interval_time);
             if (s->service_count % 8 == 0)
-                update_volume(s);
+                XMI_update_volume(s);
         }
         if (s->tempo_percent != s->tempo_target)
             ramp_step(s->tempo_percent, s->tempo_target, s->tempo_accum, s->tempo_period, mdi->interval_time);
@@ -519,7 +519,7 @@ void AIL2OAL_API_set_XMIDI_master_volume(MdiDriver *driver, s32 volume)
     driver->disable++;
     for (s32 i = 0; i < driver->n_sequences; i++) {
         if (driver->sequences[i].status == SEQ_PLAYING)
-            update_volume(&driver->sequences[i]);
+            XMI_update_volume(&driver->sequences[i]);
     }
     driver->disable--;
 }
@@ -606,7 +606,7 @@ void AIL2OAL_API_send_channel_voice_message(MdiDriver *driver, SNDSEQUENCE *s, s
         return;
     driver->disable++;
     if (s != nullptr && s->driver != nullptr) {
-        send_message(s, status, data1, data2);
+        XMI_send_channel_voice_message(s, status, data1, data2);
     } else {
         if ((status & 0xF0) == 0xB0 && data1 == 7)
             data2 = clamp127((s64)data2 * driver->master_volume / 127);
@@ -817,7 +817,7 @@ void AIL2OAL_API_resume_sequence(SNDSEQUENCE *s)
             }
         }
         for (s32 ch = 0; ch < XMI_CHANNELS; ch++)
-            refresh_channel(s, ch);
+            XMI_refresh_channel(s, ch);
         s->status = SEQ_PLAYING;
     } else if (s->status == SEQ_DONE) {
         s->status = SEQ_PLAYING;
@@ -844,7 +844,7 @@ void AIL2OAL_API_set_sequence_volume(SNDSEQUENCE *s, s32 volume, s32 ms)
     s->volume_target = volume;
     start_ramp(s->volume, volume, s->volume_accum, s->volume_period, ms);
     if (s->volume != before)
-        update_volume(s);
+        XMI_update_volume(s);
     mdi->disable--;
 }
 
