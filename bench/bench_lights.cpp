@@ -54,8 +54,8 @@ void BM_LightsTurn(benchmark::State &state)
     if (!set_view(state))
         return;
     const u16 lights0 = next_full_light, cmds0 = next_light_command;
-    if (next_full_light + 1 >= full_lights_capacity() ||
-        next_light_command + 50 > mem_game[MemG_LIGHT_COMMANDS].N) {
+    if ((u32)next_full_light + 1 >= (u32)full_lights_capacity() ||
+        (u32)next_light_command + 50 > (u32)mem_game[MemG_LIGHT_COMMANDS].N) {
         state.SkipWithError("no room for the lamp and its commands");
         return;
     }

@@ -153,7 +153,7 @@ u8 show_campaigns_list(ScreenBox *box)
     for (s32 i = 0; i < n; i++) {
         s32 top, height;
         campaign_row(box, i, n, &top, &height);
-        lqDisplay.DrawFlags = (u16)(PDF_HOTSPOT | TXTDF_ALIGN_CENTRE | (i == background_type ? TXTDF_ONE_COLOUR : 0));
+        lqDisplay.DrawFlags = (u16)((u16)PDF_HOTSPOT | (u16)TXTDF_ALIGN_CENTRE | (i == background_type ? (u16)TXTDF_ONE_COLOUR : 0));
         lqFontPtr = small_med_font_set();
         draw_text_purple_list2(0, top, gui_string(999 + 100 * i), 0);
     }

@@ -165,8 +165,9 @@ TEST(AppSprites, DoubledSpriteIsClippedOnAllFourSides)
         for (s32 x = 0; x < 64; x++) {
             const u8 px = canvas.screen[y * 64 + x];
             const bool in = x >= 10 && x < 30 && y >= 10 && y < 22;
-            if (!in)
+            if (!in) {
                 ASSERT_EQ(px, BG) << x << "," << y;
+            }
             inside += px == 60;
         }
     // The four clipped 8 x 8 squares keep 5x5, 5x4, 3x3 and 3x3 pixels.
@@ -188,7 +189,7 @@ struct StyledText : testing::Test {
         for (s32 row = 0; row < 64; row++)
             for (s32 c = 0; c < 256; c++)
                 pixmap.fade_table[row * 256 + c] = (u8)(row == 0 ? 250 : 100 + row);
-        lqTextClipWindow = TqGraphicsWindow{0, 0, 200, 40};
+        lqTextClipWindow = TqGraphicsWindow{0, 0, 200, 40, nullptr};
         lqTextJustifyWindow = lqTextClipWindow;
         lqDisplay.DrawColour = 5;
         lqDisplay.ShadowColour = 6;

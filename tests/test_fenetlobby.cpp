@@ -103,8 +103,9 @@ TEST_F(LobbyCanvas, OpsAreClippedAndBadValuesRefused)
             EXPECT_EQ(grpaint_last_pt_x[p], c.moves ? c.x : c.sx) << c.what;
             EXPECT_EQ(grpaint_last_pt_y[p], c.moves ? c.y : c.sy) << c.what;
         }
-        if (c.log != nullptr)
+        if (c.log != nullptr) {
             EXPECT_NE(log_since(mark).find(c.log), std::string::npos) << c.what;
+        }
     }
     // The colours are the palette's.
     std::memset(canvas, 0, FE_PAINT_BUFFER_SIZE);

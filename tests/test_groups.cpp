@@ -71,8 +71,9 @@ TEST_F(Groups, RelationMasksUseTheLowFiveBitsOfEveryGroupNumber)
         EXPECT_EQ(war_flags[c.row].Truce, 0u);
         // Nothing was written past the 32 rows.
         for (u32 r = 0; r < WAR_FLAGS_COUNT; r++)
-            if (r != c.row)
+            if (r != c.row) {
                 EXPECT_EQ(war_flags[r].KillOnSight, 0u) << r;
+            }
     }
     EXPECT_TRUE(groups_equal(31, 31));
     EXPECT_FALSE(groups_equal(32, 32));

@@ -202,8 +202,9 @@ TEST_F(HudOverlay, VehicleBracketsEndAt5120)
         v.Radius = 320;
         draw_target_vehicle(&v);
         EXPECT_EQ(count_prefix("sprite "), c.sprites) << c.dx << "," << c.dz;
-        if (c.sprites)
+        if (c.sprites) {
             EXPECT_TRUE(has("sprite 87 " + std::to_string(c.dx + 20) + ",20"));
+        }
     }
 }
 
@@ -409,8 +410,9 @@ TEST_F(HudNetName, OwnerNameIsDrawnOnceAndBeyondEightNothing)
         draw_engine_net_text();
         EXPECT_EQ(mouse_over_unkn2_tng, 0) << "the person is forgotten";
         EXPECT_EQ(count(BACKGROUND) != canvas.sw * canvas.sh, c.drawn) << c.com_cur;
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_GT(count(c.colour), 0);
+        }
         EXPECT_TRUE(canvas.guards_intact());
     }
 }

@@ -185,8 +185,9 @@ TEST_F(Lockstep, TimeoutIsSetAtTurnFiveOnly)
         gameturn = c.turn;
         net_unkn_check_1();
         ASSERT_EQ(fake.timeouts.size(), c.sets) << c.turn;
-        if (c.sets)
+        if (c.sets) {
             EXPECT_EQ(fake.timeouts[0], 15);
+        }
     }
 }
 

@@ -434,8 +434,9 @@ TEST_F(MapFile, BreakoutZoneFileReadIntoTheGame)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove("maps/map005.b&b");
-        if (!c.File.empty())
+        if (!c.File.empty()) {
             ASSERT_EQ(fx_write_file(log_dir, "maps/map005.b&b", c.File), 1);
+        }
         const size_t before = log_text().size();
         load_map_bnb(5);
         EXPECT_EQ(bat_unknvalA_min, c.AMin);

@@ -344,8 +344,9 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     };
     EXPECT_FALSE(tile.count(menu.at(9, 5))) << "the status bar's outline";
     for (const auto &[name, pic] : pictures)
-        if (pic != &mission)
+        if (pic != &mission) {
             EXPECT_GE(top_bar_marks(*pic), 150) << name;
+        }
     // The login page: the name box's top edge at 120, and the typed name in
     // its field.
     EXPECT_FALSE(tile.count(login.at(320, 120)));

@@ -102,13 +102,6 @@ void exchange_until_stop(int players, int min_rounds, Rounds &r)
     }
 }
 
-// A header from machine `peer` of the hub.
-FxIpxHeader header_of(int peer, u8 *node, u8 type, u8 sender)
-{
-    ipx_hub_node(peer, node);
-    return FxIpxHeader{GAME, "ALPHA", "Mallory", node, 0, type, sender, 2};
-}
-
 class IpxHub : public ::testing::Test {
 protected:
     void SetUp() override { net_transport_calls = net_transport_calls_missing; }

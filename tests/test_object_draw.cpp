@@ -360,8 +360,9 @@ TEST_F(ObjectDraw, MatrixOutsideThoseInUseSkipsTheObject)
         const size_t mark = log_mark();
         draw_rot_object(40, 100, 600, 1, &t);
         EXPECT_EQ(!enlisted.empty(), c.drawn) << (int)c.type << " " << c.matrix;
-        if (!c.drawn)
+        if (!c.drawn) {
             EXPECT_NE(log_since(mark).find("Matrix of thing 5"), std::string::npos);
+        }
     }
     Thing &gun = vehicle(6, 4);
     gun.Type = TT_BUILDING;

@@ -103,7 +103,7 @@ protected:
         s16 p = make_thing(TT_PERSON, 1, mx, mz);
         things[p].U.UPerson.Group = group;
         things[p].U.UPerson.EffectiveGroup = group;
-        things[p].Flag = dead ? TngF_Destroyed : 0;
+        things[p].Flag = dead ? (u32)TngF_Destroyed : 0u;
         return p;
     }
 };
@@ -308,8 +308,9 @@ TEST_F(Objectives, FixupMessages)
         EXPECT_EQ(fix_single_objective(&o, 1, "U"), r.result);
         EXPECT_EQ(o.Thing, r.thing_after);
         EXPECT_EQ(o.Arg2, r.arg2_after);
-        if (r.line)
+        if (r.line) {
             EXPECT_TRUE(logged(r.line)) << log_text();
+        }
     }
     // An item objective naming a static takes the static's parent.
     s16 item = make_sthing(TT_DROPPED_ITEM, 3, 2000, 2000);
@@ -391,8 +392,9 @@ TEST_F(Objectives, TextFormTable)
         } else {
             EXPECT_EQ(res, -1);
         }
-        if (r.line)
+        if (r.line) {
             EXPECT_TRUE(logged(r.line)) << log_text();
+        }
     }
 }
 

@@ -335,8 +335,9 @@ TEST_F(PeopleDeath, SelfDestructByChestLevelAndInANetworkGame)
         EXPECT_EQ(sthings_of(TT_BANG).size(), c.bangs);
         EXPECT_EQ(sthings_of(TT_NUCLEAR_BOMB).size(), c.dies ? 1u : 0u);
         EXPECT_EQ((p->Flag & PF_DESTROYED) != 0, c.dies);
-        if (c.dies)
+        if (c.dies) {
             EXPECT_EQ(p->U.UPerson.AnimMode, DEATH_BURNT);
+        }
     }
     in_network_game = 0;
 }

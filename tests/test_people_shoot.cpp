@@ -296,8 +296,9 @@ TEST_F(PeopleShoot, AttackEndings)
             EXPECT_EQ(p->U.UPerson.GotoX, 3500);
             EXPECT_EQ(p->U.UPerson.GotoZ, 4000);
         }
-        if (c.flag2 == PF2_NO_ROUTE)
+        if (c.flag2 == PF2_NO_ROUTE) {
             EXPECT_EQ(p->PTarget, (u32)old->SelfIndex) << "the old target comes back";
+        }
         EXPECT_EQ(p->Flag2 & (PF2_NO_ROUTE | PF2_AREA_EDGE), 0u);
     }
 }

@@ -184,8 +184,9 @@ TEST_F(SceneEffects, FloorDroplets)
         for (u32 i = 0; i < DROPLETS_COUNT; i++)
             held[word_1A7330[i]] = word_1A7330[i] != 0;
         for (u32 b = 1; b < 65536; b++)
-            if (!held[b])
+            if (!held[b]) {
                 ASSERT_EQ(page[b], original[b]) << "texel " << b << " turn " << t;
+            }
     }
     vec_tmap[0] = kept;
 }

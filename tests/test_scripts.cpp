@@ -187,7 +187,7 @@ TEST_F(Scripts, EveryConditionStemAgreesInItsThreeFamilies)
                 cmd.Arg1 = k.arg1;
                 cmd.Arg2 = k.arg2;
                 cmd.Time = k.time;
-                cmd.Flags = k.flags | (neg ? CMDF_NEGATE : 0);
+                cmd.Flags = k.flags | (neg ? (u32)CMDF_NEGATE : 0u);
                 EXPECT_EQ(conditional_command_state_true(c, &things[me]), neg ? k.negated : k.plain);
             }
         }
@@ -231,8 +231,9 @@ TEST_F(Scripts, TimeCountsItsTestsAndOtherTypesAnswerTheNegation)
             if (conditional_command_state_true(c, p))
                 first = t;
         EXPECT_EQ(first, k.holds_at);
-        if (k.type == TNG_CMD_WAIT_TIME && k.time == 10)
+        if (k.type == TNG_CMD_WAIT_TIME && k.time == 10) {
             EXPECT_EQ(cmd.Arg1, 0);
+        }
     }
 }
 

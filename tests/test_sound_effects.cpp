@@ -120,8 +120,9 @@ TEST_F(Sfx, PoliciesChooseSlotsAsTheirRulesSay)
         else
             ASSERT_EQ(slot_no(play(9, 9, 1)), 0);  // slot 0 busy again
         EXPECT_EQ(slot_no(play(5, 3, c.policy)), c.slot) << c.what;
-        if (c.policy == 2 && !c.first_done)
+        if (c.policy == 2 && !c.first_done) {
             EXPECT_TRUE(playing(1)) << c.what;
+        }
     }
 }
 

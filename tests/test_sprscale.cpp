@@ -73,8 +73,9 @@ TEST(ScaleSteps, EntriesTileTheBoxAndClippedOnesStayInside)
             ASSERT_GE(c[i].Start, 0);
             ASSERT_LT(c[i].Start, g);
             ASSERT_LE(c[i].Start + c[i].Count, g);
-            if (e[i].Start >= 0 && e[i].Start < g)
+            if (e[i].Start >= 0 && e[i].Start < g) {
                 ASSERT_EQ(c[i].Start, e[i].Start);
+            }
         }
     }
 }

@@ -125,9 +125,10 @@ TEST_F(Strands, ElectricityBombReach)
         for (size_t i = 0; i < ps.size(); i++)
             EXPECT_EQ((ps[i]->Flag2 & PF2_FROZEN) != 0, (int)i < c.strands) << i;
         EXPECT_EQ(calls_starting("hit@"), c.strands);
-        if (c.strands > 0)
+        if (c.strands > 0) {
             EXPECT_TRUE(called("hit@" + std::to_string(ps[0]->SelfIndex) + " "
                 + std::to_string(weapon_defs[WEP_PLANTED_A].HitDamage) + " by 0 kind 10"));
+        }
         EXPECT_EQ(weapon_calls().back(), "shockwave r-700 s1");
     }
 }

@@ -257,8 +257,9 @@ TEST_F(ThingFace, RecordsNamingBeyondTheArraysAnswerZero)
         EXPECT_EQ(find_and_set_connected_face(&t(), fx(290), fz(90)), 0) << c.what;
         EXPECT_EQ(t().U.UPerson.Face, 1) << c.what;
         EXPECT_EQ(t().Y, 30 * 32) << c.what;
-        if (c.log != nullptr)
+        if (c.log != nullptr) {
             EXPECT_TRUE(logged(c.log)) << c.what;
+        }
         EXPECT_EQ(set_thing_height_on_face(&t(), fx(290), fz(90), -1), c.quad_height) << c.what;
         TearDown();
     }

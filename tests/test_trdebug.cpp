@@ -361,8 +361,9 @@ TEST(MeshDumpGame, LevelStartDumpsBothMeshesAndTheTurnsStayTheSame)
         EXPECT_GT(open, 10000);
         // The ground mesh's borders and buildings are closed; the air mesh
         // keeps its edges open and closes its border triangles by `solid`.
-        if (name == dumped.pictures[0])
+        if (name == dumped.pictures[0]) {
             EXPECT_GT(closed, 1000);
+        }
     }
     // No mesh or generation line at the level start.
     EXPECT_EQ(dumped.log.find("Lumivor:"), std::string::npos);

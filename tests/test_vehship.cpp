@@ -95,8 +95,9 @@ TEST_F(Ships, SteeringTowardTheNode)
     for (int turn = 1; turn <= 48; turn++) {
         process_ship(&things[behind]);
         process_ship(&things[ahead]);
-        if (turn == 1 || turn == 40 || turn == 48)
+        if (turn == 1 || turn == 40 || turn == 48) {
             EXPECT_EQ(things[behind].U.UVehicle.TurnRate, turn < 40 ? turn : 40) << "turn " << turn;
+        }
         EXPECT_EQ(things[behind].U.UVehicle.ReqdSpeed, 300 - 4 * things[behind].U.UVehicle.TurnRate);
     }
     EXPECT_LE(things[ahead].U.UVehicle.TurnRate, 1);
@@ -168,7 +169,7 @@ TEST_F(Ships, AHeldOnwardNodeStopsTheShipAndItsTurnDiesDown)
 // first open link.
 TEST_F(Ships, TerminalNodeSendsTheShipBackToAnEntryNode)
 {
-    const s16 entry = node(2000, 2000), next = node(2000, 6000), term = node(9000, 9000, TNF_DEAD_END | TNF_LOCKED);
+    const s16 entry = node(2000, 2000), next = node(2000, 6000), term = node(9000, 9000, (u16)TNF_DEAD_END | (u16)TNF_LOCKED);
     link(entry, 1, next, TLF_GIVE_WAY);
     link(entry, 2, next);
     ferry_entry_nodes[0] = (u32)entry;

@@ -116,7 +116,7 @@ protected:
 TEST_F(Traffic, LevelStartMarksDeadEndsEntriesGatesAndDisablesLoneNodes)
 {
     s16 a = node(1000, 1000), b = node(2000, 1000), c = node(3000, 1000), lone = node(9000, 9000);
-    s16 gate = node(4000, 1000, TNF_GATE | TNF_LOCKED), ship = node(5000, 5000, TNF_SHIP);
+    s16 gate = node(4000, 1000, (u16)TNF_GATE | (u16)TNF_LOCKED), ship = node(5000, 5000, TNF_SHIP);
     link(a, 0, b);
     link(b, 0, c);
     link(gate, 2, a);
@@ -308,13 +308,13 @@ TEST_F(Traffic, ArrivalsPromoteLocksAndDistanceReleasesThem)
     process_next_tnode(p);   // within claiming reach: takes v1
     EXPECT_EQ(nodes[v[1]].LockThing, car);
     EXPECT_TRUE(nodes[v[1]].Flags & TNF_LOCKED);
-    EXPECT_EQ(p->U.UVehicle.TrafficFlags & (VehTF_AGPHASE1 | VehTF_CLAIM_NEXT_NODE), VehTF_AGPHASE1);
+    EXPECT_EQ(p->U.UVehicle.TrafficFlags & ((u16)VehTF_AGPHASE1 | (u16)VehTF_CLAIM_NEXT_NODE), VehTF_AGPHASE1);
     move_mapwho(p, 3000 << 8, 0, 1000 << 8);
     process_next_tnode(p);   // arrives at v1: agphase2 there; v2 has a stop bit: to be claimed
     EXPECT_EQ(p->U.UVehicle.TNode, -v[2]);
     EXPECT_EQ(p->U.UVehicle.PrevTNode, -v[1]);
-    EXPECT_EQ(p->U.UVehicle.TrafficFlags & (VehTF_AGPHASE2 | VehTF_CLAIM_NEXT_NODE),
-        VehTF_AGPHASE2 | VehTF_CLAIM_NEXT_NODE);
+    EXPECT_EQ(p->U.UVehicle.TrafficFlags & ((u16)VehTF_AGPHASE2 | (u16)VehTF_CLAIM_NEXT_NODE),
+        (u16)VehTF_AGPHASE2 | (u16)VehTF_CLAIM_NEXT_NODE);
     EXPECT_EQ(nodes[v[2]].LockThing, 0);
     move_mapwho(p, 4200 << 8, 0, 1000 << 8);
     process_next_tnode(p);   // 1200 away from v1: released; v2 claimed
@@ -335,8 +335,8 @@ TEST_F(Traffic, TwoCarsWaitingForEachOthersNodesBreakTheDeadlock)
     nodes[a].LockThing = c1;
     nodes[b].Flags |= TNF_LOCKED;
     nodes[b].LockThing = c2;
-    things[c1].U.UVehicle.TrafficFlags = VehTF_CLAIM_NEXT_NODE | VehTF_AGPHASE2;
-    things[c2].U.UVehicle.TrafficFlags = VehTF_CLAIM_NEXT_NODE | VehTF_AGPHASE2;
+    things[c1].U.UVehicle.TrafficFlags = (u16)VehTF_CLAIM_NEXT_NODE | (u16)VehTF_AGPHASE2;
+    things[c2].U.UVehicle.TrafficFlags = (u16)VehTF_CLAIM_NEXT_NODE | (u16)VehTF_AGPHASE2;
     process_vehicle_stop_for_pedestrians(&things[c1]);
     EXPECT_EQ(things[c1].U.UVehicle.ReqdSpeed, 0);
     EXPECT_FALSE(nodes[a].Flags & TNF_LOCKED);
@@ -685,7 +685,7 @@ TEST_F(Traffic, StoppedCarParksWhenTheCountRunsOutAtAParkingNodeOrTheKerb)
         on_link(car, a, b, VehSt_PULLING_IN);
         nodes[a].Flags |= TNF_LOCKED;
         nodes[a].LockThing = car;
-        u.TrafficFlags = VehTF_AGPHASE2 | VehTF_PARKING_TAKEN;
+        u.TrafficFlags = (u16)VehTF_AGPHASE2 | (u16)VehTF_PARKING_TAKEN;
         u.Heading = (s16)(512 + r.turn_error);
         u.StopHeading = 512;
         u.StopCount = 3;
