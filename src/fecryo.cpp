@@ -550,7 +550,7 @@ void skip_flashy_draw_cryo_chamber_screen_boxes()
     equip_agent_name_draw_state = 1;
 }
 
-void switch_shared_equip_screen_buttons_to_mods()
+void switch_shared_equip_screen_buttons_to_cybmod()
 {
     set_heading_box_text(gui_string(GSTR_CRYO_HEADING));
     equip_cost_box.X = (s16)(cryo_cybmod_list_box.X + 5);

@@ -934,7 +934,7 @@ void skip_flashy_draw_equipment_screen_boxes()
 
 void equip_screen_forget_hovered_weapon() { mo_weapon = 0; }
 
-void switch_shared_equip_screen_buttons_to_weapons()
+void switch_shared_equip_screen_buttons_to_equip()
 {
     set_heading_box_text(gui_string(GSTR_EQ_HEADING));
     refresh_equip_list = 1;

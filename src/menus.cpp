@@ -250,14 +250,14 @@ void apply_change_screen()
         break;
     case 4:
         screentype = ST_CRYO_CHAMBER;
-        switch_shared_equip_screen_buttons_to_mods();
+        switch_shared_equip_screen_buttons_to_cybmod();
         update_equip_cost_text();
         redraw_screen_flag = 1;
         reset_mod_draw_states();
         break;
     case 5:
         screentype = ST_EQUIPMENT;
-        switch_shared_equip_screen_buttons_to_weapons();
+        switch_shared_equip_screen_buttons_to_equip();
         update_equip_cost_text();
         redraw_screen_flag = 1;
         break;

@@ -284,8 +284,8 @@ void set_flag01_alert_screen_boxes();
 
 void set_heading_box_text(const char *text);
 void equip_screen_forget_hovered_weapon();
-void switch_shared_equip_screen_buttons_to_mods();
-void switch_shared_equip_screen_buttons_to_weapons();
+void switch_shared_equip_screen_buttons_to_cybmod();
+void switch_shared_equip_screen_buttons_to_equip();
 void update_equip_cost_text();
 void reset_mod_draw_states();
 void brief_load_mission_info();
