@@ -469,7 +469,7 @@ void OPENAL_stop_sequence(SNDSEQUENCE *sequence)
     check_al("alSourceStop");
 }
 
-void OPENAL_unqueue_mdi_sequence(SNDSEQUENCE *sequence)
+void unqueue_mdi_sequence_buffers(SNDSEQUENCE *sequence)
 {
     if (sequence->queued > 0)
         sequence->queued -= OPENAL_unqueue_source_buffers(sequence->source, give_back_buffer, nullptr);
@@ -480,7 +480,7 @@ void OPENAL_unqueue_finished_mdi_sequences(MdiDriver *mdi)
     for (s32 i = 0; i < mdi->n_sequences; i++) {
         SNDSEQUENCE *s = &mdi->sequences[i];
         if (s->status != SEQ_FREE)
-            OPENAL_unqueue_mdi_sequence(s);
+            unqueue_mdi_sequence_buffers(s);
     }
 }
 

@@ -77,7 +77,7 @@ bool OPENAL_create_sources_for_sequences(MdiDriver *mdi);
 s32 OPENAL_free_sources_for_sequences(MdiDriver *mdi);
 void OPENAL_stop_sequence(SNDSEQUENCE *sequence);
 // Gives the sequence's played pieces back to the pool.
-void OPENAL_unqueue_mdi_sequence(SNDSEQUENCE *sequence);
+void unqueue_mdi_sequence_buffers(SNDSEQUENCE *sequence);
 void OPENAL_unqueue_finished_mdi_sequences(MdiDriver *mdi);
 // Renders and queues; 1 when the sequence is done.
 s32 OPENAL_update_mdi_sequence(SNDSEQUENCE *sequence);

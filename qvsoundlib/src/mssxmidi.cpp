@@ -650,7 +650,7 @@ void AIL2OAL_API_release_sequence_handle(SNDSEQUENCE *s)
         return;
     AIL_stop_sequence(s);
     OPENAL_stop_sequence(s);
-    OPENAL_unqueue_mdi_sequence(s);
+    unqueue_mdi_sequence_buffers(s);
     s->status = SEQ_FREE;
     if (s->song != nullptr)
         xmi_midi_api.Close(s->song);
