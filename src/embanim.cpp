@@ -160,6 +160,8 @@ void ASM_setup_host_sub6()
     }
 }
 
+void setup_host_sub6() { ASM_setup_host_sub6(); }
+
 void embanim_init()
 {
     for (TqAnimation &anim : animations)

@@ -50,6 +50,7 @@ extern EmbanimSoundHooks embanim_sound;
 
 void embanim_init();
 // Resets both players to their empty state.
+void setup_host_sub6();
 void ASM_setup_host_sub6();
 
 // (Re)opens the slot's animation from its first frame: the player, or null

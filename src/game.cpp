@@ -567,7 +567,7 @@ TqBool setup_host()
     init_korvath();
     LoadSounds(0);
     LoadMusic(0);
-    ASM_setup_host_sub6();
+    setup_host_sub6();
     play_intro();
     embanim_init();
     return ret;
