@@ -58,8 +58,8 @@ u32 smack_read(s32 file, void *buffer, u32 size) { return AIL_fread(file, buffer
 void smack_malloc_setup()
 {
     smack_malloc_free_all();
-    smack_malloc = opti_smack_malloc;
-    smack_free = opti_smack_mfree;
+    set_smack_malloc(opti_smack_malloc);
+    set_smack_free(opti_smack_mfree);
     smack_file_hooks = {AIL_lowfopen, smack_read, AIL_lowfseekcur, AIL_lowfseekbegin, AIL_lowfclose};
     smack_pump = game_hacky_update;
 }

@@ -59,8 +59,8 @@ struct SmackEnv {
     {
         arena.assign(arena_size, 0);
         arena_used = 0;
-        smack_malloc = test_malloc;
-        smack_free = test_free;
+        set_smack_malloc(test_malloc);
+        set_smack_free(test_free);
         smack_file_hooks = {t_open, t_read, t_seek_cur, t_seek_begin, t_close};
         LowSoundOpenAddr = sound_open;
     }

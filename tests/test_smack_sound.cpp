@@ -51,8 +51,8 @@ protected:
         ASSERT_NE(dig, nullptr);
         arena.assign(1 << 20, 0);
         arena_used = 0;
-        smack_malloc = bump;
-        smack_free = no_free;
+        set_smack_malloc(bump);
+        set_smack_free(no_free);
         smack_file_hooks = {f_open, f_read, f_seek_cur, f_seek_begin, f_close};
         SmackTimerReadAddr = nullptr;
         // The timer service is already known to run.

@@ -80,6 +80,8 @@ struct SmackMovie {
 // Memory: every record and buffer of the decoder comes from here.
 extern void *(*smack_malloc)(u32 size);
 extern void (*smack_free)(void *pointer);
+void set_smack_malloc(void *(*fn)(u32 size));
+void set_smack_free(void (*fn)(void *pointer));
 void *RADMALLOC(s32 size);
 void RADFREE(void *pointer);
 // RADMALLOC and RADFREE that also keep the movie's memory totals.

@@ -11,6 +11,9 @@
 
 void *(*smack_malloc)(u32 size) = nullptr;
 void (*smack_free)(void *pointer) = nullptr;
+
+void set_smack_malloc(void *(*fn)(u32 size)) { smack_malloc = fn; }
+void set_smack_free(void (*fn)(void *pointer)) { smack_free = fn; }
 SmackFileHooks smack_file_hooks = {};
 u32 simspeed = 0;
 
