@@ -182,28 +182,44 @@ void debrief_report_fill(DebriefReport *p_rep)
     p_rep->LostReason = (u8)(r % DEBRIEF_LOST_REASONS);
 }
 
+namespace {
+
+// Adds a name to the comma-separated list in buf while the list is at most
+// DEBRIEF_RESEARCH_LIST_MAX characters long.
+void research_list_append(char *buf, u32 size, const char *name)
+{
+    u32 len = (u32)std::strlen(buf);
+    if (len > DEBRIEF_RESEARCH_LIST_MAX || name[0] == '\0' || len + 1 >= size)
+        return;
+    std::snprintf(buf + len, size - len, "%s%s", len > 0 ? ", " : "", name);
+}
+
+} // namespace
+
+void snprint_concat_comma_separated_weapons_list(char *buf, u32 size, u32 weapons)
+{
+    for (s32 k = RESEARCH_ITEMS - 1; k >= 0; k--)
+        if (weapons & (1u << k))
+            research_list_append(buf, size, weapon_full_name((u16)(k + 1)));
+}
+
+void snprint_concat_comma_separated_cybmods_list(char *buf, u32 size, u32 mods)
+{
+    for (s32 k = RESEARCH_ITEMS - 1; k >= 0; k--)
+        if (mods & (1u << k)) {
+            char name[CYBMOD_LONG_NAME_MAX + 1];
+            snprint_cybmod_type_long_name(name, sizeof(name), (u8)(k + 1));
+            research_list_append(buf, size, name);
+        }
+}
+
 void snprint_debrief_research_list(char *buf, u32 size, const DebriefReport *p_rep)
 {
     if (size == 0)
         return;
     buf[0] = '\0';
-    u32 len = 0;
-    auto append = [&](const char *name) {
-        if (len > DEBRIEF_RESEARCH_LIST_MAX || name[0] == '\0')
-            return;
-        const int n = std::snprintf(buf + len, size - len, "%s%s", len > 0 ? ", " : "", name);
-        if (n > 0)
-            len = len + (u32)n < size ? len + (u32)n : size - 1;
-    };
-    for (s32 k = RESEARCH_ITEMS - 1; k >= 0; k--)
-        if (p_rep->WeaponsResearched & (1u << k))
-            append(weapon_full_name((u16)(k + 1)));
-    for (s32 k = RESEARCH_ITEMS - 1; k >= 0; k--)
-        if (p_rep->ModsResearched & (1u << k)) {
-            char name[CYBMOD_LONG_NAME_MAX + 1];
-            snprint_cybmod_type_long_name(name, sizeof(name), (u8)(k + 1));
-            append(name);
-        }
+    snprint_concat_comma_separated_weapons_list(buf, size, p_rep->WeaponsResearched);
+    snprint_concat_comma_separated_cybmods_list(buf, size, p_rep->ModsResearched);
 }
 
 void debrief_extra_rows(const DebriefReport *p_rep, s32 box_width, s32 *p_a, s32 *p_b)

@@ -32,6 +32,10 @@ extern ScreenBox debrief_people_box;
 void debrief_report_fill(DebriefReport *p_rep);
 // The research results' list text ("weapons, mods", highest kinds first).
 void snprint_debrief_research_list(char *buf, u32 size, const DebriefReport *p_rep);
+// Add the full names of the weapons / long names of the mods whose bits are
+// set, highest kind first, to the comma-separated list already in buf.
+void snprint_concat_comma_separated_weapons_list(char *buf, u32 size, u32 weapons);
+void snprint_concat_comma_separated_cybmods_list(char *buf, u32 size, u32 mods);
 // The extra rows of the mission box: a for the research list, b for the
 // lost scientists, from the box width.
 void debrief_extra_rows(const DebriefReport *p_rep, s32 box_width, s32 *p_a, s32 *p_b);

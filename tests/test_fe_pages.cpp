@@ -19,6 +19,7 @@
 #include "fe_sample_setup.h"
 #include "engintxtr.h"
 #include "febrief.h"
+#include "fecryo.h"
 #include "fedebrief.h"
 #include "femain.h"
 #include "feresearch.h"
@@ -660,6 +661,25 @@ TEST_F(FePages, DebriefRowsFollowTheResults)
     rep.ScientistsLost = 2;
     EXPECT_EQ(debrief_mission_rows(&rep, 518, labels, 8), 8);
     EXPECT_EQ(labels[7], 537);
+}
+
+TEST_F(FePages, DebriefResearchListRunsWeaponsThenModsHighestFirst)
+{
+    char m1[CYBMOD_LONG_NAME_MAX + 1];
+    snprint_cybmod_type_long_name(m1, sizeof(m1), 1);
+    const std::string w4 = weapon_full_name(4), w2 = weapon_full_name(2);
+    ASSERT_FALSE(w4.empty() || w2.empty() || m1[0] == '\0');
+    DebriefReport rep{};
+    rep.WeaponsResearched = (1u << 1) | (1u << 3);
+    rep.ModsResearched = 1u << 0;
+    char buf[160];
+    snprint_debrief_research_list(buf, sizeof(buf), &rep);
+    EXPECT_EQ(std::string(buf), w4 + ", " + w2 + ", " + m1);
+    // Each part adds to the text already there; an empty set adds nothing.
+    std::strcpy(buf, "X");
+    snprint_concat_comma_separated_cybmods_list(buf, sizeof(buf), 1u << 0);
+    snprint_concat_comma_separated_weapons_list(buf, sizeof(buf), 0);
+    EXPECT_EQ(std::string(buf), std::string("X, ") + m1);
 }
 
 TEST_F(FePages, DebriefReportSetsTheNextMissionsMoney)
