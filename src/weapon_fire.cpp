@@ -915,7 +915,7 @@ TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind,
 
 namespace {
 
-void shot_target_log(const char *func, const Thing *p_person, u8 kind, const ShotPos *p_start, const ShotPos *p_end,
+void thing_fire_shot_target_log(const char *func, const Thing *p_person, u8 kind, const ShotPos *p_start, const ShotPos *p_end,
     const Thing *p_target, const char *outcome)
 {
     if (!(debug_log_things & 0x4))
@@ -926,7 +926,7 @@ void shot_target_log(const char *func, const Thing *p_person, u8 kind, const Sho
         thing_type_name(p_target->Type, p_target->SubType), p_target->SelfIndex, outcome);
 }
 
-void shot_at_spot_log(const char *func, const Thing *p_person, u8 kind, const ShotPos *p_start, const ShotPos *p_end,
+void thing_fire_shot_at_spot_log(const char *func, const Thing *p_person, u8 kind, const ShotPos *p_start, const ShotPos *p_end,
     const char *where)
 {
     if (!(debug_log_things & 0x4))
@@ -950,7 +950,7 @@ void thing_fire_shot_finish_position_at_marked_spot(ShotPos *p_out, const ShotPo
     } else {
         p_out->Y = p_person->VY * 256 + ((kind == WEP_ROCKET_LAUNCHER) ? SHOT_SPOT_HEIGHT : 0);
     }
-    shot_at_spot_log(__func__, p_person, kind, p_start, p_out, "at marked spot");
+    thing_fire_shot_at_spot_log(__func__, p_person, kind, p_start, p_out, "at marked spot");
 }
 
 void thing_fire_shot_finish_position_straight_forward(ShotPos *p_out, const ShotPos *p_start, Thing *p_person, u8 kind)
@@ -961,7 +961,7 @@ void thing_fire_shot_finish_position_straight_forward(ShotPos *p_out, const Shot
     p_out->X = p_start->X + r * dx;
     p_out->Y = p_start->Y;
     p_out->Z = p_start->Z + r * dz;
-    shot_at_spot_log(__func__, p_person, kind, p_start, p_out, "straight forward");
+    thing_fire_shot_at_spot_log(__func__, p_person, kind, p_start, p_out, "straight forward");
 }
 
 s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos *p_start, Thing *p_person,
@@ -977,7 +977,7 @@ s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos 
     p_out->Y = p_target->Y + h * 256;
     p_out->Z = p_target->Z;
     if (!(p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED)) {
-        shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "reached");
+        thing_fire_shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "reached");
         return p_target->SelfIndex;
     }
     const s32 r = get_persons_weapon_range(p_person, kind);
@@ -987,10 +987,10 @@ s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos 
         p_out->X = p_start->X + (s32)((s64)dx * r / d);
         p_out->Y = p_start->Y + (s32)((s64)dy * r / d);
         p_out->Z = p_start->Z + (s32)((s64)dz * r / d);
-        shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "too far");
+        thing_fire_shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "too far");
         return 0;
     }
-    shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "unexpectedly reached");
+    thing_fire_shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "unexpectedly reached");
     return p_target->SelfIndex;
 }
 
