@@ -152,7 +152,7 @@ void BM_SampleCityWholePass(benchmark::State &state)
         update_map_thing_and_traffic_refs();
         give_generated_pools();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(prepare_map_triangulations());
+        benchmark::DoNotOptimize(prepare_map_dat_to_play());
     }
     triangulation_select(1);
     state.counters["vectors"] = next_col_vect - 1;

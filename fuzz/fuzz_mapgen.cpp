@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < n; i++)
             read_building(r);
     }
-    if (prepare_map_triangulations() == 2) {
+    if (prepare_map_dat_to_play() == 2) {
         check_or_die(2);
         check_or_die(1);
     }

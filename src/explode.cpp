@@ -237,7 +237,7 @@ ExFacePoint midpoint(const ExFacePoint &p, const ExFacePoint &q)
     return ExFacePoint{(s16)((p.X + q.X) >> 1), (s16)((p.Y + q.Y) >> 1), (s16)((p.Z + q.Z) >> 1)};
 }
 
-void divide_tri(const ExFace &f)
+void explode_face_tri_divide_face(const ExFace &f)
 {
     const ExFacePoint &a = f.Points[0], &b = f.Points[1], &c = f.Points[2];
     const ExFacePoint ab = midpoint(a, b), bc = midpoint(b, c), ac = midpoint(a, c);
@@ -246,7 +246,7 @@ void divide_tri(const ExFace &f)
         make_slab(f, p);
 }
 
-void divide_quad(const ExFace &f)
+void explode_face_quad_divide_face(const ExFace &f)
 {
     const ExFacePoint &a = f.Points[0], &b = f.Points[1], &c = f.Points[2], &d = f.Points[3];
     const ExFacePoint ab = midpoint(a, b), bd = midpoint(b, d), cd = midpoint(c, d), ac = midpoint(a, c);
@@ -307,12 +307,12 @@ void animate_falling(u16 i, ExFace &f)
         + iabs(a.Z - c.Z);
     if (f.Type == EXF_FALL_TRI) {
         if (size > 399)
-            divide_tri(f);
+            explode_face_tri_divide_face(f);
         else
             slab_final_hit(f, ground);
     } else {
         if (size >= minimum_explode_size)
-            divide_quad(f);
+            explode_face_quad_divide_face(f);
         else
             slab_final_hit(f, ground);
     }

@@ -92,6 +92,13 @@ void brief_citymap_readd_scanner_signals()
 
 void reveal_netscan_objective(u8 nsobv) { brief_netscan_box.Lines += netscan_objective_lines(nsobv); }
 
+// A press on the rows y .. y + height - 1 of the text window, y counted from
+// the window's top.
+u8 mouse_over_text_window_item(s32 y, s32 height)
+{
+    return mouse_down_over_box_coords(text_window_x1, text_window_y1 + y, text_window_x2, text_window_y1 + y + height - 1);
+}
+
 void flic_netscan_open_anim(u8 number)
 {
     embanim_set_netscan_file(AniSl_NETSCAN, number);
@@ -112,8 +119,7 @@ void show_citymap_city_selection(ScreenBox *box)
         lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT);
         draw_text_purple_list2(0, y, city_full_name(city), 0);
         lqDisplay.DrawFlags = 0;
-        if (lqDisplay.LeftPressed &&
-            mouse_down_over_box_coords(text_window_x1, text_window_y1 + y, text_window_x2, text_window_y1 + y + pitch - 1)) {
+        if (lqDisplay.LeftPressed && mouse_over_text_window_item(y, pitch)) {
             lqDisplay.LeftPressed = 0;
             brief_choose_city(city);
             gui_play_sample(SMP_FE_BUTTON_ACCEPTED, 2);
@@ -501,8 +507,7 @@ u8 show_brief_netscan_box(ScreenTextBox *box)
             if (y >= box->ScrollWindowHeight)
                 break;
             if (text != nullptr && row + lines > 0) {
-                if (lqDisplay.LeftPressed && mouse_down_over_box_coords(text_window_x1, text_window_y1 + y,
-                                                 text_window_x2, text_window_y1 + y + lines * pitch - 1)) {
+                if (lqDisplay.LeftPressed && mouse_over_text_window_item(y, lines * pitch)) {
                     lqDisplay.LeftPressed = 0;
                     selected_netscan_objective = i;
                     brief_citymap_readd_scanner_signals();

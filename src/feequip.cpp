@@ -397,6 +397,13 @@ u8 input_equip_all_agents_button()
     return 1;
 }
 
+// The pointer over a panel: its number tab or its name strip.
+static TqBool mouse_over_agent_panel_shape(const ScreenShape *shape)
+{
+    const s32 x0 = shape->PtX[0], y0 = shape->PtY[0], x1 = shape->PtX[1], y1 = shape->PtY[1];
+    return mouse_move_over_rect_adv(x0 + 6, y0 - 6, 30, 15, false) || mouse_move_over_rect_adv(x1, y1, 98, 18, false);
+}
+
 u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *ops)
 {
     if (!edit_flag && is_key_pressed((u8)(KC_1 + i), KMod_DONTCARE)) {
@@ -404,9 +411,7 @@ u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *op
         if (i < cryo_agents.NumAgents)
             equip_select_agent((s8)i, ops);
     }
-    const s32 x0 = shape->PtX[0], y0 = shape->PtY[0], x1 = shape->PtX[1], y1 = shape->PtY[1];
-    const TqBool over = mouse_move_over_rect_adv(x0 + 6, y0 - 6, 30, 15, false) ||
-        mouse_move_over_rect_adv(x1, y1, 98, 18, false);
+    const TqBool over = mouse_over_agent_panel_shape(shape);
     const TqBool valid = i < cryo_agents.NumAgents;
     if (!over) {
         shape->Flags &= (u16)~(GBxFlg_HoverSoundPlayed | GBxFlg_LeftPressPending);

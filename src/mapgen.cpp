@@ -752,7 +752,7 @@ void generate_map_triangulation(void)
     generate_thin_paths();
 }
 
-s32 prepare_map_triangulations(void)
+s32 prepare_map_dat_to_play(void)
 {
     triangulation_initied = 0;
     selected_triangulation_no = -1;
@@ -763,7 +763,7 @@ s32 prepare_map_triangulations(void)
     s32 made = 0;
     for (s32 i = 0; i < 2; i++) {
         if (!ok[i]) {
-            LqErrorLog("KRVN: %s: slot %d not allocated, its mesh not generated\n", "prepare_map_triangulations",
+            LqErrorLog("KRVN: %s: slot %d not allocated, its mesh not generated\n", "prepare_map_dat_to_play",
                 (int)slots[i]);
             continue;
         }

@@ -85,4 +85,4 @@ void generate_thin_paths(void);
 // The whole generation for the selected slot.
 void generate_map_triangulation(void);
 // Slots 1 and 2 allocated and generated (2 first); the number of slots made.
-s32 prepare_map_triangulations(void);
+s32 prepare_map_dat_to_play(void);

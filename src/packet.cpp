@@ -110,7 +110,7 @@ static constexpr bool packet_actions_in_order()
 }
 static_assert(packet_actions_in_order(), "entry n of the table is code n");
 
-static const char *const packet_action_result_texts[] = {
+static const char *const packet_action_result_text[] = {
     "action done",
     "action succeeded",
     "unsupported action code",
@@ -146,7 +146,7 @@ const char *get_packet_action_result_text(s16 result)
 {
     if (result < 0 || result > PARes_BAD_STATE)
         return "outranged";
-    return packet_action_result_texts[result];
+    return packet_action_result_text[result];
 }
 
 // Appends one formatted piece within the space left; returns the new length.

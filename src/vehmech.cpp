@@ -324,14 +324,20 @@ void init_mech(void)
     m.Pose[0] = unkn_mech_arr1[m.Frame[0]].Pose;
 }
 
-void mech_unkn_func_02(void)
+// Stops both tracks of every mech.
+void mech_clear_all_fld72(void)
 {
-    unkn_mech_var10 = 0;
-    unkn_mech_var11 = 0;
     if (!mech_block_ready())
         return;
     for (int s = 0; s < MECH_SLOTS; s++)
         unkn_mech_arr3[s].Active[0] = unkn_mech_arr3[s].Active[1] = 0;
+}
+
+void mech_unkn_func_02(void)
+{
+    unkn_mech_var10 = 0;
+    unkn_mech_var11 = 0;
+    mech_clear_all_fld72();
 }
 
 s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u16 c, u16 tpl)

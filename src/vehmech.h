@@ -130,6 +130,7 @@ int load_mech_dat(const char *path);
 // Level start: lays out and clears the block and loads the library;
 // resets the slot and part counters; builds the skeleton of one mech.
 void init_mech(void);
+void mech_clear_all_fld72(void);
 void mech_unkn_func_02(void);
 void mech_unkn_func_09(s16 tng_idx);
 // A new part thing: its index, 0 when no thing slot or matrix is free.

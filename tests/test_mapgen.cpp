@@ -278,7 +278,7 @@ TEST_F(MapGen, GeneratedMeshesOutlineTheBuildings)
         box(20 * 256, 20 * 256, 23 * 256, 22 * 256, 1024);
         for (u16 p = 1; p <= 4; p++)
             points[p].Y = c.foot;
-        ASSERT_EQ(prepare_map_triangulations(), 2);
+        ASSERT_EQ(prepare_map_dat_to_play(), 2);
         for (s32 slot : {2, 1}) {
             triangulation_select(slot);
             ASSERT_EQ(triangulation_check_current("generated"), 1) << slot;
@@ -366,7 +366,7 @@ TEST_F(MapGen, SampleCityIsGeneratedWhole)
     mem_game[MemG_WALK_HEADERS].N = (u32)wheads.size();
     mem_game[MemG_WALK_ITEMS].N = (u32)witems.size();
 
-    ASSERT_EQ(prepare_map_triangulations(), 2);
+    ASSERT_EQ(prepare_map_dat_to_play(), 2);
     for (s32 slot : {2, 1}) {
         triangulation_select(slot);
         EXPECT_EQ(triangulation_check_current("sample"), 1) << slot;

@@ -57,26 +57,27 @@ void AIL2OAL_API_set_digital_master_volume(DigDriver *driver, s32 volume)
         driver->master_volume = volume;
 }
 
+// Bytes of one frame of a sample format; an unknown format counts as 8.
+static s32 nibbles_per_sample(s32 format)
+{
+    switch (format) {
+    case DIG_F_MONO_8:
+        return 1;
+    case DIG_F_MONO_16:
+    case DIG_F_STEREO_8:
+        return 2;
+    case DIG_F_STEREO_16:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
 s32 AIL2OAL_API_minimum_sample_buffer_size(DigDriver *driver, s32 rate, s32 format)
 {
     if (driver == nullptr || rate <= 0 || driver->DMA_rate <= 0)
         return 0;
-    s64 b;
-    switch (format) {
-    case DIG_F_MONO_8:
-        b = 1;
-        break;
-    case DIG_F_MONO_16:
-    case DIG_F_STEREO_8:
-        b = 2;
-        break;
-    case DIG_F_STEREO_16:
-        b = 4;
-        break;
-    default:
-        b = 8;
-        break;
-    }
+    const s64 b = nibbles_per_sample(format);
     s64 out_frame = (s64)driver->channels_per_sample * driver->bytes_per_channel;
     s64 n = (s64)rate * (b * driver->half_buffer_size / out_frame) / driver->DMA_rate;
     n += n * AIL_preference[DIG_RESAMPLING_TOLERANCE] / 32768;
