@@ -66,46 +66,105 @@ inline u32 point_class(s64 r, s64 k)
     return (r < 0 ? 1u : 0u) | (r >= SIDE_FX ? 2u : 0u) | (k < 0 ? 4u : 0u) | (k >= SIDE_FX ? 8u : 0u);
 }
 
-inline void row_sample(RowState &st, s32 n)
+inline u8 map_texel(s64 r, s64 k) { return SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))]; }
+
+// n texels copied (solid mode).
+inline void SCANNER_map_line_sample(RowState &st, s32 n)
 {
     u8 *p = st.Ptr;
     s64 r = st.R, k = st.K;
-    if (st.Mode == ROW_SOLID) {
-        for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C)
-            *p = SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))];
-    } else {
-        for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C) {
-            const u8 m = SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))];
-            const s32 level =
-                low_trans_grey_bright_limit[(low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 +
-                                                SCANNER_brig) & 0xFF];
-            *p = st.Fade[(level & FADE_LEVEL_MAX) * 256 + m];
-        }
+    for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C)
+        *p = map_texel(r, k);
+    st.Ptr = p;
+    st.R = r;
+    st.K = k;
+}
+
+// n texels blended with the screen below (translucent mode).
+inline void SCANNER_map_line_sample_blend(RowState &st, s32 n)
+{
+    u8 *p = st.Ptr;
+    s64 r = st.R, k = st.K;
+    for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C) {
+        const u8 m = map_texel(r, k);
+        const s32 level = low_trans_grey_bright_limit[(low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 +
+                                                          SCANNER_brig) & 0xFF];
+        *p = st.Fade[(level & FADE_LEVEL_MAX) * 256 + m];
     }
     st.Ptr = p;
     st.R = r;
     st.K = k;
 }
 
-inline void blank_pixel(RowState &st)
+inline void row_sample(RowState &st, s32 n)
 {
-    if (st.Mode == ROW_SOLID) {
-        *st.Ptr = 0;
-    } else {
-        s32 level = low_trans_grey_pal_bright[*st.Ptr] / 2 + SCANNER_brig;
-        if (level > FADE_LEVEL_MAX)
-            level = FADE_LEVEL_MAX;
-        *st.Ptr = st.Fade[level * 256 + SCANNER_DIM_COLOUR];
-    }
+    if (st.Mode == ROW_SOLID)
+        SCANNER_map_line_sample(st, n);
+    else
+        SCANNER_map_line_sample_blend(st, n);
+}
+
+inline void step_pixel(RowState &st)
+{
     st.Ptr++;
     st.R += st.S;
     st.K += st.C;
 }
 
-inline void row_blank(RowState &st, s32 n)
+// One pixel outside the map: blank in solid mode, the screen dimmed in translucent mode.
+inline void blank_pixel(RowState &st)
+{
+    *st.Ptr = 0;
+    step_pixel(st);
+}
+
+inline void dim_pixel(RowState &st)
+{
+    s32 level = low_trans_grey_pal_bright[*st.Ptr] / 2 + SCANNER_brig;
+    if (level > FADE_LEVEL_MAX)
+        level = FADE_LEVEL_MAX;
+    *st.Ptr = st.Fade[level * 256 + SCANNER_DIM_COLOUR];
+    step_pixel(st);
+}
+
+// The rest of the row, n pixels, lies outside the map.
+inline void SCANNER_map_line_blank(RowState &st, s32 n)
 {
     for (s32 i = 0; i < n; i++)
         blank_pixel(st);
+}
+
+inline void SCANNER_map_line_dim(RowState &st, s32 n)
+{
+    for (s32 i = 0; i < n; i++)
+        dim_pixel(st);
+}
+
+inline void row_blank(RowState &st, s32 n)
+{
+    if (st.Mode == ROW_SOLID)
+        SCANNER_map_line_blank(st, n);
+    else
+        SCANNER_map_line_dim(st, n);
+}
+
+// Pixels while the point stays outside the sides named by s; returns the pixels left of n.
+inline s32 SCANNER_map_line_blank_while_oob(RowState &st, s32 n, u32 s)
+{
+    while (n > 0 && (point_class(st.R, st.K) & s) == s) {
+        blank_pixel(st);
+        n--;
+    }
+    return n;
+}
+
+inline s32 SCANNER_map_line_dim_while_oob(RowState &st, s32 n, u32 s)
+{
+    while (n > 0 && (point_class(st.R, st.K) & s) == s) {
+        dim_pixel(st);
+        n--;
+    }
+    return n;
 }
 
 // Pixels until the point crosses the bitmap's sides named by e.
@@ -155,10 +214,8 @@ void draw_map_row(RowState &st, s32 n, u32 e)
                 row_blank(st, rest);
             return;
         }
-        while (n > 0 && (point_class(st.R, st.K) & s) == s) {
-            blank_pixel(st);
-            n--;
-        }
+        n = (st.Mode == ROW_SOLID) ? SCANNER_map_line_blank_while_oob(st, n, s)
+                                   : SCANNER_map_line_dim_while_oob(st, n, s);
     }
 }
 
