@@ -87,8 +87,8 @@ inline void SCANNER_map_line_sample_blend(RowState &st, s32 n)
     s64 r = st.R, k = st.K;
     for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C) {
         const u8 m = map_texel(r, k);
-        const s32 level = low_trans_grey_bright_limit[(low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 +
-                                                          SCANNER_brig) & 0xFF];
+        const s32 sum = low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 + SCANNER_brig;
+        const s32 level = low_trans_grey_bright_limit[sum & 0xFF];
         *p = st.Fade[(level & FADE_LEVEL_MAX) * 256 + m];
     }
     st.Ptr = p;
@@ -313,33 +313,33 @@ struct Shape {
 constexpr Offset CENTRE[] = {{0, 0}};
 constexpr Offset NEIGHBOURS4[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 constexpr Offset NEIGHBOURS8[] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-constexpr Offset RING5[] = {{0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0},
+constexpr Offset circle_line_sz5[] = {{0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0},
     {-2, -1}, {-1, -2}};
-constexpr Offset RING7[] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 3}, {-1, 3},
+constexpr Offset circle_line_sz7[] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 3}, {-1, 3},
     {-2, 2}, {-3, 1}, {-3, 0}, {-3, -1}, {-2, -2}, {-1, -3}};
-constexpr Offset RING9[] = {{0, -4}, {1, -4}, {2, -3}, {3, -3}, {3, -2}, {4, -1}, {4, 0}, {4, 1}, {3, 2}, {3, 3},
+constexpr Offset circle_line_sz9[] = {{0, -4}, {1, -4}, {2, -3}, {3, -3}, {3, -2}, {4, -1}, {4, 0}, {4, 1}, {3, 2}, {3, 3},
     {2, 3}, {1, 4}, {0, 4}, {-1, 4}, {-2, 3}, {-3, 3}, {-3, 2}, {-4, 1}, {-4, 0}, {-4, -1}, {-3, -2}, {-3, -3},
     {-2, -3}, {-1, -4}};
-constexpr Offset RING11[] = {{0, -5}, {1, -5}, {2, -4}, {3, -4}, {4, -3}, {4, -2}, {5, -1}, {5, 0}, {5, 1}, {4, 2},
+constexpr Offset circle_line_sz11[] = {{0, -5}, {1, -5}, {2, -4}, {3, -4}, {4, -3}, {4, -2}, {5, -1}, {5, 0}, {5, 1}, {4, 2},
     {4, 3}, {3, 4}, {2, 4}, {1, 5}, {0, 5}, {-1, 5}, {-2, 4}, {-3, 4}, {-4, 3}, {-4, 2}, {-5, 1}, {-5, 0}, {-5, -1},
     {-4, -2}, {-4, -3}, {-3, -4}, {-2, -4}, {-1, -5}};
-constexpr Offset RING13[] = {{0, -6}, {1, -6}, {2, -5}, {3, -5}, {4, -4}, {5, -3}, {5, -2}, {6, -1}, {6, 0}, {6, 1},
+constexpr Offset circle_line_sz13[] = {{0, -6}, {1, -6}, {2, -5}, {3, -5}, {4, -4}, {5, -3}, {5, -2}, {6, -1}, {6, 0}, {6, 1},
     {5, 2}, {5, 3}, {4, 4}, {3, 5}, {2, 5}, {1, 6}, {0, 6}, {-1, 6}, {-2, 5}, {-3, 5}, {-4, 4}, {-5, 3}, {-5, 2},
     {-6, 1}, {-6, 0}, {-6, -1}, {-5, -2}, {-5, -3}, {-4, -4}, {-3, -5}, {-2, -5}, {-1, -6}};
-constexpr Offset RING15[] = {{0, -7}, {1, -7}, {2, -7}, {2, -6}, {3, -6}, {4, -6}, {4, -5}, {5, -5}, {5, -4},
+constexpr Offset circle_line_sz15[] = {{0, -7}, {1, -7}, {2, -7}, {2, -6}, {3, -6}, {4, -6}, {4, -5}, {5, -5}, {5, -4},
     {6, -4}, {6, -3}, {6, -2}, {7, -2}, {7, -1}, {7, 0}, {7, 1}, {7, 2}, {6, 2}, {6, 3}, {6, 4}, {5, 4}, {5, 5},
     {4, 5}, {4, 6}, {3, 6}, {2, 6}, {2, 7}, {1, 7}, {0, 7}, {-1, 7}, {-2, 7}, {-2, 6}, {-3, 6}, {-4, 6}, {-4, 5},
     {-5, 5}, {-5, 4}, {-6, 4}, {-6, 3}, {-6, 2}, {-7, 2}, {-7, 1}, {-7, 0}, {-7, -1}, {-7, -2}, {-6, -2}, {-6, -3},
     {-6, -4}, {-5, -4}, {-5, -5}, {-4, -5}, {-4, -6}, {-3, -6}, {-2, -6}, {-2, -7}, {-1, -7}};
-constexpr Offset DOTS8[] = {{0, -3}, {2, -3}, {3, -2}, {3, 0}, {3, 2}, {2, 3}, {0, 3}, {-2, 3}, {-3, 2}, {-3, 0},
+constexpr Offset circle_dots_sz8[] = {{0, -3}, {2, -3}, {3, -2}, {3, 0}, {3, 2}, {2, 3}, {0, 3}, {-2, 3}, {-3, 2}, {-3, 0},
     {-3, -2}, {-2, -3}};
-constexpr Offset DOTS10[] = {{1, -4}, {3, -3}, {4, -1}, {4, 1}, {3, 3}, {1, 4}, {-1, 4}, {-3, 3}, {-4, 1}, {-4, -1},
+constexpr Offset circle_dots_sz10[] = {{1, -4}, {3, -3}, {4, -1}, {4, 1}, {3, 3}, {1, 4}, {-1, 4}, {-3, 3}, {-4, 1}, {-4, -1},
     {-3, -3}, {-1, -4}};
-constexpr Offset DOTS12[] = {{0, -5}, {2, -5}, {4, -4}, {5, -2}, {5, 0}, {5, 2}, {4, 4}, {2, 5}, {0, 5}, {-2, 5},
+constexpr Offset circle_dots_sz12[] = {{0, -5}, {2, -5}, {4, -4}, {5, -2}, {5, 0}, {5, 2}, {4, 4}, {2, 5}, {0, 5}, {-2, 5},
     {-4, 4}, {-5, 2}, {-5, 0}, {-5, -2}, {-4, -4}, {-2, -5}};
-constexpr Offset DOTS14[] = {{0, -6}, {2, -6}, {4, -5}, {5, -4}, {6, -2}, {6, 0}, {6, 2}, {5, 4}, {4, 5}, {2, 6},
+constexpr Offset circle_dots_sz14[] = {{0, -6}, {2, -6}, {4, -5}, {5, -4}, {6, -2}, {6, 0}, {6, 2}, {5, 4}, {4, 5}, {2, 6},
     {0, 6}, {-2, 6}, {-4, 5}, {-5, 4}, {-6, 2}, {-6, 0}, {-6, -2}, {-5, -4}, {-4, -5}, {-2, -6}};
-constexpr Offset DOTS16[] = {{1, -7}, {3, -7}, {5, -6}, {6, -5}, {7, -3}, {7, -1}, {7, 1}, {7, 3}, {6, 5}, {5, 6},
+constexpr Offset circle_dots_sz16[] = {{1, -7}, {3, -7}, {5, -6}, {6, -5}, {7, -3}, {7, -1}, {7, 1}, {7, 3}, {6, 5}, {5, 6},
     {3, 7}, {1, 7}, {-1, 7}, {-3, 7}, {-5, 6}, {-6, 5}, {-7, 3}, {-7, 1}, {-7, -1}, {-7, -3}, {-6, -5}, {-5, -6},
     {-3, -7}, {-1, -7}};
 
@@ -350,8 +350,8 @@ constexpr Shape shape(const Offset (&p)[N])
 }
 
 // The solid shapes in growing order: centre, 4 and 8 neighbours, rings 5 to 15.
-constexpr Shape LINE_SHAPES[] = {shape(CENTRE), shape(NEIGHBOURS4), shape(NEIGHBOURS8), shape(RING5), shape(RING7),
-    shape(RING9), shape(RING11), shape(RING13), shape(RING15)};
+constexpr Shape LINE_SHAPES[] = {shape(CENTRE), shape(NEIGHBOURS4), shape(NEIGHBOURS8), shape(circle_line_sz5),
+    shape(circle_line_sz7), shape(circle_line_sz9), shape(circle_line_sz11), shape(circle_line_sz13), shape(circle_line_sz15)};
 constexpr s32 RING_SHAPE_FIRST = 3;
 
 // The index in LINE_SHAPES of a size 1..16.
@@ -712,7 +712,8 @@ void SCANNER_draw_circle_line(s32 x, s32 y, s32 size, u8 colour, TqBool filled)
 
 void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour)
 {
-    static constexpr Shape DOTTED[] = {shape(DOTS8), shape(DOTS10), shape(DOTS12), shape(DOTS14), shape(DOTS16)};
+    static constexpr Shape DOTTED[] = {shape(circle_dots_sz8), shape(circle_dots_sz10), shape(circle_dots_sz12),
+        shape(circle_dots_sz14), shape(circle_dots_sz16)};
     if (size < 1 || size > 16)
         return;
     if (size >= 7)
