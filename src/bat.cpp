@@ -475,7 +475,7 @@ void draw_bricks_balls_and_paddle()
     }
 }
 
-void draw_bonuses()
+void breakout_play_sub2()
 {
     for (const BatBonus *p = BAT_bonuses_head; p != nullptr; p = p->Next) {
         const s32 kind = (u32)p->Kind < BAT_BONUS_KINDS ? p->Kind : 0;
@@ -531,10 +531,10 @@ void common_frame(s32 physics_steps, TqBool bonuses_first)
     draw_score_and_level();
     draw_remaining_lives();
     if (bonuses_first)
-        draw_bonuses();
+        breakout_play_sub2();
     draw_bricks_balls_and_paddle();
     if (!bonuses_first)
-        draw_bonuses();
+        breakout_play_sub2();
 }
 
 void give_reward()
@@ -874,7 +874,7 @@ void BAT_play()
         draw_score_and_level();
         draw_remaining_lives();
         draw_bricks_balls_and_paddle();
-        draw_bonuses();
+        breakout_play_sub2();
         draw_level_intro_text();
         if (BAT_level_intro_timer == INTRO_BALL_AT) {
             BAT_bricks_load(BAT_levelno);

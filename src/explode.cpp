@@ -280,6 +280,23 @@ void slab_final_hit(const ExFace &f, s32 ground)
         explode_hooks.FIRE_new(cx * 256, ground, cz * 256, FIRE_KIND_DEBRIS);
 }
 
+// A slab still above the ground falls one turn, its corners drifting apart.
+void explode_face3_move_above_ground(ExFace &f)
+{
+    const s32 n = face_corner_count(f.Type);
+    for (s32 k = 0; k < n; k++) {
+        ExFacePoint &p = f.Points[k];
+        if ((s32)(LqRandomAnyShort() & 1023) < p.Y) {
+            p.X = (s16)(p.X - f.VX);
+            p.Z = (s16)(p.Z - f.VZ);
+        }
+        p.Y = (s16)(p.Y + f.VY - (LqRandomAnyShort() & 7));
+    }
+    if (f.VY >= -119)
+        f.VY = (s8)(f.VY - 3);
+    slab_set_centre(f);
+}
+
 void animate_falling(u16 i, ExFace &f)
 {
     const s32 n = face_corner_count(f.Type);
@@ -289,17 +306,7 @@ void animate_falling(u16 i, ExFace &f)
         if (f.Points[k].Y < ground)
             above = false;
     if (above) {
-        for (s32 k = 0; k < n; k++) {
-            ExFacePoint &p = f.Points[k];
-            if ((s32)(LqRandomAnyShort() & 1023) < p.Y) {
-                p.X = (s16)(p.X - f.VX);
-                p.Z = (s16)(p.Z - f.VZ);
-            }
-            p.Y = (s16)(p.Y + f.VY - (LqRandomAnyShort() & 7));
-        }
-        if (f.VY >= -119)
-            f.VY = (s8)(f.VY - 3);
-        slab_set_centre(f);
+        explode_face3_move_above_ground(f);
         return;
     }
     const ExFacePoint &a = f.Points[0], &b = f.Points[1], &c = f.Points[2];

@@ -192,6 +192,17 @@ TqBool in_network_lobby() { return login_control.State == LOGIN_STATE_NETWORK; }
 
 // Page icon drawing and input.
 
+// The icon's frame picture: solid while a button is held over it, else translucent.
+void draw_app_icon_hilight(const TqRect &r, const AppIconAnim &a, u8 frame, TqBool held)
+{
+    bar_sprite(r.left, r.top, (u16)(a.First + a.Frames + frame), (u16)((u16)PDF_HOTSPOT | (held ? 0u : (u16)DRAW_TRANS1)));
+}
+
+void draw_app_icon_normal(const TqRect &r, const AppIconAnim &a, u8 frame)
+{
+    bar_sprite(r.left, r.top, (u16)(a.First + a.Frames + frame), (u16)PDF_HOTSPOT | (u16)DRAW_TRANS1);
+}
+
 void draw_purple_app_utility_icon(s32 i)
 {
     TqRect r;
@@ -206,12 +217,12 @@ void draw_purple_app_utility_icon(s32 i)
             app_icon_hover_played |= bit;
         }
         const TqBool held = bar_button_held(false) || bar_button_held(true);
-        bar_sprite(r.left, r.top, (u16)(a.First + a.Frames + frame), (u16)((u16)PDF_HOTSPOT | (held ? 0u : (u16)DRAW_TRANS1)));
+        draw_app_icon_hilight(r, a, frame, held);
         bar_sprite(r.left, r.top, (u16)(a.First + frame), 0);
         frame = (u8)((frame + 1) % a.Frames);
     } else {
         app_icon_hover_played &= (u8)~bit;
-        bar_sprite(r.left, r.top, (u16)(a.First + a.Frames + frame), (u16)PDF_HOTSPOT | (u16)DRAW_TRANS1);
+        draw_app_icon_normal(r, a, frame);
         if (frame != 0)
             frame = (u8)((frame + 1) % a.Frames);
         if (app_icon_pressed == 2 * i + 2 || app_icon_pressed == 2 * i + 3)

@@ -114,24 +114,23 @@ void draw_mission_stats_vals_dynamic(ScreenBox *box, s32 e, s32 r, s32 a, s32 b)
     }
 }
 
-void draw_mp_table(ScreenBox *box, s32 r)
+// The players' numbers and names down the side and their numbers as column heads.
+void draw_mission_mp_players_names_column(const u8 *present, s32 n, s32 r)
 {
-    u8 present[PLAYERS_LIMIT];
-    const s32 n = debrief_net_players(present, PLAYERS_LIMIT);
-    set_box_window(box);
-    lqFontPtr = med_font_set();
     char buf[32];
-    if (!(box->Flags & DB_STATIC_DRAWN)) {
-        for (s32 k = 0; k < n; k++) {
-            std::snprintf(buf, sizeof(buf), "%d", (int)(k + 1));
-            const s32 w = my_string_width(buf);
-            draw_value(DB_LABEL_X - w, 2 * r + k * r, buf);
-            draw_value(25, 2 * r + k * r, net_player_names[present[k]]);
-            draw_value(100 + DEBRIEF_NET_COLUMN_PITCH * (k + 1) - w, r, buf);
-        }
-        copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
-        box->Flags |= DB_STATIC_DRAWN;
+    for (s32 k = 0; k < n; k++) {
+        std::snprintf(buf, sizeof(buf), "%d", (int)(k + 1));
+        const s32 w = my_string_width(buf);
+        draw_value(DB_LABEL_X - w, 2 * r + k * r, buf);
+        draw_value(25, 2 * r + k * r, net_player_names[present[k]]);
+        draw_value(100 + DEBRIEF_NET_COLUMN_PITCH * (k + 1) - w, r, buf);
     }
+}
+
+// The kills of each player's side among each player's agents, the totals and the losses.
+void draw_mission_mp_players_vals_column(const u8 *present, s32 n, s32 r)
+{
+    char buf[32];
     lqDisplay.DrawFlags = TXTDF_ONE_COLOUR;
     lqDisplay.DrawColour = DB_COLOUR_TABLE;
     for (s32 k = 0; k < n; k++) {
@@ -163,6 +162,20 @@ void draw_mp_table(ScreenBox *box, s32 r)
         draw_value(140 + DEBRIEF_NET_COLUMN_PITCH * m, 2 * r + n * r, buf);
     }
     lqDisplay.DrawFlags = 0;
+}
+
+void draw_mp_table(ScreenBox *box, s32 r)
+{
+    u8 present[PLAYERS_LIMIT];
+    const s32 n = debrief_net_players(present, PLAYERS_LIMIT);
+    set_box_window(box);
+    lqFontPtr = med_font_set();
+    if (!(box->Flags & DB_STATIC_DRAWN)) {
+        draw_mission_mp_players_names_column(present, n, r);
+        copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
+        box->Flags |= DB_STATIC_DRAWN;
+    }
+    draw_mission_mp_players_vals_column(present, n, r);
 }
 
 } // namespace
@@ -277,6 +290,35 @@ s32 debrief_net_players(u8 *p_players, s32 max)
     return n;
 }
 
+// The labels; the scientists' label sits below the research rows.
+static void draw_mission_stats_names_column(ScreenBox *box, const s32 *ys)
+{
+    u16 labels[8];
+    const s32 n = debrief_mission_rows(&curr_report, box->Width, labels, 8);
+    for (s32 k = 0; k < n; k++) {
+        const s32 y = (labels[k] == GSTR_DB_SCIENTISTS) ? ys[7] : ys[k];
+        draw_text_purple_list2(DB_LABEL_X, y, gui_string(labels[k]), 0);
+    }
+}
+
+// The values that do not change while the screen is up.
+static void draw_mission_stats_vals_static(const s32 *ys)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%hd", curr_report.RefNum);
+    draw_value(DB_VALUE_X, ys[0], buf);
+    draw_text_purple_list2(DB_VALUE_X, ys[1], gui_string(GSTR_DB_UNDECIDED + curr_report.Status), 0);
+    const MissionStatus *p_ms = &mission_status[report_brief()];
+    snprint_dh_time_duration(buf, sizeof(buf), p_ms->CityDays, (s16)p_ms->CityHours);
+    draw_value(DB_VALUE_X, ys[2], buf);
+    snprint_dh_time_duration(buf, sizeof(buf), p_ms->Days, (s16)p_ms->Hours);
+    draw_value(DB_VALUE_X, ys[3], buf);
+    std::snprintf(buf, sizeof(buf), "%ld C", (long)curr_report.Income);
+    draw_value(DB_VALUE_X, ys[4], buf);
+    std::snprintf(buf, sizeof(buf), "%ld C", (long)curr_report.Expenditure);
+    draw_value(DB_VALUE_X, ys[5], buf);
+}
+
 u8 show_mission_stats(ScreenBox *box)
 {
     const s32 r = row_pitch();
@@ -295,32 +337,33 @@ u8 show_mission_stats(ScreenBox *box)
     if (!(box->Flags & DB_STATIC_DRAWN)) {
         set_box_window(box);
         lqFontPtr = med_font_set();
-        u16 labels[8];
-        const s32 n = debrief_mission_rows(&curr_report, box->Width, labels, 8);
         const s32 ys[8] = {e, e + r, e + 2 * r, e + 3 * r, 2 * e + 4 * r, 2 * e + 5 * r, 2 * e + 6 * r,
             2 * e + 6 * r + a * r};
-        for (s32 k = 0; k < n; k++) {
-            const s32 y = (labels[k] == GSTR_DB_SCIENTISTS) ? ys[7] : ys[k];
-            draw_text_purple_list2(DB_LABEL_X, y, gui_string(labels[k]), 0);
-        }
-        char buf[64];
-        std::snprintf(buf, sizeof(buf), "%hd", curr_report.RefNum);
-        draw_value(DB_VALUE_X, ys[0], buf);
-        draw_text_purple_list2(DB_VALUE_X, ys[1], gui_string(GSTR_DB_UNDECIDED + curr_report.Status), 0);
-        const MissionStatus *p_ms = &mission_status[report_brief()];
-        snprint_dh_time_duration(buf, sizeof(buf), p_ms->CityDays, (s16)p_ms->CityHours);
-        draw_value(DB_VALUE_X, ys[2], buf);
-        snprint_dh_time_duration(buf, sizeof(buf), p_ms->Days, (s16)p_ms->Hours);
-        draw_value(DB_VALUE_X, ys[3], buf);
-        std::snprintf(buf, sizeof(buf), "%ld C", (long)curr_report.Income);
-        draw_value(DB_VALUE_X, ys[4], buf);
-        std::snprintf(buf, sizeof(buf), "%ld C", (long)curr_report.Expenditure);
-        draw_value(DB_VALUE_X, ys[5], buf);
+        draw_mission_stats_names_column(box, ys);
+        draw_mission_stats_vals_static(ys);
         box->Flags |= DB_STATIC_DRAWN;
         copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
     }
     draw_mission_stats_vals_dynamic(box, e, r, a, b);
     return 0;
+}
+
+static void draw_mission_people_stats_names_column(s32 r)
+{
+    for (const auto &l : people_labels)
+        draw_text_purple_list2(DB_LABEL_X, l[1] * r, gui_string(l[0]), 0);
+}
+
+static void draw_mission_people_stats_vals_column(s32 r)
+{
+    const MissionStatus *p_ms = &mission_status[report_brief()];
+    const s32 vals[] = {p_ms->C.CivsPersuaded, p_ms->C.SecurityPersuaded, p_ms->C.EnemiesPersuaded,
+        p_ms->C.CivsKilled, p_ms->C.SecurityKilled, p_ms->C.EnemiesKilled, p_ms->AgentsLost, p_ms->AgentsGained};
+    char buf[16];
+    for (size_t k = 0; k < sizeof(vals) / sizeof(vals[0]); k++) {
+        std::snprintf(buf, sizeof(buf), "%d", (int)vals[k]);
+        draw_value(DB_VALUE_X, people_labels[k][1] * r, buf);
+    }
 }
 
 u8 show_mission_people_stats(ScreenBox *box)
@@ -333,19 +376,11 @@ u8 show_mission_people_stats(ScreenBox *box)
     set_box_window(box);
     lqFontPtr = med_font_set();
     if (!(box->Flags & DB_STATIC_DRAWN)) {
-        for (const auto &l : people_labels)
-            draw_text_purple_list2(DB_LABEL_X, l[1] * r, gui_string(l[0]), 0);
+        draw_mission_people_stats_names_column(r);
         box->Flags |= DB_STATIC_DRAWN;
         copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
     }
-    const MissionStatus *p_ms = &mission_status[report_brief()];
-    const s32 vals[] = {p_ms->C.CivsPersuaded, p_ms->C.SecurityPersuaded, p_ms->C.EnemiesPersuaded,
-        p_ms->C.CivsKilled, p_ms->C.SecurityKilled, p_ms->C.EnemiesKilled, p_ms->AgentsLost, p_ms->AgentsGained};
-    char buf[16];
-    for (size_t k = 0; k < sizeof(vals) / sizeof(vals[0]); k++) {
-        std::snprintf(buf, sizeof(buf), "%d", (int)vals[k]);
-        draw_value(DB_VALUE_X, people_labels[k][1] * r, buf);
-    }
+    draw_mission_people_stats_vals_column(r);
     return 0;
 }
 

@@ -260,17 +260,23 @@ void draw_pause_screen_static()
     pause_static_drawn = 1;
 }
 
+// A box whose rows each start one pixel further left than the row above.
+void draw_slant_box(s16 x, s16 y, u16 w, u16 h, u8 colour)
+{
+    ApDrawSlantBox(x, y, w, h, colour);
+}
+
 void draw_slant_left_arrow(s32 x, s32 y, s32 h, u8 colour)
 {
     const s32 d = (h + 4) / 9;
     LqDrawTriangle(x, y + 4 * d, x + 11 * d, y - d - 1, x, y + 10 * d, colour);
-    ApDrawSlantBox((s16)(x + 11 * d - 1), (s16)(y - d), (u16)d, (u16)(11 * d), colour);
+    draw_slant_box((s16)(x + 11 * d - 1), (s16)(y - d), (u16)d, (u16)(11 * d), colour);
 }
 
 void draw_slant_right_arrow(s32 x, s32 y, s32 h, u8 colour)
 {
     const s32 d = (h + 4) / 9;
-    ApDrawSlantBox((s16)(x + 10 * d - 1), (s16)(y - d), (u16)d, (u16)(11 * d), colour);
+    draw_slant_box((s16)(x + 10 * d - 1), (s16)(y - d), (u16)d, (u16)(11 * d), colour);
     LqDrawTriangle(x + 11 * d, y + 4 * d + 1, x, y + 10 * d, x + 11 * d, y - d, colour);
 }
 
@@ -279,7 +285,7 @@ void draw_pause_volume_bar(s32 i, u16 value)
     const PauseLayout &L = pause_layout;
     const s32 s = pscale();
     const s32 X = L.BarX, Y = L.BarY[i];
-    ApDrawSlantBox((s16)X, (s16)Y, L.BarWidth, L.BarHeight, ingame_boxes_colr2);
+    draw_slant_box((s16)X, (s16)Y, L.BarWidth, L.BarHeight, ingame_boxes_colr2);
     const ScreenBoxBase left = arrow_box(i, false), right = arrow_box(i, true);
     draw_slant_left_arrow(left.X, left.Y, L.BarHeight,
         mouse_move_over_slant_box_base(&left) ? highlight_colour() : ingame_boxes_colr2);
@@ -290,7 +296,7 @@ void draw_pause_volume_bar(s32 i, u16 value)
     const s32 w = (L.BarWidth - 3 * (s + 1)) * value / PAUSE_VALUE_MAX;
     const s32 h = L.BarHeight - 2 * (s + 1);
     if (w > 0 && h > 0)
-        ApDrawSlantBox((s16)(X + s + 1), (s16)(Y + s + 1), (u16)w, (u16)h, highlight_colour());
+        draw_slant_box((s16)(X + s + 1), (s16)(Y + s + 1), (u16)w, (u16)h, highlight_colour());
 }
 
 void draw_ingame_button(const PauseButton *b, TqBool highlighted)

@@ -67,6 +67,7 @@ u8 input_pause_screen();
 void draw_pause_screen_static();
 void draw_box_cutedge(s32 x, s32 y, s32 w, s32 h, u8 colour);
 void draw_pause_volume_bar(s32 i, u16 value);
+void draw_slant_box(s16 x, s16 y, u16 w, u16 h, u8 colour);
 void draw_slant_left_arrow(s32 x, s32 y, s32 h, u8 colour);
 void draw_slant_right_arrow(s32 x, s32 y, s32 h, u8 colour);
 void draw_ingame_button(const PauseButton *button, TqBool highlighted);

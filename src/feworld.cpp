@@ -294,6 +294,17 @@ void input_world_cities(ScreenBox *box)
         select_world_city(city);
 }
 
+// The detached city is framed only where the campaign has it.
+void draw_world_detached_city_square()
+{
+    if ((s32)WORLD_FRAMED_CITY < num_cities && (s32)WORLD_FRAMED_CITY < (s32)CITIES_MAX_COUNT) {
+        const s32 x = cities[WORLD_FRAMED_CITY].X, y = cities[WORLD_FRAMED_CITY].Y;
+        lqDisplay.DrawFlags = DRAW_OUTLINE;
+        draw_box_purple_list(x - 8, y - 8, 17, 17, WM_COLOUR_COAST);
+        lqDisplay.DrawFlags = 0;
+    }
+}
+
 void draw_world_steady(ScreenBox *box)
 {
     LqScreenSetGraphicsWindow((u32)(box->X + 1), (u32)(box->Y + 1), (u32)(box->Width - 2), (u32)(box->Height - 2));
@@ -313,13 +324,7 @@ void draw_world_steady(ScreenBox *box)
         draw_line_purple_list(world_crosshair_x, 0, world_crosshair_x, box->Height, WM_COLOUR_CROSSHAIR);
         lqDisplay.DrawFlags = 0;
     }
-    // The detached city is framed only where the campaign has it.
-    if ((s32)WORLD_FRAMED_CITY < num_cities && (s32)WORLD_FRAMED_CITY < (s32)CITIES_MAX_COUNT) {
-        const s32 x = cities[WORLD_FRAMED_CITY].X, y = cities[WORLD_FRAMED_CITY].Y;
-        lqDisplay.DrawFlags = DRAW_OUTLINE;
-        draw_box_purple_list(x - 8, y - 8, 17, 17, WM_COLOUR_COAST);
-        lqDisplay.DrawFlags = 0;
-    }
+    draw_world_detached_city_square();
     draw_world_cities_names(box);
     LqScreenSetGraphicsWindow(0, 0, (u32)lqDisplay.GraphicsScreenWidth, (u32)lqDisplay.GraphicsScreenHeight);
     input_world_cities(box);

@@ -53,6 +53,12 @@ const TqSprite *fe_pointer_sprite(u8 n)
     return sprite_set_entry(fe_mouseptr_sprites_set(), n);
 }
 
+// A press on the alert's own button in the frame the alert came up is dropped.
+TqBool button_input_suppressed_by_modal_box(const ScreenButton *b)
+{
+    return show_alert && button_is_modal_alert(b);
+}
+
 void queue_sprite(s32 x, s32 y, u8 n)
 {
     const TqSprite *spr = fe_pointer_sprite(n);
@@ -763,7 +769,7 @@ u8 flashy_draw_purple_button(ScreenButton *button)
             bg_flags = WDF_NONE;
             result = GBXR_LEFT_HELD;
         } else if (b->Flags & GBxFlg_LeftPressPending) {
-            if (!(show_alert && button_is_modal_alert(b)))
+            if (!button_input_suppressed_by_modal_box(b))
                 button_fire(b, 0);
             b->Flags &= (u16)~GBxFlg_LeftPressPending;
         }
@@ -773,7 +779,7 @@ u8 flashy_draw_purple_button(ScreenButton *button)
             bg_flags = WDF_NONE;
             result = GBXR_RIGHT_HELD;
         } else if (b->Flags & GBxFlg_RightPressPending) {
-            if (!(show_alert && button_is_modal_alert(b)))
+            if (!button_input_suppressed_by_modal_box(b))
                 button_fire(b, 1);
             b->Flags &= (u16)~GBxFlg_RightPressPending;
         }

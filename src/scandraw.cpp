@@ -66,46 +66,105 @@ inline u32 point_class(s64 r, s64 k)
     return (r < 0 ? 1u : 0u) | (r >= SIDE_FX ? 2u : 0u) | (k < 0 ? 4u : 0u) | (k >= SIDE_FX ? 8u : 0u);
 }
 
-inline void row_sample(RowState &st, s32 n)
+inline u8 map_texel(s64 r, s64 k) { return SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))]; }
+
+// n texels copied (solid mode).
+inline void SCANNER_map_line_sample(RowState &st, s32 n)
 {
     u8 *p = st.Ptr;
     s64 r = st.R, k = st.K;
-    if (st.Mode == ROW_SOLID) {
-        for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C)
-            *p = SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))];
-    } else {
-        for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C) {
-            const u8 m = SCANNER_data[((r >> 16) & (SIDE - 1)) * SIDE + ((k >> 16) & (SIDE - 1))];
-            const s32 level =
-                low_trans_grey_bright_limit[(low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 +
-                                                SCANNER_brig) & 0xFF];
-            *p = st.Fade[(level & FADE_LEVEL_MAX) * 256 + m];
-        }
+    for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C)
+        *p = map_texel(r, k);
+    st.Ptr = p;
+    st.R = r;
+    st.K = k;
+}
+
+// n texels blended with the screen below (translucent mode).
+inline void SCANNER_map_line_sample_blend(RowState &st, s32 n)
+{
+    u8 *p = st.Ptr;
+    s64 r = st.R, k = st.K;
+    for (s32 i = 0; i < n; i++, p++, r += st.S, k += st.C) {
+        const u8 m = map_texel(r, k);
+        const s32 sum = low_trans_grey_pal_bright[m] + low_trans_grey_pal_bright[*p] / 2 + SCANNER_brig;
+        const s32 level = low_trans_grey_bright_limit[sum & 0xFF];
+        *p = st.Fade[(level & FADE_LEVEL_MAX) * 256 + m];
     }
     st.Ptr = p;
     st.R = r;
     st.K = k;
 }
 
-inline void blank_pixel(RowState &st)
+inline void row_sample(RowState &st, s32 n)
 {
-    if (st.Mode == ROW_SOLID) {
-        *st.Ptr = 0;
-    } else {
-        s32 level = low_trans_grey_pal_bright[*st.Ptr] / 2 + SCANNER_brig;
-        if (level > FADE_LEVEL_MAX)
-            level = FADE_LEVEL_MAX;
-        *st.Ptr = st.Fade[level * 256 + SCANNER_DIM_COLOUR];
-    }
+    if (st.Mode == ROW_SOLID)
+        SCANNER_map_line_sample(st, n);
+    else
+        SCANNER_map_line_sample_blend(st, n);
+}
+
+inline void step_pixel(RowState &st)
+{
     st.Ptr++;
     st.R += st.S;
     st.K += st.C;
 }
 
-inline void row_blank(RowState &st, s32 n)
+// One pixel outside the map: blank in solid mode, the screen dimmed in translucent mode.
+inline void blank_pixel(RowState &st)
+{
+    *st.Ptr = 0;
+    step_pixel(st);
+}
+
+inline void dim_pixel(RowState &st)
+{
+    s32 level = low_trans_grey_pal_bright[*st.Ptr] / 2 + SCANNER_brig;
+    if (level > FADE_LEVEL_MAX)
+        level = FADE_LEVEL_MAX;
+    *st.Ptr = st.Fade[level * 256 + SCANNER_DIM_COLOUR];
+    step_pixel(st);
+}
+
+// The rest of the row, n pixels, lies outside the map.
+inline void SCANNER_map_line_blank(RowState &st, s32 n)
 {
     for (s32 i = 0; i < n; i++)
         blank_pixel(st);
+}
+
+inline void SCANNER_map_line_dim(RowState &st, s32 n)
+{
+    for (s32 i = 0; i < n; i++)
+        dim_pixel(st);
+}
+
+inline void row_blank(RowState &st, s32 n)
+{
+    if (st.Mode == ROW_SOLID)
+        SCANNER_map_line_blank(st, n);
+    else
+        SCANNER_map_line_dim(st, n);
+}
+
+// Pixels while the point stays outside the sides named by s; returns the pixels left of n.
+inline s32 SCANNER_map_line_blank_while_oob(RowState &st, s32 n, u32 s)
+{
+    while (n > 0 && (point_class(st.R, st.K) & s) == s) {
+        blank_pixel(st);
+        n--;
+    }
+    return n;
+}
+
+inline s32 SCANNER_map_line_dim_while_oob(RowState &st, s32 n, u32 s)
+{
+    while (n > 0 && (point_class(st.R, st.K) & s) == s) {
+        dim_pixel(st);
+        n--;
+    }
+    return n;
 }
 
 // Pixels until the point crosses the bitmap's sides named by e.
@@ -155,10 +214,8 @@ void draw_map_row(RowState &st, s32 n, u32 e)
                 row_blank(st, rest);
             return;
         }
-        while (n > 0 && (point_class(st.R, st.K) & s) == s) {
-            blank_pixel(st);
-            n--;
-        }
+        n = (st.Mode == ROW_SOLID) ? SCANNER_map_line_blank_while_oob(st, n, s)
+                                   : SCANNER_map_line_dim_while_oob(st, n, s);
     }
 }
 
@@ -256,33 +313,33 @@ struct Shape {
 constexpr Offset CENTRE[] = {{0, 0}};
 constexpr Offset NEIGHBOURS4[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 constexpr Offset NEIGHBOURS8[] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-constexpr Offset RING5[] = {{0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0},
+constexpr Offset circle_line_sz5[] = {{0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0},
     {-2, -1}, {-1, -2}};
-constexpr Offset RING7[] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 3}, {-1, 3},
+constexpr Offset circle_line_sz7[] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 3}, {-1, 3},
     {-2, 2}, {-3, 1}, {-3, 0}, {-3, -1}, {-2, -2}, {-1, -3}};
-constexpr Offset RING9[] = {{0, -4}, {1, -4}, {2, -3}, {3, -3}, {3, -2}, {4, -1}, {4, 0}, {4, 1}, {3, 2}, {3, 3},
+constexpr Offset circle_line_sz9[] = {{0, -4}, {1, -4}, {2, -3}, {3, -3}, {3, -2}, {4, -1}, {4, 0}, {4, 1}, {3, 2}, {3, 3},
     {2, 3}, {1, 4}, {0, 4}, {-1, 4}, {-2, 3}, {-3, 3}, {-3, 2}, {-4, 1}, {-4, 0}, {-4, -1}, {-3, -2}, {-3, -3},
     {-2, -3}, {-1, -4}};
-constexpr Offset RING11[] = {{0, -5}, {1, -5}, {2, -4}, {3, -4}, {4, -3}, {4, -2}, {5, -1}, {5, 0}, {5, 1}, {4, 2},
+constexpr Offset circle_line_sz11[] = {{0, -5}, {1, -5}, {2, -4}, {3, -4}, {4, -3}, {4, -2}, {5, -1}, {5, 0}, {5, 1}, {4, 2},
     {4, 3}, {3, 4}, {2, 4}, {1, 5}, {0, 5}, {-1, 5}, {-2, 4}, {-3, 4}, {-4, 3}, {-4, 2}, {-5, 1}, {-5, 0}, {-5, -1},
     {-4, -2}, {-4, -3}, {-3, -4}, {-2, -4}, {-1, -5}};
-constexpr Offset RING13[] = {{0, -6}, {1, -6}, {2, -5}, {3, -5}, {4, -4}, {5, -3}, {5, -2}, {6, -1}, {6, 0}, {6, 1},
+constexpr Offset circle_line_sz13[] = {{0, -6}, {1, -6}, {2, -5}, {3, -5}, {4, -4}, {5, -3}, {5, -2}, {6, -1}, {6, 0}, {6, 1},
     {5, 2}, {5, 3}, {4, 4}, {3, 5}, {2, 5}, {1, 6}, {0, 6}, {-1, 6}, {-2, 5}, {-3, 5}, {-4, 4}, {-5, 3}, {-5, 2},
     {-6, 1}, {-6, 0}, {-6, -1}, {-5, -2}, {-5, -3}, {-4, -4}, {-3, -5}, {-2, -5}, {-1, -6}};
-constexpr Offset RING15[] = {{0, -7}, {1, -7}, {2, -7}, {2, -6}, {3, -6}, {4, -6}, {4, -5}, {5, -5}, {5, -4},
+constexpr Offset circle_line_sz15[] = {{0, -7}, {1, -7}, {2, -7}, {2, -6}, {3, -6}, {4, -6}, {4, -5}, {5, -5}, {5, -4},
     {6, -4}, {6, -3}, {6, -2}, {7, -2}, {7, -1}, {7, 0}, {7, 1}, {7, 2}, {6, 2}, {6, 3}, {6, 4}, {5, 4}, {5, 5},
     {4, 5}, {4, 6}, {3, 6}, {2, 6}, {2, 7}, {1, 7}, {0, 7}, {-1, 7}, {-2, 7}, {-2, 6}, {-3, 6}, {-4, 6}, {-4, 5},
     {-5, 5}, {-5, 4}, {-6, 4}, {-6, 3}, {-6, 2}, {-7, 2}, {-7, 1}, {-7, 0}, {-7, -1}, {-7, -2}, {-6, -2}, {-6, -3},
     {-6, -4}, {-5, -4}, {-5, -5}, {-4, -5}, {-4, -6}, {-3, -6}, {-2, -6}, {-2, -7}, {-1, -7}};
-constexpr Offset DOTS8[] = {{0, -3}, {2, -3}, {3, -2}, {3, 0}, {3, 2}, {2, 3}, {0, 3}, {-2, 3}, {-3, 2}, {-3, 0},
+constexpr Offset circle_dots_sz8[] = {{0, -3}, {2, -3}, {3, -2}, {3, 0}, {3, 2}, {2, 3}, {0, 3}, {-2, 3}, {-3, 2}, {-3, 0},
     {-3, -2}, {-2, -3}};
-constexpr Offset DOTS10[] = {{1, -4}, {3, -3}, {4, -1}, {4, 1}, {3, 3}, {1, 4}, {-1, 4}, {-3, 3}, {-4, 1}, {-4, -1},
+constexpr Offset circle_dots_sz10[] = {{1, -4}, {3, -3}, {4, -1}, {4, 1}, {3, 3}, {1, 4}, {-1, 4}, {-3, 3}, {-4, 1}, {-4, -1},
     {-3, -3}, {-1, -4}};
-constexpr Offset DOTS12[] = {{0, -5}, {2, -5}, {4, -4}, {5, -2}, {5, 0}, {5, 2}, {4, 4}, {2, 5}, {0, 5}, {-2, 5},
+constexpr Offset circle_dots_sz12[] = {{0, -5}, {2, -5}, {4, -4}, {5, -2}, {5, 0}, {5, 2}, {4, 4}, {2, 5}, {0, 5}, {-2, 5},
     {-4, 4}, {-5, 2}, {-5, 0}, {-5, -2}, {-4, -4}, {-2, -5}};
-constexpr Offset DOTS14[] = {{0, -6}, {2, -6}, {4, -5}, {5, -4}, {6, -2}, {6, 0}, {6, 2}, {5, 4}, {4, 5}, {2, 6},
+constexpr Offset circle_dots_sz14[] = {{0, -6}, {2, -6}, {4, -5}, {5, -4}, {6, -2}, {6, 0}, {6, 2}, {5, 4}, {4, 5}, {2, 6},
     {0, 6}, {-2, 6}, {-4, 5}, {-5, 4}, {-6, 2}, {-6, 0}, {-6, -2}, {-5, -4}, {-4, -5}, {-2, -6}};
-constexpr Offset DOTS16[] = {{1, -7}, {3, -7}, {5, -6}, {6, -5}, {7, -3}, {7, -1}, {7, 1}, {7, 3}, {6, 5}, {5, 6},
+constexpr Offset circle_dots_sz16[] = {{1, -7}, {3, -7}, {5, -6}, {6, -5}, {7, -3}, {7, -1}, {7, 1}, {7, 3}, {6, 5}, {5, 6},
     {3, 7}, {1, 7}, {-1, 7}, {-3, 7}, {-5, 6}, {-6, 5}, {-7, 3}, {-7, 1}, {-7, -1}, {-7, -3}, {-6, -5}, {-5, -6},
     {-3, -7}, {-1, -7}};
 
@@ -293,8 +350,8 @@ constexpr Shape shape(const Offset (&p)[N])
 }
 
 // The solid shapes in growing order: centre, 4 and 8 neighbours, rings 5 to 15.
-constexpr Shape LINE_SHAPES[] = {shape(CENTRE), shape(NEIGHBOURS4), shape(NEIGHBOURS8), shape(RING5), shape(RING7),
-    shape(RING9), shape(RING11), shape(RING13), shape(RING15)};
+constexpr Shape LINE_SHAPES[] = {shape(CENTRE), shape(NEIGHBOURS4), shape(NEIGHBOURS8), shape(circle_line_sz5),
+    shape(circle_line_sz7), shape(circle_line_sz9), shape(circle_line_sz11), shape(circle_line_sz13), shape(circle_line_sz15)};
 constexpr s32 RING_SHAPE_FIRST = 3;
 
 // The index in LINE_SHAPES of a size 1..16.
@@ -655,7 +712,8 @@ void SCANNER_draw_circle_line(s32 x, s32 y, s32 size, u8 colour, TqBool filled)
 
 void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour)
 {
-    static constexpr Shape DOTTED[] = {shape(DOTS8), shape(DOTS10), shape(DOTS12), shape(DOTS14), shape(DOTS16)};
+    static constexpr Shape DOTTED[] = {shape(circle_dots_sz8), shape(circle_dots_sz10), shape(circle_dots_sz12),
+        shape(circle_dots_sz14), shape(circle_dots_sz16)};
     if (size < 1 || size > 16)
         return;
     if (size >= 7)

@@ -407,6 +407,12 @@ s32 do_target_item_scanner(const Objective *p_objectv, s32 slot, u8 colour)
     return blip_at_thing(slot, find_person_carrying_weapon(p_objectv->Arg2), colour);
 }
 
+// A person, vehicle, object or any thing: one blip at the thing.
+s32 do_target_thing_scanner(const Objective *p_objectv, s32 slot, u8 colour)
+{
+    return blip_at_thing(slot, p_objectv->Thing, colour);
+}
+
 // The handler of the objective's kind: the next free slot.
 s32 objective_signals(const Objective *p_objectv, s32 slot)
 {
@@ -422,17 +428,17 @@ s32 objective_signals(const Objective *p_objectv, s32 slot)
     if (objective_target_is_person_to_thing(p_objectv))
         return do_thing_near_thing_scanner(p_objectv, slot, colour);
     if (objective_target_is_person(p_objectv))
-        return blip_at_thing(slot, p_objectv->Thing, colour);
+        return do_target_thing_scanner(p_objectv, slot, colour);
     if (objective_target_is_vehicle_to_area(p_objectv))
         return do_thing_arrive_area_scanner(p_objectv, slot, colour);
     if (objective_target_is_vehicle(p_objectv))
-        return blip_at_thing(slot, p_objectv->Thing, colour);
+        return do_target_thing_scanner(p_objectv, slot, colour);
     if (objective_target_is_item_to_area(p_objectv))
         return do_thing_arrive_area_scanner(p_objectv, slot, colour);
     if (objective_target_is_item(p_objectv))
         return do_target_item_scanner(p_objectv, slot, colour);
     if (objective_target_is_object(p_objectv) || objective_target_is_any_thing(p_objectv))
-        return blip_at_thing(slot, p_objectv->Thing, colour);
+        return do_target_thing_scanner(p_objectv, slot, colour);
     return slot;
 }
 

@@ -16,7 +16,7 @@
 #include "weapon.h"
 #include "weapon_fire.h"
 
-u8 laser_time_gun_marker;
+u8 byte_1DD8F8;
 u32 laser_beam_traces;
 
 namespace {
@@ -138,7 +138,7 @@ void init_laser(Thing *p_person, u16 strength)
         p_shot->VY = p_shot->Y >> 8;
     }
     finish_beam(p_shot, TT_LASER11, s, damage);
-    if (laser_time_gun_marker & 1)
+    if (byte_1DD8F8 & 1)
         p_shot->Flag |= LASER_TIME_GUN_FLAG;
     else
         p_shot->Flag &= ~LASER_TIME_GUN_FLAG;

@@ -41,7 +41,7 @@ enum WeaponLaserBangs {
 
 // Set by the time gun around its call to `init_laser`: the beam it makes is
 // marked as the time gun's.
-extern u8 laser_time_gun_marker;
+extern u8 byte_1DD8F8;
 // How many traces the last charged beam made along its line.
 extern u32 laser_beam_traces;
 

@@ -116,10 +116,10 @@ void pod_marker_laser(Thing *p_person, s32 x, s32 y, s32 z, TqBool time_gun)
     p_person->VY = y;
     p_person->VZ = z;
     if (time_gun)
-        laser_time_gun_marker |= 1;
+        byte_1DD8F8 |= 1;
     weapon_fire_hooks.init_laser(p_person, 1);
     if (time_gun)
-        laser_time_gun_marker &= ~1;
+        byte_1DD8F8 &= ~1;
     p_person->PTarget = target;
 }
 

@@ -20,7 +20,7 @@ protected:
     {
         WeaponWorld::SetUp();
         weapon_fire_hooks.alert_peeps = [](s32, s32, s32, Thing *) {};
-        laser_time_gun_marker = 0;
+        byte_1DD8F8 = 0;
     }
 
     Thing *member(u8 group, s32 mx, s32 mz, u8 weapon = WEP_LASER)
@@ -119,7 +119,7 @@ TEST_F(WeaponLaser, ALaserAtNothingIsNotFiredUnlessControlled)
     p->Flag |= PF_CONTROLLED;
     init_laser(p, 5);
     EXPECT_EQ(things_of_type(TT_LASER11).size(), 1u) << "straight ahead";
-    laser_time_gun_marker = 1;
+    byte_1DD8F8 = 1;
     init_laser(p, 5);
     int marked = 0;
     for (const Thing *b : things_of_type(TT_LASER11))

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         WeaponWorld::SetUp();
-        laser_time_gun_marker = 0;
+        byte_1DD8F8 = 0;
     }
 
     std::vector<Thing *> things_of_type(u8 type) const
@@ -167,7 +167,7 @@ TEST_F(WeaponLaunch, TimeGunPodAtTheWallAndItsLaserMarked)
     EXPECT_LT(pods[0]->X >> 8, 4480 + 1) << "the trace stops at the wall";
     EXPECT_GT(pods[0]->X >> 8, 4000);
     EXPECT_EQ(p->PTarget, (u32)t->SelfIndex) << "the target is kept";
-    EXPECT_EQ(laser_time_gun_marker, 0);
+    EXPECT_EQ(byte_1DD8F8, 0);
     Thing *beam = only(TT_LASER11);
     ASSERT_NE(beam, nullptr);
     EXPECT_TRUE(beam->Flag & LASER_TIME_GUN_FLAG);

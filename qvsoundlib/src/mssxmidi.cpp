@@ -71,7 +71,7 @@ void reset_sequence_state(SNDSEQUENCE *s)
     s->service_count = 0;
 }
 
-void rewind_sequence(SNDSEQUENCE *s)
+void XMI_rewind_sequence(SNDSEQUENCE *s)
 {
     reset_sequence_state(s);
     s->EVNT_ptr = (s->EVNT != nullptr) ? s->EVNT + XMI_CHUNK_HEADER : nullptr;
@@ -752,7 +752,7 @@ u32 AIL2OAL_API_init_sequence(SNDSEQUENCE *s, const void *data, u32 size, s32 nu
     s->beat_callback = nullptr;
     s->EOS = nullptr;
     s->loop_count = 1;
-    rewind_sequence(s);
+    XMI_rewind_sequence(s);
     s->volume = s->volume_target = AIL_preference[MDI_DEFAULT_VOLUME];
     s->volume_accum = s->volume_period = 0;
     s->tempo_percent = s->tempo_target = 100;
@@ -779,7 +779,7 @@ void AIL2OAL_API_start_sequence(SNDSEQUENCE *s)
     if (s == nullptr || s->driver == nullptr || s->status == SEQ_FREE)
         return;
     AIL_stop_sequence(s);
-    rewind_sequence(s);
+    XMI_rewind_sequence(s);
     s->status = SEQ_PLAYING;
 }
 
