@@ -336,7 +336,7 @@ s32 ASM_check_col_collision(s32 x, s32 y, s32 z)
     if (ground > y)
         return -1;
     const MapElement *p_mapel = map_element(x >> 8, z >> 8);
-    const ColColumn *p_col = cell_column(p_mapel, __func__);
+    const ColColumn *p_col = cell_column(p_mapel, "check_col_collision");
     if (p_col == nullptr)
         return 0;
     s32 band = (y - p_mapel->Alt) >> COL_BAND_SHIFT;
