@@ -808,7 +808,9 @@ void do_shockwave_person(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing,
     p_thing->U.UPerson.SpecialTimer = 10;
 }
 
-void do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner)
+void do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner) { ASM_do_shockwave_vehicle(dx, dz, dist, strength, p_thing, p_owner); }
+
+void ASM_do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner)
 {
     (void)dx, (void)dz, (void)p_owner;
     if (p_thing->Flag & TngF_Destroyed)

@@ -70,5 +70,6 @@ void fillin_phwoar_type_info(u16 idx);
 
 void do_shockwave_person(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner);
 void do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner);
+void ASM_do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner);
 void do_shockwave_scale_effect(s32 dx, s32 dz, s32 dist, s32 strength, SimpleThing *p_effect, Thing *p_owner);
 void do_shockwave_building(s32 ignored, s32 strength, Thing *p_building, Thing *p_owner);

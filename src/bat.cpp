@@ -379,7 +379,7 @@ void ball_hits_brick(BatBall *p, s32 row, s32 col)
 
 // --- Drawing.
 
-void draw_char(s32 x, s32 y, char c, u8 colour)
+void BAT_draw_char(s32 x, s32 y, char c, u8 colour)
 {
     for (const Glyph &g : bat_font) {
         if (g.Char != c)
@@ -397,7 +397,7 @@ s32 text_length(const char *text)
     return (s32)std::strlen(text);
 }
 
-void screen_clear()
+void BAT_screen_clear()
 {
     if (BAT_screen == nullptr)
         return;
@@ -405,7 +405,7 @@ void screen_clear()
         std::memset(BAT_screen + y * BAT_STRIDE, 0, BAT_WIDTH);
 }
 
-void draw_score_and_level()
+void BAT_draw_score_and_level()
 {
     char buf[16];
     std::snprintf(buf, sizeof(buf), "%d", (int)BAT_score);
@@ -414,7 +414,7 @@ void draw_score_and_level()
     BAT_print(48 - 2 * text_length(buf), 1, buf, 1);
 }
 
-void draw_remaining_lives()
+void BAT_draw_remainig_lives()
 {
     // More lives than the row holds leave the rest off the screen.
     const s32 shown = BAT_num_lives < 20 ? BAT_num_lives : 20;
@@ -450,7 +450,7 @@ void draw_brick(s32 row, s32 col)
         }
 }
 
-void draw_bricks_balls_and_paddle()
+void BAT_unknsub_21()
 {
     for (s32 r = 0; r < BAT_BRICK_ROWS; r++)
         for (s32 c = 0; c < BAT_BRICK_COLUMNS; c++)
@@ -480,11 +480,11 @@ void breakout_play_sub2()
     for (const BatBonus *p = BAT_bonuses_head; p != nullptr; p = p->Next) {
         const s32 kind = (u32)p->Kind < BAT_BONUS_KINDS ? p->Kind : 0;
         const u8 colour = fade(BAT_rand() & 63, lookup(bonus_colours[kind]));
-        draw_char((p->X - 256) >> 8, (p->Y - 512) >> 8, bonus_letters[kind], colour);
+        BAT_draw_char((p->X - 256) >> 8, (p->Y - 512) >> 8, bonus_letters[kind], colour);
     }
 }
 
-void draw_level_intro_text()
+void BAT_draw_level_intro_text()
 {
     char buf[48];
     if (BAT_level_intro_timer > 59) {
@@ -496,7 +496,7 @@ void draw_level_intro_text()
     BAT_print(49 - 2 * text_length(buf), 52, buf, 8);
 }
 
-void draw_win_message()
+void BAT_draw_win_message()
 {
     BAT_print(18, 10, "CONGRATULATIONS", 5);
     BAT_print(10, 16, "BONUS GAME COMPLETE", 5);
@@ -506,7 +506,11 @@ void draw_win_message()
 
 // --- Frames.
 
-void ball_colour_fade()
+void BAT_draw_lost_life_message() { BAT_print(30, 52, "BAD LUCK!", 8); }
+
+void BAT_draw_game_over_message() { BAT_print(30, 52, "GAME OVER", 8); }
+
+void BAT_ball_colour_fade()
 {
     if (BAT_level_intro_timer > INTRO_BALL_AT) {
         const s32 level = 2 * (BAT_level_intro_timer - 74);
@@ -523,16 +527,16 @@ void ball_colour_fade()
 // when the game is over).
 void common_frame(s32 physics_steps, TqBool bonuses_first)
 {
-    screen_clear();
+    BAT_screen_clear();
     BAT_input_paddle();
     for (s32 i = 0; i < physics_steps; i++)
         BAT_unknsub_22();
     breakout_play_sub1();
-    draw_score_and_level();
-    draw_remaining_lives();
+    BAT_draw_score_and_level();
+    BAT_draw_remainig_lives();
     if (bonuses_first)
         breakout_play_sub2();
-    draw_bricks_balls_and_paddle();
+    BAT_unknsub_21();
     if (!bonuses_first)
         breakout_play_sub2();
 }
@@ -821,7 +825,7 @@ void BAT_print(s32 x, s32 y, const char *text, s32 colour_index)
     for (const char *p = text; *p != '\0'; p++, x += 4) {
         if (*p == ' ')
             continue;
-        draw_char(x, y, *p, colour);
+        BAT_draw_char(x, y, *p, colour);
     }
 }
 
@@ -866,16 +870,16 @@ void BAT_play()
         }
         return;
     case BAT_INTRO:
-        screen_clear();
+        BAT_screen_clear();
         BAT_level_intro_timer--;
         BAT_input_paddle();
-        ball_colour_fade();
+        BAT_ball_colour_fade();
         breakout_play_sub1();
-        draw_score_and_level();
-        draw_remaining_lives();
-        draw_bricks_balls_and_paddle();
+        BAT_draw_score_and_level();
+        BAT_draw_remainig_lives();
+        BAT_unknsub_21();
         breakout_play_sub2();
-        draw_level_intro_text();
+        BAT_draw_level_intro_text();
         if (BAT_level_intro_timer == INTRO_BALL_AT) {
             BAT_bricks_load(BAT_levelno);
             BAT_reset_free_balls();
@@ -911,7 +915,7 @@ void BAT_play()
     case BAT_BALL_LOST:
         BAT_ball_lost_timer--;
         common_frame(0, false);
-        BAT_print(30, 52, "BAD LUCK!", 8);
+        BAT_draw_lost_life_message();
         if (BAT_ball_lost_timer == 50) {
             if (BAT_num_lives > 0) {
                 BAT_num_lives--;
@@ -928,7 +932,7 @@ void BAT_play()
     case BAT_GAME_OVER:
         BAT_game_over_timer--;
         common_frame(0, true);
-        BAT_print(30, 52, "GAME OVER", 8);
+        BAT_draw_game_over_message();
         if (BAT_game_over_timer == 0) {
             BAT_bricks_clear();
             BAT_start_new_game();
@@ -936,8 +940,8 @@ void BAT_play()
         break;
     case BAT_WON:
         BAT_game_won_timer--;
-        screen_clear();
-        draw_win_message();
+        BAT_screen_clear();
+        BAT_draw_win_message();
         give_reward();
         if (BAT_game_won_timer == 0) {
             BAT_bricks_clear();
@@ -953,7 +957,7 @@ void BAT_play()
     if (bat_zone_test_fn == nullptr || !bat_zone_test_fn()) {
         BAT_state = BAT_IDLE;
         BAT_bricks_clear();
-        screen_clear();
+        BAT_screen_clear();
         BAT_reset_free_balls();
         BAT_reset_free_bonuses();
     }

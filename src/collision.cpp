@@ -326,7 +326,9 @@ const ColDebugDrawHooks col_debug_draw_default = {
 };
 ColDebugDrawHooks col_debug_draw = col_debug_draw_default;
 
-s32 check_col_collision(s32 x, s32 y, s32 z)
+s32 check_col_collision(s32 x, s32 y, s32 z) { return ASM_check_col_collision(x, y, z); }
+
+s32 ASM_check_col_collision(s32 x, s32 y, s32 z)
 {
     if (game_my_big_map == nullptr || !map_tile_in_range(x >> 8, z >> 8))
         return 0;
@@ -334,7 +336,7 @@ s32 check_col_collision(s32 x, s32 y, s32 z)
     if (ground > y)
         return -1;
     const MapElement *p_mapel = map_element(x >> 8, z >> 8);
-    const ColColumn *p_col = cell_column(p_mapel, __func__);
+    const ColColumn *p_col = cell_column(p_mapel, "check_col_collision");
     if (p_col == nullptr)
         return 0;
     s32 band = (y - p_mapel->Alt) >> COL_BAND_SHIFT;
@@ -352,7 +354,9 @@ s32 check_col_collision_floor(s32 x, s32 y, s32 z)
     return ((alt_at_point((s16)x, (s16)z) >> 8) > y) ? -1 : 0;
 }
 
-u8 two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4)
+u8 two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4) { return ASM_two4_line_intersection(x1, z1, x2, z2, x3, z3, x4, z4); }
+
+u8 ASM_two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4)
 {
     // Bounding ranges first, as 16-bit values.
     s16 ax1 = (s16)x1, ax2 = (s16)x2, ax3 = (s16)x3, ax4 = (s16)x4;

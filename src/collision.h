@@ -46,6 +46,7 @@ extern s32 dword_1AA3AC, dword_1AA3B0;
 // Solid test at a map point: -1 below the ground, 0 free or outside the map,
 // else the column bits that stop it.
 s32 check_col_collision(s32 x, s32 y, s32 z);
+s32 ASM_check_col_collision(s32 x, s32 y, s32 z);
 s32 check_col_collision_floor(s32 x, s32 y, s32 z);
 // The first vector of a cell's list (cell = tile_z * 128 + tile_x) that the
 // segment crosses: 0 none, the entry for a wall, minus it for a walkable face.
@@ -53,6 +54,7 @@ s32 do_fvect_colide(s32 x1, s32 z1, s32 x2, s32 z2, s32 cell);
 // Segment test of P1P2 against P3P4, shared by the route code: 0 apart,
 // 1 overlapping along one line, 2 crossing.
 u8 two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4);
+u8 ASM_two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4);
 // Whether (px, pz) lies inside the triangle ABC.
 TqBool ASM_check_big_point_triangle(s32 px, s32 pz, s32 ax, s32 az, s32 bx, s32 bz, s32 cx, s32 cz);
 

@@ -150,7 +150,9 @@ static s32 net_player_score(u8 plyr)
     return score;
 }
 
-void SCANNER_unkn_func_205(void)
+void SCANNER_unkn_func_205(void) { ASM_SCANNER_unkn_func_205(); }
+
+void ASM_SCANNER_unkn_func_205(void)
 {
     u32 len = 0;
     panel_objective_text[0] = '\0';

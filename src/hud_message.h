@@ -34,3 +34,4 @@ void player_chat_line_text(char *buf, u32 buflen, u8 plyr);
 // scrollinfo_text then shows.
 extern char panel_objective_text[PANEL_OBJECTIVE_TEXT_LEN];
 void SCANNER_unkn_func_205(void);
+void ASM_SCANNER_unkn_func_205(void);

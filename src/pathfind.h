@@ -36,6 +36,7 @@ extern s32 gamep_unknval_14;
 extern s32 nav_stats__ThisTurn;
 
 void init_my_paths(void);
+void ASM_init_my_paths(void);
 void use_nav_data(Thing *p_thing, s32 unused);
 s32 do_next_navigate_index(Thing *p_thing);
 void path_free_linked_list(s16 first);
@@ -70,6 +71,7 @@ void make_triangle_solid(s32 index);
 void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2);
 void init_col_vects_linked_list(void);
 TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
+TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
 // Debug overlay of a thing's remaining waypoints (flag 1: nothing).
 void unkn_path_func_001(Thing *p_thing, u8 flag);
 // The lines it draws with; a test may install recording doubles.

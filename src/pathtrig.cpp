@@ -658,7 +658,9 @@ s16 path_count;
 s32 gamep_unknval_14;
 s32 nav_stats__ThisTurn;
 
-void init_my_paths(void)
+void init_my_paths(void) { ASM_init_my_paths(); }
+
+void ASM_init_my_paths(void)
 {
     for (s32 i = 0; i < MY_PATHS_COUNT - 1; i++) {
         my_paths[i].Next = (s16)(i + 1);
@@ -1356,7 +1358,9 @@ void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2)
     }
 }
 
-TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
+TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z) { return ASM_is_this_a_nice_place_for_a_picnic(x, z); }
+
+TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
 {
     if (x < 0 || x >= 8388608 || z < 0 || z >= 8388608 || game_my_big_map == nullptr)
         return false;

@@ -368,6 +368,7 @@ TqBool person_is_executing_commands(s16 tng_idx);
 
 // State handlers of the later People modules.
 void person_goto_point(Thing *p_person);
+void ASM_person_goto_point(Thing *p_person);
 void person_wait(Thing *p_person);
 void person_pickup(Thing *p_person);
 void person_drop_item(Thing *p_person);
@@ -469,6 +470,7 @@ void person_burning_stifle_fire(Thing *p_person);
 void person_set_persuade_power__to_allow_all(Thing *p_person);
 void set_person_dead(Thing *p_person, u16 how);
 void person_self_destruct(Thing *p_person);
+void ASM_person_self_destruct(Thing *p_person);
 TqBool person_can_sustain_thermal(Thing *p_person);
 TqBool person_update_thermal(Thing *p_person);
 s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction);

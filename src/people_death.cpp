@@ -508,7 +508,9 @@ s32 person_use_medikit(Thing *p, u8 plyr)
     return 1;
 }
 
-void person_self_destruct(Thing *p)
+void person_self_destruct(Thing *p) { ASM_person_self_destruct(p); }
+
+void ASM_person_self_destruct(Thing *p)
 {
     TngUPerson &u = p->U.UPerson;
     const u8 chest = person_mod_chest_level(p);

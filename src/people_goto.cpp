@@ -301,7 +301,9 @@ void person_animation_step(Thing *p_person)
 
 // --- Walking states.
 
-void person_goto_point(Thing *p_person)
+void person_goto_point(Thing *p_person) { ASM_person_goto_point(p_person); }
+
+void ASM_person_goto_point(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
     if (p_person->Flag & PF_SIDESTEP)

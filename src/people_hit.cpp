@@ -61,7 +61,9 @@ TqBool is_bullet_hit(u16 kind) { return kind == 1 || kind == 7 || kind == 8; }
 
 // Dispatch --------------------------------------------------------------------------
 
-s32 thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind)
+s32 thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind) { return ASM_thing_hit_by_bullet(thing, damage, dx, dy, dz, attacker, kind); }
+
+s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind)
 {
     const s16 attacker_idx = (pool_thing(attacker) != nullptr) ? attacker : 0;
     if (thing < 0) {

@@ -45,6 +45,7 @@ extern const u8 sfx_woman_shot[2];
 // attacker is a `Thing` index, 0 none; one outside the pool counts as none.
 // 0: the thing stopped the shot; above 0 the damage it used up (1: let through).
 s32 thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind);
+s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind);
 s32 person_hit_by_bullet(Thing *p_person, s16 damage, s32 dx, s32 dy, s32 dz, Thing *p_attacker, u16 kind);
 s32 dead_person_hit_by_bullet(Thing *p_person, s16 damage, s32 dx, s32 dy, s32 dz, Thing *p_attacker, u16 kind);
 s16 mods_affect_hit_points(const Thing *p_person, u16 kind, s16 damage);

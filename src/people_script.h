@@ -45,6 +45,7 @@ TqBool check_person_within(u16 cmd, s32 x, s32 z);
 // Going to points and things ----------------------------------------------------------
 
 void person_goto_point(Thing *p_person);
+void ASM_person_goto_point(Thing *p_person);
 void person_goto_point_rel(Thing *p_person);
 s32 person_goto_person_nav(Thing *p_person);
 void do_person_gotothingindex(Thing *p_person);

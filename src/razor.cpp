@@ -202,7 +202,9 @@ void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type)
     p_person->Flag2 |= PF2_RAZOR_HOLD;
 }
 
-void snap_razor_wire(Thing *p_wire)
+void snap_razor_wire(Thing *p_wire) { ASM_snap_razor_wire(p_wire); }
+
+void ASM_snap_razor_wire(Thing *p_wire)
 {
     if (p_wire == nullptr || p_wire->Type != TT_RAZOR_WIRE)
         return;

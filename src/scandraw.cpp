@@ -168,7 +168,7 @@ inline s32 SCANNER_map_line_dim_while_oob(RowState &st, s32 n, u32 s)
 }
 
 // Pixels until the point crosses the bitmap's sides named by e.
-s64 pixels_to_crossing(const RowState &st, u32 e, s64 n)
+s64 SCANNER_dnt_ln_width_update(const RowState &st, u32 e, s64 n)
 {
     auto to_side = [](s64 v, s64 step, TqBool low) -> s64 {
         if (step == 0)
@@ -202,7 +202,7 @@ void draw_map_row(RowState &st, s32 n, u32 e)
             return;
         }
         if (s == 0) {
-            s64 in = pixels_to_crossing(st, e, n);
+            s64 in = SCANNER_dnt_ln_width_update(st, e, n);
             if (in < 0)
                 in = 0;
             const s32 rest = n - (s32)in;
@@ -384,7 +384,7 @@ void box_mark_pixel(s32 x, s32 y, u8 colour)
         screen_pixel(sc.X1 + x, sc.Y1 + y, colour);
 }
 
-void draw_mark_point7_flowing(s32 x, s32 y, u8 colour)
+void SCANNER_draw_circle_point7_flowing(s32 x, s32 y, u8 colour)
 {
     s32 size = SCANNER_scale_size(7);
     if (size < 5)
@@ -442,7 +442,7 @@ void SCANNER_draw_blips(const MapFrame &f)
             continue;
         s32 px, py;
         map_point(f, blip.X, blip.Z, &px, &py);
-        draw_mark_point7_flowing(px, py, blip.Colour);
+        SCANNER_draw_circle_point7_flowing(px, py, blip.Colour);
         draw_ring(f, b);
     }
     marks_in_box_coords = false;

@@ -478,7 +478,9 @@ static HeapMgrItem *load_sample(s16 sample)
     return item;
 }
 
-SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) { return ASM_play_sample_using_heap(source, sample, vol, pan, pitch, loop, type); }
+
+SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     if (!sound_on() || sound_file == LQ_FILE_INVALID || hmhead == nullptr || sample < 1 || sample >= samples_in_bank)
         return nullptr;
@@ -495,7 +497,9 @@ SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16
     return slot;
 }
 
-void stop_sample_using_heap(s16 source, s16 sample)
+void stop_sample_using_heap(s16 source, s16 sample) { ASM_stop_sample_using_heap(source, sample); }
+
+void ASM_stop_sample_using_heap(s16 source, s16 sample)
 {
     if (!sound_on())
         return;
@@ -514,7 +518,9 @@ void stop_sample_using_heap(s16 source, s16 sample)
         item->Flags &= ~(HMIF_Playing | HMIF_Pinned);
 }
 
-void process_sound_heap(void)
+void process_sound_heap(void) { ASM_process_sound_heap(); }
+
+void ASM_process_sound_heap(void)
 {
     if (!sound_on() || hmhead == nullptr || sample_table == nullptr)
         return;
@@ -659,7 +665,9 @@ static TqBool is_pool_sthing(const void *p)
     return t >= &sthings[-STHINGS_LIMIT] && t <= &sthings[-1];
 }
 
-SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) { return ASM_play_dist_sample(p_thing, sample, vol, pan, pitch, loop, type); }
+
+SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     (void)pan;
     if (!is_pool_thing(p_thing))
@@ -667,7 +675,9 @@ SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 p
     return dist_play(p_thing->SelfIndex, p_thing->X, p_thing->Z, sample, vol, pitch, loop, type);
 }
 
-SampleInfo *play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
+SampleInfo *play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) { return ASM_play_dist_ssample(p_sthing, sample, vol, pan, pitch, loop, type); }
+
+SampleInfo *ASM_play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type)
 {
     (void)pan;
     if (!is_pool_sthing(p_sthing))
@@ -711,7 +721,9 @@ void ASM_set_dist_volume(SimpleThing *p_sthing, s16 sample, s32 volume)
     SetSampleVolume(p_sthing->SelfIndex, sample, v);
 }
 
-void fill_ail_sample_ids()
+void fill_ail_sample_ids() { ASM_fill_ail_sample_ids(); }
+
+void ASM_fill_ail_sample_ids()
 {
     if (!GetSoundInstalled() || end_sample_id == nullptr)
         return;
@@ -720,7 +732,9 @@ void fill_ail_sample_ids()
         ail_sample_ids[n++] = slot->SampleHandle;
 }
 
-void monitor_all_samples(void)
+void monitor_all_samples(void) { ASM_monitor_all_samples(); }
+
+void ASM_monitor_all_samples(void)
 {
     if (!sound_on())
         return;
@@ -775,7 +789,9 @@ void monitor_all_samples(void)
 
 // The pause silences the world: every playing sample but the front end's
 // (8, 77 and 78) goes to volume 0, after the danger music is reset.
-void snd_unkn1_volume_all_samples()
+void snd_unkn1_volume_all_samples() { ASM_snd_unkn1_volume_all_samples(); }
+
+void ASM_snd_unkn1_volume_all_samples()
 {
     if (!sound_on())
         return;
@@ -792,7 +808,9 @@ void snd_unkn1_volume_all_samples()
     }
 }
 
-SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
+SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop) { return ASM_create_sound_effect(x, y, z, sample, vol, loop); }
+
+SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
 {
     (void)vol;
     if (x < 0 || x > 32767 || z < 0 || z > 32767 || sthings_used >= STHINGS_TAKE_LIMIT)

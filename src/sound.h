@@ -10,11 +10,13 @@
 extern u16 startscr_samplevol, startscr_midivol, startscr_cdvolume;
 
 void fill_ail_sample_ids();
+void ASM_fill_ail_sample_ids();
 // Modes: 0 start-up, 2 the normal bank again, 100 the credits bank, 99
 // nothing, any other frees the heap.
 void setup_heaps(int mode, const char *lang);
 void smack_malloc_setup();
 void process_sound_heap();
+void ASM_process_sound_heap();
 
 // --- Sound effects (sound.cpp): the sample heap, distance play and the
 // per-turn update of playing samples. Sources are things' SelfIndex (negative
@@ -37,10 +39,14 @@ extern u8 sample_copy_count[SOUND_COUNTED_SAMPLES];
 // ever; the pan argument of the distance play is not used (the thing's side
 // gives it).
 SampleInfo *play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+SampleInfo *ASM_play_dist_ssample(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 SampleInfo *play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+SampleInfo *ASM_play_dist_sample(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 // Loads the sample into the heap when needed and plays it.
 SampleInfo *play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+SampleInfo *ASM_play_sample_using_heap(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void stop_sample_using_heap(s16 source, s16 sample);
+void ASM_stop_sample_using_heap(s16 source, s16 sample);
 // The person's looping firing sound ends after its current pass.
 void stop_looped_weapon_sample(Thing *p_person, u8 weapon);
 // ReleaseLoopedSample and IsSamplePlaying (handle null: ask about the pair,
@@ -60,7 +66,9 @@ extern SoundWaitHooks sound_wait_hooks;
 // 0, or -1 (with a log line) for a thing that is not one of the pool's.
 s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void monitor_all_samples(void);
+void ASM_monitor_all_samples(void);
 SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
+SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
 // Stops the quietest playing copy of the sample quieter than volume: 1 when
 // one was stopped.
 s32 snd_unkn3_find_stop_sample(s16 sample, s32 volume);
@@ -78,6 +86,7 @@ void update_danger_music(u8 mode);
 // --- Needed by the pause screen: the playing samples' volumes adjusted
 // for the pause.
 void snd_unkn1_volume_all_samples();
+void ASM_snd_unkn1_volume_all_samples();
 // --- Needed by the user settings and the game options: the default volumes
 // and their application to the sound system (each clamped to 0..322).
 void set_default_sfx_settings();

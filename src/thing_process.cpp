@@ -275,7 +275,9 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
 
 // Lights ---------------------------------------------------------------------
 
-void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
+void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e) { ASM_apply_full_light(x, y, z, intensity, e); }
+
+void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
 {
     if (next_unkn_full_light == 0)
         next_unkn_full_light = 1;

@@ -397,7 +397,9 @@ TqBool cell_has_column(s32 tile_x, s32 tile_z)
 
 } // namespace
 
-s32 process_my_crashing_vehicle(Thing *p_vehicle)
+s32 process_my_crashing_vehicle(Thing *p_vehicle) { return ASM_process_my_crashing_vehicle(p_vehicle); }
+
+s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
 {
     const VehicleHooks &h = vehicle_hooks;
     auto &v = p_vehicle->U.UVehicle;

@@ -196,6 +196,7 @@ u16 vehicle_arctan_wide(s64 dx, s64 dz);
 s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, s16 attacker, u16 kind);
 void start_crashing(Thing *p_vehicle);
 s32 process_my_crashing_vehicle(Thing *p_vehicle);
+s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle);
 void person_hit_by_car(Thing *p_person, Thing *p_vehicle);
 
 // Movement and collisions.

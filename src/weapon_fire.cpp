@@ -1100,9 +1100,11 @@ void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z)
     *p_z = pz + (s32)(((s64)lq_cos(b) * d) >> 16);
 }
 
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind)
+void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { (void)hit_kind; ASM_bul_hit_vector(x, y, z, entry, damage); }
+
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
 {
-    (void)x, (void)y, (void)z, (void)hit_kind;
+    (void)x, (void)y, (void)z;
     if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
         || (u32)entry >= game_col_vects_list_limit)
         return;
