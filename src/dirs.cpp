@@ -2,7 +2,6 @@
 #include "dirs.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "confini.h"
@@ -128,7 +127,7 @@ int GetDirPlaceFromPath(const char *fname)
 
 TqBool sys_get_data_path(char *buf, size_t size)
 {
-    const char *dir = std::getenv(KV_INSTALL_DIR_ENV);
+    const char *dir = LqEnvironmentPath(KV_INSTALL_DIR_ENV);
     if (dir == nullptr || dir[0] == '\0')
         return 0;
     if (!make_dir_path(buf, size, dir, "")) {
@@ -144,12 +143,12 @@ TqBool sys_get_user_path(char *buf, size_t size)
     if (!sys_get_data_path(data_path, sizeof(data_path)))
         return 0;
     // The XDG base directory rules ignore a relative $XDG_DATA_HOME.
-    const char *xdg = std::getenv("XDG_DATA_HOME");
+    const char *xdg = LqEnvironmentPath("XDG_DATA_HOME");
     TqBool ok;
     if (xdg != nullptr && xdg[0] == '/') {
         ok = make_dir_path(buf, size, xdg, "/" KV_USER_DIR_NAME);
     } else {
-        const char *home = std::getenv("HOME");
+        const char *home = LqEnvironmentPath("HOME");
         if (home == nullptr || home[0] == '\0')
             return 0;
         ok = make_dir_path(buf, size, home, "/.local/share/" KV_USER_DIR_NAME);

@@ -1031,3 +1031,5 @@ u16 lword(const u8 *p)
 {
     return (u16)((u32)p[0] | ((u32)p[1] << 8));
 }
+
+const char *LqEnvironmentPath(const char *name) { return name != nullptr ? std::getenv(name) : nullptr; }

@@ -114,6 +114,8 @@ int LqDirectoryCreate(const char *path);
 int LqDirectoryRemove(const char *path);
 int LqDirectoryChange(const char *path);
 TqBool LqDirectoryExists(const char *path);
+// The value of an environment variable naming a place, null when unset.
+const char *LqEnvironmentPath(const char *name);
 
 // Numbered unique file names.
 extern char dir_images[LQ_FILE_PATH_LEN];
