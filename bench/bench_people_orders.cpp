@@ -19,6 +19,7 @@
 #include "people.h"
 #include "people_orders.h"
 #include "people_vehicle.h"
+#include "bench_things.h"
 #include "thing.h"
 #include "thing_process.h"
 #include "vehicle.h"
@@ -37,20 +38,6 @@ std::vector<FloorTexture> textures(DOORS + 2);
 s16 car_of[RIDERS], rider[RIDERS];
 s64 boardings, leavings;
 
-s16 new_thing_at(u8 type, u8 subtype, s32 mx, s32 mz)
-{
-    const s16 i = get_new_thing();
-    Thing *p = &things[i];
-    p->Type = type;
-    p->SubType = subtype;
-    p->SelfIndex = i;
-    p->X = mx << 8;
-    p->Z = mz << 8;
-    p->Y = 0;
-    p->MapwhoPrev = p->MapwhoNext = 0;
-    add_node_thing(i);
-    return i;
-}
 
 void build_orders_world()
 {

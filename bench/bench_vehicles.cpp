@@ -13,6 +13,7 @@
 #include "matrix.h"
 #include "memory_table.h"
 #include "search.h"
+#include "bench_things.h"
 #include "thing.h"
 #include "thing_process.h"
 #include "vehicle.h"
@@ -26,20 +27,6 @@ std::vector<MapElement> grid_snapshot;
 LocalMat mats_snapshot[LOCAL_MATS_COUNT];
 std::vector<s16> vehicles;
 
-s16 new_thing_at(u8 type, u8 subtype, s32 mx, s32 mz)
-{
-    s16 i = get_new_thing();
-    Thing *p = &things[i];
-    p->Type = type;
-    p->SubType = subtype;
-    p->SelfIndex = i;
-    p->X = mx << 8;
-    p->Z = mz << 8;
-    p->Y = 0;
-    p->MapwhoPrev = p->MapwhoNext = 0;
-    add_node_thing(i);
-    return i;
-}
 
 void build_world()
 {
