@@ -27,85 +27,20 @@
 #include "qvaudio.h"
 #include "sndbank.h"
 #include "sound.h"
+#include "wave_capture.h"
 
 namespace {
 
 constexpr double TONE_HZ = 1000.0;
-constexpr u32 OUT_RATE = 44100;
-constexpr double WINDOW_S = 0.010;
 
 std::string write_conf(const std::string &dir, const std::string &wave_file)
 {
-    std::string conf = dir + "/alsoft.conf";
-    std::ofstream f(conf);
-    f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
-         "output-limiter=false\ndither=false\n";
-    if (!wave_file.empty())
-        f << "[wave]\nfile=" << wave_file << "\n";
-    return conf;
+    return write_wave_conf(dir, wave_file);
 }
 
-// Our own reader of the backend's output: the extensible "fmt " form (tag
-// 0xFFFE, 40 bytes) or the plain one, 16-bit stereo.
-bool read_wave(const std::string &path, std::vector<s16> &left, std::vector<s16> &right, std::string &why)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    auto u16at = [&](size_t i) { return (u32)(b[i] | (b[i + 1] << 8)); };
-    auto u32at = [&](size_t i) { return u16at(i) | (u16at(i + 2) << 16); };
-    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0 || memcmp(b.data() + 8, "WAVE", 4) != 0) {
-        why = "not a RIFF WAVE file";
-        return false;
-    }
-    bool fmt_ok = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        u32 size = u32at(at + 4);
-        size_t body = at + 8;
-        if (memcmp(&b[at], "fmt ", 4) == 0 && body + 16 <= b.size()) {
-            u32 tag = u16at(body);
-            u32 channels = u16at(body + 2);
-            u32 rate = u32at(body + 4);
-            u32 bits = u16at(body + 14);
-            if (!((tag == 1 && size >= 16) || (tag == 0xFFFE && size == 40))) {
-                why = "unexpected fmt tag " + std::to_string(tag);
-                return false;
-            }
-            if (channels != 2 || rate != OUT_RATE || bits != 16) {
-                why = "unexpected format";
-                return false;
-            }
-            fmt_ok = true;
-        } else if (memcmp(&b[at], "data", 4) == 0 && fmt_ok) {
-            size_t end = std::min(b.size(), body + (size_t)size);
-            for (size_t i = body; i + 4 <= end; i += 4) {
-                left.push_back((s16)u16at(i));
-                right.push_back((s16)u16at(i + 2));
-            }
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    why = "no data chunk";
-    return false;
-}
-
-// Amplitude of the tone in each 10 ms window (Goertzel), 0..1 of full scale.
 std::vector<double> tone_levels(const std::vector<s16> &pcm)
 {
-    const size_t n = (size_t)(OUT_RATE * WINDOW_S);
-    const double k = 2.0 * std::cos(2.0 * M_PI * TONE_HZ / OUT_RATE);
-    std::vector<double> out;
-    for (size_t w = 0; w + n <= pcm.size(); w += n) {
-        double s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; i++) {
-            double s0 = pcm[w + i] / 32768.0 + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-        out.push_back(2.0 * std::sqrt(std::max(power, 0.0)) / (double)n);
-    }
-    return out;
+    return ::tone_levels(pcm, TONE_HZ);
 }
 
 struct Heard {
@@ -149,21 +84,16 @@ Heard hear(const std::vector<double> &l, const std::vector<double> &r, double fr
     return h;
 }
 
-using Clock = std::chrono::steady_clock;
-
 struct Play {
     double start_ms;
     double stop_ms;
 };
 
-// Runs the timer service every 2 ms for the given time.
+// Serves the timers while the device mixes the given time.
 void serve_for(double ms)
 {
-    Clock::time_point end = Clock::now() + std::chrono::microseconds((long)(ms * 1000));
-    while (Clock::now() < end) {
-        AIL_API_timer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!serve_stream_ms(ms))
+        exit(20);
 }
 
 int run_wave_session(const std::string &dir, std::string &wav)
@@ -172,7 +102,6 @@ int run_wave_session(const std::string &dir, std::string &wav)
     std::string conf = write_conf(dir, wav);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", conf.c_str(), 1);
-    Clock::time_point opened = Clock::now();
     if (AIL_startup() != 1)
         return 10;
     DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
@@ -180,7 +109,7 @@ int run_wave_session(const std::string &dir, std::string &wav)
         return 11;
     FxBytes tone = fx_wave_tone(22050, 1, 16, TONE_HZ, 0.3, 0.25);  // -12 dB
     FxBytes loop = fx_wave_tone(22050, 1, 16, TONE_HZ, 0.1, 0.25);
-    auto since_open = [&]() { return std::chrono::duration<double, std::milli>(Clock::now() - opened).count(); };
+    auto since_open = [&]() { return device_clock_ms(); };
     struct Case {
         s32 pan;
         s32 master;
@@ -319,8 +248,8 @@ TEST(AilOpenal, BackendsThatOpenOrNot)
 // Mean level (RMS, 0..1 of full scale) of both channels over [from, to) ms.
 double level(const std::vector<s16> &l, const std::vector<s16> &r, double from_ms, double to_ms)
 {
-    size_t a = (size_t)(from_ms * OUT_RATE / 1000.0);
-    size_t b = std::min(l.size(), (size_t)(to_ms * OUT_RATE / 1000.0));
+    size_t a = (size_t)(from_ms * WAVE_OUT_RATE / 1000.0);
+    size_t b = std::min(l.size(), (size_t)(to_ms * WAVE_OUT_RATE / 1000.0));
     double sum = 0;
     for (size_t i = a; i < b; i++)
         sum += ((double)l[i] * l[i] + (double)r[i] * r[i]) / (2.0 * 32768.0 * 32768.0);
@@ -338,11 +267,12 @@ int run_music_session(const std::string &dir)
     std::string conf = write_conf(dir, dir + "/out.wav");
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", conf.c_str(), 1);
-    Clock::time_point opened = Clock::now();
     if (AIL_startup() != 1)
         return 10;
     AILStartupAlreadyInitiated = 1;
-    auto since_open = [&]() { return std::chrono::duration<double, std::milli>(Clock::now() - opened).count(); };
+    if (!time_sound_by_device_clock())
+        return 13;
+    auto since_open = [&]() { return device_clock_ms(); };
     std::ofstream marks(dir + "/marks.txt");
     // Track 1 at full gain, then at the settings' 228 of 322 (62 of 127),
     // for longer than the file lasts.

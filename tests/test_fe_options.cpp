@@ -575,6 +575,9 @@ TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)
 TEST_F(FeOptions, LabelsAppearOneAfterAnother)
 {
     reset_options_gfx_boxes_flags();
+    // As on the page's first showing: no label has been drawn.
+    for (ScreenButton &l : options_gfx_labels)
+        l.Timer = 0;
     for (int frame = 1; frame <= 4; frame++) {
         purple_draw_index = 0;
         show_options_visual_main_box(&options_gfx_box);

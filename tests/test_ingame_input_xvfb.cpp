@@ -28,18 +28,22 @@ namespace {
 // (the region from (380, 260), 90 x 60 pixels).
 const int near_left = 380, near_top = 260, near_w = 90, near_h = 60;
 const char *const click_steps = R"SH(
+# The loop only dumps the window (a busy machine must not make it miss the
+# marker's few frames); the dumps are cut and converted afterwards.
 near() {
-  xwd -silent -id "$win" | "$KV_XWDTOPPM" 2>/dev/null | pnmcut -left 380 -top 260 -width 90 -height 60 |
-    pnmtoplainpnm > "$out/near_$1.ppm"
+  "$KV_XWDTOPPM" < "$1" 2>/dev/null | pnmcut -left 380 -top 260 -width 90 -height 60 |
+    pnmtoplainpnm > "$out/near_$2.ppm"
+  rm -f "$1"
 }
 sleep 1.6
 xdotool mousemove --window "$win" 420 300
 sleep 0.3
-near before
+xwd -silent -id "$win" > "$tmp/before.xwd"
+near "$tmp/before.xwd" before
 (
   n=0; until_ns=""
   while [ $n -lt 300 ]; do
-    near $n; n=$((n + 1))
+    xwd -silent -id "$win" > "$tmp/near_$n.xwd"; n=$((n + 1))
     now=$(date +%s%N)
     if [ -z "$until_ns" ]; then
       grep -q 'packet AGENT_GOTO_GND_PT_ABS(' "$sample/error.log" && until_ns=$((now + 1000000000))
@@ -55,6 +59,7 @@ wait $grabber
 wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
 click 84 16
 wait_until 6 "grep -q 'packet SELECT_AGENT(' \"$sample/error.log\""
+for f in "$tmp"/near_*.xwd; do n=${f##*/near_}; near "$f" "${n%.xwd}"; done
 )SH";
 
 // Where a frame of the sample's go-to marker animation shows in a picture:

@@ -240,6 +240,30 @@ TEST(MenuXvfb, StepsStopAtTheFirstFailure)
     std::filesystem::remove_all(dir);
 }
 
+
+// The X server goes away under the main menu: the game ends by itself with
+// a line saying why, instead of waiting on the lost display for ever.
+TEST(MenuXvfb, LosingTheDisplayEndsTheGame)
+{
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("menux_lost");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    const char *const steps = "wait_until 60 'grep -q \"show_menu_screen: Page 6\" \"$sample/error.log\"'\n"
+                              "kill $xvfb\n"
+                              "for _ in $(seq 200); do kill -0 $game 2>/dev/null || break; sleep 0.05; done\n"
+                              "! kill -0 $game 2>/dev/null\n";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q"}, steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("exit=1"), std::string::npos) << r.out;
+    EXPECT_NE(log.find("LqIDisplayLost: the connection to the display is lost; the game ends"), std::string::npos)
+        << log;
+    std::filesystem::remove_all(dir);
+}
 TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
 {
     if (!have_window_tools())

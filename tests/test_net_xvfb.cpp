@@ -37,6 +37,9 @@ export ASAN_OPTIONS
 start() {
   (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$1" \
     exec "$game" -W -q -l p -u "$2" -I "$offset") &
+  # The steps run in a subshell of their own: the end of the script finds
+  # the games here.
+  echo $! >> "$tmp/games"
 }
 # The window of the newest game: one that is not $1.
 window_other_than() {
@@ -178,10 +181,16 @@ click_until_log() {
 )
 steps=$?
 [ "$steps" = 0 ] && echo "steps done"
-# The games, then Xvfb: this script's own children only.
-for p in $(jobs -p); do [ "$p" != "$xvfb" ] && kill "$p" 2>/dev/null; done
-sleep 1
-for p in $(jobs -p); do [ "$p" != "$xvfb" ] && kill -9 "$p" 2>/dev/null; done
+# The games, then Xvfb.
+games=$(cat "$tmp/games" 2>/dev/null)
+for p in $games; do kill "$p" 2>/dev/null; done
+for _ in $(seq 50); do
+  alive=""
+  for p in $games; do kill -0 "$p" 2>/dev/null && alive="$alive $p"; done
+  [ -z "$alive" ] && break
+  sleep 0.1
+done
+for p in $alive; do kill -9 "$p" 2>/dev/null; done
 kill $xvfb 2>/dev/null
 wait
 rm -rf "$tmp"

@@ -3,11 +3,9 @@
 // effect volume halves its amplitude.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "engincam.h"
@@ -18,31 +16,24 @@
 #include "sound.h"
 #include "sound_heap.h"
 #include "thing.h"
+#include "wave_capture.h"
 
 namespace {
 
-constexpr double TONE_HZ = 1000.0, OUT_RATE = 44100.0;
+constexpr double TONE_HZ = 1000.0, OUT_RATE = WAVE_OUT_RATE;
 
+// Serves the timers while the device mixes the given time.
 void serve_for(double ms)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::microseconds((long)(ms * 1000));
-    while (std::chrono::steady_clock::now() < end) {
-        AIL_API_timer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!serve_stream_ms(ms))
+        exit(20);
 }
 
 // The session in a child: two plays of the tone by a thing 2000 map units
 // right of the view centre, the second at effect volume 161 of 322.
 int pan_session(const std::string &dir)
 {
-    std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
-    {
-        std::ofstream f(conf);
-        f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
-             "output-limiter=false\ndither=false\n[wave]\nfile="
-          << wav << "\n";
-    }
+    std::string conf = write_wave_conf(dir, dir + "/out.wav");
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     std::vector<std::vector<FxBank>> columns(SOUND_TYPE_COLUMNS);
@@ -74,8 +65,10 @@ int pan_session(const std::string &dir)
     t->Z = 8192 << 8;
     sfx_apply_samplevol(322);
     serve_for(300);
+    std::ofstream marks(dir + "/marks.txt");
     for (u16 vol : {322, 161}) {
         sfx_apply_samplevol(vol);
+        marks << device_clock_ms() << "\n";
         SampleInfo *slot = play_dist_sample(t, 1, 127, 64, 100, 0, 1);
         if (slot == nullptr)
             return 13;
@@ -113,25 +106,18 @@ TEST(SoundPan, ThingRightOfTheViewIsHeardOnTheRightAtTheEffectVolume)
             exit(r);
         },
         ::testing::ExitedWithCode(0), "session 0");
-    std::ifstream f(dir + "/out.wav", std::ios::binary);
-    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<s16> left, right;
-    for (size_t i = 12; i + 8 <= b.size();) {
-        u32 n = (u32)b[i + 4] | ((u32)b[i + 5] << 8) | ((u32)b[i + 6] << 16) | ((u32)b[i + 7] << 24);
-        if (memcmp(&b[i], "data", 4) == 0) {
-            for (size_t k = i + 8; k + 4 <= std::min(b.size(), i + 8 + (size_t)n); k += 4) {
-                left.push_back((s16)(b[k] | (b[k + 1] << 8)));
-                right.push_back((s16)(b[k + 2] | (b[k + 3] << 8)));
-            }
-            break;
-        }
-        i += 8 + n + (n & 1);
-    }
-    ASSERT_GT(left.size(), (size_t)(1.4 * OUT_RATE));
-    // The plays start at about 0.3 s and 0.9 s and last 0.3 s; their middles.
+    std::string why;
+    ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;
+    // Where the device's clock stood at each play: the plays last 0.3 s;
+    // their middles.
+    std::ifstream marks(dir + "/marks.txt");
+    double m1 = -1, m2 = -1;
+    ASSERT_TRUE(marks >> m1 >> m2);
+    ASSERT_GT(left.size(), (size_t)((m2 / 1000 + 0.5) * OUT_RATE));
     double l1, r1, l2, r2;
-    tone_at(left, right, 0.38, 0.52, l1, r1);
-    tone_at(left, right, 0.98, 1.12, l2, r2);
+    tone_at(left, right, m1 / 1000 + 0.08, m1 / 1000 + 0.22, l1, r1);
+    tone_at(left, right, m2 / 1000 + 0.08, m2 / 1000 + 0.22, l2, r2);
     EXPECT_GT(r1, 100.0);
     EXPECT_GT(r1, 1.5 * l1) << "left " << l1 << " right " << r1;
     EXPECT_NEAR((l2 + r2) / (l1 + r1), 0.5, 0.05) << l2 + r2 << " against " << l1 + r1;

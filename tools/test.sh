@@ -27,5 +27,30 @@ else
   cmake -S . -B "$builddir" >/dev/null
 fi
 cmake --build "$builddir" -j "$jobs"
-cd "$builddir"
-ctest --output-on-failure -j "$jobs"
+build_path=$(cd "$builddir" && pwd)
+# The games and helpers started from this build's programs.
+left_behind() {
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    case "$exe" in
+      "$build_path"/korvath|"$build_path"/kv_effects_demo) echo "${p#/proc/} $exe" ;;
+    esac
+  done
+}
+before=$(left_behind)
+if [ -n "$before" ]; then
+  echo "tools/test.sh: games of this build are already running; the check for games left behind counts only new ones:" >&2
+  echo "$before" >&2
+fi
+status=0
+(cd "$builddir" && ctest --output-on-failure -j "$jobs") || status=$?
+# A test ends every game it starts: one still running now outlives its test.
+after=$(left_behind)
+left=$(comm -13 <(echo "$before" | sort) <(echo "$after" | sort) | grep . || true)
+if [ -n "$left" ]; then
+  echo "tools/test.sh: games left running by the tests:" >&2
+  echo "$left" >&2
+  for pid in $(echo "$left" | cut -d' ' -f1); do kill -9 "$pid" 2>/dev/null || true; done
+  status=1
+fi
+exit $status

@@ -45,6 +45,20 @@ std::string read_text_file(const std::string &path)
     return ss.str();
 }
 
+// Ends what is left of a finished program's process group: asked to end,
+// then killed. Nothing a test starts outlives it.
+static void end_process_group(pid_t group)
+{
+    if (kill(-group, SIGTERM) != 0)
+        return;  // nobody left
+    for (int i = 0; i < 100; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (kill(-group, 0) != 0)
+            return;
+    }
+    kill(-group, SIGKILL);
+}
+
 static ProcessResult run_program_stopped(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, const std::string &stop_marker,
     int timeout_ms)
@@ -54,6 +68,9 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
     const std::string outfile = outdir + "/output.txt";
     pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own: whatever the program starts (a shell's games,
+        // an X server) ends with it below.
+        setpgid(0, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         int fd = open(outfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -74,6 +91,7 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
     }
     if (pid < 0)
         return res;
+    setpgid(pid, pid);
     auto start = std::chrono::steady_clock::now();
     bool stopped = false;
     int status = 0;
@@ -98,6 +116,7 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    end_process_group(pid);
     if (!res.timed_out && WIFEXITED(status))
         res.exit_code = WEXITSTATUS(status);
     res.out = read_text_file(outfile);

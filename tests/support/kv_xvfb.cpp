@@ -103,13 +103,16 @@ wait_until() {
     sleep 0.2
   done
 }
+# A key or a click may end the game: the X calls that follow it then meet a
+# window that is gone, which is no failure of the step.
+window_gone() { ! xdotool getwindowname "$win" >/dev/null 2>&1; }
 press() {
   xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"
+  xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1" 2>/dev/null || window_gone
 }
 click() {
   xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3
-  xdotool mousedown --window "$win" 1; sleep 0.1; xdotool mouseup --window "$win" 1
+  xdotool mousedown --window "$win" 1; sleep 0.1; xdotool mouseup --window "$win" 1 2>/dev/null || window_gone
 }
 close_window() { "$KV_XCLOSE" "$win"; }
 # The steps stop at the first that fails. The subshell stands alone: on the

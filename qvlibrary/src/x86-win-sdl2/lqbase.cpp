@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "lqbase.h"
 #include "lqcomm.h"
+#include "lqdynlib.h"
 #include "lqipx.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
@@ -25,6 +27,37 @@ static u8 lqIdleHandlersRunning;
 static void base_sdl_quit_at_exit(void)
 {
     SDL_Quit();
+}
+
+// The X server went away under the window. The X library calls this from
+// inside the event pump and ends the program when it returns; every later
+// call on the lost connection (SDL's own clean-up among them) would wait
+// for ever, so the game ends here, as when its window is closed, but without
+// touching the display again.
+static int LqIDisplayLost(void *display)
+{
+    (void)display;
+    LqErrorLog("Vuvoz: %s: the connection to the display is lost; the game ends\n", "LqIDisplayLost");
+    _exit(1);
+}
+
+// On X11 the game ends when its display goes away instead of waiting on it.
+static void LqIWatchDisplay(void)
+{
+    const char *video_driver = SDL_GetCurrentVideoDriver();
+    if (video_driver == nullptr || strcmp(video_driver, "x11") != 0)
+        return;
+    // SDL has loaded the X library by now; this takes the same one.
+    TqDynLib *x11 = LqDynLibOpen("libX11.so.6");
+    typedef int (*IoErrorHandler)(void *);
+    typedef IoErrorHandler (*SetIoErrorHandler)(IoErrorHandler);
+    auto set = (SetIoErrorHandler)LqDynLibSymbol(x11, "XSetIOErrorHandler");
+    if (set == nullptr) {
+        LqWarnLog("Vuvoz: %s: cannot watch the display (%s): a lost X server may hang the game\n",
+            "LqIWatchDisplay", LqDynLibError());
+        return;
+    }
+    set(LqIDisplayLost);
 }
 
 s32 LqBaseInitialise(void)
@@ -53,6 +86,7 @@ s32 LqBaseInitialise(void)
     if (video_driver != nullptr && strcmp(video_driver, "x11") == 0)
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_ShowCursor(SDL_DISABLE);
+    LqIWatchDisplay();
     if (!quit_registered) {
         atexit(base_sdl_quit_at_exit);
         quit_registered = 1;

@@ -1,0 +1,40 @@
+// The mix of OpenAL Soft's "wave" backend, written to a file and read back.
+// The backend mixes in periods of its own as the machine lets it, so a test
+// marks its steps and waits on the device's own clock (the samples it has
+// mixed so far), never on the wall clock: on a busy machine the two drift
+// apart by hundreds of milliseconds.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lqtypes.h"
+
+constexpr u32 WAVE_OUT_RATE = 44100;
+
+// An OpenAL Soft configuration for 44.1 kHz 16-bit stereo, no HRTF, limiter
+// or dither, sending the mix to `wave_file` when it is not empty; its path.
+// `extra_general` is added to the [general] section.
+std::string write_wave_conf(const std::string &dir, const std::string &wave_file,
+                            const std::string &extra_general = std::string());
+
+// Our own reader of the backend's output: the extensible "fmt " form (tag
+// 0xFFFE, 40 bytes) or the plain one, 16-bit stereo at WAVE_OUT_RATE.
+bool read_wave(const std::string &path, std::vector<s16> &left, std::vector<s16> &right, std::string &why);
+
+// Amplitude of a tone in each 10 ms window (Goertzel), 0..1 of full scale.
+std::vector<double> tone_levels(const std::vector<s16> &pcm, double tone_hz);
+
+// Milliseconds of sound the open device has mixed (and the wave backend
+// written) so far; -1 when no device is open or it has no such clock.
+double device_clock_ms(void);
+
+// Runs the sound library's timers (fades, the music's service) on the
+// device's clock instead of the wall clock, from the device opened last:
+// what the timers do then lands at fixed places of the written stream. False
+// when the device has no clock.
+bool time_sound_by_device_clock(void);
+
+// Serves the sound library's timers every 2 ms until the device has mixed
+// `ms` more milliseconds. False when the device did not get that far within
+// a generous bound of wall time (or has no clock).
+bool serve_stream_ms(double ms);
