@@ -12,6 +12,7 @@
 #include "display.h"
 #include "embanim.h"
 #include "feequip.h"
+#include "fechart.h"
 #include "fecryo.h"
 #include "fetext.h"
 #include "game.h"
@@ -122,32 +123,37 @@ void levels_of_mods(const u16 *p_umod, u8 *levels)
 }
 
 // The screen at the figure's origin plus (x, y): w x h pixels of a buffer
-// with rows of `pitch` bytes, colour 0 left out, or remapped through the
-// front end's extra ghost table.
+// with rows of `pitch` bytes, through the special blits: colour 0 left out,
+// or remapped through the front end's extra ghost table (table[256 * figure
+// + screen]). The graphics window is narrowed to the rectangle's part on the
+// screen for the blits and put back after; each buffer row is one blit, as
+// the rows are padded past the rectangle's width.
 void blit_to_screen(const u8 *src, s32 pitch, s32 x, s32 y, s32 w, s32 h, TqBool remap)
 {
-    u8 *screen = lqDisplay.WScreen;
     const s32 sw = lqDisplay.GraphicsScreenWidth, sh = lqDisplay.GraphicsScreenHeight;
-    if (screen == nullptr || src == nullptr)
+    if (lqDisplay.WScreen == nullptr || src == nullptr)
         return;
     x += origin_x + lqDisplay.GraphicsWindowX;
     y += origin_y + lqDisplay.GraphicsWindowY;
-    for (s32 r = 0; r < h; r++) {
-        const s32 sy = y + r;
-        if (sy < 0 || sy >= sh)
-            continue;
-        const u8 *s = src + (size_t)r * (size_t)pitch;
-        u8 *d = screen + (size_t)sy * (size_t)sw;
-        for (s32 c = 0; c < w; c++) {
-            const s32 sx = x + c;
-            if (sx < 0 || sx >= sw)
-                continue;
-            if (remap)
-                d[sx] = fe_extra_ghost_table[s[c] + 256u * d[sx]];
-            else if (s[c] != 0)
-                d[sx] = s[c];
-        }
+    const s32 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const s32 x1 = x + w > sw ? sw : x + w, y1 = y + h > sh ? sh : y + h;
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    TqGraphicsWindow saved;
+    LqScreenStoreGraphicsWindow(&saved);
+    const u16 flags = lqDisplay.DrawFlags;
+    LqScreenSetGraphicsWindow((u32)x0, (u32)y0, (u32)(x1 - x0), (u32)(y1 - y0));
+    lqDisplay.DrawFlags = remap ? DRAW_TRANS2 : 0;
+    for (s32 r = 0; r < y1 - y0; r++) {
+        const u8 *s = src + (size_t)(r + y0 - y) * (size_t)pitch + (size_t)(x0 - x);
+        u8 *d = lqDisplay.GraphicsWindowPtr + (size_t)r * (size_t)sw;
+        if (remap)
+            ApScreenCopyRemap(s, d, 1, fe_extra_ghost_table);
+        else
+            ApScreenCopyColorKey(s, d, 1, 0);
     }
+    lqDisplay.DrawFlags = flags;
+    LqScreenLoadGraphicsWindow(&saved);
 }
 
 void blit_buffer(u8 n, TqBool remap)

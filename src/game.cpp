@@ -507,7 +507,7 @@ void update_danger_music(u8 mode)
     ingame.AgentsAttacked = 0;
 }
 
-void init_korvath()
+void init_korvath_audio()
 {
     AudioInitOptions opts{};
     opts.IniPath = "sound";
@@ -522,8 +522,14 @@ void init_korvath()
     opts.UseCurrentAwe32Soundfont = 1;
     opts.InitRedbookAudio = 2;
     InitAudio(&opts);
+    // Without track music no song is ever started.
     if (!GetCDAble())
         StopMusicIfActive();
+}
+
+void init_korvath()
+{
+    init_korvath_audio();
     fill_ail_sample_ids();
     if (GetSoundInstalled() && GetSoundAble() && GetSoundActive())
         ingame.Flags |= GamF_SoundOn;

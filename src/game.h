@@ -121,7 +121,8 @@ struct ScannerState {
 struct InGame {
     u16 GameMode;
     u16 DisplayMode;
-    u16 AgentsAttacked;  // set when one of the local player's agents is attacked
+    u16 AgentsAttacked;  // set by the people when one of the players' agents is attacked or
+                         // targeted; update_danger_music clears it after every call
     u8 DangerMusicPlaying;
     u8 CDTrack;
     u8 MusicTrack;
@@ -147,8 +148,7 @@ struct InGame {
     u16 ViewRotationRate;
     u8 spare4[2];
     u16 LowerMemoryUse;
-    u16 DangerMusicTrigger;
-    u8 spare5[4];
+    u8 spare5[6];
     u32 MissionStartClock;
     s16 TrackX;
     s16 TrackZ;
@@ -222,6 +222,8 @@ TqBool game_setup_stuff();
 // Checks what the loaded start-up files must hold (sizes, offsets, links);
 // a file that fails is logged and released. False when any failed.
 TqBool check_mission_sprite_files();
+// The sound and music start-up of the game (part of init_korvath).
+void init_korvath_audio();
 void init_korvath();
 TqBool load_texturemaps();
 int existing_texturemaps();

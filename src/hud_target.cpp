@@ -15,6 +15,7 @@
 #include "mydraw.h"
 #include "packet_record.h"
 #include "people.h"
+#include "people_sight.h"
 #include "person_move.h"
 #include "renderer.h"
 #include "sound.h"
@@ -359,14 +360,13 @@ void draw_hud_target2(s16 thing, s16 target)
 
 // --- The pointer.
 
-// Whether the looker has the target within r2 (squared map units). Seeing
-// is judged by distance only.
-static TqBool hud_sees_within(const Thing *p_looker, const Thing *p_target, s64 r2)
+// Whether the looker sees the target within r2 (squared map units), in
+// every direction and without turning it.
+static TqBool hud_sees_within(Thing *p_looker, const Thing *p_target, s64 r2)
 {
     if (p_looker == nullptr)
         return false;
-    const s64 dx = (p_looker->X - p_target->X) / 256, dz = (p_looker->Z - p_target->Z) / 256;
-    return dx * dx + dz * dz <= r2;
+    return can_i_see_thing(p_looker, p_target, r2, SIGHT_ALL_ROUND_NO_TURN) != 0;
 }
 
 // The rows of the pointer choice for a thing under the mouse, by its kind:
@@ -400,7 +400,7 @@ s32 hud_target_pointer_choice(s16 thing)
     }
     if (pointed >= THINGS_LIMIT)
         return -1;
-    const Thing *p_ctl = hud_person(thing);
+    Thing *p_ctl = hud_person(thing);
     const s64 range = p_ctl ? current_hand_weapon_range(p_ctl) : 0;
     const s64 r2 = range * range;
     const Thing *p_target = &things[pointed];

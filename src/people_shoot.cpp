@@ -327,7 +327,7 @@ void person_kill_target2(Thing *p_person)
             if ((r & 3) < (u16)(person_mod_brain_level(p_person) + 1))
                 set_person_animmode_run(p_person);
             if (is_agent(p_target))
-                ingame.DangerMusicTrigger = 1;
+                ingame.AgentsAttacked = 1;
         }
     } else {
         p_person->Flag &= ~PF_PASS_THROUGH;

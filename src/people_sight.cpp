@@ -11,8 +11,10 @@
 #include "lvfiles.h"
 #include "map.h"
 #include "memory_table.h"
+#include "options.h"
 #include "people.h"
 #include "people_hit.h"
+#include "people_persuade.h"
 #include "thing.h"
 #include "user_input.h"
 #include "weapon.h"
@@ -67,49 +69,19 @@ void walk_same_group(u32 group, Visit visit)
         LqErrorLog("KRVN: %s: Infinite loop in same group things list\n", "find_nearest_from_group");
 }
 
-// The persuaded persons as the intel pass found them at its start: nothing
-// it does persuades anybody, so the fifteen searches of a turn share one walk.
-struct PersuadedCache {
-    TqBool Valid;
-    u32 Count;
-    s16 Persons[PERSUADED_CACHE_MAX];
-};
-PersuadedCache persuaded_cache;
-
-// The persuaded persons in persons-list order.
+// The persuaded list, entries 1 .. count - 1 in the order they were added;
+// visit returns false to stop. Entries that name no person are passed over.
 template <typename Visit>
 void walk_persuaded(Visit visit)
 {
-    if (persuaded_cache.Valid) {
-        for (u32 k = 0; k < persuaded_cache.Count; k++)
-            if (!visit(persuaded_cache.Persons[k]))
-                return;
-        return;
+    const u32 end = (word_1531DA > (u32)PERSUADED_LIST_LEN) ? (u32)PERSUADED_LIST_LEN : word_1531DA;
+    for (u32 k = 1; k < end; k++) {
+        const s16 i = persuaded_people[k];
+        if (pool_person((u32)(s32)i) == nullptr)
+            continue;
+        if (!visit(i))
+            return;
     }
-    walk_same_type(same_type_head[STH_PEOPLE], [&](s16 i) {
-        if (!(things[i].Flag & PF_PERSUADED))
-            return true;
-        return visit(i);
-    });
-}
-
-void fill_persuaded_cache(void)
-{
-    persuaded_cache.Valid = false;
-    u32 count = 0;
-    TqBool fits = true;
-    walk_same_type(same_type_head[STH_PEOPLE], [&](s16 i) {
-        if (!(things[i].Flag & PF_PERSUADED))
-            return true;
-        if (count >= PERSUADED_CACHE_MAX) {
-            fits = false;
-            return false;
-        }
-        persuaded_cache.Persons[count++] = i;
-        return true;
-    });
-    persuaded_cache.Count = count;
-    persuaded_cache.Valid = fits;
 }
 
 // Whether a person counts as an enemy under the three relation masks.
@@ -159,6 +131,25 @@ TqBool face_walkable(s16 face)
         return (game_object_faces3[t].Flags & FACE_FLAG_WALKABLE) != 0;
     }
     return false;
+}
+
+// The collision debug display of the sight line: a tested cell's outline.
+void sight_debug_cell(s32 tx, s32 tz)
+{
+    const s32 x = tx << 8, z = tz << 8;
+    auto line = col_debug_draw.line_at_ground;
+    line(x, z, x + 256, z, SIGHT_DEBUG_CELL_COLOUR);
+    line(x + 256, z, x + 256, z + 256, SIGHT_DEBUG_CELL_COLOUR);
+    line(x + 256, z + 256, x, z + 256, SIGHT_DEBUG_CELL_COLOUR);
+    line(x, z + 256, x, z, SIGHT_DEBUG_CELL_COLOUR);
+}
+
+// And a step: the region byte of its cell at the ground, and its line.
+void sight_debug_step(s32 x, s32 z, s32 sx, s32 sz)
+{
+    const u8 region = (game_my_big_map != nullptr) ? map_element(x >> 8, z >> 8)->Flags : 0;
+    col_debug_draw.number_at_ground(x, z, region);
+    col_debug_draw.line_at_ground(x, z, x + sx, z + sz, SIGHT_DEBUG_STEP_COLOUR);
 }
 
 } // namespace
@@ -231,6 +222,12 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     for (s32 i = 0; i < n; i++) {
         if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
             return 0;
+        const TqBool debug = debug_hud_collision != 0;
+        if (debug) {
+            sight_debug_step(x, z, sx, sz);
+            if (simple)
+                sight_debug_cell(x >> 8, z >> 8);
+        }
         if (simple) {
             if (check_col_collision(x, y, z) != 0)
                 return 0;
@@ -251,6 +248,8 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
                     continue;
                 const s32 cell = cz * MAP_TILE_WIDTH + cx;
                 now[k] = cell;
+                if (debug)
+                    sight_debug_cell(cx, cz);
                 if (cell == before[0] || cell == before[1] || cell == before[2] || cell == before[3])
                     continue;
                 if (do_vect_colide(cell, vx, y0, vz, ex, y0, ez) != 0)
@@ -353,7 +352,7 @@ TqBool find_target_from_players(Thing *p_person, s32 range, u16 flags)
         return false;
     const u32 pick = (u32)(p_person->SelfIndex + gameturn) % n;
     set_interrupt_target(p_person, &things[seen[pick]]);
-    ingame.DangerMusicTrigger = 1;
+    ingame.AgentsAttacked = 1;
     return true;
 }
 
@@ -620,11 +619,9 @@ void people_intel(s32 mode)
         intel_rotation = 0;
         return;
     }
-    fill_persuaded_cache();
     intel_agents_by_mood();
     intel_controlled_agents();
     intel_persons_in_rotation();
-    persuaded_cache.Valid = false;
 }
 
 // Nearest searches -----------------------------------------------------------------------

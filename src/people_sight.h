@@ -21,13 +21,15 @@ enum PeopleSightLimits {
     INTEL_BEST_WEAPON_RANGE = 1280,
     PERSON_LIST_WALK_LIMIT = 1000,   // steps of a person list before it counts as broken
     FIND_NEAREST_NONE = -1,          // the out distance of a search that found nobody
-    PERSUADED_CACHE_MAX = 128,       // persuaded persons one intel pass keeps at hand
+    SIGHT_DEBUG_CELL_COLOUR = 99,    // collision debug display: the cells a sight step tests
+    SIGHT_DEBUG_STEP_COLOUR = 79,    // and the step's line
 };
 
 // Flags of the sight tests: look in every direction (and, when exactly this
 // value, turn toward a seen target).
 enum SightFlags : u16 {
     SIGHT_ALL_ROUND = 0x1,
+    SIGHT_ALL_ROUND_NO_TURN = 0x3,  // every direction, the viewer left as it faces
 };
 
 // The distance of the last target `find_a_target` returned.

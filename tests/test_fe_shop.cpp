@@ -682,6 +682,55 @@ TEST(BodyViewBuffers, PartsAndBackgroundShareTheReservedBlock)
     EXPECT_EQ(blokey_buf_size(BLOKEY_BUF_BKGND), 140u * 295u);
 }
 
+// The figure reaches the screen through the special blits: the background
+// remapped as table[256 * figure + screen] (the ghost table is not
+// symmetric), a part with colour 0 left out, neither with the rows' padding;
+// the graphics window and the draw flags are put back.
+TEST_F(BodyView, FigureIsDrawnThroughTheSpecialBlits)
+{
+    const TqDisplay saved_display = lqDisplay;
+    std::vector<u8> screen(640 * 480, 9);
+    lqDisplay.WScreen = screen.data();
+    lqDisplay.GraphicsScreenWidth = 640, lqDisplay.GraphicsScreenHeight = 480;
+    LqScreenSetGraphicsWindow(0, 0, 640, 480);
+    lqDisplay.DrawFlags = DRAW_ONE_COLOUR;
+    std::vector<u8> kept(fe_extra_ghost_table, fe_extra_ghost_table + FE_EXTRA_GHOST_TABLE_SIZE);
+    for (u32 i = 0; i < FE_EXTRA_GHOST_TABLE_SIZE; i++)
+        fe_extra_ghost_table[i] = (u8)((i >> 8) ^ 0x40);  // the row: the figure's pixel
+    show_cryo_blokey(&box);  // places the figure at the box
+    const s32 ox = box.X + 63, oy = box.Y + 1;
+    u8 *bk = cryo_cyborg_part_buf_ptr(BLOKEY_BUF_BKGND);
+    for (u32 i = 0; i < blokey_buf_size(BLOKEY_BUF_BKGND); i++)
+        bk[i] = (u8)(1 + i % 140);  // column + 1, the padding column 140
+    blokey_bkgnd_data_to_screen();
+    auto at = [&](s32 x, s32 y) { return screen[(size_t)y * 640 + x]; };
+    EXPECT_EQ(at(ox, oy), 1 ^ 0x40);
+    EXPECT_EQ(at(ox + 138, oy + 294), 139 ^ 0x40);
+    EXPECT_EQ(at(ox + 139, oy + 10), 9) << "the padding is not drawn";
+    EXPECT_EQ(at(ox - 1, oy), 9);
+    EXPECT_EQ(at(ox, oy + 295), 9);
+    // The parts over it: colour 0 is see-through.
+    std::fill(screen.begin(), screen.end(), 9);
+    for (u8 p = 0; p < BLOKEY_PARTS; p++)
+        cryo_cyborg_part_buf_clear(p);
+    u8 *chest = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
+    const BlokeyRect &r = equip_blokey_rect[BLOKEY_CHEST];
+    const u32 pitch = raw_file_scanline((u32)r.W);
+    for (u32 y = 0; y < (u32)r.H; y++)
+        for (u32 x = 0; x < pitch; x++)
+            chest[y * pitch + x] = (u8)((x % 2) ? 0 : 200);
+    blokey_part_buf_static_data_to_screen();
+    EXPECT_EQ(at(ox + r.X, oy + r.Y), 200);
+    EXPECT_EQ(at(ox + r.X + 1, oy + r.Y), 9);
+    EXPECT_EQ(at(ox + r.X + 92, oy + r.Y + 196), 200);
+    EXPECT_EQ(at(ox + r.X + 94, oy + r.Y), 9) << "the padding is not drawn";
+    EXPECT_EQ(lqDisplay.GraphicsWindowWidth, 640);
+    EXPECT_EQ(lqDisplay.GraphicsWindowHeight, 480);
+    EXPECT_EQ(lqDisplay.DrawFlags, DRAW_ONE_COLOUR);
+    std::memcpy(fe_extra_ghost_table, kept.data(), kept.size());
+    lqDisplay = saved_display;
+}
+
 } // namespace
 
 // --- The pages on the sample installation.
@@ -841,10 +890,10 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
 TEST_F(ShopPages, CryoChestGoesOn)
 {
     std::memset(back_buffer, 0, (size_t)W * H);
-    // A remapping table that keeps the drawn colour.
+    // A remapping table that keeps the drawn colour (its row).
     std::vector<u8> kept_table(fe_extra_ghost_table, fe_extra_ghost_table + FE_EXTRA_GHOST_TABLE_SIZE);
     for (u32 i = 0; i < FE_EXTRA_GHOST_TABLE_SIZE; i++)
-        fe_extra_ghost_table[i] = (u8)(i & 0xFF);
+        fe_extra_ghost_table[i] = (u8)(i >> 8);
     const size_t mark = log_mark();
     enter(4);
     std::memcpy(fe_extra_ghost_table, kept_table.data(), kept_table.size());

@@ -16,6 +16,7 @@
 #include "fx_palette.h"
 #include "lvfiles.h"
 #include "lvtrains.h"
+#include "memory_table.h"
 #include "people.h"
 #include "vehicle.h"
 #include "weapon.h"
@@ -159,6 +160,77 @@ TEST_F(HudOverlay, PointerTable)
         EXPECT_EQ(players[0].Target, c.target) << "pointed " << c.pointed << " kind " << c.kind;
         EXPECT_EQ(players[0].TargetKind, c.kind_after) << "pointed " << c.pointed << " kind " << c.kind;
     }
+}
+
+// The pointer's "can see" is the sight test: a person behind a wall within
+// range is not seen (pointer 2, kind 7), and neither is a vehicle behind a
+// collision column within its radius plus the range.
+TEST_F(HudOverlay, PointerSeesThroughTheSightTestNotByDistance)
+{
+    Thing &ctl = things[agents[0]];
+    ctl.U.UPerson.CurrentWeapon = 1;
+    ctl.U.UPerson.WeaponsCarried = 1;
+    ctl.U.UPerson.EffectiveGroup = 1;
+    ctl.U.UPerson.Angle = 4;  // facing away: the pointer looks all round
+    ctl.X = 4000 << 8, ctl.Z = 4128 << 8;
+    const s32 r = current_hand_weapon_range(&ctl);
+    ASSERT_GT(r, 1100) << "the wall's cell lies between the two";
+    std::vector<ColVect> vects(4);
+    std::vector<ColVectList> list(8);
+    game_col_vects = vects.data();
+    game_col_vects_list = list.data();
+    game_col_vects_limit = (u32)vects.size();
+    game_col_vects_list_limit = (u32)list.size();
+    const s16 person = make_thing(TT_PERSON, 1, 4000 + r / 2, 4128);
+    const s16 car = make_thing(TT_VEHICLE, 1, 4000 + r / 2, 4128);
+    things[car].Radius = 100;
+    const s16 hostile = make_thing(TT_PERSON, 1, 4000 + r / 2, 4128);
+    things[hostile].U.UPerson.EffectiveGroup = 7;
+    things[car].U.UVehicle.PassengerHead = hostile;  // not to be boarded
+    const s32 wall_x = 4000 + r / 4, wall_tile = wall_x >> 8;
+    struct Case {
+        const char *what;
+        s16 pointed;
+        u16 kind;
+        bool wall;
+        s32 pointer;
+        u16 kind_after;
+    };
+    const Case cases[] = {
+        {"person in sight", person, 1, false, 3, 1},
+        {"person behind a wall", person, 1, true, 2, 7},
+        {"person behind a wall, kind 6", person, 6, true, 2, 7},
+        {"vehicle in sight", car, 4, false, 3, 4},
+        {"vehicle behind a column", car, 4, true, 2, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (s32 tz = 14; tz <= 18; tz++) {
+            map_element(wall_tile, tz)->ColHead = 0;
+            map_element(wall_tile, tz)->ColumnHead = 0;
+        }
+        if (c.wall) {
+            // A wall across the line (for persons) and a column on its cell
+            // (the vehicle test looks at columns only).
+            vects[1] = ColVect{(s16)wall_x, 0, (s16)(4128 - 300), (s16)wall_x, 0, (s16)(4128 + 300), 0};
+            for (s32 tz = 14; tz <= 18; tz++) {
+                const s32 e = tz - 13;
+                list[e] = ColVectList{1, 0, 0};
+                map_element(wall_tile, tz)->ColHead = (s16)e;
+            }
+            columns[1].QBits[0] = columns[1].QBits[1] = columns[1].QBits[2] = columns[1].QBits[3] = 0xFFFFFFFFu;
+            next_col_column = 2;
+            map_element(wall_tile, 4128 >> 8)->ColumnHead = 1;
+        }
+        players[0].PointedThing = c.pointed;
+        players[0].TargetKind = c.kind;
+        EXPECT_EQ(hud_target_pointer_choice(agents[0]), c.pointer);
+        EXPECT_EQ(players[0].TargetKind, c.kind_after);
+        EXPECT_EQ(ctl.U.UPerson.Angle, 4) << "the agent is not turned";
+    }
+    game_col_vects = nullptr;
+    game_col_vects_list = nullptr;
+    game_col_vects_limit = game_col_vects_list_limit = 0;
 }
 
 TEST_F(HudOverlay, ChargingWeaponClosesItsBrackets)

@@ -181,6 +181,29 @@ TEST_F(PeopleShoot, InRangeAndSeenTheAttackerFiresWithItsShieldDown)
     EXPECT_EQ(p->Flag & PF_TRIGGER, 0u);
 }
 
+// An attacker that turns rusher against one of the players' agents raises
+// the danger indicator of the music; against anybody else it does not.
+TEST_F(PeopleShoot, AnAttackerRushingAnAgentRaisesTheDangerIndicator)
+{
+    for (bool agent : {false, true}) {
+        SCOPED_TRACE(agent ? "an agent" : "another person");
+        init_things();
+        ingame.AgentsAttacked = 0;
+        gameturn = 256;  // attackers turn rushers on these turns
+        Thing *p = member(1, 4000, 4000);
+        Thing *t = member(2, 4600, 4000);
+        if (agent)
+            make_agent(t, 0, 0);
+        p->State = WAIT;
+        p->U.UPerson.Flag3 = PF3_ATTACKER;
+        p->U.UPerson.Target2 = t->SelfIndex;
+        p->PTarget = (u32)t->SelfIndex;
+        person_kill_target2(p);
+        EXPECT_EQ(p->U.UPerson.Flag3 & PF3_RUSH, PF3_RUSH);
+        EXPECT_EQ(ingame.AgentsAttacked, agent ? 1 : 0);
+    }
+}
+
 TEST_F(PeopleShoot, AProtectorStopsWhenItsChargeRaisesItsSupershield)
 {
     Thing *o = member(1, 3800, 4000);

@@ -3,13 +3,19 @@
 // nearest-person searches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "weapon_world_fixture.h"
 
 #include "building.h"
+#include "collision.h"
+#include "options.h"
+#include "people_persuade.h"
 #include "people_sight.h"
+#include "pepgroup.h"
 
 namespace {
 
@@ -22,6 +28,16 @@ protected:
         playable_agents = 4;
         ingame.PlayersMask = 1;
         level_def = LevelDef{};
+        reset_persuaded_list();
+        for (auto &g : group_actions)
+            g = GroupAction{};
+    }
+    void TearDown() override
+    {
+        reset_persuaded_list();
+        debug_hud_collision = 0;
+        col_debug_draw = col_debug_draw_default;
+        WeaponWorld::TearDown();
     }
 
     // A person of a group at a map point, facing +X, holding an uzi.
@@ -178,11 +194,11 @@ TEST_F(PeopleSight, GuardsPickAPlayerAgentBySelfIndexAndTurn)
     for (u32 turn = 0; turn < 4; turn++) {
         gameturn = turn;
         g->U.UPerson.Target2 = 0;
-        ingame.DangerMusicTrigger = 0;
+        ingame.AgentsAttacked = 0;
         ASSERT_TRUE(find_target_from_group(g));
         const s16 want = ((g->SelfIndex + turn) % 2 == 0) ? a0->SelfIndex : a1->SelfIndex;
         EXPECT_EQ(g->U.UPerson.Target2, want);
-        EXPECT_EQ(ingame.DangerMusicTrigger, 1);
+        EXPECT_EQ(ingame.AgentsAttacked, 1);
     }
 }
 
@@ -193,8 +209,11 @@ TEST_F(PeopleSight, GuardsFindPersuadedFollowersOfThePlayer)
     Thing *g = member(11, 4000, 4000);
     Thing *follower = member(4, 4500, 4000);
     Thing *other = member(4, 4300, 4000);
-    follower->Flag |= PF_PERSUADED;
-    follower->U.UPerson.EffectiveGroup = 0;
+    Thing *persuader = member(0, 9000, 9000);
+    set_person_persuaded(follower, persuader, 0);
+    follower->State = WAIT;
+    follower->Flag = (follower->Flag & ~PF_IMMUNE) | PF_PERSUADED;
+    ASSERT_EQ(follower->U.UPerson.EffectiveGroup, 0);
     (void)other;
     build_same_type_headers();
     people_intel(0);
@@ -202,6 +221,105 @@ TEST_F(PeopleSight, GuardsFindPersuadedFollowersOfThePlayer)
     g->U.UPerson.Target2 = 0;
     follower->Flag |= PF_DESTROYED;
     EXPECT_FALSE(find_target_from_group(g));
+}
+
+// The searches through the persuaded go down the persuaded list in the
+// order people were added to it, also while they are still being
+// persuaded; a person persuaded by a script is never added and not found.
+TEST_F(PeopleSight, PersuadedSearchesWalkThePersuadedListInItsOrder)
+{
+    level_def.PlayableGroups[0] = 0;
+    war_flags[11].KillOnSight = 1u;
+    Thing *g = member(11, 4000, 4000);
+    Thing *persuader = member(0, 9000, 9000);
+    Thing *scripted = member(4, 4100, 4000);  // nearest, ahead
+    Thing *a = member(4, 3500, 4000);         // before b on the persons list
+    Thing *b = member(4, 4500, 4000);
+    build_same_type_headers();
+    persuader->PTarget = (u32)scripted->SelfIndex;
+    person_becomes_persuaded(persuader, 0);
+    ASSERT_TRUE(scripted->Flag & PF_PERSUADED);
+    ASSERT_EQ(scripted->U.UPerson.EffectiveGroup, 0);
+    EXPECT_FALSE(find_target_from_persuaded_peeps(g, 2000, SIGHT_ALL_ROUND)) << "not on the list";
+    EXPECT_EQ(find_nearest_from_group(g, 0, 0), persuader->SelfIndex);
+    set_person_persuaded(b, persuader, 0);
+    set_person_persuaded(a, persuader, 0);
+    for (int stage = 0; stage < 2; stage++) {
+        SCOPED_TRACE(stage == 0 ? "being persuaded" : "persuaded");
+        ASSERT_EQ(a->State, stage == 0 ? BEING_PERSUADED : WAIT);
+        g->U.UPerson.Target2 = 0;
+        EXPECT_TRUE(find_target_from_persuaded_peeps(g, 2000, SIGHT_ALL_ROUND));
+        EXPECT_EQ(g->U.UPerson.Target2, b->SelfIndex) << "the first added";
+        // a and b stand 500 from g: the tie goes to the first added.
+        EXPECT_EQ(find_nearest_from_group(g, 0, 0), b->SelfIndex);
+        for (Thing *p : {a, b})
+            p->State = WAIT, p->Flag = (p->Flag & ~PF_IMMUNE) | PF_PERSUADED;
+    }
+    b->Flag |= PF_DESTROYED;
+    g->U.UPerson.Target2 = 0;
+    EXPECT_TRUE(find_target_from_persuaded_peeps(g, 2000, SIGHT_ALL_ROUND));
+    EXPECT_EQ(g->U.UPerson.Target2, a->SelfIndex) << "a destroyed one is passed over";
+}
+
+// With the collision debug display on, each step of the sight line prints
+// its cell's region byte at the ground and draws its line, and the cells it
+// tests are outlined; off, nothing is drawn.
+std::vector<std::string> sight_drawn;
+void rec_sight_line(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)
+{
+    sight_drawn.push_back("line " + std::to_string(x1) + "," + std::to_string(z1) + " " + std::to_string(x2) + "," +
+                          std::to_string(z2) + " c" + std::to_string(colour));
+}
+void rec_sight_number(s32 x, s32 z, s32 n)
+{
+    sight_drawn.push_back("number " + std::to_string(n) + " at " + std::to_string(x) + "," + std::to_string(z));
+}
+
+TEST_F(PeopleSight, CollisionDebugDisplayDrawsTheSightSteps)
+{
+    col_debug_draw.line_at_ground = rec_sight_line;
+    col_debug_draw.number_at_ground = rec_sight_number;
+    for (s32 tz = 0; tz < 128; tz++)
+        for (s32 tx = 16; tx <= 18; tx++)
+            map_element(tx, tz)->Flags = (u8)(tx - 11);  // regions 5, 6, 7; none where the target is
+    Thing *v = person(4128, 4128);
+    Thing *t = person(4128 + 768, 4128);
+    for (u8 on : {0, 1}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        debug_hud_collision = on;
+        sight_drawn.clear();
+        EXPECT_EQ(can_i_see_thing(v, t, (s64)2000 * 2000, 0), 768);
+        if (!on) {
+            EXPECT_TRUE(sight_drawn.empty());
+            continue;
+        }
+        std::vector<std::string> steps;
+        std::set<std::pair<s32, s32>> cells;
+        for (const std::string &d : sight_drawn) {
+            int x1, z1, x2, z2, c;
+            if (d.rfind("number", 0) == 0 || d.find(" c79") != std::string::npos) {
+                steps.push_back(d);
+            } else if (std::sscanf(d.c_str(), "line %d,%d %d,%d c%d", &x1, &z1, &x2, &z2, &c) == 5 && c == 99) {
+                if (x2 == x1 + 256 && z2 == z1)  // a cell's top edge
+                    cells.insert({x1 >> 8, z1 >> 8});
+            } else {
+                ADD_FAILURE() << d;
+            }
+        }
+        std::vector<std::string> want;
+        for (s32 k = 0; k < 12; k++) {
+            const s32 x = 4128 + 64 * k;
+            want.push_back("number " + std::to_string((x >> 8) - 11) + " at " + std::to_string(x) + ",4128");
+            want.push_back("line " + std::to_string(x) + ",4128 " + std::to_string(x + 64) + ",4128 c79");
+        }
+        EXPECT_EQ(steps, want);
+        // From tile 16 to 18, each with the cell beyond in X and the row
+        // before in Z (a dZ of 0 counts as negative).
+        const std::set<std::pair<s32, s32>> want_cells = {
+            {16, 16}, {17, 16}, {18, 16}, {19, 16}, {16, 15}, {17, 15}, {18, 15}, {19, 15}};
+        EXPECT_EQ(cells, want_cells);
+        EXPECT_EQ(sight_drawn.size(), 24u + 12u * 4u * 4u) << "four edges of four cells a step";
+    }
 }
 
 TEST_F(PeopleSight, TargetPriorityTable)
@@ -352,6 +470,7 @@ TEST_F(PeopleSight, NearestSearches)
     EXPECT_EQ(find_nearest_person_min(4000, 4000, 0, &out, mask, 512), a->SelfIndex) << "only toward +X";
     EXPECT_EQ(find_nearest_from_group(from, 4, 0), c->SelfIndex);
     EXPECT_EQ(find_nearest_from_group(from, 4, 1), b->SelfIndex) << "persuaded ones skipped";
+    persuaded_people[word_1531DA++] = d->SelfIndex;  // taken over by a member of group 4
     d->Flag |= PF_PERSUADED;
     d->U.UPerson.EffectiveGroup = 4;
     EXPECT_EQ(find_nearest_from_group(from, 4, 0), d->SelfIndex) << "a persuaded member of another group counts";
