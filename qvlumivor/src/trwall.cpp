@@ -220,7 +220,8 @@ s32 ASM_make_edge(s32 x1, s32 y1, s32 x2, s32 y2)
         bool again = false;
         for (s32 guard = walk_bound(); !again; guard--) {
             if (guard <= 0) {
-                LqErrorLog("Lumivor: %s: walk along the edge (%d,%d)-(%d,%d) crosses more than %d triangles, given up\n",
+                LqErrorLog("Lumivor: %s: walk along the edge (%d,%d)-(%d,%d) crosses more than %d triangles, "
+                           "given up\n",
                     "make_edge", (int)x1, (int)y1, (int)x2, (int)y2, (int)walk_bound());
                 return 0;
             }
