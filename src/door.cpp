@@ -3,6 +3,8 @@
 // and the dome and building-lock commands of level scripts.
 #include "door.h"
 
+#include <cstring>
+
 #include "building.h"
 #include "engine_records.h"
 #include "lqlog.h"
@@ -23,6 +25,22 @@ const DoorHooks door_hooks_default = {
 DoorHooks door_hooks = door_hooks_default;
 
 namespace {
+
+// Faces whose bad door data was logged, one bit per face word: a person
+// pushing at a broken door every turn gets one line.
+u8 door_face_warned[65536 / 8];
+
+// True the first time a face is asked about since the level started.
+TqBool door_face_first_warning(s32 face)
+{
+    const u16 bit = (u16)face;
+    u8 &cell = door_face_warned[bit >> 3];
+    const u8 mask = (u8)(1u << (bit & 7));
+    if (cell & mask)
+        return false;
+    cell |= mask;
+    return true;
+}
 
 // The quad face of a door face index, null outside the faces in use.
 ObjectFace4 *door_quad(s32 face)
@@ -68,6 +86,8 @@ void shut(SimpleThing *p_door)
 
 } // namespace
 
+void door_reset_warnings() { std::memset(door_face_warned, 0, sizeof(door_face_warned)); }
+
 s16 face_door_thing(const ObjectFace4 *p_face) { return (s16)p_face->Dim; }
 void set_face_door_thing(ObjectFace4 *p_face, s16 door) { p_face->Dim = (u16)door; }
 
@@ -82,8 +102,9 @@ s32 create_intelligent_door(s16 vect)
     const s32 face = -p_vect->Face;
     ObjectFace4 *p_face = door_quad(face);
     if (p_face == nullptr) {
-        LqWarnLog("KRVN: %s: Door vector %d names face %d, which is no quad in use; nothing opens\n", __func__,
-            (int)vect, (int)p_vect->Face);
+        if (door_face_first_warning(p_vect->Face))
+            LqWarnLog("KRVN: %s: Door vector %d names face %d, which is no quad in use; nothing opens\n", __func__,
+                (int)vect, (int)p_vect->Face);
         return 0;
     }
     const s16 known = face_door_thing(p_face);
@@ -127,8 +148,9 @@ void apply_texture_to_face(s32 step, s32 type, s32 face)
     if (p_face == nullptr || type < 0 || type >= DOOR_ANIM_TYPES)
         return;
     if (game_textures == nullptr || p_face->Texture >= game_textures_limit) {
-        LqWarnLog("KRVN: %s: Door face %d has texture %d outside the %u loaded; not animated\n", __func__,
-            (int)face, (int)p_face->Texture, (unsigned)game_textures_limit);
+        if (door_face_first_warning(-face))
+            LqWarnLog("KRVN: %s: Door face %d has texture %d outside the %u loaded; not animated\n", __func__,
+                (int)face, (int)p_face->Texture, (unsigned)game_textures_limit);
         return;
     }
     const DoorAnim &r = door_anim_page[type];

@@ -60,6 +60,8 @@ extern const DoorHooks door_hooks_default;
 
 // Opens the door of a collision vector a person walks into; 1 when it may pass.
 s32 create_intelligent_door(s16 vect);
+// Forgets which faces' bad door data was logged; called at a level start.
+void door_reset_warnings();
 void process_intelligent_door(SimpleThing *p_door);
 void apply_texture_to_face(s32 step, s32 type, s32 face);
 s32 person_open_dome(Thing *p_person, s16 building);

@@ -345,10 +345,15 @@ void animate_flying(u16 i, ExFace &f)
     f.X = (s16)(f.X + f.VX * 8);
     f.Y = (s16)(f.Y + f.VY * 8);
     f.Z = (s16)(f.Z + f.VZ * 8);
-    // A face whose Timer runs down to 0 would count as free while still off
-    // the free list: it ends here instead.
-    if (f.X < 0 || f.Z < 0 || f.Timer == 0) {
+    if (f.X < 0 || f.Z < 0) {
         free_face(i);
+        return;
+    }
+    // A face whose time has run out ends as the chance ending above does,
+    // with its bang, and goes back to the free list.
+    if (f.Timer == 0) {
+        free_face(i);
+        explode_hooks.bang_new4(f.X * 256, f.Y, f.Z * 256, BANG_FACE_END);
         return;
     }
     f.VX = (s8)(f.VX - (f.VX >> 5));

@@ -308,8 +308,8 @@ u8 brief_do_netscan_enhance(u8 click)
     const s32 cost = (s32)netscan_objectives[next].Cost * 100;
     if (ingame.Credits < cost)
         return 0;
-    ingame.Credits -= cost;
-    ingame.Expenditure += cost;
+    ingame.Credits = credits_add(ingame.Credits, -(s64)cost);
+    ingame.Expenditure = credits_add(ingame.Expenditure, cost);
     cities[city].Info = (u8)(next + 1);
     update_netscan_cost_button(city);
     selected_netscan_objective = next;

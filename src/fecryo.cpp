@@ -227,13 +227,13 @@ u8 do_equip_offer_buy_cybmod()
     const s32 last = selected_agent < SELAGENT_ALL ? selected_agent : AGENTS_PER_PLAYER - 1;
     TqBool fitted = false;
     for (s32 a = first; a <= last; a++) {
-        if (ingame.Credits - price < 0)
+        if (ingame.Credits < price)
             break;
         if (!player_cryo_add_cybmod(a, mod))
             continue;
         mod_draw_update_on_change(mod);
-        ingame.Credits -= price;
-        ingame.Expenditure += price;
+        ingame.Credits = credits_add(ingame.Credits, -(s64)price);
+        ingame.Expenditure = credits_add(ingame.Expenditure, price);
         fitted = true;
     }
     if (!fitted)

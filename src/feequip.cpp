@@ -90,8 +90,8 @@ TqBool unresearched_in_single_player(u8 kind) { return !is_research_weapon_compl
 
 void charge(s32 price)
 {
-    ingame.Credits -= price;
-    ingame.Expenditure += price;
+    ingame.Credits = credits_add(ingame.Credits, -(s64)price);
+    ingame.Expenditure = credits_add(ingame.Expenditure, price);
 }
 
 void set_offer(TqBool sell)
@@ -238,7 +238,7 @@ u8 do_equip_offer_buy_weapon()
     const s32 first = one_agent_selected() ? selected_agent : 0;
     const s32 last = one_agent_selected() ? selected_agent : AGENTS_PER_PLAYER - 1;
     for (s32 a = first; a <= last; a++) {
-        if (ingame.Credits - price < 0)
+        if (ingame.Credits < price)
             break;
         if (free_slot(a, kind) && player_cryo_add_weapon_one(a, kind)) {
             charge(price);
@@ -263,7 +263,7 @@ u8 sell_equipment(u8 click)
         const s32 last = one_agent_selected() ? selected_agent : AGENTS_PER_PLAYER - 1;
         for (s32 a = first; a <= last; a++) {
             if (player_cryo_remove_weapon_one(a, kind)) {
-                ingame.Credits += refund;
+                ingame.Credits = credits_add(ingame.Credits, refund);
                 sold = true;
             }
         }

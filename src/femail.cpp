@@ -145,7 +145,7 @@ void global_date_inputs()
 {
     if ((ingame.UserFlags & UsrF_Cheats) && is_key_pressed(KC_PERIOD, KMod_DONTCARE)) {
         clear_key_pressed(KC_PERIOD);
-        ingame.Credits += CHEAT_CREDITS_STEP;
+        ingame.Credits = credits_add(ingame.Credits, CHEAT_CREDITS_STEP);
     }
 }
 

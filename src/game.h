@@ -181,6 +181,10 @@ struct InGame {
 
 extern InGame ingame;
 
+// Credits plus an amount, kept within the s32 field (saturating): every
+// change of Credits and Expenditure goes through it.
+s32 credits_add(s32 credits, s64 amount);
+
 // Start-up globals.
 extern u8 exit_game;
 extern u8 in_network_game;

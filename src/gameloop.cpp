@@ -132,16 +132,20 @@ TqBool display_needs_redraw_this_turn()
     return frameskip == 0 || (gameturn % (u32)frameskip) == 0;
 }
 
-void get_speed_control_inputs()
+s32 get_speed_control_inputs()
 {
+    s32 result = 0;
     if (is_gamekey_pressed(GAMEKEY_FRAMESKIP_UP)) {
         clear_gamekey_pressed(GAMEKEY_FRAMESKIP_UP);
         frameskip_increase();
+        result = 1;
     }
     if (is_gamekey_pressed(GAMEKEY_FRAMESKIP_DOWN)) {
         clear_gamekey_pressed(GAMEKEY_FRAMESKIP_DOWN);
         frameskip_decrease();
+        result = 1;
     }
+    return result;
 }
 
 void game_handle_sdl_events()

@@ -25,6 +25,7 @@ void frameskip_increase();
 void frameskip_decrease();
 void frameskip_clip();
 TqBool display_needs_redraw_this_turn();
-void get_speed_control_inputs();
+// The frame-skip keys; an input result, bit 0 when a key was taken.
+s32 get_speed_control_inputs();
 void render_clock_set_turn(u32 turn);
 void render_clock_next_frame(s32 step);

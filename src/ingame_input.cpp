@@ -630,9 +630,7 @@ s32 do_user_interface()
         LqPngSaveScreen("korII", lqDisplay.WScreen, display_palette, false);
     }
     display_keys_input();
-    s32 result = 0;
-    if (!in_network_game)
-        get_speed_control_inputs();
+    const s32 result = in_network_game ? 0 : get_speed_control_inputs();
     if (is_gamekey_pressed(GAMEKEY_OPTION_17)) {
         clear_gamekey_pressed(GAMEKEY_OPTION_17);
         game_option_inc(GOpt_Flag200000);

@@ -10,6 +10,7 @@
 #include "command.h"
 #include "control.h"
 #include "display.h"
+#include "door.h"
 #include "dos.h"
 #include "embanim.h"
 #include "enginbckt.h"
@@ -19,6 +20,7 @@
 #include "engintxtr.h"
 #include "game.h"
 #include "hud.h"
+#include "ingame_input.h"
 #include "keyboard.h"
 #include "lqfile.h"
 #include "lqkeyboard.h"
@@ -201,6 +203,8 @@ void init_game_controls(void)
     reset_user_groups();
     reset_user_input();
     init_user_input_local_controls();
+    // Double presses are counted within one mission only.
+    ingame_input_reset_stamps();
 }
 
 void init_local_player_group(void)
@@ -294,6 +298,7 @@ void init_level(void)
     ingame.FailedObjectiveText = 0;
     clear_open_mission_status();
     init_object_explode_faces();
+    door_reset_warnings();
     StopAllSamples();
     ingame.TrackThing = 0;
 

@@ -43,6 +43,20 @@ void start_warning(SimpleThing *p_mine)
 
 void stop_warning(SimpleThing *p_mine) { mine_hooks.stop_sample_using_heap(p_mine->SelfIndex, SMP_MINE_WARNING); }
 
+// A sentry's target slot still holds what it aimed at: a person not dead or
+// a vehicle, in use and not destroyed. A freed or reused slot is dropped.
+TqBool sentry_target_is_live(u32 target)
+{
+    if (target == 0 || target >= THINGS_LIMIT || !thing_slot_in_use((s16)target))
+        return false;
+    const Thing *p_target = &things[target];
+    if (p_target->Flag & TngF_Destroyed)
+        return false;
+    if (p_target->Type == TT_PERSON)
+        return p_target->State != DEAD;
+    return p_target->Type == TT_VEHICLE;
+}
+
 // An armed mine carrying the short-fuse bit has its fuse cut to 7.
 void cut_fuse_short(SimpleThing *p_mine)
 {
@@ -57,8 +71,7 @@ void remove_mine(SimpleThing *p_mine)
     const s16 idx = p_mine->SelfIndex;
     delete_snode(p_mine);
     remove_sthing(idx);
-    if (ingame.DroppedItemsCount > 0)
-        ingame.DroppedItemsCount--;
+    dropped_items_count_down();
 }
 
 void process_timed_mine(SimpleThing *p_mine)
@@ -161,7 +174,7 @@ void process_c_iff(Thing *p_sentry)
         aquire_target(p_sentry);
     if (p_sentry->PTarget == 0)
         return;
-    if (p_sentry->PTarget >= THINGS_LIMIT) {
+    if (!sentry_target_is_live(p_sentry->PTarget)) {
         p_sentry->PTarget = 0;
         return;
     }

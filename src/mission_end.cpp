@@ -101,12 +101,6 @@ TqBool walk_special_chain(const char *func, u16 head, Visit visit)
     return true;
 }
 
-s32 credits_add(s32 credits, s64 amount)
-{
-    const s64 sum = (s64)credits + amount;
-    return (s32)(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
-}
-
 Player *local_player() { return &players[local_player_no % PLAYERS_LIMIT]; }
 
 // The persons of the same-type list, at most MISSION_PERSONS_WALK_LIMIT.

@@ -85,6 +85,8 @@ void show_message_wait_ticks(u32 ticks)
 void show_message(const char *text)
 {
     LqWarnLog("KRVN: %s: %s\n", "show_message", text);
+    // The box and the line are drawn plain, whatever the last drawing left.
+    lqDisplay.DrawFlags = 0;
     lockstep_calls.message_wait(text);
 }
 

@@ -232,7 +232,7 @@ void person_pickup(Thing *p_person)
             if (kind != 0) {
                 people_items_hooks.give_take_me_weapon(p_person, kind, 1, item);
                 remove_sthing(item);
-                ingame.DroppedItemsCount--;
+                dropped_items_count_down();
             }
         }
         person_item_being_picked(p_person) = 0;

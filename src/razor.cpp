@@ -158,9 +158,9 @@ void finalise_razor_wire(Thing *p_person)
 {
     const TqBool laying = (p_person->Flag2 & PF2_LAYING_RAZOR_WIRE) != 0;
     p_person->Flag2 &= ~(u32)(PF2_LAYING_RAZOR_WIRE | PF2_RAZOR_HOLD);
+    razor_hooks.stop_sample_using_heap(p_person->SelfIndex, SMP_RAZOR_LAYING);
     if (!laying)
         return;
-    razor_hooks.stop_sample_using_heap(p_person->SelfIndex, SMP_RAZOR_LAYING);
     Thing *p_wire = laid_wire(p_person);
     p_person->U.UPerson.RazorWire = 0;
     if (p_wire == nullptr || p_wire->Health != RAZOR_HEALTH_LAID)

@@ -333,8 +333,8 @@ s32 research_daily_progress_for_type(u8 rstype)
 
     if (spend <= 0 || progress <= 0)
         return 0;
-    ingame.Credits -= spend;
-    ingame.Expenditure += spend;
+    ingame.Credits = credits_add(ingame.Credits, -(s64)spend);
+    ingame.Expenditure = credits_add(ingame.Expenditure, spend);
     s32 lost = 0;
     u16 r = LqRandomAnyShort();
     if (r % 1000 < daily_scientist_death_chance_permil) {

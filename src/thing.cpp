@@ -31,7 +31,7 @@ u16 things_unique_id[THINGS_LIMIT];
 // back links from the slot reaches the head of the list it is on. A broken
 // link (out of range, or not matched by the forward link) counts as not in
 // use, so that a removal never joins the two lists.
-static TqBool thing_slot_in_use(s16 tng_idx)
+TqBool thing_slot_in_use(s16 tng_idx)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things_used_head == 0)
         return false;
@@ -553,6 +553,12 @@ void set_item_frames_for_weapon(SimpleThing *p_sthing, u16 weapon)
     }
     p_sthing->StartFrame = start;
     p_sthing->Frame = nstart_ani_entry(start + 1);
+}
+
+void dropped_items_count_down()
+{
+    if (ingame.DroppedItemsCount > 0)
+        ingame.DroppedItemsCount--;
 }
 
 SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon)

@@ -699,6 +699,8 @@ TqBool thing_type_is_pickup_item(s16 ttype);
 TqBool thing_is_pickup_item(s16 tng_idx);
 TqBool thing_is_destroyed(s16 tng_idx);
 TqBool thing_index_is_valid(s16 tng_idx);
+// Whether a `Thing` slot is on the used list (a walk of at most the pool).
+TqBool thing_slot_in_use(s16 tng_idx);
 // For a simple type the record returned is a `SimpleThing`.
 Thing *get_thing_safe(s16 tng_idx, u8 ttype);
 Thing *effective_owner_of_thing(Thing *p_thing);
@@ -726,6 +728,9 @@ void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver);
 // Creators of simple kinds.
 s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
 SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
+// One item fewer lying about. Items the level placed were never counted, so
+// the count stops at 0.
+void dropped_items_count_down();
 void set_item_frames_for_weapon(SimpleThing *p_sthing, u16 weapon);
 SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration);
 SimpleThing *init_nuclear_bomb(s32 x, s32 y, s32 z);

@@ -154,7 +154,7 @@ void process_things_mines_explode(s32 count)
                 bang_new4(p_sthing->X, p_sthing->Y, p_sthing->Z, 55);
                 delete_snode(p_sthing);
                 remove_sthing(i);
-                ingame.DroppedItemsCount--;
+                dropped_items_count_down();
                 count--;
                 if (count <= 0)
                     return false;

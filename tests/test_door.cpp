@@ -208,6 +208,36 @@ TEST_F(Doors, BrokenDoorDataOpensNothingOrMakesANewDoor)
     EXPECT_NE(log_text().find("has texture 40 outside"), std::string::npos);
 }
 
+// A person pushing at broken door data every turn gets one line per face, not
+// one per turn; the next level logs it again.
+TEST_F(Doors, BrokenDoorFaceIsLoggedOncePerFace)
+{
+    auto lines = [this](const std::string &what) {
+        const std::string text = log_text();
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    door_reset_warnings();
+    for (s16 face : {2, 2, 2, -4, -4, 2})
+        for (int turn = 0; turn < 3; turn++) {
+            vects[1].Face = face;
+            EXPECT_EQ(create_intelligent_door(1), 0);
+        }
+    EXPECT_EQ(lines("names face 2, which is no quad in use"), 1u);
+    EXPECT_EQ(lines("names face -4, which is no quad in use"), 1u);
+    // A door face with a texture past the loaded ones: one line while it opens.
+    vects[1].Face = -2;
+    faces[2].Texture = 40;
+    EXPECT_GT(touch_until_through(), 0);
+    EXPECT_EQ(lines("Door face 2 has texture 40 outside"), 1u);
+    door_reset_warnings();
+    vects[1].Face = 2;
+    create_intelligent_door(1);
+    EXPECT_EQ(lines("names face 2, which is no quad in use"), 2u);
+}
+
 TEST_F(Doors, DomeCommands)
 {
     Thing me{};

@@ -402,6 +402,28 @@ TEST_F(Explode, FlyingFacesWaitLongerFartherFromTheBlast)
     EXPECT_EQ(active_faces(), 3);
 }
 
+// A flying face on its last turn ends with its bang and goes back to the
+// pool, whether the chance ending or the run-out time takes it.
+TEST_F(Explode, FlyingFaceWhoseTimeRunsOutEndsWithItsBang)
+{
+    for (u32 seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u}) {
+        SCOPED_TRACE(seed);
+        init_object_explode_faces();
+        calls = ExplodeCalls{};
+        const u16 i = make_face(EXF_FLY_TRI, {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}, 1);
+        ExFace &f = ex_faces[i];
+        f.X = 700, f.Y = 300, f.Z = 900;
+        lqSeed = seed;
+        animate_explode();
+        EXPECT_EQ(f.Timer, 0);
+        EXPECT_EQ(free_ex_face, i) << "back on the free list";
+        ASSERT_EQ(calls.Bangs.size(), 1u);
+        EXPECT_EQ(calls.Bangs[0].Type, 35);
+        EXPECT_EQ(calls.Bangs[0].X, 700 * 256);
+        EXPECT_EQ(calls.Bangs[0].Z, 900 * 256);
+    }
+}
+
 TEST_F(Explode, FullPoolMakesNothingAndLeavesThePoolAsItWas)
 {
     make_box(10, 10, 2, 2, 400);

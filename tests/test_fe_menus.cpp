@@ -533,6 +533,11 @@ TEST_F(FeMenus, ACheatKeyAddsCreditsOnlyWithCheats)
         EXPECT_EQ(ingame.Credits, cheats ? 100 + CHEAT_CREDITS_STEP : 100);
         EXPECT_EQ(lqKeyOn[KC_PERIOD] == 0, cheats);
     }
+    // At the top of the field the key adds nothing more.
+    ingame.Credits = INT32_MAX - 1;
+    lqKeyOn[KC_PERIOD] = 1;
+    input_date_time();
+    EXPECT_EQ(ingame.Credits, INT32_MAX);
 }
 
 // The queue holds 29 items: the 30th is refused with a line.

@@ -161,6 +161,57 @@ TEST_F(Shop, SellingRefundsHalfAndLeavesExpenditure)
     EXPECT_EQ(ingame.Expenditure, 777);
 }
 
+// Credits and expenditure stay within their s32 fields: a rich save does not
+// turn into a debt, and a deep debt does not turn into money to spend.
+TEST_F(Shop, CreditsStayWithinTheirFieldOnEveryTrade)
+{
+    enum Trade { SELL_WEAPON, BUY_WEAPON, BUY_MOD };
+    struct Case {
+        const char *what;
+        Trade trade;
+        s32 credits, expenditure;
+        u8 result;
+        s32 credits_after, expenditure_after;
+    };
+    const s32 mod_price = mod_defs[CHEST1].Cost * 10;
+    const Case cases[] = {
+        {"a sale at the top", SELL_WEAPON, INT32_MAX, 0, 1, INT32_MAX, 0},
+        {"a sale just below it", SELL_WEAPON, INT32_MAX - 200, 0, 1, INT32_MAX, 0},
+        {"a weapon bought in deep debt", BUY_WEAPON, INT32_MIN + 10, 0, 0, INT32_MIN + 10, 0},
+        {"a mod bought in deep debt", BUY_MOD, INT32_MIN + 10, 0, 0, INT32_MIN + 10, 0},
+        {"expenditure at the top", BUY_WEAPON, 5000, INT32_MAX - 10, 1, 4000, INT32_MAX},
+        {"a mod on top of it", BUY_MOD, 2 * mod_price, INT32_MAX - 1, 1, mod_price, INT32_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        selected_agent = 0;
+        ingame.Credits = c.credits;
+        ingame.Expenditure = c.expenditure;
+        u8 r = 0;
+        switch (c.trade) {
+        case SELL_WEAPON:
+            give(0, WEP_UZI);
+            selected_weapon = WEP_UZI;
+            r = sell_equipment(1);
+            EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[0], WEP_UZI));
+            break;
+        case BUY_WEAPON:
+            selected_weapon = WEP_UZI;
+            r = do_equip_offer_buy(1);
+            break;
+        case BUY_MOD:
+            screentype = ST_CRYO_CHAMBER;
+            selected_mod = CHEST1;
+            r = do_equip_offer_buy(1);
+            break;
+        }
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(ingame.Credits, c.credits_after);
+        EXPECT_EQ(ingame.Expenditure, c.expenditure_after);
+    }
+}
+
 TEST_F(Shop, SixKindsAtMost)
 {
     const u8 six[] = {WEP_MINIGUN, WEP_LASER, WEP_PERSUADER, WEP_FLAMER, WEP_TASER, WEP_RIFLE};

@@ -14,11 +14,13 @@
 #include "control_calls.h"
 #include "engincam.h"
 #include "game.h"
+#include "gameloop.h"
 #include "hud.h"
 #include "hud_input.h"
 #include "hud_message.h"
 #include "ingame_input.h"
 #include "keyboard.h"
+#include "level.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
@@ -278,6 +280,60 @@ TEST_F(IngameInput, AgentKeySelectsAndTheSecondPressFollowsTheAgent)
     turn();
     EXPECT_NE(slot0().Code, PAct_SELECT_AGENT);
     EXPECT_TRUE(is_gamekey_pressed(GAMEKEY_AGENT_4));
+}
+
+// A key taken by the frame skip is the turn's input outside network games.
+TEST_F(IngameInput, SpeedKeysGiveTheTurnsInputResult)
+{
+    struct Case {
+        const char *what;
+        u8 network;
+        int key;  // a game key, -1 none
+        s32 taken;
+        s16 frameskip_after;
+    } cases[] = {
+        {"no key", 0, -1, 0, 0},
+        {"faster", 0, GAMEKEY_FRAMESKIP_UP, 1, 1},
+        {"slower", 0, GAMEKEY_FRAMESKIP_DOWN, 1, 0},
+        {"network game", 1, GAMEKEY_FRAMESKIP_UP, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        in_network_game = c.network;
+        frameskip = 0;
+        release_all();
+        if (c.key >= 0)
+            press(kbkeys[c.key], KMod_CONTROL);  // the frame skip wants Ctrl
+        EXPECT_EQ(turn() & 1, c.taken);
+        EXPECT_EQ(frameskip, c.frameskip_after);
+    }
+    in_network_game = 0;
+    frameskip = 0;
+}
+
+// A level start forgets the agent keys' stamps: the first press in a new
+// mission is a first press, however near the last mission's turn it falls.
+TEST_F(IngameInput, AgentKeyStampsDoNotCarryIntoTheNextMission)
+{
+    agents[2]->X = 3000 << 8;
+    gameturn = 3;
+    press(kbkeys[GAMEKEY_AGENT_3]);
+    turn();
+    release_all();
+    ASSERT_EQ(slot0().Code, PAct_SELECT_AGENT);
+    init_game_controls();
+    user_input_control_mode_set(0, 0, UInpCtr_MOUSE);
+    ingame.TrackX = 0;
+    gameturn = 5;
+    press(kbkeys[GAMEKEY_AGENT_3]);
+    turn();
+    EXPECT_EQ(slot0().Code, PAct_SELECT_AGENT);
+    EXPECT_NE(ingame.TrackX, 3000) << "no double press across missions";
+    // Within one mission the second press still follows the agent.
+    release_all();
+    press(kbkeys[GAMEKEY_AGENT_3]);
+    turn();
+    EXPECT_EQ(ingame.TrackX, 3000);
 }
 
 TEST_F(IngameInput, ChatTypingBlocksKeysButNotTheMouse)

@@ -14,6 +14,7 @@
 #include "ipx_hub.h"
 #include "kv_log_env.h"
 #include "lqmaths.h"
+#include "lqscreen.h"
 #include "net_lockstep.h"
 #include "network.h"
 
@@ -313,6 +314,22 @@ TEST(LockstepPresentPlayers, FollowTheIpxEntriesOnIpxOnly)
             EXPECT_EQ(buffer[n], (c.want >> n) & 1u) << "service " << c.type << " player " << n;
     }
     net_ctx = saved_ctx;
+}
+
+// The message box is drawn plain, whatever drawing flags the frame left.
+TEST_F(Lockstep, MessageIsDrawnWithTheDrawingFlagsOff)
+{
+    static std::vector<u16> flags_seen;
+    flags_seen.clear();
+    LockstepCalls c = fake_calls;
+    c.message_wait = [](const char *) { flags_seen.push_back(lqDisplay.DrawFlags); };
+    lockstep_calls = c;
+    for (u16 flags : {0x4, 0x7, 0x0}) {
+        lqDisplay.DrawFlags = flags;
+        show_message(" Host Connection Lost");
+    }
+    lqDisplay.DrawFlags = 0;
+    EXPECT_EQ(flags_seen, (std::vector<u16>{0, 0, 0}));
 }
 
 TEST_F(Lockstep, MessageWaitEndsAtTwoSecondsOrEscape)

@@ -554,4 +554,35 @@ TEST_F(MeshBuild, ForcedEdgeRotatesTheCrossedDiagonalsAway)
     EXPECT_EQ(logged(), "");
 }
 
+// A walk that meets more triangles than the mesh counts has gone round:
+// forcing the edge gives up with a line instead of silently.
+TEST_F(MeshBuild, ForcedEdgeWalkPastItsBoundGivesUpWithALine)
+{
+    // A strip of ten cells; the diagonal from corner to corner crosses them
+    // all in one walk, as the strip's lower points lie on one line.
+    start(fx_mesh_grid(fx_mesh_lines(0, 1000, 100), {0, 400}), 200, 80);
+    const s32 count = triangulation[0].count_Triangles;
+    triangulation[0].count_Triangles = 6;  // fewer than the walk crosses
+    EXPECT_EQ(make_edge(0, 0, 1000, 400), 0);
+    triangulation[0].count_Triangles = count;
+    EXPECT_NE(logged().find("Lumivor: make_edge: walk along the edge (0,0)-(1000,400) crosses more than 7 "
+                            "triangles, given up"),
+        std::string::npos)
+        << logged();
+    EXPECT_EQ(check(), "");
+    // With its true count the same walk goes through.
+    EXPECT_EQ(make_edge(0, 0, 1000, 400), 1);
+
+    // The clip list's walk along a wall across the same strip.
+    start(fx_mesh_grid(fx_mesh_lines(0, 1000, 100), {0, 400}), 200, 80);
+    triangulation[0].count_Triangles = 6;
+    ixE = 0;
+    EXPECT_EQ(make_clip_list(0, 0, 1000, 400), 0);
+    triangulation[0].count_Triangles = count;
+    EXPECT_NE(logged().find("Lumivor: make_clip_list: walk along the wall (0,0)-(1000,400) crosses more than 7 "
+                            "triangles, given up"),
+        std::string::npos)
+        << logged();
+}
+
 } // namespace

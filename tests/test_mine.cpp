@@ -358,4 +358,43 @@ TEST_F(Sentries, FiresAtAnEnemyInRangeAndLosesItOutOfRange)
     EXPECT_EQ(s->PTarget, 0u);
 }
 
+// A target slot that no longer holds a live person or vehicle is dropped at
+// the sentry's next turn, wherever the slot's record still stands.
+TEST_F(Sentries, DropsATargetWhoseSlotHoldsNothingLive)
+{
+    struct Case {
+        const char *what;
+        void (*change)(Thing *);
+        bool kept;
+    } cases[] = {
+        {"alive", [](Thing *) {}, true},
+        {"dead", [](Thing *p) { p->State = DEAD; }, false},
+        {"destroyed", [](Thing *p) { p->Flag |= TngF_Destroyed; }, false},
+        {"freed", [](Thing *p) { remove_thing(p->SelfIndex); }, false},
+        {"taken by a building", [](Thing *p) { p->Type = TT_BUILDING; }, false},
+        {"taken by a vehicle", [](Thing *p) { p->Type = TT_VEHICLE; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        user->U.UPerson.Angle = 2;
+        init_c_iff(user);
+        Thing *s = sentry();
+        ASSERT_NE(s, nullptr);
+        Thing *e = enemy(2128 + 400, 2000);
+        const u32 tick = (u32)(8 - (s->SelfIndex & 7)) & 7;
+        run(s, tick + 8, 1);
+        ASSERT_EQ(s->PTarget, (u32)e->SelfIndex);
+        const s32 ex = e->X, ez = e->Z;
+        c.change(e);
+        things[e->SelfIndex].X = ex, things[e->SelfIndex].Z = ez;  // still in range and in sight
+        s->Flag &= ~PF_TRIGGER;
+        run(s, tick + 9, 1);
+        EXPECT_EQ(s->PTarget, c.kept ? (u32)e->SelfIndex : 0u);
+        EXPECT_EQ((s->Flag & PF_TRIGGER) != 0, c.kept);
+        init_things();
+        user = person(2000, 2000, WEP_C_IFF);
+        user->U.UPerson.Group = user->U.UPerson.EffectiveGroup = 3;
+    }
+}
+
 } // namespace

@@ -135,6 +135,25 @@ TEST_F(PeopleItems, AFullAgentPassesTheFetchToTheNearestProtectorWhichReturnsAft
     EXPECT_TRUE(called("sample 69@" + std::to_string(near->SelfIndex)));
 }
 
+// Items the level placed were never counted among those lying about: taking
+// one leaves the count at 0, taking a dropped one counts it down.
+TEST_F(PeopleItems, PickingUpCountsTheItemsLyingAboutDownToZeroOnly)
+{
+    for (s16 count : {0, 3}) {
+        SCOPED_TRACE(count);
+        init_things();
+        Thing *p = person(4000, 4000);
+        const s16 it = item(4000, 4000, 17);
+        ingame.DroppedItemsCount = count;
+        person_init_pickup(p, it);
+        ASSERT_EQ(p->State, PICKUP_ITEM);
+        run_state(p, PICKUP_ITEM);
+        EXPECT_TRUE(p->U.UPerson.WeaponsCarried & kinds({17}));
+        EXPECT_EQ(sthings[it].Type, TT_NONE);
+        EXPECT_EQ(ingame.DroppedItemsCount, count == 0 ? 0 : count - 1);
+    }
+}
+
 TEST_F(PeopleItems, AWalkerStopsWhenItsItemIsTakenBySomeoneElse)
 {
     Thing *p = person(4000, 4000);

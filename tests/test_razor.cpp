@@ -101,6 +101,22 @@ TEST_F(Razor, PressAndReleaseWithoutMovingLeavesNoWire)
     EXPECT_EQ(weapon_calls_text(), "loop 67@" + self + "|stop 67@" + self);
 }
 
+// Finishing stops the laying sound also for a person not laying any more
+// (a wire already finished or never started): the sound cannot outlive it.
+TEST_F(Razor, FinishingStopsTheLayingSoundEveryTime)
+{
+    Thing *p = person(1000, 1000, WEP_RAZOR_WIRE);
+    const std::string self = std::to_string(p->SelfIndex);
+    finalise_razor_wire(p);
+    EXPECT_EQ(weapon_calls_text(), "stop 67@" + self);
+    EXPECT_EQ(wires(), 0);
+    weapon_calls().clear();
+    p->Flag2 |= PF2_RAZOR_HOLD;
+    finalise_razor_wire(p);
+    EXPECT_EQ(weapon_calls_text(), "stop 67@" + self);
+    EXPECT_FALSE(p->Flag2 & PF2_RAZOR_HOLD);
+}
+
 TEST_F(Razor, FinishedWireIsAWallOwnedByTheWire)
 {
     Thing *layer = nullptr;

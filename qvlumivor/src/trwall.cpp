@@ -219,8 +219,12 @@ s32 ASM_make_edge(s32 x1, s32 y1, s32 x2, s32 y2)
         s32 cur = t, ce = e;
         bool again = false;
         for (s32 guard = walk_bound(); !again; guard--) {
-            if (guard <= 0)
+            if (guard <= 0) {
+                LqErrorLog("Lumivor: %s: walk along the edge (%d,%d)-(%d,%d) crosses more than %d triangles, "
+                           "given up\n",
+                    "make_edge", (int)x1, (int)y1, (int)x2, (int)y2, (int)walk_bound());
                 return 0;
+            }
             s32 n = tri_ptr(cur)->neighbour[ce];
             if (!tri_used(n) || !corners_ok(n))
                 return 0;
@@ -367,7 +371,13 @@ s32 ASM_make_clip_list(s32 x1, s32 y1, s32 x2, s32 y2)
             for (s32 guard = walk_bound(); !found; guard--) {
                 s32 n = tri_ptr(cur)->neighbour[le];
                 s32 j = tri_used(n) ? link_find(n, cur) : -1;
-                if (guard <= 0 || j < 0 || !corners_ok(n))
+                if (guard <= 0) {
+                    LqErrorLog("Lumivor: %s: walk along the wall (%d,%d)-(%d,%d) crosses more than %d triangles, "
+                               "given up\n",
+                        "make_clip_list", (int)x1, (int)y1, (int)x2, (int)y2, (int)walk_bound());
+                    return 0;
+                }
+                if (j < 0 || !corners_ok(n))
                     return 0;
                 const TrTriangle *pc = tri_ptr(cur), *pn = tri_ptr(n);
                 bool blocking = pc->solid != pn->solid || (pc->enter & (1 << le)) == 0 || (pn->enter & (1 << j)) == 0;
