@@ -546,7 +546,9 @@ static s32 exchange_host(u8 *buffer, s32 size)
                 continue;
             const QuorvelHeader *in = (const QuorvelHeader *)pkt;
             if (in->Type == IPXT_LOGON) {
-                if (!st.PlayerLoggon && logon_acceptable(pkt, len)) {
+                // Only an open session takes players: a log-on during a
+                // mission is not kept for later.
+                if (!st.PlayerLoggon && b->SessionState == IPXS_OPEN && logon_acceptable(pkt, len)) {
                     st.LoggonHeader = *in;
                     st.PlayerLoggon = 1;
                 }

@@ -327,6 +327,52 @@ TEST_F(IpxHub, KnownOrSurplusLogOnChangesNothing)
     EXPECT_EQ(lone_full, 1);
 }
 
+// A log-on that arrives while the session is shut to players (a mission is
+// on) is not kept: the session opened again does not take that player. One
+// that arrives while it is open is taken (and, never answering, dropped).
+TEST_F(IpxHub, LogOnDuringAMissionIsNotKeptForLater)
+{
+    ipx_hub_reset(2, 1);
+    u8 late[6];
+    fx_ipx_node(late, 127, 0, 0, 9, 30001);
+    FxIpxHeader h{GAME, "ALPHA", "Late", late, 0, IPXT_LOGON, 0, 0};
+    const FxBytes logon = fx_ipx_header(h);
+    const char *const taken = "Player \"Late\" logged on";
+    const size_t mark = log_mark();
+    std::string reopened_log;
+    s32 reopened = -1;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 1, r);
+        u8 buf[8 * SLOT] = {1};
+        LqNetworkShutDownListeners();
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), late);
+        LqNetworkExchange(buf, SLOT);
+        LqNetworkOpenUpListeners();
+        LqNetworkExchange(buf, SLOT);
+        reopened = LqNetworkSessionNumberPlayers();
+        reopened_log = log_since(mark);
+        LqNetworkSetTimeoutSec(1);
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), late);
+        LqNetworkExchange(buf, SLOT);
+    },
+        [&] {
+            client_join("Client");
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            for (int i = 0; i < 3; i++) {
+                u8 buf[8 * SLOT] = {};
+                LqNetworkExchange(buf, SLOT);
+            }
+        }});
+    EXPECT_EQ(reopened, 2);
+    EXPECT_EQ(reopened_log.find(taken), std::string::npos) << reopened_log;
+    EXPECT_EQ(reopened_log.find("timed out"), std::string::npos) << reopened_log;
+    EXPECT_NE(log_since(mark).find(taken), std::string::npos) << log_since(mark);
+}
+
 TEST_F(IpxHub, OnePlayerExchangeMakesNoDriverCall)
 {
     ipx_hub_reset(1, 1);
