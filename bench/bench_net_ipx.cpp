@@ -147,7 +147,7 @@ s32 drv_command(TqIpxLink *link)
     return 1;
 }
 
-const TqIpxDriver coroutine_driver = {drv_init, drv_command, drv_pump};
+const TqIpxDriver coroutine_driver = {drv_init, drv_command, drv_pump, nullptr};
 
 s32 multitask()
 {

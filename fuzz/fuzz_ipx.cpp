@@ -82,7 +82,7 @@ s32 fz_command(TqIpxLink *link)
     return 1;
 }
 
-const TqIpxDriver fz_driver = {fz_init, fz_command, fz_command};
+const TqIpxDriver fz_driver = {fz_init, fz_command, fz_command, nullptr};
 
 s32 fz_multitask()
 {

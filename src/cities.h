@@ -8,6 +8,9 @@ enum CityLimits {
     CITIES_MAX_COUNT = 50,
     CITY_TEXT_LINES = 6,  // the name and five property lines
     CITY_NONE = 255,
+    // A new game's city before one is chosen: no city where the world has
+    // no city of that number.
+    CITY_NEW_GAME = 19,
 };
 
 // Bits of a city's `Flags` set by the mission marks.

@@ -289,6 +289,13 @@ u16 net_initiate_caption = 385;
 u16 net_logon_caption = 386;
 // A modem call is up and must be hung up when the session fails.
 static u8 net_hangup_armed;
+// The lobby's city as the page last logged it and, on the host, last sent
+// it to the others; both start again on entering a lobby.
+struct LobbyCitySync {
+    u8 Logged;
+    u8 Sent;
+};
+static LobbyCitySync lobby_city = {CITY_NONE, CITY_NONE};
 
 void switch_net_screen_boxes_to_initiate()
 {
@@ -453,6 +460,7 @@ void netgame_state_enter_5()
     srm_reset_research();
     init_agents();
     login_control.State = LOGIN_STATE_NETWORK;
+    lobby_city = LobbyCitySync{CITY_NONE, CITY_NONE};
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         player_mission_agents_toggle_reset(plyr);
     LqSyncLog("KRVN: %s: In the lobby of \"%.8s\" as player %d, host %d\n", "netgame_state_enter_5",
@@ -1063,18 +1071,16 @@ u8 show_netgame_unkn_case1()
     // The lobby's city as this machine has it, once per change. The host's
     // choice (on the world map) goes to the others in a city record, sent
     // when no other action waits in the local record.
-    static u8 logged_city = CITY_NONE;
-    static u8 sent_city = CITY_NONE;
     const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : (u8)CITY_NONE;
-    if (city != logged_city && city != CITY_NONE)
+    if (city != lobby_city.Logged && city != CITY_NONE)
         LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_netgame_unkn_case1", (int)city, city_full_name(city));
-    logged_city = city;
+    lobby_city.Logged = city;
     if (city == CITY_NONE) {
-        sent_city = CITY_NONE;
-    } else if (city != sent_city && net_local_player_hosts_the_game() &&
+        lobby_city.Sent = CITY_NONE;
+    } else if (city != lobby_city.Sent && net_local_player_hosts_the_game() &&
                net_player_no_action_scheduled(net_local_player_record_no())) {
         net_schedule_player_city_choice_sync();
-        sent_city = city;
+        lobby_city.Sent = city;
     }
     return result;
 }

@@ -60,7 +60,6 @@ enum MissionEndConsts {
     MOVIE_AFTER_FAILURE = 2,
     MOVIE_NEXT_PART = 3,
     SAMPLE_NEW_MAIL_FIRST = 119,
-    CITY_NEW_GAME = 19,
 };
 
 Mission *mission_in_list(u32 missi)

@@ -21,6 +21,8 @@ static constexpr u32 BURST_HUNDREDTHS = 200;
 static constexpr u32 RESEND_HUNDREDTHS = 100;
 static constexpr u64 HOST_LOST_EXTRA_HUNDREDTHS = 800;
 static constexpr u32 PLAYER_NAME_MAX = 15;
+// The longest sleep of an exchange between two looks at the window.
+static constexpr s32 EXCHANGE_WAIT_MS = 5;
 static constexpr u32 SESSION_NAME_MAX = 7;
 
 static IpxState &ipx() { return net_ctx->Ipx; }
@@ -58,10 +60,29 @@ static s32 ipx_call(u16 command)
     return st.Driver->Command(&st.Link);
 }
 
-static void multitask(void)
+// 0 when the user asked to close the window.
+static s32 multitask(void)
 {
-    if (net_ctx->Multitask != nullptr)
-        net_ctx->Multitask();
+    return net_ctx->Multitask != nullptr ? net_ctx->Multitask() : 1;
+}
+
+// The exchange's wait for the next datagram: a short sleep in the system
+// that ends when one arrives, then a turn of the window, so that a peer that
+// stopped answering leaves the window alive until the time-out. False when
+// the user asked to close the window meanwhile.
+static TqBool exchange_wait(const char *waiting_for)
+{
+    IpxState &st = ipx();
+    if (st.Driver->Wait != nullptr) {
+        st.DriverCalls++;
+        st.Driver->Wait(&st.Link, EXCHANGE_WAIT_MS);
+    } else {
+        ipx_call(LQ_IPX_CMD_POLL);
+    }
+    if (net_ctx->ServiceWindow == nullptr || net_ctx->ServiceWindow() != 0)
+        return true;
+    LqSyncLog("KRVN: %s: Window closed while waiting for %s\n", "ipx_exchange_packets", waiting_for);
+    return false;
 }
 
 static s32 run_callback(NetSessionCallback cb) { return cb != nullptr ? cb() : 0; }
@@ -489,6 +510,7 @@ static s32 exchange_host(u8 *buffer, s32 size)
     got[b->OwnPlayer] = 1;
     u32 received = 1;
     s32 ret = NetR_OK;
+    TqBool first_look = true;
     const u32 start = net_ctx->Clock100();
     while (received < st.Player.NumPlayers) {
         const u32 now = net_ctx->Clock100();
@@ -505,19 +527,28 @@ static s32 exchange_host(u8 *buffer, s32 size)
                 std::memcpy(b->Slots[0], &st.Player, sizeof(st.Player));
                 b->SendLength = sizeof(st.Player);
                 ipx_call(LQ_IPX_CMD_BROADCAST);
-                multitask();
+                if (multitask() == 0)
+                    break;
             }
             ret = NetR_FAIL;
             break;
         }
-        ipx_call(LQ_IPX_CMD_POLL);
+        // What came before the exchange is read first.
+        if (first_look) {
+            ipx_call(LQ_IPX_CMD_POLL);
+            first_look = false;
+        } else if (!exchange_wait("players")) {
+            return NetR_ABORTED;
+        }
         u32 slot = 1, len = 0;
         while (const u8 *pkt = next_packet(&slot, &len)) {
             if (!packet_is_ours(pkt, len, true))
                 continue;
             const QuorvelHeader *in = (const QuorvelHeader *)pkt;
             if (in->Type == IPXT_LOGON) {
-                if (!st.PlayerLoggon && logon_acceptable(pkt, len)) {
+                // Only an open session takes players: a log-on during a
+                // mission is not kept for later.
+                if (!st.PlayerLoggon && b->SessionState == IPXS_OPEN && logon_acceptable(pkt, len)) {
                     st.LoggonHeader = *in;
                     st.PlayerLoggon = 1;
                 }
@@ -662,8 +693,8 @@ static s32 exchange_client(u8 *buffer, s32 size)
         if (now - last_send > RESEND_HUNDREDTHS) {
             client_send_own(buffer, size, LQ_IPX_CMD_SEND_ONE);
             last_send = now;
-        } else {
-            ipx_call(LQ_IPX_CMD_POLL);
+        } else if (!exchange_wait("the host")) {
+            return NetR_ABORTED;
         }
         run_callback(net_ctx->ExchangeCb);
     }

@@ -154,6 +154,9 @@ TqBool ipx_is_initialized(void);
 s32 ipx_create_session(char *session_name, const char *player_name);
 s32 ipx_session_list_conv(struct NetworkSession *list, s32 count);
 s32 ipx_join_session(const IpxJoinRequest *request, const char *player_name);
+// One exchange of `size` bytes a player: 1, -1 when a player timed out,
+// -8 when a client lost its host, -7 when the window was closed while the
+// exchange waited.
 s32 ipx_exchange_packets(void *buffer, s32 size);
 void ipx_update(void);
 void ipx_add_new_player(const QuorvelHeader *header);

@@ -114,7 +114,9 @@ static void host_connection_lost(void)
     leave_to_menus(true);
 }
 
-static void exchange_ipx(void)
+// Returns false when the window was closed during the exchange: the turn
+// has no packets to check, and the main loop ends the game.
+static TqBool exchange_ipx(void)
 {
     Packet *p_local = &packets[local_player_no % PLAYERS_LIMIT];
     p_local->Seed = lqSeed;
@@ -141,7 +143,10 @@ static void exchange_ipx(void)
         }
     } else if (ret == NetR_HOST_LOST) {
         host_connection_lost();
+    } else if (ret == NetR_ABORTED) {
+        return false;
     }
+    return true;
 }
 
 // Returns false when the exchange failed and the game left the mission.
@@ -213,9 +218,7 @@ static void sync_check(TqBool ipx)
 void net_unkn_check_1(void)
 {
     const TqBool ipx = lockstep_calls.service_is_ipx();
-    if (ipx)
-        exchange_ipx();
-    else if (!exchange_compact())
+    if (ipx ? !exchange_ipx() : !exchange_compact())
         return;
     sync_check(ipx);
 }

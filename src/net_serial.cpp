@@ -571,7 +571,7 @@ s32 comm_ctx_session_create(CommContext *ctx, const char *session_name, const ch
         copy_name(session[0], session_name, COMM_SESSION_NAME_LEN);
         ret = comm_link_exchange(ctx, (const u8 *)session[0], (u8 *)session[1], COMM_SESSION_NAME_LEN);
         if (ret == NetR_OK)
-            LqErrorLog("KRVN: %s: Created session \"%s\" for \"%s\"\n", "LqCommSessionCreate", session[0], p->Names[1]);
+            LqSyncLog("KRVN: %s: Created session \"%s\" for \"%s\"\n", "LqCommSessionCreate", session[0], p->Names[1]);
     }
     ctx->Link.ExchangeCb = saved;
     return ret;
@@ -599,7 +599,7 @@ s32 comm_ctx_session_join(CommContext *ctx, char *session_name, const char *play
             name[COMM_SESSION_NAME_LEN] = '\0';
             if (session_name != nullptr)
                 copy_name(session_name, name, COMM_SESSION_NAME_LEN);
-            LqErrorLog("KRVN: %s: Joined session \"%.7s\" of \"%s\"\n", "LqCommSessionJoin", name, p->Names[0]);
+            LqSyncLog("KRVN: %s: Joined session \"%.7s\" of \"%s\"\n", "LqCommSessionJoin", name, p->Names[0]);
         }
     }
     ctx->Link.ExchangeCb = saved;

@@ -201,9 +201,11 @@ static TqBool tech_level_ok(u8 plyr, u8 tech)
     return progress_value_ok("tech level", plyr, tech, tech >= TECH_LEVEL_FIRST && tech <= TECH_LEVEL_LAST);
 }
 
+// A new game's "no city yet", which the host sends until it chooses one, is
+// taken as it is, as no city, without a warning.
 static TqBool city_ok(u8 plyr, u8 city)
 {
-    return progress_value_ok("city", plyr, city, city < num_cities || city == CITY_NONE);
+    return progress_value_ok("city", plyr, city, city < num_cities || city == CITY_NONE || city == CITY_NEW_GAME);
 }
 
 static void take_credits_magnitude(s32 credits)

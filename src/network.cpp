@@ -128,6 +128,7 @@ void net_context_init(NetContext *ctx, const TqIpxDriver *driver)
     ctx->TimerClock = system_timer_clock;
     ctx->Clock100 = dos_clock;
     ctx->Multitask = LqDoMultitasking;
+    ctx->ServiceWindow = LqWindowsControl;
     ctx->Ipx.Driver = driver ? driver : &lqIpxUdpDriver;
     ctx->Ipx.Link.Socket = -1;
 }

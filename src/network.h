@@ -118,14 +118,17 @@ struct NetContext {
     s64 (*TimerClock)(void);  // LqTimerClock units (milliseconds)
     u32 (*Clock100)(void);    // hundredths of a second
     s32 (*Multitask)(void);   // a turn of the system between polls
+    // The window's turn inside a wait for the network, without a pause: 0
+    // when the user asked to close it. Null: no window to service.
+    s32 (*ServiceWindow)(void);
 };
 
 extern NetContext net_default_context;
 extern NetContext *net_ctx;
 extern u8 modem_is_configured;
 
-// Clears a context and points its clocks, its pause and its driver at the
-// system's (or the given ones when not null).
+// Clears a context and points its clocks, its pause, its window service and
+// its driver at the system's (or the given ones when not null).
 void net_context_init(NetContext *ctx, const TqIpxDriver *driver);
 
 s32 LqNetworkServiceStart(const NetworkService *service);

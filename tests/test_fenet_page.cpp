@@ -465,6 +465,7 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     std::vector<std::string> views[2];
     ipx_hub_reset(2, 1);
     ipx_hub_on_switch(machine_switch);
+    const size_t mark = log_mark();
     bool ok[2] = {false, false};
     ipx_hub_run({[&] {
         host_session("HOST");
@@ -512,6 +513,10 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
     EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];
     EXPECT_EQ(last.find("inked 0"), std::string::npos) << "strokes after the clear";
+    // The host's "no city yet" (19) before its choice is no city to the
+    // joiner, not a bad value.
+    const std::string log = log_since(mark);
+    EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
 }
 
 // The network page sets the fast projector; the world map then skips its
@@ -534,6 +539,52 @@ TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
     show_worldmap_screen();
     EXPECT_EQ(login_control.City, 0);
     game_projector_speed = speed_kept;
+}
+
+// The host's city goes to the others once per lobby: a frame after the
+// choice schedules it, later frames do not, and a new lobby with the same
+// city chosen (before any frame showed it without one) sends and logs it
+// again.
+TEST_F(NetPage, LobbyCityIsSentOnceInEachLobby)
+{
+    read_cities_conf_file();
+    const NetScreenService nsvc_kept = nsvc;
+    const u8 autostart_kept = net_autostart_done;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    const size_t mark = log_mark();
+    bool sent[4] = {};
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        auto frame = [] {
+            net_players_all_set_no_action();
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_netgame_unkn_case1();
+            return net_player_action_is(0, NPAct_CITY_CHOICE);
+        };
+        for (int lobby = 0; lobby < 2; lobby++) {
+            netgame_state_enter_5();
+            ASSERT_EQ(login_control.State, LOGIN_STATE_NETWORK);
+            login_control.City = 0;  // chosen on the world map
+            sent[lobby * 2] = frame();
+            sent[lobby * 2 + 1] = frame();
+        }
+    }});
+    net_autostart_done = autostart_kept;
+    nsvc = nsvc_kept;
+    EXPECT_TRUE(sent[0]);
+    EXPECT_FALSE(sent[1]);
+    EXPECT_TRUE(sent[2]) << "the new lobby sends its city";
+    EXPECT_FALSE(sent[3]);
+    const std::string log = log_since(mark);
+    size_t lines = 0;
+    for (size_t at = log.find("Lobby city 0 "); at != std::string::npos; at = log.find("Lobby city 0 ", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 // A frame of the page answers the login state; only before a network game

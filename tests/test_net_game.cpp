@@ -39,6 +39,7 @@
 #include "menus.h"
 #include "network.h"
 #include "level.h"
+#include "lqbase.h"
 #include "sdl_push.h"
 #include "thing.h"
 
@@ -51,8 +52,24 @@ constexpr int HOST_LINE_MS = 60000;
 constexpr size_t DESYNC_AT = 100;
 u32 NET_GAME_SEED = 0x5EED;
 
+// The turn at which the joiner of a vanishing run kills itself.
+constexpr size_t VANISH_AT = 60;
+// Window turns within one game turn, while both players are still in the
+// session, that show the host waits for its vanished peer with the window
+// alive.
+constexpr u32 WAIT_PUMPS_SEEN = 20;
+
 // What a child does, set before the fork.
 bool is_host;
+// A run whose joiner vanishes mid-mission: the host goes on alone, or its
+// window is closed while it waits for the joiner.
+enum class Vanish { None, Report, Close };
+Vanish vanish;
+// The file the joiner leaves just before it dies.
+std::string vanish_mark;
+bool peer_gone;
+u32 wait_pumps, most_wait_pumps;
+bool close_pushed;
 // A lone machine's run on the network page: the frames after it got there.
 enum class Lone { None, LeaveLobby, ServiceFails };
 Lone lone;
@@ -76,6 +93,31 @@ void write_trace()
     std::ofstream out(trace_path);
     for (const std::string &l : trace)
         out << l << "\n";
+    if (vanish != Vanish::None)
+        out << "wait pumps " << most_wait_pumps << (close_pushed ? " closed" : "") << "\n";
+}
+
+// An idle handler: counts the window's turns of one game turn once the
+// joiner is dead while the session still holds both players (the main loop
+// gives one a turn); in the closing run it asks the window to close once
+// the host is seen waiting.
+s32 count_wait_pump()
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY || LqNetworkSessionNumberPlayers() < 2)
+        return 1;
+    if (!peer_gone)
+        peer_gone = access(vanish_mark.c_str(), F_OK) == 0;
+    if (!peer_gone)
+        return 1;
+    if (++wait_pumps > most_wait_pumps)
+        most_wait_pumps = wait_pumps;
+    if (vanish == Vanish::Close && wait_pumps >= WAIT_PUMPS_SEEN && !close_pushed) {
+        SDL_Event ev{};
+        ev.type = SDL_QUIT;
+        SDL_PushEvent(&ev);
+        close_pushed = true;
+    }
+    return 1;
 }
 
 // One turn as both machines must compute it: the checksum, the seed, every
@@ -283,6 +325,15 @@ void on_frame(s64)
     }
     trace.push_back(turn_line());
     const size_t t = trace.size();
+    if (vanish != Vanish::None) {
+        if (!is_host && t == VANISH_AT) {
+            std::ofstream(vanish_mark) << "gone\n";
+            raise(SIGKILL);
+        }
+        if (is_host && t == 1)
+            LqRegisterIdleHandler(count_wait_pump);
+        wait_pumps = 0;
+    }
     if (desync_at != 0 && t == desync_at && !desynced) {
         // One fine unit off on this machine only.
         const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[0];
@@ -299,7 +350,7 @@ void on_frame(s64)
 void at_exit()
 {
     write_trace();
-    _exit(trace.size() >= TURNS ? 0 : 3);
+    _exit(trace.size() >= TURNS || close_pushed ? 0 : 3);
 }
 
 [[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync, Lone alone = Lone::None)
@@ -388,11 +439,13 @@ struct NetRun {
     }
 };
 
-NetRun play_two(size_t desync)
+NetRun play_two(size_t desync, Vanish how = Vanish::None)
 {
+    vanish = how;
     NetRun r;
     const std::string host_dir = make_temp_dir("net_game_host");
     const std::string join_dir = make_temp_dir("net_game_join");
+    vanish_mark = join_dir + "/vanished";
     EXPECT_EQ(fx_write_sample_installation(host_dir), (int)fx_sample_installation_files().size());
     EXPECT_EQ(fx_write_sample_installation(join_dir), (int)fx_sample_installation_files().size());
     // A port range of this run's own.
@@ -412,6 +465,7 @@ NetRun play_two(size_t desync)
     r.host_log = read_text_file(host_dir + "/error.log");
     r.join_log = read_text_file(join_dir + "/error.log");
     r.dirs = {host_dir, join_dir};
+    vanish = Vanish::None;
     return r;
 }
 
@@ -486,6 +540,48 @@ TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
         ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
     }
     EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
+}
+
+// The number of the host's "wait pumps" line, -1 when there is none.
+long wait_pumps_of(const std::vector<std::string> &trace)
+{
+    if (trace.empty() || trace.back().rfind("wait pumps ", 0) != 0)
+        return -1;
+    return std::stol(trace.back().substr(11));
+}
+
+// The joiner dies at turn 60 without a word. The host's exchange waits for
+// it with the window alive, reports it timed out as ever and plays on alone.
+TEST(NetGame, VanishedPeerIsReportedWhileTheWindowStaysAlive)
+{
+    NetRun r = play_two(0, Vanish::Report);
+    EXPECT_EQ(r.join_ret, 128 + SIGKILL);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_EQ(r.host_trace.size(), TURNS + 1) << r.host_log;
+    EXPECT_GE(wait_pumps_of(r.host_trace), (long)WAIT_PUMPS_SEEN) << r.host_trace.back();
+    EXPECT_EQ(r.host_trace.back().find("closed"), std::string::npos);
+    EXPECT_NE(r.host_log.find("KRVN: ipx_exchange_packets: Player 1 timed out, dropped"), std::string::npos)
+        << r.host_log;
+    EXPECT_NE(r.host_log.find("KRVN: show_message:  Player >B< Has Timed Out"), std::string::npos) << r.host_log;
+    EXPECT_NE(r.host_trace[VANISH_AT - 2].find(" mask 3"), std::string::npos) << r.host_trace[VANISH_AT - 2];
+    EXPECT_NE(r.host_trace[TURNS - 1].find(" mask 1"), std::string::npos) << r.host_trace[TURNS - 1];
+}
+
+// The same vanished joiner, but the host's window is closed while its
+// exchange waits: the game ends at once and cleanly, before any time-out.
+TEST(NetGame, WindowClosedWhileWaitingForAVanishedPeerEndsTheGame)
+{
+    NetRun r = play_two(0, Vanish::Close);
+    EXPECT_EQ(r.join_ret, 128 + SIGKILL);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_FALSE(r.host_trace.empty()) << r.host_log;
+    EXPECT_NE(r.host_trace.back().find(" closed"), std::string::npos) << r.host_trace.back();
+    EXPECT_GE(wait_pumps_of(r.host_trace), (long)WAIT_PUMPS_SEEN) << r.host_trace.back();
+    EXPECT_LT(r.host_trace.size(), TURNS);
+    EXPECT_NE(r.host_log.find("KRVN: ipx_exchange_packets: Window closed while waiting for players"),
+        std::string::npos) << r.host_log;
+    EXPECT_EQ(r.host_log.find("timed out"), std::string::npos) << r.host_log;
+    EXPECT_EQ(r.host_log.find(" CHECK ERROR "), std::string::npos) << r.host_log;
 }
 
 // One machine alone on the network page: a run and its error.log.

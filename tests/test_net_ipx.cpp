@@ -327,6 +327,52 @@ TEST_F(IpxHub, KnownOrSurplusLogOnChangesNothing)
     EXPECT_EQ(lone_full, 1);
 }
 
+// A log-on that arrives while the session is shut to players (a mission is
+// on) is not kept: the session opened again does not take that player. One
+// that arrives while it is open is taken (and, never answering, dropped).
+TEST_F(IpxHub, LogOnDuringAMissionIsNotKeptForLater)
+{
+    ipx_hub_reset(2, 1);
+    u8 late[6];
+    fx_ipx_node(late, 127, 0, 0, 9, 30001);
+    FxIpxHeader h{GAME, "ALPHA", "Late", late, 0, IPXT_LOGON, 0, 0};
+    const FxBytes logon = fx_ipx_header(h);
+    const char *const taken = "Player \"Late\" logged on";
+    const size_t mark = log_mark();
+    std::string reopened_log;
+    s32 reopened = -1;
+    ipx_hub_run({[&] {
+        host_create("ALPHA", 8);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 1, r);
+        u8 buf[8 * SLOT] = {1};
+        LqNetworkShutDownListeners();
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), late);
+        LqNetworkExchange(buf, SLOT);
+        LqNetworkOpenUpListeners();
+        LqNetworkExchange(buf, SLOT);
+        reopened = LqNetworkSessionNumberPlayers();
+        reopened_log = log_since(mark);
+        LqNetworkSetTimeoutSec(1);
+        ipx_hub_inject(0, logon.data(), (u32)logon.size(), late);
+        LqNetworkExchange(buf, SLOT);
+    },
+        [&] {
+            client_join("Client");
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            for (int i = 0; i < 3; i++) {
+                u8 buf[8 * SLOT] = {};
+                LqNetworkExchange(buf, SLOT);
+            }
+        }});
+    EXPECT_EQ(reopened, 2);
+    EXPECT_EQ(reopened_log.find(taken), std::string::npos) << reopened_log;
+    EXPECT_EQ(reopened_log.find("timed out"), std::string::npos) << reopened_log;
+    EXPECT_NE(log_since(mark).find(taken), std::string::npos) << log_since(mark);
+}
+
 TEST_F(IpxHub, OnePlayerExchangeMakesNoDriverCall)
 {
     ipx_hub_reset(1, 1);
@@ -491,6 +537,72 @@ TEST_F(IpxHub, WhenTheHostLeavesTheNextPlayerHosts)
         EXPECT_EQ(after[p].failed, 0) << p;
         EXPECT_EQ(after[p].last[SLOT], 2) << p;
         EXPECT_EQ(after[p].last[2 * SLOT], 3) << p;
+    }
+}
+
+// Window turns asked of the waiting machine; the window asks to close at
+// the given turn.
+static int window_turns;
+static int window_closes_at;
+static s32 window_turn()
+{
+    return ++window_turns < window_closes_at ? 1 : 0;
+}
+
+// The other machine falls silent: the waiting one (the host for its client,
+// the client for its host) keeps its window serviced between its short
+// waits, and a close request ends the exchange at once with -7, before any
+// time-out, with nobody dropped.
+TEST_F(IpxHub, WaitingExchangeServicesTheWindowAndEndsOnAClose)
+{
+    struct Case {
+        bool host_waits;
+        const char *line;
+    };
+    const Case cases[] = {
+        {true, "KRVN: ipx_exchange_packets: Window closed while waiting for players"},
+        {false, "KRVN: ipx_exchange_packets: Window closed while waiting for the host"},
+    };
+    for (const Case &c : cases) {
+        ipx_hub_reset(2, 1);
+        window_turns = 0;
+        window_closes_at = 50;
+        s32 ret = 0, players = 0;
+        s64 waited = 0;
+        const size_t mark = log_mark();
+        const int waiter = c.host_waits ? 0 : 1;
+        auto wait_alone = [&](int me) {
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            if (me != waiter) {
+                ipx_hub_cut(me, true);
+                return;
+            }
+            net_ctx->ServiceWindow = window_turn;
+            u8 buf[8 * SLOT] = {};
+            buf[me * SLOT] = (u8)(me + 1);
+            const s64 start = ipx_hub_clock_ms();
+            ret = LqNetworkExchange(buf, SLOT);
+            waited = ipx_hub_clock_ms() - start;
+            players = LqNetworkSessionNumberPlayers();
+        };
+        ipx_hub_run({[&] {
+            host_create("ALPHA", 8);
+            host_wait_players(2);
+            wait_alone(0);
+        },
+            [&] {
+                client_join("Client");
+                wait_alone(1);
+            }});
+        EXPECT_EQ(ret, -7) << c.line;
+        EXPECT_EQ(window_turns, 50) << c.line;
+        EXPECT_EQ(players, 2) << c.line;
+        EXPECT_LT(waited, 1000) << c.line;
+        const std::string log = log_since(mark);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+        EXPECT_EQ(log.find("No answer from host"), std::string::npos) << log;
     }
 }
 

@@ -118,7 +118,7 @@ int child(bool creator, const std::string &dir, const char *slave, s32 speed)
             bad++;
     }
     const s64 took = LqTimerClock() - start;
-    LqErrorLog("KRVN: child: %d turns at %d bps in %lld ms, %.2f ms a turn\n", TURNS, (int)speed, (long long)took,
+    LqSyncLog("KRVN: child: %d turns at %d bps in %lld ms, %.2f ms a turn\n", TURNS, (int)speed, (long long)took,
                (double)took / TURNS);
     LqNetworkSessionStop(local_player_no);
     return bad == 0 ? CX_OK : CX_PACKETS;
@@ -256,6 +256,10 @@ TEST_P(SerialPty, TwoProcessesCreateJoinAndRunTwoHundredTurns)
     EXPECT_EQ(c.status[1], 0) << log_b;
     EXPECT_NE(log_a.find("Created session \"CABLE\" for \"Joiner\""), std::string::npos) << log_a;
     EXPECT_NE(log_b.find("Joined session \"CABLE\" of \"Creator\""), std::string::npos) << log_b;
+    // A session that works says so in Sync lines, as on IPX: no line of
+    // either log is an error.
+    EXPECT_EQ(log_a.find("Error: "), std::string::npos) << log_a;
+    EXPECT_EQ(log_b.find("Error: "), std::string::npos) << log_b;
     // Three of four turns repeat the packet; each side NAKed the bad frame.
     EXPECT_GE(c.repeats[0], (size_t)TURNS / 2);
     EXPECT_GE(c.repeats[1], (size_t)TURNS / 2);

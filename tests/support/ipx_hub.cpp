@@ -193,7 +193,16 @@ s32 hub_command(TqIpxLink *link)
     return 1;
 }
 
-const TqIpxDriver hub_driver = {hub_init, hub_command, hub_pump_only};
+// The wait hands the turn on as a poll does: the virtual clock needs no sleep.
+s32 hub_wait(TqIpxLink *link, s32)
+{
+    if (hub_pump_only(link) != 1)
+        return -1;
+    ipx_hub_yield();
+    return 1;
+}
+
+const TqIpxDriver hub_driver = {hub_init, hub_command, hub_pump_only, hub_wait};
 
 s64 hub_timer_clock() { return hub_now_ms; }
 
@@ -246,6 +255,7 @@ void ipx_hub_reset(int peers, int step_ms)
         p.ctx.TimerClock = hub_timer_clock;
         p.ctx.Clock100 = hub_clock100;
         p.ctx.Multitask = hub_multitask;
+        p.ctx.ServiceWindow = nullptr;
         p.pending.clear();
         p.live = false;
         p.cut = false;

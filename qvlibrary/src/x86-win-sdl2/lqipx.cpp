@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,6 +169,20 @@ static s32 udp_pump(TqIpxLink *link)
         LqIpxDeliver(link, buf, (u32)n);
     }
     return 1;
+}
+
+// Sleeps in the system until a datagram is waiting or `ms` have passed.
+static s32 udp_wait(TqIpxLink *link, s32 ms)
+{
+    if (link->Socket < 0 || link->Block == nullptr)
+        return -1;
+    if (link_has_free_slot(link)) {
+        pollfd pfd{};
+        pfd.fd = link->Socket;
+        pfd.events = POLLIN;
+        poll(&pfd, 1, ms > 0 ? ms : 0);
+    }
+    return udp_pump(link);
 }
 
 static s32 udp_command(TqIpxLink *link)
@@ -349,4 +364,4 @@ void LqIpxPollActive(void)
         udp_pump(lqIpxActiveLink);
 }
 
-const TqIpxDriver lqIpxUdpDriver = {udp_init, udp_command, udp_pump};
+const TqIpxDriver lqIpxUdpDriver = {udp_init, udp_command, udp_pump, udp_wait};

@@ -69,11 +69,14 @@ struct TqIpxLink {
 // writes the own network and node into the block's own entry (1, or -1);
 // `Command` carries out the command stored in the block; `Pump` moves
 // waiting datagrams into free receive slots and sends what the block holds
-// prepared without a command. None of them blocks.
+// prepared without a command. None of them blocks but `Wait`, which waits at
+// most `ms` milliseconds for a datagram to arrive and then pumps; a driver
+// without it (null) is polled through `Command` instead.
 struct TqIpxDriver {
     s32 (*Init)(TqIpxLink *link);
     s32 (*Command)(TqIpxLink *link);
     s32 (*Pump)(TqIpxLink *link);
+    s32 (*Wait)(TqIpxLink *link, s32 ms);
 };
 
 // The UDP driver.
