@@ -80,6 +80,11 @@ bool set_area(benchmark::State &state)
     return true;
 }
 
+// The draw list's bucket heads are emptied by the walk of the
+// rasterisation; a run without it leaves them set, so every run starts from
+// empty buckets and the enlisting alone empties them after each frame.
+void empty_buckets() { std::fill(std::begin(buckets), std::end(buckets), (u16)0); }
+
 // The frame's calls with the HUD left out (and, for the enlisting alone,
 // the rasterisation).
 void frame_calls(bool raster, bool with_things)
@@ -120,27 +125,36 @@ FrameCounts enlisted_counts()
 
 // The enlisting and the cell walk: the frame without its rasterisation; with
 // the things and with the buildings alone, whose difference is the
-// things' share.
+// things' share. Timed by hand: the buckets are emptied after each frame,
+// outside the time, as the rasterisation's walk would.
 void BM_CityFrameEnlist(benchmark::State &state, bool with_things)
 {
     if (!set_area(state))
         return;
     frame_calls(false, with_things);
+    empty_buckets();
     FrameCounts c;
-    const long before = heap_allocs.load();
+    long allocs = 0;
     for (auto _ : state) {
+        const long before = heap_allocs.load();
+        const auto t0 = std::chrono::steady_clock::now();
         drawturn++;
         prepare_drawlist();
         engine_draw_whole_screen_top_down();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocs += heap_allocs.load() - before;
         c = enlisted_counts();
         reset_drawlist();
+        empty_buckets();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    const long allocs = heap_allocs.load() - before;
     engine_frame_calls_reset();
     report(state, c, allocs);
 }
-BENCHMARK_CAPTURE(BM_CityFrameEnlist, things, true)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CityFrameEnlist, no_things, false)->Arg(24)->Arg(32)->Arg(88)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameEnlist, things, true)->Arg(24)->Arg(32)->Arg(88)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CityFrameEnlist, no_things, false)->Arg(24)->Arg(32)->Arg(88)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The rasterisation of the enlisted frame alone (timed by hand around it).
 void BM_CityFrameRaster(benchmark::State &state, bool with_things)
@@ -148,6 +162,7 @@ void BM_CityFrameRaster(benchmark::State &state, bool with_things)
     if (!set_area(state))
         return;
     frame_calls(false, with_things);
+    empty_buckets();
     FrameCounts c;
     long allocs = 0;
     for (auto _ : state) {
@@ -178,6 +193,7 @@ void BM_CityFrameWhole(benchmark::State &state, bool with_things)
     if (!set_area(state))
         return;
     frame_calls(true, with_things);
+    empty_buckets();
     const long before = heap_allocs.load();
     for (auto _ : state) {
         drawturn++;

@@ -1,6 +1,7 @@
 // libFuzzer target for the map generation: a small map made from the input
 // (slope-blocked and raised cells, a few buildings of one to three objects
-// whose faces lie at or near the ground, some reaching off the map; see
+// whose faces lie at or near the ground within a few cells of their places,
+// some reaching off the map; see
 // fuzz_mapgen_input.h) goes through the whole preparation: walk lists,
 // collision vectors and columns, then both walk meshes. Every slot must pass
 // the mesh checker; a fault aborts and a hang shows as a time-out.
@@ -95,6 +96,10 @@ u16 add_normal(const ObjectPoint &a, const ObjectPoint &b, const ObjectPoint &c)
     return next_normal++;
 }
 
+// A corner's offset across the ground, kept within the face reach; offsets
+// already within it are kept as they are.
+s16 corner_offset(int16_t v) { return (s16)(v % (FZ_MAPGEN_FACE_REACH + 1)); }
+
 void read_face(Reader &r, u16 obj)
 {
     if (!r.more(1))
@@ -106,9 +111,9 @@ void read_face(Reader &r, u16 obj)
     u16 pts[4];
     for (int k = 0; k < n; k++) {
         ObjectPoint p{};
-        p.X = r.s16v();
+        p.X = corner_offset(r.s16v());
         p.Y = r.s16v();
-        p.Z = r.s16v();
+        p.Z = corner_offset(r.s16v());
         pts[k] = (u16)next_object_point;
         points[next_object_point++] = p;
     }

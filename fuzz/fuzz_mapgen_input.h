@@ -10,7 +10,11 @@
 //       s16 y          height base
 //       u8 faces       at most FZ_MAPGEN_FACES, each:
 //         u8 kind      bit 0 quad (else triangle), bit 1 walkable, bit 2 blocking
-//         corners      3 or 4 of s16 dx, s16 y, s16 dz, in the drawer's order
+//         corners      3 or 4 of s16 dx, s16 y, s16 dz, in the drawer's order;
+//                      dx and dz beyond FZ_MAPGEN_FACE_REACH are folded back
+//                      into it (v % (reach + 1)), so faces span a few cells:
+//                      long edges are sampled at every map unit, and faces
+//                      across the map would take the target seconds an input
 // Values are little-endian; a short input ends where it ends.
 #pragma once
 #include <cstdint>
@@ -22,6 +26,7 @@ enum FzMapgenLimits {
     FZ_MAPGEN_FACES = 16,
     FZ_MAPGEN_PLACE_SPAN = 34816,
     FZ_MAPGEN_PLACE_OFFSET = 2048,
+    FZ_MAPGEN_FACE_REACH = 1024,  // four cells either way of the object's place
 };
 
 enum FzMapgenKind : uint8_t {

@@ -27,14 +27,23 @@ s16 sthings_empty_head;
 s16 unkn01_thing_idx;
 u16 things_unique_id[THINGS_LIMIT];
 
+// Which slots the pool routines handed out and have not taken back: a slot
+// marked here whose links agree with its neighbours is on the used list
+// without a walk, so taking and freeing stay constant time however long the
+// lists grow. The marks only ever say "in use" of a slot the routines took;
+// a slot without a mark (pools written wholesale, as a loader does, or a
+// removal repeated) is looked up in the records as before.
+static u8 thing_taken[THINGS_LIMIT];
+static u8 sthing_taken[STHINGS_LIMIT + 1];
+
+static inline u8 &sthing_mark(s16 tng_idx) { return sthing_taken[-tng_idx]; }
+
 // Whether a slot is on the used list, read from the records: following the
 // back links from the slot reaches the head of the list it is on. A broken
 // link (out of range, or not matched by the forward link) counts as not in
 // use, so that a removal never joins the two lists.
-TqBool thing_slot_in_use(s16 tng_idx)
+static TqBool thing_slot_walks_to_used_head(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things_used_head == 0)
-        return false;
     s16 cur = tng_idx;
     for (u32 k = 0; k < THINGS_LIMIT; k++) {
         s16 p = things[cur].ListPrev;
@@ -47,10 +56,8 @@ TqBool thing_slot_in_use(s16 tng_idx)
     return false;
 }
 
-static TqBool sthing_slot_in_use(s16 tng_idx)
+static TqBool sthing_slot_walks_to_used_head(s16 tng_idx)
 {
-    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT || sthings_used_head == 0)
-        return false;
     s16 cur = tng_idx;
     for (u32 k = 0; k < STHINGS_LIMIT; k++) {
         s16 p = sthings[cur].ListPrev;
@@ -61,6 +68,39 @@ static TqBool sthing_slot_in_use(s16 tng_idx)
         cur = p;
     }
     return false;
+}
+
+TqBool thing_slot_in_use(s16 tng_idx)
+{
+    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things_used_head == 0)
+        return false;
+    if (thing_taken[tng_idx]) {
+        // A marked slot whose predecessor is the head or another marked slot
+        // that links back to it, and whose successor links back as well.
+        const s16 p = things[tng_idx].ListPrev, n = things[tng_idx].ListNext;
+        const TqBool prev_ok = (p == 0) ? (tng_idx == things_used_head)
+                                        : (p > 0 && p < THINGS_LIMIT && thing_taken[p] && things[p].ListNext == tng_idx);
+        const TqBool next_ok = (n == 0) || (n > 0 && n < THINGS_LIMIT && things[n].ListPrev == tng_idx);
+        if (prev_ok && next_ok)
+            return true;
+    }
+    return thing_slot_walks_to_used_head(tng_idx);
+}
+
+static TqBool sthing_slot_in_use(s16 tng_idx)
+{
+    if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT || sthings_used_head == 0)
+        return false;
+    if (sthing_mark(tng_idx)) {
+        const s16 p = sthings[tng_idx].ListPrev, n = sthings[tng_idx].ListNext;
+        const TqBool prev_ok = (p == 0) ? (tng_idx == sthings_used_head)
+                                        : (p < 0 && p >= -STHINGS_LIMIT && sthing_mark(p) &&
+                                              sthings[p].ListNext == tng_idx);
+        const TqBool next_ok = (n == 0) || (n < 0 && n >= -STHINGS_LIMIT && sthings[n].ListPrev == tng_idx);
+        if (prev_ok && next_ok)
+            return true;
+    }
+    return sthing_slot_walks_to_used_head(tng_idx);
 }
 
 const char *thing_type_names[] = {
@@ -122,6 +162,10 @@ void init_just_things(void)
     for (u16 &id : things_unique_id)
         id = 0;
     sthings_used = 0;
+    for (u8 &m : thing_taken)
+        m = 0;
+    for (u8 &m : sthing_taken)
+        m = 0;
     things_net_random_seed = THINGS_NET_RANDOM_SEED;
 }
 
@@ -148,6 +192,7 @@ s16 get_new_thing(void)
     things_used++;
     things_used_head = h;
     things_empty_head = f;
+    thing_taken[h] = 1;
     return h;
 }
 
@@ -172,6 +217,7 @@ void remove_thing(s16 tng_idx)
         things[things_empty_head].ListPrev = tng_idx;
     things_empty_head = tng_idx;
     things_used--;
+    thing_taken[tng_idx] = 0;
 }
 
 s16 get_new_sthing(void)
@@ -194,6 +240,7 @@ s16 get_new_sthing(void)
     sthings_used++;
     sthings_used_head = h;
     sthings_empty_head = f;
+    sthing_mark(h) = 1;
     return h;
 }
 
@@ -219,6 +266,7 @@ void remove_sthing(s16 tng_idx)
         sthings[sthings_empty_head].ListPrev = tng_idx;
     sthings_empty_head = tng_idx;
     sthings_used--;
+    sthing_mark(tng_idx) = 0;
 }
 
 TqBool func_75ef8(s16 tng_idx)
@@ -260,6 +308,7 @@ TqBool func_75ef8(s16 tng_idx)
     p_thing->Flag2 = 0;
     things_used_head = tng_idx;
     things_used++;
+    thing_taken[tng_idx] = 1;
     return true;
 }
 

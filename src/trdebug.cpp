@@ -291,7 +291,7 @@ s32 save_triangulation_png(const char *fname)
     draw_triangulation_palette(palette);
     draw_triangulation_debug_image(image, TRDEBUG_PICTURE_ORIGIN, TRDEBUG_PICTURE_ORIGIN, TRDEBUG_PICTURE_SIZE,
         TRDEBUG_PICTURE_SIZE, TRDEBUG_PICTURE_SHIFT);
-    s32 ret = LqPngSave(fname, image, TRDEBUG_PICTURE_SIZE, TRDEBUG_PICTURE_SIZE, palette, 1);
+    s32 ret = LqPngSavePlain(fname, image, TRDEBUG_PICTURE_SIZE, TRDEBUG_PICTURE_SIZE, palette, 1);
     release(image);
     release(palette);
     return ret;

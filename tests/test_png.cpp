@@ -101,7 +101,8 @@ bool read_png_facts(const char *name, PngFacts *facts)
     return true;
 }
 
-void expect_png_matches(const char *name, int w, int h, const std::vector<u8> &img, const std::vector<u8> &pal)
+void expect_png_matches(const char *name, int w, int h, const std::vector<u8> &img, const std::vector<u8> &pal,
+    int interlace = PNG_INTERLACE_ADAM7)
 {
     PngFacts facts;
     ASSERT_TRUE(read_png_facts(name, &facts)) << name;
@@ -109,7 +110,7 @@ void expect_png_matches(const char *name, int w, int h, const std::vector<u8> &i
     EXPECT_EQ(facts.height, (png_uint_32)h);
     EXPECT_EQ(facts.bit_depth, 8);
     EXPECT_EQ(facts.colour_type, PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(facts.interlace, PNG_INTERLACE_ADAM7);
+    EXPECT_EQ(facts.interlace, interlace);
     ASSERT_EQ(facts.num_palette, 256);
     for (int i = 0; i < 256; i++) {
         ASSERT_EQ(facts.palette[i].red, pal[3 * i] * 4) << i;
@@ -157,6 +158,21 @@ TEST(PngScreenshot, ExactNameReplacesAndOddSizesRoundTrip)
     ASSERT_EQ(LqPngLoad("shot.png", back.data(), (u32)back.size(), &w, &h, pal_back.data()), 1);
     EXPECT_EQ(w, 33);
     EXPECT_EQ(h, 17);
+    EXPECT_EQ(back, img);
+    EXPECT_EQ(pal_back, pal);
+}
+
+// The plain writer (large debug pictures) writes each row once, not
+// interlaced, with the same pixels and palette.
+TEST(PngScreenshot, PlainPicturesAreNotInterlacedAndRoundTrip)
+{
+    std::vector<u8> pal = test_palette();
+    std::vector<u8> img = test_image(301, 45, 3);
+    ASSERT_EQ(LqPngSavePlain("plain.png", img.data(), 301, 45, pal.data(), 1), 1);
+    expect_png_matches("plain.png", 301, 45, img, pal, PNG_INTERLACE_NONE);
+    std::vector<u8> back(301 * 45, 0xEE), pal_back(768, 0xEE);
+    s32 w = 0, h = 0;
+    ASSERT_EQ(LqPngLoad("plain.png", back.data(), (u32)back.size(), &w, &h, pal_back.data()), 1);
     EXPECT_EQ(back, img);
     EXPECT_EQ(pal_back, pal);
 }

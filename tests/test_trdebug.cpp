@@ -254,6 +254,32 @@ void plain_free(u8 *p)
     delete[] p;
 }
 
+// The picture is written plain (rows once, not interlaced: the interlace
+// byte of the header is 0) and reads back as drawn.
+TEST_F(MeshDump, PictureIsWrittenPlainAndReadsBackAsDrawn)
+{
+    install(small_mesh());
+    std::string name = std::filesystem::current_path().string() + "/plain_mesh.png";
+    ASSERT_EQ(save_triangulation_png(name.c_str()), 1);
+    std::ifstream in(name, std::ios::binary);
+    std::vector<char> head(29);
+    ASSERT_TRUE(in.read(head.data(), (std::streamsize)head.size()));
+    EXPECT_EQ(std::string(head.data() + 12, 4), "IHDR");
+    EXPECT_EQ(head[28], 0);
+
+    const size_t size = (size_t)TRDEBUG_PICTURE_SIZE * TRDEBUG_PICTURE_SIZE;
+    std::vector<u8> drawn(size, 0), back(size, 0xEE);
+    draw_triangulation_debug_image(drawn.data(), TRDEBUG_PICTURE_ORIGIN, TRDEBUG_PICTURE_ORIGIN, TRDEBUG_PICTURE_SIZE,
+        TRDEBUG_PICTURE_SIZE, TRDEBUG_PICTURE_SHIFT);
+    u8 palette[TRDEBUG_PALETTE_SIZE];
+    s32 w = 0, h = 0;
+    ASSERT_EQ(LqPngLoad(name.c_str(), back.data(), (u32)back.size(), &w, &h, palette), 1);
+    EXPECT_EQ(w, TRDEBUG_PICTURE_SIZE);
+    EXPECT_TRUE(back == drawn);
+    EXPECT_GT(std::count(back.begin(), back.end(), (u8)TRDEBUG_COLOUR_OPEN), 0);
+    std::filesystem::remove(name);
+}
+
 // Before the buffers were checked a failed allocation was drawn into.
 TEST_F(MeshDump, PictureWithoutMemoryIsLoggedAndNotWritten)
 {

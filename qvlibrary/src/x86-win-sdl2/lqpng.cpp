@@ -5,6 +5,7 @@
 #include "lqpng.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -74,7 +75,11 @@ void LqIImageChooseName(char *out, const char *fname, const char *ext, TqBool ex
     out[LQ_IMAGE_FNAME_LEN - 1] = '\0';
 }
 
-s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette)
+// The writer of both kinds: interlaced at libpng's default compression (the
+// screenshots), or plain (every row written once) at the fastest level with
+// run-length matching, for large pictures of few colours.
+static s32 png_write_palette_image(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette,
+    TqBool plain)
 {
     if (fp == nullptr || image == nullptr || palette == nullptr || width <= 0 || height <= 0) {
         LqErrorLog("Vuvoz: %s: could not %s\n", "LqPngWrite", "perform init_io");
@@ -108,7 +113,12 @@ s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
     }
     png_init_io(png, fp);
     png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_PALETTE,
-        PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        plain ? PNG_INTERLACE_NONE : PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (plain) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, Z_RLE);
+    }
     png_color colours[256];
     for (s32 i = 0; i < 256; i++) {
         colours[i].red = (png_byte)((palette[3 * i + 0] & 0x3F) * 4);
@@ -124,6 +134,16 @@ s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palet
     png_destroy_write_struct(&png, &info);
     LqMemoryFree(rows);
     return 1;
+}
+
+s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette)
+{
+    return png_write_palette_image(fp, image, width, height, palette, false);
+}
+
+s32 LqPngWritePlain(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette)
+{
+    return png_write_palette_image(fp, image, width, height, palette, true);
 }
 
 s32 LqIImageSave(const char *func, TqImageWriter writer, const char *ext, const char *fname,
@@ -156,6 +176,12 @@ s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
     const u8 *palette, TqBool exact)
 {
     return LqIImageSave("LqPngSave", LqPngWrite, "png", fname, image, width, height, palette, exact);
+}
+
+s32 LqPngSavePlain(const char *fname, const u8 *image, s32 width, s32 height,
+    const u8 *palette, TqBool exact)
+{
+    return LqIImageSave("LqPngSavePlain", LqPngWritePlain, "png", fname, image, width, height, palette, exact);
 }
 
 s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBool exact)

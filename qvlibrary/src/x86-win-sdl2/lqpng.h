@@ -16,8 +16,14 @@ s32 LqPngSaveScreen(const char *fname, const u8 *image, const u8 *palette, TqBoo
 // images directory. 1 written, -1 writing failed, 0 the file cannot be opened.
 s32 LqPngSave(const char *fname, const u8 *image, s32 width, s32 height,
     const u8 *palette, TqBool exact);
+// As LqPngSave, written plain (not interlaced) at the fastest compression:
+// for large debug pictures, where the time counts more than the size.
+s32 LqPngSavePlain(const char *fname, const u8 *image, s32 width, s32 height,
+    const u8 *palette, TqBool exact);
 // Writes an interlaced 8-bit palette PNG; the 6-bit palette is written times 4.
 s32 LqPngWrite(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
+// The same, not interlaced (each row written once) and fastest compressed.
+s32 LqPngWritePlain(FILE *fp, const u8 *image, s32 width, s32 height, const u8 *palette);
 // Reads a palette PNG into image (rows width bytes apart, at most image_size
 // bytes) and its palette as 6-bit components; 1 or -1.
 s32 LqPngLoad(const char *fname, u8 *image, u32 image_size, s32 *width, s32 *height, u8 *palette);
