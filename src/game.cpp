@@ -522,8 +522,11 @@ void init_korvath()
     opts.UseCurrentAwe32Soundfont = 1;
     opts.InitRedbookAudio = 2;
     InitAudio(&opts);
-    if (!GetCDAble())
+    if (!GetCDAble()) {
+        if (GetMusicInstalled() && GetMusicAble())
+            LqWarnLog("KRVN: %s: no track music: the songs are switched off with it\n", __func__);
         StopMusicIfActive();
+    }
     fill_ail_sample_ids();
     if (GetSoundInstalled() && GetSoundAble() && GetSoundActive())
         ingame.Flags |= GamF_SoundOn;

@@ -208,7 +208,43 @@ TEST_F(CdTracks, DamagedFiles)
         EXPECT_EQ(sound_music_stream.path, nullptr) << c.Name;
         PlayCDTrack(1);
         EXPECT_TRUE(pieces().empty()) << c.Name;
+        // One line that is no progress line, once for the file.
+        StopCD();
+        PlayCDTrack(1);
+        std::string refused = "Error: Qvsnd: PlayMusicOGGTrack: track 1 refused: Music play - failed - "
+                              "music/track_0.ogg: " + std::string(c.Line) + "\n";
+        size_t first = log().find(refused);
+        EXPECT_NE(first, std::string::npos) << c.Name << log();
+        EXPECT_EQ(log().find(refused, first + 1), std::string::npos) << c.Name << log();
         FreeCD();
+    }
+}
+
+// StopCD lets the pieces already queued play out; StopCDNow, which a movie's
+// start calls, stops the source and takes them back at once.
+TEST_F(CdTracks, StopNowSilencesTheQueuedPieces)
+{
+    track_file(0, 1, 1.0);
+    InitMusicOGG("music");
+    for (bool now : {false, true}) {
+        SCOPED_TRACE(now ? "StopCDNow" : "StopCD");
+        PlayCDTrack(1);
+        PlayCDTrack(1);
+        const FakeAlSource &src = fake_al.Sources[source() - 1];
+        ASSERT_EQ(src.State, AL_PLAYING);
+        ASSERT_FALSE(src.Queue.empty());
+        if (now)
+            StopCDNow();
+        else
+            StopCD();
+        EXPECT_EQ(CurrentCDTrack, 0);
+        EXPECT_EQ(sound_music_stream.playing, 0);
+        EXPECT_EQ(src.State == AL_PLAYING, !now);
+        EXPECT_EQ(src.Queue.empty(), now);
+        EXPECT_EQ(sound_music_stream.buffer_count + (int)src.Queue.size(), SOUND_MUSIC_BUFFERS);
+        cbCDPlayback(nullptr);  // a stopped track queues nothing more
+        EXPECT_EQ(src.Queue.empty(), now);
+        StopCDNow();
     }
 }
 

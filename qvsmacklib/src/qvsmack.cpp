@@ -27,6 +27,8 @@ bool skip_held()
 
 SmackMovie *open_movie(const char *name, u16 *flags)
 {
+    // No track music under a movie, not even the pieces it has queued.
+    StopCDNow();
     // The movie's sound goes through the sound library's digital driver;
     // without one the movie plays silent.
     if (!(*flags & SMK_NO_SOUND)) {
