@@ -529,8 +529,11 @@ void init_korvath_audio()
     opts.InitRedbookAudio = 2;
     InitAudio(&opts);
     // Without track music no song is ever started.
-    if (!GetCDAble())
+    if (!GetCDAble()) {
+        if (GetMusicInstalled() && GetMusicAble())
+            LqWarnLog("KRVN: %s: no track music: the songs are switched off with it\n", __func__);
         StopMusicIfActive();
+    }
 }
 
 void init_korvath()

@@ -300,6 +300,8 @@ s32 setup_heap_manager(void *block, s32 size, const char *file_name, u16 type)
     memset(block, 0, (size_t)size);
     sound_file_read_logged = 0;
     snprintf(sound_file_name, sizeof(sound_file_name), "%s", file_name);
+    SetSampleImagesFile(sound_file_name);
+    ForgetRefusedSamples();
     sound_file = LqFileOpen(file_name, LQ_FILE_MODE_READ_ONLY);
     if (sound_file == LQ_FILE_INVALID)
         return 0;

@@ -2,6 +2,7 @@
 // null texts, the .INI record lines, and the whole-file reader.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdlib>
 #include <string>
 
@@ -44,11 +45,13 @@ protected:
             at = all.find('\n', at) + 1;
         return all.substr(at);
     }
+    // A pointer as the log shows it: one "0x" and the address in hex, or
+    // "(nil)" for none.
     static std::string ptr(const void *p)
     {
         char text[64];
-        snprintf(text, sizeof(text), "0x%p", p);
-        return text;
+        snprintf(text, sizeof(text), "0x%" PRIxPTR, (uintptr_t)p);
+        return p == nullptr ? "(nil)" : text;
     }
 };
 
@@ -111,8 +114,7 @@ TEST_F(AilCallLog, NullTextsAreLoggedAsNull)
     AIL_set_error("text");
     EXPECT_EQ(AIL_file_read(nullptr, nullptr), nullptr);
     EXPECT_EQ(after_header(), "Result = 1\nAIL_set_error(NULL)\nFinished\nAIL_set_error(\"text\")\nFinished\n"
-                              "AIL_file_read(NULL, 0x" + std::string(ptr(nullptr)).substr(2) + ")\nResult = 0x" +
-                                  std::string(ptr(nullptr)).substr(2) + "\n");
+                              "AIL_file_read(NULL, " + ptr(nullptr) + ")\nResult = " + ptr(nullptr) + "\n");
 }
 
 TEST_F(AilCallLog, IniRecordLinesBeforeTheResult)

@@ -114,7 +114,7 @@ int run_wave_session(const std::string &dir, std::string &wav)
         s32 pan;
         s32 master;
         s32 loops;
-    } cases[] = {{63, 127, 1}, {63, 64, 1}, {1, 127, 1}, {127, 127, 1}, {63, 127, 0}};
+    } cases[] = {{CENTRE_PAN, 127, 1}, {CENTRE_PAN, 64, 1}, {1, 127, 1}, {127, 127, 1}, {CENTRE_PAN, 127, 0}};
     std::vector<Play> plays;
     serve_for(300);
     for (const Case &c : cases) {
@@ -242,6 +242,72 @@ TEST(AilOpenal, BackendsThatOpenOrNot)
             },
             ::testing::ExitedWithCode(0), "startup");
     }
+}
+
+// A pan-64 tone, the centre every menu, HUD and movie sound uses, is played
+// through the wave backend until its handle reports it done; the written
+// stream is measured by its own sample positions.
+int run_centre_pan_session(const std::string &dir)
+{
+    std::string conf = write_conf(dir, dir + "/out.wav");
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    if (AIL_startup() != 1)
+        return 10;
+    DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
+    if (dig == nullptr)
+        return 11;
+    FxBytes tone = fx_wave_tone(22050, 1, 16, TONE_HZ, 0.4, 0.25);
+    SNDSAMPLE *s = AIL_allocate_sample_handle(dig);
+    if (s == nullptr || AIL_set_sample_file(s, tone.data(), 0, (u32)tone.size()) != 1)
+        return 12;
+    AIL_set_sample_volume(s, 127);
+    AIL_set_sample_pan(s, CENTRE_PAN);
+    AIL_start_sample(s);
+    // Served until the handle is done (at most 10 s), then long enough for
+    // its last pieces to be mixed.
+    for (int i = 0; i < 5000 && AIL_sample_status(s) != SMP_DONE; i++)
+        serve_for(2);
+    if (AIL_sample_status(s) != SMP_DONE)
+        return 13;
+    serve_for(300);
+    AIL_release_sample_handle(s);
+    AIL_shutdown();
+    return 0;
+}
+
+TEST(AilOpenal, ACentredSoundIsEqualOnBothChannels)
+{
+    std::string dir = make_temp_dir("ailcentre");
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EXIT(
+        {
+            int r = run_centre_pan_session(dir);
+            fprintf(stderr, "session %d\n", r);
+            exit(r);
+        },
+        ::testing::ExitedWithCode(0), "session 0");
+    std::vector<s16> left, right;
+    std::string why;
+    ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;
+    std::vector<double> l = tone_levels(left), r = tone_levels(right);
+    double peak = 0;
+    for (size_t i = 0; i < l.size(); i++)
+        peak = std::max(peak, l[i] + r[i]);
+    ASSERT_GT(peak, 0.05) << "silent";
+    // The windows where the tone sounds at more than half its peak.
+    double sum_l = 0, sum_r = 0;
+    size_t windows = 0;
+    for (size_t i = 0; i < l.size(); i++)
+        if (l[i] + r[i] >= 0.5 * peak) {
+            sum_l += l[i];
+            sum_r += r[i];
+            windows++;
+        }
+    EXPECT_GE(windows, 30u);  // most of the tone's 0.4 s
+    double db = 20.0 * std::log10(sum_r / sum_l);
+    printf("pan 64: left %.4f right %.4f, right - left %.2f dB\n", sum_l / windows, sum_r / windows, db);
+    EXPECT_LT(std::fabs(db), 0.5);
 }
 
 

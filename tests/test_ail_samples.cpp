@@ -275,7 +275,7 @@ TEST_F(AilSamples, GainAndPositionOfEachPiece)
     const struct {
         s32 pan;
         float x;
-    } cases[] = {{0, 0.0f}, {1, -0.96875f}, {63, 0.0f}, {127, 1.0f}};  // pan 1 left, 127 right
+    } cases[] = {{0, 0.0f}, {1, -0.984375f}, {64, 0.0f}, {127, 0.984375f}};  // pan 1 left, 127 right
     const float k = 0.007874016f;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pan);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "ail.h"
 #include "fake_al.h"
@@ -66,6 +67,13 @@ TEST_F(AilSystem, StartupSetsThePreferenceDefaults)
     EXPECT_EQ(AIL_set_preference(DIG_MIXER_CHANNELS, 4), 16);
     EXPECT_EQ(AIL_set_preference(DIG_MIXER_CHANNELS, 16), 4);
     EXPECT_STREQ(AIL_API_last_error(), "");
+}
+
+// The context asks for the device's output limiter, whatever its settings say.
+TEST_F(AilSystem, StartupAsksForTheOutputLimiter)
+{
+    const std::vector<ALCint> want = {0x199A /* ALC_OUTPUT_LIMITER_SOFT */, ALC_TRUE};
+    EXPECT_EQ(fake_al.ContextAttributes, want);
 }
 
 TEST_F(AilSystem, StartupWithoutADeviceGivesZeroAndItsText)

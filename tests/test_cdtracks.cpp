@@ -3,6 +3,7 @@
 // temporary directory, where the track files are written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@
 #include "msssys.h"
 #include "oggvorbis.h"
 #include "qvaudio.h"
+
+#include <vorbis/vorbisfile.h>
 
 namespace {
 
@@ -208,7 +211,43 @@ TEST_F(CdTracks, DamagedFiles)
         EXPECT_EQ(sound_music_stream.path, nullptr) << c.Name;
         PlayCDTrack(1);
         EXPECT_TRUE(pieces().empty()) << c.Name;
+        // One line that is no progress line, once for the file.
+        StopCD();
+        PlayCDTrack(1);
+        std::string refused = "Error: Qvsnd: PlayMusicOGGTrack: track 1 refused: Music play - failed - "
+                              "music/track_0.ogg: " + std::string(c.Line) + "\n";
+        size_t first = log().find(refused);
+        EXPECT_NE(first, std::string::npos) << c.Name << log();
+        EXPECT_EQ(log().find(refused, first + 1), std::string::npos) << c.Name << log();
         FreeCD();
+    }
+}
+
+// StopCD lets the pieces already queued play out; StopCDNow, which a movie's
+// start calls, stops the source and takes them back at once.
+TEST_F(CdTracks, StopNowSilencesTheQueuedPieces)
+{
+    track_file(0, 1, 1.0);
+    InitMusicOGG("music");
+    for (bool now : {false, true}) {
+        SCOPED_TRACE(now ? "StopCDNow" : "StopCD");
+        PlayCDTrack(1);
+        PlayCDTrack(1);
+        const FakeAlSource &src = fake_al.Sources[source() - 1];
+        ASSERT_EQ(src.State, AL_PLAYING);
+        ASSERT_FALSE(src.Queue.empty());
+        if (now)
+            StopCDNow();
+        else
+            StopCD();
+        EXPECT_EQ(CurrentCDTrack, 0);
+        EXPECT_EQ(sound_music_stream.playing, 0);
+        EXPECT_EQ(src.State == AL_PLAYING, !now);
+        EXPECT_EQ(src.Queue.empty(), now);
+        EXPECT_EQ(sound_music_stream.buffer_count + (int)src.Queue.size(), SOUND_MUSIC_BUFFERS);
+        cbCDPlayback(nullptr);  // a stopped track queues nothing more
+        EXPECT_EQ(src.Queue.empty(), now);
+        StopCDNow();
     }
 }
 
@@ -233,6 +272,78 @@ TEST_F(CdTracks, AnOverLongTrackPathOpensNothing)
     EXPECT_EQ(sound_music_stream.path, nullptr);
     PlayCDTrack(2);
     EXPECT_TRUE(pieces().empty());
+}
+
+// The first channel of an Ogg Vorbis file, decoded whole.
+std::vector<double> decode_first_channel(const std::string &path, long *rate)
+{
+    std::vector<double> out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        return out;
+    vorbis_info *info = ov_info(&vf, -1);
+    *rate = info->rate;
+    const int channels = info->channels;
+    char buf[8192];
+    int bitstream = 0;
+    long n;
+    while ((n = ov_read(&vf, buf, sizeof(buf), 0, 2, 1, &bitstream)) > 0) {
+        const s16 *pcm = (const s16 *)buf;
+        for (long i = 0; i < n / 2; i += channels)
+            out.push_back(pcm[i] / 32768.0);
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+// How far `sig` is from one sine of `hz`: the least-squares sine's residual
+// (RMS) over the sine's amplitude.
+double off_sine(const std::vector<double> &sig, double hz, long rate)
+{
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t k = 0; k < sig.size(); k++) {
+        double sn = std::sin(2 * M_PI * hz * (double)k / rate), cs = std::cos(2 * M_PI * hz * (double)k / rate);
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, ys += sig[k] * sn, yc += sig[k] * cs;
+    }
+    double det = ss * cc - sc * sc;
+    double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double res = 0;
+    for (size_t k = 0; k < sig.size(); k++) {
+        double e = sig[k] - a * std::sin(2 * M_PI * hz * (double)k / rate) - b * std::cos(2 * M_PI * hz * (double)k / rate);
+        res += e * e;
+    }
+    return std::sqrt(res / (double)sig.size()) / std::sqrt(a * a + b * b);
+}
+
+// The sample's track files loop without a click: each holds its asked length
+// to the frame, a whole number of its cycles, and the tone runs on in step
+// from its last samples into its first.
+TEST(SampleTracks, LoopWithoutAClick)
+{
+    for (int i = 0; i < FX_SAMPLE_TRACK_FILES; i++) {
+        SCOPED_TRACE(i);
+        std::string name = "seam_" + std::to_string(i) + ".ogg";
+        ASSERT_EQ(fx_write_file(".", name, fx_sample_track(i)), 1);
+        long rate = 0;
+        std::vector<double> pcm = decode_first_channel(name, &rate);
+        ASSERT_EQ(rate, 22050);
+        const double hz = fx_sample_track_hz(i);
+        EXPECT_EQ((long)pcm.size(), std::lround(FX_SAMPLE_TRACK_SECONDS * rate));
+        double cycles = (double)pcm.size() * hz / (double)rate;
+        EXPECT_NEAR(cycles, std::round(cycles), 1e-6);
+        const size_t half = 1024;
+        ASSERT_GT(pcm.size(), 4 * half);
+        std::vector<double> seam(pcm.end() - half, pcm.end());
+        seam.insert(seam.end(), pcm.begin(), pcm.begin() + half);
+        std::vector<double> inside(pcm.begin() + pcm.size() / 2, pcm.begin() + pcm.size() / 2 + 2 * half);
+        double at_seam = off_sine(seam, hz, rate), within = off_sine(inside, hz, rate);
+        printf("track %d: %zu frames, off the sine %.4f across the seam, %.4f inside\n", i, pcm.size(), at_seam,
+               within);
+        // The encoder's own noise is a few hundredths; a jump in phase at the
+        // seam leaves a good part of the tone off any one sine.
+        EXPECT_LT(at_seam, 0.2);
+        EXPECT_LT(at_seam, 1.5 * within + 0.02);
+    }
 }
 
 } // namespace

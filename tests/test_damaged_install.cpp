@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "fx_install.h"
+#include "fx_music.h"
+#include "fx_sound.h"
 #include "kv_process.h"
 #include "lvfiles.h"
 #include "rnc_pack.h"
@@ -277,6 +279,86 @@ void run_packed(Damage damage, bool mission)
             EXPECT_NE(r.log.find("Sync: Application: nimbrel ver 0.3.8.4358 closing"), std::string::npos) << r.log;
         }
     }
+}
+
+// Bytes of `part` found in `whole`, from `from` on; whole.size() when absent.
+size_t find_bytes(const FxBytes &whole, const FxBytes &part, size_t from = 0)
+{
+    return (size_t)(std::search(whole.begin() + (long)from, whole.end(), part.begin(), part.end()) - whole.begin());
+}
+
+void put_le32(FxBytes &b, size_t at, u32 v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (u8)(v >> (8 * i));
+}
+
+// The sounds, songs and movies of a played game damaged together: sample 8
+// (the first mission's city ambience) with a data size past its image, both
+// songs with their CAT chunk past the bank, the intro cut to its first
+// frames and the mission's track file not Ogg at all. The game plays the
+// intro, the mission and the movies after it to the end, and a line names
+// each: the sample, the song, the movie and the track.
+TEST(DamagedInstallation, DamagedSoundsSongsMoviesAndTracksAreNamedAndTheGameGoesOn)
+{
+    std::string dir = make_temp_dir("damaged_media");
+    bool sample_done = false, songs_done = false, movie_done = false;
+    for (const FxInstallFile &f : sample_files()) {
+        FxBytes bytes = f.Bytes;
+        if (f.Path == "sound/sound.dat") {
+            FxBytes image = fx_wave_tone(22050, 1, 16, fx_sample_tone_hz(8), 0.1, 0.5);
+            size_t at = find_bytes(bytes, image);
+            ASSERT_LT(at, bytes.size());
+            const char data[] = {'d', 'a', 't', 'a'};
+            size_t chunk = find_bytes(bytes, FxBytes(data, data + 4), at);
+            ASSERT_LT(chunk, at + image.size());
+            put_le32(bytes, chunk + 4, 0x7FFFFFF0u);
+            sample_done = true;
+        } else if (f.Path == "sound/music.dat") {
+            int damaged = 0;
+            for (const FxBytes &song : {fx_xmi_image({fx_xmi_song(60, 8)}), fx_xmi_image({fx_xmi_song(48, 8)})}) {
+                size_t at = find_bytes(bytes, song);
+                ASSERT_LT(at, bytes.size());
+                const char cat[] = {'C', 'A', 'T', ' '};
+                size_t chunk = find_bytes(bytes, FxBytes(cat, cat + 4), at);
+                ASSERT_LT(chunk, at + song.size());
+                fx_put_be32_at(bytes, chunk + 4, 0xFFFFFFF8u);
+                damaged++;
+            }
+            songs_done = damaged == 2;
+        } else if (f.Path == "intro/intro.smk") {
+            bytes.resize(bytes.size() * 2 / 5);
+            movie_done = true;
+        } else if (f.Path == "music/track_1.ogg") {
+            bytes.assign(5000, 0x55);
+        }
+        ASSERT_EQ(fx_write_file(dir, f.Path, bytes), 1) << f.Path;
+    }
+    ASSERT_TRUE(sample_done && songs_done && movie_done);
+    std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+        "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    ProcessResult res = run_program(built_program("korvath"), {"-W", "-m", "0,1"}, dir, env, 0, 60000);
+    std::string log = read_text_file(dir + "/error.log");
+    expect_no_sanitizer_report(res.out);
+    ASSERT_FALSE(res.timed_out) << res.out << log;
+    EXPECT_EQ(res.exit_code, 0) << res.out << log;
+    EXPECT_NE(log.find("Sync: Application: nimbrel ver 0.3.8.4358 closing"), std::string::npos) << log;
+    auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            n++;
+        return n;
+    };
+    // One line each, however often the game asks again.
+    EXPECT_EQ(count("sound.dat: sample 8 refused: WAVE image has a chunk past its end"), 1u) << log;
+    EXPECT_EQ(count("music.dat: song "), 1u) << log;
+    EXPECT_EQ(count("refused: Invalid XMIDI sequence"), 1u) << log;
+    EXPECT_EQ(count("intro.smk\": its data ends at frame "), 1u) << log;
+    EXPECT_EQ(count("intro.smk\": frame "), 0u) << log;
+    EXPECT_EQ(count("track 2 refused: Music play - failed - music/track_1.ogg: Invalid Ogg/Vorbis stream"), 1u)
+        << log;
+    for (const char *file : {"sound.dat", "music.dat", "intro.smk", "track_1.ogg"})
+        EXPECT_FALSE(lines_naming(log, file).empty()) << file << "\n" << log;
 }
 
 TEST(DamagedInstallation, EachStartupFileDeleted) { run_damage(Damage::Deleted); }

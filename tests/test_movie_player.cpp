@@ -196,6 +196,33 @@ TEST_F(MoviePlayer, MissingOrDamagedFileGivesMinusOne)
     EXPECT_EQ(play_smk(path.c_str(), 13, 0), -1);
 }
 
+// A movie cut short ends where its data ends, on both paths, with one line
+// naming the file and the frame, instead of black frames to the header's count.
+TEST_F(MoviePlayer, MovieCutShortEndsWithOneLine)
+{
+    FxBytes whole = fx_smk_encode(fx_smk_bars(64, 32, 40, 10, 22050, 0));
+    ASSERT_FALSE(whole.empty());
+    FxBytes cut(whole.begin(), whole.begin() + (long)(whole.size() * 2 / 5));
+    ASSERT_EQ(fx_write_file(dir.path, "cut.smk", cut), 1);
+    std::string path = dir / "cut.smk";
+    for (u16 flags : {(u16)0, (u16)SMK_DOUBLE_WIDTH}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        size_t before = log.text().size();
+        pumps = 0;
+        EXPECT_EQ(play_smk(path.c_str(), 13, flags), 1);
+        smack_malloc_free_all();
+        std::string text = log.text().substr(before);
+        const std::string line = "movie \"" + path + "\": its data ends at frame ";
+        size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+        EXPECT_NE(text.find(" of 40\n", at), std::string::npos) << text;
+        EXPECT_EQ(text.find("not decoded"), std::string::npos) << text;
+        // Far fewer than the header's 40 frames of 10 ms were waited for.
+        EXPECT_LT(pumps, 30 * 5);
+    }
+}
+
 TEST_F(MoviePlayer, ArenaAlignsAndKeepsBelowItsSize)
 {
     // Scratch memory 4 bytes past a 16-byte boundary: blocks are aligned in

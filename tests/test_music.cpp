@@ -2,6 +2,8 @@
 // and WildMidi stand-ins; the music bank is set up by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "control.h"
@@ -9,6 +11,7 @@
 #include "fake_midi.h"
 #include "fx_music.h"
 #include "game.h"
+#include "kv_log_env.h"
 #include "msssys.h"
 #include "mssxmidi.h"
 #include "qvaudio.h"
@@ -17,6 +20,8 @@
 #include "thing.h"
 
 namespace {
+
+::testing::Environment *const music_env = add_temp_dir_log_env("music");
 
 class Music : public ::testing::Test {
 protected:
@@ -127,6 +132,41 @@ TEST_F(Music, SongNumbersOutsideTheBankStartNothing)
         EXPECT_EQ(SongCurrentlyPlaying, 0) << song;
     }
     EXPECT_EQ(fake_midi.Opened, 0);
+}
+
+// A song whose image the sequence refuses (a chunk size past the bank) leaves
+// no current song, with one line naming the bank file and the song, however
+// often it is asked for.
+TEST_F(Music, RefusedSongLeavesNoSongWithItsLine)
+{
+    const FxBytes whole = bank;
+    const struct {
+        const char *chunk;
+        s32 song;
+    } cases[] = {{"CAT ", 1}, {"EVNT", 2}};
+    for (const auto &c : cases) {
+        bank = whole;
+        size_t from = (c.song == 1) ? 0 : second_song;
+        size_t at = (size_t)(std::search(bank.begin() + (long)from, bank.end(), c.chunk, c.chunk + 4) - bank.begin());
+        ASSERT_LT(at, bank.size()) << c.chunk;
+        fx_put_be32_at(bank, at + 4, 0xFFFFFFF8u);
+        size_t mark = log_mark();
+        for (int again = 0; again < 3; again++) {
+            StartMusic(c.song, 0);
+            EXPECT_EQ(SongCurrentlyPlaying, 0) << c.chunk;
+            EXPECT_NE(AIL_sequence_status(SongHandle), (u32)SEQ_PLAYING) << c.chunk;
+        }
+        std::string log = log_since(mark);
+        std::string line = "StartMusic: " + std::string(full_music_data_path) + ": song " + std::to_string(c.song) +
+                           " refused: Invalid XMIDI";
+        size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << c.chunk << "\n" << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << c.chunk << "\n" << log;
+    }
+    // The whole song still starts afterwards.
+    bank = whole;
+    StartMusic(1, 0);
+    EXPECT_EQ(SongCurrentlyPlaying, 1);
 }
 
 TEST_F(Music, VolumesAndTempo)

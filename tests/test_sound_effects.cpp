@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -25,6 +26,14 @@
 namespace {
 
 ::testing::Environment *const sfx_env = add_temp_dir_log_env("sfx");
+
+int count_of(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
 
 FxBytes tone() { return fx_wave_tone(22050, 1, 16, 440.0, 0.05, 0.5); }
 
@@ -124,6 +133,48 @@ TEST_F(Sfx, PoliciesChooseSlotsAsTheirRulesSay)
             EXPECT_TRUE(playing(1)) << c.what;
         }
     }
+}
+
+// A damaged image is refused: no slot, the slot left free, one line for each
+// sample number naming the file, the sample and the reason.
+TEST_F(Sfx, RefusedImageFreesTheSlotWithOneLinePerSample)
+{
+    auto chunk = [&](const FxBytes &w, const char *id) {
+        return (size_t)(std::search(w.begin(), w.end(), id, id + 4) - w.begin());
+    };
+    auto put32 = [](FxBytes &w, size_t at, u32 v) {
+        for (int i = 0; i < 4; i++)
+            w[at + i] = (u8)(v >> (8 * i));
+    };
+    FxBytes huge = wave, adpcm = wave;
+    put32(huge, chunk(huge, "data") + 4, 0x7FFFFFF0u);
+    adpcm[chunk(adpcm, "fmt ") + 8] = 2;
+    struct Case {
+        const char *what;
+        const FxBytes &image;
+        s16 sample;
+        const char *reason;
+    } cases[] = {
+        {"data size past the image", huge, 8, "WAVE image has a chunk past its end"},
+        {"format tag 2", adpcm, 9, "WAVE image is not PCM"},
+    };
+    SetSampleImagesFile("sound/sound.dat");
+    ForgetRefusedSamples();
+    for (const Case &c : cases) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            SampleInfo *slot = PlaySampleFromAddress(6, c.sample, 100, 64, 100, -1, 3, c.image.data(),
+                                                     (u32)c.image.size());
+            EXPECT_EQ(slot, nullptr) << c.what;
+        }
+        EXPECT_EQ(FindSampleInfoSrcSmp(6, c.sample), nullptr) << c.what;
+        for (s32 i = 0; i < 10; i++)
+            EXPECT_FALSE(playing(i)) << c.what;
+        std::string line = "sound/sound.dat: sample " + std::to_string(c.sample) + " refused: " + c.reason;
+        EXPECT_EQ(count_of(log(), line), 1) << c.what << "\n" << log();
+    }
+    // The slot it was given still serves a sound that is whole.
+    EXPECT_EQ(slot_no(play(6, 8, 3)), 0);
+    EXPECT_TRUE(playing(0));
 }
 
 TEST_F(Sfx, EveryPolicyFailsWithAllSlotsBusy)

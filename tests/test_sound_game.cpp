@@ -3,6 +3,7 @@
 // WAV file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -51,23 +52,28 @@ double amplitude(const std::vector<s16> &sig, double hz, size_t start, size_t n)
     return 2 * sqrt(s * s + c * c) / (double)n;
 }
 
+// The settings of the measuring runs: 16-bit output, and the device's limiter
+// off so that levels add up as they are mixed.
+const char *const MEASURING = "sample-type=int16\noutput-limiter=false\n";
+
 // The first mission played to its end in the sample installation `dir` with
-// OpenAL writing to `dir`/out.wav; the run's error.log.
-std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro)
+// OpenAL writing to `dir`/out.wav; the run's error.log. Another mission and
+// other output settings may be given.
+std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro, const char *mission = "0,1",
+                                     const char *settings = MEASURING)
 {
     ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
     EXPECT_EQ(gen.exit_code, 0) << gen.out;
     std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
     {
         std::ofstream f(conf);
-        f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
-             "output-limiter=false\ndither=false\n[wave]\nfile="
-          << wav << "\n";
+        f << "[general]\nfrequency=44100\nchannels=stereo\nhrtf=false\ndither=false\n" << settings
+          << "[wave]\nfile=" << wav << "\n";
     }
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=wave",
                                     "ALSOFT_CONF=" + conf};
-    std::vector<std::string> args = {"-W", "-q", "-m", "0,1"};
+    std::vector<std::string> args = {"-W", "-q", "-m", mission};
     if (!skip_intro)
         args.erase(args.begin() + 1);
     ProcessResult run = run_program(built_program("korvath"), args, dir, env, 0, 60000);
@@ -175,9 +181,64 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     ASSERT_LT(over, left.size());
     EXPECT_GT(over, success + 4 * window);
     EXPECT_GT(amplitude(left, GAME_OVER_HZ, over + window, 3 * window), MOVIE_LEVEL);
+    // The mission's track is silent from the movie's start: its queued
+    // pieces do not play on under it.
+    const double track_full = 0.5 * 32767 * 62 / 127;
+    EXPECT_LT(amplitude(left, fx_sample_track_hz(1), success + window, 4 * window), 0.05 * track_full);
     // Each movie's tone stays in its movie.
     EXPECT_LT(amplitude(left, INTRO_HZ, success, 4 * window), 0.1 * MOVIE_LEVEL);
     EXPECT_LT(amplitude(left, SUCCESS_HZ, over + window, 3 * window), 0.1 * MOVIE_LEVEL);
+}
+
+// The samples of a RIFF WAVE file of 32-bit float PCM (plain or extensible
+// form), both channels interleaved.
+bool read_float_pcm(const std::string &path, std::vector<float> &out)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0)
+        return false;
+    bool is_float = false;
+    for (size_t i = 12; i + 8 <= b.size();) {
+        u32 n = (u32)b[i + 4] | ((u32)b[i + 5] << 8) | ((u32)b[i + 6] << 16) | ((u32)b[i + 7] << 24);
+        if (memcmp(&b[i], "fmt ", 4) == 0 && i + 24 <= b.size()) {
+            u32 tag = b[i + 8] | (b[i + 9] << 8), bits = b[i + 22] | (b[i + 23] << 8);
+            is_float = bits == 32 && (tag == 3 || (tag == 0xFFFE && n >= 40 && b[i + 32] == 3));
+        } else if (memcmp(&b[i], "data", 4) == 0) {
+            if (!is_float)
+                return false;
+            size_t end = std::min(b.size(), i + 8 + (size_t)n);
+            for (size_t k = i + 8; k + 4 <= end; k += 4) {
+                float v;
+                memcpy(&v, &b[k], 4);
+                out.push_back(v);
+            }
+            return true;
+        }
+        i += 8 + n + (n & 1);
+    }
+    return false;
+}
+
+// The third mission, where gunfire meets the ambience and the track, with the
+// output settings left to the game, whose context asks for the device's
+// limiter: written as floats, which keep whatever passes full scale, no
+// sample of the mix goes past it. (With the limiter off its right channel
+// reaches 1.24.)
+TEST(SoundGame, LoudestMissionStaysWithinFullScale)
+{
+    std::string dir = make_temp_dir("sound_game_peak");
+    run_first_mission_to_wav(dir, true, "0,3", "sample-type=float32\n");
+    ASSERT_FALSE(HasFailure());
+    std::vector<float> pcm;
+    ASSERT_TRUE(read_float_pcm(dir + "/out.wav", pcm));
+    ASSERT_GT(pcm.size(), (size_t)OUT_RATE * 2);
+    float peak = 0;
+    for (float v : pcm)
+        peak = std::max(peak, std::fabs(v));
+    printf("third mission: %zu frames, peak %.4f of full scale\n", pcm.size() / 2, peak);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.5f);  // the gunfire was heard
 }
 
 // With the audio progress log on, the first mission's start installs the

@@ -3,8 +3,11 @@
 // their damaged forms, and the soundfont loader.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "awe32.h"
@@ -195,7 +198,62 @@ TEST_F(SoundLib, ProgressLinesOnlyWithTheVariable)
     unsetenv("DEBUG_QV_AUDIO");
     start(game_options());
     EXPECT_TRUE(GetSoundInstalled());
-    EXPECT_FALSE(logged("Qvsnd"));
+    EXPECT_FALSE(logged("Sync: Qvsnd")) << log();
+    // Only the lines saying what the start-up left off (here the music and
+    // the track music).
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Qvsnd") != std::string::npos) {
+            EXPECT_EQ(line.rfind("Warning: Qvsnd: InitAudio: ", 0), 0u) << line;
+        }
+}
+
+// Without the progress variable, one line for each part the start-up leaves
+// off, saying why; none for a part that is on.
+TEST_F(SoundLib, EachPartLeftOffAtStartUpGetsOneLine)
+{
+    unsetenv("DEBUG_QV_AUDIO");
+    const struct {
+        const char *what;
+        bool device;
+        u32 flags;
+        s32 redbook;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no device", false, AudInit_MusicWanted | AudInit_SoundWanted, 0,
+         {"sound is off: Sound init - failed - all dig driver installation attempts failed (alcOpenDevice: Failed "
+          "to open default OpenAL device)",
+          "music is off: Music init - failed - all music driver installation attempts unsuccessful",
+          "track music is off: not asked for"}},
+        {"nothing asked for", true, 0, 0,
+         {"sound is off: not asked for", "music is off: not asked for", "track music is off: not asked for"}},
+        {"track music without track files", true, AudInit_SoundWanted, 2,
+         {"music is off: not asked for", "track music is off: CDA init - failed - OGG Streamed Audio disabled, "
+          "reason: no tracks"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAudio();
+        if (AILStartupAlreadyInitiated)
+            AIL_shutdown();
+        fake_al_install();
+        reset_library_state();
+        fake_al.DeviceOpens = c.device;
+        mark = log_mark();
+        AudioInitOptions o = game_options();
+        o.InitFlags = c.flags;
+        o.InitRedbookAudio = c.redbook;
+        start(o);
+        std::string text = log();
+        size_t count = 0;
+        for (size_t at = text.find("Qvsnd: InitAudio: "); at != std::string::npos;
+             at = text.find("Qvsnd: InitAudio: ", at + 1))
+            count++;
+        EXPECT_EQ(count, c.lines.size()) << text;
+        for (const std::string &line : c.lines)
+            EXPECT_NE(text.find("Warning: Qvsnd: InitAudio: " + line), std::string::npos) << line << "\n" << text;
+        EXPECT_EQ(c.device && (c.flags & AudInit_SoundWanted), GetSoundInstalled() != 0);
+    }
 }
 
 TEST_F(SoundLib, NoDeviceSwitchesSoundOffAndMusicStillTries)

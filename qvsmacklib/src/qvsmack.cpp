@@ -27,6 +27,8 @@ bool skip_held()
 
 SmackMovie *open_movie(const char *name, u16 *flags)
 {
+    // No track music under a movie, not even the pieces it has queued.
+    StopCDNow();
     // The movie's sound goes through the sound library's digital driver;
     // without one the movie plays silent.
     if (!(*flags & SMK_NO_SOUND)) {
@@ -57,7 +59,8 @@ s32 play_smk_direct(const char *name, u32 ignored, u16 flags, u32 ignored2)
     bool skipped = false;
     for (u32 frame = 0; !skipped && ((flags & SMK_LOOP) || frame < movie->Frames); frame++) {
         // The decoder takes a frame's palette with its picture.
-        SMACKDOFRAME(movie);
+        if (SMACKDOFRAME(movie) < 0 && movie->Ended)
+            break;  // the data ended early: no black frames to the header's count
         std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         LqScreenWaitVbi();
         LqPaletteSet(smack_palette);
@@ -144,8 +147,10 @@ s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callbac
             pixels = locked;
             SMACKTOBUFFER(movie, 0, 0, movie->Width, movie->Height, pixels, 0);
         }
-        SMACKDOFRAME(movie);
+        s32 decoded = SMACKDOFRAME(movie);
         LqScreenSurfaceUnlock(&surface);
+        if (decoded < 0 && movie->Ended)
+            break;  // the data ended early: no black frames to the header's count
         // As on the direct path, the palette shown is the decoded frame's.
         std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         LqScreenWaitVbi();

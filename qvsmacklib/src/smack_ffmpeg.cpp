@@ -525,7 +525,12 @@ s32 SMACKDOFRAME(SmackMovie *movie)
     if (LowSoundCheckAddr)
         LowSoundCheckAddr();
     if (shown <= 0) {
-        LqErrorLog("Smack: %s: movie \"%s\": frame %u not decoded\n", __func__, movie->Name, movie->FrameNum);
+        // The data has ended before the header's last frame: the movie ends here.
+        if (movie->Ended)
+            LqErrorLog("Smack: %s: movie \"%s\": its data ends at frame %u of %u\n", __func__, movie->Name,
+                       movie->FrameNum, movie->Frames);
+        else
+            LqErrorLog("Smack: %s: movie \"%s\": frame %u not decoded\n", __func__, movie->Name, movie->FrameNum);
         return -1;
     }
     return 0;

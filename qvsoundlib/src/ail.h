@@ -280,6 +280,8 @@ s32 AIL_sample_playback_rate(SNDSAMPLE *sample);
 void AIL_set_sample_playback_rate(SNDSAMPLE *sample, s32 rate);
 s32 AIL_sample_volume(SNDSAMPLE *sample);
 void AIL_set_sample_volume(SNDSAMPLE *sample, s32 volume);
+// Pans run from 1 (left) through 64 (the centre) to 127 (right).
+constexpr s32 CENTRE_PAN = 64;
 s32 AIL_sample_pan(SNDSAMPLE *sample);
 void AIL_set_sample_pan(SNDSAMPLE *sample, s32 pan);
 void AIL_set_sample_loop_count(SNDSAMPLE *sample, s32 count);

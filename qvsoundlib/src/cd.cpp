@@ -7,6 +7,7 @@
 
 #include "lqassert.h"
 #include "lqfile.h"
+#include "lqlog.h"
 #include "msssys.h"
 #include "mssxmidi.h"
 #include "oggvorbis.h"
@@ -37,6 +38,9 @@ constexpr float VOLUME_SCALE = 0.007874016f;
 // logs it once.
 bool refused_one;
 s32 refused_track;
+
+// The track files that would not open, each told once.
+u8 refused_file[CD_TRACKS_COUNT];
 
 // Real CD audio device operations: none in this system.
 [[noreturn]] void not_implemented(void) { LqAssertFail("not implemented", CD_SOURCE, __LINE__); }
@@ -101,7 +105,10 @@ void PlayMusicOGGTrack(s32 track)
 {
     char name[LQ_FILE_PATH_LEN];
     if (track_file_name(name, sizeof(name), track)) {
-        ogg_vorbis_stream_open(&sound_music_stream, name);
+        if (!ogg_vorbis_stream_open(&sound_music_stream, name) && !refused_file[track]) {
+            refused_file[track] = 1;  // one line for each track file
+            LqErrorLog("Qvsnd: %s: track %d refused: %s\n", __func__, (int)track, SoundLastProgressMessage());
+        }
     } else {
         // A cut name could open another file: nothing plays.
         SoundProgressMessage("CDA play - failed - unacceptable music path\n");
@@ -139,6 +146,7 @@ void InitMusicOGG(const char *directory)
 {
     EnsureAILStartup();
     snprintf(music_dir, sizeof(music_dir), "%s", directory != nullptr ? directory : "");
+    memset(refused_file, 0, sizeof(refused_file));
     if (!ogg_vorbis_stream_init(&sound_music_stream)) {
         init_failed("OGG Streamed Audio", "init fail");
         return;
@@ -222,6 +230,15 @@ void StopCD(void)
     else if (CDType == CDT_REDBOOK)
         cd_stop();
     CurrentCDTrack = 0;
+}
+
+void StopCDNow(void)
+{
+    if (!CDAble)
+        return;
+    StopCD();
+    if (CDType == CDT_OGG)
+        ogg_vorbis_stream_halt(&sound_music_stream);
 }
 
 void PauseCD(void)

@@ -1,6 +1,8 @@
 // OpenAL output: device, buffer pool, sources and the queueing of sample PCM.
 #include "drv_oal.h"
 
+#include <AL/alext.h>
+
 #include "aildebug.h"
 
 #include <cstdio>
@@ -144,8 +146,9 @@ void queue_dig_sample_buffers(DigDriver *dig, SNDSAMPLE *s)
         openal_api.alSourcef(s->source, AL_GAIN, gain);
         if (!check_al("alSourcef (AL_GAIN)"))
             break;
-        // Pan 0 is the left, 127 the right: OpenAL's right is +x.
-        float x = (s->pan != 0) ? (float)(s->pan - 63) * PAN_STEP : 0.0f;
+        // Pan 1 is the left, 127 the right and 64 the centre (CENTRE_PAN):
+        // OpenAL's right is +x.
+        float x = (s->pan != 0) ? (float)(s->pan - CENTRE_PAN) * PAN_STEP : 0.0f;
         openal_api.alSource3f(s->source, AL_POSITION, x, 0.0f, LISTENER_DEPTH);
         if (!check_al("alSource3f (AL_POSITION)"))
             break;
@@ -209,7 +212,10 @@ s32 OPENAL_startup(void)
         AIL_set_error("alcOpenDevice: Failed to open default OpenAL device");
         return 0;
     }
-    ALCcontext *context = openal_api.alcCreateContext(oal_sound_device, nullptr);
+    // The device's limiter, asked for rather than left to its settings, keeps
+    // the mix from clipping where loud samples meet the music.
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    ALCcontext *context = openal_api.alcCreateContext(oal_sound_device, attributes);
     bool ok = check_alc("alcCreateContext") && context != nullptr;
     if (ok) {
         openal_api.alcMakeContextCurrent(context);

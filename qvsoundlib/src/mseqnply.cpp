@@ -2,6 +2,7 @@
 // sequence handle, its volume and tempo.
 #include <cstring>
 
+#include "lqlog.h"
 #include "mssxmidi.h"
 #include "qvaudio.h"
 #include "sndbank.h"
@@ -10,6 +11,9 @@ u16 SongCurrentlyPlaying;
 u16 CurrentTempo;
 
 namespace {
+
+s32 refused_song;
+const u8 *refused_data;
 
 bool music_on(void) { return MusicInstalled && MusicAble && MusicActive; }
 
@@ -39,7 +43,15 @@ void StartMusic(s32 song, u8 volume)
     SongCurrentlyPlaying = 0;
     // A song entry has no length: the song may reach the end of the data block.
     u32 span = (u32)(QvMusicData + QvMusicDataSize - data);
-    AIL_init_sequence(SongHandle, data, span, 0);
+    if (AIL_init_sequence(SongHandle, data, span, 0) == 0) {
+        // Asked again and again (each level start), the same song is told once.
+        if (song != refused_song || data != refused_data)
+            LqErrorLog("Qvsnd: %s: %s: song %d refused: %s\n", __func__, full_music_data_path, (int)song,
+                       AIL_API_last_error());
+        refused_song = song;
+        refused_data = data;
+        return;
+    }
     AIL_register_trigger_callback(SongHandle, cb_get_trigger_info);
     for (s32 ch = 0; ch < 16; ch++) {
         DangerMusicVoiceMessages[ch] = 0;

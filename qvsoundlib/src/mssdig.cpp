@@ -9,7 +9,6 @@ namespace {
 
 constexpr s32 DEFAULT_PLAYBACK_RATE = 11025;
 constexpr s32 NO_PAN_MONO = 0;
-constexpr s32 CENTRE_PAN = 64;
 constexpr u32 PROCESSOR_STAGE_SAMPLE = 4;
 
 bool active(const SNDSAMPLE *s) { return s != nullptr && s->driver != nullptr; }

@@ -147,6 +147,17 @@ void ogg_vorbis_stream_stop(OggVorbisStream *stream)
         ogg_vorbis_stream_restart(stream);
 }
 
+void ogg_vorbis_stream_halt(OggVorbisStream *stream)
+{
+    ogg_vorbis_stream_stop(stream);
+    if (stream->source == 0)
+        return;
+    openal_api.alSourceStop(stream->source);
+    OPENAL_check_error("alSourceStop");
+    // Stopped, every queued buffer counts as processed and comes back.
+    OPENAL_unqueue_source_buffers(stream->source, give_back, stream);
+}
+
 s32 ogg_vorbis_stream_restart(OggVorbisStream *stream)
 {
     if (stream->path == nullptr)

@@ -27,6 +27,8 @@ s32 ogg_vorbis_stream_open(OggVorbisStream *stream, const char *path);
 void ogg_vorbis_stream_play(OggVorbisStream *stream);
 void ogg_vorbis_stream_pause(OggVorbisStream *stream);
 void ogg_vorbis_stream_stop(OggVorbisStream *stream);
+// Stops as ogg_vorbis_stream_stop does, and silences the pieces already queued.
+void ogg_vorbis_stream_halt(OggVorbisStream *stream);
 s32 ogg_vorbis_stream_restart(OggVorbisStream *stream);
 void ogg_vorbis_stream_clear(OggVorbisStream *stream);
 void ogg_vorbis_stream_free(OggVorbisStream *stream);

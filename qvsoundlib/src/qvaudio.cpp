@@ -51,6 +51,21 @@ constexpr SoundTypeRow sound_types[SOUND_TYPE_COLUMNS] = {
     {SndTp_822, 22050, 0},  {SndTp_811, 11025, 0},  {SndTp_800, 11025, 0},
 };
 
+char last_progress_line[SOUND_PROGRESS_LINE_LEN];
+char startup_error[AIL_ERROR_TEXT_LEN];
+
+// The sound library's reason for a failed part: the device's, or the last.
+const char *library_reason(void) { return startup_error[0] != '\0' ? startup_error : AIL_API_last_error(); }
+
+// One line for a part of the sound that the start-up leaves off, with why.
+void log_switched_off(const char *part, bool wanted, const char *why)
+{
+    if (!wanted)
+        LqWarnLog("Qvsnd: InitAudio: %s is off: not asked for\n", part);
+    else
+        LqWarnLog("Qvsnd: InitAudio: %s is off: %s\n", part, why[0] != '\0' ? why : "no reason given");
+}
+
 void *ail_alloc_hook(u32 size) { return LqMemoryAlloc(size); }
 void ail_free_hook(void *pointer) { LqMemoryFree(pointer); }
 
@@ -114,9 +129,15 @@ void SoundProgressMessage(const char *format, ...)
     va_start(ap, format);
     int n = vsnprintf(line, sizeof(line), format, ap);
     va_end(ap);
-    if (n > 1)
+    if (n > 1) {
+        // Kept without its line end, for the line that says why a part is off.
+        size_t len = strcspn(line, "\n");
+        snprintf(last_progress_line, sizeof(last_progress_line), "%.*s", (int)len, line);
         SoundProgressLog(line);
+    }
 }
+
+const char *SoundLastProgressMessage(void) { return last_progress_line; }
 
 // --- Start-up
 
@@ -126,7 +147,11 @@ void EnsureAILStartup(void)
         return;
     AIL_MEM_use_malloc(ail_alloc_hook);
     AIL_MEM_use_free(ail_free_hook);
-    AIL_startup();
+    // Without a device every later call fails on its own account: the
+    // device's failure is the reason kept.
+    startup_error[0] = '\0';
+    if (AIL_startup() == 0)
+        snprintf(startup_error, sizeof(startup_error), "%s", AIL_API_last_error());
     AILStartupAlreadyInitiated = 1;
 }
 
@@ -176,8 +201,16 @@ void InitAudio(AudioInitOptions *options)
     if ((options->InitFlags & AudInit_SoundWanted) == 0)
         SoundAble = 0;
 
+    const bool sound_wanted = SoundAble && SoundType != 0, music_wanted = MusicAble;
+    char sound_why[SOUND_PROGRESS_LINE_LEN + 128] = "", music_why[SOUND_PROGRESS_LINE_LEN + 128] = "";
+    last_progress_line[0] = '\0';
     InitSound();
+    if (sound_wanted && !SoundInstalled)
+        snprintf(sound_why, sizeof(sound_why), "%s (%s)", last_progress_line, library_reason());
+    last_progress_line[0] = '\0';
     InitMusic();
+    if (music_wanted && !MusicInstalled)
+        snprintf(music_why, sizeof(music_why), "%s (%s)", last_progress_line, library_reason());
     InitAllQuorvelSoundTimers();
     if (options->InitStreamedSound == 1)
         InitStreamedSound();
@@ -191,6 +224,13 @@ void InitAudio(AudioInitOptions *options)
     }
     if (ive_got_an_sb16)
         prepare_SB16_volumes();
+    if (!SoundInstalled)
+        log_switched_off("sound", sound_wanted, sound_why);
+    if (!MusicInstalled)
+        log_switched_off("music", music_wanted, music_why);
+    if (!CDAble)
+        log_switched_off("track music", options->InitRedbookAudio == 1 || options->InitRedbookAudio == 2,
+                         last_progress_line);
 
     SoundProgressMessage("Init audio - MA   %d\n", (int)MusicAble);
     SoundProgressMessage("Init audio - SA   %d\n", (int)SoundAble);

@@ -138,6 +138,8 @@ void InitDebugAudio(void);
 void SoundProgressLog(const char *text);
 // Formats a progress line (at most 255 characters) and logs it.
 void SoundProgressMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The last progress message (logged or not), without its line end.
+const char *SoundLastProgressMessage(void);
 
 // --- Getters
 s32 GetNumberOfSamples(void);
@@ -238,6 +240,8 @@ u8 GetCDAble(void);
 u16 GetCDFirst(void);
 void PlayCDTrack(s32 track);
 void StopCD(void);
+// StopCD without the pieces already queued playing out: silent at once.
+void StopCDNow(void);
 void PauseCD(void);
 void ResumeCD(void);
 u8 GetCDVolume(void);

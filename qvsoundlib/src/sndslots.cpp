@@ -3,6 +3,7 @@
 // 20 Hz timer and a queued list of up to eight bank samples.
 #include <cstring>
 
+#include "lqlog.h"
 #include "sndbank.h"
 #include "sndslots.h"
 
@@ -18,6 +19,23 @@ s32 current_sample_queue_count;
 namespace {
 
 bool sound_ready(void) { return SoundInstalled && SoundAble && SoundActive; }
+
+// The file the images come from, for the refusal lines, and the sample
+// numbers already refused: one line for each.
+const char *sample_images_file = "sound.dat";
+u8 refused_logged[32768 / 8];
+
+// The handle refused the image: one line for the sample number (the file, the
+// number and the sound library's reason); the handle stays finished.
+void log_refused_image(const char *file, s16 sample)
+{
+    u16 n = (u16)sample & 0x7FFF;
+    if (refused_logged[n >> 3] & (1u << (n & 7)))
+        return;
+    refused_logged[n >> 3] |= (u8)(1u << (n & 7));
+    LqErrorLog("Qvsnd: %s: %s: sample %d refused: %s\n", "PlaySampleFromAddress", file, (int)sample,
+               AIL_API_last_error());
+}
 
 bool slot_done(const SampleInfo *slot)
 {
@@ -80,6 +98,10 @@ bool fade_slot(SampleInfo *slot)
 }
 
 } // namespace
+
+void SetSampleImagesFile(const char *file) { sample_images_file = (file != nullptr) ? file : "sound.dat"; }
+
+void ForgetRefusedSamples(void) { memset(refused_logged, 0, sizeof(refused_logged)); }
 
 // --- Searches
 
@@ -162,7 +184,15 @@ SampleInfo *PlaySampleFromAddress(s32 source, s16 sample, s16 volume, u16 pan, u
     AIL_init_sample(slot->SampleHandle);
     if (data == nullptr)
         return nullptr;
-    AIL_set_sample_file(slot->SampleHandle, data, 1, length);
+    if (AIL_set_sample_file(slot->SampleHandle, data, 1, length) == 0) {
+        log_refused_image(sample_images_file, sample);
+        slot->SourceID = 0;
+        slot->SampleNumber = 0;
+        slot->FadeState = 0;
+        slot->FadeStopSample = 0;
+        slot->UsedByHeap = 0;
+        return nullptr;
+    }
     AIL_set_sample_volume(slot->SampleHandle, volume);
     if (StereoSound)
         AIL_set_sample_pan(slot->SampleHandle, pan);
@@ -383,7 +413,11 @@ void cb_sample_queue_callback(SNDSAMPLE *handle)
         return;
     AIL_init_sample(handle);
     AIL_register_EOS_callback(handle, cb_sample_queue_callback);
-    AIL_set_sample_file(handle, place.Data, 1, place.Length);
+    if (AIL_set_sample_file(handle, place.Data, 1, place.Length) == 0) {
+        log_refused_image(full_sound_data_path, (s16)number);
+        sample_queue_handle_stopped = 1;  // the list ends at a refused sample
+        return;
+    }
     current_sample_queue_count++;
     AIL_start_sample(handle);
 }

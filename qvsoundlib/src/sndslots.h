@@ -13,9 +13,14 @@ extern s32 current_sample_queue_count;
 
 // Starts a sound file image of length bytes in a slot chosen by policy (1:
 // any finished slot; 2: none while the pair sounds; 3: the pair's own slot
-// first). Loops -1 for ever. The slot, or null.
+// first). Loops -1 for ever. The slot, or null; null too when the handle
+// refuses the image, which leaves the slot free.
 SampleInfo *PlaySampleFromAddress(s32 source, s16 sample, s16 volume, u16 pan, u16 pitch, s8 loops, u8 policy,
                                   const void *data, u32 length);
+// The file whose images PlaySampleFromAddress is given, named in the line
+// that a refused image gets (once for each sample number until forgotten).
+void SetSampleImagesFile(const char *file);
+void ForgetRefusedSamples(void);
 // Sample non-zero: the pair plays; else source non-zero: any of its samples
 // plays; else the handle plays.
 TqBool IsSamplePlaying(s32 source, s16 sample, SNDSAMPLE *handle);

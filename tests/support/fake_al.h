@@ -45,6 +45,7 @@ struct FakeAl {
     int Plays = 0;
     int Stops = 0;
     bool RecordPieces = true;  // off: pieces are checked but not kept
+    std::vector<ALCint> ContextAttributes;  // the last context's, in pairs
 };
 
 inline FakeAl fake_al;
@@ -77,7 +78,15 @@ inline ALCboolean fake_alcCloseDevice(ALCdevice *)
     fake_al.DeviceOpen = false;
     return ALC_TRUE;
 }
-inline ALCcontext *fake_alcCreateContext(ALCdevice *, const ALCint *) { return (ALCcontext *)&fake_al_context_tag; }
+inline ALCcontext *fake_alcCreateContext(ALCdevice *, const ALCint *attributes)
+{
+    fake_al.ContextAttributes.clear();
+    for (const ALCint *a = attributes; a != nullptr && a[0] != 0; a += 2) {
+        fake_al.ContextAttributes.push_back(a[0]);
+        fake_al.ContextAttributes.push_back(a[1]);
+    }
+    return (ALCcontext *)&fake_al_context_tag;
+}
 inline ALCboolean fake_alcMakeContextCurrent(ALCcontext *c)
 {
     fake_al_current = c;
