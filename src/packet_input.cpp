@@ -330,15 +330,26 @@ void mapwho_unkn01(s32 x, s32 z)
     expl_unkn_cor_z = z << 8;
     for (s32 k = 0; k < STATION_BLAST_BANGS; k++)
         station_bang(x, z);
+    // The ring round the inner square first, then the inner square with its
+    // floor; each pass walks the cells row by row (z outer, x inner), so the
+    // floor's random draws come in one order on every machine.
     for (s32 j = -STATION_RING_CELLS; j <= STATION_RING_CELLS; j++) {
         for (s32 i = -STATION_RING_CELLS; i <= STATION_RING_CELLS; i++) {
             const s32 cx = x + i, cz = z + j;
             if (cx < 0 || cz < 0 || cx >= MAP_TILE_WIDTH || cz >= MAP_TILE_HEIGHT)
                 continue;
-            const TqBool inner = i >= -STATION_INNER_CELLS && i <= STATION_INNER_CELLS && j >= -STATION_INNER_CELLS
-                && j <= STATION_INNER_CELLS;
-            if (inner)
-                floor_explode_faces(cx, cz);
+            if (i >= -STATION_INNER_CELLS && i <= STATION_INNER_CELLS && j >= -STATION_INNER_CELLS
+                && j <= STATION_INNER_CELLS)
+                continue;
+            cell_things_explode_faces(map_element(cx, cz), &chain);
+        }
+    }
+    for (s32 j = -STATION_INNER_CELLS; j <= STATION_INNER_CELLS; j++) {
+        for (s32 i = -STATION_INNER_CELLS; i <= STATION_INNER_CELLS; i++) {
+            const s32 cx = x + i, cz = z + j;
+            if (cx < 0 || cz < 0 || cx >= MAP_TILE_WIDTH || cz >= MAP_TILE_HEIGHT)
+                continue;
+            floor_explode_faces(cx, cz);
             cell_things_explode_faces(map_element(cx, cz), &chain);
         }
     }
