@@ -190,6 +190,8 @@ enum BatSamples : s16 {
 
 u32 bat_rand_state = 1;
 TqBool reward_refusal_logged;
+// A won game's reward waits here for the next turn's packet.
+TqBool reward_due;
 
 void play(s16 sample)
 {
@@ -552,7 +554,10 @@ void give_reward()
         }
         return;
     }
-    player_agents_add_random_epidermises(&players[local_player_no % PLAYERS_LIMIT]);
+    // The game runs in drawn frames, which differ between machines and
+    // between a recording and its playback: the agents' skins change at a
+    // turn, through the local player's packet (load_packet).
+    reward_due = true;
 }
 
 } // namespace
@@ -633,6 +638,14 @@ void BAT_unknsub_20(s16 a_min, s16 b_min, s16 a_max, s16 b_max, u8 *screen)
     BAT_paddle_x = BAT_WIDTH / 2;
     BAT_seed(1);
     reward_refusal_logged = false;
+    reward_due = false;
+}
+
+TqBool BAT_take_reward()
+{
+    const TqBool due = reward_due;
+    reward_due = false;
+    return due;
 }
 
 void BAT_bricks_clear()
@@ -903,6 +916,7 @@ void BAT_play()
             if (BAT_levelno == BAT_LEVELS) {
                 BAT_state = BAT_WON;
                 BAT_game_won_timer = WON_FRAMES;
+                give_reward();
             } else {
                 BAT_state = BAT_INTRO;
                 BAT_level_intro_timer = INTRO_FRAMES;
@@ -942,7 +956,6 @@ void BAT_play()
         BAT_game_won_timer--;
         BAT_screen_clear();
         BAT_draw_win_message();
-        give_reward();
         if (BAT_game_won_timer == 0) {
             BAT_bricks_clear();
             BAT_reset_free_balls();

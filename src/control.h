@@ -288,6 +288,9 @@ enum PacketActionCode : u16 {
     PAct_THERMAL_TOGGLE = 64,
     PAct_CHEAT_AGENT_TELEPORT = 65,
     PAct_CHEAT_ALL_AGENTS = 66,
+    // The billboard game's reward: a skin mod for each of the player's agents
+    // without one (never in a network game).
+    PAct_BAT_REWARD = 67,
     PAct_AGENT_SELF_DESTRUCT = 255,
     PAct_CODE_MASK = 0x7FFF,
     PAct_FIRE_MODIFIER = 0x8000,

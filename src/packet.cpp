@@ -95,18 +95,19 @@ static constexpr PacketActionInfo packet_actions[] = {
     {64, "THERMAL_TOGGLE", 1},
     {65, "CHEAT_AGENT_TELEPORT", 4},
     {66, "CHEAT_ALL_AGENTS", 1},
+    {67, "BAT_REWARD", 1},
     {255, "AGENT_SELF_DESTRUCT", 1},
 };
 static constexpr u32 PACKET_ACTIONS_COUNT = sizeof(packet_actions) / sizeof(packet_actions[0]);
-static_assert(PACKET_ACTIONS_COUNT == 68, "codes 0..66 and 255");
+static_assert(PACKET_ACTIONS_COUNT == 69, "codes 0..67 and 255");
 
 static constexpr bool packet_actions_in_order()
 {
     for (u32 i = 0; i + 1 < PACKET_ACTIONS_COUNT; i++) {
-        if (i < 67 && packet_actions[i].Code != i)
+        if (i < 68 && packet_actions[i].Code != i)
             return false;
     }
-    return packet_actions[67].Code == PAct_AGENT_SELF_DESTRUCT;
+    return packet_actions[68].Code == PAct_AGENT_SELF_DESTRUCT;
 }
 static_assert(packet_actions_in_order(), "entry n of the table is code n");
 
@@ -123,10 +124,10 @@ static const char *const packet_action_result_text[] = {
 static const PacketActionInfo *packet_action_info(u16 code)
 {
     code &= PAct_CODE_MASK;
-    if (code < 67)
+    if (code < 68)
         return &packet_actions[code];
     if (code == PAct_AGENT_SELF_DESTRUCT)
-        return &packet_actions[67];
+        return &packet_actions[68];
     return nullptr;
 }
 

@@ -362,6 +362,12 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
             return PARes_BAD_ARGUMENT;
         }
         return PARes_DONE;
+    case PAct_BAT_REWARD:
+        // The reward changes one player's agents: a network game has none.
+        if (in_network_game)
+            return PARes_BAD_STATE;
+        player_agents_add_random_epidermises(&players[plyr]);
+        return PARes_DONE;
     case PAct_SELECT_AGENT: {
         Thing *p_sel = get_thing_safe(x, TT_PERSON);
         if (p_sel == &things[0])

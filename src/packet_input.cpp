@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "bat.h"
 #include "campaign.h"
 #include "control.h"
 #include "display.h"
@@ -122,6 +123,55 @@ static u16 mission_end_delay_word()
 
 // The turn -----------------------------------------------------------------------------
 
+// The billboard game's reward, won in a drawn frame, goes out in the first
+// slot of the turn's packet that orders nothing, so that every machine and a
+// recording's playback hand it out at the same turn. The slot keeps its fire
+// modifier on the agent its user steers. With every slot taken it waits for
+// a later turn.
+static void put_bat_reward(const Player *p_player, Packet *p_pckt)
+{
+    for (u8 user = 0; user <= p_player->DoubleMode && user < LOCAL_USERS_MAX_COUNT; user++) {
+        PacketAction *p_pact = &p_pckt->Actions[user];
+        if ((p_pact->Code & PAct_CODE_MASK) != PAct_NONE)
+            continue;
+        if (!BAT_take_reward())
+            return;
+        p_pact->Code = (u16)(PAct_BAT_REWARD | (p_pact->Code & PAct_FIRE_MODIFIER));
+        p_pact->Data = (u16)p_player->ControlledThing[user];
+        p_pact->X = p_pact->Y = p_pact->Z = 0;
+        return;
+    }
+}
+
+// The mission's end delay starts once the mission has ended, when its
+// end-delay word asks for it.
+static void mission_end_countdown_start()
+{
+    const s16 state = (s16)ingame.CurrentMissionState;
+    if (state == 0 || ingame.MissionEndCountdown != 0)
+        return;
+    const u16 wait = mission_end_delay_word();
+    if ((state > 0 && (wait & MisWtF_ON_SUCCESS)) || (state < 0 && (wait & MisWtF_ON_FAIL)))
+        ingame.MissionEndCountdown = wait & MisWtF_TURNS;
+}
+
+// One turn of the countdown to the mission's end: the picture darkens over
+// its last turns, and at 0 the mission is over (and a single game ends).
+static void mission_end_countdown_step()
+{
+    if (ingame.MissionEndCountdown == 0)
+        return;
+    if (ingame.MissionEndCountdown <= MISSION_END_FADE_TURNS)
+        change_brightness(-2);
+    ingame.MissionEndCountdown--;
+    if (ingame.MissionEndCountdown == 0) {
+        init_level_3d(1);
+        if (is_single_game)
+            exit_game = 1;
+        mission_over();
+    }
+}
+
 void load_packet()
 {
     const u8 plyr = local_plyr();
@@ -129,12 +179,20 @@ void load_packet()
     Packet *p_pckt = &packets[plyr];
     game_graphics_inputs();
     if (PacketRecord_IsPlayback()) {
+        // The recorded orders (none once the recording has run out), and the
+        // mission's automatic end as in the recorded run; a recording whose
+        // user ended the mission holds that end as its last turn's abort.
         if (!in_network_game)
             PacketRecord_Read(p_pckt, p_player->DoubleMode);
         input_packet_playback();
         ingame.CurrentMissionState = (u16)test_missions(0);
+        if (!in_network_game) {
+            mission_end_countdown_start();
+            mission_end_countdown_step();
+        }
         return;
     }
+    const u8 exit_before = exit_game;
     s32 r = 0;
     if (ingame.DisplayMode == DpM_ENGINEPLY || ingame.DisplayMode == DpM_UNKN_3B) {
         r = do_user_interface();
@@ -147,24 +205,10 @@ void load_packet()
         if (state != 0 && !in_network_game) {
             draw_mission_concluded();
             input_mission_concluded();
-            if (ingame.MissionEndCountdown == 0) {
-                const u16 wait = mission_end_delay_word();
-                if ((state > 0 && (wait & MisWtF_ON_SUCCESS)) || (state < 0 && (wait & MisWtF_ON_FAIL)))
-                    ingame.MissionEndCountdown = wait & MisWtF_TURNS;
-            }
+            mission_end_countdown_start();
         }
     }
-    if (ingame.MissionEndCountdown != 0) {
-        if (ingame.MissionEndCountdown <= MISSION_END_FADE_TURNS)
-            change_brightness(-2);
-        ingame.MissionEndCountdown--;
-        if (ingame.MissionEndCountdown == 0) {
-            init_level_3d(1);
-            if (is_single_game)
-                exit_game = 1;
-            mission_over();
-        }
-    }
+    mission_end_countdown_step();
     if ((r & 0xFF) == 0xFF) {
         if (is_single_game) {
             exit_game = 1;
@@ -199,6 +243,12 @@ void load_packet()
             }
         }
     }
+    put_bat_reward(p_player, p_pckt);
+    // A game that ends at this turn ends its recording with an abort in the
+    // last turn, so that the playback ends at the same turn. Nothing runs
+    // after this turn's orders, so the order it replaces would change nothing.
+    if (!in_network_game && exit_before == 0 && exit_game != 0)
+        p_pckt->Actions[0].Code = PAct_MISSN_ABORT;
     if (PacketRecord_IsRecord() && !in_network_game)
         PacketRecord_Write(p_pckt, p_player->DoubleMode);
 }
@@ -330,15 +380,26 @@ void mapwho_unkn01(s32 x, s32 z)
     expl_unkn_cor_z = z << 8;
     for (s32 k = 0; k < STATION_BLAST_BANGS; k++)
         station_bang(x, z);
+    // The ring round the inner square first, then the inner square with its
+    // floor; each pass walks the cells row by row (z outer, x inner), so the
+    // floor's random draws come in one order on every machine.
     for (s32 j = -STATION_RING_CELLS; j <= STATION_RING_CELLS; j++) {
         for (s32 i = -STATION_RING_CELLS; i <= STATION_RING_CELLS; i++) {
             const s32 cx = x + i, cz = z + j;
             if (cx < 0 || cz < 0 || cx >= MAP_TILE_WIDTH || cz >= MAP_TILE_HEIGHT)
                 continue;
-            const TqBool inner = i >= -STATION_INNER_CELLS && i <= STATION_INNER_CELLS && j >= -STATION_INNER_CELLS
-                && j <= STATION_INNER_CELLS;
-            if (inner)
-                floor_explode_faces(cx, cz);
+            if (i >= -STATION_INNER_CELLS && i <= STATION_INNER_CELLS && j >= -STATION_INNER_CELLS
+                && j <= STATION_INNER_CELLS)
+                continue;
+            cell_things_explode_faces(map_element(cx, cz), &chain);
+        }
+    }
+    for (s32 j = -STATION_INNER_CELLS; j <= STATION_INNER_CELLS; j++) {
+        for (s32 i = -STATION_INNER_CELLS; i <= STATION_INNER_CELLS; i++) {
+            const s32 cx = x + i, cz = z + j;
+            if (cx < 0 || cz < 0 || cx >= MAP_TILE_WIDTH || cz >= MAP_TILE_HEIGHT)
+                continue;
+            floor_explode_faces(cx, cz);
             cell_things_explode_faces(map_element(cx, cz), &chain);
         }
     }

@@ -262,5 +262,5 @@ void swoosh_veh(Thing *p_vehicle);
 // --- Needed by the people goto orders: sends a vehicle towards a map point;
 // false when it refuses.
 TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
-// --- Needed by the mission view's frame: the mechs' per-turn set-up.
+// --- The mech's turn starts its rocket launch points from its centre.
 void mech_gameturn_reinit();

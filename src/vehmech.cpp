@@ -555,6 +555,10 @@ void process_mech_unknown1(Thing *p_mech)
     mech_last_cor_x = p_mech->X >> 8;
     mech_last_cor_y = p_mech->Y >> 8;
     mech_last_cor_z = p_mech->Z >> 8;
+    // The launch points start the mech's turn at its centre; its place walk
+    // below moves them to the arm tips. Drawing leaves them alone, so a
+    // mech's rockets start from the same points on every machine.
+    mech_gameturn_reinit();
     const s32 slot = mech_slot_of(p_mech);
     if (slot >= 0) {
         Mech &m = unkn_mech_arr3[slot];

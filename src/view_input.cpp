@@ -315,7 +315,6 @@ void check_mouse_overvehicle(Thing *p_vehicle, u8 kind)
 void process_engine_unk3()
 {
     get_engine_inputs();
-    mech_gameturn_reinit();
     process_map_craters();
     engine_draw_whole_screen_top_down();
     animate_textures();

@@ -316,10 +316,10 @@ TEST_F(Bat, BrickHitsScoreByKind)
     }
 }
 
-// The tenth level finished: the win message for 150 frames, the reward for
-// every agent without a skin mod (once: later frames change nothing), then
-// level 1 again and the won flag in the user settings. In a network game the
-// game is played but nothing is handed out.
+// The tenth level finished: the win message for 150 frames, one reward
+// handed on to the turn's packet, then level 1 again and the won flag in the
+// user settings. Frames change no agent: the reward order gives the skins at
+// a turn. In a network game the game is played but nothing is handed out.
 TEST_F(Bat, TenthLevelWonRewardsAgentsOnceThenLevelOneAgain)
 {
     Player &pl = players[local_player_no];
@@ -339,33 +339,27 @@ TEST_F(Bat, TenthLevelWonRewardsAgentsOnceThenLevelOneAgain)
         ingame.UserFlags = 0;
         playing(10);
         BAT_bricks_remain = 0;
+        const u32 seed = lqSeed;
         BAT_play();
         ASSERT_EQ(BAT_state, BAT_WON);
         EXPECT_EQ(BAT_game_won_timer, 150);
+        EXPECT_EQ(BAT_take_reward(), !network) << "one reward, outside network games";
+        EXPECT_FALSE(BAT_take_reward());
         BAT_play();
-        u8 skins[4];
-        for (int i = 0; i < 4; i++)
-            skins[i] = person_mod_skin_level(&things[agents[i]]);
         int frames_won = 1;
         while (BAT_state == BAT_WON && frames_won < 400) {
             BAT_play();
             frames_won++;
             EXPECT_GE(inked(10, 20), 100u);
         }
+        EXPECT_FALSE(BAT_take_reward()) << "the later frames of the win add none";
+        EXPECT_EQ(lqSeed, seed) << "the frames draw nothing from the game's generator";
         EXPECT_EQ(frames_won, 150);
         EXPECT_EQ(BAT_state, BAT_INTRO);
         EXPECT_EQ(BAT_levelno, 1);
         EXPECT_EQ(ingame.UserFlags & BAT_WON_USER_FLAG, BAT_WON_USER_FLAG);
-        for (int i = 0; i < 4; i++) {
-            const u8 now = person_mod_skin_level(&things[agents[i]]);
-            EXPECT_EQ(now, skins[i]) << "agent " << i << " rewarded once";
-            if (i == 2)
-                EXPECT_EQ(now, 3) << "an agent with a skin keeps it";
-            else if (network)
-                EXPECT_EQ(now, 0) << "no reward in a network game";
-            else
-                EXPECT_GE(now, 1) << "agent " << i;
-        }
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(person_mod_skin_level(&things[agents[i]]), i == 2 ? 3 : 0) << "agent " << i;
     }
     EXPECT_NE(log_text().find("BAT: no bonus item in a network game"), std::string::npos);
     in_network_game = 0;

@@ -543,6 +543,33 @@ TEST_F(Explode, SubdivisionKeepsThePartsThePoolCanHold)
     }
 }
 
+// The station blast breaks the things of its ring first, then the inner
+// square (floor and things): a vehicle on the ring's last row gets its debris
+// before the first floor face.
+TEST_F(Explode, StationBlastBreaksTheRingBeforeTheInnerSquare)
+{
+    const s16 v = make_thing(TT_VEHICLE, 1, 64 * 256 + 128, 80 * 256 + 128);
+    things[v].U.UVehicle.Object = make_box(64, 80, 1, 1, 200);
+    mapwho_unkn01(64, 64);
+    u16 last_ring = 0, first_inner = 0;
+    s32 inner = 0;
+    for (u16 i = 1; i < EX_FACES_COUNT; i++) {
+        if (ex_faces[i].Timer == 0)
+            continue;
+        const s32 cz = ex_faces[i].Z >> 8;
+        if (cz > 64 + 8 || cz < 64 - 8) {
+            last_ring = i;
+        } else {
+            inner++;
+            if (first_inner == 0)
+                first_inner = i;
+        }
+    }
+    ASSERT_NE(last_ring, 0) << "the vehicle on the ring broke";
+    EXPECT_EQ(inner, 17 * 17) << "one floor face for each inner cell";
+    EXPECT_LT(last_ring, first_inner);
+}
+
 TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)
 {
     const u16 o = make_box(10, 10, 2, 2, 400);

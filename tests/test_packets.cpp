@@ -105,7 +105,7 @@ TEST(PacketTable, CountsAndNames)
     const Row rows[] = {
         {0, 1, "NONE"}, {2, 0, "MISSN_ABORT"}, {11, 4, "AGENT_GOTO_GND_PT_ABS"}, {13, 3, "SELECT_NEXT_WEAPON"},
         {15, 2, "UNKNACTN_0F"}, {22, 0, "UNKNACTN_16"}, {51, 3, "UNKNACTN_33"}, {60, 0, "UNKNACTN_3C"},
-        {66, 1, "CHEAT_ALL_AGENTS"}, {67, 0, "outranged"}, {254, 0, "outranged"}, {255, 1, "AGENT_SELF_DESTRUCT"},
+        {66, 1, "CHEAT_ALL_AGENTS"}, {67, 1, "BAT_REWARD"}, {68, 0, "outranged"}, {254, 0, "outranged"}, {255, 1, "AGENT_SELF_DESTRUCT"},
         {256, 0, "outranged"}, {0x800C, 4, "AGENT_GOTO_GND_PT_REL"}, {0xFFFF, 0, "outranged"},
     };
     for (const Row &r : rows) {
@@ -476,6 +476,30 @@ TEST_F(Packets, AbortAndLogLines)
                   + std::to_string(b0->SelfIndex) + "), X(1), Y(2), Z(3) ): invalid agent slot\n"),
         std::string::npos) << log;
     EXPECT_EQ(log.find("NONE("), std::string::npos) << "code 0 is not logged";
+}
+
+// The billboard game's reward comes as an order: each agent of the packet's
+// player without a skin mod gets one; a network game hands out nothing.
+TEST_F(Packets, BatRewardSkinsThePlayersAgentsOutsideNetworkGames)
+{
+    set_person_mod_skin_level(a1, 3);
+    for (int network = 1; network >= 0; network--) {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        in_network_game = (u8)network;
+        const u32 seed = lqSeed;
+        packets[0].Actions[1] = {PAct_BAT_REWARD, (u16)a1->SelfIndex, 0, 0, 0};
+        EXPECT_EQ(process_packet(0, 1), network ? PARes_BAD_STATE : PARes_DONE);
+        EXPECT_EQ(person_mod_skin_level(a1), 3) << "a skin is kept";
+        EXPECT_EQ(person_mod_skin_level(b0), 0) << "another player's agent";
+        if (network) {
+            EXPECT_EQ(person_mod_skin_level(a0), 0);
+            EXPECT_EQ(lqSeed, seed);
+        } else {
+            EXPECT_GE(person_mod_skin_level(a0), 1);
+            EXPECT_NE(lqSeed, seed) << "one draw for the agent without a skin";
+        }
+    }
+    in_network_game = 0;
 }
 
 TEST_F(Packets, NetworkLeaveUsesBoundedName)

@@ -51,6 +51,7 @@
 #include "vehmech.h"
 #include "weapon.h"
 #include "vehtraffic.h"
+#include "packet_input.h"
 
 namespace {
 
@@ -82,6 +83,17 @@ bool charge_run;
 // gun and the air strike, takes each in hand at a set turn in every run
 // alike, and the recorded run's right clicks fire them at the guards.
 bool pods_run;
+
+// The frame runs: mission 2 (its fail timer lengthened) played alone, once
+// with a frame drawn after every turn and once with drawing skipped (every
+// sixteenth turn drawn), traced after each world turn. In the mech case a
+// guard pilots the level's mech and fires at agent 0; in the station case the
+// orbital station's countdown starts at a set turn, as a building exploding
+// on the station's map would start it.
+enum FrameCase { FRAME_NONE, FRAME_MECH, FRAME_STATION };
+FrameCase frame_case;
+bool skip_drawing;
+constexpr size_t FRAME_TURNS = 300, STATION_START_TURN = 20;
 
 // One turn of the world as the replay must repeat it.
 std::string turn_line()
@@ -187,6 +199,15 @@ std::string turn_line()
             return true;
         });
         s << " rockets " << rockets << " barrel " << barrel;
+    }
+    if (frame_case != FRAME_NONE) {
+        int rockets = 0, people = 0;
+        for_each_used_thing([&](s16 i) {
+            rockets += things[i].Type == TT_ROCKET;
+            people += things[i].Type == TT_PERSON;
+            return true;
+        });
+        s << " rockets " << rockets << " people " << people;
     }
     if (user_input_run)
         s << " steer " << players[local_player_no].ControlledThing[0] << " at " << (things[agent[0]].X >> 8) << ","
@@ -416,8 +437,65 @@ void on_pause_frame()
         _exit(46);
 }
 
+// The frame runs' set-up on their first turn: the mech's pilot, a guard
+// taken off the map into the mech, aiming at agent 0.
+void frame_run_start()
+{
+    s16 mech = 0, pilot = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_MECH)
+            mech = i;
+        if (pilot == 0 && p->Type == TT_PERSON && !(p->Flag & (PF_PLAYER_AGENT | PF_DESTROYED)))
+            pilot = i;
+        return true;
+    });
+    if (mech == 0 || pilot == 0)
+        _exit(44);
+    Thing *p_pilot = &things[pilot];
+    delete_node(p_pilot);
+    p_pilot->Flag |= PF_IN_VEHICLE | PF_HIDDEN;
+    p_pilot->State = DRIVING_VEHICLE;
+    p_pilot->U.UPerson.Vehicle = mech;
+    p_pilot->U.UPerson.LinkPassenger = things[mech].U.UVehicle.PassengerHead;
+    things[mech].U.UVehicle.PassengerHead = pilot;
+    p_pilot->X = things[mech].X;
+    p_pilot->Y = things[mech].Y;
+    p_pilot->Z = things[mech].Z;
+    p_pilot->PTarget = (u32)agent[0];
+}
+
+// The frame runs trace each world turn, drawn or not.
+void frame_world_turn()
+{
+    process_things();
+    if (ingame.DisplayMode != DpM_ENGINEPLY)
+        return;
+    if (trace.empty())
+        for (int slot = 0; slot < 4; slot++)
+            agent[slot] = (u16)players[local_player_no].Agents[slot];
+    if (trace.empty() && frame_case == FRAME_MECH)
+        frame_run_start();
+    if (frame_case == FRAME_STATION && trace.size() == STATION_START_TURN) {
+        unkn01_pos_x = things[agent[0]].X >> 16;
+        unkn01_pos_y = things[agent[0]].Z >> 16;
+        unkn01_downcount = 50;  // as a building exploding on the station's map sets it
+    }
+    if (skip_drawing)
+        ingame.Flags |= GamF_SkipDraw16;
+    else
+        ingame.Flags &= ~GamF_SkipDraw16;
+    trace.push_back(turn_line());
+    if (trace.size() >= FRAME_TURNS) {
+        write_trace();
+        _exit(0);
+    }
+}
+
 void on_turn(s64)
 {
+    if (frame_case != FRAME_NONE)
+        return;
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
     if (pause_screen_active) {
@@ -535,6 +613,8 @@ void at_exit()
     if (chdir(dir.c_str()) != 0)
         _exit(45);
     game_sleep_until = on_turn;
+    if (frame_case != FRAME_NONE)
+        game_turn_world = frame_world_turn;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)
@@ -1003,5 +1083,68 @@ TEST(InputReplay, MouseKeysAndMoodDragReplayTurnForTurn)
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);
 }
+
+// The sample installation with mission 2 lasting long enough for the runs
+// below (its fail timer lengthened, and no automatic end after a failure:
+// the station's blast takes the agents).
+std::string make_long_installation(const char *tag)
+{
+    std::string dir = make_temp_dir(tag);
+    EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    std::string conf = read_text_file(dir + "/conf/miss000.ini");
+    const std::string timer = "[misfail2]\nP00 = GAME_OBJ_TIME( Count(64) )";
+    const size_t at = conf.find(timer);
+    EXPECT_NE(at, std::string::npos);
+    conf.replace(at, timer.size(), "[misfail2]\nP00 = GAME_OBJ_TIME( Count(3000) )");
+    const std::string wait = "WaitToFade = ALWAYS 16\n";
+    const size_t wait_at = conf.find(wait, conf.find("[mission2]"));
+    EXPECT_LT(wait_at, conf.find("[missuccess2]"));
+    conf.erase(wait_at, wait.size());
+    std::ofstream(dir + "/conf/miss000.ini") << conf;
+    return dir;
+}
+
+// A mission's turns do not depend on drawing: with a frame drawn after every
+// turn and with drawing skipped, a mech whose pilot fires and the station's
+// blast give the same checksums, seeds and things in each of 300 turns.
+class FrameTurns : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameTurns, DrawnAndUndrawnTurnsAreEqual)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 2;
+    frame_case = GetParam();
+    std::string dir = make_long_installation("frame_turns");
+    skip_drawing = false;
+    trace.clear();
+    std::vector<std::string> drawn = traced_run(dir, RUN_PLAIN, "drawn");
+    skip_drawing = true;
+    std::vector<std::string> undrawn = traced_run(dir, RUN_PLAIN, "undrawn");
+    skip_drawing = false;
+    frame_case = FRAME_NONE;
+    run_mission = 1;
+    ASSERT_EQ(drawn.size(), FRAME_TURNS);
+    ASSERT_EQ(undrawn.size(), drawn.size());
+    for (size_t t = 0; t < drawn.size(); t++)
+        ASSERT_EQ(drawn[t], undrawn[t]) << "turn " << t + 1 << " differs with drawing skipped";
+    auto count_of = [](const std::string &line, const char *what) {
+        return std::stoi(line.substr(line.find(what) + std::strlen(what)));
+    };
+    if (GetParam() == FRAME_MECH) {
+        int most = 0;
+        for (const std::string &line : drawn)
+            most = std::max(most, count_of(line, " rockets "));
+        EXPECT_GT(most, 0) << "the mech fired rockets";
+    } else {
+        EXPECT_GT(count_of(drawn[STATION_START_TURN - 1], " people "), 0);
+        EXPECT_EQ(count_of(drawn[STATION_START_TURN + 12], " people "), 0) << "the blast took every thing";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameTurns, ::testing::Values(FRAME_MECH, FRAME_STATION),
+    [](const ::testing::TestParamInfo<FrameCase> &info) {
+        return std::string(info.param == FRAME_MECH ? "MechPilotFiring" : "StationBlast");
+    });
 
 } // namespace

@@ -344,9 +344,9 @@ TEST_F(Mechs, PartsEaseTowardTrackZerosPoseAndJumpOnATurnlessFrame)
 }
 
 // The mech's turn walks the skeleton: the part things and the launch points
-// are game state, the same on machines whose views differ. Each frame then
-// starts the launch points from the centre, and drawing draws the parts
-// where the turn put them without changing anything.
+// are game state, the same on machines whose views differ. The reset puts
+// the launch points at the centre, and drawing draws the parts where the
+// turn put them without changing anything.
 TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
 {
     ASSERT_TRUE(load(dat));
@@ -365,7 +365,7 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     EXPECT_EQ(mech_rocket1_launch_cor_y, arm.Y);
     EXPECT_EQ(mech_rocket2_launch_cor_x, things[p0[5].Thing].X);
     EXPECT_EQ(mech_rocket2_launch_cor_x, px + 280 + 40);
-    // A frame starts from the centre.
+    // The reset starts from the centre.
     mech_gameturn_reinit();
     EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
     EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 8);
@@ -392,6 +392,27 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     EXPECT_NEAR(arm.X, px + 40, 1);
     EXPECT_NEAR(arm.Y, py + 40 - 300, 1);
     EXPECT_NEAR(arm.Z, pz + 280 + 40, 1);
+}
+
+// The mech's own turn starts the launch points from its centre before its
+// place walk: a mech without a walk (destroyed, or outside the mech slots)
+// fires from its centre, whatever another mech's turn or a frame left there.
+TEST_F(Mechs, TurnStartsLaunchPointsFromTheCentreBeforeTheWalk)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 a = make_mech(20, 30);
+    const s16 b = make_mech(40, 50);
+    process_mech_unknown1(&things[a]);
+    const s32 tip_x = mech_rocket1_launch_cor_x;
+    ASSERT_NE(tip_x, things[a].X >> 8) << "the walk put the point on the arm";
+    things[b].Flag |= TngF_Destroyed;
+    process_mech_unknown1(&things[b]);
+    EXPECT_EQ(mech_rocket1_launch_cor_x, things[b].X >> 8);
+    EXPECT_EQ(mech_rocket1_launch_cor_y, things[b].Y >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_z, things[b].Z >> 8);
+    // A walking mech ends its turn at its arm tips.
+    process_mech_unknown1(&things[a]);
+    EXPECT_EQ(mech_rocket1_launch_cor_x, tip_x);
 }
 
 TEST_F(Mechs, TurnedMatrixStaysOrthonormal)

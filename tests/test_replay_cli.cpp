@@ -1,0 +1,75 @@
+// A recording made from the command line plays back to its end by itself:
+// "-r" records a mission played to its automatic end, "-p 1" plays it back,
+// repeats the recorded run's thing-state lines ("-l s") and exits 0. The
+// orders mission (scripts, boarding, a tank's gunner firing its launcher)
+// runs a few hundred turns at the game's own pace, each run under a time
+// limit after which the game is killed and waited for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fx_conf.h"
+#include "fx_install.h"
+#include "kv_process.h"
+
+namespace {
+
+// The thing-state lines of a log, in order.
+std::vector<std::string> state_lines(const std::string &log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Debug: KRVN: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+struct GameRun {
+    ProcessResult res;
+    std::string log;
+};
+
+// Plays the game in dir with the arguments; the log of this run alone.
+GameRun play(const std::string &dir, const std::vector<std::string> &args)
+{
+    const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+        "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    std::error_code ec;
+    std::filesystem::remove(dir + "/error.log", ec);
+    GameRun r;
+    // The mission runs about 320 turns at 16 a second: 20 s, on a loaded
+    // machine rather more.
+    r.res = run_program(built_program("korvath"), args, dir, env, 0, 120000);
+    r.log = read_text_file(dir + "/error.log");
+    return r;
+}
+
+TEST(CommandLineReplay, RecordedMissionPlaysBackToItsEndAndExits)
+{
+    const std::string dir = make_temp_dir("replay_cli");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    const std::string mission = "0," + std::to_string(FX_ORDERS_MISSION);
+
+    const GameRun rec = play(dir, {"-W", "-q", "-m", mission, "-r", "-l", "s"});
+    ASSERT_FALSE(rec.res.timed_out) << rec.res.out;
+    ASSERT_EQ(rec.res.exit_code, 0) << rec.res.out << rec.log;
+    const std::string file = dir + "/user/korvath/qdata/savegame/rc00m00" + std::to_string(FX_ORDERS_MISSION) + ".s01";
+    ASSERT_TRUE(std::filesystem::exists(file)) << rec.log;
+    const std::vector<std::string> recorded = state_lines(rec.log);
+    ASSERT_GT(recorded.size(), 10u) << rec.log;
+
+    const GameRun back = play(dir, {"-W", "-q", "-m", mission, "-p", "1", "-l", "s"});
+    ASSERT_FALSE(back.res.timed_out) << "the replay ended by itself\n" << back.log;
+    EXPECT_EQ(back.res.exit_code, 0) << back.res.out << back.log;
+    EXPECT_EQ(state_lines(back.log), recorded);
+    EXPECT_EQ(back.log.find("Start position for LAUNCHER shot is beyond map area"), std::string::npos) << back.log;
+    EXPECT_EQ(back.log.find("Error: "), std::string::npos) << back.log;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+} // namespace
