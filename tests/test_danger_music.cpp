@@ -11,9 +11,6 @@
 // the file holds.
 #include <gtest/gtest.h>
 
-#include <AL/alc.h>
-#include <AL/alext.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,55 +31,21 @@
 #include "people_sight.h"
 #include "qvaudio.h"
 #include "sound.h"
+#include "wave_capture.h"
 
 namespace {
 
 constexpr double OUT_RATE = 44100.0;
 constexpr double WINDOW_MS = 10.0;
 
-// The device's clock in microseconds: the frames mixed so far.
-LPALCGETINTEGER64VSOFT get_integer64 = nullptr;
-s64 device_clock_us(void)
-{
-    if (oal_sound_device == nullptr || get_integer64 == nullptr)
-        return 0;
-    ALCint64SOFT ns = 0;
-    get_integer64(oal_sound_device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
-    return (s64)(ns / 1000);
-}
-double stream_ms() { return (double)device_clock_us() / 1000.0; }
+double stream_ms() { return device_clock_ms(); }
 
 // Serves the sound library until the stream reaches `ms`; false when the
 // stream stands still.
 bool serve_until(double ms)
 {
-    for (int i = 0; i < 120000 && stream_ms() < ms; i++) {
-        AIL_API_timer();
-        usleep(1000);
-    }
-    return stream_ms() >= ms;
-}
-
-// 16-bit stereo PCM of the backend's RIFF WAVE file.
-bool read_pcm(const std::string &path, std::vector<s16> &left, std::vector<s16> &right)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0)
-        return false;
-    for (size_t i = 12; i + 8 <= b.size();) {
-        u32 n = (u32)b[i + 4] | ((u32)b[i + 5] << 8) | ((u32)b[i + 6] << 16) | ((u32)b[i + 7] << 24);
-        if (memcmp(&b[i], "data", 4) == 0) {
-            size_t end = std::min(b.size(), i + 8 + (size_t)n);
-            for (size_t k = i + 8; k + 4 <= end; k += 4) {
-                left.push_back((s16)(b[k] | (b[k + 1] << 8)));
-                right.push_back((s16)(b[k + 2] | (b[k + 3] << 8)));
-            }
-            return true;
-        }
-        i += 8 + n + (n & 1);
-    }
-    return false;
+    const double now = stream_ms();
+    return now >= 0 && (now >= ms || serve_stream_ms(ms - now));
 }
 
 // RMS of both channels in each 10 ms window, 0..1 of full scale.
@@ -136,23 +99,14 @@ protected:
         fx_write_file(".", "sound/music.dat", fx_music_dat({{}, {}, {bank}, {}}));
         fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
         fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, 440, 0.5, 0.5));
-        const std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
-        {
-            std::ofstream f(conf);
-            f << "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
-                 "output-limiter=false\ndither=false\n[wave]\nfile="
-              << wav << "\n";
-        }
+        const std::string conf = write_wave_conf(dir, dir + "/out.wav");
         setenv("ALSOFT_DRIVERS", "wave", 1);
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         init_korvath_audio();
         if (!GetCDAble() || !MusicInstalled || !MusicActive || oal_sound_device == nullptr)
             return 10;
-        get_integer64 = (LPALCGETINTEGER64VSOFT)alcGetProcAddress(oal_sound_device, "alcGetInteger64vSOFT");
-        if (!alcIsExtensionPresent(oal_sound_device, "ALC_SOFT_device_clock") || get_integer64 == nullptr)
+        if (!time_sound_by_device_clock())
             return 11;
-        AIL_set_ms_clock(device_clock_us);
-        lastapitimerms = 0;
         if (LoadMusic(0) != 0)
             return 12;
         // The level start: the mission's song, silent.
@@ -217,7 +171,8 @@ TEST_F(DangerMusic, AnAttackOnAnAgentFadesTheSongInAndItsEndFadesItOut)
         },
         ::testing::ExitedWithCode(0), "session 0");
     std::vector<s16> left, right;
-    ASSERT_TRUE(read_pcm(dir + "/out.wav", left, right));
+    std::string why;
+    ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;
     std::vector<double> marks;
     std::ifstream in(dir + "/marks.txt");
     for (double t; in >> t;)
