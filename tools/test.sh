@@ -24,7 +24,9 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 if [ $sanitize = 1 ]; then
   ./tools/configure-san.sh "$builddir"
 else
-  cmake -S . -B "$builddir" >/dev/null
+  # File and line of each instruction: what a failure's backtrace needs, at
+  # less cost than full debug information.
+  cmake -S . -B "$builddir" -DKV_DEBUG_INFO=lines >/dev/null
 fi
 cmake --build "$builddir" -j "$jobs"
 build_path=$(cd "$builddir" && pwd)
