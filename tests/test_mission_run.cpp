@@ -640,6 +640,25 @@ void note_tank_gunner()
     });
 }
 
+// Mission 1 waits for the player: its agents are sent to the evacuation
+// point as a click on the ground there would send them, one order each in
+// the first turns of play, and the turn in play when the mission succeeded.
+constexpr s16 MISSION1_POINT_X = 12288, MISSION1_POINT_Z = 16384;
+int walk_orders_sent;
+int mission1_won_at;
+
+void mission1_orders()
+{
+    Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
+    if (started && run_mission == 1 && walk_orders_sent < 4) {
+        const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[walk_orders_sent];
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, MISSION1_POINT_X, 0,
+            (s16)(MISSION1_POINT_Z + 256 * walk_orders_sent));
+        walk_orders_sent++;
+    }
+    process_packets();
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -706,6 +725,8 @@ void record_turn(s64)
         }
         if (run_mission == FX_ORDERS_MISSION)
             note_tank_gunner();
+        if (run_mission == 1 && mission1_won_at == 0 && ingame.CurrentMissionState == 1)
+            mission1_won_at = turn_in_play();
         craters.note(turn_in_play() - 1);
     }
 }
@@ -724,6 +745,12 @@ void check_outcome()
     check(ingame.DisplayMode == DpM_MENUS, "the mission end switched to the menus");
     if (run_mission == 1) {
         check(m.Complete == 1, "mission 1 complete, got " + std::to_string(m.Complete));
+        // It ended for the walk: not before the agents had walked the
+        // sixteen tiles (a tile takes an agent more than four turns), and
+        // well within its time limit.
+        check(walk_orders_sent == 4, "the agents were sent west");
+        check(mission1_won_at > 16 * 4 && mission1_won_at < FX_MISSION1_TURNS,
+            "mission 1 succeeded after the walk, at turn " + std::to_string(mission1_won_at));
         check(find_mission_state_slot(1) == 0, "the done mission's slot is closed");
         check(find_mission_state_slot(2) != 0 && get_mission_state_using_state_slot(2) == 0,
             "the success trigger opened mission 2");
@@ -1084,6 +1111,7 @@ void check_outcome()
         _exit(45);
     run_mission = missi;
     game_sleep_until = record_turn;
+    game_turn_packets = mission1_orders;
     if (missi == FX_ORDERS_MISSION) {
         // The mines' warning sounds and shocks, by the turn in play.
         mine_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {

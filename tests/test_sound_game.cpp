@@ -67,7 +67,7 @@ std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro)
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=wave",
                                     "ALSOFT_CONF=" + conf};
-    std::vector<std::string> args = {"-W", "-q", "-m", "0,1"};
+    std::vector<std::string> args = {"-W", "-q", "-m", "0,9"};
     if (!skip_intro)
         args.erase(args.begin() + 1);
     ProcessResult run = run_program(built_program("korvath"), args, dir, env, 0, 60000);
@@ -190,7 +190,7 @@ TEST(SoundGame, FirstMissionLogsItsMusic)
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
                                     "DEBUG_QV_AUDIO=1"};
-    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,9"}, dir, env, 0, 60000);
     ASSERT_FALSE(run.timed_out);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     std::string log = read_text_file(dir + "/error.log");
