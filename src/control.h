@@ -223,6 +223,9 @@ s16 get_next_player_agent(u8 plyr);
 s32 player_agents_place_in_mission_count(u8 plyr);
 s32 place_default_player(u8 plyr, TqBool replace);
 s32 place_single_player(void);
+// A single mission from the command line has no roster: the player record
+// takes each placed agent's weapons and mods from the level.
+void player_record_from_level_loadout(u8 plyr);
 void net_player_names_clear(void);
 void net_player_name_set(u8 plyr, const char *text);
 // A bounded, terminated copy of a network player's name.

@@ -44,8 +44,7 @@ static const TqScreenModeInfo *display_mode_info(s32 mode)
 
 void setup_simple_screen_mode(s32 mode)
 {
-    printf("%s %d\n", "setup_simple_screen_mode", (int)mode);
-    fflush(stdout);
+    LqSyncLog("KRVN: %s: Mode %d\n", __func__, (int)mode);
     const TqScreenModeInfo *mdinfo = display_mode_info(mode);
     if (mdinfo->Width == 0) {
         LqErrorLog("KRVN: %s: Simple video mode %d is invalid\n", __func__, (int)mode);
@@ -61,8 +60,7 @@ void setup_simple_screen_mode(s32 mode)
 
 void setup_screen_mode(s32 mode)
 {
-    printf("%s %d\n", "setup_screen_mode", (int)mode);
-    fflush(stdout);
+    LqSyncLog("KRVN: %s: Mode %d\n", __func__, (int)mode);
     const TqScreenModeInfo *mdinfo = display_mode_info(mode);
     if (mdinfo->Width == 0) {
         LqErrorLog("KRVN: %s: Game video mode %d is invalid\n", __func__, (int)mode);

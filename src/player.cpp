@@ -595,7 +595,23 @@ s32 place_single_player(void)
     playable_agents = (u8)count;
     if (count == 0)
         place_default_player(0, true);
+    if (ingame.GameMode == GamM_SingleMission)
+        player_record_from_level_loadout(plyr);
     return count;
+}
+
+void player_record_from_level_loadout(u8 plyr)
+{
+    if (plyr >= PLAYERS_LIMIT)
+        return;
+    Player *p_player = &players[plyr];
+    for (s32 slot = 0; slot < AGENTS_PER_PLAYER; slot++) {
+        const Thing *p_agent = player_agent_person(plyr, slot);
+        if (p_agent == nullptr)
+            continue;
+        p_player->AgentWeapons[slot] = p_agent->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1));
+        p_player->AgentMods[slot] = p_agent->U.UPerson.UMod;
+    }
 }
 
 // Network names and agent groups --------------------------------------------------

@@ -784,10 +784,18 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_NE(campaigns[0].ResearchMods, 0u);
     const Mission &m1 = mission_list[1];
     EXPECT_STREQ(m1.Name, "FIRST STEPS");
-    // The timers of banks 0 and 1, and in bank 0 two always-done signals.
-    EXPECT_EQ(chain_banks(m1.SuccessHead), (std::vector<int>{1, 0, 0, 0}));
-    EXPECT_EQ(used[m1.SuccessHead].Type, GAME_OBJ_TIME);
-    EXPECT_EQ(used[m1.SuccessHead].Thing, 16);
+    // In bank 0 the walk to the evacuation point and two always-done
+    // signals; the fail chain's timer gives the walk its time.
+    EXPECT_EQ(chain_banks(m1.SuccessHead), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(used[m1.SuccessHead].Type, GAME_OBJ_DESTROY_V);
+    EXPECT_EQ(chain_banks(m1.FailHead), (std::vector<int>{0}));
+    EXPECT_EQ(used[m1.FailHead].Type, GAME_OBJ_TIME);
+    EXPECT_EQ(used[m1.FailHead].Thing, FX_MISSION1_TURNS);
+    // The quick look keeps the timers of banks 0 and 1.
+    const Mission &quick = mission_list[FX_QUICK_MISSION];
+    EXPECT_EQ(chain_banks(quick.SuccessHead), (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(used[quick.SuccessHead].Type, GAME_OBJ_TIME);
+    EXPECT_EQ(used[quick.SuccessHead].Thing, 16);
     EXPECT_EQ(m1.CashReward, FX_MISSION1_CASH / 1000);
     EXPECT_EQ(m1.WaitToFade, 0xC010);
     EXPECT_EQ(m1.SuccessTrigger[0], 2);

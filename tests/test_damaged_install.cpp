@@ -45,8 +45,8 @@ const char *const packed_startup_files[] = {
     "conf/cybmods.ini", "conf/people.ini", "conf/miss000.ini", "conf/cities.ini", "conf/pop1-1.ini",
 };
 
-// Files read when a mission starts ("-m 0,1"): the level, its map and the
-// texture page that the mission set-up loads again.
+// Files read when a mission starts ("-m 0,9", which ends by itself): the
+// level, its map and the texture page that the mission set-up loads again.
 const char *const mission_files[] = {"levels/c001l001.dat", "maps/map001.mad", "data/tex00.dat"};
 
 // Text files, read as they are: packed, they are text that makes no sense.
@@ -155,9 +155,9 @@ struct CaseResult {
 };
 
 // Without a mission the program is asked to quit once the window is set up
-// (the line it prints then): the rest of the start-up still runs, and the
+// (the line it logs then): the rest of the start-up still runs, and the
 // first event pump (the main loop's, or the failure screen's) ends the
-// program with the start-up's exit code. With one ("-m 0,1") the mission is
+// program with the start-up's exit code. With one ("-m 0,9") the mission is
 // played to its end, which closes the program. The intro is skipped ("-q"):
 // it sets up its own screen mode first.
 CaseResult run_case(const std::string &file, Damage damage, bool mission = false)
@@ -168,9 +168,10 @@ CaseResult run_case(const std::string &file, Damage damage, bool mission = false
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
     if (mission)
-        r.res = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+        r.res = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,9"}, dir, env, 0, 60000);
     else
-        r.res = run_program_until_output(built_program("korvath"), {"-q"}, dir, env, "setup_simple_screen_mode", 120000);
+        r.res = run_program_until_log(built_program("korvath"), {"-q"}, dir, env, dir + "/error.log",
+            "setup_simple_screen_mode: Mode", 120000);
     r.log = read_text_file(dir + "/error.log");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -337,7 +338,7 @@ TEST(DamagedInstallation, DamagedSoundsSongsMoviesAndTracksAreNamedAndTheGameGoe
     ASSERT_TRUE(sample_done && songs_done && movie_done);
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
-    ProcessResult res = run_program(built_program("korvath"), {"-W", "-m", "0,1"}, dir, env, 0, 60000);
+    ProcessResult res = run_program(built_program("korvath"), {"-W", "-m", "0,9"}, dir, env, 0, 60000);
     std::string log = read_text_file(dir + "/error.log");
     expect_no_sanitizer_report(res.out);
     ASSERT_FALSE(res.timed_out) << res.out << log;

@@ -26,6 +26,7 @@ shot && keep hud
 press ctrl+F10
 sleep 0.5
 shot && keep nohud
+close_window
 )SH";
 
 // The most frequent colour of a rectangle and its share in %.
@@ -79,7 +80,7 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
-        GTEST_SKIP() << "the mission ended before the pictures were taken\n" << r.out;
+        FAIL() << "the mission ended before the pictures were taken\n" << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     Picture hud, bare;

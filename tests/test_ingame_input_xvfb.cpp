@@ -59,6 +59,7 @@ wait $grabber
 wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
 click 84 16
 wait_until 6 "grep -q 'packet SELECT_AGENT(' \"$sample/error.log\""
+close_window
 for f in "$tmp"/near_*.xwd; do n=${f##*/near_}; near "$f" "${n%.xwd}"; done
 )SH";
 
@@ -95,7 +96,7 @@ TEST(IngameInputXvfb, GroundClickSendsTheAgentAndABadgeClickSelects)
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
-        GTEST_SKIP() << "the mission ended before the clicks were taken\n" << r.out;
+        FAIL() << "the mission ended before the clicks were taken\n" << r.out;
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     // The ground order goes to the steered agent (thing 4, agent slot 0) at
@@ -150,6 +151,7 @@ sleep 0.3
 grab; keep scan_b
 click 103 395
 wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
+close_window
 )SH";
 
 TEST(IngameInputXvfb, ScannerShowsTheCityTurnsWithTheViewAndTakesAClick)
@@ -162,7 +164,7 @@ TEST(IngameInputXvfb, ScannerShowsTheCityTurnsWithTheViewAndTakesAClick)
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
-        GTEST_SKIP() << "the mission ended before the click was taken\n" << r.out;
+        FAIL() << "the mission ended before the click was taken\n" << r.out;
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(log.find("process_packet: Player 0 packet AGENT_GOTO_GND_PT_ABS( Data(4), X("), std::string::npos)

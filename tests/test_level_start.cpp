@@ -94,6 +94,23 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
         check(p_agent->U.UPerson.Group == group, "the agent comes from the player's group");
     }
     check(ingame.LocalPlayerGroup == group, "the local player's group");
+    // The level's loadout: an agent holds weapon kind 7 (the billboard's
+    // game), and the player record, which the weapon keys and orders read,
+    // holds what each agent carries.
+    int with_kind7 = -1;
+    for (int slot = 0; slot < 4; slot++) {
+        Thing *p_agent = player_agent_person(0, slot);
+        if (with_kind7 < 0 && p_agent != nullptr && weapons_has_weapon(p_agent->U.UPerson.WeaponsCarried, 7))
+            with_kind7 = slot;
+    }
+    check(with_kind7 >= 0, "an agent holds weapon kind 7");
+    check(with_kind7 >= 0 && weapons_has_weapon(players[0].AgentWeapons[with_kind7], 7),
+        "the player record holds that agent's kind 7");
+    for (int slot = 0; slot < 4; slot++) {
+        Thing *p_agent = player_agent_person(0, slot);
+        const u32 held = p_agent ? p_agent->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1)) : 0;
+        check(players[0].AgentWeapons[slot] == held, "the record of slot " + std::to_string(slot) + " is its loadout");
+    }
     check(ingame.TrackX != 0 || ingame.TrackZ != 0, "the camera tracks the first agent");
 
     // The level's 3D marks: set back by the end of the level, saved again

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cities.h"
+#include "control.h"
 #include "febrief.h"
 #include "fedebrief.h"
 #include "femain.h"
@@ -397,6 +398,22 @@ u32 fixed_seed()
     return 0x5EED;
 }
 
+// The first mission waits for its agents at the evacuation point: in its
+// first turns each agent is sent there, one order a turn, as a click on the
+// ground there would send it.
+int walk_orders_sent;
+
+void walk_to_evacuation()
+{
+    if (phase == Phase::InMission && ingame.DisplayMode == DpM_ENGINEPLY && walk_orders_sent < 4) {
+        const u8 plyr = local_player_no % PLAYERS_LIMIT;
+        build_packet(&packets[plyr], PAct_AGENT_GOTO_GND_PT_ABS, (u16)players[plyr].Agents[walk_orders_sent], 12288,
+            0, (s16)(16384 + 256 * walk_orders_sent));
+        walk_orders_sent++;
+    }
+    process_packets();
+}
+
 [[noreturn]] void run_menus(const std::string &dir, int extra_frames)
 {
     extra_menu_frames = extra_frames;
@@ -408,6 +425,7 @@ u32 fixed_seed()
     if (chdir(dir.c_str()) != 0)
         _exit(45);
     game_sleep_until = menu_script;
+    game_turn_packets = walk_to_evacuation;
     gui_play_sample_fn = record_sample;
     gui_sample_playing_fn = quit_sample_never_ends;
     std::atexit(check_run);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_palette.h"
 #include "fx_worldmap.h"
@@ -271,6 +272,19 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     const std::string dir = make_temp_dir("menux");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The pages around the mission are the subject here, not its objective:
+    // the first mission is won by the quick look's timers in place of the
+    // walk to the evacuation point.
+    {
+        std::string ini = fx_campaign_ini_text();
+        const size_t walk = ini.find("P00 = GAME_OBJ_MEM_G_ARRIVES(");
+        ASSERT_NE(walk, std::string::npos);
+        ini.replace(walk, ini.find('\n', walk) + 1 - walk,
+            "P00 = GAME_OBJ_TIME( Count(32) )\nP01 = GAME_OBJ_TIME( Count(16) )\n");
+        std::ofstream f(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
+        f << ini;
+        ASSERT_TRUE(f.good());
+    }
     // The user files go beside the installation, so that every picture the
     // game saves is found below it. Keys are held until the game has acted
     // on them (a tap shorter than a frame is lost: keys are read as held at

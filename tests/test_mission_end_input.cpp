@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "game.h"
 #include "ingame_input.h"
 #include "gameloop.h"
+#include "hud.h"
 #include "keyboard.h"
 #include "kv_process.h"
 #include "lqkeyboard.h"
@@ -65,7 +67,7 @@ void on_turn(s64)
     }
     trace.push_back(std::to_string(trace.size() + 1) + " state " + std::to_string((s16)ingame.CurrentMissionState)
         + " countdown " + std::to_string(ingame.MissionEndCountdown) + " bright " + std::to_string(momentary_brightness)
-        + " status " + mission_status_text);
+        + " ticker " + scrollinfo_text + " status " + mission_status_text);
     for (u16 key : held)
         lqKeyOn[key] = 0;
     held.clear();
@@ -202,11 +204,24 @@ TEST_F(MissionEndInput, EndDelayOf48TurnsFadesDuringItsLast29)
     EXPECT_GE(steps, 27);
     EXPECT_LE(steps, 29);
     EXPECT_LT(field(t.back(), " bright "), before - 40);
-    // The banner: "<638> <636> <639> <632> hh:mm:ss", upper-cased.
+    // The banner: "<638> <636> <639> <632> hh:mm:ss" in the sample's words,
+    // upper-cased.
     const std::string banner = t.back().substr(t.back().find(" status ") + 8);
-    EXPECT_NE(banner.find(":00:0"), std::string::npos) << banner;
-    for (char c : banner)
-        EXPECT_FALSE(c >= 'a' && c <= 'z') << banner;
+    EXPECT_TRUE(std::regex_match(banner, std::regex("MISSION SUCCEEDED IN A TIME OF 00:[0-5][0-9]:[0-5][0-9]")))
+        << banner;
+}
+
+// Mission 1 waits for the player: without orders it is still undecided
+// hundreds of turns in (it used to end by a timer some fifty turns in).
+TEST_F(MissionEndInput, MissionOneWaitsForThePlayer)
+{
+    turn_limit = 300;
+    const std::vector<std::string> t = run(no_cheats);
+    ASSERT_EQ(t.size(), 300u) << "the mission ended: " << t.back();
+    for (const std::string &l : t)
+        ASSERT_EQ(field(l, " state "), 0) << l;
+    // The ticker names the objective in words.
+    EXPECT_NE(t.back().find(" ticker REACH THE EVACUATION POINT status "), std::string::npos) << t.back();
 }
 
 TEST_F(MissionEndInput, NetworkGameShowsNoBannerAndStartsNoCountdown)
@@ -326,7 +341,8 @@ TEST_F(MissionEndInput, CtrlEscapeEndsTheGameOnlyWithCheats)
 
 TEST_F(MissionEndInput, ChatTurnsAreNotRecorded)
 {
-    // The mission runs to its end, so that the recording is closed.
+    // The mission is won by the cheat key and runs to its end, so that the
+    // recording is closed.
     auto recorded_bytes = [&](bool chat) {
         std::filesystem::remove_all(dir + "/user/korvath/qdata/savegame");
         run([chat](size_t turn) {
@@ -334,6 +350,8 @@ TEST_F(MissionEndInput, ChatTurnsAreNotRecorded)
                 players[local_player_no].PanelMode[mouser] = PANEL_STATE_CHAT;
             else
                 players[local_player_no].PanelMode[mouser] = 0;
+            if (turn == T0 + 12)
+                press_with(KC_C, KMod_ALT);
         }, {"-r"});
         return std::filesystem::file_size(dir + "/user/korvath/qdata/savegame/rc00m001.s01");
     };

@@ -53,7 +53,7 @@ std::vector<u32> turn_seeds;  // the random seed at the end of each turn
 std::vector<std::string> lamp_turns;
 s32 car_x;        // map X of the sample car on the last turn
 s16 tank_turret;  // the sample tank's turret thing on the last turn
-s32 second_car_x; // map X of the standing car on the last turn
+s32 second_car_x; // the furthest map X east the standing car reached
 // The tank sent along its path: its place, state and the angle its turret
 // still had to turn on the last turn.
 bool tank_sent;
@@ -390,7 +390,7 @@ void note_vehicles()
             tank_aim_left = p->Attacker;
         }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
-            second_car_x = p->X >> 8;
+            second_car_x = std::max(second_car_x, p->X >> 8);
         for (int c = 0; c < 3; c++)
             if (p->Type == TT_VEHICLE && thing_unique_id(i) == (c == 0 ? 20 : c == 1 ? 21 : 23)) {
                 if (car_states[c].empty() || car_states[c].back() != p->State)
@@ -640,6 +640,25 @@ void note_tank_gunner()
     });
 }
 
+// Mission 1 waits for the player: its agents are sent to the evacuation
+// point as a click on the ground there would send them, one order each in
+// the first turns of play, and the turn in play when the mission succeeded.
+constexpr s16 MISSION1_POINT_X = 12288, MISSION1_POINT_Z = 16384;
+int walk_orders_sent;
+int mission1_won_at;
+
+void mission1_orders()
+{
+    Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
+    if (started && run_mission == 1 && walk_orders_sent < 4) {
+        const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[walk_orders_sent];
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, MISSION1_POINT_X, 0,
+            (s16)(MISSION1_POINT_Z + 256 * walk_orders_sent));
+        walk_orders_sent++;
+    }
+    process_packets();
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -706,6 +725,8 @@ void record_turn(s64)
         }
         if (run_mission == FX_ORDERS_MISSION)
             note_tank_gunner();
+        if (run_mission == 1 && mission1_won_at == 0 && ingame.CurrentMissionState == 1)
+            mission1_won_at = turn_in_play();
         craters.note(turn_in_play() - 1);
     }
 }
@@ -724,6 +745,12 @@ void check_outcome()
     check(ingame.DisplayMode == DpM_MENUS, "the mission end switched to the menus");
     if (run_mission == 1) {
         check(m.Complete == 1, "mission 1 complete, got " + std::to_string(m.Complete));
+        // It ended for the walk: not before an agent had walked to within
+        // four tiles of the point, twelve tiles (3072 map units) at an
+        // agent's 32 units a turn, and well within its time limit.
+        check(walk_orders_sent == 4, "the agents were sent west");
+        check(mission1_won_at > 3072 / 32 && mission1_won_at < FX_MISSION1_TURNS,
+            "mission 1 succeeded after the walk, at turn " + std::to_string(mission1_won_at));
         check(find_mission_state_slot(1) == 0, "the done mission's slot is closed");
         check(find_mission_state_slot(2) != 0 && get_mission_state_using_state_slot(2) == 0,
             "the success trigger opened mission 2");
@@ -740,8 +767,8 @@ void check_outcome()
         for (const char *fn : {"veh_add", "move_vehicle", "check_vehicle", "process_vehicle", "process_train",
                  "take_station_faces", "track_link_good", "linked_carriage", "train_unkn"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
-        // The second car pulled out and drove on toward the junction (the
-        // mission ends before it turns back west); the flyer took off and
+        // The second car pulled out and drove on toward the junction (it
+        // turns back west while the agents walk); the flyer took off and
         // cruised; no car crashed off the network.
         check(second_car_x > FX_SAMPLE_STANDING_CAR_X + 2000,
             "the second car drove to the junction, at " + std::to_string(second_car_x));
@@ -1084,6 +1111,7 @@ void check_outcome()
         _exit(45);
     run_mission = missi;
     game_sleep_until = record_turn;
+    game_turn_packets = mission1_orders;
     if (missi == FX_ORDERS_MISSION) {
         // The mines' warning sounds and shocks, by the turn in play.
         mine_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {

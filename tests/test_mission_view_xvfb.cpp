@@ -77,7 +77,7 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
 // The game may replace its first window when it sets its screen mode: a
 // picture that cannot be taken looks the window up again.
 const char *const steady_view_steps = R"SH(
-wait_until 60 'grep -q "Mission 2 has no slot" "$sample/error.log"'
+wait_until 60 'grep -q "Mission 1 has no slot" "$sample/error.log"'
 shot() {
   grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
   win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
@@ -94,16 +94,19 @@ steady() {
 }
 wait_until 60 steady
 keep steady
+close_window
 )SH";
 
-// The second mission's view at rest, taken in `dir` (a sample installation),
+// The first mission's view at rest, taken in `dir` (a sample installation),
 // checked for a clean end. A picture taken at a fixed time after the level
 // start would catch the camera wherever the frames drawn by then have taken
-// it, which a busy machine changes. `at_rest` is false when the mission
-// ended before the view came to rest.
-void shoot_second_mission(const std::string &dir, Picture &pic, bool &at_rest)
+// it, which a busy machine changes. The mission waits for the player, so
+// the view comes to rest before it ends; the window is closed after the
+// picture. `at_rest` is false when the game ended before the view came to
+// rest.
+void shoot_first_mission(const std::string &dir, Picture &pic, bool &at_rest)
 {
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,2"}, steady_view_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steady_view_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
@@ -135,11 +138,10 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
     }
     Picture with, bare;
     bool with_at_rest = false, bare_at_rest = false;
-    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(with_dir, with, with_at_rest));
-    ASSERT_NO_FATAL_FAILURE(shoot_second_mission(bare_dir, bare, bare_at_rest));
+    ASSERT_NO_FATAL_FAILURE(shoot_first_mission(with_dir, with, with_at_rest));
+    ASSERT_NO_FATAL_FAILURE(shoot_first_mission(bare_dir, bare, bare_at_rest));
     // As for the walls below: the view is compared at rest or not at all.
-    if (!with_at_rest || !bare_at_rest)
-        GTEST_SKIP() << "the view did not come to rest before the mission ended";
+    ASSERT_TRUE(with_at_rest && bare_at_rest) << "the view did not come to rest before the mission ended";
     ASSERT_EQ(with.w, bare.w);
     ASSERT_EQ(with.h, bare.h);
     const size_t total = (size_t)with.w * (size_t)with.h;
@@ -194,7 +196,10 @@ TEST(MissionViewXvfb, FirstMissionPeakMemory)
     // first movie opens FFmpeg's libraries, whose dependencies alone take
     // some 25 MB.
     // VmHWM only grows; the last reading before the game ends is its peak.
+    // The first mission waits for the player: the window is closed some
+    // seconds into it.
     const std::string steps = R"SH(
+( sleep 6; close_window ) &
 peak=0
 for _ in $(seq 600); do
   st=$(cat /proc/$game/status 2>/dev/null) || break
@@ -232,15 +237,14 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionwallsx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,2"}, steady_view_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steady_view_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
-    // The camera moves by drawn frames, the mission ends by turns: on a busy
-    // machine fewer frames are drawn and the view may still be moving when
-    // the mission ends (the walls are checked in-process as well).
-    if (r.out.find("the game ended while waiting for: steady") != std::string::npos)
-        GTEST_SKIP() << "the view did not come to rest before the mission ended\n" << r.out;
+    // The camera moves by drawn frames; the first mission waits for the
+    // player, so the view comes to rest however busy the machine is.
+    ASSERT_EQ(r.out.find("the game ended while waiting for: steady"), std::string::npos)
+        << "the view did not come to rest before the mission ended\n" << r.out;
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
     Picture pic;
     ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
@@ -375,8 +379,13 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
     }
     const std::string dir = make_temp_dir("missionthingsx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,1"}, 2.0, -1, -1,
-        "Mission 1 has no slot; initing anyway");
+    const std::string steps = R"SH(
+wait_until 60 'grep -q "Mission 1 has no slot; initing anyway" "$sample/error.log"'
+sleep 2
+grab && keep shot
+close_window
+)SH";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
@@ -425,6 +434,7 @@ moved() {
 steady() { shot && moved && moved; }
 wait_until 60 steady
 keep steady
+close_window
 )SH";
 }
 
@@ -486,6 +496,15 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     const std::string rainy = "Name = RAINY STREETS\n";
     const size_t at = ini.find("Atmosphere = EARTH RAINY\n", ini.find(rainy));
     ASSERT_NE(at, std::string::npos);
+    // The rainy mission waits long enough for the view to come to rest in
+    // every run (the window is closed after the picture).
+    std::string long_ini = fx_campaign_ini_text();
+    const std::string rain_timer = "GAME_OBJ_TIME( Count(" + std::to_string(FX_MISSION_RAIN_TURNS) + ") )";
+    for (std::string *text : {&ini, &long_ini}) {
+        const size_t timer = text->find(rain_timer, text->find(rainy));
+        ASSERT_NE(timer, std::string::npos);
+        text->replace(timer, rain_timer.size(), "GAME_OBJ_TIME( Count(" + std::to_string(FX_MISSION1_TURNS) + ") )");
+    }
     ini.replace(at, 24, "Atmosphere = EARTH");
     struct Run {
         std::string Dir, Log, Moved;
@@ -497,10 +516,8 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         {make_temp_dir("missiondry2x"), "", "", {}, false, false}};
     for (Run &run : runs) {
         ASSERT_NO_FATAL_FAILURE(write_installation(run.Dir));
-        if (run.Rain)
-            continue;
         std::ofstream f(run.Dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
-        f << ini;
+        f << (run.Rain ? long_ini : ini);
         ASSERT_TRUE(f.good());
     }
     // Measured 0.3 s apart, in bytes of the picture: at rest, the lamps'
@@ -530,8 +547,7 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     for (const std::string &w : warnings(runs[0].Log))
         EXPECT_EQ(dry_warnings.count(w), 1u) << "the rainy run logs: " << w;
     for (const Run &run : runs)
-        if (!run.AtRest)
-            GTEST_SKIP() << "the view did not come to rest before the mission ended";
+        ASSERT_TRUE(run.AtRest) << "the view did not come to rest before the mission ended";
     for (const Run &run : runs) {
         ASSERT_EQ(run.Pic.w, 640);
         ASSERT_EQ(run.Pic.h, 480);

@@ -29,7 +29,7 @@ TEST(MoviesXvfb, IntroShowsItsBarsInTheirColours)
 wait_until 10 'grab && [ "$(colours)" -eq 8 ]'
 keep intro
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-m", "0,1"}, steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-m", "0,9"}, steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;

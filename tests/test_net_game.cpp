@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,6 @@ constexpr unsigned CHILD_SECONDS = 150;
 constexpr int HOST_LINE_MS = 60000;
 // The turn of the desync run at which the joiner moves its agent.
 constexpr size_t DESYNC_AT = 100;
-u32 NET_GAME_SEED = 0x5EED;
 
 // The turn at which the joiner of a vanishing run kills itself.
 constexpr size_t VANISH_AT = 60;
@@ -80,13 +80,6 @@ std::string trace_path;
 std::vector<std::string> trace;
 u32 menu_frames;
 bool desynced;
-
-// The host's seed, fixed so that the shuffled playable groups give both
-// players people of the sample level.
-u32 host_seed()
-{
-    return NET_GAME_SEED;
-}
 
 void write_trace()
 {
@@ -251,6 +244,11 @@ void menu_frame()
     }
 }
 
+// The joiner's walk: this far west of where its first agent stands at the
+// order's turn.
+constexpr s16 JOIN_WALK_WEST = 1200;
+constexpr size_t JOIN_WALK_TURN = 40;
+
 // Orders put into the local packet after the turn's input built it and
 // before the exchange, as the input would: the host walks its first agent,
 // the joiner types "HI" on its message line and walks its own.
@@ -268,8 +266,9 @@ void give_orders(size_t t)
             build_packet(k, PAct_CHAT_MESSAGE_KEY, KC_I, 0, 0, 0);
         if (t == 32)
             build_packet(k, PAct_CHAT_MESSAGE_KEY, KC_RETURN, 0, 0, 0);
-        if (t == 40)
-            build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent, (s16)((a->X >> 8) - 1200), 0, (s16)(a->Z >> 8));
+        if (t == JOIN_WALK_TURN)
+            build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, agent, (s16)((a->X >> 8) - JOIN_WALK_WEST), 0,
+                (s16)(a->Z >> 8));
     }
 }
 
@@ -370,7 +369,6 @@ void at_exit()
         _exit(45);
     game_sleep_until = on_frame;
     game_turn_packets = scripted_packets;
-    game_time_of_day_seed = host_seed;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", host ? "A" : "B", "-I",
         std::to_string(offset)};
@@ -469,9 +467,22 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None)
     return r;
 }
 
+// An agent's place in a traced turn ("p1a0 x,y,z"); false when not there.
+bool agent_place(const std::string &line, const char *agent, long *x, long *z)
+{
+    const size_t at = line.find(std::string(" ") + agent + " ");
+    if (at == std::string::npos)
+        return false;
+    long y = 0;
+    return std::sscanf(line.c_str() + at + std::strlen(agent) + 2, "%ld,%ld,%ld", x, &y, z) == 3;
+}
+
 // The whole game twice, meeting through the NETWORK page: the seed comes
-// from the host, and every turn of the 400 is the same on both machines,
-// with both players' orders and the joiner's chat line.
+// from the host's clock (the shuffled playable groups differ from run to
+// run), and every turn of the 400 is the same on both machines, with both
+// players' orders and the joiner's chat line. Whichever group the start
+// dealt it, player 1 has its team, and its first agent walks to the point
+// the joiner sent it to.
 TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
 {
     NetRun r = play_two(0);
@@ -491,6 +502,15 @@ TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
     EXPECT_TRUE(chat);
     const std::string first = r.host_trace.front(), last = r.host_trace.back();
     EXPECT_NE(first.substr(first.find(" p0a0 ")), last.substr(last.find(" p0a0 ")));
+    for (const char *agent : {"p0a3", "p1a0", "p1a3"})
+        EXPECT_NE(first.find(std::string(" ") + agent + " "), std::string::npos) << agent << " in " << first;
+    long x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    ASSERT_TRUE(agent_place(r.host_trace[JOIN_WALK_TURN - 1], "p1a0", &x0, &z0)) << r.host_trace[JOIN_WALK_TURN - 1];
+    ASSERT_TRUE(agent_place(last, "p1a0", &x1, &z1)) << last;
+    const long to_x = ((x0 >> 8) - JOIN_WALK_WEST) << 8;
+    EXPECT_LE(std::labs(x1 - to_x), 256L << 8) << "player 1's agent from x " << x0 << " to " << x1 << ", sent to " << to_x;
+    EXPECT_LE(std::labs(z1 - z0), 256L << 8) << "player 1's agent from z " << z0 << " to " << z1;
+    EXPECT_EQ(r.host_log.find("Not enough agents"), std::string::npos) << r.host_log;
     for (const std::string *log : {&r.host_log, &r.join_log}) {
         EXPECT_EQ(log->find(" CHECK ERROR "), std::string::npos) << *log;
         EXPECT_NE(log->find("AGENT_GOTO_GND_PT_ABS("), std::string::npos);

@@ -56,10 +56,11 @@ double amplitude(const std::vector<s16> &sig, double hz, size_t start, size_t n)
 // off so that levels add up as they are mixed.
 const char *const MEASURING = "sample-type=int16\noutput-limiter=false\n";
 
-// The first mission played to its end in the sample installation `dir` with
+// The quick look (the first mission's street, ended by its timers) played to
+// its end in the sample installation `dir` with
 // OpenAL writing to `dir`/out.wav; the run's error.log. Another mission and
 // other output settings may be given.
-std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro, const char *mission = "0,1",
+std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro, const char *mission = "0,9",
                                      const char *settings = MEASURING)
 {
     ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
@@ -251,7 +252,7 @@ TEST(SoundGame, FirstMissionLogsItsMusic)
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
                                     "DEBUG_QV_AUDIO=1"};
-    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,1"}, dir, env, 0, 60000);
+    ProcessResult run = run_program(built_program("korvath"), {"-W", "-q", "-m", "0,9"}, dir, env, 0, 60000);
     ASSERT_FALSE(run.timed_out);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     std::string log = read_text_file(dir + "/error.log");

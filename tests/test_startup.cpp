@@ -85,6 +85,9 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
         << run.log;
     EXPECT_EQ(run.log.find("startup has failed"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+    // The screen modes go to the log with the other lines, not to the output.
+    EXPECT_NE(run.log.find("Sync: KRVN: setup_simple_screen_mode: Mode "), std::string::npos) << run.log;
+    EXPECT_EQ(run.res.out.find("setup_"), std::string::npos) << run.res.out;
     EXPECT_EQ(run.log.find("read_people_conf_file"), std::string::npos) << "conf/people.ini reads quietly\n"
                                                                          << run.log;
     EXPECT_EQ(run.log.find("read_weapons_conf_file"), std::string::npos) << "conf/weapons.ini reads quietly\n"
@@ -92,20 +95,21 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
     EXPECT_EQ(run.log.find("panel"), std::string::npos) << "the HUD layout reads and fits quietly\n" << run.log;
 }
 
-// "-m 0,1" and "-m 0,2" play the sample campaign's missions to their end
-// without input: the first through its timers, the second through its fail
-// timer; the program then closes by itself.
+// "-m 0,9" and "-m 0,2" play sample missions to their end without input:
+// the quick look through its timers, the second through its fail timer;
+// the program then closes by itself. (Mission 1 waits for the player: see
+// MissionEndInput and MissionRun.)
 TEST(Startup, SingleMissionRunsEndByThemselves)
 {
     std::string dir = make_installation("single_mission");
-    for (const char *mission : {"0,1", "0,2"}) {
+    for (const char *mission : {"0,9", "0,2"}) {
         GameRun run = run_game(dir, {"-W", "-q", "-m", mission}, 0);
         EXPECT_FALSE(run.res.timed_out) << mission;
         EXPECT_EQ(run.res.exit_code, 0) << mission << run.res.out << run.log;
         EXPECT_LT(run.ms, 20000) << mission;
         expect_in_order(run.log,
             {"Sync: Application: nimbrel ver 0.3.8.4358 (standard release)",
-             mission[2] == '1' ? "Mission 1 has no slot; initing anyway" : "Mission 2 has no slot; initing anyway",
+             mission[2] == '9' ? "Mission 9 has no slot; initing anyway" : "Mission 2 has no slot; initing anyway",
              "Sync: Application: nimbrel ver 0.3.8.4358 closing"});
         EXPECT_EQ(run.log.find("Error: "), std::string::npos) << mission << run.log;
     }
@@ -117,7 +121,7 @@ TEST(Startup, SingleMissionRunsEndByThemselves)
 TEST(Startup, SoundLibraryStartsAndStopsWithTheGame)
 {
     std::string dir = make_installation("sound_start");
-    GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1"}, 0, {"DEBUG_QV_AUDIO=1", "AIL_DEBUG=" + dir + "/ail.log"});
+    GameRun run = run_game(dir, {"-W", "-q", "-m", "0,9"}, 0, {"DEBUG_QV_AUDIO=1", "AIL_DEBUG=" + dir + "/ail.log"});
     EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
     expect_in_order(run.log, {"Qvsnd: Init audio - initial SA   1\n", "Qvsnd: Sound init - init completed\n",
                               "Qvsnd: Music init - init completed\n",
@@ -138,28 +142,28 @@ TEST(Startup, RecordingsAreNumberedAndPlayedBack)
 {
     std::string dir = make_installation("recording");
     const std::string saves = dir + "/user/korvath/qdata/savegame/";
-    for (const char *name : {"rc00m001.s01", "rc00m001.s02"}) {
-        GameRun run = run_game(dir, {"-W", "-q", "-m", "0,1", "-r"}, 0);
+    for (const char *name : {"rc00m009.s01", "rc00m009.s02"}) {
+        GameRun run = run_game(dir, {"-W", "-q", "-m", "0,9", "-r"}, 0);
         EXPECT_FALSE(run.res.timed_out);
         EXPECT_EQ(run.res.exit_code, 0) << run.res.out << run.log;
         EXPECT_TRUE(std::filesystem::exists(saves + name)) << name;
         EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
     }
-    EXPECT_EQ(std::filesystem::file_size(saves + "rc00m001.s01"), std::filesystem::file_size(saves + "rc00m001.s02"));
+    EXPECT_EQ(std::filesystem::file_size(saves + "rc00m009.s01"), std::filesystem::file_size(saves + "rc00m009.s02"));
 
     // The replay does not end by itself: it runs until the window closes.
-    GameRun play = run_game(dir, {"-W", "-q", "-m", "0,1", "-p", "1"}, 2500);
+    GameRun play = run_game(dir, {"-W", "-q", "-m", "0,9", "-p", "1"}, 2500);
     EXPECT_FALSE(play.res.timed_out);
     EXPECT_EQ(play.res.exit_code, 0) << play.res.out << play.log;
     EXPECT_EQ(play.log.find("Error: "), std::string::npos) << play.log;
     EXPECT_EQ(play.log.find("Packet"), std::string::npos) << play.log;
 
-    GameRun missing = run_game(dir, {"-W", "-q", "-m", "0,1", "-p", "9"}, 0);
+    GameRun missing = run_game(dir, {"-W", "-q", "-m", "0,9", "-p", "9"}, 0);
     EXPECT_FALSE(missing.res.timed_out);
     EXPECT_EQ(missing.res.exit_code, 1) << missing.res.out << missing.log;
     EXPECT_NE(missing.log.find("Error: KRVN: PacketRecord_OpenRead: Packet file open failed\n"), std::string::npos)
         << missing.log;
-    EXPECT_FALSE(std::filesystem::exists(saves + "rc00m001.s09"));
+    EXPECT_FALSE(std::filesystem::exists(saves + "rc00m009.s09"));
 }
 
 TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)

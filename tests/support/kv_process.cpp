@@ -21,6 +21,8 @@ std::string built_program(const char *name)
     return std::string(dir != nullptr ? dir : KV_BUILD_DIR_DEFAULT) + "/" + name;
 }
 
+std::string source_dir() { return KV_SOURCE_DIR_DEFAULT; }
+
 namespace {
 std::string temp_root;
 }
@@ -59,9 +61,11 @@ static void end_process_group(pid_t group)
     kill(-group, SIGKILL);
 }
 
+// The marker is searched for in watch_file, or in the program's output when
+// that is empty.
 static ProcessResult run_program_stopped(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, const std::string &stop_marker,
-    int timeout_ms)
+    int timeout_ms, const std::string &watch_file = std::string())
 {
     ProcessResult res;
     const std::string outdir = make_temp_dir("out");
@@ -102,7 +106,7 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start).count();
         bool stop_now = stop_after_ms > 0 && ms >= stop_after_ms;
-        if (!stop_marker.empty() && !stopped && read_text_file(outfile).find(stop_marker) != std::string::npos)
+        if (!stop_marker.empty() && !stopped && read_text_file(watch_file.empty() ? outfile : watch_file).find(stop_marker) != std::string::npos)
             stop_now = true;
         if (stop_now && !stopped) {
             kill(pid, SIGTERM);
@@ -135,4 +139,11 @@ ProcessResult run_program_until_output(const std::string &program, const std::ve
     const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms)
 {
     return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms);
+}
+
+ProcessResult run_program_until_log(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &log_file,
+    const std::string &stop_marker, int timeout_ms)
+{
+    return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms, log_file);
 }

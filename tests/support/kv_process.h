@@ -13,6 +13,9 @@ struct ProcessResult {
 // build tree these tests were built in).
 std::string built_program(const char *name);
 
+// The project's source tree (the one these tests were built from).
+std::string source_dir();
+
 // Runs a program in dir with extra environment entries ("NAME=value"). When
 // stop_after_ms is above 0 the program gets SIGTERM after that long; it is
 // killed when it has not ended timeout_ms after the start.
@@ -23,6 +26,12 @@ ProcessResult run_program(const std::string &program, const std::vector<std::str
 // output and error) holds stop_marker.
 ProcessResult run_program_until_output(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms);
+
+// As run_program_until_output, but the marker is looked for in the file
+// log_file (the game's "error.log"), which the program appends to.
+ProcessResult run_program_until_log(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &log_file,
+    const std::string &stop_marker, int timeout_ms);
 
 // A fresh empty directory below the temporary root, or below the system's
 // temporary directory while no root is set.
