@@ -1090,7 +1090,10 @@ int load_netscan_text_data(u16 mapno, u16 levelno)
 
 int load_mission_name_text(u16 missi)
 {
-    char *text = memload_city_prop_text;
+    // A single-mission start has no front end and so no scratch lists: the
+    // name is then read through a buffer of the module's own.
+    static char own_text[CAMPAIGN_TEXT_BUF_SIZE];
+    char *text = memload_city_prop_text != nullptr ? memload_city_prop_text : own_text;
     s32 len = load_campaign_text("textdata/names.txt", text, "load_mission_name_text", "city_prop_text");
     if (len < 0) {
         mission_name[0] = '\0';

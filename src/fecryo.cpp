@@ -96,7 +96,7 @@ u8 cheat_research_cybmods;
 ScreenTextBox cryo_agent_list_box;
 ScreenBox cryo_blokey_box;
 ScreenTextBox cryo_cybmod_list_box;
-static ScreenButton cryo_offer_cancel_button;
+ScreenButton cryo_offer_cancel_button;
 
 namespace {
 

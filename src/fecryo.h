@@ -16,6 +16,7 @@ const char *fe_gtext_cybmod_group_type_name(u8 mod);
 const char *fe_gtext_cybmod_level(u8 mod);
 
 // --- The cryo chamber page.
+struct ScreenButton;
 struct ScreenShape;
 struct ScreenTextBox;
 
@@ -39,6 +40,7 @@ struct ScreenBox;
 extern ScreenTextBox cryo_agent_list_box;
 extern ScreenBox cryo_blokey_box;
 extern ScreenTextBox cryo_cybmod_list_box;
+extern ScreenButton cryo_offer_cancel_button;
 extern u8 selected_mod;
 extern char cybmod_name_text[CYBMOD_LONG_NAME_MAX + 1];
 extern u8 cheat_research_cybmods;

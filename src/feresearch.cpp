@@ -40,8 +40,8 @@ u8 research_completed;
 ScreenBox research_graph_box;
 static ScreenTextBox research_progress_button;
 static ScreenTextBox research_unkn21_box;
-static ScreenButton research_submit_button;
-static ScreenButton unkn12_WEAPONS_MODS_button;
+ScreenButton research_submit_button;
+ScreenButton unkn12_WEAPONS_MODS_button;
 static ScreenButton research_list_buttons[2];
 
 namespace {

@@ -5,6 +5,7 @@
 #include "lqtypes.h"
 
 struct ScreenBox;
+struct ScreenButton;
 struct ScreenTextBox;
 
 enum ResearchPageConsts : s32 {
@@ -22,6 +23,8 @@ extern u32 new_weapons_researched;
 extern u32 new_mods_researched;
 extern u8 research_completed;
 extern ScreenBox research_graph_box;
+extern ScreenButton research_submit_button;
+extern ScreenButton unkn12_WEAPONS_MODS_button;
 
 // The current project of the kind, or RESEARCH_NONE; a project past the last
 // item (a damaged save) counts as none.

@@ -623,6 +623,8 @@ void prep_single_mission(void)
         return;
     }
     load_objectives_text();
+    // The pause screen shows the mission's own name.
+    load_mission_name_text(ingame.CurrentMission);
     if (PacketRecord_IsPlayback()) {
         PacketRecord_OpenRead();
         packet_read_whole_player_init();

@@ -823,6 +823,34 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     netscan_objectives_count = 0;
 }
 
+// Every mission of the sample campaign has its own name in the names text,
+// the one its campaign file gives; a single-mission start (no front end, so
+// no text buffer of its own) reads it too.
+TEST_F(Campaigns, SampleMissionsHaveTheirNamesWithoutTheFrontEnd)
+{
+    for (const FxInstallFile &f : fx_sample_installation_files())
+        if (f.Path.rfind("conf/", 0) == 0 || f.Path.rfind("language/", 0) == 0) {
+            ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
+        }
+    int k = 0;
+    for (int w = 1; w < FX_WEAPON_KINDS; w++)
+        weapon_names[k++] = TqNamedEnum{fx_weapon_name(w), w};
+    weapon_names[k] = TqNamedEnum{nullptr, 0};
+    k = 0;
+    for (int m = 1; m < FX_CYBMOD_KINDS; m++)
+        mod_names[k++] = TqNamedEnum{fx_cybmod_name(m), m};
+    mod_names[k] = TqNamedEnum{nullptr, 0};
+    load_campaigns();
+    ASSERT_EQ(load_missions(0), FX_CAMPAIGN_MISSIONS);
+    memload_city_prop_text = nullptr;
+    for (u16 m = 1; m < next_mission; m++) {
+        ASSERT_NE(mission_list[m].Name, nullptr) << m;
+        EXPECT_EQ(load_mission_name_text(m), 1) << m;
+        EXPECT_STREQ(mission_name, mission_list[m].Name) << m;
+    }
+    EXPECT_EQ(logged(), "");
+}
+
 // The whole start-up in a forked process, ended at its first paced wait:
 // campaign 0 of the sample is read, the list stops at the missing second
 // file, and nothing of it is logged.

@@ -656,8 +656,15 @@ TEST_F(FePages, DebriefRowsFollowTheResults)
     char buf[160];
     snprint_debrief_research_list(buf, sizeof(buf), &rep);
     EXPECT_LE(std::strlen(buf), 76u + 2 + 24);
-    debrief_extra_rows(&rep, 518, &a, &b);
-    EXPECT_TRUE(debrief_research_list_small(&rep, 518, a)) << buf;
+    // The box is narrowed until the list overflows its three rows in the
+    // sample's menu font.
+    s32 box_width = 518;
+    lqFontPtr = med_font_set();
+    while (box_width > 320 && my_string_width(buf) <= 3 * (box_width - 308))
+        box_width--;
+    debrief_extra_rows(&rep, box_width, &a, &b);
+    EXPECT_EQ(a, 3);
+    EXPECT_TRUE(debrief_research_list_small(&rep, box_width, a)) << buf;
     rep.ScientistsLost = 2;
     EXPECT_EQ(debrief_mission_rows(&rep, 518, labels, 8), 8);
     EXPECT_EQ(labels[7], 537);

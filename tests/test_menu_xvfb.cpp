@@ -91,7 +91,7 @@ grab; keep brief
 credits() { pnmcut -left 515 -top 4 -width 121 -height 15 "$tmp/grab.ppm" | cksum; }
 c0=$(credits)
 for try in 1 2 3; do
-  click 247 411
+  click 285 417
   wait_until 20 'grab && [ "$(credits)" != "$c0" ]' && break
 done
 credits_settled() { grab && c=$(credits) && sleep 1 && grab && [ "$(credits)" = "$c" ]; }
@@ -100,7 +100,7 @@ wait_until 30 brief_settled
 grab; keep netscan
 # The brief's ACCEPT opens the world map; its ACCEPT plays the mission.
 for try in 1 2 3; do
-  click 399 411
+  click 366 411
   wait_until 20 '[ "$(paged 3)" -ge 1 ]' && break
 done
 # The crosshair moves to NORTHPORT's point (its lines at 128 and 133).
@@ -474,12 +474,12 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     // first two as the label STATUS's S and U, then C, C, E, E, D, E, D.
     {
         const int ink = 0xFCFCFC;
-        const auto ref = line_glyphs(back, ink, 300, 520, 91, 104);
-        const auto zero = line_glyphs(back, ink, 300, 520, 272, 285);
+        const auto ref = line_glyphs(back, ink, 300, 520, 87, 93);
+        const auto zero = line_glyphs(back, ink, 300, 520, 268, 274);
         ASSERT_EQ(zero.size(), 1u) << "the count of civilians persuaded";
         EXPECT_EQ(ref, zero) << "REF";
-        const auto status = line_glyphs(back, ink, 300, 520, 108, 121);
-        const auto label = line_glyphs(back, ink, 20, 299, 108, 121);
+        const auto status = line_glyphs(back, ink, 300, 520, 98, 104);
+        const auto label = line_glyphs(back, ink, 20, 299, 98, 104);
         ASSERT_EQ(label.size(), 6u) << "STATUS";
         ASSERT_EQ(status.size(), 9u) << "the status text";
         EXPECT_EQ(status[0], label[0]) << "S";
@@ -509,10 +509,10 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         };
         EXPECT_GE(inked(brief, 342, 600, 74, 86), 200u) << "the brief's first line";
         EXPECT_EQ(inked(bars, 342, 600, 74, 86), 0u) << "no text before the brief";
-        EXPECT_GE(inked(brief, 11, 300, 282, 298), 300u) << "the free objective";
-        EXPECT_LE(inked(brief, 11, 300, 299, 315), 20u) << "nothing bought yet";
-        EXPECT_GE(inked(netscan, 11, 300, 282, 298), 300u) << "the free objective";
-        EXPECT_GE(inked(netscan, 11, 300, 299, 315), 300u) << "the bought objective";
+        EXPECT_GE(inked(brief, 11, 300, 282, 294), 300u) << "the free objective";
+        EXPECT_LE(inked(brief, 11, 300, 295, 306), 20u) << "nothing bought yet";
+        EXPECT_GE(inked(netscan, 11, 300, 282, 294), 300u) << "the free objective";
+        EXPECT_GE(inked(netscan, 11, 300, 295, 306), 300u) << "the bought objective";
         int credits_ink = 0, best = -1;
         for (int y = 4; y <= 18; y++)
             for (int x = 515; x <= 624; x++) {
@@ -552,7 +552,9 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     // which is as before the mission (nothing of the debrief left).
     const std::vector<bool> menu_marks = caption_marks(menu), back_marks = caption_marks(back),
                             again_marks = caption_marks(again);
-    EXPECT_EQ(caption_lines(back_marks), 2);
+    // The band holds the first three rows of the mission box (REF, STATUS,
+    // CITY TIME in the menu font, a line + 4 apart).
+    EXPECT_EQ(caption_lines(back_marks), 3);
     EXPECT_GE(std::count(back_marks.begin(), back_marks.end(), true), 200) << "the debrief caption's pixels";
     size_t differ = 0;
     for (size_t i = 0; i < menu_marks.size(); i++)
