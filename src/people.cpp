@@ -708,21 +708,14 @@ void player_agent_person_get_user_vect(const Thing *p_person, s32 *p_vect)
     player_agent_get_user_vect((u8)(comcur / 4), (s16)(comcur % 4), p_vect);
 }
 
-static Thing *person_at_index(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 void player_change_person(s16 tng_idx, u8 plyr)
 {
-    Thing *p_person = person_at_index(tng_idx);
+    Thing *p_person = thing_in_pool(tng_idx);
     if (p_person == nullptr || p_person->Type != TT_PERSON || plyr >= PLAYERS_LIMIT)
         return;
     Player *p_player = &players[plyr];
     const PersonTurnCalls &calls = person_turn_calls;
-    Thing *p_old = person_at_index((s16)p_player->ControlledThing[0]);
+    Thing *p_old = thing_in_pool((s16)p_player->ControlledThing[0]);
     if (p_old != nullptr) {
         p_old->Flag &= ~PF_CONTROLLED;
         p_old->PTarget = 0;
@@ -739,12 +732,12 @@ void player_change_person(s16 tng_idx, u8 plyr)
     if (p_person->State != PROTECT_PERSON)
         return;
     s16 protected_idx = p_person->GotoThingIndex;
-    Thing *p_protected = person_at_index(protected_idx);
+    Thing *p_protected = thing_in_pool(protected_idx);
     if (p_protected != nullptr && !(p_protected->Flag & (PF_DESTROYED | PF_IMMUNE))
         && p_protected->State != PROTECT_PERSON)
         calls.make_peep_protect_peep(p_protected, p_person);
     for (s32 i = 0; i < agent_slots_in_use(); i++) {
-        Thing *p_agent = person_at_index((s16)p_player->Agents[i]);
+        Thing *p_agent = thing_in_pool((s16)p_player->Agents[i]);
         if (p_agent == nullptr || p_agent == p_person)
             continue;
         if (p_agent->State != PROTECT_PERSON || p_agent->GotoThingIndex != protected_idx)
@@ -1051,7 +1044,7 @@ void process_person(Thing *p_person)
     // 5. Protect-owner marker.
     if ((p_person->Flag2 & PF2_PROTECT_OWNER) && (p_person->Flag & PF_PLAYER_AGENT) && p_person->State != GET_ITEM
         && p_person->State != PICKUP_ITEM) {
-        Thing *p_owner = person_at_index(p_person->Owner);
+        Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr)
             calls.make_peep_protect_peep(p_person, p_owner);
         calls.draw_map_flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, 200, colour_lookup[1]);

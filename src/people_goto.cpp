@@ -46,13 +46,6 @@ inline TqBool person_turn_of(const Thing *p_person, u32 period_mask)
     return (((u32)(s32)p_person->SelfIndex + gameturn) & period_mask) == 0;
 }
 
-Thing *thing_in_pool(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 // Map distance estimate: the larger offset plus half the smaller.
 s32 map_distance_estimate(s32 dx, s32 dz)
 {

@@ -742,6 +742,12 @@ void func_756e4(s32 x, s32 z);
 // Slot access by index; no checks (callers hold a valid index).
 inline Thing *thing_at(s16 tng_idx) { return &things[tng_idx]; }
 inline SimpleThing *sthing_at(s16 tng_idx) { return &sthings[tng_idx]; }
+// The one checked `Thing` accessor: the thing at a positive slot of the pool,
+// null for 0, a simple thing's (negative) index or anything beyond the pool.
+inline Thing *thing_in_pool(s32 tng_idx)
+{
+    return (tng_idx <= 0 || tng_idx >= THINGS_LIMIT) ? nullptr : &things[tng_idx];
+}
 
 // The guarded walk over a thing list, written once. From `head`, as long as
 // the index is not 0 and `in_list(index)` holds, at most `limit` things:

@@ -671,7 +671,6 @@ inline u8 agent_player(const Thing *p_person) { return (u8)((p_person->U.UPerson
 inline u8 agent_slot(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 3); }
 inline u8 agent_net_index(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 31); }
 
-inline TqBool is_player_agent(const Thing *p_person) { return (p_person->Flag & PF_PLAYER_AGENT) != 0; }
 
 // Writes every four-pack count of a player agent's slot in its player's
 // table, or of the network store, with what count_of gives for a carried
@@ -703,7 +702,7 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype)
 {
     TngUPerson &u = p_person->U.UPerson;
     TqBool done;
-    if (is_player_agent(p_person))
+    if (is_agent(p_person))
         done = weapons_remove_one_for_player(&u.WeaponsCarried, players[agent_player(p_person)].AgentFourPacks,
             agent_slot(p_person), wtype);
     else
@@ -711,7 +710,7 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype)
     if (!weapons_has_weapon(u.WeaponsCarried, wtype)) {
         if (u.CurrentWeapon == wtype)
             u.CurrentWeapon = 0;
-        if (is_player_agent(p_person) && players[agent_player(p_person)].PreviousWeapon[agent_slot(p_person)] == wtype)
+        if (is_agent(p_person) && players[agent_player(p_person)].PreviousWeapon[agent_slot(p_person)] == wtype)
             person_weapons_reset_previous(p_person);
     }
     return done;
@@ -731,7 +730,7 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
 
 void do_weapon_quantities_net_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? net_count(p_person, slot) : 0;
@@ -740,7 +739,7 @@ void do_weapon_quantities_net_to_player(Thing *p_person)
 
 void do_weapon_quantities_player_to_net(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         net_count(p_person, slot) = carried ? player_count(p_person, slot) : 0;
@@ -749,7 +748,7 @@ void do_weapon_quantities_player_to_net(Thing *p_person)
 
 void do_weapon_quantities_cryo_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     // The roster's agent of the same number as the slot.
     const u8 *p_cryo = &cryo_agents.FourPacks[agent_slot(p_person) * WEAPON_FOURPACK_SLOTS];
@@ -760,7 +759,7 @@ void do_weapon_quantities_cryo_to_player(Thing *p_person)
 
 void do_weapon_quantities_max_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? WEAPON_FOURPACK_MAX : 0;
@@ -771,13 +770,13 @@ void player_agent_set_weapon_quantities_max(Thing *p_person)
 {
     if (in_network_game)
         return;
-    if (is_player_agent(p_person))
+    if (is_agent(p_person))
         do_weapon_quantities_max_to_player(p_person);
 }
 
 void player_agent_set_weapon_quantities_proper(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     if (in_network_game)
         do_weapon_quantities_player_to_net(p_person);
