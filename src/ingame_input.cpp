@@ -83,7 +83,7 @@ static s16 ground_point_y(s32 x, s32 z)
 
 static TqBool map_point_in_range(s32 x, s32 z)
 {
-    return x >= INPUT_MAP_COORD_MIN && x <= INPUT_MAP_COORD_MAX && z >= INPUT_MAP_COORD_MIN && z <= INPUT_MAP_COORD_MAX;
+    return x >= INPUT_MAP_COORD_MIN && x <= MAP_COORD_MAX && z >= INPUT_MAP_COORD_MIN && z <= MAP_COORD_MAX;
 }
 
 // Mouse orders -----------------------------------------------------------------------

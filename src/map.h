@@ -14,6 +14,7 @@ enum MapLimits {
     MAP_TILES_COUNT = MAP_TILE_WIDTH * MAP_TILE_HEIGHT,
     MAP_COORD_WIDTH = 32768,   // map coordinates run 0 to 32767
     MAP_COORD_HEIGHT = 32768,
+    MAP_COORD_MAX = MAP_COORD_WIDTH - 1,   // the map's last coordinate along X and Z
     SPIRAL_STEPS_COUNT = 1700,
     SPIRAL_DIST_TILES_COUNT = 128,
 };

@@ -43,9 +43,7 @@ constexpr s16 FALL_TIMER = 16;
 constexpr u8 BODY_THROWN_SUBSTATE = 26;
 constexpr s16 DEAD_TIMER2 = 50;
 constexpr s16 GET_UP_TIMER = 48;
-constexpr u16 FRAME_DROPPED_WEAPON = 1004;
 constexpr u8 CELL_FLAG2_NO_DROP = 0x01;
-constexpr s32 MAP_COORD_MAX = 0x7FFF;
 constexpr u8 CAR_STRIKE_TIMER = 9;
 constexpr u8 FIRST_FACTION_CHURCH = 2, SECOND_FACTION_CHURCH = 12;
 constexpr s8 burning_timer_delatas[4] = {0, 0, 1, 0};
@@ -142,11 +140,11 @@ void drop_weapon_item(Thing *p, u8 kind)
             continue;
         if (vector_in_way(p, dx, dz) == 0)
             continue;
-        if (SimpleThing *p_item = create_item(x, p->Y >> 8, z, FRAME_DROPPED_WEAPON, kind))
+        if (SimpleThing *p_item = create_item(x, p->Y >> 8, z, FRAME_DROPPED_ITEM, kind))
             p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
         return;
     }
-    if (SimpleThing *p_item = create_item(px, p->Y >> 8, pz, FRAME_DROPPED_WEAPON, kind))
+    if (SimpleThing *p_item = create_item(px, p->Y >> 8, pz, FRAME_DROPPED_ITEM, kind))
         p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
 }
 

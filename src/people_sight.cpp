@@ -209,7 +209,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     // before gives the same answer again and is passed over.
     s32 tested[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
     for (s32 i = 0; i < n; i++) {
-        if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
+        if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
             return 0;
         const TqBool debug = debug_hud_collision != 0;
         if (debug) {

@@ -259,7 +259,7 @@ SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life)
 
 SimpleThing *ASM_create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life)
 {
-    if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
+    if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
         return nullptr;
     if (sthings_used > STHINGS_TAKE_LIMIT - 1)
         return nullptr;

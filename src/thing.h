@@ -728,6 +728,19 @@ void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver);
 // Creators of simple kinds.
 s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
 SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
+
+// Sprite frames (`StartFrame` values) the thing world sets or tests.
+enum ThingFrame : u16 {
+    FRAME_DROPPED_ITEM = 1004,            // an item lying on the ground (`create_item`); the air strike shows it too
+    FRAME_STATIC_FLAMMABLE_FIRST = 1005,  // statics a shot sets on fire instead of stopping at
+    FRAME_STATIC_FLAMMABLE_LAST = 1007,
+    FRAME_STATIC_SHOT_PASSES = 1008,      // a static that shots pass
+    FRAME_MINE_WRECK = 1069,
+    FRAME_SPLASH_WATER = 1087,
+    FRAME_SPLASH_SLUDGE = 1091,
+    FRAME_DRIFT_SMOKE_FADING = 1104,
+};
+
 // One item fewer lying about. Items the level placed were never counted, so
 // the count stops at 0.
 void dropped_items_count_down();

@@ -32,7 +32,6 @@ namespace {
 void set_playing_sample_pitch(s16 source, u16 sample, u16 pitch) { SetSamplePitch(source, (s16)sample, pitch); }
 
 constexpr s32 RUN_SLOWDOWN_TIMER = 48;
-constexpr s16 VEHICLE_STATE_NO_FIRING = 69;
 constexpr u32 VEHICLE_FLAG2_AWAY = TgF2_Unkn0002;
 constexpr s32 SHOT_HEIGHT_HAND = 5632;
 constexpr s32 SHOT_HEIGHT_GRENADE = 2560;
@@ -234,7 +233,7 @@ void process_move_while_firing(Thing *p_person)
     }
     if (p_person->Flag & PF_IN_VEHICLE) {
         Thing *p_vehicle = thing_in_pool(u.Vehicle);
-        if (p_vehicle != nullptr && p_vehicle->State == VEHICLE_STATE_NO_FIRING) {
+        if (p_vehicle != nullptr && p_vehicle->State == VehSt_CRASHING) {
             p_person->Flag &= ~PF_TRIGGER;
             return;
         }
@@ -1117,7 +1116,7 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
 
 SimpleThing *init_spark(s32 x, s32 y, s32 z)
 {
-    if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
+    if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
         return nullptr;
     if (!in_network_game && !pktrec_mode && !area_overlaps_render_area(x, z, overall_scale * 5 / 256))
         return nullptr;
