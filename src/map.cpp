@@ -385,7 +385,7 @@ void refresh_old_my_big_map_format(MapElement *p_mapel, const u8 *old, u32 versi
     p_mapel->Texture = rd16(0);
     p_mapel->QLightHead = (s16)rd16(2);
     p_mapel->Ambient = old[4];
-    p_mapel->Unkn5 = old[5];
+    p_mapel->FloorFlags = old[5];
     p_mapel->Alt = (s16)rd16(10);
     p_mapel->Flags = old[12];
     p_mapel->Flags2 = old[13];

@@ -24,6 +24,12 @@ enum MapElementFlags2 : u8 {
     MEF2_Unkn01 = 0x01,
     MEF2_Unkn02 = 0x02,
     MEF2_SlopeBlocksWalk = 0x04,
+    MEF2_DestroyedGate = 0x08,
+};
+
+// Bits of `MapElement.FloorFlags`.
+enum MapElementFloorFlags : u8 {
+    MEFF_FloorBlown = 0x80,    // the cell's floor has been blown into debris
 };
 
 // One map cell; map files store cells in this layout.
@@ -31,7 +37,7 @@ struct MapElement {
     u16 Texture;     // floor texture in the low 14 bits
     s16 QLightHead;
     u8 Ambient;
-    u8 Unkn5;        // second lighting byte
+    u8 FloorFlags;   // lighting and surface bits of the floor (`MapElementFloorFlags`)
     s16 Alt;         // ground altitude of the cell's lowest corner
     s16 MapwhoHead;  // first thing on the cell: >0 Thing, <0 SimpleThing
     s16 ColHead;     // first collision-vector list entry
@@ -45,6 +51,7 @@ KV_RECORD_SIZE(MapElement, 18);
 KV_RECORD_OFFSET(MapElement, Texture, 0);
 KV_RECORD_OFFSET(MapElement, QLightHead, 2);
 KV_RECORD_OFFSET(MapElement, Ambient, 4);
+KV_RECORD_OFFSET(MapElement, FloorFlags, 5);
 KV_RECORD_OFFSET(MapElement, Alt, 6);
 KV_RECORD_OFFSET(MapElement, MapwhoHead, 8);
 KV_RECORD_OFFSET(MapElement, ColHead, 10);

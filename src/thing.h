@@ -253,7 +253,8 @@ struct TngUObject {
     u8 NumbObjects;       // 86 consecutive 3D objects of the building
     u8 ShotTurn;          // 87 mounted gun: which barrel fires
     s16 WeaponTimer;      // 88 mounted gun: turns until the next shot
-    u8 Unkn90[2];         // 90
+    s8 LaneDX;            // 90 road and track chains: lane offset direction
+    s8 LaneDZ;            // 91
     s16 MorphDX;          // 92 gate: per-turn shift of the leaf points
     u8 Unkn94[2];         // 94
     s16 MorphDZ;          // 96
@@ -282,7 +283,10 @@ struct TngUObject {
     s16 HitTimer;         // 132 mounted gun
     s16 MaxHealth;        // 134
     u8 MGunWeapon;        // 136 mounted gun: weapon kind
-    u8 Unkn137[21];       // 137
+    u8 Unkn137;           // 137
+    s16 BezierExitNode;   // 138 bezier road chain ends: the node at the chain's other end
+    s16 BezierLength;     // 140 the chain's length end to end
+    u8 Unkn142[16];       // 142
     s16 TrafficNodes[4];  // 158 roads, bridges
     u8 Unkn166[2];        // 166
 };
@@ -590,6 +594,10 @@ KV_RECORD_OFFSET(Thing, U.UObject.Height, 128);
 KV_RECORD_OFFSET(Thing, U.UObject.HitTimer, 132);
 KV_RECORD_OFFSET(Thing, U.UObject.MGunWeapon, 136);
 KV_RECORD_OFFSET(Thing, U.UObject.TrafficNodes, 158);
+KV_RECORD_OFFSET(Thing, U.UObject.LaneDX, 90);
+KV_RECORD_OFFSET(Thing, U.UObject.LaneDZ, 91);
+KV_RECORD_OFFSET(Thing, U.UObject.BezierExitNode, 138);
+KV_RECORD_OFFSET(Thing, U.UObject.BezierLength, 140);
 KV_RECORD_OFFSET(Thing, U.UObject.MaxHealth, 134);
 KV_RECORD_OFFSET(Thing, U.UObject.AngleDY, 98);
 KV_RECORD_OFFSET(Thing, U.UObject.ColListCount, 100);
