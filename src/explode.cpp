@@ -597,9 +597,8 @@ void draw_explode()
 /******************************************************************************/
 // Exploding objects and buildings
 
-void explode_thing_object(s16 thing, s32 a, s32 b, s32 c)
+void explode_thing_object(s16 thing)
 {
-    (void)a, (void)b, (void)c;
     dont_bother_with_explode_faces = 0;
     if (thing <= 0 || thing >= THINGS_LIMIT)
         return;

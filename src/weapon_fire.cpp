@@ -1090,11 +1090,12 @@ void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z)
     *p_z = pz + (s32)(((s64)lq_cos(b) * d) >> 16);
 }
 
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { (void)hit_kind; ASM_bul_hit_vector(x, y, z, entry, damage); }
+void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { ASM_bul_hit_vector(x, y, z, entry, damage, hit_kind); }
 
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
+// The hit point and the hit kind are taken and not used.
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind)
 {
-    (void)x, (void)y, (void)z;
+    (void)x, (void)y, (void)z, (void)hit_kind;
     if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
         || (u32)entry >= game_col_vects_list_limit)
         return;

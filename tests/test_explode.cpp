@@ -483,7 +483,7 @@ TEST_F(Explode, ThingAndBuildingDebrisLeaveAFullPoolAsItWas)
         const char *Name;
         void (*Make)(s16 b, s16 v);
     } rows[] = {
-        {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v, 0, 0, 0); }},
+        {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v); }},
         {"thing_explode_faces", [](s16 b, s16) { thing_explode_faces(&things[b]); }},
         {"explode_thing_building", [](s16 b, s16) { explode_thing_building(b, 0, 0, 0); }},
     };
@@ -606,7 +606,7 @@ TEST_F(Explode, ExplodingObjectBouncesItsFacesOutwardsAndUp)
             m.R[1][1] = 0x4000;
             m.R[2][0] = -0x4000;
         }
-        explode_thing_object(t, 0, 0, 0);
+        explode_thing_object(t);
         EXPECT_EQ(active_faces(), 6);
         const ExFace &tri = ex_faces[1];
         EXPECT_EQ(tri.Type, EXF_BOUNCE_TRI);
