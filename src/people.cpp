@@ -182,22 +182,11 @@ struct PeopleConfReader : ConfFileReader {
         if (!find_common_section())
             return -1;
         s32 count = 0;
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, people_conf_common_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == PCCmd_PersonTypesCount) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(people_conf_common_cmds, cmd);
-                else
-                    count = k;
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        read_section_keys(people_conf_common_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == PCCmd_PersonTypesCount && read_number(people_conf_common_cmds, cmd, &k))
+                count = k;
+        });
         if (count > PERSON_TYPES_COUNT) {
             LqWarnLog("KRVN: %s: %s: PersonTypesCount %d is above the %d person types; only %d are read.\n",
                 "read_people_conf_file", fname, (int)count, (int)PERSON_TYPES_COUNT, (int)PERSON_TYPES_COUNT);
@@ -208,47 +197,24 @@ struct PeopleConfReader : ConfFileReader {
 
     void read_person(s32 n)
     {
-        char section[16];
-        std::snprintf(section, sizeof(section), "person%d", (int)n);
-        if (LqIniFindSection(&parser, section) != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", "read_people_conf_file", fname,
-                line(), section);
+        if (!find_numbered_section("person", n))
             return;
-        }
         PeepTypeStat *p_stat = &peep_type_stats[n];
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, people_conf_person_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == PCCmd_Name) {
+        read_section_keys(people_conf_person_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == PCCmd_Name)
                 read_name(people_conf_person_cmds, cmd, peep_type_stats_a[n]);
-            } else if (cmd > 0) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(people_conf_person_cmds, cmd);
-                else
-                    *peep_stat_field(p_stat, cmd) =
-                        conf_field_number<s16>(place(), LqNamedEnumGetName(people_conf_person_cmds, cmd), k);
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+            else if (cmd > 0 && read_number(people_conf_person_cmds, cmd, &k))
+                *peep_stat_field(p_stat, cmd) =
+                    conf_field_number<s16>(place(), LqNamedEnumGetName(people_conf_person_cmds, cmd), k);
+        });
     }
 
     void run(const char *text, s32 len)
     {
-        LqIniParseStart(&parser, text, len);
-        s32 count = read_common();
-        if (count < 0) {
-            LqIniParseEnd(&parser);
-            return;
-        }
-        for (s32 n = 0; n < count; n++)
-            read_person(n);
-        LqIniParseEnd(&parser);
-        conf_fill_named_list(peep_names, peep_type_stats_a, count);
+        const s32 count = read_text(text, len, [&] { return read_common(); }, [&](s32 n) { read_person(n); });
+        if (count >= 0)
+            conf_fill_named_list(peep_names, peep_type_stats_a, count);
     }
 };
 

@@ -182,86 +182,50 @@ struct WeaponsConfReader : ConfFileReader {
         if (!find_common_section())
             return -1;
         u8 count = 0;
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, weapons_conf_common_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == WCCmd_WeaponsCount) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0) {
-                    warn_could_not_read(weapons_conf_common_cmds, cmd);
-                } else {
-                    // The count is kept in 8 bits; the table has no room
-                    // beyond its 33 rows.
-                    count = conf_field_number<u8>(place(), LqNamedEnumGetName(weapons_conf_common_cmds, cmd), k);
-                    if (count > WEAPON_DEFS_COUNT) {
-                        LqWarnLog("KRVN: %s: %s(line %lu): WeaponsCount %d is above the %d weapon kinds; only %d "
-                                  "are read.\n",
-                            WEAPONS_CONF_FUNC, fname, line(), (int)count, (int)WEAPON_DEFS_COUNT,
-                            (int)WEAPON_DEFS_COUNT);
-                        count = WEAPON_DEFS_COUNT;
-                    }
-                }
+        read_section_keys(weapons_conf_common_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd != WCCmd_WeaponsCount || !read_number(weapons_conf_common_cmds, cmd, &k))
+                return;
+            // The count is kept in 8 bits; the table has no room beyond its
+            // 33 rows.
+            count = conf_field_number<u8>(place(), LqNamedEnumGetName(weapons_conf_common_cmds, cmd), k);
+            if (count > WEAPON_DEFS_COUNT) {
+                LqWarnLog("KRVN: %s: %s(line %lu): WeaponsCount %d is above the %d weapon kinds; only %d are read.\n",
+                    WEAPONS_CONF_FUNC, fname, line(), (int)count, (int)WEAPON_DEFS_COUNT, (int)WEAPON_DEFS_COUNT);
+                count = WEAPON_DEFS_COUNT;
             }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        });
         return count;
     }
 
     void read_weapon(s32 wtype)
     {
-        char section[16];
-        std::snprintf(section, sizeof(section), "weapon%d", (int)wtype);
-        if (LqIniFindSection(&parser, section) != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", WEAPONS_CONF_FUNC, fname, line(),
-                section);
+        if (!find_numbered_section("weapon", wtype))
             return;
-        }
         WeaponDef *p_def = &weapon_defs[wtype];
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, weapons_conf_weapon_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == WCCmd_Name) {
+        read_section_keys(weapons_conf_weapon_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == WCCmd_Name) {
                 read_name(weapons_conf_weapon_cmds, cmd, weapon_defs_a[wtype]);
-            } else if (cmd > 0) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0) {
-                    warn_could_not_read(weapons_conf_weapon_cmds, cmd);
-                } else {
-                    if (cmd == WCCmd_Category && (k < 0 || k > WEAPON_CATEGORY_MAX)) {
-                        warn_outranged(cmd);
-                        k = WEAPON_CATEGORY_MAX;
-                    } else if (cmd == WCCmd_RangeBlocks && (k < 0 || k > WEAPON_RANGE_BLOCKS_MAX)) {
-                        warn_outranged(cmd);
-                        k = WEAPON_RANGE_BLOCKS_MAX;
-                    }
-                    weapon_def_store(p_def, cmd, k, place());
+            } else if (cmd > 0 && read_number(weapons_conf_weapon_cmds, cmd, &k)) {
+                if (cmd == WCCmd_Category && (k < 0 || k > WEAPON_CATEGORY_MAX)) {
+                    warn_outranged(cmd);
+                    k = WEAPON_CATEGORY_MAX;
+                } else if (cmd == WCCmd_RangeBlocks && (k < 0 || k > WEAPON_RANGE_BLOCKS_MAX)) {
+                    warn_outranged(cmd);
+                    k = WEAPON_RANGE_BLOCKS_MAX;
                 }
+                weapon_def_store(p_def, cmd, k, place());
             }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        });
     }
 
     void run(const char *text, s32 len)
     {
-        LqIniParseStart(&parser, text, len);
-        s32 count = read_common();
-        if (count < 0) {
-            LqIniParseEnd(&parser);
-            return;
-        }
-        for (s32 wtype = 0; wtype < count; wtype++)
-            read_weapon(wtype);
-        LqIniParseEnd(&parser);
+        const s32 count = read_text(text, len, [&] { return read_common(); }, [&](s32 n) { read_weapon(n); });
         // Kind 0 names no weapon and never enters the list.
-        conf_fill_named_list(weapon_names, weapon_defs_a, count);
+        if (count >= 0)
+            conf_fill_named_list(weapon_names, weapon_defs_a, count);
     }
 };
 
