@@ -646,7 +646,7 @@ void init_mgun_explode(Thing *p_gun)
     s16 idx = thing_index_of(p_gun);
     get_thing_position_mapcoords(&mx, &my, &mz, idx);
     s32 fx = p_gun->X >> 8, fz = p_gun->Z >> 8;
-    if (fx < 0 || fx > 32767 || fz < 0 || fz > 32767)
+    if (fx < 0 || fx > MAP_COORD_MAX || fz < 0 || fz > MAP_COORD_MAX)
         return;
     s32 radius = 4 * p_gun->Radius;
     building_hooks.Bang(p_gun->X, p_gun->Y, p_gun->Z, 15);

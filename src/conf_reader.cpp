@@ -1,5 +1,7 @@
 #include "conf_reader.h"
 
+#include <cstdio>
+
 #include "lqlog.h"
 
 void ConfFileReader::warn_unrecognized() const
@@ -19,6 +21,24 @@ TqBool ConfFileReader::find_common_section()
         return true;
     LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section, file skipped.\n", func, fname, line(),
         "common");
+    return false;
+}
+
+TqBool ConfFileReader::find_numbered_section(const char *stem, s32 n)
+{
+    char section[16];
+    std::snprintf(section, sizeof(section), "%s%d", stem, (int)n);
+    if (LqIniFindSection(&parser, section) == 1)
+        return true;
+    LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", func, fname, line(), section);
+    return false;
+}
+
+TqBool ConfFileReader::read_number(const TqNamedEnum *table, s32 cmd, s32 *p_value)
+{
+    if (LqIniValueGetLongInt(&parser, p_value) > 0)
+        return true;
+    warn_could_not_read(table, cmd);
     return false;
 }
 

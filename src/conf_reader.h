@@ -64,6 +64,40 @@ struct ConfFileReader {
     // Finds [common]; without it the file is skipped, with a warning.
     TqBool find_common_section();
     void warn_could_not_read_word(const TqNamedEnum *table, s32 cmd) const;
+    // Finds the section "[<stem><n>]"; without it a warning, and false.
+    TqBool find_numbered_section(const char *stem, s32 n);
+    // The key's number into *p_value; a number that cannot be read is
+    // logged, *p_value is left as it was, and the answer is false.
+    TqBool read_number(const TqNamedEnum *table, s32 cmd, s32 *p_value);
+    // Parses a whole file's text: read_common() gives the number of numbered
+    // sections (-1 without a [common] section), then read_section(n) reads
+    // each of them in turn. Returns that number.
+    template <typename Common, typename Section> s32 read_text(const char *text, s32 len, Common read_common,
+        Section read_section)
+    {
+        LqIniParseStart(&parser, text, len);
+        const s32 count = read_common();
+        for (s32 n = 0; n < count; n++)
+            read_section(n);
+        LqIniParseEnd(&parser);
+        return count;
+    }
+    // Reads the keys of the current section up to its end, one a line: an
+    // unknown key is logged, every other one goes to handle(cmd).
+    template <typename Handle> void read_section_keys(const TqNamedEnum *table, Handle handle)
+    {
+        for (;;) {
+            const s32 cmd = LqIniRecognizeKey(&parser, table);
+            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
+                break;
+            if (cmd == LQ_INI_UNRECOGNISED)
+                warn_unrecognized();
+            else
+                handle(cmd);
+            if (!LqIniSkipToNextLine(&parser))
+                break;
+        }
+    }
     // The section's name, one word, into its slot; without a word the slot
     // keeps what it held, with a warning.
     template <size_t N> void read_name(const TqNamedEnum *table, s32 cmd, char (&slot)[N])

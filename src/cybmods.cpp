@@ -210,22 +210,11 @@ struct CybmodsConfReader : ConfFileReader {
         if (!find_common_section())
             return -1;
         s32 count = 0;
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, cybmods_conf_common_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == CCCmd_ModsCount) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(cybmods_conf_common_cmds, cmd);
-                else
-                    count = k;
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        read_section_keys(cybmods_conf_common_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == CCCmd_ModsCount && read_number(cybmods_conf_common_cmds, cmd, &k))
+                count = k;
+        });
         if (count > MOD_TYPES_COUNT) {
             LqWarnLog("KRVN: %s: %s: ModsCount %d is above the %d mod rows; only %d are read.\n",
                 "read_cybmods_conf_file", fname, (int)count, (int)MOD_TYPES_COUNT, (int)MOD_TYPES_COUNT);
@@ -252,41 +241,21 @@ struct CybmodsConfReader : ConfFileReader {
 
     void read_mod(s32 n)
     {
-        char section[16];
-        std::snprintf(section, sizeof(section), "mod%d", (int)n);
-        if (LqIniFindSection(&parser, section) != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", "read_cybmods_conf_file", fname,
-                line(), section);
+        if (!find_numbered_section("mod", n))
             return;
-        }
         ModDef *p_def = &mod_defs[n];
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, cybmods_conf_mod_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == CMCmd_Name) {
+        read_section_keys(cybmods_conf_mod_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == CMCmd_Name)
                 read_name(cybmods_conf_mod_cmds, cmd, mod_defs_a[n]);
-            } else if (cmd > 0) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(cybmods_conf_mod_cmds, cmd);
-                else
-                    set_field(p_def, cmd, k);
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+            else if (cmd > 0 && read_number(cybmods_conf_mod_cmds, cmd, &k))
+                set_field(p_def, cmd, k);
+        });
     }
 
     void run(const char *text, s32 len)
     {
-        LqIniParseStart(&parser, text, len);
-        s32 count = read_common();
-        for (s32 n = 0; n < count; n++)
-            read_mod(n);
-        LqIniParseEnd(&parser);
+        const s32 count = read_text(text, len, [&] { return read_common(); }, [&](s32 n) { read_mod(n); });
         conf_fill_named_list(mod_names, mod_defs_a, count);
     }
 };

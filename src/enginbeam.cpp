@@ -68,13 +68,6 @@ u8 pixmap_colour(s32 row, u8 colour)
     return reinterpret_cast<const u8 *>(&pixmap)[(size_t)row * 256 + colour];
 }
 
-Thing *thing_or_null(s32 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[idx];
-}
-
 // Screen point of a map point for the beam code (height y in map units).
 EnginePoint project_map_point(s32 x, s32 y, s32 z)
 {
@@ -359,13 +352,13 @@ void build_laser11(Thing *p_thing)
     const u8 colour = (p_thing->Flag & 0x1000) ? colour_lookup[4] : colour_lookup[2];
     s16 x, y, z;
     get_thing_position_mapcoords(&x, &y, &z, p_thing->Owner);
-    build_laser(x, y >> 3, z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, thing_or_null(p_thing->Owner),
+    build_laser(x, y >> 3, z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, thing_in_pool(p_thing->Owner),
         colour);
 }
 
 void build_laser_elec(Thing *p_thing)
 {
-    Thing *p_owner = thing_or_null(p_thing->Owner);
+    Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
     const s32 x = p_owner->X >> 8, y = p_owner->Y >> 8, z = p_owner->Z >> 8;
@@ -399,7 +392,7 @@ void build_razor_wire(Thing *p_thing)
         return;
     last = (u16)gameturn;
     std::memcpy(p_thing->U.UWeapon.Unkn76, &last, sizeof(last));
-    const Thing *p_ctrl = thing_or_null((s16)(players[local_player_no].ControlledThing[0] & 0xFFFF));
+    const Thing *p_ctrl = thing_in_pool((s16)(players[local_player_no].ControlledThing[0] & 0xFFFF));
     TqBool shows = p_ctrl != nullptr && p_thing->U.UWeapon.Group == p_ctrl->U.UPerson.EffectiveGroup;
     if (!shows)
         shows = (gameturn & (p_thing->SubType != 0 ? 31u : 127u)) == 0;
@@ -411,7 +404,7 @@ void build_razor_wire(Thing *p_thing)
 
 void build_laser_guided_piece(Thing *p_thing)
 {
-    const Thing *p_target = thing_or_null((s32)(p_thing->PTarget & 0xFFFF));
+    const Thing *p_target = thing_in_pool((s32)(p_thing->PTarget & 0xFFFF));
     if (p_thing->PTarget == 0 || p_target == nullptr)
         return;
     s32 x = p_thing->X >> 8, z = p_thing->Z >> 8;
@@ -443,7 +436,7 @@ void build_laser_guided_piece(Thing *p_thing)
 
 void build_laser29(Thing *p_thing)
 {
-    Thing *p_owner = thing_or_null(p_thing->Owner);
+    Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
     build_laser_beam(p_owner->X >> 8, p_owner->Y >> 8, p_owner->Z >> 8, p_thing->VX, p_thing->VY, p_thing->VZ,
@@ -452,7 +445,7 @@ void build_laser29(Thing *p_thing)
 
 void build_laser38(Thing *p_thing)
 {
-    Thing *p_owner = thing_or_null(p_thing->Owner);
+    Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
     build_laser_beam_q(p_owner->X >> 8, p_owner->Y >> 8, p_owner->Z >> 8, p_thing->VX, p_thing->VY, p_thing->VZ,

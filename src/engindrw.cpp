@@ -35,7 +35,6 @@ namespace {
 
 constexpr u32 BILLBOARD_TALL_SIZE = 1400;
 constexpr s32 BILLBOARD_STEP_FIFTIES = 80;
-constexpr s32 MAP_LAST = 0x7FFF;
 // The picture-in-picture view: its place on texture page 4 and its size.
 constexpr u8 PIP_PAGE = 4;
 constexpr u32 PIP_PAGE_OFFSET = 160 * 256 + 64;
@@ -172,11 +171,11 @@ void engine_draw_things(s32 x_start, s32 z_start, s32 x_edge, s32 z_edge, s16 co
     const s32 win_z0 = z_edge - 512, win_z1 = z_edge + (s32)render_area_b * 256 + 512;
     for (s32 i = 0; i < columns; i++) {
         const s32 x = x_start - 256 * i;
-        if (x <= 0 || x > MAP_LAST)
+        if (x <= 0 || x > MAP_COORD_MAX)
             continue;
         for (s32 j = 0; j < rows; j++) {
             const s32 z = z_start + 256 * j;
-            if (z <= 0 || z > MAP_LAST)
+            if (z <= 0 || z > MAP_COORD_MAX)
                 continue;
             const MapElement *p_cell = map_element(x >> 8, z >> 8);
             const TqBool inner = x >= win_x0 && x <= win_x1 && z >= win_z0 && z <= win_z1;
@@ -244,10 +243,10 @@ void lvdraw_do_objects(s32 z_first, s32 count, const FloorRange *ranges)
         return;
     for (s32 k = 1; k <= count; k++) {
         const s32 z = z_first + 256 * (k - 1);
-        if (z <= 0 || z > MAP_LAST)
+        if (z <= 0 || z > MAP_COORD_MAX)
             continue;
         for (s32 x = ranges[k].From; x <= ranges[k].To; x += 256) {
-            if (x <= 0 || x > MAP_LAST)
+            if (x <= 0 || x > MAP_COORD_MAX)
                 continue;
             s16 owner = cell_owner_building(map_element(x >> 8, z >> 8));
             if (owner > 0 && things_drawn_turn[owner] != drawturn)

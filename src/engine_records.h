@@ -257,6 +257,8 @@ enum LightCommandFlags : u8 {
 enum LightCommandKinds : u8 {
     LCmdK_FLICKER = 1,
     LCmdK_RAMP = 2,
+    LCmdK_IDLE_3 = 3,      // kinds 3 and 4 leave the light as it is, like LCmdK_IDLE
+    LCmdK_IDLE_4 = 4,
     LCmdK_ON_FIRE = 5,
     LCmdK_BLINK = 6,
     LCmdK_ANIM_TEXTURE = 7,

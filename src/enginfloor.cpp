@@ -26,7 +26,6 @@ constexpr u8 FLOOR_WAFT = 0x40;
 constexpr u8 FLOOR_HIDDEN = 0x80;
 constexpr u16 TEXTURE_KIND_B = 0x4000;
 constexpr u16 TEXTURE_FAR_BACK = 0x8000;
-constexpr s32 MAP_LAST = 0x7FFF;
 // Fly-by grid: one slot pair per absolute column 0 .. 128.
 constexpr s32 FLYBY_COLUMNS = MAP_TILE_WIDTH + 1;
 
@@ -210,25 +209,25 @@ void lvdraw_do_floor()
         }
     };
 
-    s32 z = (z0 > MAP_LAST) ? MAP_LAST : z0;
+    s32 z = (z0 > MAP_COORD_MAX) ? MAP_COORD_MAX : z0;
     project_row(z, 0, 0, true);
     for (s32 i = 1; i < B; i++) {
         s32 zp = z;
         z += 256;
         if (z > 0x8000)
             break;
-        if (z > MAP_LAST)
-            z = MAP_LAST;
+        if (z > MAP_COORD_MAX)
+            z = MAP_COORD_MAX;
         const s32 cur = i & 1, prev = cur ^ 1;
         project_row(z, cur, i, false);
         const s32 cell_row = zp >> 8;
         s32 x_last = -1;
         for (s32 j = 0; j < A; j++) {
-            if (x_last == MAP_LAST)
+            if (x_last == MAP_COORD_MAX)
                 break;
             s32 x = x0 + 256 * j;
-            if (x > MAP_LAST)
-                x = MAP_LAST;
+            if (x > MAP_COORD_MAX)
+                x = MAP_COORD_MAX;
             x_last = x;
             ShEnginePoint *p0 = &pts[2 * j + prev], *p1 = &pts[2 * (j + 1) + prev];
             ShEnginePoint *p2 = &pts[2 * (j + 1) + cur], *p3 = &pts[2 * j + cur];
@@ -245,8 +244,8 @@ void lvdraw_do_floor()
             FloorTile *p_tile = draw_item_add_floor_tile(kind, depth);
             if (p_tile == nullptr)
                 break;
-            const TqBool last_col = (x == MAP_LAST);
-            const TqBool last_row = (z == MAP_LAST);
+            const TqBool last_col = (x == MAP_COORD_MAX);
+            const TqBool last_row = (z == MAP_COORD_MAX);
             MapElement *c_right = last_col ? &subst : corner_cell(cell_col + 1, cell_row, &subst);
             MapElement *c_diag = (last_col || last_row) ? &subst : corner_cell(cell_col + 1, cell_row + 1, &subst);
             MapElement *c_low = last_row ? &subst : corner_cell(cell_col, cell_row + 1, &subst);
@@ -293,11 +292,11 @@ void lvdraw_do_floor_flyby(s32 z_first, s32 count, const FloorRange *floor_range
         const s32 z = z_first + 256 * i, zp = z - 256;
         const s32 cur = i & 1, prev = cur ^ 1;
         project_row(z, cur, floor_ranges[i], false);
-        if (zp < 1 || zp > MAP_LAST)
+        if (zp < 1 || zp > MAP_COORD_MAX)
             continue;
         const s32 cell_row = zp >> 8;
         for (s32 x = tile_ranges[i].From; x <= tile_ranges[i].To; x += 256) {
-            if (x < 1 || x > MAP_LAST)
+            if (x < 1 || x > MAP_COORD_MAX)
                 continue;
             const s32 cell_col = x >> 8;
             ShEnginePoint *p0 = &pts[2 * cell_col + prev], *p1 = &pts[2 * (cell_col + 1) + prev];

@@ -215,8 +215,8 @@ static void light_cmd_run(LightCommand *p_cmd, u16 cmd_no)
     case LCmdK_ANIM_TEXTURE:
         light_cmd_follow_texture(p_cmd, cmd_no);
         break;
-    case 3:
-    case 4:
+    case LCmdK_IDLE_3:
+    case LCmdK_IDLE_4:
     case LCmdK_ON_FIRE:
     case LCmdK_IDLE:
         break;

@@ -45,7 +45,6 @@ constexpr s32 FADE_LEVEL_NONE = 9;
 constexpr s32 FADE_NEAR_EDGE = 2047;
 constexpr s32 FADE_FAR_EDGE = 30720;
 constexpr s32 MAP_FINE_END = 32768;
-constexpr u16 STATE_VEHICLE_PLASMA = 69;
 constexpr u16 VEH_TRAFFIC_BURNING = 0x80;
 constexpr u32 THING_FLAG_DIMMED = 0x1000000;
 constexpr u8 ROT_FACE_KEEP_BITS = 0xe3;
@@ -318,7 +317,7 @@ s32 draw_rot_object(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
     compute_normals_light_ratio(object_first_point_normal(o), object_end_point_normal(o), matrix);
     const s32 max_depth = draw_rot_object_faces(x, y, z, object, ROT_OBJECT_DEPTH_BIAS, matrix, dim, fade_bits);
     if (p_thing->Type == TT_VEHICLE &&
-        (p_thing->State == STATE_VEHICLE_PLASMA || (p_thing->U.UVehicle.TrafficFlags & VEH_TRAFFIC_BURNING))) {
+        (p_thing->State == VehSt_CRASHING || (p_thing->U.UVehicle.TrafficFlags & VEH_TRAFFIC_BURNING))) {
         // The view's own generator: drawing never moves the game's.
         const u16 r1 = LqRandomPosShort();
         if ((r1 & 0xff) > 224) {

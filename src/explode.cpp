@@ -77,10 +77,6 @@ enum ExplodeNumbers {
     // Map whose nuclear blast starts the orbital station's countdown.
     MAP_ORBITAL_STATION = 11,
     STATION_COUNTDOWN_TURNS = 50,
-    // Flag bits named by this module.
-    FLOOR_BLOWN = 0x80,
-    MEF2_DESTROYED_GATE = 0x08,
-    MEF2_WALK_BLOCKED = 0x04,
 };
 
 s32 face_corner_count(u8 kind) { return (kind & 1) ? 3 : 4; }
@@ -511,7 +507,7 @@ void floor_explode_faces(s32 tile_x, s32 tile_z)
     if (game_my_big_map == nullptr || !map_tile_in_range(tile_x, tile_z))
         return;
     MapElement *p_mapel = map_element(tile_x, tile_z);
-    if (p_mapel->Unkn5 & FLOOR_BLOWN)
+    if (p_mapel->FloorFlags & MEFF_FloorBlown)
         return;
     const s32 x = tile_x * 256, z = tile_z * 256;
     auto corner = [](s32 cx, s32 cz) { return ExFacePoint{(s16)cx, (s16)alt_at_point((s16)cx, (s16)cz), (s16)cz}; };
@@ -601,9 +597,8 @@ void draw_explode()
 /******************************************************************************/
 // Exploding objects and buildings
 
-void explode_thing_object(s16 thing, s32 a, s32 b, s32 c)
+void explode_thing_object(s16 thing)
 {
-    (void)a, (void)b, (void)c;
     dont_bother_with_explode_faces = 0;
     if (thing <= 0 || thing >= THINGS_LIMIT)
         return;
@@ -723,7 +718,7 @@ void do_people_on_exploding_building(s16 bldng)
         if (p->Flag & PF_DESTROYED)
             return true;
         if (game_my_big_map != nullptr && map_coords_in_range(p->X >> 8, p->Z >> 8)
-            && (map_element(p->X >> 16, p->Z >> 16)->Flags2 & MEF2_WALK_BLOCKED)) {
+            && (map_element(p->X >> 16, p->Z >> 16)->Flags2 & MEF2_SlopeBlocksWalk)) {
             p->U.UPerson.WeaponsCarried = 0;
             explode_hooks.set_person_dead(p, DEATH_KIND_FALL);
         }
@@ -907,11 +902,11 @@ void footprint_cells(Thing *p_bldng, s16 bldng, const Footprint &fp, s32 x, s32 
     for (s32 tx = fp.MinX; tx <= fp.MaxX; tx++) {
         for (s32 tz = fp.MinZ; tz <= fp.MaxZ; tz++) {
             MapElement *p_mapel = map_element(tx, tz);
-            p_mapel->Unkn5 &= (u8)~FLOOR_BLOWN;
+            p_mapel->FloorFlags &= (u8)~MEFF_FloorBlown;
             p_mapel->ColumnHead = 0;
-            p_mapel->Flags2 &= (u8)~MEF2_DESTROYED_GATE;
+            p_mapel->Flags2 &= (u8)~MEF2_DestroyedGate;
             if (gate) {
-                p_mapel->Flags2 |= MEF2_DESTROYED_GATE;
+                p_mapel->Flags2 |= MEF2_DestroyedGate;
                 for (s32 n = 1; game_traffic_nodes != nullptr && n < (s32)next_traffic_node; n++) {
                     TrafficNode &t = game_traffic_nodes[n];
                     if (t.LockThing == bldng) {

@@ -154,14 +154,14 @@ void global_citydrop_box_draw()
             warned_city = city;
         }
     }
-    std::snprintf(buf, sizeof(buf), "%s: %s", gui_string(446), name != nullptr ? name : "");
+    std::snprintf(buf, sizeof(buf), "%s: %s", gui_string(GSTR_CITY), name != nullptr ? name : "");
     status_box_draw(status_city, buf, nullptr, 0);
 }
 
 void global_techlevel_box_draw()
 {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%s: %d", gui_string(447), (int)login_control.TechLevel);
+    std::snprintf(buf, sizeof(buf), "%s: %d", gui_string(GSTR_TECH_LEVEL), (int)login_control.TechLevel);
     status_box_draw(status_tech, buf, nullptr, 0);
 }
 
@@ -323,11 +323,11 @@ void activate_unread_email()
     if (got == MAIL_DELIVERED_BRIEF) {
         app_icons_first_brief = (u8)(next_brief > 5 ? next_brief - 5 : 0);
         open_brief = (s16)next_brief;
-        set_heading_box_text(gui_string(372));
+        set_heading_box_text(gui_string(GSTR_BRIEF_HEADING));
     } else {
         app_icons_first_email = (u8)(next_email > 4 ? next_email - 4 : 0);
         open_brief = (s16)-next_email;
-        set_heading_box_text(gui_string(373));
+        set_heading_box_text(gui_string(GSTR_MAIL_HEADING));
     }
     change_screen = 7;
     gui_play_sample(SMP_FE_BUTTON_ACCEPTED, 2);
@@ -414,7 +414,7 @@ void draw_purple_app_email_icon(s32 k)
     std::snprintf(buf, sizeof(buf), "%02dNC", (int)b.Year);
     centred(small2_font_set(), 30, buf);
     lqFontPtr = small2_font_set();
-    bar_text(4, 37, gui_string(375));
+    bar_text(4, 37, gui_string(GSTR_MAIL_ICON_MSN));
     lqDisplay.DrawFlags = 0;
 }
 
@@ -438,7 +438,7 @@ void get_purple_app_email_icon_inputs(s32 k)
     } else if (app_icon_pressed == mark) {
         app_icon_pressed = 0;
         change_screen = 7;
-        set_heading_box_text(gui_string(372));
+        set_heading_box_text(gui_string(GSTR_BRIEF_HEADING));
         open_brief = (s16)(app_icons_first_brief + k + 1);
         gui_play_sample(SMP_FE_BUTTON_ACCEPTED, 2);
     }

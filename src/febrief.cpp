@@ -51,11 +51,7 @@ static ScreenButton unkn1_CANCEL_button;
 namespace {
 
 enum BriefStrings : u16 {
-    GSTR_BRIEF_HEADING = 372,
-    GSTR_ACCEPT = 436,
-    GSTR_CANCEL = 437,
     GSTR_NETSCAN = 441,
-    GSTR_NETSCAN_COST = 442,
     GSTR_CHOOSE_CITY = 483,
     GSTR_NOTHING_TO_BUY = 495,
 };
@@ -278,7 +274,7 @@ void update_netscan_cost_button(u8 city)
         const u8 next = brief_bought_objectives(city);
         std::snprintf(brief_netscan_cost_text, sizeof(brief_netscan_cost_text), "%d",
             (int)netscan_objectives[next].Cost * 100);
-        box->Text1 = gui_string(GSTR_NETSCAN_COST);
+        box->Text1 = gui_string(GSTR_COST);
     } else {
         brief_netscan_cost_text[0] = '\0';
         box->Text1 = gui_string(GSTR_NOTHING_TO_BUY);
@@ -538,7 +534,7 @@ void init_brief_screen_boxes()
     brief_mission_text_box.Text = mission_briefing_text;
     init_screen_button(&brief_NETSCAN_button, 0, 0, gui_string(GSTR_NETSCAN), 6, med2_font_set(), 1, 0x80);
     brief_NETSCAN_button.CallBackFn = brief_do_netscan_enhance;
-    init_screen_info_box(&brief_NETSCAN_COST_box, 12, 405, BRIEF_COST_BOX_MIN_WIDTH, gui_string(GSTR_NETSCAN_COST),
+    init_screen_info_box(&brief_NETSCAN_COST_box, 12, 405, BRIEF_COST_BOX_MIN_WIDTH, gui_string(GSTR_COST),
         brief_netscan_cost_text, 6, med_font_set(), small_med_font_set(), 1);
     init_screen_button(&unkn1_ACCEPT_button, 0, 0, gui_string(GSTR_ACCEPT), 6, med2_font_set(), 1, 0);
     unkn1_ACCEPT_button.CallBackFn = accept_mission;

@@ -51,7 +51,6 @@ enum ControlsStrings : u16 {
     GSTR_CT_CALIBRATE = 485,
     GSTR_CT_COLUMN_ACTION = 486,
     GSTR_CT_JOY_TITLE = 489,
-    GSTR_CT_SAVE = 439,
     GSTR_CT_JOY_KIND_FIRST = 539,
     GSTR_CT_CALIB_STEP1 = 574,
     GSTR_CT_CALIB_STEP2 = 575,
@@ -507,7 +506,7 @@ void init_controls_screen_boxes()
     box->LineHeight = (u8)(my_char_height('A') + box->LineSpacing);
     init_screen_button(&controls_defaults_button, 219, 405, gui_string(GSTR_CT_DEFAULTS), 6, med2_font_set(), 1, 0);
     controls_defaults_button.CallBackFn = do_controls_defaults;
-    init_screen_button(&controls_save_button, 627, 405, gui_string(GSTR_CT_SAVE), 6, med2_font_set(), 1,
+    init_screen_button(&controls_save_button, 627, 405, gui_string(GSTR_SAVE), 6, med2_font_set(), 1,
         GBxFlg_AnimRestarted);
     controls_save_button.CallBackFn = do_controls_save;
     box->Buttons[0] = &controls_defaults_button;

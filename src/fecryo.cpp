@@ -496,7 +496,7 @@ void init_cryo_screen_boxes()
     cryo_cybmod_list_box.DrawTextFn = show_cryo_cybmod_list_box;
     cryo_cybmod_list_box.ScrollWindowHeight = 117;
     cryo_cybmod_list_box.Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
-    init_screen_button(&cryo_offer_cancel_button, 628, 404, gui_string(GSTR_CRYO_CANCEL), 6, med2_font_set(), 1,
+    init_screen_button(&cryo_offer_cancel_button, 628, 404, gui_string(GSTR_CANCEL), 6, med2_font_set(), 1,
         GBxFlg_AnimRestarted);
     cryo_offer_cancel_button.CallBackFn = do_cryo_offer_cancel;
 

@@ -96,7 +96,7 @@ void charge(s32 price)
 
 void set_offer(TqBool sell)
 {
-    equip_offer_buy_button.Text = gui_string(sell ? GSTR_EQ_SELL : GSTR_EQ_BUY);
+    equip_offer_buy_button.Text = sell ? gui_string(GSTR_EQ_SELL) : gui_string(GSTR_ACCEPT);
     equip_offer_buy_button.CallBackFn = sell ? sell_equipment : do_equip_offer_buy;
 }
 
@@ -838,12 +838,12 @@ void init_equip_screen_boxes()
     equip_display_box.DrawTextFn = display_weapon_info;
     equip_display_box.ScrollWindowHeight = 117;
     equip_display_box.Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
-    init_screen_button(&equip_offer_buy_button, 430, 404, gui_string(GSTR_EQ_BUY), 6, med2_font_set(), 1, 0);
+    init_screen_button(&equip_offer_buy_button, 430, 404, gui_string(GSTR_ACCEPT), 6, med2_font_set(), 1, 0);
     lqFontPtr = med2_font_set();
-    const s32 wb = my_string_width(gui_string(GSTR_EQ_BUY)), ws = my_string_width(gui_string(GSTR_EQ_SELL));
+    const s32 wb = my_string_width(gui_string(GSTR_ACCEPT)), ws = my_string_width(gui_string(GSTR_EQ_SELL));
     equip_offer_buy_button.Width = (u16)((wb > ws ? wb : ws) + 4);
     equip_offer_buy_button.CallBackFn = do_equip_offer_buy;
-    init_screen_info_box(&equip_cost_box, 504, 404, 124, gui_string(GSTR_EQ_COST), equip_cost_text, 6, med_font_set(),
+    init_screen_info_box(&equip_cost_box, 504, 404, 124, gui_string(GSTR_COST), equip_cost_text, 6, med_font_set(),
         small_med_font_set(), 1);
     init_screen_button(&equip_all_agents_button, 7, 96, gui_string(GSTR_EQ_ALL_AGENTS), 6, med2_font_set(), 1,
         GBxFlg_RadioBtn);

@@ -560,10 +560,8 @@ namespace {
 enum NetScreenStrings : u16 {
     GSTR_NET_USERS_TITLE = 389,
     GSTR_NET_GROUPS_TITLE = 390,
-    GSTR_NET_FACTION_FIRST = 394,
     GSTR_NET_EJECT = 403,
     GSTR_NET_SET = 440,
-    GSTR_NET_GROUP_SUFFIX = 446,
     GSTR_NET_SERVICE_IPX = 498,
 };
 enum NetScreenColours : u8 {
@@ -839,13 +837,13 @@ TqBool net_group_name_to_gtext(char *dst, size_t size, const char *name)
     for (; n < 15 && n < NET_SESSION_NAME_LEN && name[n] != '\0'; n++)
         caps[n] = (char)std::toupper((unsigned char)name[n]);
     caps[n] = '\0';
-    std::snprintf(dst, size, "%s'S %.27s", caps, gui_string(GSTR_NET_GROUP_SUFFIX));
+    std::snprintf(dst, size, "%s'S %.27s", caps, gui_string(GSTR_CITY));
     return n > 0;
 }
 
 s32 net_faction_text_id(s8 faction)
 {
-    return (faction >= 0 && faction < NET_FACTIONS_COUNT) ? GSTR_NET_FACTION_FIRST + faction : 0;
+    return (faction >= 0 && faction < NET_FACTIONS_COUNT) ? GSTR_FACTION_FIRST + faction : 0;
 }
 
 s32 net_team_sprite_id(u8 team)

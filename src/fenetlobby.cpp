@@ -98,12 +98,9 @@ u8 net_chat_sent;
 namespace {
 
 enum NetLobbyStrings : u16 {
-    GSTR_NL_OFF = 478,
-    GSTR_NL_ON = 479,
     GSTR_NL_TEAM_TITLE = 391,
     GSTR_NL_FACTION_TITLE = 392,
     GSTR_NL_COMMS_TITLE = 393,
-    GSTR_NL_FACTION_FIRST = 394,
     GSTR_NL_TEAM_FIRST = 397,
     GSTR_NL_TECH = 401,
     GSTR_NL_CASH = 402,
@@ -317,7 +314,7 @@ u8 show_net_game_options(ScreenBox *box)
         const s32 y = 2 + r * (line_h + 4);
         lqDisplay.DrawFlags = 0;
         draw_text_purple_list2(4, y, gui_string(option_captions[r]), 0);
-        const char *value = gui_string((net_game_play_flags & option_flags[r]) ? GSTR_NL_ON : GSTR_NL_OFF);
+        const char *value = gui_string((net_game_play_flags & option_flags[r]) ? GSTR_ON : GSTR_OFF);
         const s32 vw = my_string_width(value);
         lqDisplay.DrawFlags = (u16)((u16)DRAW_ONE_COLOUR | (u16)PDF_HOTSPOT);
         lqDisplay.DrawColour = NL_COLOUR_CHOSEN;
@@ -405,7 +402,7 @@ u8 show_net_faction_box(ScreenBox *box)
         const s32 y = 19 + j * pitch;
         lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT | (login_control.Faction == j ? TXTDF_ONE_COLOUR : 0));
         lqDisplay.DrawColour = NL_COLOUR_CHOSEN;
-        draw_text_purple_list2(0, y, gui_string(GSTR_NL_FACTION_FIRST + j), 0);
+        draw_text_purple_list2(0, y, gui_string(GSTR_FACTION_FIRST + j), 0);
         lqDisplay.DrawFlags = 0;
         if (in_lobby() && pressed_in(wx, wy + y - 2, wx + ww - 1, wy + y + line_h + 2)) {
             login_control.Faction = (u8)j;

@@ -57,8 +57,6 @@ enum ResearchStrings : u16 {
     GSTR_RS_SCIENTISTS = 411,
     GSTR_RS_SUBMIT = 417,
     GSTR_RS_SUSPEND = 418,
-    GSTR_RS_AUTO_OFF = 478,
-    GSTR_RS_AUTO_ON = 479,
     GSTR_RS_SCIENTISTS_NOTE = 535,
 };
 enum ResearchColours : u8 {
@@ -361,7 +359,7 @@ void init_research_screen_boxes()
     unkn12_WEAPONS_MODS_button.Width = (u16)((w > w2 ? w : w2) + 4);
     unkn12_WEAPONS_MODS_button.CallBackFn = do_unkn12_WEAPONS_MODS;
     for (s32 i = 0; i < 2; i++) {
-        init_screen_button(&research_list_buttons[i], 425, 404, gui_string(GSTR_RS_AUTO_OFF + i), 6,
+        init_screen_button(&research_list_buttons[i], 425, 404, gui_string(GSTR_OFF + i), 6,
             med2_font_set(), 1, GBxFlg_RadioBtn);
         research_list_buttons[i].RadioValuePtr = &ingame.AutoResearch;
         research_list_buttons[i].RadioValue = (u8)i;

@@ -39,7 +39,6 @@ namespace {
 enum StorageStrings : u16 {
     GSTR_ST_TITLE = 408,
     GSTR_ST_LOAD = 438,
-    GSTR_ST_SAVE = 439,
     GSTR_ST_NEW_MORTAL = 482,
 };
 enum StorageColours : u8 {
@@ -164,7 +163,7 @@ void init_storage_screen_boxes()
     storage_slots_box.Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
     init_screen_button(&storage_LOAD_button, 219, 405, gui_string(GSTR_ST_LOAD), 6, med2_font_set(), 1, 0);
     storage_LOAD_button.CallBackFn = storage_load_cb;
-    init_screen_button(&storage_SAVE_button, (s16)(storage_LOAD_button.Width + 223), 405, gui_string(GSTR_ST_SAVE),
+    init_screen_button(&storage_SAVE_button, (s16)(storage_LOAD_button.Width + 223), 405, gui_string(GSTR_SAVE),
         6, med2_font_set(), 1, 0);
     storage_SAVE_button.CallBackFn = storage_save_cb;
     init_screen_button(&storage_NEW_MORTAL_button, 627, 405, gui_string(GSTR_ST_NEW_MORTAL), 6, med2_font_set(), 1,

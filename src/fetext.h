@@ -26,6 +26,22 @@ enum GuiStringsDuration {
     GUI_STRING_HOURS = 628,
 };
 
+// Interface texts that more than one page shows.
+enum GuiStringsShared {
+    GSTR_BRIEF_HEADING = 372,
+    GSTR_MAIL_HEADING = 373,
+    GSTR_MAIL_ICON_MSN = 375,     // the caption under a brief's mail icon
+    GSTR_FACTION_FIRST = 394,     // the factions' names, one after another
+    GSTR_ACCEPT = 436,
+    GSTR_CANCEL = 437,
+    GSTR_SAVE = 439,
+    GSTR_COST = 442,
+    GSTR_CITY = 446,
+    GSTR_TECH_LEVEL = 447,
+    GSTR_OFF = 478,
+    GSTR_ON = 479,
+};
+
 // Control bytes of the text drawer that the preprocessor writes.
 enum TextControlBytes : u8 {
     TXT_CTRL_LINE_BREAK = 10,

@@ -58,8 +58,6 @@ enum WorldStrings : u16 {
     GSTR_WM_PROPERTY0 = 404,
     GSTR_WM_PROPERTY_BASE = 489,
     GSTR_WM_NO_MISSION = 569,
-    GSTR_ACCEPT = 436,
-    GSTR_CANCEL = 437,
 };
 enum WorldSprites : u16 {
     WM_SPR_BEAM_END = 12,

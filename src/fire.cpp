@@ -326,7 +326,7 @@ void FIRE_add_flame(s16 fire, u16 flame)
 
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind)
 {
-    if ((x >> 8) < 0 || (x >> 8) > 32767 || (z >> 8) < 0 || (z >> 8) > 32767)
+    if ((x >> 8) < 0 || (x >> 8) > MAP_COORD_MAX || (z >> 8) < 0 || (z >> 8) > MAP_COORD_MAX)
         return;
     if (word_1E08B8 == 0)
         return;

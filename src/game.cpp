@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bat.h"
 #include "control.h"
 #include "display.h"
 #include "gameloop.h"
@@ -548,7 +549,7 @@ void init_korvath()
 TqBool setup_host()
 {
     TqBool ret = true;
-    BAT_unknsub_20(0, 0, 0, 0, vec_tmap[4] != nullptr ? vec_tmap[4] + 41024 : nullptr);
+    BAT_unknsub_20(0, 0, 0, 0, vec_tmap[4] != nullptr ? vec_tmap[4] + BAT_SCREEN_OFFSET : nullptr);
     smack_malloc_setup();
     setup_initial_screen_mode();
     if (keyboard_mode_direct)

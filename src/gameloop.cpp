@@ -2,6 +2,7 @@
 // turn count: pacing, frame skip, the person-timer rate and the render clock.
 #include "gameloop.h"
 
+#include "bat.h"
 #include "control.h"
 #include "display.h"
 #include "game.h"

@@ -4,9 +4,6 @@
 #include "game_sprts.h"
 #include "mouse.h"
 
-void BAT_unknsub_20(s16 x1, s16 z1, s16 x2, s16 z2, u8 *draw_place);
-void BAT_play();
-
 // The panel layouts, which the sprite sets' loading fits to the screen.
 #include "hud_panel.h"
 

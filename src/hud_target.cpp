@@ -106,13 +106,6 @@ const HudTargetHooks hud_target_hooks_default = {hook_draw_sprite, hook_project,
     hook_draw_frame_elements, draw_3d_map_corn_square};
 HudTargetHooks hud_target_hooks = hud_target_hooks_default;
 
-static Thing *hud_person(s16 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT || things[idx].Type != TT_PERSON)
-        return nullptr;
-    return &things[idx];
-}
-
 static u8 mouse_user() { return (mouser < LOCAL_USERS_MAX_COUNT) ? mouser : 0; }
 
 static Player *local_player() { return (local_player_no < PLAYERS_LIMIT) ? &players[local_player_no] : nullptr; }
@@ -168,7 +161,7 @@ void draw_hud_lock_target()
     const Player *p_player = local_player();
     if (p_player == nullptr)
         return;
-    const Thing *p_thing = hud_person((s16)p_player->ControlledThing[0]);
+    const Thing *p_thing = person_in_pool((s16)p_player->ControlledThing[0]);
     if (p_thing == nullptr || !(p_thing->Flag & TngF_InVehicle))
         return;
     const s16 veh = p_thing->U.UPerson.Vehicle;
@@ -338,7 +331,7 @@ static void draw_brackets_around(const Thing *p_target, s32 spread)
 
 void draw_hud_target2(s16 thing, s16 target)
 {
-    const Thing *p_ctl = hud_person(thing);
+    const Thing *p_ctl = person_in_pool(thing);
     if (p_ctl != nullptr && current_weapon_has_targetting(p_ctl)) {
         const u32 pt = p_ctl->PTarget;
         if (pt > 0 && pt < THINGS_LIMIT && !(things[pt].Flag & TngF_Destroyed)) {
@@ -400,7 +393,7 @@ s32 hud_target_pointer_choice(s16 thing)
     }
     if (pointed >= THINGS_LIMIT)
         return -1;
-    Thing *p_ctl = hud_person(thing);
+    Thing *p_ctl = person_in_pool(thing);
     const s64 range = p_ctl ? current_hand_weapon_range(p_ctl) : 0;
     const s64 r2 = range * range;
     const Thing *p_target = &things[pointed];
@@ -409,7 +402,7 @@ s32 hud_target_pointer_choice(s16 thing)
             continue;
         p_player->Target = pointed;
         if (row.vehicle) {
-            Thing *p_mouse_ctl = hud_person((s16)p_player->ControlledThing[mouse_user()]);
+            Thing *p_mouse_ctl = person_in_pool((s16)p_player->ControlledThing[mouse_user()]);
             if (p_mouse_ctl != nullptr && can_i_enter_vehicle(p_mouse_ctl, &things[pointed]))
                 return 6;
             const s64 rad = p_target->Radius;
@@ -443,7 +436,7 @@ void draw_hud(s32 thing)
     Player *p_player = local_player();
     if (p_player == nullptr)
         return;
-    const Thing *p_mouse_ctl = hud_person((s16)p_player->ControlledThing[mouse_user()]);
+    const Thing *p_mouse_ctl = person_in_pool((s16)p_player->ControlledThing[mouse_user()]);
     const TqBool aiming = lqDisplay.RightHeld && p_mouse_ctl != nullptr && p_mouse_ctl->PTarget != 0 &&
                           !current_weapon_has_targetting(p_mouse_ctl) &&
                           p_mouse_ctl->U.UPerson.WeaponTimer > TARGET_CHARGE_MIN;

@@ -74,14 +74,6 @@ static u32 turns_since(u16 stamp)
     return (u32)((turn_stamp() - stamp) & INPUT_TURN_MASK);
 }
 
-// A person of the pool by index, or null.
-static Thing *person_of(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT || things[tng_idx].Type != TT_PERSON)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 static s16 ground_point_y(s32 x, s32 z)
 {
     if (game_my_big_map == nullptr)
@@ -91,7 +83,7 @@ static s16 ground_point_y(s32 x, s32 z)
 
 static TqBool map_point_in_range(s32 x, s32 z)
 {
-    return x >= INPUT_MAP_COORD_MIN && x <= INPUT_MAP_COORD_MAX && z >= INPUT_MAP_COORD_MIN && z <= INPUT_MAP_COORD_MAX;
+    return x >= INPUT_MAP_COORD_MIN && x <= MAP_COORD_MAX && z >= INPUT_MAP_COORD_MIN && z <= MAP_COORD_MAX;
 }
 
 // Mouse orders -----------------------------------------------------------------------
@@ -203,7 +195,7 @@ s32 process_mouse_inputs()
             return 1;
     }
     const u16 agent = (u16)p_player->ControlledThing[user];
-    const Thing *p_agent = person_of((s16)agent);
+    const Thing *p_agent = person_in_pool((s16)agent);
     if (p_agent == nullptr || p_agent->State == PERSON_BURNING || (p_agent->Flag & PF_DESTROYED))
         return 0;
     const TqBool right_latched = user_input_control_flags_check(plyr, user, UInpCtr_RIGHT_LATCH);
@@ -274,7 +266,7 @@ s32 weapon_select_input()
     u16 *p_stamp = &last_sel_weapon_turn[user][i];
     const u32 half = game_num_fps / 2;
     if (turns_since(*p_stamp) < half) {
-        const Thing *p_agent = person_of(agent);
+        const Thing *p_agent = person_in_pool(agent);
         const u8 current = (p_agent != nullptr) ? p_agent->U.UPerson.CurrentWeapon : 0;
         my_build_packet(p_pckt, PAct_SELECT_GRP_SPEC_WEAPON, (u16)agent, weapon, (current == weapon) ? 2 : 1, 0);
         *p_stamp = (u16)((*p_stamp - half) & INPUT_TURN_MASK);
@@ -502,7 +494,7 @@ static s32 agent_keys_input(Player *p_player)
         if (!is_gamekey_pressed(sel_agent_gkeys[i]))
             continue;
         const s16 agent = (s16)p_player->Agents[i];
-        const Thing *p_agent = person_of(agent);
+        const Thing *p_agent = person_in_pool(agent);
         if (p_agent == nullptr || !person_can_accept_control(agent) || (p_agent->Flag2 & PF2_KNOCKED_OUT))
             continue;
         clear_gamekey_pressed(sel_agent_gkeys[i]);

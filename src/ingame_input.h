@@ -15,7 +15,6 @@ enum IngameInputLimits {
     INPUT_GROUND_POINT_RAISE = 20,
     // The map coordinates a clicked ground point must lie within.
     INPUT_MAP_COORD_MIN = 1,
-    INPUT_MAP_COORD_MAX = 0x7FFF,
     // The panel state of a mouse user typing a chat line.
     PANEL_STATE_CHAT = 17,
     // Pointer shape shown when a user is switched between mouse and keys.

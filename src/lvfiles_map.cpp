@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bat.h"
 #include "collision.h"
 #include "dirs.h"
 #include "engine_records.h"
@@ -351,7 +352,7 @@ void load_map_bnb(u16 map)
     }
     map_bnb = MapBnb{buf[0], buf[1], buf[2], buf[3]};
     MapBnb r = map_bnb_ordered(map_bnb);
-    u8 *place = (vec_tmap[4] != nullptr) ? vec_tmap[4] + 0xA040 : nullptr;
+    u8 *place = (vec_tmap[4] != nullptr) ? vec_tmap[4] + BAT_SCREEN_OFFSET : nullptr;
     BAT_unknsub_20(r.X1, r.Z1, r.X2, r.Z2, place);
 }
 

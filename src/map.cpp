@@ -193,9 +193,9 @@ s16 get_mapwho_thing_index(s16 tile_x, s16 tile_z)
 TqBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z)
 {
     TqBool changed = false;
-    s16 cx = (s16)(x < 0 ? 0 : (x > MAP_COORD_WIDTH - 1 ? MAP_COORD_WIDTH - 1 : x));
+    s16 cx = (s16)(x < 0 ? 0 : (x > MAP_COORD_MAX ? MAP_COORD_MAX : x));
     s16 cy = (s16)(y < -32767 ? -32767 : (y > 32767 ? 32767 : y));
-    s16 cz = (s16)(z < 0 ? 0 : (z > MAP_COORD_HEIGHT - 1 ? MAP_COORD_HEIGHT - 1 : z));
+    s16 cz = (s16)(z < 0 ? 0 : (z > MAP_COORD_MAX ? MAP_COORD_MAX : z));
     if (x_out != nullptr) {
         changed |= (*x_out != cx);
         *x_out = cx;
@@ -385,7 +385,7 @@ void refresh_old_my_big_map_format(MapElement *p_mapel, const u8 *old, u32 versi
     p_mapel->Texture = rd16(0);
     p_mapel->QLightHead = (s16)rd16(2);
     p_mapel->Ambient = old[4];
-    p_mapel->Unkn5 = old[5];
+    p_mapel->FloorFlags = old[5];
     p_mapel->Alt = (s16)rd16(10);
     p_mapel->Flags = old[12];
     p_mapel->Flags2 = old[13];

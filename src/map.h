@@ -14,6 +14,7 @@ enum MapLimits {
     MAP_TILES_COUNT = MAP_TILE_WIDTH * MAP_TILE_HEIGHT,
     MAP_COORD_WIDTH = 32768,   // map coordinates run 0 to 32767
     MAP_COORD_HEIGHT = 32768,
+    MAP_COORD_MAX = MAP_COORD_WIDTH - 1,   // the map's last coordinate along X and Z
     SPIRAL_STEPS_COUNT = 1700,
     SPIRAL_DIST_TILES_COUNT = 128,
 };
@@ -23,6 +24,12 @@ enum MapElementFlags2 : u8 {
     MEF2_Unkn01 = 0x01,
     MEF2_Unkn02 = 0x02,
     MEF2_SlopeBlocksWalk = 0x04,
+    MEF2_DestroyedGate = 0x08,
+};
+
+// Bits of `MapElement.FloorFlags`.
+enum MapElementFloorFlags : u8 {
+    MEFF_FloorBlown = 0x80,    // the cell's floor has been blown into debris
 };
 
 // One map cell; map files store cells in this layout.
@@ -30,7 +37,7 @@ struct MapElement {
     u16 Texture;     // floor texture in the low 14 bits
     s16 QLightHead;
     u8 Ambient;
-    u8 Unkn5;        // second lighting byte
+    u8 FloorFlags;   // lighting and surface bits of the floor (`MapElementFloorFlags`)
     s16 Alt;         // ground altitude of the cell's lowest corner
     s16 MapwhoHead;  // first thing on the cell: >0 Thing, <0 SimpleThing
     s16 ColHead;     // first collision-vector list entry
@@ -44,6 +51,7 @@ KV_RECORD_SIZE(MapElement, 18);
 KV_RECORD_OFFSET(MapElement, Texture, 0);
 KV_RECORD_OFFSET(MapElement, QLightHead, 2);
 KV_RECORD_OFFSET(MapElement, Ambient, 4);
+KV_RECORD_OFFSET(MapElement, FloorFlags, 5);
 KV_RECORD_OFFSET(MapElement, Alt, 6);
 KV_RECORD_OFFSET(MapElement, MapwhoHead, 8);
 KV_RECORD_OFFSET(MapElement, ColHead, 10);

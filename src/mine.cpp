@@ -195,7 +195,7 @@ void init_c_iff(Thing *p_person)
     const u8 dir = pu.Angle & 7;
     const s32 x = p_person->X + (angle_direction[dir][0] << C_IFF_REACH_SHIFT);
     const s32 z = p_person->Z + (angle_direction[dir][1] << C_IFF_REACH_SHIFT);
-    if ((x >> 8) < 0 || (x >> 8) > C_IFF_PLACE_MAX || (z >> 8) < 0 || (z >> 8) > C_IFF_PLACE_MAX) {
+    if ((x >> 8) < 0 || (x >> 8) > MAP_COORD_MAX || (z >> 8) < 0 || (z >> 8) > MAP_COORD_MAX) {
         LqErrorLog("KRVN: %s: Place (%d,%d) ahead of person %d is off the map; no sentry\n", __func__, (int)(x >> 8),
             (int)(z >> 8), (int)p_person->SelfIndex);
         return;

@@ -23,7 +23,6 @@ enum MineLimits {
     C_IFF_REACH_SHIFT = 7,       // the sentry stands 128 ahead of its user
     C_IFF_SCAN_MASK = 7,         // a sentry without a target looks every 8 turns
     C_IFF_EYE_HEIGHT = 20,
-    C_IFF_PLACE_MAX = 32767,     // map coordinates a sentry may stand on
 };
 
 // Planted mine `Flag` bit: the fuse is cut short once the mine is armed.

@@ -41,7 +41,6 @@ static u8 local_plyr() { return local_player_no % PLAYERS_LIMIT; }
 
 void do_agent_track_only()
 {
-    const Player *p_player = &players[local_plyr()];
     for (u8 slot = 0; slot < AGENTS_PER_PLAYER; slot++) {
         if (!is_key_pressed((u16)(KC_1 + slot), KMod_DONTCARE))
             continue;
@@ -53,7 +52,6 @@ void do_agent_track_only()
         engn_xc = p_agent->X >> 8;
         engn_zc = p_agent->Z >> 8;
     }
-    (void)p_player;
 }
 
 void input_packet_playback()

@@ -182,22 +182,11 @@ struct PeopleConfReader : ConfFileReader {
         if (!find_common_section())
             return -1;
         s32 count = 0;
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, people_conf_common_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == PCCmd_PersonTypesCount) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(people_conf_common_cmds, cmd);
-                else
-                    count = k;
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        read_section_keys(people_conf_common_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == PCCmd_PersonTypesCount && read_number(people_conf_common_cmds, cmd, &k))
+                count = k;
+        });
         if (count > PERSON_TYPES_COUNT) {
             LqWarnLog("KRVN: %s: %s: PersonTypesCount %d is above the %d person types; only %d are read.\n",
                 "read_people_conf_file", fname, (int)count, (int)PERSON_TYPES_COUNT, (int)PERSON_TYPES_COUNT);
@@ -208,47 +197,24 @@ struct PeopleConfReader : ConfFileReader {
 
     void read_person(s32 n)
     {
-        char section[16];
-        std::snprintf(section, sizeof(section), "person%d", (int)n);
-        if (LqIniFindSection(&parser, section) != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", "read_people_conf_file", fname,
-                line(), section);
+        if (!find_numbered_section("person", n))
             return;
-        }
         PeepTypeStat *p_stat = &peep_type_stats[n];
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, people_conf_person_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == PCCmd_Name) {
+        read_section_keys(people_conf_person_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == PCCmd_Name)
                 read_name(people_conf_person_cmds, cmd, peep_type_stats_a[n]);
-            } else if (cmd > 0) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0)
-                    warn_could_not_read(people_conf_person_cmds, cmd);
-                else
-                    *peep_stat_field(p_stat, cmd) =
-                        conf_field_number<s16>(place(), LqNamedEnumGetName(people_conf_person_cmds, cmd), k);
-            }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+            else if (cmd > 0 && read_number(people_conf_person_cmds, cmd, &k))
+                *peep_stat_field(p_stat, cmd) =
+                    conf_field_number<s16>(place(), LqNamedEnumGetName(people_conf_person_cmds, cmd), k);
+        });
     }
 
     void run(const char *text, s32 len)
     {
-        LqIniParseStart(&parser, text, len);
-        s32 count = read_common();
-        if (count < 0) {
-            LqIniParseEnd(&parser);
-            return;
-        }
-        for (s32 n = 0; n < count; n++)
-            read_person(n);
-        LqIniParseEnd(&parser);
-        conf_fill_named_list(peep_names, peep_type_stats_a, count);
+        const s32 count = read_text(text, len, [&] { return read_common(); }, [&](s32 n) { read_person(n); });
+        if (count >= 0)
+            conf_fill_named_list(peep_names, peep_type_stats_a, count);
     }
 };
 
@@ -708,21 +674,14 @@ void player_agent_person_get_user_vect(const Thing *p_person, s32 *p_vect)
     player_agent_get_user_vect((u8)(comcur / 4), (s16)(comcur % 4), p_vect);
 }
 
-static Thing *person_at_index(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 void player_change_person(s16 tng_idx, u8 plyr)
 {
-    Thing *p_person = person_at_index(tng_idx);
+    Thing *p_person = thing_in_pool(tng_idx);
     if (p_person == nullptr || p_person->Type != TT_PERSON || plyr >= PLAYERS_LIMIT)
         return;
     Player *p_player = &players[plyr];
     const PersonTurnCalls &calls = person_turn_calls;
-    Thing *p_old = person_at_index((s16)p_player->ControlledThing[0]);
+    Thing *p_old = thing_in_pool((s16)p_player->ControlledThing[0]);
     if (p_old != nullptr) {
         p_old->Flag &= ~PF_CONTROLLED;
         p_old->PTarget = 0;
@@ -739,12 +698,12 @@ void player_change_person(s16 tng_idx, u8 plyr)
     if (p_person->State != PROTECT_PERSON)
         return;
     s16 protected_idx = p_person->GotoThingIndex;
-    Thing *p_protected = person_at_index(protected_idx);
+    Thing *p_protected = thing_in_pool(protected_idx);
     if (p_protected != nullptr && !(p_protected->Flag & (PF_DESTROYED | PF_IMMUNE))
         && p_protected->State != PROTECT_PERSON)
         calls.make_peep_protect_peep(p_protected, p_person);
     for (s32 i = 0; i < agent_slots_in_use(); i++) {
-        Thing *p_agent = person_at_index((s16)p_player->Agents[i]);
+        Thing *p_agent = thing_in_pool((s16)p_player->Agents[i]);
         if (p_agent == nullptr || p_agent == p_person)
             continue;
         if (p_agent->State != PROTECT_PERSON || p_agent->GotoThingIndex != protected_idx)
@@ -1051,7 +1010,7 @@ void process_person(Thing *p_person)
     // 5. Protect-owner marker.
     if ((p_person->Flag2 & PF2_PROTECT_OWNER) && (p_person->Flag & PF_PLAYER_AGENT) && p_person->State != GET_ITEM
         && p_person->State != PICKUP_ITEM) {
-        Thing *p_owner = person_at_index(p_person->Owner);
+        Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr)
             calls.make_peep_protect_peep(p_person, p_owner);
         calls.draw_map_flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, 200, colour_lookup[1]);

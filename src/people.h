@@ -117,6 +117,15 @@ static_assert(PF_DESTROYED == 0x2 && PF_QUAD_HALF_B == 0x20 && PF_TRIGGER == 0x8
         && PF_PLAYER_AGENT == 0x2000 && PF_PERSUADED == 0x80000 && PF_IN_VEHICLE == 0x10000000,
     "person flags share the thing world's bits");
 
+// Whether a thing is one of a player's agents (the one agent test).
+inline TqBool is_agent(const Thing *p_thing) { return (p_thing->Flag & PF_PLAYER_AGENT) != 0; }
+// A person of the pool by index, null for anything else.
+inline Thing *person_in_pool(s32 tng_idx)
+{
+    Thing *p_thing = thing_in_pool(tng_idx);
+    return (p_thing != nullptr && p_thing->Type == TT_PERSON) ? p_thing : nullptr;
+}
+
 // Bits of a person's `Thing.Flag2`.
 enum PersonFlags2 : u32 {
     PF2_LAYING_RAZOR_WIRE = 0x00000001,

@@ -81,13 +81,6 @@ constexpr u8 SELF_DESTRUCT_CHEST_LEVEL = 2;
 
 TqBool negated(const Command *p_cmd) { return (p_cmd->Flags & CMDF_NEGATE) != 0; }
 
-Thing *thing_in_pool(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 TqBool thing_of_type(s16 tng_idx, u8 type)
 {
     const Thing *p_thing = thing_in_pool(tng_idx);

@@ -42,14 +42,6 @@ enum DangerConsts : s32 {
     SCATTER_SPOTS = 4,
 };
 
-Thing *person_in_pool(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    Thing *p = &things[tng_idx];
-    return p->Type == TT_PERSON ? p : nullptr;
-}
-
 // Larger plus half the smaller of the offsets (map units).
 s32 map_dist(s32 dx, s32 dz)
 {

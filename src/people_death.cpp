@@ -43,9 +43,7 @@ constexpr s16 FALL_TIMER = 16;
 constexpr u8 BODY_THROWN_SUBSTATE = 26;
 constexpr s16 DEAD_TIMER2 = 50;
 constexpr s16 GET_UP_TIMER = 48;
-constexpr u16 FRAME_DROPPED_WEAPON = 1004;
 constexpr u8 CELL_FLAG2_NO_DROP = 0x01;
-constexpr s32 MAP_COORD_MAX = 0x7FFF;
 constexpr u8 CAR_STRIKE_TIMER = 9;
 constexpr u8 FIRST_FACTION_CHURCH = 2, SECOND_FACTION_CHURCH = 12;
 constexpr s8 burning_timer_delatas[4] = {0, 0, 1, 0};
@@ -53,11 +51,6 @@ constexpr s8 burning_timer_delatas[4] = {0, 0, 1, 0};
 inline s32 rnd() { return (s32)LqRandomAnyShort(); }
 
 inline TqBool carries(const Thing *p, u8 kind) { return (p->U.UPerson.WeaponsCarried >> (kind - 1)) & 1; }
-
-Thing *thing_or_null(s32 idx)
-{
-    return (idx > 0 && idx < THINGS_LIMIT) ? &things[idx] : nullptr;
-}
 
 GroupAction *group_of(const Thing *p)
 {
@@ -147,17 +140,17 @@ void drop_weapon_item(Thing *p, u8 kind)
             continue;
         if (vector_in_way(p, dx, dz) == 0)
             continue;
-        if (SimpleThing *p_item = create_item(x, p->Y >> 8, z, FRAME_DROPPED_WEAPON, kind))
+        if (SimpleThing *p_item = create_item(x, p->Y >> 8, z, FRAME_DROPPED_ITEM, kind))
             p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
         return;
     }
-    if (SimpleThing *p_item = create_item(px, p->Y >> 8, pz, FRAME_DROPPED_WEAPON, kind))
+    if (SimpleThing *p_item = create_item(px, p->Y >> 8, pz, FRAME_DROPPED_ITEM, kind))
         p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
 }
 
 void count_car_kill(Thing *p_victim, Thing *p_vehicle, TqBool agent_lost)
 {
-    Thing *p_driver = thing_or_null(p_vehicle->U.UVehicle.PassengerHead);
+    Thing *p_driver = thing_in_pool(p_vehicle->U.UVehicle.PassengerHead);
     if (p_driver == nullptr)
         return;
     if (!in_network_game) {
@@ -190,7 +183,7 @@ void set_person_dead(Thing *p, u16 kind)
     if (p->Flag2 & PF2_LAYING_RAZOR_WIRE)
         finalise_razor_wire(p);
     if (u.Flag3 & FLAG3_ATTACKING) {
-        Thing *p_target = thing_or_null(u.Target2 != 0 ? u.Target2 : (s32)p->PTarget);
+        Thing *p_target = thing_in_pool(u.Target2 != 0 ? u.Target2 : (s32)p->PTarget);
         if (p_target != nullptr) {
             u.Flag3 &= (u8)~FLAG3_ATTACKING;
             const u8 g = p_target->U.UPerson.EffectiveGroup & 0x1F;
@@ -206,7 +199,7 @@ void set_person_dead(Thing *p, u16 kind)
     if (p->Flag & PF_CONTROLLED) {
         const u8 plyr = (u8)((u.ComCur >> 2) & 7);
         for (u8 slot = 0; slot < playable_agents && slot < 4; slot++) {
-            const Thing *p_agent = thing_or_null((s16)players[plyr].Agents[slot]);
+            const Thing *p_agent = thing_in_pool((s16)players[plyr].Agents[slot]);
             if (p_agent != nullptr && !(p_agent->Flag & PF_DESTROYED)) {
                 player_change_person(p_agent->SelfIndex, plyr);
                 break;
@@ -243,7 +236,7 @@ void set_person_dead(Thing *p, u16 kind)
     p->Flag &= ~(PF_WEAPON_CHARGED | PF_SUSPENDED | PF_RECOIL | PF_SIDESTEP | PF_FLEEING | PF_PERSUADED);
     p->Flag2 &= ~(PF2_INSANE | PF2_RUNNING | PF2_PROTECT_HANDOVER);
     if (p->Flag & PF_ON_GUARD_DUTY) {
-        if (Thing *p_guarded = thing_or_null(p->Owner))
+        if (Thing *p_guarded = thing_in_pool(p->Owner))
             p_guarded->Flag &= ~PF_GUARDIANS_ALERTED;
     }
     if (p->Flag & PF_TRIGGER_PRESSED) {
@@ -521,7 +514,7 @@ void ASM_person_self_destruct(Thing *p)
         mission_status[plyr].AgentsKilled[plyr] = (u16)(mission_status[plyr].AgentsKilled[plyr] + 3);
     }
     if (p->Flag & PF_IN_VEHICLE) {
-        Thing *p_vehicle = thing_or_null(u.Vehicle);
+        Thing *p_vehicle = thing_in_pool(u.Vehicle);
         yank_from_vehicle(p);
         if (!(p->Flag & PF_DESTROYED) && p->State != DEAD)
             set_person_dead(p, DEATH_BURNT_AWAY);
@@ -588,7 +581,7 @@ s32 person_shield_glow_brightness(Thing *p)
 
 TqBool person_has_supershield_active(s16 tng_idx)
 {
-    const Thing *p = thing_or_null(tng_idx);
+    const Thing *p = thing_in_pool(tng_idx);
     return p != nullptr && p->Type == TT_PERSON && (p->Flag & PF_SUPERSHIELD_ON) != 0;
 }
 

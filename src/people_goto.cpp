@@ -4,6 +4,7 @@
 // orders players give their agents.
 #include "people_script.h"
 
+#include "building.h"
 #include "command.h"
 #include "control.h"
 #include "engine_records.h"
@@ -33,9 +34,6 @@ enum GotoConsts : s32 {
     GOTO_WALK_TIMER = 48,
     FRAME_REC_SIZE = 8,
     FRAME_REC_NEXT = 6,
-    ROAD_BUILDING_SUBTYPE = 21,
-    VEH_FLYING_SUBTYPE = 50,
-    VEH_MECH_SUBTYPE = 59,
 };
 
 // Vehicle health a passenger chasing a target saw last turn, per person.
@@ -44,13 +42,6 @@ s16 goto_vehicle_health_seen[THINGS_LIMIT];
 inline TqBool person_turn_of(const Thing *p_person, u32 period_mask)
 {
     return (((u32)(s32)p_person->SelfIndex + gameturn) & period_mask) == 0;
-}
-
-Thing *thing_in_pool(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
 }
 
 // Map distance estimate: the larger offset plus half the smaller.
@@ -471,14 +462,14 @@ s32 person_goto_person_nav(Thing *p_person)
     Thing *p_vehicle = (p_person->Flag & PF_IN_VEHICLE) ? thing_in_pool(u.Vehicle) : nullptr;
     if (p_vehicle != nullptr) {
         s16 &seen = goto_vehicle_health_seen[p_person->SelfIndex];
-        if (p_vehicle->SubType == VEH_FLYING_SUBTYPE && p_vehicle->Health != seen)
+        if (p_vehicle->SubType == SubTT_VEH_FLYING && p_vehicle->Health != seen)
             u.ComTimer -= 25;
         seen = p_vehicle->Health;
         s16 before = u.ComTimer;
         u.ComTimer--;
         if (before < 0) {
             s32 r = LqRandomAnyShort() & 2047;
-            if (p_vehicle->SubType == VEH_MECH_SUBTYPE)
+            if (p_vehicle->SubType == SubTT_VEH_MECH)
                 u.ComTimer = (s16)(90 + (LqRandomAnyShort() & 63));
             else
                 u.ComTimer = 20;
@@ -631,7 +622,7 @@ void thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
             return;
         s32 tx = x, tz = z;
         const Thing *p_bldng = face < 0 ? face_owner_building(face) : nullptr;
-        if (p_bldng != nullptr && p_bldng->SubType == ROAD_BUILDING_SUBTYPE)
+        if (p_bldng != nullptr && p_bldng->SubType == SubTT_BLD_BEZIER_ROAD)
             find_bezier_nav_point(face, p_vehicle, &tx, &tz);
         p_vehicle->Flag &= ~0x2000u;
         start_goto_vehicle(p_vehicle, tx, tz);

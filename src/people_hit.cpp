@@ -45,15 +45,6 @@ constexpr u16 DEATH_SHOT = 11;
 constexpr s16 VEHICLE_WRECKED = 13;
 constexpr u8 COMRANGE_GUARDIAN = 20;
 
-Thing *pool_thing(s32 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[idx];
-}
-
-inline TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
-
 TqBool is_laser_hit(u16 kind) { return kind == 2 || kind == 3 || kind == 4 || kind == 10; }
 TqBool is_bullet_hit(u16 kind) { return kind == 1 || kind == 7 || kind == 8; }
 
@@ -65,7 +56,7 @@ s32 thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attac
 
 s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind)
 {
-    const s16 attacker_idx = (pool_thing(attacker) != nullptr) ? attacker : 0;
+    const s16 attacker_idx = (thing_in_pool(attacker) != nullptr) ? attacker : 0;
     if (thing < 0) {
         if (thing < -STHINGS_LIMIT)
             return 0;
@@ -76,7 +67,7 @@ s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 a
             return static_hit_by_bullet(p_sthing, damage);
         return 0;
     }
-    Thing *p_thing = pool_thing(thing);
+    Thing *p_thing = thing_in_pool(thing);
     if (p_thing == nullptr)
         return 0;
     if (p_thing->Flag & PF_IMMUNE)
@@ -86,12 +77,12 @@ s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 a
             return 1;
         Thing *p_vehicle = nullptr;
         if (p_thing->Flag & PF_IN_VEHICLE) {
-            p_vehicle = pool_thing(p_thing->U.UPerson.Vehicle);
+            p_vehicle = thing_in_pool(p_thing->U.UPerson.Vehicle);
             if (p_vehicle == nullptr || p_vehicle->Type != TT_VEHICLE)
                 return 0;
         }
         if (p_thing->State == DEAD)
-            return dead_person_hit_by_bullet(p_thing, damage, dx, dy, dz, pool_thing(attacker_idx), kind);
+            return dead_person_hit_by_bullet(p_thing, damage, dx, dy, dz, thing_in_pool(attacker_idx), kind);
         if (p_vehicle != nullptr && p_vehicle->State == VEHICLE_WRECKED)
             return 1;
         if (p_thing->Flag & (PF_DESTROYED | PF_IMMUNE))
@@ -106,7 +97,7 @@ s32 ASM_thing_hit_by_bullet(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 a
     case TT_VEHICLE:
         return vehicle_hit_by_bullet(p_thing, damage, dx, dy, dz, attacker_idx, kind);
     case TT_PERSON:
-        return person_hit_by_bullet(p_thing, damage, dx, dy, dz, pool_thing(attacker_idx), kind);
+        return person_hit_by_bullet(p_thing, damage, dx, dy, dz, thing_in_pool(attacker_idx), kind);
     case TT_BUILDING:
         return building_hit_by_bullet(p_thing, damage, dx, dy, dz, attacker_idx);
     case TT_MINE:
@@ -271,7 +262,7 @@ TqBool player_agent_selected_holds_different_weapon_than(const Thing *p_person)
     const u32 plyr = (u32)(p_person->U.UPerson.ComCur >> 2);
     if (plyr >= PLAYERS_LIMIT)
         return false;
-    const Thing *p_direct = pool_thing((s16)players[plyr].ControlledThing[0]);
+    const Thing *p_direct = thing_in_pool((s16)players[plyr].ControlledThing[0]);
     if (p_direct == nullptr)
         return false;
     return p_direct->U.UPerson.CurrentWeapon != p_person->U.UPerson.CurrentWeapon;
@@ -287,7 +278,7 @@ void set_interrupt_target(Thing *p_person, Thing *p_attacker)
     if ((p_person->Flag & PF_CONTROLLED) && !(p_person->Flag2 & PF2_INSANE))
         return;
     if (is_agent(p_person) && u.Mood >= -10 && u.Mood <= 20 && p_person->State == PROTECT_PERSON) {
-        const Thing *p_owner = pool_thing(p_person->Owner);
+        const Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr && (p_owner->Flag & PF_CONTROLLED))
             return;
     }

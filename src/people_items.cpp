@@ -35,20 +35,11 @@ constexpr u32 STASIS_FLAG2 = TgF2_Unkn2000000;
 constexpr u32 FOLLOWER_SKIP_FLAGS = PF_IN_VEHICLE | PF_HIDDEN | PF_SUSPENDED;
 
 TqBool blocked(const Thing *p_person) { return (p_person->Flag & ITEM_BLOCKING_FLAGS) != 0; }
-TqBool is_agent(const Thing *p_person) { return (p_person->Flag & PF_PLAYER_AGENT) != 0; }
 TqBool carries(const Thing *p_person, u16 kind)
 {
     return kind >= 1 && kind <= WEAPON_TYPES_COUNT && (p_person->U.UPerson.WeaponsCarried & (1u << (kind - 1)));
 }
 s32 kinds_carried(const Thing *p_person) { return weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried); }
-
-Thing *person_in_pool(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    Thing *p = &things[tng_idx];
-    return p->Type == TT_PERSON ? p : nullptr;
-}
 
 // The player and slot holding the agent; false for a person no player holds.
 TqBool agent_place(const Thing *p_person, u8 *p_plyr, u8 *p_slot)
@@ -509,7 +500,7 @@ void person_drop_item(Thing *p_person)
             const u16 kind = (u16)value;
             if (!(p_person->Flag2 & PF2_NO_PLANT)) {
                 SimpleThing *p_item =
-                    create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, ITEM_CREATE_FRAME, kind);
+                    create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, FRAME_DROPPED_ITEM, kind);
                 u.Timer2 = ITEM_ANIM_DONE;
                 if (p_item != nullptr) {
                     p_item->U.UEffect.ItemFace = u.OnFace;

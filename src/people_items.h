@@ -16,7 +16,6 @@ enum PeopleItemsLimits {
     ITEM_TOUCH_BELOW = -6144,        // height of an item above the person (fine units)
     ITEM_TOUCH_ABOVE = 6400,
     ITEM_NEAR_FINE = 65536,          // a walk ending this near an item picks it up
-    ITEM_CREATE_FRAME = 1004,
     DROPPED_MINE_RADIUS = 50,
     DROPPED_MINE_TIMER = 999,        // holds a dropped mine dormant
     FOURPACK_FULL = 4,

@@ -30,21 +30,13 @@ PeopleOrdersHooks people_orders_hooks = people_orders_hooks_default;
 
 namespace {
 
-TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
-
-Thing *thing_slot(s32 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[idx];
-}
 
 // The vehicle a passenger sits in, or none.
 Thing *vehicle_of(const Thing *p_person)
 {
     if (!(p_person->Flag & PF_IN_VEHICLE))
         return nullptr;
-    Thing *p_vehicle = thing_slot(p_person->U.UPerson.Vehicle);
+    Thing *p_vehicle = thing_in_pool(p_person->U.UPerson.Vehicle);
     return (p_vehicle != nullptr && p_vehicle->Type == TT_VEHICLE) ? p_vehicle : nullptr;
 }
 
@@ -109,7 +101,7 @@ TqBool keep_by_target(Thing *p_person, s16 state)
 // its slot still holds a person.
 Thing *order_target(const Thing *p_person)
 {
-    Thing *p_target = thing_slot(p_person->GotoThingIndex);
+    Thing *p_target = thing_in_pool(p_person->GotoThingIndex);
     return (p_target != nullptr && p_target->Type == TT_PERSON) ? p_target : nullptr;
 }
 
@@ -196,7 +188,7 @@ void plant_mine(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
     const u16 kind = (u16)u.TempWeapon;
-    SimpleThing *p_mine = create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, PLANT_ITEM_FRAME, kind);
+    SimpleThing *p_mine = create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, FRAME_DROPPED_ITEM, kind);
     if (p_mine == nullptr)
         return;
     p_mine->Timer1 = p_mine->StartTimer1 = PLANTED_MINE_FUSE;
@@ -251,7 +243,7 @@ void person_destroy_building(Thing *p_person)
     const TqBool near = dx * dx + dz * dz < reach * reach;
     if (!near)
         people_orders_hooks.person_goto_point(p_person);
-    Thing *p_building = thing_slot((s32)p_person->PTarget);
+    Thing *p_building = thing_in_pool((s32)p_person->PTarget);
     if (p_person->PTarget == 0 || p_building == nullptr) {
         p_person->State = NONE_STATE;
         p_person->Flag &= ~PF_TRIGGER;
@@ -316,7 +308,7 @@ s32 person_init_cmd_follow_person(Thing *p_person, s16 target)
 
 void person_follow_person(Thing *p_person)
 {
-    const Thing *p_target = thing_slot(p_person->GotoThingIndex);
+    const Thing *p_target = thing_in_pool(p_person->GotoThingIndex);
     if (p_target == nullptr || thing_is_destroyed(p_person->GotoThingIndex)) {
         p_person->State = NONE_STATE;
         return;

@@ -8,7 +8,6 @@ enum PeopleOrdersLimits {
     PLANTED_MINE_FUSE = 140,         // a planted mine's Timer1 and StartTimer1
     PLANTED_MINE_ARMING = 7,         // a planted mine's Age: turns before it is live
     PLANTED_MINE_RADIUS = 50,
-    PLANT_ITEM_FRAME = 1004,
     DESTROY_TIMER2 = 10,
     DESTROY_RANGE_MIN = 2,           // ComRange steps of 64 map units
     DESTROY_RANGE_MAX = 20,

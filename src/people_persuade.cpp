@@ -31,14 +31,6 @@ namespace {
 
 u8 persuaded_full_logged;
 
-Thing *pool_thing(s32 idx) { return (idx <= 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
-
-Thing *pool_person(s32 idx)
-{
-    Thing *p = pool_thing(idx);
-    return (p != nullptr && p->Type == TT_PERSON) ? p : nullptr;
-}
-
 s16 type_worth(const Thing *p_person)
 {
     const u8 t = p_person->SubType;
@@ -86,7 +78,7 @@ void reset_persuaded_list(void)
     persuaded_full_logged = 0;
 }
 
-Thing *persuader_of(const Thing *p_person) { return pool_person(p_person->Owner); }
+Thing *persuader_of(const Thing *p_person) { return person_in_pool(p_person->Owner); }
 
 void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy)
 {
@@ -128,7 +120,7 @@ void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy)
         return;
     persuaded_person_add_to_stats(p_person, (u16)open_brief);
     for (u32 slot = 0; slot < 4; slot++) {
-        Thing *p_agent = pool_thing((s32)(players[local_player_no].Agents[slot] & 0xFFFF));
+        Thing *p_agent = thing_in_pool((s32)(players[local_player_no].Agents[slot] & 0xFFFF));
         if (p_agent == nullptr)
             continue;
         if (p_agent->PTarget == (u32)p_person->SelfIndex)
@@ -178,7 +170,7 @@ void unpersuade_my_peeps(Thing *p_persuader)
 {
     u16 k = 1;
     for (u32 steps = 0; k < list_end() && steps < PERSUADED_LIST_LEN; steps++) {
-        Thing *p = pool_person(persuaded_people[k]);
+        Thing *p = person_in_pool(persuaded_people[k]);
         if (p == nullptr || p->Owner != p_persuader->SelfIndex) {
             k++;
             continue;
@@ -205,8 +197,8 @@ TqBool person_is_persuaded_by_player(s16 person, u16 plyr)
 {
     if (!person_is_persuaded(person) || plyr >= PLAYERS_LIMIT)
         return false;
-    const Thing *p_persuader = pool_thing(things[person].Owner);
-    const Thing *p_user = pool_thing((s32)(players[plyr].ControlledThing[0] & 0xFFFF));
+    const Thing *p_persuader = thing_in_pool(things[person].Owner);
+    const Thing *p_user = thing_in_pool((s32)(players[plyr].ControlledThing[0] & 0xFFFF));
     return p_persuader != nullptr && p_user != nullptr && p_persuader->U.UPerson.Group == p_user->U.UPerson.Group;
 }
 
@@ -248,7 +240,7 @@ void get_soul(Thing *p_person, Thing *p_taker)
 
 void process_soul(SimpleThing *p_soul)
 {
-    Thing *p_taker = pool_person(p_soul->U.UEffect.Owner);
+    Thing *p_taker = person_in_pool(p_soul->U.UEffect.Owner);
     if (p_taker == nullptr) {
         LqErrorLog("KRVN: %s: Soul %d has no receiver (%d); freed\n", __func__, p_soul->SelfIndex,
             p_soul->U.UEffect.Owner);
@@ -348,7 +340,7 @@ TqBool follow_into_vehicle(Thing *p_person, Thing *p_owner)
     u.ComRange = 0;
     person_goto_person_nav(p_person);
     p_person->GotoThingIndex = goto_idx;
-    Thing *p_vehicle = pool_thing(u.Vehicle);
+    Thing *p_vehicle = thing_in_pool(u.Vehicle);
     if ((p_person->Flag & PF_ON_VEHICLE) && p_vehicle != nullptr && u.Vehicle == p_owner->U.UPerson.Vehicle)
         person_enter_vehicle(p_person, p_vehicle);
     return true;
@@ -359,7 +351,7 @@ TqBool follow_into_vehicle(Thing *p_person, Thing *p_owner)
 void process_persuaded(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
-    Thing *p_target2 = pool_thing(u.Target2);
+    Thing *p_target2 = thing_in_pool(u.Target2);
     if (p_target2 != nullptr && (p_target2->Flag & PF_DESTROYED))
         u.Target2 = 0;
     Thing *p_owner = persuader_of(p_person);
@@ -388,7 +380,7 @@ void process_persuaded(Thing *p_person)
     if (fetch_for_persuader(p_person))
         return;
     copy_owner_with_weapon(p_person, p_owner);
-    Thing *p_target = pool_thing((s32)p_person->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if (p_target != nullptr && p_target->U.UPerson.EffectiveGroup == u.EffectiveGroup)
         p_person->PTarget = 0;
     p_person->PTarget = (p_owner->PTarget != 0 && o.WeaponTurn != 0) ? p_owner->PTarget : 0;
@@ -488,7 +480,7 @@ s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
 
 void person_becomes_persuaded(Thing *p_persuader, s16 energy)
 {
-    Thing *p_person = pool_person((s32)p_persuader->PTarget);
+    Thing *p_person = person_in_pool((s32)p_persuader->PTarget);
     if (p_person == nullptr || (p_person->Flag & PF_PLAYER_AGENT) || p_person->State == DEAD)
         return;
     TngUPerson &u = p_person->U.UPerson;
@@ -517,7 +509,7 @@ void person_persuade_person(Thing *p_person)
     const s32 reach = get_hand_weapon_range(p_person, advanced ? WEP_PERSUADER_2 : WEP_PERSUADER);
     if ((p_person->Flag & (PF_TRIGGER | PF_TRIGGER_PRESSED)) && u.WeaponTimer > 5)
         p_person->Flag &= ~PF_TRIGGER;
-    Thing *p_victim = pool_person(p_person->GotoThingIndex);
+    Thing *p_victim = person_in_pool(p_person->GotoThingIndex);
     p_person->PTarget = (u32)((p_victim != nullptr) ? p_victim->SelfIndex : 0);
     if (p_victim == nullptr || (p_victim->Flag & PF_PERSUADED)) {
         p_person->State = NONE_STATE;

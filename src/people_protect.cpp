@@ -28,15 +28,6 @@ namespace {
 // suspension; shares the bit of the follow order, which protectors never hold.
 constexpr u32 PROTECT_SUSPEND_SEEN = PF2_FOLLOW_GOTO;
 
-// A person of the pool by index, null for anything else.
-Thing *person_in_pool(s32 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    Thing *p = &things[tng_idx];
-    return p->Type == TT_PERSON ? p : nullptr;
-}
-
 u32 agent_slots(void)
 {
     return playable_agents < (u32)AGENTS_PER_PLAYER ? (u32)playable_agents : (u32)AGENTS_PER_PLAYER;

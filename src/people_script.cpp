@@ -349,14 +349,6 @@ static TqBool thing_map_position(s16 tng_idx, s32 *p_x, s32 *p_z)
     return true;
 }
 
-// The thing a P_V condition names: a person or a vehicle (positive index).
-static const Thing *condition_thing(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 // The test of a WAIT/WAND/UNTIL family member, by its stem (0 P_V_DEAD ..
 // 16 TIME). Returns the condition's result with the negation applied.
 static TqBool condition_stem_true(u32 stem, Command *p_cmd, Thing *p_person, TqBool negate)
@@ -368,7 +360,7 @@ static TqBool condition_stem_true(u32 stem, Command *p_cmd, Thing *p_person, TqB
     TqBool holds = false;
     switch (stem) {
     case 0: { // P_V_DEAD
-        const Thing *p = condition_thing(p_cmd->OtherThing);
+        const Thing *p = thing_in_pool(p_cmd->OtherThing);
         holds = p != nullptr && p->State == DEAD;
         break;
     }
@@ -413,7 +405,7 @@ static TqBool condition_stem_true(u32 stem, Command *p_cmd, Thing *p_person, TqB
             holds = all_group_arrived(group, p_cmd->X, p_cmd->Y, p_cmd->Z, p_cmd->Arg1);
         break;
     case 9: { // P_PERSUADE
-        const Thing *p = condition_thing(p_cmd->OtherThing);
+        const Thing *p = thing_in_pool(p_cmd->OtherThing);
         holds = p != nullptr && (p->Flag & PF_PERSUADED);
         break;
     }

@@ -38,9 +38,7 @@ PeopleShootHooks people_shoot_hooks = people_shoot_hooks_default;
 
 namespace {
 
-Thing *pool_thing_any(s32 idx) { return (idx <= 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
 TqBool destroyed(const Thing *p) { return (p->Flag & PF_DESTROYED) != 0; }
-TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
 TqBool runs_script(const Thing *p) { return (p->Flag2 & PF2_EXECUTING_COMMANDS) != 0; }
 // An agent whose `ComCur` names its player and slot (not a command of its script).
 TqBool agent_with_slot(const Thing *p) { return is_agent(p) && !runs_script(p); }
@@ -57,7 +55,7 @@ Thing *vehicle_of(const Thing *p)
 {
     if (!(p->Flag & PF_IN_VEHICLE))
         return nullptr;
-    Thing *p_veh = pool_thing_any(p->U.UPerson.Vehicle);
+    Thing *p_veh = thing_in_pool(p->U.UPerson.Vehicle);
     return (p_veh != nullptr && p_veh->Type == TT_VEHICLE) ? p_veh : nullptr;
 }
 
@@ -107,7 +105,7 @@ void open_fire(Thing *p_person)
 
 void release_guardian(Thing *p_person)
 {
-    Thing *p_guarded = pool_thing_any(p_person->Owner);
+    Thing *p_guarded = thing_in_pool(p_person->Owner);
     if (p_guarded != nullptr)
         p_guarded->Flag &= ~PF_GUARDIANS_ALERTED;
     p_person->Flag &= ~PF_ON_GUARD_DUTY;
@@ -144,7 +142,7 @@ TqBool weapon_can_target_enemy_thing(u8 kind)
 
 u8 person_get_selected_weapon(s16 tng_idx)
 {
-    const Thing *p = pool_thing_any(tng_idx);
+    const Thing *p = thing_in_pool(tng_idx);
     return (p != nullptr) ? p->U.UPerson.CurrentWeapon : 0;
 }
 
@@ -221,7 +219,7 @@ void thing_shoot_at_thing(Thing *p_person, s16 target)
     if (p_person->Flag & (PF_IMMUNE | PF_DESTROYED))
         return;
     TngUPerson &u = p_person->U.UPerson;
-    Thing *p_target = pool_thing_any(target);
+    Thing *p_target = thing_in_pool(target);
     if (p_target == nullptr || !weapon_can_target_enemy_thing(u.CurrentWeapon)) {
         thing_shoot_at_target_position(p_person, target);
         return;
@@ -261,7 +259,7 @@ void thing_shoot_at_thing(Thing *p_person, s16 target)
 void person_kill_target2(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
-    Thing *p_target = pool_thing_any(u.Target2);
+    Thing *p_target = thing_in_pool(u.Target2);
     if (p_target == nullptr) {
         u.Target2 = 0;
         return;
@@ -273,7 +271,7 @@ void person_kill_target2(Thing *p_person)
     }
     p_person->Flag &= ~PF_SAP;
     if (p_person->State == PROTECT_PERSON) {
-        Thing *p_owner = pool_thing_any(p_person->GotoThingIndex);
+        Thing *p_owner = thing_in_pool(p_person->GotoThingIndex);
         if (p_owner != nullptr) {
             if (p_owner->Flag2 & PF2_IGNORE_ENEMIES) {
                 u.Target2 = 0;
@@ -286,7 +284,7 @@ void person_kill_target2(Thing *p_person)
                 p_owner->Flag |= PF_SUPERSHIELD_ON | PF_SUPERSHIELD;
                 return;
             }
-            Thing *p_theirs = pool_thing_any((s32)p_owner->PTarget);
+            Thing *p_theirs = thing_in_pool((s32)p_owner->PTarget);
             if ((u.Mood > -32 && u.Mood < 32) && p_theirs != nullptr && p_owner->U.UPerson.WeaponTurn != 0) {
                 u.Target2 = p_theirs->SelfIndex;
                 p_person->PTarget = (u32)p_theirs->SelfIndex;
@@ -398,7 +396,7 @@ void person_kill_target2(Thing *p_person)
         drop_attacker_count(p_person, p_target);
         p_person->Flag2 &= ~PF2_NO_ROUTE;
         u.Target2 = 0;
-        const Thing *p_ptarget = pool_thing_any((s32)p_person->PTarget);
+        const Thing *p_ptarget = thing_in_pool((s32)p_person->PTarget);
         if (saved_state == KILL_PERSON && p_ptarget != nullptr && destroyed(p_ptarget))
             p_person->State = NONE_STATE;
         else
@@ -423,7 +421,7 @@ void person_kill_person(Thing *p_person)
     TngUPerson &u = p_person->U.UPerson;
     if (destroyed(p_person) || p_person->State == DIEING || p_person->State == DEAD)
         return;
-    Thing *p_target = pool_thing_any((s32)p_person->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if ((gameturn & 15) == 0 && p_target != nullptr) {
         const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
         if (p_cmd != nullptr && p_cmd->Type == TNG_CMD_KILL_ALL_GROUP
@@ -452,7 +450,7 @@ void person_kill_person(Thing *p_person)
             release_guardian(p_person);
         }
     }
-    const Thing *p_now = pool_thing_any((s32)p_person->PTarget);
+    const Thing *p_now = thing_in_pool((s32)p_person->PTarget);
     if (p_now == nullptr || destroyed(p_now)) {
         if (is_agent(p_person))
             p_person->State = NONE_STATE;
@@ -465,7 +463,7 @@ void person_kill_person(Thing *p_person)
 void try_and_kill_target(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
-    Thing *p_target = pool_thing_any((s32)p_person->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if (u.WeaponTurn != 0 || p_target == nullptr)
         return;
     if (p_target->State == DIEING || p_target->State == PERSON_BURNING || destroyed(p_target)) {
@@ -512,7 +510,7 @@ void check_persons_target(Thing *p_person)
 {
     if (get_weapon_range(p_person) + 256 < SHOOT_CHECK_RANGE_MIN)
         return;
-    Thing *p_target = pool_thing_any((s32)p_person->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if (p_target == nullptr || destroyed(p_target)) {
         if (p_person->Type == TT_MINE)
             p_person->PTarget = 0;
@@ -540,7 +538,7 @@ void check_persons_target2(Thing *p_person)
     if (get_weapon_range(p_person) + 128 < SHOOT_CHECK_RANGE_MIN)
         return;
     TngUPerson &u = p_person->U.UPerson;
-    Thing *p_target = pool_thing_any(u.Target2);
+    Thing *p_target = thing_in_pool(u.Target2);
     if (p_target == nullptr)
         return;
     if (destroyed(p_target)) {

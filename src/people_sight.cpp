@@ -27,18 +27,7 @@ namespace {
 // How many persons of the persons list the rotation has passed.
 u16 intel_rotation;
 
-Thing *pool_person(u32 idx)
-{
-    if (idx == 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    Thing *p = &things[idx];
-    return (p->Type == TT_PERSON) ? p : nullptr;
-}
-
-Thing *pool_thing_any(u32 idx) { return (idx == 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
-
 TqBool destroyed(const Thing *p) { return (p->Flag & PF_DESTROYED) != 0; }
-TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
 TqBool insane(const Thing *p) { return (p->U.UPerson.EffectiveGroup & 0x80) != 0; }
 u32 group_bit(u32 g) { return 1u << (g & 0x1F); }
 
@@ -77,7 +66,7 @@ void walk_persuaded(Visit visit)
     const u32 end = (word_1531DA > (u32)PERSUADED_LIST_LEN) ? (u32)PERSUADED_LIST_LEN : word_1531DA;
     for (u32 k = 1; k < end; k++) {
         const s16 i = persuaded_people[k];
-        if (pool_person((u32)(s32)i) == nullptr)
+        if (person_in_pool((u32)(s32)i) == nullptr)
             continue;
         if (!visit(i))
             return;
@@ -220,7 +209,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     // before gives the same answer again and is passed over.
     s32 tested[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
     for (s32 i = 0; i < n; i++) {
-        if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
+        if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
             return 0;
         const TqBool debug = debug_hud_collision != 0;
         if (debug) {
@@ -342,7 +331,7 @@ TqBool find_target_from_players(Thing *p_person, s32 range, u16 flags)
     u32 n = 0;
     const u32 slots = (playable_agents < (u32)AGENTS_PER_PLAYER) ? playable_agents : (u32)AGENTS_PER_PLAYER;
     for (u32 slot = 0; slot < slots; slot++) {
-        Thing *p_agent = pool_person(players[0].Agents[slot]);
+        Thing *p_agent = person_in_pool(players[0].Agents[slot]);
         if (p_agent == nullptr || enemy_out_of_play(p_agent))
             continue;
         if (can_i_see_thing(p_person, p_agent, limit, flags) != 0)
@@ -472,7 +461,7 @@ s16 find_a_target(Thing *p_person)
 
 void check_unlock_target(Thing *p_person)
 {
-    Thing *p_target = pool_thing_any(p_person->PTarget);
+    Thing *p_target = thing_in_pool(p_person->PTarget);
     if (p_target == nullptr)
         return;
     if (destroyed(p_target)) {
@@ -536,7 +525,7 @@ void intel_agents_by_mood(void)
         if (!(ingame.PlayersMask & (1u << plyr)))
             continue;
         for (u32 slot = 0; slot < slots; slot++) {
-            Thing *p = pool_person(players[plyr].Agents[slot]);
+            Thing *p = person_in_pool(players[plyr].Agents[slot]);
             if (p == nullptr || (p->Flag & (PF_DESTROYED | PF_CONTROLLED)))
                 continue;
             const s16 mood = p->U.UPerson.Mood;
@@ -559,7 +548,7 @@ void intel_controlled_agents(void)
         for (u32 user = 0; user < users; user++) {
             if ((pl.UserInputs[user].ControlMode & UInpCtr_MODE_MASK) == UInpCtr_MOUSE)
                 continue;
-            Thing *p = pool_person(pl.ControlledThing[user] & 0xFFFF);
+            Thing *p = person_in_pool(pl.ControlledThing[user] & 0xFFFF);
             if (p == nullptr || !(p->Flag & PF_CONTROLLED))
                 continue;
             if (p->Flag2 & (PF2_RUNNING | PF2_IGNORE_ENEMIES)) {

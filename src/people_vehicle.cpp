@@ -316,7 +316,7 @@ s32 person_try_leave_vehicle(Thing *p_person)
         p_person->State = NONE_STATE;
         return 0;
     }
-    if (p_vehicle->State == PVSt_CRASHING || (p_vehicle->Flag & TngF_Destroyed))
+    if (p_vehicle->State == VehSt_CRASHING || (p_vehicle->Flag & TngF_Destroyed))
         return 0;
     switch (p_vehicle->SubType) {
     case SubTT_VEH_TRAIN:
@@ -502,10 +502,10 @@ void person_wait_vehicle(Thing *p_person)
     const s16 vst = p_vehicle->State;
     TqBool done;
     if (drives_on)
-        done = vst == PVSt_DRIVING || vst == PVSt_NONE || vst == PVSt_STOP_ASAP || vst == PVSt_CRASHING_A
+        done = vst == PVSt_DRIVING || vst == PVSt_NONE || vst == PVSt_STOP_ASAP || vst == VehSt_HOVER
             || vst == PVSt_LANDING;
     else
-        done = vst == PVSt_PARKED || vst == PVSt_PARKED_2 || vst == PVSt_NONE || vst == PVSt_CRASHING_A;
+        done = vst == PVSt_PARKED || vst == PVSt_PARKED_2 || vst == PVSt_NONE || vst == VehSt_HOVER;
     if (!done)
         return;
     u.ComCur = (s16)p_cur->Next;

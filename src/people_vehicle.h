@@ -5,6 +5,7 @@
 #pragma once
 #include "lqtypes.h"
 #include "thing.h"
+#include "vehtraffic.h"
 
 enum PeopleVehicleLimits {
     PASSENGER_LINKS_LIMIT = 500,     // links a passenger list walk follows
@@ -25,21 +26,20 @@ enum PeopleVehicleLimits {
     EFFECTIVE_GROUP_EMPTY = 99,      // a vehicle's group once its last passenger left
 };
 
-// Vehicle states by number, as boarding and getting out see them.
+// Vehicle states as boarding and getting out see them: the vehicle module's
+// own names (src/vehicle.h, src/vehtraffic.h) under the people's words.
 enum PeopleVehicleStates : s16 {
-    PVSt_NONE = 0,
-    PVSt_WRECKED = 13,
-    PVSt_PARKED = 33,
-    PVSt_DRIVING = 51,
-    PVSt_STOPPING = 54,
-    PVSt_STARTING_OFF = 56,
-    PVSt_LANDING = 59,
-    PVSt_STOP_ASAP = 60,
-    PVSt_PARKED_2 = 61,
-    PVSt_LEAVING_PLACE = 62,
-    PVSt_SHIP_BOARDING = 64,
-    PVSt_CRASHING_A = 65,
-    PVSt_CRASHING = 69,
+    PVSt_NONE = VehSt_NONE_STATE,
+    PVSt_WRECKED = VehSt_WRECKED,
+    PVSt_PARKED = VehSt_PARKED_PARAL,
+    PVSt_DRIVING = VehSt_ROUTE_LAST_LINK,
+    PVSt_STOPPING = VehSt_PULLING_IN,
+    PVSt_STARTING_OFF = VehSt_PULLING_OUT,
+    PVSt_LANDING = VehSt_FLY_LANDING,
+    PVSt_STOP_ASAP = VehSt_STOP_SOON,
+    PVSt_PARKED_2 = VehSt_PARKED_PERPN,
+    PVSt_LEAVING_PLACE = VehSt_UNPLACING,
+    PVSt_SHIP_BOARDING = VehSt_SHIP_CRUISE,
 };
 
 // The results of `person_leave_vehicle`.

@@ -23,13 +23,6 @@ GroupAction group_actions[GROUP_ACTIONS_COUNT];
 static inline u32 group_row(u32 group) { return group & (PEOPLE_GROUPS_LIMIT - 1); }
 static inline u32 group_bit(u32 group) { return 1u << group_row(group); }
 
-static Thing *thing_in_pool(s16 tng_idx)
-{
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[tng_idx];
-}
-
 // The group a thing acts for in the relation tests: its effective group
 // without the insanity offset.
 static u8 thing_relation_group(const Thing *p_thing) { return p_thing->U.UPerson.EffectiveGroup & 0x7F; }

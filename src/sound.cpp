@@ -14,6 +14,7 @@
 #include "gameloop.h"
 #include "lqlog.h"
 #include "lqmemory.h"
+#include "map.h"
 #include "people.h"
 #include "sndbank.h"
 #include "sound.h"
@@ -815,7 +816,7 @@ SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 l
 SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
 {
     (void)vol;
-    if (x < 0 || x > 32767 || z < 0 || z > 32767 || sthings_used >= STHINGS_TAKE_LIMIT)
+    if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX || sthings_used >= STHINGS_TAKE_LIMIT)
         return nullptr;
     s16 tng_idx = get_new_sthing();
     if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT)

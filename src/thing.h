@@ -253,7 +253,8 @@ struct TngUObject {
     u8 NumbObjects;       // 86 consecutive 3D objects of the building
     u8 ShotTurn;          // 87 mounted gun: which barrel fires
     s16 WeaponTimer;      // 88 mounted gun: turns until the next shot
-    u8 Unkn90[2];         // 90
+    s8 LaneDX;            // 90 road and track chains: lane offset direction
+    s8 LaneDZ;            // 91
     s16 MorphDX;          // 92 gate: per-turn shift of the leaf points
     u8 Unkn94[2];         // 94
     s16 MorphDZ;          // 96
@@ -282,7 +283,10 @@ struct TngUObject {
     s16 HitTimer;         // 132 mounted gun
     s16 MaxHealth;        // 134
     u8 MGunWeapon;        // 136 mounted gun: weapon kind
-    u8 Unkn137[21];       // 137
+    u8 Unkn137;           // 137
+    s16 BezierExitNode;   // 138 bezier road chain ends: the node at the chain's other end
+    s16 BezierLength;     // 140 the chain's length end to end
+    u8 Unkn142[16];       // 142
     s16 TrafficNodes[4];  // 158 roads, bridges
     u8 Unkn166[2];        // 166
 };
@@ -590,6 +594,10 @@ KV_RECORD_OFFSET(Thing, U.UObject.Height, 128);
 KV_RECORD_OFFSET(Thing, U.UObject.HitTimer, 132);
 KV_RECORD_OFFSET(Thing, U.UObject.MGunWeapon, 136);
 KV_RECORD_OFFSET(Thing, U.UObject.TrafficNodes, 158);
+KV_RECORD_OFFSET(Thing, U.UObject.LaneDX, 90);
+KV_RECORD_OFFSET(Thing, U.UObject.LaneDZ, 91);
+KV_RECORD_OFFSET(Thing, U.UObject.BezierExitNode, 138);
+KV_RECORD_OFFSET(Thing, U.UObject.BezierLength, 140);
 KV_RECORD_OFFSET(Thing, U.UObject.MaxHealth, 134);
 KV_RECORD_OFFSET(Thing, U.UObject.AngleDY, 98);
 KV_RECORD_OFFSET(Thing, U.UObject.ColListCount, 100);
@@ -728,6 +736,19 @@ void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver);
 // Creators of simple kinds.
 s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
 SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
+
+// Sprite frames (`StartFrame` values) the thing world sets or tests.
+enum ThingFrame : u16 {
+    FRAME_DROPPED_ITEM = 1004,            // an item lying on the ground (`create_item`); the air strike shows it too
+    FRAME_STATIC_FLAMMABLE_FIRST = 1005,  // statics a shot sets on fire instead of stopping at
+    FRAME_STATIC_FLAMMABLE_LAST = 1007,
+    FRAME_STATIC_SHOT_PASSES = 1008,      // a static that shots pass
+    FRAME_MINE_WRECK = 1069,
+    FRAME_SPLASH_WATER = 1087,
+    FRAME_SPLASH_SLUDGE = 1091,
+    FRAME_DRIFT_SMOKE_FADING = 1104,
+};
+
 // One item fewer lying about. Items the level placed were never counted, so
 // the count stops at 0.
 void dropped_items_count_down();
@@ -742,6 +763,12 @@ void func_756e4(s32 x, s32 z);
 // Slot access by index; no checks (callers hold a valid index).
 inline Thing *thing_at(s16 tng_idx) { return &things[tng_idx]; }
 inline SimpleThing *sthing_at(s16 tng_idx) { return &sthings[tng_idx]; }
+// The one checked `Thing` accessor: the thing at a positive slot of the pool,
+// null for 0, a simple thing's (negative) index or anything beyond the pool.
+inline Thing *thing_in_pool(s32 tng_idx)
+{
+    return (tng_idx <= 0 || tng_idx >= THINGS_LIMIT) ? nullptr : &things[tng_idx];
+}
 
 // The guarded walk over a thing list, written once. From `head`, as long as
 // the index is not 0 and `in_list(index)` holds, at most `limit` things:

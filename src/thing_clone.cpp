@@ -9,6 +9,7 @@
 #include "map.h"
 #include "matrix.h"
 #include "memory_table.h"
+#include "statics.h"
 #include "thing.h"
 
 namespace {
@@ -199,7 +200,8 @@ s16 new_thing_static_clone(const SimpleThing *p_rec)
     SimpleThing *p = &sthings[idx];
     p->U.UEffect.W2 = p_rec->U.UEffect.W2;
     switch (p->StartFrame) {
-    case 999: case 1002: case 1004: case 1008: case 1032: case 1037: case 1038: case 1050:
+    case STATIC_FLARE_HIGH_1: case STATIC_FLARE_HIGH_2: case STATIC_FLARE_LOW_1: case STATIC_FLARE_HIGH_3:
+    case STATIC_FLARE_HIGH_4: case STATIC_FLARE_HIGH_5: case STATIC_FLARE_LOW_2: case STATIC_FLARE_HIGH_6:
         p->SubType = 1;
         p->Radius = 128;
         break;

@@ -360,7 +360,7 @@ void process_grenade(Thing *p_thing)
         }
         if (col != 0)
             p_thing->Timer1 = 0;
-        if ((nx >> 8) <= 32767 && (nz >> 8) <= 32767)
+        if ((nx >> 8) <= MAP_COORD_MAX && (nz >> 8) <= MAP_COORD_MAX)
             move_mapwho(p_thing, nx, ny, nz);
         return;
     }

@@ -34,18 +34,6 @@ enum ThingSample : u16 {
     SMP_COLLAPSE = 47,
 };
 
-// Sprite frames (`StartFrame` values) the thing world sets or tests.
-enum ThingFrame : u16 {
-    FRAME_DROPPED_ITEM = 1004,
-    FRAME_STATIC_FLAMMABLE_FIRST = 1005,  // statics a shot sets on fire instead of stopping at
-    FRAME_STATIC_FLAMMABLE_LAST = 1007,
-    FRAME_STATIC_SHOT_PASSES = 1008,      // a static that shots pass
-    FRAME_MINE_WRECK = 1069,
-    FRAME_SPLASH_WATER = 1087,
-    FRAME_SPLASH_SLUDGE = 1091,
-    FRAME_DRIFT_SMOKE_FADING = 1104,
-};
-
 // `SubType`s of the kinds the thing world handles itself.
 enum ThingSubTypes {
     SubTT_GREN_NUCLEAR = 3,     // a grenade that leaves a nuclear bomb

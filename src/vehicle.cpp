@@ -909,7 +909,7 @@ void init_vehicle_explode(Thing *p_vehicle)
         if (v.PassengerHead == head)
             break;
     }
-    h.explode_thing_object(p_vehicle->SelfIndex, 0, 0, 0);
+    h.explode_thing_object(p_vehicle->SelfIndex);
     TqBool crater = true;
     if (p_vehicle->SubType == SubTT_VEH_FLYING) {
         const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));

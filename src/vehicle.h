@@ -173,7 +173,7 @@ struct VehicleHooks {
     // Weapons and effects, sound, people.
     void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
     void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    void (*explode_thing_object)(s16 thing, s32 a, s32 b, s32 c);
+    void (*explode_thing_object)(s16 thing);
     void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);

@@ -11,6 +11,7 @@
 #include "matrix.h"
 #include "memory_table.h"
 #include "pathfind.h"
+#include "statics.h"
 #include "thing.h"
 #include "vehtraffic.h"
 #include "weapon.h"
@@ -158,9 +159,11 @@ void velocity_from_matrix(Thing *p_vehicle, const LocalMat *p_mat)
 TqBool can_the_tank_run_over(const SimpleThing *p_sthing)
 {
     switch (p_sthing->StartFrame) {
-    case 999: case 1001: case 1002: case 1004: case 1005: case 1006: case 1007: case 1008:
-    case 1025: case 1026: case 1027: case 1028: case 1030: case 1032: case 1034: case 1035:
-    case 1037: case 1038: case 1047: case 1049: case 1050:
+    case STATIC_FLARE_HIGH_1: case STATIC_FIRE_PAIR_A: case STATIC_FLARE_HIGH_2: case STATIC_FLARE_LOW_1:
+    case STATIC_FLAME_FIRST: case STATIC_FLAME_FIRST + 1: case STATIC_FLAME_LAST: case STATIC_FLARE_HIGH_3:
+    case STATIC_GAS_INSANITY: case STATIC_GAS_SLEEP: case STATIC_BOMB: case STATIC_BLAST: case STATIC_QUIET:
+    case STATIC_FLARE_HIGH_4: case STATIC_FIRE_COLUMN_A: case STATIC_FIRE_COLUMN_B: case STATIC_FLARE_HIGH_5:
+    case STATIC_FLARE_LOW_2: case STATIC_FIRE_COLUMN_C: case STATIC_FIRE_PAIR_B: case STATIC_FLARE_HIGH_6:
         return true;
     default:
         return false;

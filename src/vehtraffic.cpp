@@ -44,23 +44,6 @@ enum : u32 {
     ROAD_FLOAT = 3840,
 };
 
-// Byte offsets of chain fields inside a building's `UObject` tail.
-enum : u32 {
-    BLD_LANE_DX_OFS = 90,
-    BLD_LANE_DZ_OFS = 91,
-    BLD_BEZIER_EXIT_OFS = 138,
-    BLD_BEZIER_LENGTH_OFS = 140,
-};
-
-u8 *thing_bytes(Thing *p) { return reinterpret_cast<u8 *>(p); }
-const u8 *thing_bytes(const Thing *p) { return reinterpret_cast<const u8 *>(p); }
-s16 rd16(const u8 *p) { return (s16)(p[0] | (p[1] << 8)); }
-void wr16(u8 *p, s16 v)
-{
-    p[0] = (u8)(v & 0xFF);
-    p[1] = (u8)((u16)v >> 8);
-}
-
 Thing *building_of(s32 v)
 {
     if (!tnode_value_is_building(v))
@@ -131,22 +114,20 @@ TrafficNode *tnode_record(s32 v)
 
 s16 bld_chain_next(const Thing *p_bld) { return p_bld->U.UObject.ChainLinkA; }
 s16 bld_chain_prev(const Thing *p_bld) { return p_bld->U.UObject.ChainLinkB; }
-s8 bld_lane_dx(const Thing *p_bld) { return (s8)thing_bytes(p_bld)[BLD_LANE_DX_OFS]; }
-s8 bld_lane_dz(const Thing *p_bld) { return (s8)thing_bytes(p_bld)[BLD_LANE_DZ_OFS]; }
-s16 bld_bezier_exit_node(const Thing *p_bld) { return rd16(thing_bytes(p_bld) + BLD_BEZIER_EXIT_OFS); }
-s16 bld_bezier_length(const Thing *p_bld) { return rd16(thing_bytes(p_bld) + BLD_BEZIER_LENGTH_OFS); }
+s8 bld_lane_dx(const Thing *p_bld) { return p_bld->U.UObject.LaneDX; }
+s8 bld_lane_dz(const Thing *p_bld) { return p_bld->U.UObject.LaneDZ; }
+s16 bld_bezier_exit_node(const Thing *p_bld) { return p_bld->U.UObject.BezierExitNode; }
+s16 bld_bezier_length(const Thing *p_bld) { return p_bld->U.UObject.BezierLength; }
 void bld_set_lane(Thing *p_bld, s8 dx, s8 dz)
 {
-    thing_bytes(p_bld)[BLD_LANE_DX_OFS] = (u8)dx;
-    thing_bytes(p_bld)[BLD_LANE_DZ_OFS] = (u8)dz;
+    p_bld->U.UObject.LaneDX = dx;
+    p_bld->U.UObject.LaneDZ = dz;
 }
 void bld_set_bezier(Thing *p_bld, s16 exit_node, s16 length)
 {
-    wr16(thing_bytes(p_bld) + BLD_BEZIER_EXIT_OFS, exit_node);
-    wr16(thing_bytes(p_bld) + BLD_BEZIER_LENGTH_OFS, length);
+    p_bld->U.UObject.BezierExitNode = exit_node;
+    p_bld->U.UObject.BezierLength = length;
 }
-static_assert(offsetof(Thing, U) + sizeof(TngUObject) == 168);
-static_assert(BLD_BEZIER_LENGTH_OFS + 2 <= offsetof(Thing, U) + offsetof(TngUObject, TrafficNodes));
 
 // Level start ---------------------------------------------------------------------
 

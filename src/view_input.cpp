@@ -27,7 +27,7 @@ static s32 gamekey_kbd_held(u16 gkey) { return is_gamekey_kbd_pressed(gkey) ? 1 
 // The ground height in fine units; 0 off the map and before a map is set up.
 static s32 ground_alt(s32 x, s32 z)
 {
-    if (game_my_big_map == nullptr || x < 0 || z < 0 || x > VIEW_MAP_COORD_MAX || z > VIEW_MAP_COORD_MAX)
+    if (game_my_big_map == nullptr || x < 0 || z < 0 || x > MAP_COORD_MAX || z > MAP_COORD_MAX)
         return 0;
     return alt_at_point((s16)x, (s16)z);
 }
@@ -36,8 +36,8 @@ static s32 clamp_map_coord(s32 v)
 {
     if (v < 0)
         return 0;
-    if (v > VIEW_MAP_COORD_MAX)
-        return VIEW_MAP_COORD_MAX;
+    if (v > MAP_COORD_MAX)
+        return MAP_COORD_MAX;
     return v;
 }
 
@@ -95,8 +95,8 @@ static s16 wrap_track_coord(s16 v)
     const u16 u = (u16)v;
     if (u > VIEW_TRACK_WRAPPED_MIN)
         return 0;
-    if (u > VIEW_MAP_COORD_MAX)
-        return VIEW_MAP_COORD_MAX;
+    if (u > MAP_COORD_MAX)
+        return MAP_COORD_MAX;
     return v;
 }
 

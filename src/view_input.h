@@ -12,8 +12,6 @@ enum ViewInputLimits {
     VIEW_SCROLL_SPEED_MAX = 800,
     VIEW_SCROLL_SPEED_ACCEL_BASE = 252,
     VIEW_SCROLL_SPEED_ACCEL_STEP = 4,
-    // The view centre and the tracked point stay on the map.
-    VIEW_MAP_COORD_MAX = 0x7FFF,
     // A tracked point beyond this went below 0.
     VIEW_TRACK_WRAPPED_MIN = 0xC000,
     // Edge scrolling margins in pixels, the wider one from this screen width.

@@ -182,86 +182,50 @@ struct WeaponsConfReader : ConfFileReader {
         if (!find_common_section())
             return -1;
         u8 count = 0;
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, weapons_conf_common_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == WCCmd_WeaponsCount) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0) {
-                    warn_could_not_read(weapons_conf_common_cmds, cmd);
-                } else {
-                    // The count is kept in 8 bits; the table has no room
-                    // beyond its 33 rows.
-                    count = conf_field_number<u8>(place(), LqNamedEnumGetName(weapons_conf_common_cmds, cmd), k);
-                    if (count > WEAPON_DEFS_COUNT) {
-                        LqWarnLog("KRVN: %s: %s(line %lu): WeaponsCount %d is above the %d weapon kinds; only %d "
-                                  "are read.\n",
-                            WEAPONS_CONF_FUNC, fname, line(), (int)count, (int)WEAPON_DEFS_COUNT,
-                            (int)WEAPON_DEFS_COUNT);
-                        count = WEAPON_DEFS_COUNT;
-                    }
-                }
+        read_section_keys(weapons_conf_common_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd != WCCmd_WeaponsCount || !read_number(weapons_conf_common_cmds, cmd, &k))
+                return;
+            // The count is kept in 8 bits; the table has no room beyond its
+            // 33 rows.
+            count = conf_field_number<u8>(place(), LqNamedEnumGetName(weapons_conf_common_cmds, cmd), k);
+            if (count > WEAPON_DEFS_COUNT) {
+                LqWarnLog("KRVN: %s: %s(line %lu): WeaponsCount %d is above the %d weapon kinds; only %d are read.\n",
+                    WEAPONS_CONF_FUNC, fname, line(), (int)count, (int)WEAPON_DEFS_COUNT, (int)WEAPON_DEFS_COUNT);
+                count = WEAPON_DEFS_COUNT;
             }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        });
         return count;
     }
 
     void read_weapon(s32 wtype)
     {
-        char section[16];
-        std::snprintf(section, sizeof(section), "weapon%d", (int)wtype);
-        if (LqIniFindSection(&parser, section) != 1) {
-            LqWarnLog("KRVN: %s: %s(line %lu): Could not find \"[%s]\" section.\n", WEAPONS_CONF_FUNC, fname, line(),
-                section);
+        if (!find_numbered_section("weapon", wtype))
             return;
-        }
         WeaponDef *p_def = &weapon_defs[wtype];
-        for (;;) {
-            s32 cmd = LqIniRecognizeKey(&parser, weapons_conf_weapon_cmds);
-            if (cmd == LQ_INI_END_OF_TEXT || cmd == LQ_INI_NEXT_SECTION)
-                break;
-            if (cmd == LQ_INI_UNRECOGNISED) {
-                warn_unrecognized();
-            } else if (cmd == WCCmd_Name) {
+        read_section_keys(weapons_conf_weapon_cmds, [&](s32 cmd) {
+            s32 k = 0;
+            if (cmd == WCCmd_Name) {
                 read_name(weapons_conf_weapon_cmds, cmd, weapon_defs_a[wtype]);
-            } else if (cmd > 0) {
-                s32 k = 0;
-                if (LqIniValueGetLongInt(&parser, &k) <= 0) {
-                    warn_could_not_read(weapons_conf_weapon_cmds, cmd);
-                } else {
-                    if (cmd == WCCmd_Category && (k < 0 || k > WEAPON_CATEGORY_MAX)) {
-                        warn_outranged(cmd);
-                        k = WEAPON_CATEGORY_MAX;
-                    } else if (cmd == WCCmd_RangeBlocks && (k < 0 || k > WEAPON_RANGE_BLOCKS_MAX)) {
-                        warn_outranged(cmd);
-                        k = WEAPON_RANGE_BLOCKS_MAX;
-                    }
-                    weapon_def_store(p_def, cmd, k, place());
+            } else if (cmd > 0 && read_number(weapons_conf_weapon_cmds, cmd, &k)) {
+                if (cmd == WCCmd_Category && (k < 0 || k > WEAPON_CATEGORY_MAX)) {
+                    warn_outranged(cmd);
+                    k = WEAPON_CATEGORY_MAX;
+                } else if (cmd == WCCmd_RangeBlocks && (k < 0 || k > WEAPON_RANGE_BLOCKS_MAX)) {
+                    warn_outranged(cmd);
+                    k = WEAPON_RANGE_BLOCKS_MAX;
                 }
+                weapon_def_store(p_def, cmd, k, place());
             }
-            if (!LqIniSkipToNextLine(&parser))
-                break;
-        }
+        });
     }
 
     void run(const char *text, s32 len)
     {
-        LqIniParseStart(&parser, text, len);
-        s32 count = read_common();
-        if (count < 0) {
-            LqIniParseEnd(&parser);
-            return;
-        }
-        for (s32 wtype = 0; wtype < count; wtype++)
-            read_weapon(wtype);
-        LqIniParseEnd(&parser);
+        const s32 count = read_text(text, len, [&] { return read_common(); }, [&](s32 n) { read_weapon(n); });
         // Kind 0 names no weapon and never enters the list.
-        conf_fill_named_list(weapon_names, weapon_defs_a, count);
+        if (count >= 0)
+            conf_fill_named_list(weapon_names, weapon_defs_a, count);
     }
 };
 
@@ -671,7 +635,6 @@ inline u8 agent_player(const Thing *p_person) { return (u8)((p_person->U.UPerson
 inline u8 agent_slot(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 3); }
 inline u8 agent_net_index(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 31); }
 
-inline TqBool is_player_agent(const Thing *p_person) { return (p_person->Flag & PF_PLAYER_AGENT) != 0; }
 
 // Writes every four-pack count of a player agent's slot in its player's
 // table, or of the network store, with what count_of gives for a carried
@@ -703,7 +666,7 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype)
 {
     TngUPerson &u = p_person->U.UPerson;
     TqBool done;
-    if (is_player_agent(p_person))
+    if (is_agent(p_person))
         done = weapons_remove_one_for_player(&u.WeaponsCarried, players[agent_player(p_person)].AgentFourPacks,
             agent_slot(p_person), wtype);
     else
@@ -711,7 +674,7 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype)
     if (!weapons_has_weapon(u.WeaponsCarried, wtype)) {
         if (u.CurrentWeapon == wtype)
             u.CurrentWeapon = 0;
-        if (is_player_agent(p_person) && players[agent_player(p_person)].PreviousWeapon[agent_slot(p_person)] == wtype)
+        if (is_agent(p_person) && players[agent_player(p_person)].PreviousWeapon[agent_slot(p_person)] == wtype)
             person_weapons_reset_previous(p_person);
     }
     return done;
@@ -731,7 +694,7 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
 
 void do_weapon_quantities_net_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? net_count(p_person, slot) : 0;
@@ -740,7 +703,7 @@ void do_weapon_quantities_net_to_player(Thing *p_person)
 
 void do_weapon_quantities_player_to_net(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         net_count(p_person, slot) = carried ? player_count(p_person, slot) : 0;
@@ -749,7 +712,7 @@ void do_weapon_quantities_player_to_net(Thing *p_person)
 
 void do_weapon_quantities_cryo_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     // The roster's agent of the same number as the slot.
     const u8 *p_cryo = &cryo_agents.FourPacks[agent_slot(p_person) * WEAPON_FOURPACK_SLOTS];
@@ -760,7 +723,7 @@ void do_weapon_quantities_cryo_to_player(Thing *p_person)
 
 void do_weapon_quantities_max_to_player(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? WEAPON_FOURPACK_MAX : 0;
@@ -771,13 +734,13 @@ void player_agent_set_weapon_quantities_max(Thing *p_person)
 {
     if (in_network_game)
         return;
-    if (is_player_agent(p_person))
+    if (is_agent(p_person))
         do_weapon_quantities_max_to_player(p_person);
 }
 
 void player_agent_set_weapon_quantities_proper(Thing *p_person)
 {
-    if (!is_player_agent(p_person))
+    if (!is_agent(p_person))
         return;
     if (in_network_game)
         do_weapon_quantities_player_to_net(p_person);

@@ -147,7 +147,7 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
 // its weapon set.
 void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);
 // --- Needed by the vehicles.
-void explode_thing_object(s16 thing, s32 a, s32 b, s32 c);
+void explode_thing_object(s16 thing);
 void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
 // --- Needed by the people scripts and goto orders: weapon range, getting a
 // weapon out, the razor wire being laid, and agents' weapon quantities.

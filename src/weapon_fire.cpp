@@ -32,7 +32,6 @@ namespace {
 void set_playing_sample_pitch(s16 source, u16 sample, u16 pitch) { SetSamplePitch(source, (s16)sample, pitch); }
 
 constexpr s32 RUN_SLOWDOWN_TIMER = 48;
-constexpr s16 VEHICLE_STATE_NO_FIRING = 69;
 constexpr u32 VEHICLE_FLAG2_AWAY = TgF2_Unkn0002;
 constexpr s32 SHOT_HEIGHT_HAND = 5632;
 constexpr s32 SHOT_HEIGHT_GRENADE = 2560;
@@ -54,22 +53,13 @@ constexpr u16 SMP_LOOP_PITCH_AGENT = 100;
 constexpr u16 SMP_LOOP_PITCH_OTHER = 110;
 constexpr u32 CHOOSABLE_WEAPONS_MASK = 0xf29d799fu;
 
-inline TqBool is_agent(const Thing *p) { return (p->Flag & PF_PLAYER_AGENT) != 0; }
 inline u8 agent_plyr(const Thing *p) { return (u8)((p->U.UPerson.ComCur >> 2) & 7); }
 inline u8 agent_slot(const Thing *p) { return (u8)(p->U.UPerson.ComCur & 3); }
 // The slot that picks a looped firing sample: the agent slot, 0 for others.
 inline u16 loop_slot(const Thing *p) { return is_agent(p) ? agent_slot(p) : 0; }
 inline TqBool agent_runs_script(const Thing *p) { return (p->Flag2 & PF2_EXECUTING_COMMANDS) != 0; }
 
-// The `Thing` at an index, null outside the pool.
-Thing *pool_thing(s32 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[idx];
-}
-
-Thing *person_target(const Thing *p) { return pool_thing((s32)p->PTarget); }
+Thing *person_target(const Thing *p) { return thing_in_pool((s32)p->PTarget); }
 
 s16 energy_used(u8 kind) { return weapon_def(kind).EnergyUsed; }
 
@@ -165,7 +155,7 @@ void process_weapon(Thing *p_person)
 
     // Escorts join their owner's fire.
     if ((p_person->Flag & PF_PERSUADED) || p_person->State == PROTECT_PERSON) {
-        Thing *p_owner = pool_thing(p_person->Owner);
+        Thing *p_owner = thing_in_pool(p_person->Owner);
         Thing *p_target = (p_owner != nullptr) ? person_target(p_owner) : nullptr;
         if (p_target != nullptr && p_target->State == DEAD && (p_owner->Flag & (PF_TRIGGER | PF_TRIGGER_PRESSED))
             && weapon_fire_hooks.person_has_weapon_target_within_range(p_person, p_target)) {
@@ -187,7 +177,7 @@ void process_weapon(Thing *p_person)
     if (p_person->Flag & PF_IMMUNE)
         return;
     if (p_person->Flag & PF_IN_VEHICLE) {
-        Thing *p_vehicle = pool_thing(u.Vehicle);
+        Thing *p_vehicle = thing_in_pool(u.Vehicle);
         if (p_vehicle != nullptr && p_vehicle->Type == TT_VEHICLE) {
             if (p_vehicle->Flag2 & VEHICLE_FLAG2_AWAY)
                 return;
@@ -242,8 +232,8 @@ void process_move_while_firing(Thing *p_person)
         p_person->Speed = calc_person_speed(p_person);
     }
     if (p_person->Flag & PF_IN_VEHICLE) {
-        Thing *p_vehicle = pool_thing(u.Vehicle);
-        if (p_vehicle != nullptr && p_vehicle->State == VEHICLE_STATE_NO_FIRING) {
+        Thing *p_vehicle = thing_in_pool(u.Vehicle);
+        if (p_vehicle != nullptr && p_vehicle->State == VehSt_CRASHING) {
             p_person->Flag &= ~PF_TRIGGER;
             return;
         }
@@ -457,7 +447,7 @@ u16 player_weapon_time(Thing *p_person)
             player_agent_set_weapon_delay(plyr, slot, kind, delay - 1);
     }
     if (p_person->Flag & PF_IN_VEHICLE) {
-        const Thing *p_vehicle = pool_thing(u.Vehicle);
+        const Thing *p_vehicle = thing_in_pool(u.Vehicle);
         if (p_vehicle != nullptr && (p_vehicle->SubType == SubTT_VEH_TANK || p_vehicle->SubType == SubTT_VEH_MECH))
             return (u16)((u.WeaponTurn > 0) ? u.WeaponTurn - 1 : 0);
     }
@@ -520,7 +510,7 @@ void process_weapon_wield_affecting_area(Thing *p_person, u8 kind)
     switch (kind) {
     case WEP_PERSUADER:
     case WEP_PERSUADER_2: {
-        Thing *p_found = pool_thing(weapon_fire_hooks.process_mindlash(p_person, (kind == WEP_PERSUADER) ? 0 : 1, &energy));
+        Thing *p_found = thing_in_pool(weapon_fire_hooks.process_mindlash(p_person, (kind == WEP_PERSUADER) ? 0 : 1, &energy));
         if (p_found != nullptr)
             weapon_fire_hooks.set_person_persuaded(p_found, p_person, energy);
         break;
@@ -531,7 +521,7 @@ void process_weapon_wield_affecting_area(Thing *p_person, u8 kind)
     case WEP_SOUL_DRAIN:
         if (p_person->Health < 2 * (s32)p_person->U.UPerson.MaxHealth
             && ((p_person->SelfIndex + gameturn) & 7) == 0) {
-            Thing *p_found = pool_thing(weapon_fire_hooks.process_mindlash(p_person, 2, &energy));
+            Thing *p_found = thing_in_pool(weapon_fire_hooks.process_mindlash(p_person, 2, &energy));
             if (p_found != nullptr)
                 weapon_fire_hooks.get_soul(p_found, p_person);
         }
@@ -599,7 +589,7 @@ void process_weapon_recoil(Thing *p_person)
     }
     if (!(p_person->Flag & PF_PERSUADED))
         return;
-    const Thing *p_owner = pool_thing(p_person->Owner);
+    const Thing *p_owner = thing_in_pool(p_person->Owner);
     if (p_owner == nullptr)
         return;
     s32 x, y, z;
@@ -862,7 +852,7 @@ TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind,
 {
     s32 x = p_shooter->X, y = p_shooter->Y, z = p_shooter->Z;
     if (p_shooter->Type == TT_VEHICLE && p_shooter->SubType == SubTT_VEH_TANK) {
-        const Thing *p_turret = pool_thing(p_shooter->U.UVehicle.Turret);
+        const Thing *p_turret = thing_in_pool(p_shooter->U.UVehicle.Turret);
         if (p_turret == nullptr || p_turret->Type == TT_NONE || (p_turret->Flag & TngF_Destroyed)) {
             LqErrorLog("KRVN: %s: Tank %d has no turret %d for %s shot\n", __func__, p_shooter->SelfIndex,
                 p_shooter->U.UVehicle.Turret, weapon_codename(kind));
@@ -1048,7 +1038,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     } else if (r & TRACE_HIT_STATIC) {
         thing_hit_by_bullet((s16)-(r & 0xFFFF), damage, ex - sx, ey - sy, ez - sz, attacker, gun.hit_kind);
     } else if (r > 0) {
-        const Thing *p_hit = pool_thing(r);
+        const Thing *p_hit = thing_in_pool(r);
         if (p_hit != nullptr && p_hit->Type == TT_PERSON) {
             blood = person_bleeds(p_hit);
             sparks = blood;
@@ -1100,11 +1090,12 @@ void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z)
     *p_z = pz + (s32)(((s64)lq_cos(b) * d) >> 16);
 }
 
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { (void)hit_kind; ASM_bul_hit_vector(x, y, z, entry, damage); }
+void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { ASM_bul_hit_vector(x, y, z, entry, damage, hit_kind); }
 
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
+// The hit point and the hit kind are taken and not used.
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind)
 {
-    (void)x, (void)y, (void)z;
+    (void)x, (void)y, (void)z, (void)hit_kind;
     if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
         || (u32)entry >= game_col_vects_list_limit)
         return;
@@ -1126,7 +1117,7 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage)
 
 SimpleThing *init_spark(s32 x, s32 y, s32 z)
 {
-    if (x < 0 || x > 0x7FFF || z < 0 || z > 0x7FFF)
+    if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
         return nullptr;
     if (!in_network_game && !pktrec_mode && !area_overlaps_render_area(x, z, overall_scale * 5 / 256))
         return nullptr;
@@ -1218,7 +1209,7 @@ void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z)
 
 void shot_alerts_peeps(Thing *p_shot)
 {
-    Thing *p_owner = pool_thing(p_shot->Owner);
+    Thing *p_owner = thing_in_pool(p_shot->Owner);
     if (p_owner == nullptr || (p_owner->Flag2 & PF2_QUIET))
         return;
     switch (p_shot->Type) {

@@ -157,7 +157,7 @@ void init_long_range(Thing *p_person);
 void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z);
 // A bullet hits a building wall: the collision list entry names the building.
 void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage);
+void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
 SimpleThing *init_spark(s32 x, s32 y, s32 z);
 void init_sparks(s32 x, s32 y, s32 z, s32 count, s32 speed, TqBool blood);
 TqBool weapon_shooting_fluid_creates_splash(s32 x, s32 z, s32 scale, s32 life);

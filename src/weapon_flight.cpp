@@ -33,8 +33,6 @@ WeaponFlightHooks weapon_flight_hooks = weapon_flight_hooks_default;
 
 namespace {
 
-Thing *pool_thing(s32 idx) { return (idx <= 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
-
 TqBool tile_in_map(s32 fine) { return fine >= 0 && (fine >> 16) < MAP_TILE_WIDTH; }
 
 s32 abs32(s32 v) { return v < 0 ? -v : v; }
@@ -52,10 +50,10 @@ s32 dist_rough(s32 a, s32 b)
 // Drops a rocket's target that is a friend of its owner or burning.
 void rocket_check_target(Thing *p_rocket)
 {
-    Thing *p_target = pool_thing((s32)p_rocket->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_rocket->PTarget);
     if (p_target == nullptr)
         return;
-    const Thing *p_owner = pool_thing(p_rocket->Owner);
+    const Thing *p_owner = thing_in_pool(p_rocket->Owner);
     if (p_owner != nullptr) {
         const u8 own = p_owner->U.UPerson.EffectiveGroup;
         const u8 their = p_target->U.UPerson.EffectiveGroup;
@@ -69,7 +67,7 @@ void rocket_check_target(Thing *p_rocket)
 void rocket_explode(Thing *p_rocket, TqBool landed, s32 ground)
 {
     const s32 x = p_rocket->X, y = p_rocket->Y, z = p_rocket->Z;
-    Thing *p_owner = pool_thing(p_rocket->Owner);
+    Thing *p_owner = thing_in_pool(p_rocket->Owner);
     TqBool sea = false;
     if (landed && tile_in_map(x) && tile_in_map(z))
         sea = weapon_flight_hooks.sea_texture(map_element(x >> 16, z >> 16)->Texture & 0x3FFF);
@@ -103,7 +101,7 @@ s16 rocket_hit_thing(Thing *p_rocket)
 {
     if (p_rocket->PTarget == 0)
         return 0;
-    Thing *p_target = pool_thing((s32)p_rocket->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_rocket->PTarget);
     if (p_target != nullptr && (p_target->Flag & TngF_Destroyed)) {
         const s32 dy = (p_target->Y - p_rocket->Y) >> 8;
         const s32 d = dist_rough((p_target->X - p_rocket->X) >> 8, (p_target->Z - p_rocket->Z) >> 8);
@@ -112,7 +110,7 @@ s16 rocket_hit_thing(Thing *p_rocket)
         return 0;
     }
     return check_for_radius_hit_person(p_rocket->X, p_rocket->Y, p_rocket->Z, p_rocket->Radius,
-        pool_thing(p_rocket->Owner), true, 0);
+        thing_in_pool(p_rocket->Owner), true, 0);
 }
 
 void smoke_puff(const Thing *p_rocket, u16 frame, s32 p, s32 s, s32 q)
@@ -152,7 +150,7 @@ void rocket_smoke_trail(const Thing *p_rocket)
 
 s32 recalc_rocket_direction(Thing *p_rocket)
 {
-    const Thing *p_target = pool_thing((s32)p_rocket->PTarget);
+    const Thing *p_target = thing_in_pool((s32)p_rocket->PTarget);
     if (p_target == nullptr)
         return 0;
     const s32 dx = (p_target->X - p_rocket->X) >> 8;
@@ -268,7 +266,7 @@ void process_laser_elec(Thing *p_laser)
 
 void process_laser_guided(Thing *p_bolt)
 {
-    Thing *p_target = pool_thing((s32)p_bolt->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_bolt->PTarget);
     if (p_target == nullptr) {
         remove_shot(p_bolt);
         return;

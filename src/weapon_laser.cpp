@@ -21,8 +21,6 @@ u32 laser_beam_traces;
 
 namespace {
 
-Thing *pool_thing_any(s32 idx) { return (idx <= 0 || idx >= THINGS_LIMIT) ? nullptr : &things[idx]; }
-
 void drop_shot_thing(Thing *p_shot) { remove_thing(p_shot->SelfIndex); }
 
 // Where a beam ends before tracing: the marked spot, the target, or straight
@@ -31,7 +29,7 @@ void drop_shot_thing(Thing *p_shot) { remove_thing(p_shot->SelfIndex); }
 TqBool beam_end(ShotPos *p_end, const ShotPos *p_start, Thing *p_shooter, u8 kind, s16 *p_target)
 {
     *p_target = 0;
-    Thing *p_target_thing = pool_thing_any((s32)p_shooter->PTarget);
+    Thing *p_target_thing = thing_in_pool((s32)p_shooter->PTarget);
     if (p_shooter->Flag & PF_SAP) {
         thing_fire_shot_finish_position_at_marked_spot(p_end, p_start, p_shooter, kind);
         p_shooter->Flag &= ~PF_SAP;
@@ -146,7 +144,7 @@ void init_laser(Thing *p_person, u16 strength)
 
 void init_laser_6shot(Thing *p_person, u16 strength)
 {
-    Thing *p_target = pool_thing_any((s32)p_person->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if (p_target == nullptr)
         return;
     const u32 target = p_person->PTarget;
@@ -176,7 +174,7 @@ void init_laser_6shot(Thing *p_person, u16 strength)
 
 s32 init_mgun_laser(Thing *p_gun, s32 value)
 {
-    Thing *p_target = pool_thing_any((s32)p_gun->PTarget);
+    Thing *p_target = thing_in_pool((s32)p_gun->PTarget);
     if (p_target == nullptr)
         return 0;
     Thing *p_shot = new_shot_thing(__func__);
@@ -285,7 +283,7 @@ void init_laser_guided(Thing *p_owner, s32 count)
     }
     Thing *p_source = p_owner;
     if (p_owner->Flag & PF_IN_VEHICLE) {
-        Thing *p_veh = pool_thing_any(p_owner->U.UPerson.Vehicle);
+        Thing *p_veh = thing_in_pool(p_owner->U.UPerson.Vehicle);
         if (p_veh != nullptr)
             p_source = p_veh;
     }

@@ -267,7 +267,7 @@ void init_air_strike(Thing *p_person)
     p_shot->Type = TT_AIR_STRIKE;
     p_shot->Owner = p_person->SelfIndex;
     p_shot->Timer1 = AIR_STRIKE_TIMER;
-    set_thing_frame(p_shot, AIR_STRIKE_FRAME);
+    set_thing_frame(p_shot, FRAME_DROPPED_ITEM);
     p_shot->Flag = TngF_Unkn0004;
     p_shot->Radius = SHOT_THING_RADIUS;
     p_shot->U.UWeapon.Group = p_person->U.UPerson.EffectiveGroup;

@@ -26,7 +26,6 @@ enum RocketLaunchConsts : s32 {
     GRENADE_LIFT = 4000,
     GRENADE_FRAME = 1068,
     AIR_STRIKE_TIMER = 400,
-    AIR_STRIKE_FRAME = 1004,
     POD_DURATION = 50,
     POD_TRACE_LIFT = 30,           // the pod gun's trace runs this much above its end
     POD_LASER_LIFT_TIME = 40,      // the time gun's marker laser aims this far above the pod

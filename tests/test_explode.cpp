@@ -395,7 +395,7 @@ TEST_F(Explode, FlyingFacesWaitLongerFartherFromTheBlast)
     EXPECT_EQ(ex_faces[1].Type, EXF_FLY_QUAD);
     EXPECT_EQ(ex_faces[1].X, 20 * 256 + 128);
     EXPECT_EQ(ex_faces[1].DrawMode, 6);
-    map_element(21, 20)->Unkn5 |= 0x80;
+    map_element(21, 20)->FloorFlags |= 0x80;
     floor_explode_faces(21, 20);
     floor_explode_faces(128, 3);
     floor_explode_faces(-1, 3);
@@ -483,7 +483,7 @@ TEST_F(Explode, ThingAndBuildingDebrisLeaveAFullPoolAsItWas)
         const char *Name;
         void (*Make)(s16 b, s16 v);
     } rows[] = {
-        {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v, 0, 0, 0); }},
+        {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v); }},
         {"thing_explode_faces", [](s16 b, s16) { thing_explode_faces(&things[b]); }},
         {"explode_thing_building", [](s16 b, s16) { explode_thing_building(b, 0, 0, 0); }},
     };
@@ -633,7 +633,7 @@ TEST_F(Explode, ExplodingObjectBouncesItsFacesOutwardsAndUp)
             m.R[1][1] = 0x4000;
             m.R[2][0] = -0x4000;
         }
-        explode_thing_object(t, 0, 0, 0);
+        explode_thing_object(t);
         EXPECT_EQ(active_faces(), 6);
         const ExFace &tri = ex_faces[1];
         EXPECT_EQ(tri.Type, EXF_BOUNCE_TRI);
@@ -705,7 +705,7 @@ TEST_F(Explode, CollapseLaysSlabsAndClearsTheFootprint)
     for (s32 x = 9; x <= 14; x++)
         for (s32 z = 19; z <= 25; z++) {
             map_element(x, z)->ColumnHead = 0xF003;
-            map_element(x, z)->Unkn5 = 0x81;
+            map_element(x, z)->FloorFlags = 0x81;
             map_element(x, z)->Flags2 = 0x08;
         }
     lqSeed = 77;
@@ -733,7 +733,7 @@ TEST_F(Explode, CollapseLaysSlabsAndClearsTheFootprint)
             const TqBool in = x >= 10 && x <= 12 && z >= 20 && z <= 23;
             const MapElement *p = map_element(x, z);
             EXPECT_EQ(p->ColumnHead, in ? 0 : 0xF003) << x << "," << z;
-            EXPECT_EQ(p->Unkn5, in ? 0x01 : 0x81);
+            EXPECT_EQ(p->FloorFlags, in ? 0x01 : 0x81);
             EXPECT_EQ(p->Flags2, in ? 0 : 0x08);
         }
     EXPECT_EQ(dword_1AA5C4, 1);

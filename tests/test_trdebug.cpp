@@ -195,55 +195,6 @@ TEST_F(MeshDump, PictureColoursEdgesByTheirCrossingBit)
     EXPECT_EQ(std::vector<u8>(palette + 3 * 113, palette + 3 * 113 + 3), std::vector<u8>({63, 4, 0}));
 }
 
-struct Box {
-    s32 x, y, w, h;
-    u8 colour;
-    bool operator==(const Box &) const = default;
-};
-std::vector<Box> boxes;
-
-s32 record_box(s32 x, s32 y, s32 w, s32 h, u8 colour)
-{
-    boxes.push_back(Box{x, y, w, h, colour});
-    return 0;
-}
-
-// Two route searches and one navigation request, drawn at both screen modes:
-// one navigation bar, then the two search bars; the counters start again.
-TEST(MeshDumpBars, OldBarsStandOneForEachCountedRequest)
-{
-    const ThingDebugDrawHooks saved_hooks = thing_debug_draw;
-    const u32 saved_flags = ingame.Flags;
-    const u16 saved_mode = lqDisplay.ScreenMode;
-    thing_debug_draw.box = record_box;
-    ingame.Flags |= GamF_NavDisplay;
-    for (u16 mode : {1, 2}) {
-        SCOPED_TRACE(mode);
-        lqDisplay.ScreenMode = mode;
-        boxes.clear();
-        ASM_count_fnavs(0);
-        ASM_count_fnavs(0);
-        ASM_navi_onscreen_debug(0);
-        ASM_navi_onscreen_debug(1);
-        const u8 nav = colour_lookup[4], search = colour_lookup[2];
-        const std::vector<Box> low = {{290, 170, 25, 5, nav}, {291, 171, 23, 3, search}, {291, 165, 23, 3, search}};
-        const std::vector<Box> high = {{580, 340, 50, 10, nav}, {582, 342, 46, 6, search}, {582, 330, 46, 6, search}};
-        EXPECT_EQ(boxes, mode == 1 ? low : high);
-        EXPECT_EQ(word_1DC898, 0);
-        EXPECT_EQ(word_1DC8CE, 0);
-    }
-    // Without the navigation display nothing is drawn, and the counts go.
-    ingame.Flags &= ~GamF_NavDisplay;
-    boxes.clear();
-    ASM_count_fnavs(0);
-    ASM_count_fnavs(1);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(word_1DC898, 0);
-    thing_debug_draw = saved_hooks;
-    ingame.Flags = saved_flags;
-    lqDisplay.ScreenMode = saved_mode;
-}
-
 u8 *failing_alloc(u32 size)
 {
     return size > 1000 ? nullptr : new u8[size];

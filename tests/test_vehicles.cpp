@@ -47,7 +47,7 @@ VehicleHooks recording_hooks()
         rec("shockwave " + std::to_string(radius) + " " + std::to_string(strength) + " "
             + std::to_string(p_owner ? p_owner->SelfIndex : 0));
     };
-    h.explode_thing_object = [](s16 t, s32, s32, s32) { rec("explode_object " + std::to_string(t)); };
+    h.explode_thing_object = [](s16 t) { rec("explode_object " + std::to_string(t)); };
     h.FIRE_new = [](s32, s32, s32, u8 kind) { rec("fire " + std::to_string(kind)); };
     h.quick_crater = [](s32, s32, u32 size) { rec("crater " + std::to_string(size)); };
     h.play_dist_sample = [](Thing *, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {

@@ -27,7 +27,7 @@ VehicleHooks quiet_hooks()
     };
     h.stop_sample_using_heap = [](s16, s16) {};
     h.do_shockwave = [](s32, s32, s32, s32, s32, Thing *) {};
-    h.explode_thing_object = [](s16, s32, s32, s32) {};
+    h.explode_thing_object = [](s16) {};
     h.FIRE_new = [](s32, s32, s32, u8) {};
     h.quick_crater = [](s32, s32, u32) {};
     return h;
