@@ -141,6 +141,21 @@ static void put_bat_reward(const Player *p_player, Packet *p_pckt)
     }
 }
 
+// Only the slots of the users in play (0 to DoubleMode) go into a recording,
+// while every slot is executed: an order in the slot of no user in play would
+// change the recorded run and not its playback. Such an order is dropped, in
+// the live run and in a playback alike.
+static void drop_orders_of_users_not_in_play(const Player *p_player, Packet *p_pckt)
+{
+    for (u32 user = (u32)p_player->DoubleMode + 1; user < LOCAL_USERS_MAX_COUNT; user++) {
+        PacketAction *p_pact = &p_pckt->Actions[user];
+        if (p_pact->Code != PAct_NONE)
+            LqWarnLog("KRVN: %s: Order %hu in slot %u of no user in play dropped\n", "load_packet",
+                (unsigned short)p_pact->Code, (unsigned)user);
+        *p_pact = PacketAction{};
+    }
+}
+
 // The mission's end delay starts once the mission has ended, when its
 // end-delay word asks for it.
 static void mission_end_countdown_start()
@@ -180,8 +195,10 @@ void load_packet()
         // The recorded orders (none once the recording has run out), and the
         // mission's automatic end as in the recorded run; a recording whose
         // user ended the mission holds that end as its last turn's abort.
-        if (!in_network_game)
+        if (!in_network_game) {
             PacketRecord_Read(p_pckt, p_player->DoubleMode);
+            drop_orders_of_users_not_in_play(p_player, p_pckt);
+        }
         input_packet_playback();
         ingame.CurrentMissionState = (u16)test_missions(0);
         if (!in_network_game) {
@@ -247,6 +264,8 @@ void load_packet()
     // after this turn's orders, so the order it replaces would change nothing.
     if (!in_network_game && exit_before == 0 && exit_game != 0)
         p_pckt->Actions[0].Code = PAct_MISSN_ABORT;
+    if (!in_network_game)
+        drop_orders_of_users_not_in_play(p_player, p_pckt);
     if (PacketRecord_IsRecord() && !in_network_game)
         PacketRecord_Write(p_pckt, p_player->DoubleMode);
 }

@@ -223,7 +223,10 @@ void init_user_input_local_controls(void)
         my_build_packet = build_packet;
         return;
     }
-    for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
+    // Only a user in play (0 to DoubleMode) takes the mouse: the orders built
+    // for the mouse user go into its slot, and a recording holds the slots of
+    // the users in play alone.
+    for (u8 user = 0; user <= players[plyr].DoubleMode && user < LOCAL_USERS_MAX_COUNT; user++) {
         if (user_input_control_mode_get(plyr, user) == UInpCtr_MOUSE) {
             mouser = user;
             my_build_packet = user_slot_builders[user];

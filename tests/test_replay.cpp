@@ -22,6 +22,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bat.h"
 #include "building.h"
 #include "control.h"
 #include "fepause.h"
@@ -83,6 +84,16 @@ bool charge_run;
 // gun and the air strike, takes each in hand at a set turn in every run
 // alike, and the recorded run's right clicks fire them at the guards.
 bool pods_run;
+
+// The billboard run: mission 2 with one local user, the billboard game's
+// zone over the whole map and agent 0 holding the persuader from the first
+// turn in every run alike. The recorded run holds Shift+N, the level key, so
+// that the game runs through its ten levels and is won; on turn 3 it also
+// puts an order into the slot of a second user, who is not in play. Each
+// turn line holds the agents' skin mods, which the reward gives. The
+// recorded run stops after BAT_TURNS turns.
+bool bat_run;
+constexpr size_t BAT_TURNS = 960;
 
 // The frame runs: mission 2 (its fail timer lengthened) played alone, once
 // with a frame drawn after every turn and once with drawing skipped (every
@@ -208,6 +219,11 @@ std::string turn_line()
             return true;
         });
         s << " rockets " << rockets << " people " << people;
+    }
+    if (bat_run) {
+        s << " skins";
+        for (int slot = 0; slot < 4; slot++)
+            s << " " << (int)person_mod_skin_level(&things[agent[slot]]);
     }
     if (user_input_run)
         s << " steer " << players[local_player_no].ControlledThing[0] << " at " << (things[agent[0]].X >> 8) << ","
@@ -513,6 +529,11 @@ void on_turn(s64)
             things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_LASER - 1);
         if (charge_run)
             things[agent[0]].U.UPerson.WeaponsCarried |= 1u << (WEP_ROCKET_LAUNCHER - 1);
+        if (bat_run) {
+            TngUPerson &u = things[agent[0]].U.UPerson;
+            u.WeaponsCarried |= 1u << (WEP_PERSUADER - 1);
+            u.CurrentWeapon = WEP_PERSUADER;
+        }
         if (pods_run) {
             TngUPerson &u = things[agent[0]].U.UPerson;
             u.WeaponsCarried |= (1u << (WEP_STASIS_GUN - 1)) | (1u << (WEP_TIME_GUN - 1)) | (1u << (WEP_AIR_STRIKE - 1));
@@ -573,7 +594,16 @@ void on_turn(s64)
             debris += ex_faces[f].Timer != 0;
         trace.back() += " debris " + std::to_string(debris);
     }
-    if (run_kind == RUN_RECORD) {
+    if (bat_run && run_kind == RUN_RECORD) {
+        lqKeyOn[KC_LSHIFT] = 1;
+        lqKeyOn[KC_N] = 1;
+        if (trace.size() == 3)
+            build_packet2(&packets[local_player_no], PAct_AGENT_GOTO_GND_PT_REL, agent[1], 0, 0, 600);
+        if (trace.size() >= BAT_TURNS) {
+            write_trace();
+            _exit(0);
+        }
+    } else if (run_kind == RUN_RECORD) {
         if (run_mission == 3 && pods_run)
             give_pod_orders(trace.size());
         else if (run_mission == 3 && charge_run)
@@ -619,6 +649,10 @@ void at_exit()
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)
         args.push_back("-r");
+    if (bat_run) {
+        args.push_back("-l");
+        args.push_back("p");
+    }
     if (kind == RUN_RECORD && (user_input_run || charge_run)) {
         args.push_back("-l");
         args.push_back(charge_run ? "ps" : "p");
@@ -1139,6 +1173,58 @@ TEST_P(FrameTurns, DrawnAndUndrawnTurnsAreEqual)
         EXPECT_GT(count_of(drawn[STATION_START_TURN - 1], " people "), 0);
         EXPECT_EQ(count_of(drawn[STATION_START_TURN + 12], " people "), 0) << "the blast took every thing";
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The billboard game won through its ten levels with the level key: its
+// reward goes out at a turn as an order of the recorded packet, and the
+// playback, whose game is not won (it holds no key), hands it out at the
+// same turn from the recording. The order put into the slot of a user not in
+// play is dropped, as the recording cannot hold it. Every turn's checksum,
+// seed, the agents' Flag words and their skins are equal.
+TEST(BatReplay, WonBillboardGameRewardReplaysTurnForTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    run_mission = 2;
+    bat_run = true;
+    std::string dir = make_long_installation("bat_replay");
+    std::ofstream(dir + "/maps/map001.b&b", std::ios::binary).write("\x00\x00\x7F\x7F", 4);
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    const std::string record_log = read_text_file(dir + "/error.log");
+    stop_after_turns = a.size();
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    const std::string playback_log = read_text_file(dir + "/error.log");
+    bat_run = false;
+    run_mission = 1;
+    ASSERT_EQ(a.size(), BAT_TURNS);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); t++)
+        ASSERT_EQ(a[t], b[t]) << "turn " << t + 1 << " of the replay differs";
+    // No skin before the reward; every agent has one from the reward's turn
+    // on, which comes after ten levels of at least 90 frames each.
+    auto skins = [](const std::string &line) { return line.substr(line.find(" skins "), 16); };
+    size_t rewarded = 0;
+    for (size_t t = 0; t < a.size() && rewarded == 0; t++)
+        if (skins(a[t]) != " skins 0 0 0 0 l")
+            rewarded = t + 1;
+    ASSERT_GT(rewarded, 10u * 90u) << a.back();
+    std::istringstream last(a.back().substr(a.back().find(" skins ") + 7));
+    for (int slot = 0; slot < 4; slot++) {
+        int level = 0;
+        last >> level;
+        EXPECT_GE(level, 1) << "agent " << slot << ": " << a.back();
+    }
+    EXPECT_EQ(skins(a[rewarded - 1]), skins(a.back())) << "rewarded once";
+    // The reward is an order of the recorded packet and of its playback.
+    const std::string reward = "process_packet: Player 0 packet BAT_REWARD(";
+    for (const std::string *log : {&record_log, &playback_log}) {
+        const size_t at = log->find(reward);
+        EXPECT_NE(at, std::string::npos) << *log;
+        EXPECT_EQ(log->find(reward, at + 1), std::string::npos) << "one reward";
+    }
+    EXPECT_NE(record_log.find("load_packet: Order 12 in slot 1 of no user in play dropped"), std::string::npos)
+        << record_log;
+    EXPECT_EQ(record_log.find("AGENT_GOTO_GND_PT_REL("), std::string::npos) << record_log;
     std::filesystem::remove_all(dir);
 }
 

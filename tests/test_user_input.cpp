@@ -159,6 +159,31 @@ TEST_F(UserInputTest, MouseUserChoiceAndItsWarning)
     mouser = 0;
 }
 
+// Only a user in play takes the mouse: with two users in play and the mouse
+// with user 2, the choice is refused with the warning (user 2's slot would
+// carry orders that no recording holds); with three users in play user 2
+// takes it.
+TEST_F(UserInputTest, MouseUserIsAUserInPlay)
+{
+    const u16 modes[4] = {UInpCtr_KEYBOARD, UInpCtr_JOYSTICK0, UInpCtr_MOUSE, UInpCtr_MOUSE};
+    for (u8 u = 0; u < 4; u++)
+        user_input_control_mode_set(0, u, modes[u]);
+    mouser = 0;
+    my_build_packet = build_packet;
+    players[0].DoubleMode = 1;
+    init_user_input_local_controls();
+    EXPECT_EQ(mouser, 0);
+    EXPECT_EQ(my_build_packet, &build_packet);
+    EXPECT_NE(log_text().find("Unusual control mode - no user with mouse control"), std::string::npos);
+    players[0].DoubleMode = 2;
+    init_user_input_local_controls();
+    EXPECT_EQ(mouser, 2);
+    EXPECT_EQ(my_build_packet, &build_packet3);
+    players[0].DoubleMode = 0;
+    my_build_packet = build_packet;
+    mouser = 0;
+}
+
 TEST_F(UserInputTest, SendRequestTakesTwoPressesAndSendsToTheViewCentre)
 {
     // Per turn: the send bit; the result; the order built (0x7777 none).
