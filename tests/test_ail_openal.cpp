@@ -84,8 +84,12 @@ Heard hear(const std::vector<double> &l, const std::vector<double> &r, double fr
     return h;
 }
 
+// Where the device's clock stood just before a play started and once the
+// first service had passed it to the device (a busy machine may let the
+// mixer run between the two), and when it was stopped.
 struct Play {
     double start_ms;
+    double started_ms;
     double stop_ms;
 };
 
@@ -126,8 +130,10 @@ int run_wave_session(const std::string &dir, std::string &wav)
         AIL_set_sample_volume(s, 127);
         AIL_set_sample_pan(s, c.pan);
         AIL_set_sample_loop_count(s, c.loops);
-        Play p{since_open(), 0};
+        Play p{since_open(), 0, 0};
         AIL_start_sample(s);
+        AIL_API_timer();
+        p.started_ms = since_open();
         serve_for(c.loops == 0 ? 600 : 300);
         if (c.loops == 0) {
             p.stop_ms = since_open();
@@ -140,7 +146,7 @@ int run_wave_session(const std::string &dir, std::string &wav)
     AIL_shutdown();  // closing the device completes the file
     std::ofstream times(dir + "/plays.txt");
     for (const Play &p : plays)
-        times << p.start_ms << " " << p.stop_ms << "\n";
+        times << p.start_ms << " " << p.started_ms << " " << p.stop_ms << "\n";
     return 0;
 }
 
@@ -167,7 +173,7 @@ TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
     std::vector<Play> plays;
     std::ifstream times(dir + "/plays.txt");
     Play p;
-    while (times >> p.start_ms >> p.stop_ms)
+    while (times >> p.start_ms >> p.started_ms >> p.stop_ms)
         plays.push_back(p);
     ASSERT_EQ(plays.size(), 5u);
     std::vector<Heard> heard;
@@ -178,7 +184,9 @@ TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
         heard.push_back(hear(l, r, plays[i].start_ms - 150, end));
         SCOPED_TRACE(i);
         ASSERT_GE(heard[i].onset_ms, 0) << "silent";
-        EXPECT_NEAR(heard[i].onset_ms, plays[i].start_ms, 150);
+        // Heard from the start, to within the mixer's period.
+        EXPECT_GE(heard[i].onset_ms, plays[i].start_ms - 30);
+        EXPECT_LE(heard[i].onset_ms, plays[i].started_ms + 100);
     }
     for (size_t i = 0; i < heard.size(); i++)
         printf("play %zu: started %.0f ms, heard from %.0f ms for %.0f ms, left %.4f right %.4f\n", i,
