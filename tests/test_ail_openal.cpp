@@ -154,15 +154,9 @@ TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
 {
     std::string dir = make_temp_dir("ailwave");
     ASSERT_FALSE(dir.empty());
-    EXPECT_EXIT(
-        {
-            std::string wav;
-            int r = run_wave_session(dir, wav);
-            fprintf(stderr, "session %d\n", r);
-            exit(r);
-        },
-        ::testing::ExitedWithCode(0), "session 0");
-    std::string wav = dir + "/out.wav";
+    std::string wav;
+    EXPECT_SOUND_SESSION(run_wave_session(dir, wav));
+    wav = dir + "/out.wav";
     printf("The mix is in %s\n", wav.c_str());
     fflush(stdout);
     std::vector<s16> left, right;
@@ -288,13 +282,7 @@ TEST(AilOpenal, ACentredSoundIsEqualOnBothChannels)
 {
     std::string dir = make_temp_dir("ailcentre");
     ASSERT_FALSE(dir.empty());
-    EXPECT_EXIT(
-        {
-            int r = run_centre_pan_session(dir);
-            fprintf(stderr, "session %d\n", r);
-            exit(r);
-        },
-        ::testing::ExitedWithCode(0), "session 0");
+    EXPECT_SOUND_SESSION(run_centre_pan_session(dir));
     std::vector<s16> left, right;
     std::string why;
     ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;
@@ -400,13 +388,7 @@ TEST(AilOpenal, TrackMusicAndDangerMusicAreHeard)
     ASSERT_FALSE(dir.empty());
     if (access(FX_FREEPATS_CFG, R_OK) != 0)
         GTEST_SKIP() << FX_FREEPATS_CFG << " is missing (tools/install-deps.sh installs freepats)";
-    EXPECT_EXIT(
-        {
-            int r = run_music_session(dir);
-            fprintf(stderr, "session %d\n", r);
-            exit(r);
-        },
-        ::testing::ExitedWithCode(0), "session 0");
+    EXPECT_SOUND_SESSION(run_music_session(dir));
     std::vector<s16> left, right;
     std::string why;
     ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;

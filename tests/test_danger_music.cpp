@@ -163,13 +163,7 @@ TEST_F(DangerMusic, AnAttackOnAnAgentFadesTheSongInAndItsEndFadesItOut)
         GTEST_SKIP() << FX_FREEPATS_CFG << " is missing (tools/install-deps.sh installs freepats)";
     const std::string dir = make_temp_dir("dangermusic");
     ASSERT_FALSE(dir.empty());
-    EXPECT_EXIT(
-        {
-            const int r = session(dir);
-            fprintf(stderr, "session %d\n", r);
-            exit(r);
-        },
-        ::testing::ExitedWithCode(0), "session 0");
+    EXPECT_SOUND_SESSION(session(dir));
     std::vector<s16> left, right;
     std::string why;
     ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;

@@ -99,13 +99,7 @@ void tone_at(const std::vector<s16> &l, const std::vector<s16> &r, double from, 
 TEST(SoundPan, ThingRightOfTheViewIsHeardOnTheRightAtTheEffectVolume)
 {
     std::string dir = make_temp_dir("sound_pan");
-    EXPECT_EXIT(
-        {
-            int r = pan_session(dir);
-            fprintf(stderr, "session %d\n", r);
-            exit(r);
-        },
-        ::testing::ExitedWithCode(0), "session 0");
+    EXPECT_SOUND_SESSION(pan_session(dir));
     std::vector<s16> left, right;
     std::string why;
     ASSERT_TRUE(read_wave(dir + "/out.wav", left, right, why)) << why;

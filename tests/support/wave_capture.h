@@ -4,8 +4,12 @@
 // mixed so far), never on the wall clock: on a busy machine the two drift
 // apart by hundreds of milliseconds.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "lqtypes.h"
 
@@ -38,3 +42,15 @@ bool time_sound_by_device_clock(void);
 // `ms` more milliseconds. False when the device did not get that far within
 // a generous bound of wall time (or has no clock).
 bool serve_stream_ms(double ms);
+
+// Runs a sound session (an expression giving 0 on success, else the number
+// of the step that failed) in a child process of its own: OpenAL reads its
+// configuration once per process, so the test's own process never opens it.
+#define EXPECT_SOUND_SESSION(session)                                                                      \
+    EXPECT_EXIT(                                                                                           \
+        {                                                                                                  \
+            const int r_ = (session);                                                                      \
+            std::fprintf(stderr, "session %d\n", r_);                                                      \
+            std::exit(r_);                                                                                 \
+        },                                                                                                 \
+        ::testing::ExitedWithCode(0), "session 0")
