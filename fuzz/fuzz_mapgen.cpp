@@ -96,9 +96,9 @@ u16 add_normal(const ObjectPoint &a, const ObjectPoint &b, const ObjectPoint &c)
     return next_normal++;
 }
 
-// A corner's offset across the ground, kept within the face reach; offsets
-// already within it are kept as they are.
-s16 corner_offset(int16_t v) { return (s16)(v % (FZ_MAPGEN_FACE_REACH + 1)); }
+// A corner's offset from its object's place, kept within the reach given;
+// offsets already within it are kept as they are.
+s16 corner_offset(int16_t v, int reach) { return (s16)(v % (reach + 1)); }
 
 void read_face(Reader &r, u16 obj)
 {
@@ -111,9 +111,9 @@ void read_face(Reader &r, u16 obj)
     u16 pts[4];
     for (int k = 0; k < n; k++) {
         ObjectPoint p{};
-        p.X = corner_offset(r.s16v());
-        p.Y = r.s16v();
-        p.Z = corner_offset(r.s16v());
+        p.X = corner_offset(r.s16v(), FZ_MAPGEN_FACE_REACH);
+        p.Y = corner_offset(r.s16v(), FZ_MAPGEN_HEIGHT_REACH);
+        p.Z = corner_offset(r.s16v(), FZ_MAPGEN_FACE_REACH);
         pts[k] = (u16)next_object_point;
         points[next_object_point++] = p;
     }

@@ -11,10 +11,13 @@
 //       u8 faces       at most FZ_MAPGEN_FACES, each:
 //         u8 kind      bit 0 quad (else triangle), bit 1 walkable, bit 2 blocking
 //         corners      3 or 4 of s16 dx, s16 y, s16 dz, in the drawer's order;
-//                      dx and dz beyond FZ_MAPGEN_FACE_REACH are folded back
-//                      into it (v % (reach + 1)), so faces span a few cells:
-//                      long edges are sampled at every map unit, and faces
-//                      across the map would take the target seconds an input
+//                      dx and dz beyond FZ_MAPGEN_FACE_REACH and y beyond
+//                      FZ_MAPGEN_HEIGHT_REACH are folded back into it
+//                      (v % (reach + 1)), so faces span a few cells each way:
+//                      the collision columns sample a face more finely the
+//                      longer its edges, down to every map unit, and faces
+//                      across the map or walls tens of thousands of units
+//                      high took most of the target's time
 // Values are little-endian; a short input ends where it ends.
 #pragma once
 #include <cstdint>
@@ -27,6 +30,7 @@ enum FzMapgenLimits {
     FZ_MAPGEN_PLACE_SPAN = 34816,
     FZ_MAPGEN_PLACE_OFFSET = 2048,
     FZ_MAPGEN_FACE_REACH = 1024,  // four cells either way of the object's place
+    FZ_MAPGEN_HEIGHT_REACH = 2048,  // eight cells above or below the object's base
 };
 
 enum FzMapgenKind : uint8_t {
