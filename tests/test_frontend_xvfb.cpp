@@ -4,8 +4,7 @@
 // the world map, where the brief's city is clicked; F4 opens the equipment
 // page, where agent 1 buys a weapon he does not carry; F3 opens the cryo
 // chamber, where he is fitted the first mod; F2 leads back to the world map,
-// whose ACCEPT plays the mission to its end (when it does not end by itself
-// within a while, the pause screen's ABORT ends it, as a player would); the
+// whose ACCEPT plays the mission to its end (won by timers here); the
 // debrief shows; F1 and STORAGE save slot 1 under a typed name. Then a
 // weapon is bought for agent 2, so that the game no longer holds what the slot
 // holds; LOG OFF leads to the main page, whose LOAD GAME loads slot 1, and
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +32,11 @@
 #include "cybmods.h"
 #include "dirs.h"
 #include "fe_sample_setup.h"
+#include "fx_conf.h"
 #include "febrief.h"
 #include "fecryo.h"
 #include "feequip.h"
 #include "femain.h"
-#include "fepause.h"
 #include "feapp.h"
 #include "felogin.h"
 #include "festorage.h"
@@ -87,6 +87,8 @@ struct Places {
 // hold).
 const char *const frontend_steps = R"SH(
 log="$sample/error.log"
+t0=$(date +%s)
+at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$log" || true; }
 more_pages() { [ "$(paged $1)" -gt "$2" ]; }
 subscreens() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$log" || true; }
@@ -117,6 +119,7 @@ click_until() {
   for try in 1 2 3; do
     click $x $y
     wait_until "$limit" "$@" && return 0
+    at "clicking $x $y again"
   done
   return 1
 }
@@ -130,6 +133,7 @@ buy_at() {
     c0=$(credits)
     click @BUY@
     wait_until 15 "credits_changed '$c0'" && return 0
+    at "buying at $1 $2 again"
   done
   return 1
 }
@@ -140,7 +144,7 @@ save_into() {
   rx=$1; ry=$2; slot=$3; name=$4; shift 4
   click $rx $ry
   sleep 0.5
-  for k in "$@"; do press $k 0.15; sleep 0.1; done
+  for k in "$@"; do press $k 0.15; done
   press Return
   n=$(paged 12)
   click_until @SAVE@ 15 "saved_as $slot '$name' && more_pages 12 $n"
@@ -149,14 +153,12 @@ save_into() {
   click_until @OK@ 10 "more_pages 7 $n"
 }
 
-t0=$(date +%s)
-at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
 # The main page; LOG IN; the typed name; Enter.
 wait_until 60 'more_pages 6 0'
 wait_until 30 settled @MAIN_AREA@
 click_until @LOGIN@ 15 'more_pages 10 0'
 wait_until 30 settled @NAME_AREA@
-for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
+for k in n o v a; do press $k 0.25; sleep 0.1; done
 hold_until Return 30 'more_pages 99 0'
 at "logged in"
 wait_until 30 settled @BAR_AREA@
@@ -199,15 +201,7 @@ wait_until 30 settled @WORLD_AREA@
 grab; heading=$(region @HEAD_AREA@)
 click_until @WORLD_ACCEPT@ 20 "grab && [ \"\$(region @HEAD_AREA@)\" != \"$heading\" ]"
 at "mission started"
-if ! wait_until @OWN_END_S@ 'more_pages 9 0'; then
-  hold_until p 30 '[ "$(logged "pause_screen_handle: Open")" -ge 1 ] || more_pages 9 0'
-  if [ "$(logged "pause_screen_handle: Open")" -ge 1 ]; then
-    sleep 0.5
-    click_until @ABORT@ 10 '[ "$(logged "mission abandoned")" -ge 1 ]'
-    at "mission abandoned"
-  fi
-  wait_until 90 'more_pages 9 0'
-fi
+wait_until 120 'more_pages 9 0'
 # The debrief.
 skip_opening
 wait_until 30 settled @HEAD_AREA@
@@ -220,7 +214,7 @@ n=$(subscreens 2)
 click_until @STORAGE@ 15 "[ \"\$(subscreens 2)\" -gt $n ]"
 skip_opening
 wait_until 30 settled @STORAGE_AREA@
-save_into @ROW1@ 0 "NOVA ONE" n o v a space o n e
+save_into @ROW1@ 0 "NOVA" n o v a
 wait_until 30 credits_settled
 grab; keep saved
 at "slot 1 saved"
@@ -262,16 +256,15 @@ n=$(subscreens 2)
 click_until @STORAGE@ 15 "[ \"\$(subscreens 2)\" -gt $n ]"
 skip_opening
 wait_until 30 settled @STORAGE_AREA@
-save_into @ROW2@ 1 "AGAIN" a g a i n
+save_into @ROW2@ 1 "BACK" b a c k
 at "slot 2 saved"
 close_window
 )SH";
 
-std::string with_places(const Places &p, int own_end_s)
+std::string with_places(const Places &p)
 {
     std::string s = frontend_steps;
     std::vector<std::pair<std::string, std::string>> all = p.at;
-    all.emplace_back("OWN_END_S", std::to_string(own_end_s));
     for (const auto &[name, value] : all) {
         const std::string key = "@" + name + "@";
         for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
@@ -410,21 +403,6 @@ void work_out_places(Places &p)
     put("OK", centre(alert_OK_button));
     put("ALERT_AREA", box_area(alert_box));
     put("PARK", point(W - 1, H / 2));
-    // The pause screen over the mission view, with the pop-up sprites a
-    // new user's panel style loads at 640 x 480.
-    std::vector<u8> pop_tab(64u << 10), pop_data(8u << 20);
-    pop1_sprites = pop_tab.data();
-    pop1_sprites_end = pop_tab.data() + pop_tab.size();
-    pop1_data = pop_data.data();
-    pop1_data_end = pop_data.data() + pop_data.size();
-    set_default_visual_prefernces();
-    const s32 loaded = load_pop_sprites_for_current_mode();
-    init_pause_screen_boxes();
-    reset_pop_sprites();
-    pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
-    ASSERT_NE(loaded, SPRLOAD_FAILED);
-    const PauseButton &abort = pause_layout.Abort;
-    put("ABORT", point(abort.X + abort.Width / 2, abort.Y + abort.Height / 2));
 }
 
 // A slot as the game's own reader applies it.
@@ -482,9 +460,22 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     fe_sample_teardown();
     std::filesystem::current_path(here);
     ASSERT_FALSE(HasFatalFailure());
+    // The pages around the mission are the subject here: mission 1 is won
+    // by the quick look's timers in place of the walk to its evacuation
+    // point. (The pause screen's ABORT would fail it, and a failed first
+    // mission ends the game on the main page.)
+    {
+        std::string ini = fx_campaign_ini_text();
+        const size_t walk = ini.find("P00 = GAME_OBJ_MEM_G_ARRIVES(");
+        ASSERT_NE(walk, std::string::npos);
+        ini.replace(walk, ini.find('\n', walk) + 1 - walk,
+            "P00 = GAME_OBJ_TIME( Count(32) )\nP01 = GAME_OBJ_TIME( Count(16) )\n");
+        std::ofstream f(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
+        f << ini;
+        ASSERT_TRUE(f.good());
+    }
 
-    // Mission 1 is given half a minute to end by itself before it is abandoned.
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, with_places(places, 30),
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, with_places(places),
         {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
