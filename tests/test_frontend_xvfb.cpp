@@ -42,7 +42,6 @@
 #include "festorage.h"
 #include "feworld.h"
 #include "game.h"
-#include "game_options.h"
 #include "guiboxes.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
@@ -92,7 +91,6 @@ at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$log" || true; }
 more_pages() { [ "$(paged $1)" -gt "$2" ]; }
 subscreens() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$log" || true; }
-logged() { grep -c "$1" "$log" || true; }
 region() { pnmcut -left $1 -top $2 -width $3 -height $4 "$tmp/grab.ppm" | cksum; }
 # The pointer (drawn by the game, and animated) is parked outside every
 # region the run looks at.
@@ -182,7 +180,7 @@ skip_opening
 wait_until 30 settled @EQUIP_AREA@
 press 1 0.5
 buy_at @WEAPON_ROW@
-grab; keep bought1
+grab; keep bought1  # (the pictures stay for a failed run)
 at "weapon bought"
 page_key F3 4
 skip_opening
