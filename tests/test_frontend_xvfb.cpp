@@ -101,14 +101,6 @@ settled() { park && grab && r=$(region "$@") && sleep 0.6 && grab && [ "$(region
 credits() { pnmcut -left @CREDITS_X@ -top @CREDITS_Y@ -width @CREDITS_W@ -height @CREDITS_H@ "$tmp/grab.ppm" | ppmtopgm | pgmtopbm -threshold -value 0.8 | cksum; }
 credits_changed() { grab && [ "$(credits)" != "$1" ]; }
 credits_settled() { park && grab && c=$(credits) && sleep 0.6 && grab && [ "$(credits)" = "$c" ]; }
-hold_until() {
-  key=$1; limit=$2; shift 2
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$key"
-  wait_until "$limit" "$@"; held=$?
-  xdotool keyup "$key"
-  return $held
-}
 # A page by its key: held until the log names the page once more.
 page_key() { n=$(paged $2); hold_until $1 30 "more_pages $2 $n"; }
 # Clicked until the condition holds, three times at most.
@@ -463,11 +455,8 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     // point. (The pause screen's ABORT would fail it, and a failed first
     // mission ends the game on the main page.)
     {
-        std::string ini = fx_campaign_ini_text();
-        const size_t walk = ini.find("P00 = GAME_OBJ_MEM_G_ARRIVES(");
-        ASSERT_NE(walk, std::string::npos);
-        ini.replace(walk, ini.find('\n', walk) + 1 - walk,
-            "P00 = GAME_OBJ_TIME( Count(32) )\nP01 = GAME_OBJ_TIME( Count(16) )\n");
+        const std::string ini = fx_campaign_ini_text_first_mission_timed();
+        ASSERT_FALSE(ini.empty());
         std::ofstream f(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
         f << ini;
         ASSERT_TRUE(f.good());

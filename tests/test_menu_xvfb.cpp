@@ -276,11 +276,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     // the first mission is won by the quick look's timers in place of the
     // walk to the evacuation point.
     {
-        std::string ini = fx_campaign_ini_text();
-        const size_t walk = ini.find("P00 = GAME_OBJ_MEM_G_ARRIVES(");
-        ASSERT_NE(walk, std::string::npos);
-        ini.replace(walk, ini.find('\n', walk) + 1 - walk,
-            "P00 = GAME_OBJ_TIME( Count(32) )\nP01 = GAME_OBJ_TIME( Count(16) )\n");
+        const std::string ini = fx_campaign_ini_text_first_mission_timed();
+        ASSERT_FALSE(ini.empty());
         std::ofstream f(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
         f << ini;
         ASSERT_TRUE(f.good());

@@ -48,14 +48,6 @@ paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
 subscreen() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$sample/error.log"; }
 shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
-hold_until() {
-  key=$1; limit=$2; shift 2
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$key"
-  wait_until "$limit" "$@"; held=$?
-  xdotool keyup "$key"
-  return $held
-}
 user_file() { find "$sample/user" -name "$1" | head -n 1; }
 saved() { f=$(user_file Korvath0.sav); [ -n "$f" ] && [ "$(head -c 9 "$f")" = "FIRST RUN" ]; }
 wait_until 90 'grab && main_shown'

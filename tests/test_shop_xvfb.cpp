@@ -36,14 +36,6 @@ shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
 credits() { pnmcut -left 515 -top 4 -width 121 -height 15 "$tmp/grab.ppm" | cksum; }
 credits_settled() { grab && c=$(credits) && sleep 1 && grab && [ "$(credits)" = "$c" ]; }
-hold_until() {
-  key=$1; limit=$2; shift 2
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$key"
-  wait_until "$limit" "$@"; held=$?
-  xdotool keyup "$key"
-  return $held
-}
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 for try in 1 2 3; do

@@ -88,7 +88,7 @@ fi
 // saved as $out/NAME.ppm), wait_until SECONDS COMMAND (until the command
 // succeeds; 1 when it never did), press KEY [SECONDS] (held 0.2 s or as
 // long as given, as a hand presses it), click X Y, close_window (as a window
-// manager's close button does).
+// manager's close button does), hold_until KEY SECONDS COMMAND.
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -115,6 +115,15 @@ click() {
   xdotool mousedown --window "$win" 1; sleep 0.1; xdotool mouseup --window "$win" 1 2>/dev/null || window_gone
 }
 close_window() { "$KV_XCLOSE" "$win"; }
+# hold_until KEY SECONDS COMMAND: the key held until the command succeeds.
+hold_until() {
+  key=$1; limit=$2; shift 2
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  wait_until "$limit" "$@"; held=$?
+  xdotool keyup "$key"
+  return $held
+}
 # The steps stop at the first that fails. The subshell stands alone: on the
 # left of && the shell would ignore set -e within it.
 ( set -e; eval "$KV_STEPS" )
