@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
                 if (login_control.TechLevel < 1 || login_control.TechLevel > 8)
                     __builtin_trap();
-                if (login_control.City >= num_cities && login_control.City != 255 && login_control.City != 0)
+                // A city of the list, none, or the host's "no city yet" of a new game.
+                if (login_control.City >= num_cities && login_control.City != 255 && login_control.City != 0 &&
+                    login_control.City != CITY_NEW_GAME)
                     __builtin_trap();
                 for (int line = 0; line < NET_CHAT_LINES; line++)
                     if (std::memchr(net_player_chat[line], '\0', sizeof(net_player_chat[line])) == nullptr)
