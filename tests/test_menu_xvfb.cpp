@@ -45,19 +45,6 @@ settled() { grab && b=$(band) && sleep 1 && grab && [ "$(band)" = "$b" ]; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
 shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
-# A key held until the game has acted on it: the game reads a key as held at
-# its frame, and on a busy machine a frame can outlast any fixed hold, so
-# that press and release arrive together and the press is lost. The game
-# clears a key once it has acted on it, and the keyboard does not repeat
-# within the hold, so the long hold stays one press.
-hold_until() {
-  key=$1; limit=$2; shift 2
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$key"
-  wait_until "$limit" "$@"; held=$?
-  xdotool keyup "$key"
-  return $held
-}
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 keep menu

@@ -116,6 +116,10 @@ click() {
 }
 close_window() { "$KV_XCLOSE" "$win"; }
 # hold_until KEY SECONDS COMMAND: the key held until the command succeeds.
+# The game reads a key as held at its frame, and on a busy machine a frame
+# can outlast any fixed hold, so that press and release arrive together and
+# the press is lost. The game clears a key once it has acted on it, and the
+# keyboard does not repeat within the hold, so the long hold stays one press.
 hold_until() {
   key=$1; limit=$2; shift 2
   xdotool windowfocus --sync "$win" 2>/dev/null
