@@ -103,9 +103,7 @@ void serve_for(double ms)
 int run_wave_session(const std::string &dir, std::string &wav)
 {
     wav = dir + "/out.wav";
-    std::string conf = write_conf(dir, wav);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    use_wave_backend(dir);
     if (AIL_startup() != 1)
         return 10;
     DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
@@ -251,9 +249,7 @@ TEST(AilOpenal, BackendsThatOpenOrNot)
 // stream is measured by its own sample positions.
 int run_centre_pan_session(const std::string &dir)
 {
-    std::string conf = write_conf(dir, dir + "/out.wav");
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    use_wave_backend(dir);
     if (AIL_startup() != 1)
         return 10;
     DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
@@ -326,9 +322,7 @@ int run_music_session(const std::string &dir)
         return 9;
     fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
     fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, TONE_HZ, 1.0, 0.5));
-    std::string conf = write_conf(dir, dir + "/out.wav");
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    use_wave_backend(dir);
     if (AIL_startup() != 1)
         return 10;
     AILStartupAlreadyInitiated = 1;

@@ -99,9 +99,7 @@ protected:
         fx_write_file(".", "sound/music.dat", fx_music_dat({{}, {}, {bank}, {}}));
         fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
         fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, 440, 0.5, 0.5));
-        const std::string conf = write_wave_conf(dir, dir + "/out.wav");
-        setenv("ALSOFT_DRIVERS", "wave", 1);
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        use_wave_backend(dir);
         init_korvath_audio();
         if (!GetCDAble() || !MusicInstalled || !MusicActive || oal_sound_device == nullptr)
             return 10;

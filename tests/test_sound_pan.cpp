@@ -33,9 +33,7 @@ void serve_for(double ms)
 // right of the view centre, the second at effect volume 161 of 322.
 int pan_session(const std::string &dir)
 {
-    std::string conf = write_wave_conf(dir, dir + "/out.wav");
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    use_wave_backend(dir);
     std::vector<std::vector<FxBank>> columns(SOUND_TYPE_COLUMNS);
     columns[GetSoundTpNo(SndTp_1622)] = {fx_sample_bank({fx_wave_tone(22050, 1, 16, TONE_HZ, 0.3, 0.25)})};
     if (fx_write_file(dir, "sound.dat", fx_sound_dat(columns)) != 1)

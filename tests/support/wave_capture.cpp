@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -22,6 +23,13 @@ std::string write_wave_conf(const std::string &dir, const std::string &wave_file
     if (!wave_file.empty())
         f << "[wave]\nfile=" << wave_file << "\n";
     return conf;
+}
+
+void use_wave_backend(const std::string &dir)
+{
+    const std::string conf = write_wave_conf(dir, dir + "/out.wav");
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
 }
 
 bool read_wave(const std::string &path, std::vector<s16> &left, std::vector<s16> &right, std::string &why)

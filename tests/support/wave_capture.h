@@ -21,6 +21,10 @@ constexpr u32 WAVE_OUT_RATE = 44100;
 std::string write_wave_conf(const std::string &dir, const std::string &wave_file,
                             const std::string &extra_general = std::string());
 
+// Points OpenAL at the wave backend writing `dir`/out.wav, through the
+// configuration above (set before the device opens).
+void use_wave_backend(const std::string &dir);
+
 // Our own reader of the backend's output: the extensible "fmt " form (tag
 // 0xFFFE, 40 bytes) or the plain one, 16-bit stereo at WAVE_OUT_RATE.
 bool read_wave(const std::string &path, std::vector<s16> &left, std::vector<s16> &right, std::string &why);
