@@ -9,6 +9,7 @@
 #include "control_calls.h"
 #include "cybmods.h"
 #include "display.h"
+#include "fetext.h"
 #include "game.h"
 #include "hud.h"
 #include "lqassert.h"
@@ -51,13 +52,6 @@ enum PlayerTexts {
 enum PlayerSamples {
     SMP_THERMAL_ON = 35,
 };
-
-static const char *gui_text(s32 n)
-{
-    if (n < 0 || n >= STRINGS_MAX || gui_strings[n] == nullptr)
-        return "";
-    return gui_strings[n];
-}
 
 // Roster ------------------------------------------------------------------------
 
@@ -232,11 +226,11 @@ TqBool free_slot(s32 plagent, u8 weapon)
 const char *get_cryo_agent_name(s32 cryo_no)
 {
     if (cryo_no < 0 || cryo_no >= CRYO_AGENTS_MAX)
-        return gui_text(GTXT_AGENT_NAME_DEFAULT);
+        return gui_string(GTXT_AGENT_NAME_DEFAULT);
     s32 base = GTXT_AGENT_NAME_BASE;
     if (background_type == 1)
         base = (cryo_agents.FemaleMask & (1u << cryo_no)) ? GTXT_AGENT_NAME_FEMALE_BG1 : GTXT_AGENT_NAME_MALE_BG1;
-    return gui_text(cryo_agents.NameIndex[cryo_no] + base);
+    return gui_string(cryo_agents.NameIndex[cryo_no] + base);
 }
 
 void remove_agent(s32 cryo_no) { ASM_remove_agent(cryo_no); }
