@@ -575,6 +575,8 @@ void ASM_traffic_unkn_func_01(void)
 
 void init_outro()
 {
+    LqSyncLog("KRVN: %s: The game's end: the outro movie, the curtain, the closing words and the credits\n",
+        __func__);
     gamep_scene_effect_type = 0;
     gamep_scene_effect_intensity = 1000;
     StopAllSamples();
@@ -644,6 +646,7 @@ void init_outro()
     clear_key_pressed(KC_SPACE);
     clear_key_pressed(KC_ESCAPE);
     clear_key_pressed(KC_RETURN);
+    LqSyncLog("KRVN: %s: The credits ended by a key after %u turns\n", __func__, (unsigned)gameturn);
     StopAllSamples();
     reset_heaps();
     setup_heaps(2, language_3str);

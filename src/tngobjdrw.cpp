@@ -54,8 +54,9 @@ const CarGlare car_glare[CAR_GLARE_POINTS] = {{0, 16, 336, 0}, {-96, -64, 400, 0
 // texture page 4 laid over the quad; the shadow mode darkens wherever a texel
 // is not 0, and the glare blob there has none. Rows for the models the
 // installed vehicles use: road cars 1 and 2 (half sizes 70 x 140), the flyer 3
-// (90 x 200), the train carriages 4 and 5 (100 x 400) and the tank 18 (110 x
-// 160); the others cast no shadow.
+// (90 x 200), the train carriages 4 and 5 (100 x 400), the tank 18 (110 x
+// 160) and the mech 20 (190 x 190: its four feet stand 160 out from the
+// middle on both axes); the others cast no shadow.
 constexpr u16 SHADOW_MARGIN = 24;
 constexpr ShadowTexture SHADOW_NONE = {0, 0, 0, 0, 0, 0};
 constexpr ShadowTexture shadow_row(u16 half_w, u16 half_l)
@@ -65,7 +66,7 @@ constexpr ShadowTexture shadow_row(u16 half_w, u16 half_l)
 const ShadowTexture shadowtexture[SHADOW_TEXTURE_ROWS] = {SHADOW_NONE, shadow_row(70, 140), shadow_row(70, 140),
     shadow_row(90, 200), shadow_row(100, 400), shadow_row(100, 400), SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
-    SHADOW_NONE, shadow_row(110, 160), SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
+    SHADOW_NONE, shadow_row(110, 160), SHADOW_NONE, shadow_row(190, 190), SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE};
 
@@ -196,6 +197,35 @@ s16 draw_thing_object(s16 tng_idx)
 
 // Vehicles ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The mech's parts are drawn one by one through the rotated-object drawer;
+// while they are, the drawer is wrapped so that the deepest part is known.
+s32 (*mech_part_drawer)(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
+s32 mech_parts_depth;
+
+s32 draw_mech_part_noting_depth(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+{
+    const s32 depth = mech_part_drawer(x, y, z, object, p_thing);
+    if (depth > mech_parts_depth)
+        mech_parts_depth = depth;
+    return depth;
+}
+
+// Draws the mech's parts; returns the depth of its deepest part, 0 when none
+// was drawn.
+s32 draw_mech_parts(Thing *p_mech)
+{
+    mech_parts_depth = 0;
+    mech_part_drawer = thing_draw_hooks.draw_rot_object;
+    thing_draw_hooks.draw_rot_object = draw_mech_part_noting_depth;
+    thing_draw_hooks.mech_unkn_func_03(p_mech);
+    thing_draw_hooks.draw_rot_object = mech_part_drawer;
+    return mech_parts_depth;
+}
+
+}  // namespace
+
 void build_vehicle(Thing *p_vehicle)
 {
     const ThingDrawHooks &h = thing_draw_hooks;
@@ -203,17 +233,24 @@ void build_vehicle(Thing *p_vehicle)
         return;
     if (local_player().TargetKind <= 3)
         h.check_mouse_overvehicle(p_vehicle, PICK_KIND_VEHICLE);
-    s32 depth;
+    s32 depth, shadow_depth;
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
+        shadow_depth = 0;
         if (!(p_vehicle->Flag & VEH_FLAG_DESTROYED))
-            h.mech_unkn_func_03(p_vehicle);
+            shadow_depth = draw_mech_parts(p_vehicle);
         depth = MECH_DEPTH;
+        // The shadow lies behind the deepest part, as a vehicle's lies behind
+        // its deepest face: at the mech's own near depth it would darken the
+        // mech and whatever stands in front of it.
+        if (shadow_depth <= 0)
+            shadow_depth = depth;
     } else {
         depth = h.draw_rot_object((p_vehicle->X >> 8) - engn_xc, p_vehicle->Y >> 5, (p_vehicle->Z >> 8) - engn_zc,
             (u16)p_vehicle->U.UVehicle.Object, p_vehicle);
+        shadow_depth = depth;
     }
     if (p_vehicle->SubType != SubTT_VEH_TRAIN)
-        draw_vehicle_shadow(p_vehicle->SelfIndex, depth);
+        draw_vehicle_shadow(p_vehicle->SelfIndex, shadow_depth);
     if (below_max_health(p_vehicle))
         draw_vehicle_health(p_vehicle, depth);
     if (p_vehicle->U.UVehicle.Turret != 0 && p_vehicle->SubType == SubTT_VEH_TANK)

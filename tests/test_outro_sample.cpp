@@ -4,15 +4,20 @@
 // then the credits over the flight through map 51 until a scripted Escape.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
+#include "campaign.h"
+#include "control.h"
 #include "dos.h"
 #include "engincam.h"
+#include "fx_conf.h"
 #include "fx_images.h"
 #include "fx_install.h"
 #include "fx_outro.h"
@@ -194,6 +199,107 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     EXPECT_EQ(log.find("Some files were not loaded"), std::string::npos);
     EXPECT_EQ(log.find("does not fit"), std::string::npos);
     EXPECT_EQ(log.find("Error: "), std::string::npos);
+}
+
+// --- The sample campaign's last mission, played as a player would.
+
+// The agents are sent to the evacuation point as clicks on the ground there
+// would send them; the mission's success ends the game with the outro: the
+// closing words are passed with space, the credits with Escape.
+constexpr u32 FINAL_ESCAPE_TURN = 140;
+constexpr s16 EVACUATION_X = 12288, EVACUATION_Z = 16384;
+int final_orders_sent = 0;
+u32 final_mission_turns = 0;
+bool final_words_passed = false, final_credits_shown = false, final_escaped = false;
+
+void final_orders()
+{
+    Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
+    if (ingame.DisplayMode == DpM_ENGINEPLY && current_map != FX_OUTRO_MAP && final_orders_sent < 4) {
+        const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[final_orders_sent];
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, EVACUATION_X, 0,
+            (s16)(EVACUATION_Z + 256 * final_orders_sent));
+        final_orders_sent++;
+    }
+    process_packets();
+}
+
+void final_on_sleep(s64)
+{
+    if (current_map != FX_OUTRO_MAP) {
+        // Bounded: the walk takes about a hundred turns, the time limit
+        // FX_MISSION1_TURNS.
+        if (ingame.DisplayMode == DpM_ENGINEPLY && ++final_mission_turns > (u32)FX_MISSION1_TURNS + 200) {
+            std::fprintf(stderr, "the mission did not end\n");
+            _exit(3);
+        }
+        return;
+    }
+    dos_clock_ms_source = fake_clock;
+    if (gameturn == 0 && !final_words_passed) {
+        final_words_passed = true;
+        lqKeyOn[KC_SPACE] = 1;
+    }
+    if (outro_credits_enabled)
+        final_credits_shown = true;
+    if (gameturn == FINAL_ESCAPE_TURN && !final_escaped) {
+        final_escaped = true;
+        lqKeyOn[KC_ESCAPE] = 1;
+    }
+    if (gameturn > FINAL_ESCAPE_TURN + 50) {
+        std::fprintf(stderr, "escape not seen\n");
+        _exit(3);
+    }
+}
+
+void final_check_at_exit()
+{
+    const Mission &m = mission_list[FX_FINAL_MISSION];
+    const bool ok = final_orders_sent == 4 && m.Complete == 1 && final_words_passed && final_credits_shown
+        && final_escaped;
+    std::fprintf(stderr, "orders %d complete %d words %d credits %d escaped %d\n", final_orders_sent,
+        (int)m.Complete, (int)final_words_passed, (int)final_credits_shown, (int)final_escaped);
+    std::fprintf(stderr, ok ? "FINAL MISSION CHECKS PASSED\n" : "FINAL MISSION CHECKS FAILED\n");
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+[[noreturn]] void play_final_mission(const std::string &dir)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(45);
+    game_sleep_until = final_on_sleep;
+    game_turn_packets = final_orders;
+    std::atexit(final_check_at_exit);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(FX_FINAL_MISSION)};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    game_main((int)args.size(), argv.data());
+    std::exit(0);
+}
+
+TEST(OutroSample, FinalCampaignMissionEndsInTheOutro)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("outro_final");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(play_final_mission(dir), ::testing::ExitedWithCode(0), "FINAL MISSION CHECKS PASSED");
+    const std::string log = read_text_file(dir + "/error.log");
+    SCOPED_TRACE(log);
+    // The mission's own end started the outro, which ran to its end.
+    const size_t start = log.find("init_outro: The game's end");
+    const size_t end = log.find("init_outro: The credits ended by a key after " + std::to_string(FINAL_ESCAPE_TURN));
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    EXPECT_LT(start, end);
+    EXPECT_EQ(log.find("Some files were not loaded"), std::string::npos);
+    EXPECT_EQ(log.find("Error: "), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

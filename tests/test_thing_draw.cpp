@@ -701,6 +701,47 @@ TEST_F(ThingDraw, MechsArePartsAndDestroyedMechsNothing)
     EXPECT_EQ(of("bar")[0].B, 10);
 }
 
+// The mech casts its shadow like the other vehicles, laid behind its deepest
+// part: its parts are drawn through the rotated-object drawer at their own
+// depths, while its health bar keeps the mech's near depth.
+s32 part_depths[2] = {900, 1300};
+int parts_drawn;
+s32 rec_part(s32 x, s32 y, s32 z, u16 obj, Thing *p)
+{
+    calls.push_back({"part", x, y, z, obj, 0, 0, p->SelfIndex});
+    return part_depths[parts_drawn++ % 2];
+}
+void rec_mech_parts(Thing *p)
+{
+    thing_draw_hooks.draw_rot_object(0, 0, 0, 26, p);
+    thing_draw_hooks.draw_rot_object(0, 0, 0, 27, p);
+}
+
+TEST_F(ThingDraw, MechShadowLiesBehindItsDeepestPart)
+{
+    thing_draw_hooks.draw_rot_object = rec_part;
+    thing_draw_hooks.mech_unkn_func_03 = rec_mech_parts;
+    parts_drawn = 0;
+    const s16 v = vehicle(20, SubTT_VEH_MECH);
+    things[v].Health = 300;
+    build_vehicle(&things[v]);
+    EXPECT_EQ(of("part").size(), 2u);
+    EXPECT_EQ(thing_draw_hooks.draw_rot_object, rec_part) << "the drawer is put back";
+    const std::vector<Call> s = of("shadow");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].E, shadowtexture[20].Width);
+    EXPECT_GT(s[0].E, 2 * 160) << "wider than the mech's stance";
+    EXPECT_EQ(s[0].F, 1300);
+    ASSERT_EQ(of("bar").size(), 1u);
+    EXPECT_EQ(of("bar")[0].B, 10);
+    // No part drawn: the shadow takes the mech's depth.
+    thing_draw_hooks.mech_unkn_func_03 = rec_mech;
+    calls.clear();
+    build_vehicle(&things[v]);
+    ASSERT_EQ(of("shadow").size(), 1u);
+    EXPECT_EQ(of("shadow")[0].F, 10);
+}
+
 TEST_F(ThingDraw, PickingWordGatesTheMouseTest)
 {
     const s16 v = vehicle(5);

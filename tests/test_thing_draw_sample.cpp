@@ -57,6 +57,7 @@ struct FrameRecord {
     std::vector<s16> walked;                       // things handed to the drawing
     std::map<s16, s32> rot_depth;                  // rotated objects by thing: their depth
     std::map<s16, s32> shadow_face;                // model shadows by thing: the face
+    std::map<s16, s32> shadow_depth;               // model shadows by thing: the depth
     std::map<s16, s32> glares;                     // glares by thing
     std::map<s16, std::vector<u8>> sprite_kinds;   // sprite kinds enlisted by thing
 };
@@ -82,6 +83,7 @@ s32 rec_shadow(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *
 {
     const s32 f = thing_draw_hooks_default.draw_shadow_at_coords(p1, p2, p3, p4, row, depth);
     rec.shadow_face[drawing_thing] = f;
+    rec.shadow_depth[drawing_thing] = depth;
     return f;
 }
 s32 rec_glare(s32 x, s32 y, s32 z, s32 size)
@@ -182,6 +184,26 @@ s16 find_vehicle(s32 x, s32 z)
         check(rec.rot_depth[tank] > 0, "the tank's faces are enlisted");
         check(turret > 0 && rec.rot_depth[turret] > 0, "the tank's turret is enlisted");
         check(rec.shadow_face[tank] > 0, "the tank's shadow quad is enlisted");
+    }
+    // Over the mech: its parts are drawn and its shadow quad lies behind the
+    // deepest of them.
+    const s16 mech = find_vehicle(FX_SAMPLE_MECH_X, FX_SAMPLE_MECH_Z);
+    check(mech > 0 && things[mech].SubType == SubTT_VEH_MECH, "the mech is in the level");
+    engn_xc = FX_SAMPLE_MECH_X;
+    engn_zc = FX_SAMPLE_MECH_Z - 512;
+    draw_recorded_frame();
+    if (mech > 0) {
+        s32 parts = 0, deepest = 0;
+        for (const auto &[i, d] : rec.rot_depth)
+            if (i > 0 && things[i].Type == TT_UNKN35) {
+                parts++;
+                deepest = d > deepest ? d : deepest;
+            }
+        check(parts >= 8, "the mech's parts are drawn, got " + std::to_string(parts));
+        check(rec.shadow_face[mech] > 0, "the mech's shadow quad is enlisted");
+        check(rec.shadow_depth[mech] == deepest && deepest > BUCKET_DEPTH_BIAS / 2,
+            "the mech's shadow lies behind its parts: depth " + std::to_string(rec.shadow_depth[mech]) + ", deepest part "
+                + std::to_string(deepest));
     }
     const std::string log = read_text_file("error.log").substr(log_before);
     check(log.find("Error") == std::string::npos && log.find("Warning") == std::string::npos,
