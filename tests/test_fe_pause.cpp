@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "fe_sample_setup.h"
+#include "fx_palette.h"
 #include "fepause.h"
 #include "game.h"
 #include "game_sprts.h"
@@ -18,6 +22,7 @@
 #include "kv_log_env.h"
 #include "lqbase.h"
 #include "lqkeyboard.h"
+#include "lqpalette.h"
 #include "lqscreen.h"
 #include "sound.h"
 
@@ -167,6 +172,59 @@ TEST_F(FePause, LayoutsAt640x480And1280x720)
         EXPECT_EQ(outside, 0) << c.w;
         EXPECT_GT(inside, 1000) << c.w;
     }
+}
+
+// Relative luminance of a 6-bit palette colour, and the contrast ratio of
+// two colours (1 for equal ones, 21 for black and white).
+double luminance(const FxColour &c)
+{
+    auto lin = [](int v) {
+        const double s = v / 63.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(const FxColour &a, const FxColour &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(FePause, TextsReadOnThePanelOverALightView)
+{
+    // The game's in-mission ghost table from the sample installation; the
+    // view under the panel is one light colour.
+    const FxPalette pal = fx_make_sample_palette();
+    u8 *const saved = lqDisplay.GhostTable;
+    ASSERT_EQ(LqGhostTableLoad(nullptr, 50, "data/korghost.tab"), 1);
+    const u8 views[] = {FX_PAL_GREY_FIRST + 63, fx_cube_index(4, 4, 3), fx_cube_index(3, 4, 4), FX_PAL_GREY_FIRST + 40};
+    for (u8 view : views) {
+        std::memset(wscreen.data(), view, size_t(W * H));
+        init_pause_screen_boxes();
+        pause_static_drawn = 0;
+        show_pause_screen();
+        const PauseLayout &L = pause_layout;
+        // The panel's backing is its commonest colour; the texts are the
+        // font's white.
+        std::map<u8, int> count;
+        for (int y = L.MainY + 4; y < L.MainY + L.MainHeight / 2; y++)
+            for (int x = L.MainX + 4; x < L.MainX + L.MainWidth / 2; x++)
+                count[wscreen[size_t(y * W + x)]]++;
+        u8 backing = 0;
+        int most = 0, text = 0;
+        for (const auto &[c, n] : count) {
+            if (n > most)
+                most = n, backing = c;
+            if (c == FX_PAL_WHITE)
+                text += n;
+        }
+        EXPECT_GT(text, 50) << "view " << int(view);
+        EXPECT_NE(backing, view) << "the panel does not show over view " << int(view);
+        EXPECT_GE(contrast(pal[FX_PAL_WHITE], pal[backing]), 4.5)
+            << "text on backing " << int(backing) << " over view " << int(view);
+    }
+    lqDisplay.GhostTable = saved;
 }
 
 TEST_F(FePause, BarEndsGive0And322)

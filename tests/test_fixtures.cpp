@@ -868,3 +868,77 @@ TEST_F(SampleInstallation, CampaignNamesWeaponsModsAndTextsThatExist)
     for (int kind = 1; kind < FX_WEAPON_KINDS; kind++)
         EXPECT_EQ(strings[size_t(shift + kind - 1)], weapons[size_t(kind - 1)]) << kind;
 }
+
+namespace {
+
+// The places an image inks, whatever the colours.
+std::vector<bool> shape_of(const FxImage &img)
+{
+    std::vector<bool> mask;
+    for (s16 p : img.Pixels)
+        mask.push_back(p != FX_TRANSPARENT);
+    return mask;
+}
+
+} // namespace
+
+TEST(FixtureIcons, EveryWeaponKindHasAShapeOfItsOwnInEveryIconSet)
+{
+    const FxWeaponKind *kinds = fx_weapon_kinds();
+    // Kinds with an icon of their own in the HUD sets: the spare kinds share
+    // their Sprite with other kinds in the weapon table, and bare hands'
+    // Sprite 14 is the HUD's underlay of a selected weapon (never carried).
+    std::vector<int> own;
+    for (int k = 1; k < FX_WEAPON_KINDS; k++)
+        if (std::strncmp(fx_weapon_name(k), "SPARE", 5) != 0 && std::strcmp(fx_weapon_name(k), "BAREHANDS") != 0)
+            own.push_back(k);
+    ASSERT_GE(own.size(), 28u);
+    for (int scale = 1; scale <= 4; scale++) {
+        const std::vector<FxImage> panel = fx_panel_images(scale);
+        const FxImage &frame = panel[size_t(FX_PANEL_COUNT - 1)];
+        for (bool selected : {false, true}) {
+            std::map<std::vector<bool>, int> seen;
+            for (int k : own) {
+                const int s = kinds[k].Sprite;
+                const size_t n = size_t(!selected ? s : (s <= 41 ? s + 27 : s + 1));
+                ASSERT_LT(n, panel.size()) << fx_weapon_name(k);
+                const std::vector<bool> shape = shape_of(panel[n]);
+                EXPECT_NE(shape, shape_of(frame)) << fx_weapon_name(k) << " is a plain frame at scale " << scale;
+                const auto [at, fresh] = seen.emplace(shape, k);
+                EXPECT_TRUE(fresh) << fx_weapon_name(k) << " looks like " << fx_weapon_name(at->second)
+                                   << " at scale " << scale << (selected ? " selected" : "");
+            }
+        }
+    }
+    // The equipment page's icons are drawn in one colour: their shapes alone
+    // tell every kind apart, spare kinds too.
+    const std::vector<FxImage> wep = fx_wepicon_images(4);
+    std::map<std::vector<bool>, int> seen;
+    for (int k = 1; k < FX_WEAPON_KINDS; k++) {
+        ASSERT_LT(size_t(k + 1), wep.size());
+        const std::vector<bool> shape = shape_of(wep[size_t(k + 1)]);
+        EXPECT_GT(std::count(shape.begin(), shape.end(), true), 100) << fx_weapon_name(k);
+        const auto [at, fresh] = seen.emplace(shape, k);
+        EXPECT_TRUE(fresh) << fx_weapon_name(k) << " looks like " << fx_weapon_name(at->second);
+    }
+}
+
+TEST(FixtureIcons, EveryPageIconShowsAPictureOfItsOwn)
+{
+    // Each icon's picture frames (the sprites after its highlights) carry a
+    // white picture that differs from every other icon's.
+    const std::vector<FxImage> icons = fx_fe_icon_images(2);
+    const int anims[FX_PAGE_ICONS][2] = {{1, 8}, {17, 8}, {33, 3}, {39, 12}, {63, 8}, {148, 4}};
+    std::map<std::vector<bool>, int> seen;
+    for (int icon = 0; icon < FX_PAGE_ICONS; icon++) {
+        for (int f = 0; f < anims[icon][1]; f++) {
+            const FxImage &img = icons[size_t(anims[icon][0] + anims[icon][1] + f)];
+            std::vector<bool> white;
+            for (s16 p : img.Pixels)
+                white.push_back(p == FX_PAL_WHITE);
+            EXPECT_GT(std::count(white.begin(), white.end(), true), 60) << icon << " frame " << f;
+            const auto [at, fresh] = seen.emplace(white, icon);
+            EXPECT_TRUE(fresh || at->second == icon) << "icon " << icon << " shows icon " << at->second << "'s picture";
+        }
+    }
+}
