@@ -544,11 +544,13 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
     // Four agents, three civilians, the guard, the walkers, the civilian
-    // waiting at the station and the two in the shuttle loader's cell.
-    EXPECT_EQ(used_of_type(TT_PERSON).size(), 9u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
+    // waiting at the station, the two in the shuttle loader's cell and the
+    // civilian who drives into the parking bay.
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 10u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
-    // thing, a flyer, the boat on the lake and the mech.
-    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 7u);
+    // thing, a flyer, the boat in the harbour, the mech and the civilian's
+    // car in the cross street.
+    EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 8u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
     // The dropped item and the two statics on the tank's way.
     EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);

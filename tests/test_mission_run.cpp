@@ -40,6 +40,10 @@
 #include "crater_watch.h"
 #include "effects.h"
 #include "vehicle_weapon.h"
+#include "tngobjdrw.h"
+#include "engincam.h"
+#include "engindrw.h"
+#include "poly.h"
 
 namespace {
 
@@ -659,6 +663,63 @@ void mission1_orders()
     process_packets();
 }
 
+
+
+// Vehicles a player sees in the rainy mission: every vehicle the renderer
+// drew with its centre projected inside the 640x480 view, by unique id and
+// SubType, with the states it was seen in; and the civilian's car, its
+// states in order and each turn its driver rode in it while it drove.
+std::set<u16> uids_on_screen;
+std::set<u8> subtypes_on_screen;
+std::set<s16> driven_car_states_on_screen;
+std::vector<s16> driven_car_states;
+int driven_turns_with_driver, driven_turns_off_lane;
+s32 driven_car_z_first = -1, driven_car_z_least = -1;
+
+s32 note_drawn_vehicle(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+{
+    const s32 depth = thing_draw_hooks_default.draw_rot_object(x, y, z, object, p_thing);
+    if (p_thing->Type != TT_VEHICLE || vec_window_width != 640 || vec_window_height != 480)
+        return depth;
+    ShEnginePoint sp;
+    transform_shpoint(&sp, x, y - 8 * engn_yc, z);
+    if (sp.Flags & (EPF_LEFT | EPF_RIGHT | EPF_ABOVE | EPF_BELOW | EPF_BEHIND))
+        return depth;
+    const u16 uid = thing_unique_id(p_thing->SelfIndex);
+    uids_on_screen.insert(uid);
+    subtypes_on_screen.insert(p_thing->SubType);
+    if (uid == FX_SAMPLE_DRIVEN_CAR_UID)
+        driven_car_states_on_screen.insert(p_thing->State);
+    return depth;
+}
+
+void note_driven_car()
+{
+    for_each_used_thing([](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type != TT_VEHICLE || thing_unique_id(i) != FX_SAMPLE_DRIVEN_CAR_UID)
+            return true;
+        if (driven_car_states.empty() || driven_car_states.back() != p->State)
+            driven_car_states.push_back(p->State);
+        if (driven_car_z_first < 0)
+            driven_car_z_first = p->Z >> 8;
+        if (p->State != VehSt_GOTO_LOC)
+            return true;
+        driven_car_z_least = driven_car_z_least < 0 ? p->Z >> 8 : std::min(driven_car_z_least, p->Z >> 8);
+        // Up the cross street's northbound lane toward the junction.
+        if (std::abs((p->X >> 8) - FX_MAP_ROAD_CROSS_X) > 64 || (p->Z >> 8) < FX_MAP_ROAD_EAST_Z - 256)
+            driven_turns_off_lane++;
+        for_each_vehicle_passenger(p, [&](s16 k) {
+            const Thing *q = &things[k];
+            if (thing_unique_id(k) == FX_SAMPLE_DRIVER_UID && (q->Flag & PF_IN_VEHICLE) && !is_agent(q)
+                && q->U.UPerson.Vehicle == p->SelfIndex)
+                driven_turns_with_driver++;
+            return true;
+        });
+        return true;
+    });
+}
+
 // Called once a turn by the main loop instead of its wait: no real time
 // passes, and each turn's checksum is kept.
 void record_turn(s64)
@@ -667,6 +728,7 @@ void record_turn(s64)
         started = true;
         credits_at_start = ingame.Credits;
         door_hooks.play_dist_ssample = record_door_sample;
+        thing_draw_hooks.draw_rot_object = note_drawn_vehicle;
         // The sample cars have no drivers: send them as a driver's script
         // would, the first east along its lane, the standing one across the
         // junction to the inner westbound lane.
@@ -713,8 +775,10 @@ void record_turn(s64)
         note_train();
         if (run_mission == 3)
             note_combat();
-        if (run_mission == FX_MISSION_RAIN)
+        if (run_mission == FX_MISSION_RAIN) {
             note_mech();
+            note_driven_car();
+        }
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
         if (run_mission == FX_ORDERS_MISSION) {
@@ -941,6 +1005,29 @@ void check_outcome()
         check(m.Complete == -1, which + " failed, got " + std::to_string(m.Complete));
         check(ingame.Credits == credits_at_start, "a failure pays nothing");
         check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
+    }
+    if (run_mission == FX_MISSION_RAIN) {
+        // The civilian got into its car, which pulled out and drove up the
+        // cross street's lane with the civilian at the wheel, over the
+        // junction into the free bay, and parked there across the road; the
+        // player saw it drive and park. The train and the boat came into
+        // the view on the camera's opening track.
+        std::string states;
+        for (s16 st : driven_car_states)
+            states += " " + std::to_string(st);
+        const std::vector<s16> drive = {VehSt_PARKED_PARAL, VehSt_PULLING_OUT, VehSt_GOTO_LOC, VehSt_ROUTE_LAST_LINK, VehSt_PULLING_IN,
+            VehSt_PARKED_PERPN};
+        check(driven_car_states == drive, "the civilian's car drove into the bay:" + states);
+        check(driven_turns_with_driver > 10 && driven_turns_off_lane == 0,
+            "the civilian drove along the lane: " + std::to_string(driven_turns_with_driver) + " turns at the wheel, "
+                + std::to_string(driven_turns_off_lane) + " off the lane");
+        check(driven_car_z_first - driven_car_z_least > 2048,
+            "the car drove up the street, from " + std::to_string(driven_car_z_first) + " to "
+                + std::to_string(driven_car_z_least));
+        check(driven_car_states_on_screen.count(VehSt_GOTO_LOC) && driven_car_states_on_screen.count(VehSt_PARKED_PERPN),
+            "the car was seen driving and parked in the bay");
+        check(subtypes_on_screen.count(SubTT_VEH_TRAIN) != 0, "the train was seen");
+        check(uids_on_screen.count(FX_SAMPLE_BOAT_UID) != 0, "the boat was seen");
     }
     if (run_mission == FX_MISSION_RAIN) {
         // The rainy mission on the sample level runs long enough for the
