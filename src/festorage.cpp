@@ -89,6 +89,7 @@ void storage_choose_slot(s16 slot)
 {
     lqDisplay.LeftPressed = 0;
     save_slot = slot;
+    LqSyncLog("KRVN: %s: Slot %d\n", __func__, (int)slot);
     if (slot != 0) {
         edit_flag = 1;
         reset_buffered_keys();

@@ -288,7 +288,11 @@ void input_world_cities(ScreenBox *box)
     x -= box->X;
     y -= box->Y;
     const u8 city = find_closest_city((u16)(x < 0 ? 0 : x), (u16)(y < 0 ? 0 : y));
-    if (city != CITY_NONE && city != map_hl_city_id)
+    if (city == CITY_NONE)
+        return;
+    // Every click that lands on a city is logged, the city already chosen too.
+    LqSyncLog("KRVN: %s: City %d \"%s\"\n", __func__, (int)city, city_full_name(city));
+    if (city != map_hl_city_id)
         select_world_city(city);
 }
 

@@ -91,6 +91,11 @@ at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
 paged() { grep -c "show_menu_screen: Page $1\$" "$log" || true; }
 more_pages() { [ "$(paged $1)" -gt "$2" ]; }
 subscreens() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$log" || true; }
+# A storage row and a city are taken when the game logs the choice.
+slot_picks() { grep -c "storage_choose_slot: Slot $1\$" "$log" || true; }
+city_picks() { grep -c "input_world_cities: City @CITY_NO@ " "$log" || true; }
+pick_slot() { n=$(slot_picks $3); click_until $1 $2 10 "[ \"\$(slot_picks $3)\" -gt $n ]"; }
+pick_city() { n=$(city_picks); click_until @CITY@ 10 "[ \"\$(city_picks)\" -gt $n ]"; }
 region() { pnmcut -left $1 -top $2 -width $3 -height $4 "$tmp/grab.ppm" | cksum; }
 # The pointer (drawn by the game, and animated) is parked outside every
 # region the run looks at.
@@ -127,13 +132,13 @@ buy_at() {
   done
   return 1
 }
-# A storage row chosen, its name typed, and SAVE: the slot's file holds it.
+# A storage row chosen (the game's slot numbers start at 1, the files' at
+# 0), its name typed, and SAVE: the slot's file holds it.
 slot_file() { find "$sample/user" -name "Korvath$1.sav" | head -n 1; }
 saved_as() { f=$(slot_file $1); [ -n "$f" ] && [ "$(head -c ${#2} "$f")" = "$2" ]; }
 save_into() {
   rx=$1; ry=$2; slot=$3; name=$4; shift 4
-  click $rx $ry
-  sleep 0.5
+  pick_slot $rx $ry $((slot + 1))
   for k in "$@"; do press $k 0.15; done
   press Return
   n=$(paged 12)
@@ -165,7 +170,7 @@ wait_until 30 settled @BRIEF_AREA@
 click_until @BRIEF_ACCEPT@ 15 'more_pages 3 0'
 skip_opening
 wait_until 30 settled @WORLD_AREA@
-click @CITY@
+pick_city
 # A weapon for agent 1, then his first mod.
 page_key F4 5
 skip_opening
@@ -183,8 +188,7 @@ at "mod fitted"
 page_key F2 3
 skip_opening
 wait_until 30 settled @WORLD_AREA@
-click @CITY@
-sleep 0.5
+pick_city
 wait_until 30 settled @WORLD_AREA@
 # The heading stands still on the world map; the loading screen and the
 # mission view cover it.
@@ -228,8 +232,7 @@ n=$(paged 7)
 click_until @LOAD_GAME@ 15 "more_pages 7 $n"
 skip_opening
 wait_until 30 settled @STORAGE_AREA@
-click @ROW1@
-sleep 0.5
+pick_slot @ROW1@ 1
 press Return
 n=$(paged 12)
 click_until @LOAD@ 15 "more_pages 12 $n"
@@ -341,6 +344,7 @@ void work_out_places(Places &p)
             city = c;
     ASSERT_NE(city, CITY_NONE) << "no city has mission " << first;
     put("CITY", point(world_landmap_box.X + 1 + cities[city].X, world_landmap_box.Y + 1 + cities[city].Y));
+    put("CITY_NO", std::to_string(city));
     put("WORLD_ACCEPT", centre(world_info_ACCEPT_button));
     put("WORLD_AREA", box_area(world_info_ACCEPT_button));
     // The equipment page: the row of the cheapest weapon a new game offers

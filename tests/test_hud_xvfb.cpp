@@ -20,8 +20,9 @@ shot() {
 city() { shot && [ "$(colours)" -gt 60 ]; }
 wait_until 60 city
 # The camera follows the mission's opening walker for a second: the HUD
-# shows once it follows the agents again.
-sleep 1.8
+# shows once the script lets go of it and the view rests on the agents.
+wait_until 60 script_camera_freed
+wait_until 30 at_rest 200000
 shot && keep hud
 press ctrl+F10
 sleep 0.5
@@ -76,7 +77,7 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("hudx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, hud_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "s", "-m", "0,1"}, hud_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)

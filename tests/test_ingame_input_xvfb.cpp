@@ -17,7 +17,8 @@
 namespace {
 
 // The camera follows the guard of the level's script for its first second;
-// the orders are taken after it. The ground click lies right of and below
+// the orders are taken once the script has let go of it (logged with
+// "-l s") and the view has glided back to the agents and rests. The ground click lies right of and below
 // the view's centre (the crossing), the badge of agent slot 1 at the top
 // left of the 640 x 480 window.
 //
@@ -35,7 +36,8 @@ near() {
     pnmtoplainpnm > "$out/near_$2.ppm"
   rm -f "$1"
 }
-sleep 1.6
+wait_until 60 script_camera_freed
+wait_until 30 at_rest 200000
 xdotool mousemove --window "$win" 420 300
 sleep 0.3
 xwd -silent -id "$win" > "$tmp/before.xwd"
@@ -92,7 +94,7 @@ TEST(IngameInputXvfb, GroundClickSendsTheAgentAndABadgeClickSelects)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("ingame_inputx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "p", "-m", "0,1"}, click_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "ps", "-m", "0,1"}, click_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
@@ -144,7 +146,8 @@ TEST(IngameInputXvfb, GroundClickSendsTheAgentAndABadgeClickSelects)
 // the steered agent to the map point under it.
 const int scan_x = 8, scan_y = 324, scan_w = 190, scan_h = 126;
 const char *const scanner_steps = R"SH(
-sleep 1.6
+wait_until 60 script_camera_freed
+wait_until 30 at_rest 200000
 grab; keep scan_a
 press Delete 0.8
 sleep 0.3
@@ -160,7 +163,7 @@ TEST(IngameInputXvfb, ScannerShowsTheCityTurnsWithTheViewAndTakesAClick)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("ingame_scannerx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "p", "-m", "0,1"}, scanner_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "ps", "-m", "0,1"}, scanner_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)

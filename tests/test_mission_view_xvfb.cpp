@@ -311,8 +311,8 @@ size_t pixels_in(const std::vector<int> &rgb, const std::set<int> &colours)
     return n;
 }
 
-// The first mission two seconds after its start, the camera over the agents:
-// the agents and the car parked west of them are drawn. Their colours are
+// The first mission once its script has let go of the camera and the view
+// rests over the agents: the agents and the car parked west of them are drawn. Their colours are
 // built from the fixtures: the people's coat and skin under the fade rows a
 // person frame is drawn through, the parked car's body cells under the rows
 // of its faces' shades. Fading takes every colour towards the greys the
@@ -381,11 +381,12 @@ TEST(MissionViewXvfb, FirstMissionShowsTheAgentsAndACar)
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
     const std::string steps = R"SH(
 wait_until 60 'grep -q "Mission 1 has no slot; initing anyway" "$sample/error.log"'
-sleep 2
+wait_until 60 script_camera_freed
+wait_until 30 at_rest 200000
 grab && keep shot
 close_window
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "s", "-m", "0,1"}, steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;

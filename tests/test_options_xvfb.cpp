@@ -50,6 +50,17 @@ shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
 main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
 user_file() { find "$sample/user" -name "$1" | head -n 1; }
 saved() { f=$(user_file Korvath0.sav); [ -n "$f" ] && [ "$(head -c 9 "$f")" = "FIRST RUN" ]; }
+# A storage row clicked until the game logs the slot chosen (pick_slot X Y
+# SLOT); the page may still be opening at the first click.
+slot_picks() { grep -c "storage_choose_slot: Slot $1\$" "$sample/error.log" || true; }
+pick_slot() {
+  n=$(slot_picks $3)
+  for try in 1 2 3 4 5; do
+    click $1 $2
+    wait_until 5 "[ \"\$(slot_picks $3)\" -gt $n ]" && return 0
+  done
+  return 1
+}
 wait_until 90 'grab && main_shown'
 wait_until 30 settled
 for try in 1 2 3; do
@@ -75,9 +86,7 @@ for try in 1 2 3; do
   wait_until 20 '[ "$(subscreen 2)" -ge 1 ]' && break
 done
 wait_until 30 settled
-sleep 2
-click )SH" + row1 + R"SH(
-sleep 0.5
+pick_slot )SH" + row1 + R"SH( 1
 for k in f i r s t space r u n; do press $k 0.15; sleep 0.1; done
 press Return
 sleep 0.5
@@ -165,9 +174,7 @@ for try in 1 2 3; do
   wait_until 20 '[ "$(subscreen 2)" -ge 1 ]' && break
 done
 wait_until 30 settled
-sleep 2
-click )SH" + row1 + R"SH(
-sleep 0.5
+pick_slot )SH" + row1 + R"SH( 1
 for k in f i r s t space r u n; do press $k 0.15; sleep 0.1; done
 press Return
 sleep 0.5
@@ -207,9 +214,7 @@ for try in 1 2 3; do
 done
 more_pages 7 $n
 wait_until 30 settled
-sleep 2
-click )SH" + row1 + R"SH(
-sleep 0.5
+pick_slot )SH" + row1 + R"SH( 1
 press Return
 sleep 0.5
 n=$(pages 12)

@@ -88,7 +88,9 @@ fi
 // saved as $out/NAME.ppm), wait_until SECONDS COMMAND (until the command
 // succeeds; 1 when it never did), press KEY [SECONDS] (held 0.2 s or as
 // long as given, as a hand presses it), click X Y, close_window (as a window
-// manager's close button does), hold_until KEY SECONDS COMMAND.
+// manager's close button does), hold_until KEY SECONDS COMMAND,
+// script_camera_freed (the level's script let go of the camera; needs "-l s")
+// and at_rest BYTES (the view stopped moving).
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -127,6 +129,18 @@ hold_until() {
   wait_until "$limit" "$@"; held=$?
   xdotool keyup "$key"
   return $held
+}
+# script_camera_freed: the level's script has let go of the camera (its
+# negated CAMERA_TRACK; the game logs scripts when run with "-l s").
+script_camera_freed() { grep -q 'TNG_CMD_CAMERA_TRACK( Thing([0-9]*), Flags(0x08) ) [0-9]* accepted' "$sample/error.log"; }
+# at_rest BYTES: two pictures 0.3 s apart differ in fewer bytes than given:
+# the camera has stopped gliding (walkers, lamps and the ticker change far
+# less of the view than a camera on its way).
+at_rest() {
+  grab && cp "$tmp/grab.ppm" "$tmp/rest.ppm" && sleep 0.3 && grab || return 1
+  n=$(cmp -l "$tmp/rest.ppm" "$tmp/grab.ppm" | wc -l)
+  echo "view moved $n"
+  [ "$n" -lt "$1" ]
 }
 # The steps stop at the first that fails. The subshell stands alone: on the
 # left of && the shell would ignore set -e within it.
