@@ -451,10 +451,19 @@ void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s1
         t = 1;
     const s64 sx = dx * 1024 / t, sz = dz * 1024 / t;
     s64 x = (s64)x1 << 10, z = (s64)z1 << 10;
+    // What a sample does depends only on its cell, and only the first sample
+    // in a cell changes anything: the next ones in the same cell find the
+    // vector at its head, or the cell still off the map.
+    s32 cell_x = 0, cell_z = 0;
     for (s64 i = 0; i <= t; i++) {
         if (next_vects_list >= game_col_vects_list_limit)
             return;
-        add_next_col_vect_to_vects_list((s32)(x >> 10), (s32)(z >> 10), owner, face, v, flag);
+        const s32 px = (s32)(x >> 10), pz = (s32)(z >> 10);
+        if (i == 0 || (px >> 8) != cell_x || (pz >> 8) != cell_z) {
+            add_next_col_vect_to_vects_list(px, pz, owner, face, v, flag);
+            cell_x = px >> 8;
+            cell_z = pz >> 8;
+        }
         x += sx;
         z += sz;
     }
