@@ -17,7 +17,11 @@
 //                      the collision columns sample a face more finely the
 //                      longer its edges, down to every map unit, and faces
 //                      across the map or walls tens of thousands of units
-//                      high took most of the target's time
+//                      high took most of the target's time; the reaches are
+//                      those of the largest faces of the sample's buildings
+//                      (the seeds); an input of the largest walls runs in
+//                      less than half the time it took at four and eight
+//                      cells
 // Values are little-endian; a short input ends where it ends.
 #pragma once
 #include <cstdint>
@@ -29,8 +33,8 @@ enum FzMapgenLimits {
     FZ_MAPGEN_FACES = 16,
     FZ_MAPGEN_PLACE_SPAN = 34816,
     FZ_MAPGEN_PLACE_OFFSET = 2048,
-    FZ_MAPGEN_FACE_REACH = 1024,  // four cells either way of the object's place
-    FZ_MAPGEN_HEIGHT_REACH = 2048,  // eight cells above or below the object's base
+    FZ_MAPGEN_FACE_REACH = 768,  // three cells either way of the object's place
+    FZ_MAPGEN_HEIGHT_REACH = 1536,  // six cells above or below the object's base
 };
 
 enum FzMapgenKind : uint8_t {

@@ -3,6 +3,9 @@
 #include "mapgen.h"
 #include "lqmaths.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine_records.h"
 #include "lqlog.h"
 #include "lvfiles_map.h"
@@ -110,6 +113,87 @@ void for_each_building_on_cell(s32 tx, s32 tz, Visit visit)
     });
 }
 
+// Cells of the map as bits in row-major order, two words a row. The map-wide
+// passes visit only the cells whose list is not empty, which on most maps are
+// a few hundred of the 16384, in the order a walk over every cell would.
+enum {
+    CELL_ROW_WORDS = MAP_TILE_WIDTH / 64,
+    CELL_WORDS = MAP_TILES_COUNT / 64,
+};
+static_assert(MAP_TILE_WIDTH % 64 == 0, "a row of cells is whole words");
+
+struct CellBits {
+    u64 w[CELL_WORDS];
+};
+
+CellBits building_cells;  // cells with a mapwho chain
+CellBits vect_cells;      // cells with a collision list
+// Set while generate_map_triangulation holds the marks: the mapwho does not
+// change under a generation, nor the collision lists once the vectors are in.
+TqBool building_cells_held = false;
+TqBool vect_cells_held = false;
+
+// head(cell) gives the cell's list head; a word of 64 cells whose heads are
+// all 0 is passed over with one test.
+template <typename Head>
+void mark_cells(CellBits &cells, Head head)
+{
+    for (s32 k = 0; k < CELL_WORDS; k++) {
+        const MapElement *p_mapel = &game_my_big_map[k * 64];
+        u32 any = 0;
+        for (s32 b = 0; b < 64; b++)
+            any |= head(p_mapel[b]);
+        u64 bits = 0;
+        if (any != 0)
+            for (s32 b = 0; b < 64; b++)
+                if (head(p_mapel[b]) != 0)
+                    bits |= 1ULL << b;
+        cells.w[k] = bits;
+    }
+}
+
+void mark_building_cells(void)
+{
+    if (!building_cells_held)
+        mark_cells(building_cells, [](const MapElement &m) { return (u32)(u16)m.MapwhoHead; });
+}
+
+void mark_vect_cells(void)
+{
+    if (!vect_cells_held)
+        mark_cells(vect_cells, [](const MapElement &m) { return (u32)((u16)m.ColHead & COLVL_NEXT_MASK); });
+}
+
+// Calls visit(cell index) for every marked cell from (tx0, tz0) to (tx1, tz1)
+// inclusive, row by row; the corners must lie on the map.
+template <typename Visit>
+void for_each_marked_cell(const CellBits &cells, s32 tx0, s32 tz0, s32 tx1, s32 tz1, Visit visit)
+{
+    for (s32 tz = tz0; tz <= tz1; tz++) {
+        for (s32 k = tx0 >> 6; k <= tx1 >> 6; k++) {
+            const s32 lo = tx0 - k * 64 > 0 ? tx0 - k * 64 : 0;
+            const s32 hi = tx1 - k * 64 < 63 ? tx1 - k * 64 : 63;
+            if (lo > hi)
+                continue;
+            u64 bits = cells.w[tz * CELL_ROW_WORDS + k] & (~0ULL << lo) & (~0ULL >> (63 - hi));
+            while (bits != 0) {
+                const s32 b = std::countr_zero(bits);
+                bits &= bits - 1;
+                visit(tz * MAP_TILE_WIDTH + k * 64 + b);
+            }
+        }
+    }
+}
+
+// Calls visit(building) for every building on the map, cell by cell.
+template <typename Visit>
+void for_each_building_on_map(Visit visit)
+{
+    mark_building_cells();
+    for_each_marked_cell(building_cells, 0, 0, MAP_TILE_WIDTH - 1, MAP_TILE_HEIGHT - 1,
+        [&](s32 cell) { for_each_building_on_cell(cell % MAP_TILE_WIDTH, cell / MAP_TILE_WIDTH, visit); });
+}
+
 // Calls visit(object index) for each valid object of the building.
 template <typename Visit>
 void for_each_building_object(const Thing *p_building, Visit visit)
@@ -169,12 +253,18 @@ s32 face_abs_corners(s16 face, Corner *c)
 void generate_walk_items(void)
 {
     reset_all_walk_lists();
+    // Every walkable face looks at the cells within its radius: mark the
+    // occupied ones once for all of them.
+    const TqBool held = building_cells_held;
+    mark_building_cells();
+    building_cells_held = true;
     for (s32 f = 1; f < next_object_face3 && (u32)f < game_object_faces3_limit; f++)
         if (game_object_faces3[f].Flags & FACE_FLAG_WALKABLE)
             add_walk_items_for_face((s16)f);
     for (s32 f = 1; f < next_object_face4 && (u32)f < game_object_faces4_limit; f++)
         if (game_object_faces4[f].Flags & FACE_FLAG_WALKABLE)
             add_walk_items_for_face((s16)-f);
+    building_cells_held = held;
 }
 
 u16 prepare_face_for_having_walk_items(s16 face)
@@ -218,12 +308,15 @@ void add_walk_items_for_face_things_near(s32 x, s32 y, s32 z, s32 radius, s16 fa
     (void)y;
     const s32 r = (radius + 127) >> 8;
     const s32 cx = x >> 8, cz = z >> 8;
-    for (s32 tz = cz - r; tz <= cz + r; tz++) {
-        for (s32 tx = cx - r; tx <= cx + r; tx++) {
-            for_each_building_on_cell(tx, tz,
-                [&](const Thing *p_building) { add_walk_items_for_face_thing_objects(face, p_building); });
-        }
-    }
+    // The square of cells around the place, cut to the map.
+    const s32 tx0 = cx - r < 0 ? 0 : cx - r, tz0 = cz - r < 0 ? 0 : cz - r;
+    const s32 tx1 = cx + r > MAP_TILE_WIDTH - 1 ? MAP_TILE_WIDTH - 1 : cx + r;
+    const s32 tz1 = cz + r > MAP_TILE_HEIGHT - 1 ? MAP_TILE_HEIGHT - 1 : cz + r;
+    mark_building_cells();
+    for_each_marked_cell(building_cells, tx0, tz0, tx1, tz1, [&](s32 cell) {
+        for_each_building_on_cell(cell % MAP_TILE_WIDTH, cell / MAP_TILE_WIDTH,
+            [&](const Thing *p_building) { add_walk_items_for_face_thing_objects(face, p_building); });
+    });
 }
 
 void add_walk_items_for_face_thing_objects(s16 face, const Thing *p_building)
@@ -281,10 +374,7 @@ void init_collision_vects(void)
 
 void generate_collision_vects(void)
 {
-    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
-        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
-            for_each_building_on_cell(
-                tx, tz, [](const Thing *p_building) { add_all_thing_objects_faces_to_col_vect(p_building, 0); });
+    for_each_building_on_map([](const Thing *p_building) { add_all_thing_objects_faces_to_col_vect(p_building, 0); });
 }
 
 void add_all_thing_objects_faces_to_col_vect(const Thing *p_building, u8 flag)
@@ -361,10 +451,19 @@ void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s1
         t = 1;
     const s64 sx = dx * 1024 / t, sz = dz * 1024 / t;
     s64 x = (s64)x1 << 10, z = (s64)z1 << 10;
+    // What a sample does depends only on its cell, and only the first sample
+    // in a cell changes anything: the next ones in the same cell find the
+    // vector at its head, or the cell still off the map.
+    s32 cell_x = 0, cell_z = 0;
     for (s64 i = 0; i <= t; i++) {
         if (next_vects_list >= game_col_vects_list_limit)
             return;
-        add_next_col_vect_to_vects_list((s32)(x >> 10), (s32)(z >> 10), owner, face, v, flag);
+        const s32 px = (s32)(x >> 10), pz = (s32)(z >> 10);
+        if (i == 0 || (px >> 8) != cell_x || (pz >> 8) != cell_z) {
+            add_next_col_vect_to_vects_list(px, pz, owner, face, v, flag);
+            cell_x = px >> 8;
+            cell_z = pz >> 8;
+        }
         x += sx;
         z += sz;
     }
@@ -414,10 +513,8 @@ void clear_mapel_collision_columns(void)
 void update_mapel_collision_columns(void)
 {
     clear_mapel_collision_columns();
-    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
-        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
-            for_each_building_on_cell(
-                tx, tz, [](const Thing *p_building) { update_mapel_collision_columns_around_thing_objects(p_building, 0); });
+    for_each_building_on_map(
+        [](const Thing *p_building) { update_mapel_collision_columns_around_thing_objects(p_building, 0); });
 }
 
 void update_mapel_collision_columns_around_thing_objects(const Thing *p_building, u8 flag)
@@ -582,13 +679,22 @@ s32 fringe_at_tile(s32 tx, s32 tz)
 
 void fill_ground_map(u8 *map)
 {
-    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
-        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++) {
-            const u8 v = (u8)fringe_at_tile(tx, tz);
-            u8 *row = map + (2 * tz) * MAPGEN_GROUND_MAP_SIZE + 2 * tx;
-            row[0] = row[1] = v;
-            row[MAPGEN_GROUND_MAP_SIZE] = row[MAPGEN_GROUND_MAP_SIZE + 1] = v;
+    // Two entries a cell each way: a row of cells makes one row of entries,
+    // copied to the row below it.
+    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++) {
+        const MapElement *p_mapel = map_element(0, tz);
+        u8 *row = map + (2 * tz) * MAPGEN_GROUND_MAP_SIZE;
+        u32 any = 0;
+        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
+            any |= p_mapel[tx].Flags2;
+        if ((any & MEF2_SlopeBlocksWalk) == 0) {
+            std::memset(row, 0, 2 * MAPGEN_GROUND_MAP_SIZE);
+            continue;
         }
+        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
+            row[2 * tx] = row[2 * tx + 1] = (u8)(p_mapel[tx].Flags2 & MEF2_SlopeBlocksWalk);
+        std::memcpy(row + MAPGEN_GROUND_MAP_SIZE, row, MAPGEN_GROUND_MAP_SIZE);
+    }
 }
 
 void generate_ground_map(void)
@@ -702,9 +808,7 @@ void thin_wall_around_thing_objects(const Thing *p_building, s32 mode)
 
 void generate_thin_walls(void)
 {
-    for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++)
-        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
-            for_each_building_on_cell(tx, tz, [](const Thing *p_building) { thin_wall_around_thing_objects(p_building, 0); });
+    for_each_building_on_map([](const Thing *p_building) { thin_wall_around_thing_objects(p_building, 0); });
 }
 
 void thin_paths_entrance_on_vectlist(s32 cell)
@@ -717,8 +821,9 @@ void thin_paths_entrance_on_vectlist(s32 cell)
 
 void generate_thin_paths_entrance(void)
 {
-    for (s32 cell = 0; cell < MAP_TILES_COUNT; cell++)
-        thin_paths_entrance_on_vectlist(cell);
+    mark_vect_cells();
+    for_each_marked_cell(vect_cells, 0, 0, MAP_TILE_WIDTH - 1, MAP_TILE_HEIGHT - 1,
+        [](s32 cell) { thin_paths_entrance_on_vectlist(cell); });
 }
 
 void thin_paths_on_vectlist(s32 cell)
@@ -731,18 +836,23 @@ void thin_paths_on_vectlist(s32 cell)
 
 void generate_thin_paths(void)
 {
-    for (s32 cell = 0; cell < MAP_TILES_COUNT; cell++)
-        thin_paths_on_vectlist(cell);
+    mark_vect_cells();
+    for_each_marked_cell(vect_cells, 0, 0, MAP_TILE_WIDTH - 1, MAP_TILE_HEIGHT - 1,
+        [](s32 cell) { thin_paths_on_vectlist(cell); });
 }
 
 void generate_map_triangulation(void)
 {
+    mark_building_cells();
+    building_cells_held = true;
     init_collision_vects();
     generate_walk_items();
     update_mapel_collision_columns();
     generate_collision_vects();
     generate_ground_map();
     generate_thin_walls();
+    mark_vect_cells();
+    vect_cells_held = true;
     generate_thin_paths_entrance();
     if (selected_triangulation_no == 1)
         triangulation_clear_enter_into_solid_gnd();
@@ -750,6 +860,8 @@ void generate_map_triangulation(void)
         triangulation_clear_enter_into_solid_air();
     delaunay_step();
     generate_thin_paths();
+    building_cells_held = false;
+    vect_cells_held = false;
 }
 
 s32 prepare_map_dat_to_play(void)

@@ -76,12 +76,13 @@ protected:
     }
 
     // A box building over cells [tx1, tx2) x [tz1, tz2) (map units x1..x2),
-    // walls of height h on the ground and a walkable flat roof.
-    s16 box(s32 x1, s32 z1, s32 x2, s32 z2, s16 h)
+    // walls of height h on the ground and a walkable flat roof; its place is
+    // the middle, or (place_x, place_z) when given.
+    s16 box(s32 x1, s32 z1, s32 x2, s32 z2, s16 h, s32 place_x = -1, s32 place_z = -1)
     {
         const u16 obj = next_object++;
         const u16 p0 = next_object_point;
-        const s32 mx = (x1 + x2) / 2, mz = (z1 + z2) / 2;
+        const s32 mx = place_x >= 0 ? place_x : (x1 + x2) / 2, mz = place_z >= 0 ? place_z : (z1 + z2) / 2;
         const s32 px[4] = {x1, x2, x2, x1}, pz[4] = {z1, z1, z2, z2};
         for (s32 top = 0; top < 2; top++)
             for (s32 c = 0; c < 4; c++)
@@ -186,6 +187,46 @@ TEST_F(MapGen, WalkListsLinkTouchingRoofsOnly)
     EXPECT_TRUE(list(r3).empty());
     // The vertical face has a list of its own, but no one lists it.
     EXPECT_EQ(list(-1), (std::vector<s16>{r1, r2}));
+}
+
+// The map-wide passes visit buildings placed at either end of a row's two
+// halves and in the last cell; a walkable roof looks at buildings placed up
+// to 31 cells away each way, and no further.
+TEST_F(MapGen, BuildingsAtRowEndsAndRadiusEdgesAreVisited)
+{
+    const s32 ends[][2] = {{0, 40}, {63, 40}, {64, 40}, {127, 40}, {127, 127}};
+    std::vector<s16> ends_b;
+    for (const auto &c : ends)
+        ends_b.push_back(box(c[0] * 256 + 20, c[1] * 256 + 20, c[0] * 256 + 220, c[1] * 256 + 220, 512));
+    // A 2 x 2 roof placed in cell (70, 80) and 1 x 1 roofs against it, placed
+    // 31 or 32 cells from it.
+    const s16 h = 512;
+    box(70 * 256, 80 * 256, 72 * 256, 82 * 256, h, 70 * 256 + 128, 80 * 256 + 128);
+    struct Near {
+        s32 x, z, px, pz;
+        TqBool listed;
+    } nears[] = {
+        {72, 80, 101, 80, true}, {72, 81, 102, 81, false}, {69, 80, 39, 80, true}, {69, 81, 38, 81, false},
+        {70, 82, 70, 111, true}, {70, 79, 70, 49, true},
+    };
+    for (const Near &n : nears)
+        box(n.x * 256, n.z * 256, (n.x + 1) * 256, (n.z + 1) * 256, h, n.px * 256 + 128, n.pz * 256 + 128);
+    generate();
+    std::set<s16> owners;
+    for (u32 e = 1; e < next_vects_list; e++)
+        owners.insert(game_col_vects_list[e].Owner);
+    for (size_t i = 0; i < ends_b.size(); i++) {
+        EXPECT_TRUE(owners.count(ends_b[i])) << ends[i][0] << "," << ends[i][1];
+        if (ends[i][0] > 0) {
+            EXPECT_NE(map_element(ends[i][0], ends[i][1])->ColumnHead & 0x0FFF, 0) << ends[i][0] << "," << ends[i][1];
+        }
+    }
+    // The roofs in the order of their places' cells, row by row.
+    const s16 big = (s16)-(5 * 6), first_near = 7;
+    auto roof = [&](s32 k) { return (s16)-(5 * (first_near + k)); };
+    const WalkHeader &wh = game_walk_headers[faces4[-big].Dim];
+    const std::vector<s16> got(game_walk_items + wh.StartItem, game_walk_items + wh.StartItem + wh.Count);
+    EXPECT_EQ(got, (std::vector<s16>{roof(5), roof(2), roof(0), roof(4)}));
 }
 
 TEST_F(MapGen, VectorSamplesAndCellRuns)
