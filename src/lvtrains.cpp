@@ -114,6 +114,10 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     s32 track_y = p_track->Y >> 8;
     s16 track_self = p_track->SelfIndex;
     u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), 0);
+    // The body is lit through its point normals, as every vehicle's is; a
+    // body without them is drawn black.
+    if (obj != 0)
+        unkn_object_shift_03(obj);
     s16 idx = create_unkn_building_subtp27(x, z, obj, 0);
     if (idx == 0)
         return 0;

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "fx_map.h"
+#include "fx_primveh.h"
+#include "object_pools.h"
 #include "lvtrains.h"
 #include "pathfind.h"
 #include "search.h"
@@ -118,6 +120,66 @@ TEST_F(LevelSetup, ElevenTracksMakeTenTrainsAndMatricesAreNeverOverrun)
     std::vector<s16> cars = carriages_of(firsts[0]);
     EXPECT_EQ(cars.size(), 2u);
     EXPECT_TRUE(logged("carriage not made"));
+}
+
+// The sample's templates with the normals and textures their copies take;
+// everything handed out is taken back at the end.
+struct CarriageTemplates : ObjectPools {
+    CarriageTemplates()
+    {
+        give_prims();
+        give(normals, game_normals, 256);
+        game_normals_limit = 256;
+        give(face_tex, game_face_textures, 64);
+        face_textures_limit = 64;
+        give(textures, game_textures, 64, MemG_TEXTURES);
+        game_textures_limit = 64;
+        next_normal = next_face_texture = next_floor_texture = 1;
+    }
+    ~CarriageTemplates()
+    {
+        for (int row : {MemG_PRIM4_TEXTURES, MemG_PRIM_FACE_TEXTURES, MemG_PRIM_OBJECT_POINTS, MemG_PRIM_OBJECT_FACES3,
+                 MemG_PRIM_OBJECT_FACES4, MemG_PRIM_OBJECTS, MemG_TEXTURES})
+            mem_game[row].Buffer = nullptr, mem_game[row].N = 0;
+        prim4_textures = nullptr, prim_face_textures = nullptr, prim_object_points = nullptr;
+        prim_object_faces3 = nullptr, prim_object_faces4 = nullptr, prim_objects = nullptr;
+        prim_object_faces3_limit = prim_object_faces4_limit = 0;
+        next_prim_object = 0;
+        game_normals = nullptr, game_face_textures = nullptr, game_textures = nullptr;
+        game_normals_limit = face_textures_limit = game_textures_limit = 0;
+        next_normal = next_face_texture = next_floor_texture = 0;
+    }
+};
+
+TEST_F(LevelSetup, CarriageBodiesAreLitThroughTheirPointNormals)
+{
+    CarriageTemplates prims;
+    FxPrimFile sample = fx_primveh_sample();
+    FxBytes bytes = fx_primveh_bytes(sample);
+    ASSERT_EQ(primveh_parse(bytes, "qdata/primveh.obj"), 1);
+    free_track(4000, 3000);
+    create_train_for_each_track();
+    std::vector<s16> firsts = trains();
+    ASSERT_EQ(firsts.size(), 1u);
+    std::vector<s16> cars = carriages_of(firsts[0]);
+    ASSERT_EQ(cars.size(), 4u);
+    for (s16 c : cars) {
+        const u16 obj = (u16)things[c].U.UVehicle.Object;
+        ASSERT_GT(obj, 0);
+        const Object &o = objects[obj];
+        ASSERT_EQ(o.NumbFaces4 + o.NumbFaces, 7);  // five quads and the roof's two triangles
+        // One normal for each corner of the box, and every corner of every
+        // face lit through one of them: a corner without one draws black.
+        const u16 first = object_first_point_normal(o), end = object_end_point_normal(o);
+        EXPECT_EQ(end - first, o.EndPoint - o.StartPoint + 1) << "carriage " << c;
+        auto lit = [&](u16 n) { return n >= first && n < end && n != 0; };
+        for (s32 i = 0; i < o.NumbFaces4; i++)
+            for (u16 n : faces4[o.StartFace4 + i].PointNormal)
+                EXPECT_TRUE(lit(n)) << "carriage " << c << " quad " << i;
+        for (s32 i = 0; i < o.NumbFaces; i++)
+            for (u16 n : faces3[o.StartFace + i].PointNormal)
+                EXPECT_TRUE(lit(n)) << "carriage " << c << " triangle " << i;
+    }
 }
 
 TEST_F(LevelSetup, TrackEndsAreJoinedToTheirStationsPlatformFaces)
