@@ -40,6 +40,8 @@
 #include "crater_watch.h"
 #include "effects.h"
 #include "vehicle_weapon.h"
+#include "engincam.h"
+#include "poly.h"
 
 namespace {
 
@@ -571,6 +573,33 @@ void note_combat()
     }
 }
 
+// Whether a map point (map units; height in the renderer's eighths) lies in
+// the 3D view as the last frame projected it, clear of the panels along the
+// view's edges (VIEW_MARGIN pixels), and that view's size.
+constexpr s32 VIEW_MARGIN = 96;
+bool map_point_in_view(s32 x, s32 y, s32 z)
+{
+    ShEnginePoint sp;
+    transform_shpoint(&sp, x - engn_xc, y - 9 * engn_yc, z - engn_zc);
+    return (sp.Flags & (EPF_LEFT | EPF_RIGHT | EPF_ABOVE | EPF_BELOW)) == 0 && sp.X >= VIEW_MARGIN
+        && sp.X < vec_window_width - VIEW_MARGIN && sp.Y >= VIEW_MARGIN / 2 && sp.Y < vec_window_height - VIEW_MARGIN / 2;
+}
+s32 view_width_seen, view_height_seen;
+
+// Mission 6's razor wire: the turns either end of it was in view.
+int wire_turns_in_view;
+
+void note_wire_seen()
+{
+    for_each_used_thing([](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_RAZOR_WIRE
+            && (map_point_in_view(p->X >> 8, p->Y >> 5, p->Z >> 8) || map_point_in_view(p->VX, p->VY << 3, p->VZ)))
+            wire_turns_in_view++;
+        return true;
+    });
+}
+
 // Mission 7's blast and strands: the shockwaves made (turn in play, strength,
 // centre), the burning puffs alive after each turn, every person's health on
 // the turn before, those the blast hurt, and the persons strands froze and
@@ -713,6 +742,9 @@ void record_turn(s64)
         note_train();
         if (run_mission == 3)
             note_combat();
+        view_width_seen = vec_window_width, view_height_seen = vec_window_height;
+        if (run_mission == FX_CIVS_MISSION)
+            note_wire_seen();
         if (run_mission == FX_MISSION_RAIN)
             note_mech();
         if (run_mission == FX_CIVS_MISSION)
@@ -1071,6 +1103,11 @@ void check_outcome()
                  "process_tank_turret"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
+    if (run_mission == FX_CIVS_MISSION)
+        check(view_width_seen == 640 && view_height_seen == 480, "the view was 640x480, got "
+                + std::to_string(view_width_seen) + "x" + std::to_string(view_height_seen));
+    if (run_mission == FX_CIVS_MISSION)
+        check(wire_turns_in_view > 0, "the razor wire was in view");
     if (run_mission == 3) {
         // Guard B's death blast and the grenade's blast dug craters.
         for (size_t k = 0; k < craters.Spots.size(); k++) {
