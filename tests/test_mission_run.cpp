@@ -40,8 +40,7 @@
 #include "crater_watch.h"
 #include "effects.h"
 #include "vehicle_weapon.h"
-#include "engincam.h"
-#include "poly.h"
+#include "view_watch.h"
 
 namespace {
 
@@ -573,17 +572,7 @@ void note_combat()
     }
 }
 
-// Whether a map point (map units; height in the renderer's eighths) lies in
-// the 3D view as the last frame projected it, clear of the panels along the
-// view's edges (VIEW_MARGIN pixels), and that view's size.
-constexpr s32 VIEW_MARGIN = 96;
-bool map_point_in_view(s32 x, s32 y, s32 z)
-{
-    ShEnginePoint sp;
-    transform_shpoint(&sp, x - engn_xc, y - 9 * engn_yc, z - engn_zc);
-    return (sp.Flags & (EPF_LEFT | EPF_RIGHT | EPF_ABOVE | EPF_BELOW)) == 0 && sp.X >= VIEW_MARGIN
-        && sp.X < vec_window_width - VIEW_MARGIN && sp.Y >= VIEW_MARGIN / 2 && sp.Y < vec_window_height - VIEW_MARGIN / 2;
-}
+// The 3D view's size on the last turn.
 s32 view_width_seen, view_height_seen;
 
 // Mission 6's razor wire: the turns either end of it was in view.
