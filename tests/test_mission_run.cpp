@@ -1098,6 +1098,17 @@ void check_outcome()
     if (run_mission == FX_CIVS_MISSION)
         check(wire_turns_in_view > 0, "the razor wire was in view");
     if (run_mission == 3) {
+        // Agent 0 stood after guard A's fall until guard B was dead: its
+        // UNTIL_P_V_DEAD was met.
+        const std::string log = read_text_file("error.log");
+        const std::string until = " ends, met TNG_CMD_UNTIL_P_V_DEAD( Thing(" + std::to_string(FX_COMBAT_GUARD_B_SELF) + ")";
+        const size_t met = log.find(until);
+        const size_t line_at = met == std::string::npos ? 0 : log.rfind('\n', met) + 1;
+        check(met != std::string::npos
+                && log.substr(line_at, met - line_at).find("Person AGENT 1 TNG_CMD_WAIT_TIME(") != std::string::npos,
+            "agent 0's stand ended when its UNTIL_P_V_DEAD of guard B was met");
+    }
+    if (run_mission == 3) {
         // Guard B's death blast and the grenade's blast dug craters.
         for (size_t k = 0; k < craters.Spots.size(); k++) {
             const std::string f = CraterWatch::fault(craters.Spots[k], k == 0 ? "guard B's crater" : "the grenade's crater");
