@@ -45,6 +45,7 @@
 #include "statics.h"
 #include "fire.h"
 #include "thing_process.h"
+#include "view_watch.h"
 
 namespace {
 
@@ -78,6 +79,19 @@ s16 thing_of_uid(u16 uid, u8 type)
         return found == 0;
     });
     return found;
+}
+
+// Turns on which a good part of the flying debris (at least
+// DEBRIS_SEEN_LEAST faces, a quarter of those active) was in view.
+constexpr u32 DEBRIS_SEEN_LEAST = 8;
+int debris_turns_in_view;
+
+u32 debris_in_view()
+{
+    u32 n = 0;
+    for (u16 i = 1; i < EX_FACES_COUNT; i++)
+        n += ex_faces[i].Timer != 0 && map_point_in_view(ex_faces[i].X, ex_faces[i].Y, ex_faces[i].Z);
+    return n;
 }
 
 u32 debris_active()
@@ -400,6 +414,8 @@ void record_turn(s64)
         collapsed_turn = turn;
     const u32 n = debris_active();
     most_debris = n > most_debris ? n : most_debris;
+    const u32 seen = debris_in_view();
+    debris_turns_in_view += seen >= DEBRIS_SEEN_LEAST && 4 * seen >= n;
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
     note_route();
@@ -446,6 +462,7 @@ void check_outcome()
     check(car_health_before - car_health_after == 3500, "the car lost 3500 health in the collapse: "
             + std::to_string(car_health_before) + " to " + std::to_string(car_health_after));
     check(most_debris > 0, "debris flew");
+    check(debris_turns_in_view > 0, "the debris flew in view");
     check(settled_turn != 0, "the debris settled");
     check(queue_served, "the scanner queue was served");
     check_route(check);

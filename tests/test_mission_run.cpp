@@ -44,6 +44,7 @@
 #include "engincam.h"
 #include "engindrw.h"
 #include "poly.h"
+#include "view_watch.h"
 
 namespace {
 
@@ -575,6 +576,23 @@ void note_combat()
     }
 }
 
+// The 3D view's size on the last turn.
+s32 view_width_seen, view_height_seen;
+
+// Mission 6's razor wire: the turns either end of it was in view.
+int wire_turns_in_view;
+
+void note_wire_seen()
+{
+    for_each_used_thing([](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_RAZOR_WIRE
+            && (map_point_in_view(p->X >> 8, p->Y >> 5, p->Z >> 8) || map_point_in_view(p->VX, p->VY << 3, p->VZ)))
+            wire_turns_in_view++;
+        return true;
+    });
+}
+
 // Mission 7's blast and strands: the shockwaves made (turn in play, strength,
 // centre), the burning puffs alive after each turn, every person's health on
 // the turn before, those the blast hurt, and the persons strands froze and
@@ -775,6 +793,9 @@ void record_turn(s64)
         note_train();
         if (run_mission == 3)
             note_combat();
+        view_width_seen = vec_window_width, view_height_seen = vec_window_height;
+        if (run_mission == FX_CIVS_MISSION)
+            note_wire_seen();
         if (run_mission == FX_MISSION_RAIN) {
             note_mech();
             note_driven_car();
@@ -1157,6 +1178,22 @@ void check_outcome()
         for (const char *fn : {"init_v_rocket", "vehicle_with_person_shoot_at_target", "process_vehicle_weapon",
                  "process_tank_turret"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
+    }
+    if (run_mission == FX_CIVS_MISSION)
+        check(view_width_seen == 640 && view_height_seen == 480, "the view was 640x480, got "
+                + std::to_string(view_width_seen) + "x" + std::to_string(view_height_seen));
+    if (run_mission == FX_CIVS_MISSION)
+        check(wire_turns_in_view > 0, "the razor wire was in view");
+    if (run_mission == 3) {
+        // Agent 0 stood after guard A's fall until guard B was dead: its
+        // UNTIL_P_V_DEAD was met.
+        const std::string log = read_text_file("error.log");
+        const std::string until = " ends, met TNG_CMD_UNTIL_P_V_DEAD( Thing(" + std::to_string(FX_COMBAT_GUARD_B_SELF) + ")";
+        const size_t met = log.find(until);
+        const size_t line_at = met == std::string::npos ? 0 : log.rfind('\n', met) + 1;
+        check(met != std::string::npos
+                && log.substr(line_at, met - line_at).find("Person AGENT 1 TNG_CMD_WAIT_TIME(") != std::string::npos,
+            "agent 0's stand ended when its UNTIL_P_V_DEAD of guard B was met");
     }
     if (run_mission == 3) {
         // Guard B's death blast and the grenade's blast dug craters.
