@@ -3,22 +3,34 @@
 // page stand apart, and the texts the pages queue stay inside their boxes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "calendar.h"
+#include "campaign.h"
 #include "fe_sample_setup.h"
 #include "feapp.h"
 #include "feblokey.h"
+#include "febrief.h"
 #include "fecontrols.h"
 #include "fecryo.h"
 #include "fedebrief.h"
+#include "felogin.h"
 #include "feequip.h"
 #include "fenet.h"
 #include "fenetlobby.h"
+#include "feoptions.h"
+#include "fepause.h"
 #include "feresearch.h"
+#include "festorage.h"
+#include "feworld.h"
+#include "game.h"
 #include "guiboxes.h"
 #include "lqfont.h"
+#include "lqsprite.h"
 #include "mydraw.h"
+#include "weapon.h"
 
 namespace {
 
@@ -40,12 +52,14 @@ s32 height_in(const TqSpriteSet *font)
 
 struct PageButton {
     ScreenButton *Button;
-    std::vector<s32> Captions; // every caption the button can show
+    std::vector<s32> Captions; // every caption the button can show; none: the one it has
+    const ScreenBoxBase *Within = nullptr; // the box the button stands in, if any
 };
 
 struct Page {
     const char *Name;
     std::vector<PageButton> Buttons;
+    bool Apart = true; // false: rows of radio buttons 18 pixels apart, see below
 };
 
 bool overlap(const ScreenBoxBase &a, const ScreenBoxBase &b)
@@ -90,6 +104,50 @@ protected:
         }
         EXPECT_GT(texts, 0) << page;
     }
+
+    // A new frame: an empty draw list and text scratch.
+    static u16 new_frame()
+    {
+        purple_draw_index = 0;
+        text_scratch_reset();
+        return 0;
+    }
+
+    struct DrawnText {
+        s32 X0, Y0, X1, Y1; // on the screen, ends excluded
+        std::string Text;
+    };
+
+    // The texts queued from item `from` on, each a caption of one line:
+    // inside its window across and down, and apart from the other texts.
+    static std::vector<DrawnText> expect_drawn_captions_fit(u16 from, const char *page)
+    {
+        std::vector<DrawnText> drawn;
+        for (u16 i = from; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.Text == nullptr || it.U.Text.Text[0] == '\0')
+                continue;
+            const PurpleText &t = it.U.Text;
+            const s32 w = width_in(t.Font, t.Text), h = height_in(t.Font);
+            EXPECT_GE(t.X, 0) << page << ": \"" << t.Text << "\"";
+            EXPECT_LE(t.X + w, (s32)t.Width) << page << ": \"" << t.Text << "\" " << w << " pixels from x " << t.X
+                                            << " in a window of " << t.Width;
+            EXPECT_LE(t.Y + h, (s32)t.Height) << page << ": \"" << t.Text << "\" " << h << " high at y " << t.Y;
+            // Centred and right-aligned texts take the free room of the line.
+            s32 x0 = t.WindowX + t.X;
+            if (it.Flags & TXTDF_ALIGN_RIGHT)
+                x0 += t.Width - t.X - w;
+            else if (it.Flags & TXTDF_ALIGN_CENTRE)
+                x0 += (t.Width - t.X - w) / 2;
+            const DrawnText d{x0, t.WindowY + t.Y, x0 + w, t.WindowY + t.Y + h, t.Text};
+            for (const DrawnText &o : drawn)
+                EXPECT_FALSE(d.X0 < o.X1 && o.X0 < d.X1 && d.Y0 < o.Y1 && o.Y0 < d.Y1)
+                    << page << ": \"" << d.Text << "\" runs into \"" << o.Text << "\"";
+            drawn.push_back(d);
+        }
+        EXPECT_FALSE(drawn.empty()) << page;
+        return drawn;
+    }
 };
 std::vector<u8> FeLayout::scratch, FeLayout::small_font_area;
 u8 FeLayout::wscreen[W * H];
@@ -97,6 +155,23 @@ u8 FeLayout::wscreen[W * H];
 TEST_F(FeLayout, ButtonsHoldEveryCaptionAndStandApartOnTheirPage)
 {
     switch_shared_equip_screen_buttons_to_cybmod();
+    std::vector<PageButton> sysmnu, audio, gfx;
+    for (ScreenButton &b : sysmnu_buttons)
+        sysmnu.push_back({&b, {}});
+    for (ScreenButton &b : options_audio_buttons)
+        audio.push_back({&b, {}, &audio_tracks_box});
+    for (ScreenButton &b : options_gfx_labels)
+        gfx.push_back({&b, {}, &options_gfx_box});
+    for (s32 k = 0; k < GFX_BUTTONS; k++) {
+        // The panel style's and the trenchcoat's buttons keep the width of
+        // their first caption whichever they show.
+        std::vector<s32> caps;
+        if (k == 14)
+            caps = {580, 581, 582};
+        else if (k == 15)
+            caps = {583, 584, 585, 586};
+        gfx.push_back({&options_gfx_buttons[k], caps, &options_gfx_box});
+    }
     const Page pages[] = {
         {"cryo", {{&equip_offer_buy_button, {436, 407}}, {&cryo_offer_cancel_button, {437}}}},
         {"research", {{&research_submit_button, {417, 418}}, {&unkn12_WEAPONS_MODS_button, {450, 451}}}},
@@ -104,26 +179,89 @@ TEST_F(FeLayout, ButtonsHoldEveryCaptionAndStandApartOnTheirPage)
                          {&controls_calibrate_button, {485}}}},
         {"network", {{&net_INITIATE_button, {385, 387}}, {&net_groups_LOGON_button, {386, 388, 520}},
                         {&unkn8_EJECT_button, {403}}}},
+        {"main menu", {{&main_login_button, {444}}, {&main_load_button, {496}}, {&main_quit_button, {445}}}},
+        {"login", {{&login_continue_button, {455}}, {&login_abort_button, {388}}}},
+        {"system menu", sysmnu},
+        {"storage", {{&storage_LOAD_button, {438}, &storage_slots_box}, {&storage_SAVE_button, {439}, &storage_slots_box},
+                        {&storage_NEW_MORTAL_button, {482}, &storage_slots_box}}},
+        // The radio rows stand 18 pixels apart while a button of the
+        // sample's second menu font is 19 high: left out until that font
+        // loses its pixel row.
+        {"audio", audio, false},
+        {"graphics", gfx, false},
+        {"equipment", {{&equip_offer_buy_button, {436, 407}, &equip_display_box}, {&equip_all_agents_button, {534}}}},
+        {"world map", {{&world_info_ACCEPT_button, {436}, &world_city_info_box},
+                          {&world_info_CANCEL_button, {437}, &world_city_info_box}}},
+        {"brief", {{&brief_NETSCAN_button, {441}},
+                      {&unkn1_ACCEPT_button, {436}, &brief_mission_text_box},
+                      {brief_mission_text_box.Buttons[1], {437}, &brief_mission_text_box}}},
+        {"alert", {{&alert_OK_button, {458}, &alert_box}}},
     };
     for (const Page &page : pages) {
+        ASSERT_FALSE(page.Buttons.empty()) << page.Name;
         for (size_t i = 0; i < page.Buttons.size(); i++) {
+            ASSERT_NE(page.Buttons[i].Button, nullptr) << page.Name << " button " << i;
             const ScreenButton &b = *page.Buttons[i].Button;
+            ASSERT_NE(b.Font, nullptr) << page.Name << " button " << i;
             EXPECT_TRUE(b.X >= 0 && b.Y >= 0 && b.X + b.Width <= W && b.Y + b.Height <= global_apps_bar_box.Y)
                 << page.Name << " button " << i << " at " << b.X << "," << b.Y;
             EXPECT_LE(height_in(b.Font), (s32)b.Height) << page.Name << " button " << i;
-            for (s32 id : page.Buttons[i].Captions) {
-                const s32 w = width_in(b.Font, gui_string(id));
-                EXPECT_LE(w + 2, (s32)b.Width) << page.Name << ": \"" << gui_string(id) << "\" is " << w
+            std::vector<std::string> captions;
+            for (s32 id : page.Buttons[i].Captions)
+                captions.push_back(gui_string(id));
+            if (captions.empty())
+                captions.push_back(b.Text != nullptr ? b.Text : "");
+            for (const std::string &c : captions) {
+                EXPECT_FALSE(c.empty()) << page.Name << " button " << i;
+                const s32 w = width_in(b.Font, c.c_str());
+                EXPECT_LE(w + 2, (s32)b.Width) << page.Name << ": \"" << c << "\" is " << w
                                                << " pixels in a button of " << b.Width;
             }
-            for (size_t j = i + 1; j < page.Buttons.size(); j++)
+            if (page.Buttons[i].Within != nullptr) {
+                EXPECT_TRUE(inside(b, *page.Buttons[i].Within))
+                    << page.Name << ": \"" << b.Text << "\" at " << b.X << "," << b.Y << " leaves its box";
+            }
+            for (size_t j = i + 1; page.Apart && j < page.Buttons.size(); j++)
                 EXPECT_FALSE(overlap(b, *page.Buttons[j].Button))
-                    << page.Name << ": \"" << b.Text << "\" runs into \"" << page.Buttons[j].Button->Text << "\"";
+                    << page.Name << ": \"" << b.Text << "\" runs into \"" << page.Buttons[j].Button->Text << "\" "
+                    << b.X << "," << b.Y << " " << b.Width << "x" << b.Height << " vs " << page.Buttons[j].Button->X
+                    << "," << page.Buttons[j].Button->Y << " " << page.Buttons[j].Button->Width << "x"
+                    << page.Buttons[j].Button->Height;
         }
     }
     EXPECT_TRUE(inside(controls_calibrate_button, controls_joystick_box));
     EXPECT_TRUE(inside(net_INITIATE_button, net_groups_box));
     EXPECT_TRUE(inside(net_groups_LOGON_button, net_groups_box));
+}
+
+// Title boxes print one caption centred across their width.
+TEST_F(FeLayout, TitleBoxesHoldEveryCaption)
+{
+    struct TitleBox {
+        const char *Name;
+        const ScreenTextBox *Box;
+        std::vector<s32> Captions;
+    };
+    const TitleBox boxes[] = {
+        {"page heading", &heading_box, {367, 368, 369, 370, 371, 372, 373, 374}},
+        {"system title", &unkn13_SYSTEM_button, {366}},
+        {"system sub-screen header", &system_screen_shared_header_box, {378, 379, 380, 381, 382, 383}},
+        {"starting up", &loading_INITIATING_box, {376}},
+    };
+    for (const TitleBox &t : boxes) {
+        ASSERT_NE(t.Box->Font, nullptr) << t.Name;
+        EXPECT_LE(height_in(t.Box->Font), (s32)t.Box->Height) << t.Name;
+        EXPECT_TRUE(t.Box->X >= 0 && t.Box->X + t.Box->Width <= W) << t.Name;
+        for (s32 id : t.Captions) {
+            const s32 w = width_in(t.Box->Font, gui_string(id));
+            EXPECT_LE(w + 2, (s32)t.Box->Width)
+                << t.Name << ": \"" << gui_string(id) << "\" is " << w << " pixels in a box of " << t.Box->Width;
+        }
+    }
+    // The equipment list's head is as wide as the weapon slots below it.
+    EXPECT_LE(width_in(med_font_set(), gui_string(GSTR_EQ_LIST_HEAD)) + 2, (s32)weapon_slots.Width);
+    // The sub-screen header stands right of the system menu's column.
+    EXPECT_LE(unkn13_SYSTEM_button.X + unkn13_SYSTEM_button.Width, system_screen_shared_header_box.X);
 }
 
 TEST_F(FeLayout, LobbyFactionAndTeamTextsStayInTheirBoxes)
@@ -170,6 +308,149 @@ TEST_F(FeLayout, DebriefRowsFitTheMissionBox)
     lqFontPtr = med_font_set();
     const s32 r = my_char_height('A') + 4;
     EXPECT_LE(2 * r + 6 * r + 2 * r + my_char_height('A'), (s32)debrief_mission_box.Height);
+}
+
+TEST_F(FeLayout, StatusBarTextsStayInTheirBoxes)
+{
+    // The widest time and date, twelve credit digits, and in a lobby the
+    // city and tech level boxes too.
+    global_date.Hour = 22;
+    global_date.Minute = 58;
+    global_date.Day = 28;
+    global_date.Month = 12;
+    global_date.Year = 88;
+    const LoginControl saved = login_control;
+    login_control.State = LOGIN_STATE_NETWORK;
+    login_control.City = 0;
+    login_control.TechLevel = 8;
+    for (s32 credits : {0, 999999999}) {
+        ingame.Credits = credits;
+        const u16 from = new_frame();
+        show_purple_status_top_bar();
+        const std::vector<DrawnText> drawn = expect_drawn_captions_fit(from, "status bar");
+        // Time and its suffix, date and its suffix, city, tech level,
+        // credits (zeros and digits, or digits alone) and their suffix.
+        EXPECT_GE(drawn.size(), 8u);
+        for (const DrawnText &d : drawn)
+            EXPECT_TRUE(d.X0 >= global_top_bar_box.X && d.X1 <= global_top_bar_box.X + global_top_bar_box.Width
+                && d.Y1 <= global_top_bar_box.Y + global_top_bar_box.Height)
+                << "\"" << d.Text << "\" leaves the status bar";
+    }
+    login_control = saved;
+}
+
+TEST_F(FeLayout, ApplicationBarTextsStayOnTheirIcons)
+{
+    const u16 saved_next = next_brief;
+    const EmailItem saved_brief = brief_store[0];
+    brief_store[0] = EmailItem{255, 28, 12, 99, 1};
+    app_icons_first_brief = 0;
+    next_brief = 1;
+    const u16 from = new_frame();
+    show_purple_apps_selection_bar();
+    const std::vector<DrawnText> drawn = expect_drawn_captions_fit(from, "application bar");
+    // "REF:", the number, the two date lines and the mail caption.
+    EXPECT_EQ(drawn.size(), 5u);
+    for (const DrawnText &d : drawn)
+        EXPECT_TRUE(d.Y0 >= global_apps_bar_box.Y && d.Y1 <= global_apps_bar_box.Y + global_apps_bar_box.Height
+            && d.X1 <= global_apps_bar_box.X + global_apps_bar_box.Width)
+            << "\"" << d.Text << "\" leaves the application bar";
+    next_brief = saved_next;
+    brief_store[0] = saved_brief;
+}
+
+// The cost boxes: the caption on the left and the cost right-aligned,
+// with room between them.
+TEST_F(FeLayout, CostBoxesHoldCaptionAndCost)
+{
+    struct Case {
+        const char *Name;
+        const ScreenInfoBox *Box;
+        s32 Caption;
+        const char *Cost; // the widest cost shown with the caption
+    };
+    // The netscan's cost box is the netscan box less its button's width
+    // and 27 pixels, in the equipment's fonts.
+    ScreenInfoBox brief_cost = equip_cost_box;
+    brief_cost.Width = (u16)(brief_netscan_box.Width - brief_NETSCAN_button.Width - 27);
+    const std::vector<Case> cases = {
+        {"equipment", &equip_cost_box, 442, "9999999"}, {"netscan", &brief_cost, 442, "99999"},
+        {"netscan", &brief_cost, 495, ""}};
+    for (const Case &c : cases) {
+        const s32 w1 = width_in(c.Box->Font1, gui_string(c.Caption)), w2 = width_in(c.Box->Font2, c.Cost);
+        EXPECT_LE(3 + w1 + 4 + w2, (s32)c.Box->Width - 2)
+            << c.Name << ": \"" << gui_string(c.Caption) << "\" and " << c.Cost << " in a box of " << c.Box->Width;
+        EXPECT_LE(height_in(c.Box->Font1) + 3, (s32)c.Box->Height) << c.Name;
+    }
+}
+
+TEST_F(FeLayout, EquipmentCategoriesAndWeaponNamesFit)
+{
+    read_weapons_conf_file();
+    const TqSprite *row = sprite_set_entry(fepanel_sprites_set(), EQSPR_LIST_ROW);
+    ASSERT_NE(row, nullptr);
+    // The list's rows: icon, four pixels, the name, in a window 20 pixels
+    // narrower than the list; the category caption centred across 192.
+    const s32 list_w = equip_list_box.Width - 20;
+    int names = 0;
+    for (u16 k = 1; k < WEAPON_TYPES_COUNT; k++) {
+        const char *name = weapon_full_name(k);
+        if (name == nullptr || name[0] == '\0')
+            continue;
+        names++;
+        const TqSprite *icon = sprite_set_entry(fepanel_sprites_set(), weapon_sprite_index(k, true));
+        const s32 sw = icon != nullptr ? icon->Width : 0;
+        const s32 w = width_in(small_med_font_set(), name);
+        EXPECT_LE(sw + 4 + w, list_w) << "weapon " << k << " \"" << name << "\" is " << w << " pixels";
+        EXPECT_LE(width_in(med_font_set(), name) + 2, (s32)equip_name_box.Width) << "name box: \"" << name << "\"";
+        const char *cat = gui_string(GSTR_EQ_CATEGORY_FIRST + weapon_defs[k].Category);
+        EXPECT_LE(width_in(small_med_font_set(), cat), 192) << "weapon " << k << " category \"" << cat << "\"";
+        EXPECT_LE(8 + 192, (s32)equip_display_box.Width);
+    }
+    EXPECT_GE(names, 10);
+    for (s32 id : {(s32)GSTR_EQ_UNRESEARCHED, (s32)GSTR_EQ_CATEGORY, (s32)GSTR_EQ_DAMAGE, (s32)GSTR_EQ_RANGE,
+             (s32)GSTR_EQ_ENERGY})
+        EXPECT_LE(width_in(small_med_font_set(), gui_string(id)), 192) << "\"" << gui_string(id) << "\"";
+    EXPECT_LE(width_in(med_font_set(), gui_string(GSTR_EQ_LIST_TITLE)) + 2, (s32)equip_list_box.Width);
+}
+
+TEST_F(FeLayout, LoginNameFieldAndCampaignsFit)
+{
+    // The field takes a full name of fifteen of the widest letters.
+    const s32 label = width_in(med2_font_set(), gui_string(454));
+    EXPECT_LE(width_in(med_font_set(), gui_string(454)), label);
+    const s32 name = width_in(med2_font_set(), "MMMMMMMMMMMMMMM");
+    EXPECT_LE(name + 2, 244) << "a name of 15 letters is " << name << " pixels";
+    EXPECT_LE(label + 2 + 244, login_name_box.Width - 8);
+    const s32 cw = width_in(small_med_font_set(), gui_string(999));
+    EXPECT_LE(cw, login_campaigns_box.Width - 8) << "\"" << gui_string(999) << "\" is " << cw << " pixels";
+}
+
+TEST_F(FeLayout, PauseLabelsAndButtonsFitThePanel)
+{
+    init_pause_screen_boxes();
+    const PauseLayout &L = pause_layout;
+    std::vector<std::string> labels = {gui_string(419), gui_string(420), gui_string(516), gui_string(633)};
+    for (const std::string &l : labels) {
+        const s32 w = width_in(small_font_set(), l.c_str());
+        EXPECT_LE(w + 4, (s32)L.MainWidth) << "\"" << l << "\" is " << w << " pixels";
+    }
+    // The detail label ends before its HIGH button.
+    const s32 dw = width_in(small_font_set(), gui_string(470));
+    EXPECT_LE(L.MainX + (L.MainWidth / 2 - dw) / 2 + L.MainWidth * 4 / 114 + dw, L.DetailHi.X);
+    const PauseButton *buttons[] = {&L.DetailHi, &L.DetailLo, &L.Continue, &L.Abort};
+    for (size_t i = 0; i < 4; i++) {
+        const PauseButton &b = *buttons[i];
+        EXPECT_TRUE(b.X >= L.MainX && b.Y >= L.MainY && b.X + b.Width <= L.MainX + L.MainWidth
+            && b.Y + b.Height <= L.MainY + L.MainHeight)
+            << "\"" << b.Text << "\" leaves the panel";
+        EXPECT_LE(width_in(small_font_set(), b.Text) + 2, (s32)b.Width) << b.Text;
+        for (size_t j = i + 1; j < 4; j++) {
+            const PauseButton &o = *buttons[j];
+            EXPECT_FALSE(b.X < o.X + o.Width && o.X < b.X + b.Width && b.Y < o.Y + o.Height && o.Y < b.Y + b.Height)
+                << "\"" << b.Text << "\" runs into \"" << o.Text << "\"";
+        }
+    }
 }
 
 } // namespace
