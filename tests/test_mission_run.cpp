@@ -783,6 +783,14 @@ void record_turn(s64)
                 {FX_COMBAT_GRENADE_X >> 8, FX_COMBAT_GRENADE_Z >> 8, 2}};
     }
     if (started) {
+        // Every sample mission ends by its objectives or its time limit well
+        // before this; one that does not must fail the test, not hang it.
+        constexpr size_t TURNS_AT_MOST = FX_MISSION1_TURNS + 600;
+        if (turn_sums.size() >= TURNS_AT_MOST) {
+            std::fprintf(stderr, "FAILED: mission %d did not end within %zu turns\nMISSION RUN CHECKS FAILED\n",
+                (int)run_mission, TURNS_AT_MOST);
+            _exit(1);
+        }
         turn_sums.push_back(ingame.TurnChecksum);
         turn_seeds.push_back((u32)lqSeed);
         std::string lamps;
