@@ -37,6 +37,7 @@
 #include "door.h"
 #include "mine.h"
 #include "weapon.h"
+#include "weapon_fire.h"
 #include "crater_watch.h"
 #include "effects.h"
 #include "vehicle_weapon.h"
@@ -593,6 +594,120 @@ void note_wire_seen()
     });
 }
 
+// The range mission: agent G's uzi shots (where each ended, whether the
+// wall stopped it, whether its end was in view), the sparks thrown at the
+// wall, and agent L's homing rocket after runner R: its turns in flight,
+// those in view, the turns its heading changed and then pointed at R, any
+// turn it headed away, its last place, and R's health before and after.
+struct RangeShot {
+    s32 x, y, z;
+    bool blocked, in_view;
+};
+std::vector<RangeShot> range_shots;
+int range_wall_sparks, range_wall_sparks_in_view;  // spark turns
+int range_rocket_turns, range_rocket_in_view, range_rocket_turned;
+bool range_rocket_homing = true, range_rocket_targets_r = true, range_rocket_headed_away;
+bool range_rocket_gone;          // a homing rocket flew and is no more
+s32 range_rocket_vx, range_rocket_vz, range_rocket_last_x, range_rocket_last_z;
+s16 range_runner_health_first = -1, range_runner_health_before = -1, range_runner_health_after = -1;
+s32 range_runner_gap_at_end = -1;  // map units between the rocket's last place and R
+s16 range_runner_self, range_rocket_self;
+
+void note_range_shot(s32 x, s32 y, s32 z, Thing *p_person)
+{
+    if (p_person != nullptr && p_person->Type == TT_PERSON && thing_unique_id(p_person->SelfIndex) == FX_RANGE_GUNNER_UID
+        && p_person->U.UPerson.CurrentWeapon == WEP_UZI)
+        range_shots.push_back(RangeShot{x, y, z, (p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED) != 0,
+            map_point_in_view(x, y << 3, z)});
+    weapon_fire_hooks_default.alert_peeps(x, y, z, p_person);
+}
+
+// The first rocket has ended: where it left R.
+void range_rocket_ended()
+{
+    range_rocket_gone = true;
+    const Thing *p_r = &things[range_runner_self];
+    range_runner_health_after = (p_r->Type == TT_PERSON) ? p_r->Health : -1;
+    range_runner_gap_at_end = std::max(std::abs((p_r->X >> 8) - range_rocket_last_x),
+        std::abs((p_r->Z >> 8) - range_rocket_last_z));
+}
+
+bool range_rocket_flying()
+{
+    const Thing *p = &things[range_rocket_self];
+    return thing_slot_in_use(range_rocket_self) && p->Type == TT_ROCKET && p->Owner > 0
+        && thing_unique_id(p->Owner) == FX_RANGE_LAUNCHER_UID;
+}
+
+// A later launch may take the first rocket's slot in the turn it ended: it is
+// seen ended before the launch.
+void note_range_launch(Thing *p_person)
+{
+    if (range_rocket_self != 0 && !range_rocket_gone && !range_rocket_flying())
+        range_rocket_ended();
+    weapon_fire_hooks_default.init_rocket(p_person);
+}
+
+void note_range()
+{
+    const Thing *p_runner = nullptr, *p_rocket = nullptr;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_RANGE_RUNNER_UID)
+            p_runner = p;
+        if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == FX_RANGE_LAUNCHER_UID
+            && (range_rocket_self == 0 || i == range_rocket_self))
+            p_rocket = p;
+        return true;
+    });
+    if (p_runner != nullptr) {
+        range_runner_self = p_runner->SelfIndex;
+        if (range_runner_health_first < 0)
+            range_runner_health_first = p_runner->Health;
+    }
+    // The first rocket is followed by its index: one launched later is another.
+    if (p_rocket != nullptr && range_rocket_self == 0)
+        range_rocket_self = p_rocket->SelfIndex;
+    if (p_rocket != nullptr && !range_rocket_gone) {
+        // SubType 1 is the homing rocket a charged launch makes.
+        range_rocket_homing = range_rocket_homing && p_rocket->SubType == 1;
+        range_rocket_targets_r = range_rocket_targets_r && p_runner != nullptr
+            && p_rocket->PTarget == (u32)p_runner->SelfIndex;
+        if (range_rocket_turns > 0 && p_runner != nullptr
+            && (p_rocket->VX != range_rocket_vx || p_rocket->VZ != range_rocket_vz)) {
+            // Turned: now along the line to R (within about six degrees).
+            const s32 dx = (p_runner->X - p_rocket->X) >> 8, dz = (p_runner->Z - p_rocket->Z) >> 8;
+            const s64 dot = (s64)dx * p_rocket->VX + (s64)dz * p_rocket->VZ;
+            const s64 cross = (s64)dx * p_rocket->VZ - (s64)dz * p_rocket->VX;
+            if (dot > 0 && std::abs(cross) * 10 <= dot)
+                range_rocket_turned++;
+        }
+        if (p_runner != nullptr
+            && (s64)((p_runner->X - p_rocket->X) >> 8) * p_rocket->VX + (s64)((p_runner->Z - p_rocket->Z) >> 8) * p_rocket->VZ < 0)
+            range_rocket_headed_away = true;
+        range_rocket_vx = p_rocket->VX, range_rocket_vz = p_rocket->VZ;
+        range_rocket_last_x = p_rocket->X >> 8, range_rocket_last_z = p_rocket->Z >> 8;
+        range_rocket_turns++;
+        if (map_point_in_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
+            range_rocket_in_view++;
+        if (p_runner != nullptr)
+            range_runner_health_before = p_runner->Health;
+    } else if (p_rocket == nullptr && range_rocket_turns > 0 && !range_rocket_gone) {
+        range_rocket_ended();
+    }
+    for_each_used_sthing([](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        // A spark of the wall's colour at building 1's west wall.
+        if (p->Type == TT_SPARK && p->Scale == colour_lookup[4] && std::abs(x - FX_MAP_BOX1_X1 * 256) < 128 && z >> 8 >= FX_MAP_BOX1_Z1 && z >> 8 < FX_MAP_BOX1_Z2) {
+            range_wall_sparks++;
+            if (map_point_in_view(x, p->Y >> 5, z))
+                range_wall_sparks_in_view++;
+        }
+        return true;
+    });
+}
+
 // Mission 7's blast and strands: the shockwaves made (turn in play, strength,
 // centre), the burning puffs alive after each turn, every person's health on
 // the turn before, those the blast hurt, and the persons strands froze and
@@ -804,6 +919,8 @@ void record_turn(s64)
         view_width_seen = vec_window_width, view_height_seen = vec_window_height;
         if (run_mission == FX_CIVS_MISSION)
             note_wire_seen();
+        if (run_mission == FX_RANGE_MISSION)
+            note_range();
         if (run_mission == FX_MISSION_RAIN) {
             note_mech();
             note_driven_car();
@@ -989,6 +1106,37 @@ void check_outcome()
         }
         for (const char *line : {"Drop called for unsupported item", "Infinite loop in mapwho things list", "Error: "})
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
+    } else if (run_mission == FX_RANGE_MISSION) {
+        check(m.Complete == 1, "mission 11 complete, got " + std::to_string(m.Complete));
+        // Agent G's uzi shots ended on building 1's west wall, in view,
+        // which threw its sparks there (some fly off out of the view).
+        int blocked = 0, on_wall = 0, seen = 0;
+        for (const RangeShot &r : range_shots) {
+            blocked += r.blocked;
+            on_wall += std::abs(r.x - FX_MAP_BOX1_X1 * 256) < 128 && r.z >> 8 >= FX_MAP_BOX1_Z1 && r.z >> 8 < FX_MAP_BOX1_Z2;
+            seen += r.in_view;
+        }
+        const int shots = (int)range_shots.size();
+        check(shots >= 2 && blocked == shots && on_wall == shots && seen == shots,
+            "agent G's uzi shots ended on the wall in view: " + std::to_string(shots) + " shots, "
+                + std::to_string(blocked) + " blocked, " + std::to_string(on_wall) + " on the wall, "
+                + std::to_string(seen) + " in view");
+        check(range_wall_sparks > 0 && range_wall_sparks_in_view > 0,
+            "the wall threw sparks in view: " + std::to_string(range_wall_sparks_in_view) + " of "
+                + std::to_string(range_wall_sparks) + " spark turns");
+        // Agent L's first rocket was a homing one at R; it turned after R on
+        // several turns, never headed away from it, flew in view and struck it.
+        check(range_rocket_turns > 0 && range_rocket_homing && range_rocket_targets_r,
+            std::string("agent L fired a homing rocket at runner R") + (range_rocket_turns > 0 ? "" : ": none flew")
+                + (range_rocket_homing ? "" : ", not homing") + (range_rocket_targets_r ? "" : ", not at R"));
+        check(range_rocket_turned >= 2 && !range_rocket_headed_away, "the rocket turned toward R on "
+                + std::to_string(range_rocket_turned) + " turns" + (range_rocket_headed_away ? ", once heading away" : ""));
+        check(range_rocket_turns > 0 && range_rocket_in_view == range_rocket_turns, "the rocket was in view "
+                + std::to_string(range_rocket_in_view) + " of its " + std::to_string(range_rocket_turns) + " turns");
+        check(range_rocket_gone && range_runner_gap_at_end >= 0 && range_runner_gap_at_end < 256
+                && range_runner_health_after < range_runner_health_before,
+            "the rocket struck R: ended " + std::to_string(range_runner_gap_at_end) + " from it, health "
+                + std::to_string(range_runner_health_before) + " to " + std::to_string(range_runner_health_after));
     } else if (run_mission == FX_ORDERS_MISSION) {
         check(m.Complete == 1, "mission 7 complete, got " + std::to_string(m.Complete));
         check(agent_was_passenger_head, "the car's passenger head was agent 0 while it rode");
@@ -1270,6 +1418,10 @@ void check_outcome()
             vehicle_weapon_hooks_default.init_v_rocket(p_person);
         };
     }
+    if (missi == FX_RANGE_MISSION) {
+        weapon_fire_hooks.alert_peeps = note_range_shot;
+        weapon_fire_hooks.init_rocket = note_range_launch;
+    }
     std::atexit(check_outcome);
     std::string which = "0," + std::to_string(missi);
     char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "sw";
@@ -1277,7 +1429,7 @@ void check_outcome()
     a4.push_back('\0');
     // The combat mission writes its shot lines.
     char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main((missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION) ? 7 : 5, argv);
+    game_main((missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION || missi == FX_RANGE_MISSION) ? 7 : 5, argv);
     std::exit(0);
 }
 
@@ -1298,7 +1450,7 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
     GTEST_FLAG_SET(death_test_style, "fast");
     // The rainy mission runs 300 turns of the map's flickering, blinking and
     // pulsing lamps.
-    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION}) {
+    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION, FX_RANGE_MISSION}) {
         SCOPED_TRACE(missi);
         std::string a = sums_of_run(missi, 0);
         std::string b = sums_of_run(missi, 1);
