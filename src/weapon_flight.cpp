@@ -177,7 +177,7 @@ void process_rocket(Thing *p_rocket)
         return;
     }
     rocket_check_target(p_rocket);
-    if (p_rocket->SubType == 1 && p_rocket->PTarget != 0 && ((gameturn + (u32)p_rocket->SelfIndex) & 1) == 0
+    if (p_rocket->SubType == ROCKET_SUBTYPE_HOMING && p_rocket->PTarget != 0 && ((gameturn + (u32)p_rocket->SelfIndex) & 1) == 0
         && recalc_rocket_direction(p_rocket) == 0) {
         stop_flight_sound(p_rocket);
         rocket_explode(p_rocket, false, 0);
@@ -204,7 +204,7 @@ void process_rocket(Thing *p_rocket)
     if (h < floor)
         ny = ground * 256 + ROCKET_LIFT_FINE;
     s16 c = (s16)check_col_collision(nx >> 8, (ny >> 8) + 8, nz >> 8);
-    if (c == 0 && (p_rocket->SubType == 1 || (p_rocket->Flag & TF_SHOT_AT_SPOT))) {
+    if (c == 0 && (p_rocket->SubType == ROCKET_SUBTYPE_HOMING || (p_rocket->Flag & TF_SHOT_AT_SPOT))) {
         const s32 d = dist_rough((p_rocket->X >> 8) - p_rocket->U.UWeapon.TargetX,
             (p_rocket->Z >> 8) - p_rocket->U.UWeapon.TargetZ);
         if (d < ROCKET_ARRIVAL_DIST) {

@@ -159,7 +159,7 @@ void init_rocket(Thing *p_person)
     const TqBool homing = p_person->U.UPerson.WeaponTimer > ROCKET_HOMING_CHARGE;
     launch_rocket(p_shot, p_person, homing ? ROCKET_SPEED_HOMING : ROCKET_SPEED_PLAIN,
         homing ? ROCKET_TIMER_HOMING : ROCKET_TIMER_PLAIN);
-    p_shot->SubType = homing ? 1 : 0;
+    p_shot->SubType = homing ? ROCKET_SUBTYPE_HOMING : 0;
 }
 
 void init_v_rocket(Thing *p_person)

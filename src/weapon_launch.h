@@ -6,6 +6,9 @@
 struct Thing;
 struct SimpleThing;
 
+// A rocket's SubType: a homing rocket follows its PTarget.
+constexpr u8 ROCKET_SUBTYPE_HOMING = 1;
+
 // A rocket fired at a marked spot (Thing.Flag).
 constexpr u32 TF_SHOT_AT_SPOT = 0x20000000;
 

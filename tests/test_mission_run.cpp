@@ -41,6 +41,7 @@
 #include "crater_watch.h"
 #include "effects.h"
 #include "vehicle_weapon.h"
+#include "weapon_launch.h"
 #include "tngobjdrw.h"
 #include "engincam.h"
 #include "engindrw.h"
@@ -670,7 +671,7 @@ void note_range()
         range_rocket_self = p_rocket->SelfIndex;
     if (p_rocket != nullptr && !range_rocket_gone) {
         // SubType 1 is the homing rocket a charged launch makes.
-        range_rocket_homing = range_rocket_homing && p_rocket->SubType == 1;
+        range_rocket_homing = range_rocket_homing && p_rocket->SubType == ROCKET_SUBTYPE_HOMING;
         range_rocket_targets_r = range_rocket_targets_r && p_runner != nullptr
             && p_rocket->PTarget == (u32)p_runner->SelfIndex;
         if (range_rocket_turns > 0 && p_runner != nullptr
