@@ -58,8 +58,7 @@ struct PageButton {
 
 struct Page {
     const char *Name;
-    std::vector<PageButton> Buttons;
-    bool Apart = true; // false: rows of radio buttons 18 pixels apart, see below
+    std::vector<PageButton> Buttons; // none overlaps another
 };
 
 bool overlap(const ScreenBoxBase &a, const ScreenBoxBase &b)
@@ -184,15 +183,13 @@ TEST_F(FeLayout, ButtonsHoldEveryCaptionAndStandApartOnTheirPage)
         {"system menu", sysmnu},
         {"storage", {{&storage_LOAD_button, {438}, &storage_slots_box}, {&storage_SAVE_button, {439}, &storage_slots_box},
                         {&storage_NEW_MORTAL_button, {482}, &storage_slots_box}}},
-        // The radio rows stand 18 pixels apart while a button of the
-        // sample's second menu font is 19 high: left out until that font
-        // loses its pixel row.
-        {"audio", audio, false},
-        {"graphics", gfx, false},
+        // The radio rows stand 18 pixels apart.
+        {"audio", audio},
+        {"graphics", gfx},
         {"equipment", {{&equip_offer_buy_button, {436, 407}, &equip_display_box}, {&equip_all_agents_button, {534}}}},
         {"world map", {{&world_info_ACCEPT_button, {436}, &world_city_info_box},
                           {&world_info_CANCEL_button, {437}, &world_city_info_box}}},
-        {"brief", {{&brief_NETSCAN_button, {441}},
+        {"brief", {{&brief_NETSCAN_button, {441}, &brief_netscan_box},
                       {&unkn1_ACCEPT_button, {436}, &brief_mission_text_box},
                       {brief_mission_text_box.Buttons[1], {437}, &brief_mission_text_box}}},
         {"alert", {{&alert_OK_button, {458}, &alert_box}}},
@@ -221,7 +218,7 @@ TEST_F(FeLayout, ButtonsHoldEveryCaptionAndStandApartOnTheirPage)
                 EXPECT_TRUE(inside(b, *page.Buttons[i].Within))
                     << page.Name << ": \"" << b.Text << "\" at " << b.X << "," << b.Y << " leaves its box";
             }
-            for (size_t j = i + 1; page.Apart && j < page.Buttons.size(); j++)
+            for (size_t j = i + 1; j < page.Buttons.size(); j++)
                 EXPECT_FALSE(overlap(b, *page.Buttons[j].Button))
                     << page.Name << ": \"" << b.Text << "\" runs into \"" << page.Buttons[j].Button->Text << "\" "
                     << b.X << "," << b.Y << " " << b.Width << "x" << b.Height << " vs " << page.Buttons[j].Button->X
