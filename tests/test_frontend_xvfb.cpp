@@ -4,19 +4,23 @@
 // the world map, where the brief's city is clicked; F4 opens the equipment
 // page, where agent 1 buys a weapon he does not carry; F3 opens the cryo
 // chamber, where he is fitted the first mod; F2 leads back to the world map,
-// whose ACCEPT plays the mission to its end (won by timers here); the
-// debrief shows; F1 and STORAGE save slot 1 under a typed name. Then a
-// weapon is bought for agent 2, so that the game no longer holds what the slot
-// holds; LOG OFF leads to the main page, whose LOAD GAME loads slot 1, and
-// the loaded game is saved again into slot 2. The log names every page in
-// the order they were taken; both slots are read back here through the
-// game's own save reader: slot 1 holds the credits spent, the weapon and the
-// mod bought and the date the mission moved on, and slot 2 (the game after
-// loading) holds the same; the status bar shows the saved credits and date
-// again after loading. Every place clicked comes from the pages' own layout
-// at 640 x 480 and the sample's own data, worked out in this process.
+// whose ACCEPT starts the mission. There the steered agent is sent west by
+// clicks on the ground, the view following him while the right button is
+// held on his badge, until he reaches the evacuation point and the mission
+// is won; the debrief reports the success; F1 and STORAGE save slot 1 under
+// a typed name. Then a weapon is bought for agent 2, so that the game no
+// longer holds what the slot holds; LOG OFF leads to the main page, whose
+// LOAD GAME loads slot 1, and the loaded game is saved again into slot 2.
+// The log names every page in the order they were taken; both slots are
+// read back here through the game's own save reader: slot 1 holds the
+// mission won with the briefs it brought, the credits spent, the weapon and
+// the mod bought and the date the mission moved on, and slot 2 (the game
+// after loading) holds the same; the status bar shows the saved credits and
+// date again after loading. Every place clicked comes from the pages' own
+// layout at 640 x 480 and the sample's own data, worked out in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +42,7 @@
 #include "feequip.h"
 #include "femain.h"
 #include "feapp.h"
+#include "femail.h"
 #include "felogin.h"
 #include "festorage.h"
 #include "feworld.h"
@@ -47,6 +52,7 @@
 #include "kv_xvfb.h"
 #include "lvobjctv.h"
 #include "memory_table.h"
+#include "menus.h"
 #include "mission.h"
 #include "mydraw.h"
 #include "options.h"
@@ -60,6 +66,11 @@ constexpr int W = 640, H = 480;
 // The status bar's date and credits boxes: their offsets and widths from
 // the bar's left end, as the application bar draws them.
 constexpr int DATE_OFFSET = 63, DATE_W = 81, CREDITS_OFFSET = 511, CREDITS_W = 121;
+// The debrief's mission box at 640 x 480: its labels from x 20, their values
+// from x 300 to 520; the STATUS row's text in rows 98..104, the box from the
+// REF row down 192 rows.
+constexpr int DEBRIEF_LABEL_X0 = 20, DEBRIEF_VALUE_X0 = 300, DEBRIEF_VALUE_X1 = 520;
+constexpr int DEBRIEF_REF_Y = 85, DEBRIEF_STATUS_H = 192, DEBRIEF_STATUS_Y0 = 98, DEBRIEF_STATUS_Y1 = 104;
 // The weapon every agent of a new game carries.
 constexpr u8 NEW_GAME_WEAPON = 1;
 
@@ -119,6 +130,40 @@ click_until() {
   return 1
 }
 skip_opening() { press space 0.3; }
+# The steered agent's ground orders in the log, and where the last one sends
+# him (map x).
+gotos() { grep -c 'packet AGENT_GOTO_GND_PT_ABS( Data(' "$log" || true; }
+last_goto_x() { grep 'packet AGENT_GOTO_GND_PT_ABS( Data(' "$log" | tail -n 1 | sed 's/.* X(\([-0-9]*\)).*/\1/'; }
+# A click on the ground west of the view's middle sends him there; where
+# something else stands under the pointer, a spot above or below is taken.
+send_west() {
+  for dy in 0 -24 24; do
+    n=$(gotos)
+    click @WEST_X@ $((@WEST_Y@ + dy))
+    wait_until 10 "[ \"\$(gotos)\" -gt $n ]" && return 0
+  done
+  return 1
+}
+# The right button held on his badge: the view follows him while he walks,
+# until he stops and the view rests.
+follow() {
+  xdotool mousemove --window "$win" @BADGE@; sleep 0.3
+  xdotool mousedown --window "$win" 3; sleep 1
+  wait_until 30 at_rest 200000 || at "the view still moves"
+  xdotool mouseup --window "$win" 3 2>/dev/null || window_gone
+}
+# Sent west and followed until an order reaches the evacuation point (its
+# x at most @NEAR_X@); the objective is met on his way there.
+walk_west() {
+  for round in $(seq 15); do
+    send_west
+    x=$(last_goto_x)
+    at "agent sent to x $x"
+    [ "$x" -le @NEAR_X@ ] && return 0
+    follow
+  done
+  return 1
+}
 # A list row, then the offer button once it has opened: the credits change
 # once it is bought.
 buy_at() {
@@ -195,10 +240,17 @@ wait_until 30 settled @WORLD_AREA@
 grab; heading=$(region @HEAD_AREA@)
 click_until @WORLD_ACCEPT@ 20 "grab && [ \"\$(region @HEAD_AREA@)\" != \"$heading\" ]"
 at "mission started"
+# The mission: once the level's script has let go of the camera and the view
+# rests on the agents, the steered agent is walked to the evacuation point.
+wait_until 120 script_camera_freed
+wait_until 30 at_rest 200000 || at "the view still moves"
+walk_west
+at "sent to the evacuation point"
 wait_until 120 'more_pages 9 0'
-# The debrief.
+# The debrief, once its mission box stands still.
 skip_opening
 wait_until 30 settled @HEAD_AREA@
+wait_until 30 settled @DEBRIEF_AREA@
 grab; keep debrief
 at "debrief shown"
 # F1, STORAGE, slot 1.
@@ -397,6 +449,27 @@ void work_out_places(Places &p)
     put("OK", centre(alert_OK_button));
     put("ALERT_AREA", box_area(alert_box));
     put("PARK", point(W - 1, H / 2));
+    // The mission: its objective's point, where an order counts as reaching
+    // it (half its radius east of it: the agent walks west onto it); the
+    // ground click 220 pixels west of the view's middle (the mission's view
+    // shows map x growing to the right; the spot is clear of the HUD's
+    // badges above and its scanner below); and the steered agent's badge,
+    // the first of the sample HUD's row (4 units from the left, 2 from the
+    // top, 24 x 16 units, two pixels a unit at 640 x 480).
+    ASSERT_LT(first, next_mission);
+    const Objective *p_walk = nullptr;
+    u16 o = mission_list[first].SuccessHead;
+    for (int n = 0; n < USED_OBJECTIVES_COUNT && o > 0 && o < USED_OBJECTIVES_COUNT && p_walk == nullptr;
+         n++, o = game_used_objectives[o].Next)
+        if (game_used_objectives[o].Type == GAME_OBJ_MEM_G_ARRIVES)
+            p_walk = &game_used_objectives[o];
+    ASSERT_NE(p_walk, nullptr) << "mission " << first << " is won by a walk";
+    const Objective &walk = *p_walk;
+    put("DEBRIEF_AREA", area(DEBRIEF_LABEL_X0, DEBRIEF_REF_Y, DEBRIEF_VALUE_X1 - DEBRIEF_LABEL_X0, DEBRIEF_STATUS_H));
+    put("NEAR_X", std::to_string(walk.X + (walk.Radius << 6) / 2));
+    put("WEST_X", std::to_string(W / 2 - 220));
+    put("WEST_Y", std::to_string(H / 2));
+    put("BADGE", point(32, 20));
 }
 
 // A slot as the game's own reader applies it.
@@ -405,6 +478,9 @@ struct SlotState {
     s32 credits = 0;
     CryoAgents cryo{};
     GameDate date{};
+    s8 first_complete = 0;
+    // The missions whose briefs the game holds or has yet to deliver.
+    std::vector<int> briefs;
 };
 
 SlotState read_slot(const std::string &user_dir, u16 slot)
@@ -416,10 +492,20 @@ SlotState read_slot(const std::string &user_dir, u16 slot)
     cryo_agents = CryoAgents{};
     global_date = GameDate{};
     char desc[SAVE_DESC_LEN] = {};
+    const u16 first = campaigns[background_type].FirstTrigger;
+    mission_list[first].Complete = 0;
+    next_brief = 0;
+    new_mail = 0;
     st.result = load_game(slot, desc);
     st.credits = ingame.Credits;
     st.cryo = cryo_agents;
     st.date = global_date;
+    st.first_complete = mission_list[first].Complete;
+    for (u16 i = 0; i < next_brief && i < BRIEFS_MAX_COUNT; i++)
+        st.briefs.push_back(brief_store[i].Mission);
+    for (u8 i = 0; i < new_mail && i < NEWMAILS_MAX_COUNT; i++)
+        if (newmail_store[i].Kind & MAIL_KIND_BRIEF)
+            st.briefs.push_back(newmail_store[i].Mission);
     game_dirs[DirPlace_Savegame].path = nullptr;
     return st;
 }
@@ -454,20 +540,12 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     fe_sample_teardown();
     std::filesystem::current_path(here);
     ASSERT_FALSE(HasFatalFailure());
-    // The pages around the mission are the subject here: mission 1 is won
-    // by the quick look's timers in place of the walk to its evacuation
-    // point. (The pause screen's ABORT would fail it, and a failed first
-    // mission ends the game on the main page.)
-    {
-        const std::string ini = fx_campaign_ini_text_first_mission_timed();
-        ASSERT_FALSE(ini.empty());
-        std::ofstream f(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc);
-        f << ini;
-        ASSERT_TRUE(f.good());
-    }
 
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, with_places(places),
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+    // The mission's scripts and orders are logged ("-l ps"): the run waits
+    // for the script to let go of the camera and reads where each ground
+    // click sent the agent.
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "ps"}, with_places(places),
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 300000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
@@ -486,6 +564,20 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
         ASSERT_NE(at, std::string::npos) << page << "\n" << log;
         at++;
     }
+    // The mission was played by clicks: ground orders for the steered agent,
+    // each carried out, between the world map and the debrief.
+    {
+        const size_t from = log.find("Page 3\n", log.find("Page 4\n")), to = log.find("Page 9\n", from);
+        const std::string played = log.substr(from, to - from);
+        const std::string order = "packet AGENT_GOTO_GND_PT_ABS( Data(";
+        int orders = 0;
+        for (size_t o = played.find(order); o != std::string::npos; o = played.find(order, o + 1)) {
+            orders++;
+            const std::string line = played.substr(o, played.find('\n', o) - o);
+            EXPECT_NE(line.find("): action done"), std::string::npos) << line;
+        }
+        EXPECT_GE(orders, 2) << "the agent was sent west more than once";
+    }
 
     // Both slots through the game's own reader, in this process.
     std::string user_dir;
@@ -500,6 +592,11 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     std::filesystem::current_path(here);
     ASSERT_EQ(saved.result, SvLd_OK);
     ASSERT_EQ(again.result, SvLd_OK);
+    // The walk won mission 1, and its success brought the briefs of mission
+    // 2 and of the campaign's last mission.
+    EXPECT_EQ(saved.first_complete, 1);
+    EXPECT_NE(std::count(saved.briefs.begin(), saved.briefs.end(), 2), 0);
+    EXPECT_NE(std::count(saved.briefs.begin(), saved.briefs.end(), FX_FINAL_MISSION), 0);
     // Slot 1: a new game's agents with the weapon and the mod bought for
     // agent 1, credits spent, and the date moved on by the mission.
     const GameDate start{0, 0, GAME_DATE_START_DAY, GAME_DATE_START_MONTH, GAME_DATE_START_YEAR};
@@ -521,9 +618,9 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
 
     // The status bar: the credits fell with agent 2's weapon and came back
     // with the loaded slot; the date the mission moved on came back too.
-    Picture fresh, saved_pic, spent, loaded;
-    const std::pair<const char *, Picture *> pictures[] = {
-        {"fresh", &fresh}, {"saved", &saved_pic}, {"spent", &spent}, {"loaded", &loaded}};
+    Picture fresh, saved_pic, spent, loaded, debrief;
+    const std::pair<const char *, Picture *> pictures[] = {{"fresh", &fresh}, {"saved", &saved_pic},
+        {"spent", &spent}, {"loaded", &loaded}, {"debrief", &debrief}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -540,6 +637,26 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     EXPECT_EQ(credits(loaded), credits(saved_pic)) << "the loaded credits";
     EXPECT_NE(date(saved_pic), date(fresh)) << "the mission's days";
     EXPECT_EQ(date(loaded), date(saved_pic)) << "the loaded date";
+    // The debrief reports the success: its status reads SUCCEEDED, nine
+    // letters, the first two as the label STATUS's S and U, then C, C, E, E,
+    // D, E, D.
+    {
+        const int ink = 0xFCFCFC;
+        const auto status = line_glyphs(debrief, ink, DEBRIEF_VALUE_X0, DEBRIEF_VALUE_X1, DEBRIEF_STATUS_Y0,
+            DEBRIEF_STATUS_Y1);
+        const auto label = line_glyphs(debrief, ink, DEBRIEF_LABEL_X0, DEBRIEF_VALUE_X0 - 1, DEBRIEF_STATUS_Y0,
+            DEBRIEF_STATUS_Y1);
+        ASSERT_EQ(label.size(), 6u) << "STATUS";
+        ASSERT_EQ(status.size(), 9u) << "the status text";
+        EXPECT_EQ(status[0], label[0]) << "S";
+        EXPECT_EQ(status[1], label[4]) << "U";
+        EXPECT_EQ(status[2], status[3]) << "CC";
+        EXPECT_EQ(status[4], status[5]) << "EE";
+        EXPECT_EQ(status[4], status[7]) << "E";
+        EXPECT_EQ(status[6], status[8]) << "D";
+        EXPECT_NE(status[2], status[4]);
+        EXPECT_NE(status[4], status[6]);
+    }
     if (!HasFailure())
         std::filesystem::remove_all(dir);
     else

@@ -4,12 +4,14 @@
 // turn through the mission test.
 #include "thing_world_fixture.h"
 
+#include <cstdio>
 #include <set>
 #include <unistd.h>
 
 #include "campaign.h"
 #include "cybmods.h"
 #include "fx_conf.h"
+#include "fx_textarchive.h"
 #include "lvfiles.h"
 #include "lvobjctv.h"
 #include "menus.h"
@@ -1012,6 +1014,48 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_EQ(mission_list[2].Complete, -1);
     EXPECT_EQ(ingame.Credits, 1000 + FX_MISSION1_CASH);
     EXPECT_EQ(ingame.GameOver, 1) << "no fail mail, no fail trigger";
+}
+
+// The campaign's way to its end: the start brings mission 1's brief, mission
+// 1's success the briefs of mission 2 and of the last mission (whose text
+// the sample holds), and the last mission's success plays the outro.
+TEST_F(SampleCampaign, FirstMissionLeadsToTheLastWhoseSuccessPlaysTheOutro)
+{
+    clear_mission_state_slots();
+    ASSERT_EQ(campaigns[0].FirstTrigger, 1);
+    EXPECT_TRUE(open_new_mission(campaigns[0].FirstTrigger));
+    EXPECT_EQ(mails, (std::vector<std::pair<int, int>>{{1, 1}}));
+    cryo_agents.NumAgents = 8;
+    outro_runs = 0;
+
+    auto win = [&](u16 missi) {
+        ingame.CurrentMission = missi;
+        init_mission_states();
+        mission_result = 1;
+        EXPECT_EQ(test_missions(0), 1) << missi;
+        mission_result = 0;
+        ingame.CurrentMissionState = 1;
+        mails.clear();
+        mission_over();
+    };
+    win(1);
+    EXPECT_EQ(mails, (std::vector<std::pair<int, int>>{{0, -1}, {1, 2}, {1, FX_FINAL_MISSION}}));
+    EXPECT_EQ(outro_runs, 0);
+    ASSERT_NE(find_mission_state_slot(FX_FINAL_MISSION), 0) << "the last mission is open";
+    EXPECT_EQ(get_mission_state_using_state_slot(FX_FINAL_MISSION), 0);
+    const u16 source = mission_list[FX_FINAL_MISSION].SourceID;
+    ASSERT_NE(source, 0) << "a brief comes only for a mission with a source";
+    char brief[16];
+    std::snprintf(brief, sizeof(brief), "MISS%03d.TXT", (int)source);
+    bool have_brief = false;
+    for (const FxTextEntry &e : fx_sample_alltext_entries())
+        have_brief = have_brief || (e.Name == brief && !e.Bytes.empty());
+    EXPECT_TRUE(have_brief) << brief << " is not in the sample's text archive";
+
+    win(FX_FINAL_MISSION);
+    EXPECT_EQ(mission_list[FX_FINAL_MISSION].Complete, 1);
+    EXPECT_EQ(outro_runs, 1) << "the last mission's success ends the game with the outro";
+    EXPECT_EQ(ingame.GameOver, 0);
 }
 
 TEST_F(SampleCampaign, CountdownEndsTheSingleMission)
