@@ -646,16 +646,7 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
             DEBRIEF_STATUS_Y1);
         const auto label = line_glyphs(debrief, ink, DEBRIEF_LABEL_X0, DEBRIEF_VALUE_X0 - 1, DEBRIEF_STATUS_Y0,
             DEBRIEF_STATUS_Y1);
-        ASSERT_EQ(label.size(), 6u) << "STATUS";
-        ASSERT_EQ(status.size(), 9u) << "the status text";
-        EXPECT_EQ(status[0], label[0]) << "S";
-        EXPECT_EQ(status[1], label[4]) << "U";
-        EXPECT_EQ(status[2], status[3]) << "CC";
-        EXPECT_EQ(status[4], status[5]) << "EE";
-        EXPECT_EQ(status[4], status[7]) << "E";
-        EXPECT_EQ(status[6], status[8]) << "D";
-        EXPECT_NE(status[2], status[4]);
-        EXPECT_NE(status[4], status[6]);
+        EXPECT_EQ(succeeded_status_fault(status, label), "");
     }
     if (!HasFailure())
         std::filesystem::remove_all(dir);

@@ -464,16 +464,7 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(ref, zero) << "REF";
         const auto status = line_glyphs(back, ink, 300, 520, 98, 104);
         const auto label = line_glyphs(back, ink, 20, 299, 98, 104);
-        ASSERT_EQ(label.size(), 6u) << "STATUS";
-        ASSERT_EQ(status.size(), 9u) << "the status text";
-        EXPECT_EQ(status[0], label[0]) << "S";
-        EXPECT_EQ(status[1], label[4]) << "U";
-        EXPECT_EQ(status[2], status[3]) << "CC";
-        EXPECT_EQ(status[4], status[5]) << "EE";
-        EXPECT_EQ(status[4], status[7]) << "E";
-        EXPECT_EQ(status[6], status[8]) << "D";
-        EXPECT_NE(status[2], status[4]);
-        EXPECT_NE(status[4], status[6]);
+        EXPECT_EQ(succeeded_status_fault(status, label), "");
     }
     // The brief: the mission's text at the top of its box, and the free
     // objective's line in the netscan box; after NETSCAN the next

@@ -219,6 +219,24 @@ std::map<int, size_t> colour_counts(const Picture &pic)
     return counts;
 }
 
+std::string succeeded_status_fault(const std::vector<std::vector<std::string>> &status,
+    const std::vector<std::vector<std::string>> &label)
+{
+    if (label.size() != 6)
+        return "STATUS has " + std::to_string(label.size()) + " glyphs";
+    if (status.size() != 9)
+        return "the status text has " + std::to_string(status.size()) + " glyphs";
+    if (status[0] != label[0])
+        return "its first letter is not STATUS's S";
+    if (status[1] != label[4])
+        return "its second letter is not STATUS's U";
+    if (status[2] != status[3] || status[4] != status[5] || status[4] != status[7] || status[6] != status[8])
+        return "its letters do not pair as CC, EE, E and D, D";
+    if (status[2] == status[4] || status[4] == status[6])
+        return "its C, E and D are not three letters";
+    return "";
+}
+
 std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1)
 {
     std::vector<std::vector<std::string>> glyphs;

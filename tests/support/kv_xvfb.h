@@ -59,5 +59,11 @@ std::map<int, size_t> colour_counts(const Picture &pic);
 // glyph as its columns' marks.
 std::vector<std::vector<std::string>> line_glyphs(const Picture &pic, int ink, int x0, int x1, int y0, int y1);
 
+// Whether the glyphs `status` spell SUCCEEDED in the font of `label`, the
+// glyphs of STATUS: its S and U, then C, C, E, E, D, E, D. Empty when they
+// do; else what is wrong.
+std::string succeeded_status_fault(const std::vector<std::vector<std::string>> &status,
+    const std::vector<std::vector<std::string>> &label);
+
 // A plain ("P3") picture file.
 bool read_plain_ppm(const std::string &file, Picture &pic);
