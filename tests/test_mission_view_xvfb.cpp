@@ -85,7 +85,7 @@ shot() {
 }
 # The walls are looked at without the HUD over them.
 wait_until 30 shot
-press ctrl+F10
+hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 steady() {
   shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
   [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ] || return 1
@@ -426,7 +426,7 @@ shot() {
   return 1
 }
 wait_until 30 shot
-press ctrl+F10
+hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 moved() {
   cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
   n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)
