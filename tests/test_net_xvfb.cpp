@@ -157,10 +157,11 @@ click_until_log() {
   for trip in 1 2 3; do
     hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
       "show_menu_screen: Page 3\$"
-    # NORTHPORT clicked until the map logs the click on it.
+    # NORTHPORT clicked until the map logs a click on it.
+    picks=$(count_log "$dir_a" 'input_world_cities: City [0-9]* "Northport"')
     for try in $(seq 8); do
       click "$win_a" 127 132
-      wait_log "$dir_a" 4 'input_world_cities: City 0 "Northport"' && break
+      wait_more "$dir_a" 4 "$picks" 'input_world_cities: City [0-9]* "Northport"' && break
     done
     hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
       "show_menu_screen: Page 7\$"
