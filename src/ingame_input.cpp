@@ -469,6 +469,8 @@ static void display_keys_input()
             game_option_inc(t.option);
         else
             ingame.Flags ^= t.flag;
+        if (t.flag == GamF_PanelsShown)
+            LqSyncLog("KRVN: %s: Panels %s\n", __func__, (ingame.Flags & GamF_PanelsShown) ? "shown" : "hidden");
     }
 }
 

@@ -23,10 +23,15 @@ wait_until 60 city
 # shows once the script lets go of it and the view rests on the agents.
 wait_until 60 script_camera_freed
 wait_until 30 at_rest 200000
+# Near-white pixels over the top left: the agents' bars.
+whites() { pnmcut -left 0 -top 0 -width 240 -height 60 "$tmp/grab.ppm" | ppmhist -noheader | awk '$1 >= 240 && $2 >= 240 && $3 >= 240 { n += $NF } END { print n + 0 }'; }
 shot && keep hud
-press ctrl+F10
-sleep 0.5
-shot && keep nohud
+bars=$(whites)
+# Ctrl+F10 held until the game logs that it hid the panels; the picture is
+# kept once a frame without them has reached the window.
+hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
+wait_until 30 'shot && [ $(( $(whites) * 10 )) -le "$bars" ]'
+keep nohud
 close_window
 )SH";
 
@@ -84,6 +89,7 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
         FAIL() << "the mission ended before the pictures were taken\n" << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_NE(log.find("display_keys_input: Panels hidden"), std::string::npos) << r.out;
     Picture hud, bare;
     ASSERT_TRUE(read_plain_ppm(dir + "/hud.ppm", hud)) << r.out;
     ASSERT_TRUE(read_plain_ppm(dir + "/nohud.ppm", bare)) << r.out;

@@ -60,9 +60,14 @@ for try in 1 2 3; do
 done
 wait_until 30 settled
 grab; keep login_empty
+# The name field (where the typed name's pixels are counted) as it was
+# before the typing; the picture is kept once the typed name shows there.
+field() { pnmcut -left 240 -top 124 -width 240 -height 16 "$1"; }
+field "$tmp/grab.ppm" > "$tmp/field_empty.ppm"
+typed() { grab && field "$tmp/grab.ppm" > "$tmp/field.ppm" && [ "$(cmp -l "$tmp/field_empty.ppm" "$tmp/field.ppm" | wc -l)" -ge 120 ]; }
 for k in n o v a space o n e; do press $k 0.25; sleep 0.1; done
-sleep 1
-grab; keep login
+wait_until 30 typed
+keep login
 hold_until Return 30 '[ "$(paged 99)" -ge 1 ]'
 wait_until 30 settled
 grab; keep bars

@@ -85,7 +85,7 @@ shot() {
 }
 # The walls are looked at without the HUD over them.
 wait_until 30 shot
-press ctrl+F10
+hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 steady() {
   shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
   [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ] || return 1
@@ -196,10 +196,14 @@ TEST(MissionViewXvfb, FirstMissionPeakMemory)
     // first movie opens FFmpeg's libraries, whose dependencies alone take
     // some 25 MB.
     // VmHWM only grows; the last reading before the game ends is its peak.
-    // The first mission waits for the player: the window is closed some
-    // seconds into it.
+    // The first mission waits for the player: the window is closed once the
+    // mission has started and its view has come to rest.
     const std::string steps = R"SH(
-( sleep 6; close_window ) &
+(
+  wait_until 60 'grep -q "Mission 1 has no slot" "$sample/error.log"' && wait_until 60 at_rest 200000 &&
+    echo "mission at rest"
+  close_window
+) &
 peak=0
 for _ in $(seq 600); do
   st=$(cat /proc/$game/status 2>/dev/null) || break
@@ -213,6 +217,7 @@ echo "peak $peak kB"
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 90000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mission at rest"), std::string::npos) << r.out;
     const size_t at = r.out.find("peak ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const long peak_kb = std::atol(r.out.c_str() + at + 5);
@@ -426,7 +431,7 @@ shot() {
   return 1
 }
 wait_until 30 shot
-press ctrl+F10
+hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 moved() {
   cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
   n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)

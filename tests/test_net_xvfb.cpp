@@ -62,30 +62,34 @@ click() {
   xdotool mousemove --window "$1" "$2" "$3"; sleep 0.3
   xdotool mousedown --window "$1" 1; sleep "${4:-0.1}"; xdotool mouseup --window "$1" 1
 }
-# A key held until the game has logged the line that shows it acted.
+# A key held until the game has logged the line that shows it acted. A page
+# that has just opened may drop a key that went down before it took keys:
+# the key is then let go and pressed again, unless the line came meanwhile.
 hold_until_log() {
   win=$1; dir=$2; key=$3; shift 3
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool keydown "$key"
-  wait_log "$dir" 30 "$@"; held=$?
-  xdotool keyup "$key"
-  return $held
+  for try in 1 2 3; do
+    logged "$dir" "$@" && return 0
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool keydown "$key"
+    wait_log "$dir" 15 "$@"; held=$?
+    xdotool keyup "$key"
+    [ "$held" = 0 ] && return 0
+  done
+  return 1
 }
-# Main page, LOG IN, Enter (the name comes from -u), F1, NETWORK.
+# Main page, LOG IN, Enter (the name comes from -u), F1, NETWORK. A click
+# while a page's buttons are still opening does nothing: each is clicked
+# again until the game logs the page it opens.
 to_network() {
   win=$1; dir=$2
   wait_log "$dir" 60 "show_menu_screen: Page 6\$" || return 1
-  sleep 2
   for try in 1 2 3 4 5; do
     click "$win" 320 306
     wait_log "$dir" 10 "show_menu_screen: Page 10\$" && break
   done
   logged "$dir" "show_menu_screen: Page 10\$" || return 1
-  sleep 1
   hold_until_log "$win" "$dir" Return "show_menu_screen: Page 99\$" || return 1
-  sleep 1
   hold_until_log "$win" "$dir" F1 "show_menu_screen: Page 7\$" || return 1
-  sleep 1
   for try in 1 2 3 4 5; do
     click "$win" 100 82
     wait_log "$dir" 10 "IPX over UDP" && return 0
@@ -94,6 +98,11 @@ to_network() {
 }
 # Lines of the log that match; a key held until there are more than $4.
 count_log() { grep -c "$2" "$1/error.log" 2>/dev/null || true; }
+# wait_more DIR SECONDS COUNT LINE: until the log has more than COUNT of the line.
+wait_more() {
+  for _ in $(seq $(($2 * 10))); do [ "$(count_log "$1" "$4")" -gt "$3" ] && return 0; sleep 0.1; done
+  return 1
+}
 hold_until_more() {
   win=$1; dir=$2; key=$3; before=$4; shift 4
   xdotool windowfocus --sync "$win" 2>/dev/null
@@ -117,24 +126,25 @@ click_until_log() {
   game_a=$!
   win_a=$(window_other_than none)
   to_network "$win_a" "$dir_a"
-  sleep 2
   # INITIATE: A hosts and is in its lobby.
   click_until_log "$win_a" "$dir_a" 260 196 'In the lobby of "A" as player 0'
   start "$dir_b" B
   win_b=$(window_other_than "$win_a")
   # Side by side, so that each window takes its own clicks.
-  xdotool windowmove "$win_b" 660 0
-  sleep 0.5
+  xdotool windowmove --sync "$win_b" 660 0
   to_network "$win_b" "$dir_b"
-  sleep 2
   # LOGON, drawn once B's list shows A's session.
   click_until_log "$win_b" "$dir_b" 260 217 'Joined session "A" as player 1'
   wait_log "$dir_a" 30 'Player "B" logged on'
-  # B's chat line reaches both lobbies.
-  sleep 1
-  for try in 1 2 3; do
+  # B's chat line reaches both lobbies. The chat box drops the keys typed
+  # before it opened: a line that did not come is typed again, after
+  # BackSpace has emptied what the box kept of it.
+  wait_log "$dir_b" 30 'In the lobby of "A" as player 1'
+  for try in 1 2 3 4; do
     xdotool windowfocus --sync "$win_b" 2>/dev/null
-    for k in h e l l o Return; do xdotool keydown "$k"; sleep 0.15; xdotool keyup "$k"; sleep 0.15; done
+    for k in BackSpace BackSpace BackSpace BackSpace BackSpace h e l l o Return; do
+      xdotool keydown "$k"; sleep 0.15; xdotool keyup "$k"; sleep 0.15
+    done
     wait_log "$dir_b" 10 'Chat "B: hello"' && break
   done
   wait_log "$dir_a" 20 'Chat "B: hello"'
@@ -147,25 +157,26 @@ click_until_log() {
   for trip in 1 2 3; do
     hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
       "show_menu_screen: Page 3\$"
-    for try in $(seq 8); do sleep 2; click "$win_a" 127 132; done
+    # NORTHPORT clicked until the map logs a click on it.
+    picks=$(count_log "$dir_a" 'input_world_cities: City [0-9]* "Northport"')
+    for try in $(seq 8); do
+      click "$win_a" 127 132
+      wait_more "$dir_a" 4 "$picks" 'input_world_cities: City [0-9]* "Northport"' && break
+    done
     hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
       "show_menu_screen: Page 7\$"
-    sleep 1
     subs=$(count_log "$dir_a" "Sub-screen 1\$")
     for try in 1 2 3 4 5; do
       click "$win_a" 100 82
-      [ "$(count_log "$dir_a" "Sub-screen 1\$")" -gt "$subs" ] && break
-      sleep 1
+      wait_more "$dir_a" 5 "$subs" "Sub-screen 1\$" && break
     done
     wait_log "$dir_a" 5 'Lobby city 0 "Northport"' && break
   done
   wait_log "$dir_b" 20 'Lobby city 0 "Northport"'
-  sleep 1
   # INITIATE starts the game on both.
   click_until_log "$win_a" "$dir_a" 260 196 'do_user_interface'
   wait_log "$dir_a" 60 'do_user_interface'
   wait_log "$dir_b" 60 'do_user_interface'
-  sleep 2
   say_hi() {
     xdotool windowfocus --sync "$1" 2>/dev/null
     for k in Return h i Return; do xdotool keydown "$k"; sleep 0.4; xdotool keyup "$k"; sleep 0.4; done
@@ -173,7 +184,7 @@ click_until_log() {
   for try in 1 2 3; do
     logged "$dir_a" 'Player 0 packet CHAT_MESSAGE_KEY(' || say_hi "$win_a"
     logged "$dir_b" 'Player 1 packet CHAT_MESSAGE_KEY(' || say_hi "$win_b"
-    sleep 2
+    wait_log "$dir_a" 10 'Player 0 packet CHAT_MESSAGE_KEY(' && wait_log "$dir_b" 10 'Player 1 packet CHAT_MESSAGE_KEY(' && break
   done
   wait_log "$dir_a" 30 'Player 1 packet CHAT_MESSAGE_KEY('
   wait_log "$dir_b" 30 'Player 0 packet CHAT_MESSAGE_KEY('

@@ -23,8 +23,15 @@ constexpr int BAR_X = 205, BAR_W = 238;
 constexpr int BAR_Y[3] = {187, 231, 275};
 constexpr int ABORT_X = 397, ABORT_Y = 340;
 
-// Opens the panel: P held until the game logs the opening, then let go.
-const char *const open_panel_steps = R"SH(
+std::string point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Opens the panel: P held until the game logs the opening, then let go; the
+// panel is drawn once P is up, and counts as shown when the window has its
+// edge of one colour (top, left and right) and its three bars of another.
+std::string open_panel_steps()
+{
+    const int mid_y = PANEL_Y + PANEL_H / 2;
+    std::string s = R"SH(
 shot() {
   grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
   win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
@@ -36,8 +43,18 @@ xdotool keydown p
 wait_until 30 'grep -q "pause_screen_handle: Open" "$sample/error.log"'
 sleep 0.5
 xdotool keyup p
-sleep 1
+panel_shown() {
+  shot || return 1
 )SH";
+    s += "  e=$(pixel " + point(PANEL_X + 10, PANEL_Y) + "); b=$(pixel " + point(BAR_X + 60, BAR_Y[0]) + ")\n";
+    s += "  [ \"$b\" != \"$e\" ]";
+    for (const std::string &at : {point(PANEL_X + PANEL_W / 2, PANEL_Y), point(PANEL_X, mid_y), point(PANEL_X + PANEL_W - 1, mid_y)})
+        s += " && [ \"$(pixel " + at + ")\" = \"$e\" ]";
+    for (int i = 1; i < 3; i++)
+        s += " && [ \"$(pixel " + point(BAR_X + 60, BAR_Y[i]) + ")\" = \"$b\" ]";
+    s += "\n}\nwait_until 30 panel_shown\n";
+    return s;
+}
 
 // Drags on the window from one point to another and lets go.
 const char *const drag_steps = R"SH(
@@ -49,8 +66,6 @@ drag() {
 }
 )SH";
 
-std::string point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
 TEST(PauseXvfb, PanelOverTheFrozenMissionAndAbort)
 {
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
@@ -60,7 +75,7 @@ TEST(PauseXvfb, PanelOverTheFrozenMissionAndAbort)
     // The sample bar: its left end (value 0), then its right end (322), on
     // its third pixel row.
     const int y = BAR_Y[0] + 2;
-    std::string steps = std::string(open_panel_steps) + drag_steps;
+    std::string steps = open_panel_steps() + drag_steps;
     steps += "shot; keep paused1; sleep 0.5; shot; keep paused2\n";
     steps += "drag " + point(BAR_X + 40, y) + " " + point(BAR_X + 2, y) + "; shot; keep empty\n";
     steps += "drag " + point(BAR_X + 40, y) + " " + point(BAR_X + BAR_W - 4, y) + "; shot; keep full\n";
@@ -110,7 +125,7 @@ TEST(PauseXvfb, ClosingTheWindowWhilePausedEndsTheGame)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("pausecx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    const std::string steps = std::string(open_panel_steps) + "close_window\n";
+    const std::string steps = open_panel_steps() + "close_window\n";
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");

@@ -75,19 +75,44 @@ for try in 1 2 3; do
   wait_until 20 'grab && [ "$(credits)" != "$c1" ]' && { echo "mod fitted"; break; }
 done
 wait_until 30 credits_settled
-sleep 2
-grab; keep chest
+# The chest's put-on pictures on the figure, and the figure at rest.
+figure() { pnmcut -left CHEST_X -top CHEST_Y -width CHEST_W -height CHEST_H "$tmp/grab.ppm"; }
+chest_on() { grab && figure | ppmhist -noheader | awk 'CHEST_COLOURS { n += $NF } END { exit n < 1 }'; }
+figure_settled() { grab && f=$(figure | cksum) && sleep 1 && grab && [ "$(figure | cksum)" = "$f" ]; }
+wait_until 30 chest_on
+wait_until 30 figure_settled
+keep chest
 close_window
 )SH";
+
+int rgb_of(const FxPalette &pal, int i) { return pal[i].r * 4 << 16 | pal[i].g * 4 << 8 | pal[i].b * 4; }
+
+// The chest's colours (80 and 81 of the sample's parts) as an awk test of
+// a ppmhist line.
+std::string chest_colours_test()
+{
+    const FxPalette pal = fx_make_sample_palette();
+    std::string test;
+    for (int i : {80, 81}) {
+        const int c = rgb_of(pal, i);
+        test += std::string(test.empty() ? "" : " || ") + "($1 == " + std::to_string(c >> 16) + " && $2 == "
+            + std::to_string(c >> 8 & 0xFF) + " && $3 == " + std::to_string(c & 0xFF) + ")";
+    }
+    return test;
+}
 
 std::string steps_with_places()
 {
     std::string s = shop_steps;
-    const std::pair<const char *, int> places[] = {{"LIST_ROW_X", LIST_ROW_X}, {"LIST_ROW_Y", LIST_ROW_Y},
-        {"BUY_X", BUY_X}, {"BUY_Y", BUY_Y}, {"MOD_ROW_X", MOD_ROW_X}, {"MOD_ROW_Y", MOD_ROW_Y}};
+    const std::pair<const char *, std::string> places[] = {{"LIST_ROW_X", std::to_string(LIST_ROW_X)},
+        {"LIST_ROW_Y", std::to_string(LIST_ROW_Y)}, {"BUY_X", std::to_string(BUY_X)}, {"BUY_Y", std::to_string(BUY_Y)},
+        {"MOD_ROW_X", std::to_string(MOD_ROW_X)}, {"MOD_ROW_Y", std::to_string(MOD_ROW_Y)},
+        {"CHEST_X", std::to_string(CHEST_X)}, {"CHEST_Y", std::to_string(CHEST_Y)},
+        {"CHEST_W", std::to_string(CHEST_W)}, {"CHEST_H", std::to_string(CHEST_H)},
+        {"CHEST_COLOURS", chest_colours_test()}};
     for (const auto &[name, value] : places)
         for (size_t at = s.find(name); at != std::string::npos; at = s.find(name, at))
-            s.replace(at, std::strlen(name), std::to_string(value));
+            s.replace(at, std::strlen(name), value);
     return s;
 }
 
@@ -96,8 +121,6 @@ bool have_window_tools()
     return have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut", "ppmhist"})
         && std::filesystem::exists(built_program("kv_xclose"));
 }
-
-int rgb_of(const FxPalette &pal, int i) { return pal[i].r * 4 << 16 | pal[i].g * 4 << 8 | pal[i].b * 4; }
 
 size_t count_colour(const Picture &pic, int colour, int x0, int y0, int w, int h)
 {

@@ -18,6 +18,23 @@
 
 namespace {
 
+// The picture is taken once the three buttons' top edges stand out from the
+// tiled background (the tile repeats every 32 pixels, so a point 160 pixels
+// to the left shows the background there) and the buttons have stopped
+// opening; then QUIT is clicked. The pointer stands where the checks do not
+// look.
+const char *const widget_steps = R"SH(
+shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
+main_shown() { for top in 300 329 358; do shown_at 308 $top && shown_at 332 $top || return 1; done; }
+buttons() { pnmcut -left 160 -top 290 -width 320 -height 100 "$tmp/grab.ppm" | cksum; }
+settled() { grab && b=$(buttons) && sleep 0.5 && grab && [ "$(buttons)" = "$b" ]; }
+xdotool mousemove --window "$win" 512 384
+wait_until 90 'grab && main_shown'
+wait_until 30 settled
+keep shot
+click 320 337
+)SH";
+
 TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
 {
     if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm"}))
@@ -29,12 +46,10 @@ TEST(WidgetsXvfb, MainPageWidgetsOpenAndQuitEndsTheGame)
     // centred with their tops at 300, 329 and 358.
     const int w = 640, h = 480;
     const int button_tops[] = {300, 329, 358};
-    const int click_x = w / 2, click_y = 329 + 8;
-    // The buttons open one after the other, about 20 frames at 16 a second;
-    // a loaded machine may draw fewer.
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W"}, 10.0, click_x, click_y);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, widget_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
     EXPECT_NE(log.find("KRVN: show_menu_screen: Page 6\n"), std::string::npos) << log;
 
