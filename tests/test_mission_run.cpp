@@ -887,7 +887,9 @@ void record_turn(s64)
         thing_draw_hooks.draw_rot_object = note_drawn_vehicle;
         // The level's civilians drive the road's cars and its guards the
         // tank and the mech. In the long rainy mission the tank's turret is
-        // aimed at the first agent.
+        // aimed at the first agent here: a gunner aims only at what it
+        // attacks, and an attack would drive the tank to the agents and fire
+        // its rockets at them.
         if (run_mission == FX_MISSION_RAIN)
             for_each_used_thing([](s16 i) {
                 if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22)
