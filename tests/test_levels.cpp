@@ -544,9 +544,10 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
     // Four agents, three civilians, the guard, the walkers, the civilian
-    // waiting at the station, the two in the shuttle loader's cell and the
-    // civilian who drives into the parking bay.
-    EXPECT_EQ(used_of_type(TT_PERSON).size(), 10u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
+    // waiting at the station, the two in the shuttle loader's cell, the
+    // civilian who drives into the parking bay and the drivers of the road's
+    // three cars, the tank and the mech.
+    EXPECT_EQ(used_of_type(TT_PERSON).size(), 15u + FX_SAMPLE_LEVEL_WALKERS + FX_SAMPLE_POD_RIDERS);
     // Two road cars on the lane, one parked, a tank, armed with its turret
     // thing, a flyer, the boat in the harbour, the mech and the civilian's
     // car in the cross street.

@@ -70,6 +70,8 @@ std::set<s16> tank_statics_burnt;
 // The states the sample cars went through, in order: the one sent east
 // along its lane (0), the standing one (1), the one parked at the kerb (2).
 std::vector<s16> car_states[3];
+// The turns each of them drove to its goal with its civilian at the wheel.
+int car_driven_turns[3];
 // Shuttle pods: the most alive at once, those alive on the last turn, and
 // where the two riders stood then.
 int pods_most, pods_last;
@@ -384,6 +386,18 @@ void note_mines()
 // The boat on the lake: the nodes it sailed to, in order.
 std::vector<s16> boat_nodes;
 
+// Whether the person of unique id `uid` rides in the vehicle.
+bool rides_in(const Thing *p_vehicle, u16 uid)
+{
+    bool found = false;
+    for_each_vehicle_passenger(p_vehicle, [&](s16 k) {
+        const Thing *q = &things[k];
+        found = thing_unique_id(k) == uid && (q->Flag & PF_IN_VEHICLE) && q->U.UPerson.Vehicle == p_vehicle->SelfIndex;
+        return !found;
+    });
+    return found;
+}
+
 void note_vehicles()
 {
     for (s16 i = things_used_head, n = 0; i > 0 && i < THINGS_LIMIT && n < THINGS_LIMIT; i = things[i].ListNext, n++) {
@@ -395,6 +409,8 @@ void note_vehicles()
             tank_x = p->X >> 8;
             tank_state = p->State;
             tank_aim_left = p->Attacker;
+            // Its guard got in and drives it along a path.
+            tank_sent = tank_sent || (p->State == VehSt_GOTO_LOC && rides_in(p, FX_SAMPLE_TANK_DRIVER_UID));
         }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == 21)
             second_car_x = std::max(second_car_x, p->X >> 8);
@@ -402,6 +418,11 @@ void note_vehicles()
             if (p->Type == TT_VEHICLE && thing_unique_id(i) == (c == 0 ? 20 : c == 1 ? 21 : 23)) {
                 if (car_states[c].empty() || car_states[c].back() != p->State)
                     car_states[c].push_back(p->State);
+                const u16 driver = c == 0 ? FX_SAMPLE_LANE_DRIVER_UID
+                    : c == 1             ? FX_SAMPLE_STANDING_DRIVER_UID
+                                         : FX_SAMPLE_KERB_DRIVER_UID;
+                if (p->State == VehSt_GOTO_LOC && rides_in(p, driver))
+                    car_driven_turns[c]++;
             }
         if (p->Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_BOAT_UID
             && (boat_nodes.empty() || boat_nodes.back() != p->U.UVehicle.TNode))
@@ -469,6 +490,7 @@ void note_mech()
     }
     if (p_mech == nullptr || unkn_mech_arr3 == nullptr)
         return;
+    mech_sent = mech_sent || (p_mech->State == VehSt_GOTO_LOC && rides_in(p_mech, FX_SAMPLE_MECH_DRIVER_UID));
     const s32 slot = p_mech->Owner;
     mech_built = mech_built || (slot == 0 && unkn_mech_arr3[0].PartCount == 12);
     if (mech_x_first < 0)
@@ -863,30 +885,15 @@ void record_turn(s64)
         credits_at_start = ingame.Credits;
         door_hooks.play_dist_ssample = record_door_sample;
         thing_draw_hooks.draw_rot_object = note_drawn_vehicle;
-        // The sample cars have no drivers: send them as a driver's script
-        // would, the first east along its lane, the standing one across the
-        // junction to the inner westbound lane.
-        for_each_used_thing([](s16 i) {
-            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 20)
-                start_goto_vehicle(&things[i], FX_SAMPLE_STANDING_CAR_X + 7000, FX_SAMPLE_CAR_LANE_Z);
-            if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 21)
-                start_goto_vehicle(&things[i], 5000, FX_MAP_ROAD_WEST_INNER_Z);
-            return true;
-        });
-        // In the long rainy mission the tank is sent east over the statics
-        // to the end of its path, its turret aimed at the first agent.
-        // The car parked at the kerb pulls out and is sent to the parking
-        // space on the far side of the road.
+        // The level's civilians drive the road's cars and its guards the
+        // tank and the mech. In the long rainy mission the tank's turret is
+        // aimed at the first agent here: a gunner aims only at what it
+        // attacks, and an attack would drive the tank to the agents and fire
+        // its rockets at them.
         if (run_mission == FX_MISSION_RAIN)
             for_each_used_thing([](s16 i) {
-                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22) {
-                    tank_sent = start_goto_vehicle(&things[i], FX_SAMPLE_TANK_PATH_END_X, FX_SAMPLE_TANK_Z);
+                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 22)
                     things[i].PTarget = (u32)players[local_player_no].Agents[0];
-                }
-                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == 23)
-                    start_goto_vehicle(&things[i], FX_MAP_ROAD_PARK_E_X, FX_MAP_ROAD_EAST_Z);
-                if (things[i].Type == TT_VEHICLE && thing_unique_id(i) == FX_SAMPLE_MECH_UID)
-                    mech_sent = start_goto_vehicle(&things[i], FX_SAMPLE_MECH_PATH_END_X, FX_SAMPLE_MECH_Z);
                 return true;
             });
     }
@@ -983,6 +990,10 @@ void check_outcome()
         // cruised; no car crashed off the network.
         check(second_car_x > FX_SAMPLE_STANDING_CAR_X + 2000,
             "the second car drove to the junction, at " + std::to_string(second_car_x));
+        // Both were driven by the civilians who got into them.
+        check(car_driven_turns[0] > 10 && car_driven_turns[1] > 10,
+            "the civilians drove the cars: " + std::to_string(car_driven_turns[0]) + " and "
+                + std::to_string(car_driven_turns[1]) + " turns at the wheel");
         check(flyer_top > 0 && flyer_cruising > 0,
             "the flyer took off and cruised: top " + std::to_string(flyer_top) + ", " + std::to_string(flyer_cruising) + " turns");
         check(log.find("Crashing") == std::string::npos, "no car crashed");
@@ -1250,9 +1261,13 @@ void check_outcome()
         const std::vector<s16> &kerb = car_states[0], &leaving = car_states[2];
         check(kerb.size() >= 2 && kerb.back() == VehSt_PARKED_PARAL && kerb[kerb.size() - 2] == VehSt_PULLING_IN,
             "the sent car pulled in to the kerb and parked:" + states_text(kerb));
-        check(leaving.size() >= 2 && leaving[0] == VehSt_PULLING_OUT && leaving[1] == VehSt_GOTO_LOC,
+        check(leaving.size() >= 3 && leaving[0] == VehSt_PARKED_PARAL && leaving[1] == VehSt_PULLING_OUT
+                && leaving[2] == VehSt_GOTO_LOC,
             "the kerb car pulled out and drove on:" + states_text(leaving));
-        check(tank_sent, "the tank was given a path");
+        check(car_driven_turns[0] > 10 && car_driven_turns[2] > 10,
+            "the civilians drove the lane car and the kerb car: " + std::to_string(car_driven_turns[0]) + " and "
+                + std::to_string(car_driven_turns[2]) + " turns at the wheel");
+        check(tank_sent, "the tank's guard drove it along a path");
         // (It brakes once within reach of its last waypoint.)
         check(std::abs(tank_x - FX_SAMPLE_TANK_PATH_END_X) < 384 && tank_state == VehSt_PARKED_PARAL,
             "the tank stands at its path's end: at " + std::to_string(tank_x) + " state " + std::to_string(tank_state));
@@ -1261,7 +1276,7 @@ void check_outcome()
         // The mech built its skeleton, walked east, moved its limbs through
         // the animation's poses with every drawn part placed around it, and
         // once blown apart its twelve parts fell and were gone.
-        check(mech_built && mech_sent, "the mech has its skeleton and a path");
+        check(mech_built && mech_sent, "the mech has its skeleton and its guard drove it along a path");
         check(mech_x_blow - mech_x_first > 256,
             "the mech walked east, from " + std::to_string(mech_x_first) + " to " + std::to_string(mech_x_blow));
         check(mech_poses.size() >= 3, "the mech's track took " + std::to_string(mech_poses.size()) + " poses");

@@ -117,6 +117,24 @@ protected:
         }
     }
 
+    // Keeps the drivers of the road's cars, the tank and the mech on foot
+    // without their scripts, for tests that send those vehicles themselves.
+    void keep_drivers_out()
+    {
+        for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
+            Thing *p = &things[i];
+            const u16 uid = thing_unique_id(i);
+            if (p->Type == TT_PERSON
+                && (uid == FX_SAMPLE_LANE_DRIVER_UID || uid == FX_SAMPLE_STANDING_DRIVER_UID
+                    || uid == FX_SAMPLE_KERB_DRIVER_UID || uid == FX_SAMPLE_TANK_DRIVER_UID
+                    || uid == FX_SAMPLE_MECH_DRIVER_UID)) {
+                p->U.UPerson.ComHead = 0;
+                p->U.UPerson.ComCur = 0;
+                p->Flag &= ~PF_INIT_COMMAND;
+            }
+        }
+    }
+
     Thing *walker_of(const FxSampleWalk &w)
     {
         for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
@@ -293,6 +311,7 @@ TEST_F(SampleWalk, TheGuardsScriptRunsEveryOneOffCommand)
 TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
 {
     load_sample();
+    keep_drivers_out();
     Thing *car = nullptr, *standing = nullptr, *tank = nullptr;
     for (s16 i = things_used_head; i > 0; i = things[i].ListNext) {
         Thing *p = &things[i];
@@ -356,6 +375,7 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
 TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
 {
     load_sample();
+    keep_drivers_out();
     VNAV_init_new_traffic_system();
     Thing *car = nullptr;
     for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
@@ -396,15 +416,16 @@ TEST_F(SampleWalk, SentCarDrivesItsRouteToTheDropOffAndStopsThere)
     EXPECT_EQ(log_text().find("Crashing"), std::string::npos) << log_text();
 }
 
-// The sample level on the road network: two cars sent round it at once (the
-// level cannot seat a driver, so they are sent as a driver's script would
-// send them), while the level's flyer wanders. Each sent car ends parked on
+// The sample level on the road network: two cars sent round it at once (as
+// a driver's script would send them; the level's drivers stay on foot),
+// while the level's flyer wanders. Each sent car ends parked on
 // the drop-off link of its go-to point; no two cars ever overlap; no lock
 // outlives its holder's passing; the flyer keeps to its cruising height and
 // leaves and comes back in over the map's edges; nothing crashes.
 TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
 {
     load_sample();
+    keep_drivers_out();
     VNAV_init_new_traffic_system();
     struct Sent {
         u16 Uid;
@@ -529,6 +550,7 @@ TEST_F(SampleWalk, TrafficRunsTheSameTwiceFromOneSeed)
     for (Trace &run : runs) {
         init_things();
         load_sample();
+        keep_drivers_out();
         VNAV_init_new_traffic_system();
         const u32 seed0 = 0x2468ACEu;
         lqSeed = seed0;
