@@ -47,6 +47,7 @@
 #include "engindrw.h"
 #include "poly.h"
 #include "view_watch.h"
+#include "weapon_laser.h"
 
 namespace {
 
@@ -731,6 +732,63 @@ void note_range()
     });
 }
 
+// The arms mission: per effect of the special arms, the turns it was there
+// and those it was in view. Pods count near the guard they were fired at;
+// bombs by the agent whose grenade or air strike made them; mushroom puffs
+// by the bomb they rise from; strands by the taser's ring about agent Z.
+enum ArmsEffect { ARMS_STASIS_POD, ARMS_TIME_POD, ARMS_AIR_STRIKE, ARMS_STRIKE_BOMB, ARMS_NUKE_BOMB, ARMS_MUSHROOM,
+    ARMS_TASER_STRAND, ARMS_EFFECTS };
+const char *const arms_effect_names[ARMS_EFFECTS] = {"stasis pod", "time pod", "air strike", "air strike's bomb",
+    "grenade's bomb", "grenade bomb's mushroom", "taser strand"};
+int arms_turns[ARMS_EFFECTS], arms_in_view[ARMS_EFFECTS];
+s32 arms_nuke_x = -1, arms_nuke_z = -1;  // where the grenade's bomb went off
+
+void note_arms()
+{
+    bool seen[ARMS_EFFECTS] = {}, seen_in_view[ARMS_EFFECTS] = {};
+    // Counts a turn once per effect, and in view once any of its things was.
+    auto note = [&](ArmsEffect e, s32 x, s32 y, s32 z) {
+        if (!seen[e])
+            arms_turns[e]++;
+        seen[e] = true;
+        if (!seen_in_view[e] && map_point_in_view(x, y, z)) {
+            seen_in_view[e] = true;
+            arms_in_view[e]++;
+        }
+    };
+    auto near_guard = [](s32 x, s32 z, int guard) {
+        return std::abs(x - FX_ARMS_GUARD_X[guard]) < 512 && std::abs(z - FX_ARMS_GUARD_Z) < 512;
+    };
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_AIR_STRIKE && p->Owner > 0 && thing_unique_id(p->Owner) == FX_ARMS_Z_UID)
+            note(ARMS_AIR_STRIKE, p->X >> 8, p->Y >> 5, p->Z >> 8);
+        return true;
+    });
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        const s16 owner = p->U.UEffect.Owner;
+        const u16 owner_uid = (owner > 0 && owner < THINGS_LIMIT) ? thing_unique_id(owner) : 0;
+        if (p->Type == TT_STASIS_POD && near_guard(x, z, 0))
+            note(ARMS_STASIS_POD, x, p->Y >> 5, z);
+        else if (p->Type == TT_TIME_POD && near_guard(x, z, 1))
+            note(ARMS_TIME_POD, x, p->Y >> 5, z);
+        else if (p->Type == TT_NUCLEAR_BOMB && owner_uid == FX_ARMS_Z_UID)
+            note(ARMS_STRIKE_BOMB, x, p->Y >> 5, z);
+        else if (p->Type == TT_NUCLEAR_BOMB && owner_uid == FX_ARMS_NUKE_UID && near_guard(x, z, 2)) {
+            arms_nuke_x = x, arms_nuke_z = z;
+            note(ARMS_NUKE_BOMB, x, p->Y >> 5, z);
+        } else if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_MUSHROOM && arms_nuke_x >= 0
+            && p->U.UEffect.AX == arms_nuke_x && p->U.UEffect.AZ == arms_nuke_z)
+            note(ARMS_MUSHROOM, x, p->Y >> 5, z);
+        else if (p->Type == TT_ELECTR_STRAND && (p->Flag & TASER_STRAND_FLAG)
+            && std::abs(x - FX_ARMS_Z_X) < 1024 && std::abs(z - FX_ARMS_AGENT_Z) < 1024)
+            note(ARMS_TASER_STRAND, x, p->Y >> 8, z);  // a strand's height is in eighths already
+        return true;
+    });
+}
+
 // Mission 7's blast and strands: the shockwaves made (turn in play, strength,
 // centre), the burning puffs alive after each turn, every person's health on
 // the turn before, those the blast hurt, and the persons strands froze and
@@ -929,6 +987,8 @@ void record_turn(s64)
             note_wire_seen();
         if (run_mission == FX_RANGE_MISSION)
             note_range();
+        if (run_mission == FX_ARMS_MISSION)
+            note_arms();
         if (run_mission == FX_MISSION_RAIN) {
             note_mech();
             note_driven_car();
@@ -1118,6 +1178,13 @@ void check_outcome()
         }
         for (const char *line : {"Drop called for unsupported item", "Infinite loop in mapwho things list", "Error: "})
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
+    } else if (run_mission == FX_ARMS_MISSION) {
+        check(m.Complete == 1, "mission 12 complete, got " + std::to_string(m.Complete));
+        // Each special arm's effect was made and was in view.
+        for (int e = 0; e < ARMS_EFFECTS; e++)
+            check(arms_turns[e] > 0 && arms_in_view[e] > 0, std::string("the ") + arms_effect_names[e]
+                    + " was seen in view: " + std::to_string(arms_in_view[e]) + " of "
+                    + std::to_string(arms_turns[e]) + " turns");
     } else if (run_mission == FX_RANGE_MISSION) {
         check(m.Complete == 1, "mission 11 complete, got " + std::to_string(m.Complete));
         // Agent G's uzi shots ended on building 1's west wall, in view,
@@ -1476,6 +1543,17 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
             EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 300) << "the lamps' turns compared";
         }
     }
+}
+
+// The special arms mission, in a test of its own: its effects in view, and
+// the same turns from run to run.
+TEST(MissionRun, SpecialArmsShowTheirEffectsInView)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string a = sums_of_run(FX_ARMS_MISSION, 0);
+    std::string b = sums_of_run(FX_ARMS_MISSION, 1);
+    EXPECT_GE(std::count(a.begin(), a.end(), '\n'), FX_ARMS_MISSION_TURNS - 16) << "the mission ran its turns";
+    EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
 }
 
 } // namespace
