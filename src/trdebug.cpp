@@ -17,6 +17,7 @@
 #include "memory_table.h"
 #include "collision.h"
 #include "renderer.h"
+#include "pathfind.h"
 #include "thing_debug.h"
 #include "trstate.h"
 
@@ -295,6 +296,51 @@ s32 save_triangulation_png(const char *fname)
     release(image);
     release(palette);
     return ret;
+}
+
+// The old bar overlays, from before the bars scaled with the screen: the
+// route searches in a column at the right, the navigation requests in a
+// column just left of it.
+void ASM_count_fnavs(s32 kind)
+{
+    if (kind == 0) {
+        if (word_1DC898 < DEBUG_FNAV_MARKS)
+            byte_1DC89C[word_1DC898] = (u8)kind;
+        if (word_1DC898 < 0xFFFF)
+            word_1DC898++;
+        return;
+    }
+    if (ingame.Flags & GamF_NavDisplay) {
+        const u32 shown = (word_1DC898 < DEBUG_FNAV_MARKS) ? word_1DC898 : (u32)DEBUG_FNAV_MARKS;
+        for (u32 i = 0; i < shown; i++) {
+            u8 colour = colour_lookup[byte_1DC89C[i] ? 3 : 2];
+            if (lqDisplay.ScreenMode == 1)
+                thing_debug_draw.box(291, (342 - 12 * (s32)i) / 2, 23, 3, colour);
+            else
+                thing_debug_draw.box(582, 342 - 12 * (s32)i, 46, 6, colour);
+        }
+    }
+    word_1DC898 = 0;
+}
+
+void ASM_navi_onscreen_debug(s32 kind)
+{
+    if (kind == 0) {
+        if (word_1DC8CE < 0xFFFF)
+            word_1DC8CE++;
+        return;
+    }
+    if (ingame.Flags & GamF_NavDisplay) {
+        // Bars above the top of the screen are not drawn.
+        for (u32 i = 0; i < word_1DC8CE && 12 * i <= 340; i++) {
+            if (lqDisplay.ScreenMode == 1)
+                thing_debug_draw.box(290, (340 - 12 * (s32)i) / 2, 25, 5, colour_lookup[4]);
+            else
+                thing_debug_draw.box(580, 340 - 12 * (s32)i, 50, 10, colour_lookup[4]);
+        }
+    }
+    word_1DC8CE = 0;
+    count_fnavs(1);
 }
 
 void triangulation_debug_dump(void)

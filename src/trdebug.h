@@ -35,6 +35,13 @@ void draw_triangulation_debug_image(u8 *buf, s32 x0, s32 y0, s32 width, s32 heig
 // 1 written; 0 or -1 as LqPngSave, or -1 when the image cannot be allocated.
 s32 save_triangulation_png(const char *fname);
 
+// The old bar overlays: with 0 they count one route search (its byte
+// recorded) or one navigation request; otherwise they draw their bars when
+// the navigation display is on and reset the count. The navigation one then
+// draws the route-search bars through count_fnavs(1).
+void ASM_count_fnavs(s32 kind);
+void ASM_navi_onscreen_debug(s32 kind);
+
 // Dumps the map's walk lists, columns and vectors and meshes 1 and 2 to the
 // log and saves a picture of each mesh in the screenshot directory; the
 // selection and the meshes are left as they were.

@@ -13,6 +13,7 @@
 #include "fx_install.h"
 #include "fx_map.h"
 #include "game.h"
+#include "game_sprts.h"
 #include "gameloop.h"
 #include "kv_log_env.h"
 #include "kv_process.h"
@@ -193,6 +194,82 @@ TEST_F(MeshDump, PictureColoursEdgesByTheirCrossingBit)
     EXPECT_EQ(std::vector<u8>(palette + 3 * 192, palette + 3 * 192 + 3), std::vector<u8>({0, 63, 63}));
     EXPECT_EQ(std::vector<u8>(palette + 3 * 255, palette + 3 * 255 + 3), std::vector<u8>({60, 60, 60}));
     EXPECT_EQ(std::vector<u8>(palette + 3 * 113, palette + 3 * 113 + 3), std::vector<u8>({63, 4, 0}));
+}
+
+struct Box {
+    s32 x, y, w, h;
+    u8 colour;
+    bool operator==(const Box &) const = default;
+};
+std::vector<Box> boxes;
+
+s32 record_box(s32 x, s32 y, s32 w, s32 h, u8 colour)
+{
+    boxes.push_back(Box{x, y, w, h, colour});
+    return 0;
+}
+
+// The old bars at both screen modes: each counted route search gets a bar in
+// entry 2 (entry 3 when its byte is set), each navigation request one in
+// entry 4, halved at mode 1; the navigation overlay then draws the searches
+// through count_fnavs(1), whose bars scale with the screen (640 x 480 at scale
+// 0 here). Every draw resets its count.
+TEST(MeshDumpBars, OldBarsStandOneForEachCountedRequest)
+{
+    const ThingDebugDrawHooks saved_hooks = thing_debug_draw;
+    const u32 saved_flags = ingame.Flags;
+    const TqDisplay saved_display = lqDisplay;
+    const u16 saved_scale = pop1_sprites_scale;
+    thing_debug_draw.box = record_box;
+    lqDisplay.GraphicsScreenWidth = 640;
+    lqDisplay.GraphicsScreenHeight = 480;
+    pop1_sprites_scale = 0;
+    ingame.Flags |= GamF_NavDisplay;
+    const u8 nav = colour_lookup[4], search = colour_lookup[2], marked = colour_lookup[3];
+    const struct {
+        u16 mode;
+        bool through_navigation;
+        std::vector<Box> drawn;
+    } rows[] = {
+        {1, false, {{291, 171, 23, 3, search}, {291, 165, 23, 3, marked}}},
+        {2, false, {{582, 342, 46, 6, search}, {582, 330, 46, 6, marked}}},
+        {0, false, {{582, 342, 46, 6, search}, {582, 330, 46, 6, marked}}},
+        {1, true, {{290, 170, 25, 5, nav}, {626, 466, 11, 1, search}, {626, 463, 11, 1, marked}}},
+        {2, true, {{580, 340, 50, 10, nav}, {626, 466, 11, 1, search}, {626, 463, 11, 1, marked}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << (row.through_navigation ? ", navigation" : ""));
+        lqDisplay.ScreenMode = row.mode;
+        boxes.clear();
+        ASM_count_fnavs(0);
+        ASM_count_fnavs(0);
+        EXPECT_EQ(word_1DC898, 2);
+        EXPECT_EQ(byte_1DC89C[1], 0) << "the byte of a count is its argument";
+        byte_1DC89C[1] = 1;
+        if (row.through_navigation) {
+            ASM_navi_onscreen_debug(0);
+            EXPECT_EQ(word_1DC8CE, 1);
+            ASM_navi_onscreen_debug(1);
+        } else {
+            ASM_count_fnavs(1);
+        }
+        EXPECT_EQ(boxes, row.drawn);
+        EXPECT_EQ(word_1DC898, 0);
+        EXPECT_EQ(word_1DC8CE, 0);
+    }
+    // Without the navigation display nothing is drawn, and the counts go.
+    ingame.Flags &= ~GamF_NavDisplay;
+    boxes.clear();
+    ASM_count_fnavs(0);
+    ASM_navi_onscreen_debug(0);
+    ASM_navi_onscreen_debug(1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(word_1DC898, 0);
+    EXPECT_EQ(word_1DC8CE, 0);
+    thing_debug_draw = saved_hooks;
+    ingame.Flags = saved_flags;
+    lqDisplay = saved_display;
+    pop1_sprites_scale = saved_scale;
 }
 
 u8 *failing_alloc(u32 size)
