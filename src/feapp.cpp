@@ -12,6 +12,7 @@
 #include "feequip.h"
 #include "femail.h"
 #include "femain.h"
+#include "fenet.h"
 #include "fetext.h"
 #include "game.h"
 #include "game_sprts.h"
@@ -137,21 +138,21 @@ void global_date_box_draw()
     status_box_draw(status_date, buf, misc_text[3], 66);
 }
 
-// The lobby's city: a value from the network that names no city shows no
-// name and is warned about once.
+// The lobby's city: CITY_NONE and the host's "no city yet" (CITY_NEW_GAME)
+// show no name; a value from the network that names no city shows none
+// either and is warned about once per lobby.
 void global_citydrop_box_draw()
 {
-    static u8 warned_city = CITY_NONE;
     char buf[96];
     const u8 city = login_control.City;
     const char *name = "";
-    if (city != CITY_NONE) {
+    if (city != CITY_NONE && city != CITY_NEW_GAME) {
         if (city < num_cities && city < CITIES_MAX_COUNT) {
             name = city_full_name(city);
             map_hl_city_id = city;
-        } else if (warned_city != city) {
+        } else if (lobby_city_warned != city) {
             LqWarnLog("KRVN: %s: Lobby city %d is not among the %d cities\n", __func__, (int)city, (int)num_cities);
-            warned_city = city;
+            lobby_city_warned = city;
         }
     }
     std::snprintf(buf, sizeof(buf), "%s: %s", gui_string(GSTR_CITY), name != nullptr ? name : "");

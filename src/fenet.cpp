@@ -296,6 +296,7 @@ struct LobbyCitySync {
     u8 Sent;
 };
 static LobbyCitySync lobby_city = {CITY_NONE, CITY_NONE};
+u8 lobby_city_warned = CITY_NONE;
 
 void switch_net_screen_boxes_to_initiate()
 {
@@ -461,6 +462,7 @@ void netgame_state_enter_5()
     init_agents();
     login_control.State = LOGIN_STATE_NETWORK;
     lobby_city = LobbyCitySync{CITY_NONE, CITY_NONE};
+    lobby_city_warned = CITY_NONE;
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         player_mission_agents_toggle_reset(plyr);
     LqSyncLog("KRVN: %s: In the lobby of \"%.8s\" as player %d, host %d\n", "netgame_state_enter_5",

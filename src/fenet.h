@@ -39,6 +39,9 @@ extern NetworkSession unkstruct04_arr[NET_SESSIONS_MAX];
 extern u8 net_sessions_count;
 extern s64 sessionlist_last_update[NET_SESSIONS_MAX];
 extern const s32 serial_speeds[NET_SERIAL_SPEEDS_COUNT];
+// The last lobby city from the network that named no city and was warned
+// about (CITY_NONE: none yet); it starts again on entering a lobby.
+extern u8 lobby_city_warned;
 
 // The clock the session list ages by: the network context's, in milliseconds.
 s64 net_screen_clock();

@@ -23,6 +23,7 @@
 #include "felogin.h"
 #include "femail.h"
 #include "femain.h"
+#include "fenet.h"
 #include "fetext.h"
 #include "fx_install.h"
 #include "game.h"
@@ -189,24 +190,39 @@ TEST_F(FeMenus, TimeIsInTwelveHourFormAndTheDateInDays)
 }
 
 // A lobby city from the network that names no city: no name, not
-// highlighted, one warning per value.
+// highlighted, one warning per value and lobby. The host's "no city yet"
+// (19) is no city, not a bad value; entering a lobby starts the warnings
+// again.
 TEST_F(FeMenus, LobbyCityOutsideTheCitiesIsWarnedOnceAndNotHighlighted)
 {
     num_cities = 3;
     login_control.State = LOGIN_STATE_NETWORK;
     map_hl_city_id = CITY_NONE;
-    const size_t mark = log_mark();
-    for (u8 city : {19, 19, 19, 20}) {
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        login_control.City = city;
-        show_purple_status_top_bar();
-        EXPECT_TRUE(queued(std::string(gui_string(446)) + ": ")) << (int)city;
-        EXPECT_EQ(map_hl_city_id, CITY_NONE);
-    }
-    const std::string log = log_since(mark);
-    EXPECT_EQ(count_in(log, "Lobby city 19 is not among"), 1) << log;
+    const auto show = [&](const std::vector<u8> &cities) {
+        for (u8 city : cities) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            login_control.City = city;
+            show_purple_status_top_bar();
+            EXPECT_TRUE(queued(std::string(gui_string(446)) + ": ")) << (int)city;
+            EXPECT_EQ(map_hl_city_id, CITY_NONE);
+        }
+    };
+    size_t mark = log_mark();
+    show({CITY_NEW_GAME, 20, 20, 20, CITY_NEW_GAME, 21, CITY_NONE});
+    std::string log = log_since(mark);
+    EXPECT_EQ(count_in(log, "Lobby city"), 2) << log;
     EXPECT_EQ(count_in(log, "Lobby city 20 is not among"), 1) << log;
+    EXPECT_EQ(count_in(log, "Lobby city 21 is not among"), 1) << log;
+    // A new lobby: the same bad value is warned about once more.
+    mark = log_mark();
+    show({21});
+    EXPECT_EQ(count_in(log_since(mark), "Lobby city"), 0);
+    netgame_state_enter_5();
+    login_control.State = LOGIN_STATE_NETWORK;
+    mark = log_mark();
+    show({21, 21});
+    EXPECT_EQ(count_in(log_since(mark), "Lobby city 21 is not among"), 1);
     login_control.City = 1;
     show_purple_status_top_bar();
     EXPECT_EQ(map_hl_city_id, 1);

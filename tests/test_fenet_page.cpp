@@ -513,10 +513,14 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     EXPECT_NE(views[0][15], views[0][7]) << "strokes drawn";
     EXPECT_NE(views[0][16].find("inked 0"), std::string::npos) << "cleared: " << views[0][16];
     EXPECT_EQ(last.find("inked 0"), std::string::npos) << "strokes after the clear";
-    // The host's "no city yet" (19) before its choice is no city to the
-    // joiner, not a bad value.
+    // The host's "no city yet" (19) before its choice is no city to either
+    // side, not a bad value: no warning names the lobby's city.
     const std::string log = log_since(mark);
     EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
+    for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_EQ(line.find("ity"), std::string::npos) << line;
+    }
 }
 
 // The network page sets the fast projector; the world map then skips its

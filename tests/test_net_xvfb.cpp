@@ -236,6 +236,13 @@ TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
                  "Lobby city 0 \"Northport\""})
             EXPECT_NE(log->find(line), std::string::npos) << line;
     EXPECT_NE(log_a.find("show_menu_screen: Page 3"), std::string::npos) << "the world map";
+    // The host's "no city yet" is no city on either side: no warning names
+    // the lobby's city.
+    for (const std::string *log : {&log_a, &log_b})
+        for (size_t at = log->find("Warning: "); at != std::string::npos; at = log->find("Warning: ", at + 1)) {
+            const std::string line = log->substr(at, log->find('\n', at) - at);
+            EXPECT_EQ(line.find("ity"), std::string::npos) << line;
+        }
     // Both machines executed both players' orders.
     for (const std::string *log : {&log_a, &log_b})
         for (const char *order : {"Player 0 packet CHAT_MESSAGE_KEY(", "Player 1 packet CHAT_MESSAGE_KEY("})
