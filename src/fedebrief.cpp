@@ -186,7 +186,8 @@ void debrief_report_fill(DebriefReport *p_rep)
     p_rep->BriefNo = open_brief;
     const s16 state = (s16)ingame.CurrentMissionState;
     p_rep->Status = (s16)(state == -1 || state == 1 ? state : 0);
-    p_rep->Income = ingame.Credits + ingame.Expenditure - ingame.CashAtStart;
+    // Summed in 64 bits: full credits after a sale overflow 32.
+    p_rep->Income = credits_add(ingame.Credits, (s64)ingame.Expenditure - ingame.CashAtStart);
     p_rep->Expenditure = ingame.Expenditure;
     p_rep->WeaponsResearched = new_weapons_researched;
     p_rep->ModsResearched = new_mods_researched;

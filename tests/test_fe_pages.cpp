@@ -705,6 +705,31 @@ TEST_F(FePages, DebriefReportSetsTheNextMissionsMoney)
     EXPECT_EQ(ingame.Expenditure, 0);
 }
 
+// The income is credits plus expenditure less the starting cash, kept
+// within its field where the sum passes it.
+TEST_F(FePages, DebriefIncomeStaysWithinItsFieldAtFullCredits)
+{
+    constexpr s32 MAX = INT32_MAX, MIN = INT32_MIN;
+    const struct {
+        s32 credits, expenditure, cash_at_start, income;
+    } rows[] = {
+        {MAX, 1000, 500, MAX},
+        {MAX, 1000, 5000, MAX - 4000},
+        {MAX - 10, 20, 0, MAX},
+        {0, -2000000000, 2000000000, MIN},
+        {100, -50, 0, 50},
+    };
+    for (const auto &row : rows) {
+        ingame.Credits = row.credits;
+        ingame.Expenditure = row.expenditure;
+        ingame.CashAtStart = row.cash_at_start;
+        DebriefReport rep{};
+        debrief_report_fill(&rep);
+        EXPECT_EQ(rep.Income, row.income) << row.credits << " + " << row.expenditure << " - " << row.cash_at_start;
+        EXPECT_EQ(rep.Expenditure, row.expenditure);
+    }
+}
+
 TEST_F(FePages, NetworkTableHasAColumnAndRowPerPresentPlayer)
 {
     std::memset(net_player_names, 0, sizeof(net_player_names));
