@@ -49,6 +49,7 @@
 #include "trdebug.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "user_input.h"
 
 u32 render_floor_flags;
 
@@ -203,6 +204,15 @@ void init_game_controls(void)
     reset_user_groups();
     reset_user_input();
     init_user_input_local_controls();
+    // A mouse user left from a mission with more users in play would build
+    // orders into a slot no turn sends: user 0 takes the mouse.
+    const Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
+    if (mouser > p_player->DoubleMode) {
+        LqWarnLog("KRVN: %s: Mouse user %d is not among the %d users in play, user 0 takes the mouse\n", __func__,
+            (int)mouser, (int)p_player->DoubleMode + 1);
+        mouser = 0;
+        my_build_packet = build_packet;
+    }
     // Double presses are counted within one mission only.
     ingame_input_reset_stamps();
 }

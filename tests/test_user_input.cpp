@@ -13,6 +13,7 @@
 #include "engincam.h"
 #include "keyboard.h"
 #include "lqjoystick.h"
+#include "level.h"
 #include "lqkeyboard.h"
 #include "people.h"
 #include "user_input.h"
@@ -179,6 +180,42 @@ TEST_F(UserInputTest, MouseUserIsAUserInPlay)
     init_user_input_local_controls();
     EXPECT_EQ(mouser, 2);
     EXPECT_EQ(my_build_packet, &build_packet3);
+    players[0].DoubleMode = 0;
+    my_build_packet = build_packet;
+    mouser = 0;
+}
+
+// A level with fewer agents than the users in play cuts the users; a mouse
+// user beyond them gives the mouse to user 0 at the level start, with one
+// line, and its orders go into slot 0.
+TEST_F(UserInputTest, MouseUserBeyondTheUsersInPlayFallsBackToUserZeroAtLevelStart)
+{
+    const u8 saved_agents = playable_agents;
+    const u16 modes[4] = {UInpCtr_KEYBOARD, UInpCtr_KEYBOARD, UInpCtr_KEYBOARD, UInpCtr_MOUSE};
+    for (u8 u = 0; u < 4; u++)
+        user_input_control_mode_set(0, u, modes[u]);
+    players[0].DoubleMode = 3;
+    init_user_input_local_controls();
+    ASSERT_EQ(mouser, 3);
+    ASSERT_EQ(my_build_packet, &build_packet4);
+    playable_agents = 2;
+    const size_t before = log_text().size();
+    validate_player_double_mode();
+    init_game_controls();
+    const std::string log = log_text().substr(before);
+    EXPECT_EQ(players[0].DoubleMode, 1);
+    EXPECT_EQ(mouser, 0);
+    EXPECT_EQ(my_build_packet, &build_packet);
+    EXPECT_NE(log.find("Mouse user 3 is not among the 2 users in play, user 0 takes the mouse"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Mouse user", log.find("Mouse user") + 1), std::string::npos) << "one line";
+    // With the mouse user in play nothing changes and nothing is said.
+    user_input_control_mode_set(0, 1, UInpCtr_MOUSE);
+    const size_t again = log_text().size();
+    init_game_controls();
+    EXPECT_EQ(mouser, 1);
+    EXPECT_EQ(my_build_packet, &build_packet2);
+    EXPECT_EQ(log_text().substr(again).find("Mouse user"), std::string::npos);
+    playable_agents = saved_agents;
     players[0].DoubleMode = 0;
     my_build_packet = build_packet;
     mouser = 0;
