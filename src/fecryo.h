@@ -1,5 +1,6 @@
-// The cryo chamber page: for now the mods' name texts that the debriefing
-// and research pages share with it.
+// The cryo chamber page: the agents' roster and team, the mod list, buying
+// and fitting mods, the mod's display area; and the mods' name texts that
+// the debriefing and research pages share with it.
 #pragma once
 #include "lqtypes.h"
 
