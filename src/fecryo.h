@@ -66,6 +66,8 @@ void cryo_roster_row_click(s32 row);
 void cryo_cheat_research_cybmod();
 s32 cryo_count_listed_mods();
 
+// The cryo chamber's panel input (its InputPanelShape): a selection also
+// refreshes the body view.
 u8 input_cryo_agent_panel_shape(ScreenShape *shape, s32 i);
 u8 input_cryo_all_agents_button();
 u8 do_cryo_all_agents_set(u8 click);
