@@ -311,21 +311,27 @@ void put_down_styled(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s3
     }
 }
 
-s32 styled_phase;
 // The rows of the pieces laid out by the last styled text: the first and
 // last piece's y and the line height.
 s32 styled_first_y, styled_last_y, styled_line_height;
 TqBool styled_any;
+// The timer of the shadow-flash text being laid out.
+s32 styled_flash_timer;
 
-void put_down_styled_piece(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size)
+void note_styled_piece_row(s32 y, s32 size)
 {
     if (!styled_any)
         styled_first_y = y;
     styled_any = true;
     styled_last_y = y;
     styled_line_height = LqTextLineHeight() * size / NATURAL_SIZE;
-    // Each piece of a line starts where the layout's phase stands.
-    put_down_styled(start, end, x, y, space, size, styled_phase);
+}
+
+// The layout's drawer of shadow-flash pieces: every piece of one text flashes
+// with that text's timer.
+void put_down_sf_piece(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size)
+{
+    put_down_sf_sprites(start, end, x, y, space, size, styled_flash_timer);
 }
 
 } // namespace
@@ -339,22 +345,28 @@ void put_down_colwavetext_sprites(const u8 *start, const u8 *end, s32 x, s32 y, 
 
 void put_down_cw_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size)
 {
+    note_styled_piece_row(y, size);
+    // Each piece of a line starts the wave where the animation clock stands.
+    const s32 phase = (render_anim_turn >> 8) & 0xFF;
+    if (size == NATURAL_SIZE) {
+        put_down_colwavetext_sprites(start, end, x, y, space, WAVE_BASE, WAVE_AMPLITUDE, phase);
+        return;
+    }
     styled_text = StyledText{false, WAVE_BASE, WAVE_AMPLITUDE};
-    put_down_styled(start, end, x, y, space, size, (render_anim_turn >> 8) & 0xFF);
+    put_down_styled(start, end, x, y, space, size, phase);
 }
 
 void put_down_sf_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size, s32 timer)
 {
+    note_styled_piece_row(y, size);
     styled_text = StyledText{true, FLASH_BASE, 0};
     put_down_styled(start, end, x, y, space, size, (s16)(timer * 4));
 }
 
 s32 AppTextDrawColourWaveResized(s32 x, s32 y, s32 size, const char *text)
 {
-    styled_text = StyledText{false, WAVE_BASE, WAVE_AMPLITUDE};
-    styled_phase = (render_anim_turn >> 8) & 0xFF;
     styled_any = false;
-    LqTextLayoutResized(x, y, size, text, put_down_styled_piece);
+    LqTextLayoutResized(x, y, size, text, put_down_cw_sprites);
     return 1;
 }
 
@@ -365,10 +377,9 @@ s32 AppTextDrawColourWave(s32 x, s32 y, const char *text)
 
 s32 AppTextDrawShadClFlashResized(s32 x, s32 y, s32 size, s32 timer, const char *text)
 {
-    styled_text = StyledText{true, FLASH_BASE, 0};
-    styled_phase = (s16)(timer * 4);
+    styled_flash_timer = timer;
     styled_any = false;
-    LqTextLayoutResized(x, y, size, text, put_down_styled_piece);
+    LqTextLayoutResized(x, y, size, text, put_down_sf_piece);
     return 1;
 }
 

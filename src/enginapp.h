@@ -26,8 +26,16 @@ s32 AppTextDrawColourWaveResized(s32 x, s32 y, s32 size, const char *text);
 s32 AppTextDrawShadClFlashResized(s32 x, s32 y, s32 size, s32 timer, const char *text);
 // The height of the lines the last styled text was laid out in.
 s32 styled_text_lines_height();
+// One laid-out piece of a styled text at size/16 (space the width of a
+// space), its row counted for styled_text_lines_height. The layout of
+// AppTextDrawColourWaveResized draws each piece with the first (the wave at
+// the animation clock's phase), that of AppTextDrawShadClFlashResized with
+// the second (the flash at the text's timer).
 void put_down_cw_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size);
 void put_down_sf_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 size, s32 timer);
+// A piece of colour-wave text at the natural size, its fade level swinging
+// between base and base + amplitude from phase on; put_down_cw_sprites draws
+// its natural-size pieces with it.
 void put_down_colwavetext_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 base, s32 amplitude,
     s32 phase);
 

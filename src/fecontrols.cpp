@@ -23,6 +23,7 @@
 #include "lqscreen.h"
 #include "menus.h"
 #include "mydraw.h"
+#include "netplayer.h"
 #include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
@@ -353,7 +354,7 @@ void controls_local_users_click()
 {
     Player *p_player = &players[controls_plyr()];
     u8 count = p_player->DoubleMode;
-    if (login_control.State == LOGIN_STATE_NETWORK && !net_service_serves_many_clients())
+    if (login_control.State == LOGIN_STATE_NETWORK && !netgame_service_is_multi_client_capable())
         count = 0;
     else
         count = (u8)(count >= CONTROLS_EXTRA_USERS_MAX ? 0 : count + 1);

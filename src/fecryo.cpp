@@ -125,7 +125,7 @@ void cryo_after_select()
     refresh_body_view();
 }
 
-const AgentSelectorOps cryo_selector_ops = {false, cryo_after_select};
+const AgentSelectorOps cryo_selector_ops = {false, cryo_after_select, input_cryo_agent_panel_shape};
 
 void cryo_display_box_redraw()
 {

@@ -1,5 +1,6 @@
-// The cryo chamber page: for now the mods' name texts that the debriefing
-// and research pages share with it.
+// The cryo chamber page: the agents' roster and team, the mod list, buying
+// and fitting mods, the mod's display area; and the mods' name texts that
+// the debriefing and research pages share with it.
 #pragma once
 #include "lqtypes.h"
 
@@ -65,6 +66,8 @@ void cryo_roster_row_click(s32 row);
 void cryo_cheat_research_cybmod();
 s32 cryo_count_listed_mods();
 
+// The cryo chamber's panel input (its InputPanelShape): a selection also
+// refreshes the body view.
 u8 input_cryo_agent_panel_shape(ScreenShape *shape, s32 i);
 u8 input_cryo_all_agents_button();
 u8 do_cryo_all_agents_set(u8 click);

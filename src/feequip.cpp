@@ -141,7 +141,7 @@ void equip_after_select() { check_buy_sell_button(); }
 
 } // namespace
 
-const AgentSelectorOps equip_selector_ops = {true, equip_after_select};
+const AgentSelectorOps equip_selector_ops = {true, equip_after_select, input_equip_agent_panel_shape};
 
 TqBool weapon_has_display_anim(u8 kind) { return kind != 0; }
 
@@ -500,7 +500,7 @@ u8 show_agent_selector(const AgentSelectorOps *ops)
     TqBool all_open = true;
     for (s32 i = SELAGENT_ALL - 1; i >= 0; i--) {
         ScreenShape *shape = &equip_agent_select_shapes[i];
-        const u8 state = input_agent_panel_shape(shape, i, ops);
+        const u8 state = ops->InputPanelShape(shape, i);
         if (equip_agents_panel_draw_state == 0) {
             if (flashy_draw_purple_shape(shape) != GBXR_OPEN)
                 all_open = false;

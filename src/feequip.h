@@ -81,9 +81,12 @@ extern ScreenShape equip_agent_select_shapes[EQUIP_AGENT_SHAPES];
 
 // What a page does with the shared agent selector: the equipment page drops
 // dragged weapons on a panel, the cryo chamber refreshes its body view.
+// InputPanelShape is the page's input of agent panel i (show_agent_selector
+// calls it every frame).
 struct AgentSelectorOps {
     TqBool TakesDrops;
     void (*AfterSelect)();
+    u8 (*InputPanelShape)(ScreenShape *shape, s32 i);
 };
 extern const AgentSelectorOps equip_selector_ops;
 
@@ -123,8 +126,11 @@ void equip_cheat_research_weapon();
 void equip_refresh_list();
 s32 equip_count_listed_weapons();
 
-// The shared selector.
+// The shared selector. Agent panel i's number key and pointer for a page:
+// selects the agent, takes a dragged weapon where the page takes drops; 1
+// idle, 2 idle and selected, 3 under the pointer, 4 pressed.
 u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *ops);
+// The equipment page's panel input (its InputPanelShape).
 u8 input_equip_agent_panel_shape(ScreenShape *shape, s32 i);
 u8 input_equip_all_agents_button();
 void equip_select_agent(s8 agent, const AgentSelectorOps *ops);

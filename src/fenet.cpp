@@ -384,7 +384,7 @@ static void net_session_opened()
     net_players_num = (num >= 0 && num <= PLAYERS_LIMIT) ? (u8)num : 0;
     selected_net_session = 255;
     selected_net_user = 255;
-    if (!net_service_serves_many_clients())
+    if (!netgame_service_is_multi_client_capable())
         players[local_player_no].DoubleMode = 0;
     load_missions(99);
     net_players_all_set_no_action();

@@ -310,13 +310,15 @@ void setup_debug_obj_trace() {}
 void test_open(int scenario) { (void)scenario; }
 void merged_noop_unkn1() {}
 
-// Not called by the game: copies fade level 63 over the first ghost row.
+// Credits plus an amount, saturated to the s32 field; every change of
+// Credits and Expenditure goes through it.
 s32 credits_add(s32 credits, s64 amount)
 {
     const s64 sum = (s64)credits + amount;
     return (s32)(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
 }
 
+// Not called by the game: copies fade level 63 over the first ghost row.
 void colour_tables_ghost_fixup()
 {
     LqMemoryCopy(&pixmap.ghost_table[0], &pixmap.fade_table[256 * 63], 256);

@@ -682,17 +682,9 @@ void fill_ground_map(u8 *map)
     // Two entries a cell each way: a row of cells makes one row of entries,
     // copied to the row below it.
     for (s32 tz = 0; tz < MAP_TILE_HEIGHT; tz++) {
-        const MapElement *p_mapel = map_element(0, tz);
         u8 *row = map + (2 * tz) * MAPGEN_GROUND_MAP_SIZE;
-        u32 any = 0;
         for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
-            any |= p_mapel[tx].Flags2;
-        if ((any & MEF2_SlopeBlocksWalk) == 0) {
-            std::memset(row, 0, 2 * MAPGEN_GROUND_MAP_SIZE);
-            continue;
-        }
-        for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
-            row[2 * tx] = row[2 * tx + 1] = (u8)(p_mapel[tx].Flags2 & MEF2_SlopeBlocksWalk);
+            row[2 * tx] = row[2 * tx + 1] = (u8)fringe_at_tile(tx, tz);
         std::memcpy(row + MAPGEN_GROUND_MAP_SIZE, row, MAPGEN_GROUND_MAP_SIZE);
     }
 }

@@ -60,7 +60,10 @@ void reset_things_col_vect_range(void);
 
 // Walk meshes of the current map (slot 0, the selected slot).
 extern u8 *ground_map;   // 256 x 256 entries, one per 128 map units
+// The slope-blocked bit (MEF2_SlopeBlocksWalk) of a cell, 0 off the map;
+// fill_ground_map reads the ground map's cells with it.
 s32 fringe_at_tile(s32 tx, s32 tz);
+// The 256 x 256 ground map: each cell's fringe_at_tile in its four entries.
 void fill_ground_map(u8 *map);
 void generate_ground_map(void);
 // Bit 0x10 of the face's flag byte; 1 for face 0.

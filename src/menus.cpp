@@ -34,6 +34,7 @@
 #include "lqtime.h"
 #include "mission.h"
 #include "movies.h"
+#include "netplayer.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "renderer.h"
@@ -472,7 +473,7 @@ void show_load_and_prep_mission()
         embanim_reinit(1);
         embanim_do_next_frame(1);
         if (in_network_game) {
-            if (!net_service_serves_many_clients())
+            if (!netgame_service_is_multi_client_capable())
                 ingame.PlayersMask = 3;
             ingame.DetailLevel = 0;
             bang_set_detail(1);

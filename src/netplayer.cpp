@@ -380,7 +380,11 @@ void netgame_service_owned_link_reset(void)
     net_service_started = 0;
 }
 
-TqBool netgame_service_is_multi_client_capable(void) { return net_service_is_ipx(); }
+TqBool netgame_service_is_multi_client_capable(void)
+{
+    const u16 type = net_ctx->Service.Type;
+    return type == NetSvc_IPX || type == NetSvc_CABLE;
+}
 
 static void cryo_screen_refresh(void)
 {

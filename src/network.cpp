@@ -494,8 +494,3 @@ void net_system_reset(void)
 
 TqBool net_service_is_ipx(void) { return service_type() == NetSvc_IPX; }
 TqBool net_service_uses_modem(void) { return type_is_serial(service_type()) && modem_is_configured; }
-TqBool net_service_serves_many_clients(void)
-{
-    const u16 type = service_type();
-    return type == NetSvc_IPX || type == NetSvc_CABLE;
-}

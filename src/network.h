@@ -172,4 +172,3 @@ void net_system_init2(void);
 void net_system_reset(void);
 TqBool net_service_is_ipx(void);
 TqBool net_service_uses_modem(void);
-TqBool net_service_serves_many_clients(void);

@@ -987,7 +987,9 @@ void process_person(Thing *p_person)
         p_person->Flag2 &= ~PF2_PROTECT_HANDOVER;
     }
 
-    // 2.
+    // 2. Last turn's new-route mark ends: building a route to a person sets
+    // it, and the person's protectors and followers drop their own paths on
+    // seeing it.
     p_person->Flag2 &= ~PF2_TURN_MARK;
 
     // 3. Indoors ends on a cell without a collision column.

@@ -315,7 +315,10 @@ s32 research_daily_progress_for_type(u8 rstype)
     }
     // A day's progress is kept in 16 signed bits.
     const s16 progress = (s16)(day > 0x7FFF ? 0x7FFF : day < 0 ? 0 : day);
-    store_daily_progress(line, progress);
+    if (rstype == RsType_Mods)
+        research_cymod_store_daily_progress(progress);
+    else
+        research_wep_store_daily_progress(progress);
 
     if (get_progress(line, item) >= RESEARCH_COMPLETE) {
         if (rstype == RsType_Mods) {

@@ -68,7 +68,9 @@ s32 research_daily_progress_for_type(u8 rstype);
 // One day's progress points of an item with the given percent per day and
 // research funding (hundreds of credits) when `spent` credits are spent.
 s32 research_unkn_func_004(u8 percent_per_day, u16 funding, s32 spent);
-// Records a day's progress for the item under research.
+// Records a day's progress for the weapon or the mod under research, on top
+// of its last counted day; research_daily_progress_for_type records each day
+// with them.
 void research_wep_store_daily_progress(s16 progress);
 void research_cymod_store_daily_progress(s16 progress);
 // The current progress of an item, by index (kind or number - 1).

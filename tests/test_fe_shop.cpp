@@ -984,6 +984,39 @@ TEST_F(ShopPages, CryoChestGoesOn)
     EXPECT_NE(mod_draw_states[BLOKEY_CHEST] & MDS_PRESENT, 0);
 }
 
+// Each page's agent panels take that page's input: a number key selects the
+// agent on both; a weapon dragged onto a panel goes to that agent on the
+// equipment page, while the cryo chamber takes no drops and leaves the drag.
+TEST_F(ShopPages, AgentPanelsTakeTheirPagesInput)
+{
+    struct Page {
+        u8 change;
+        bool takes_drops;
+    } const page_cases[] = {{5, true}, {4, false}};
+    for (const Page &pg : page_cases) {
+        SCOPED_TRACE(pg.change);
+        SetUp();
+        enter(pg.change);
+        lqKeyOn[KC_2] = 1;
+        frames(1);
+        EXPECT_EQ(lqKeyOn[KC_2], 0) << "the key is taken";
+        ASSERT_EQ(selected_agent, 1);
+        ASSERT_TRUE(player_cryo_add_weapon_one(1, WEP_UZI));
+        equip_slot_pressed(WEP_UZI);
+        ASSERT_EQ(mo_weapon, WEP_UZI);
+        // The pointer over panel 2's name strip, no button held.
+        const ScreenShape &panel = equip_agent_select_shapes[2];
+        lqDisplay.LeftHeld = 0;
+        lqDisplay.MouseX = panel.PtX[1] + 10;
+        lqDisplay.MouseY = panel.PtY[1] + 5;
+        frames(1);
+        EXPECT_EQ((bool)weapons_has_weapon(cryo_agents.Weapons[2], WEP_UZI), pg.takes_drops);
+        EXPECT_EQ((bool)weapons_has_weapon(cryo_agents.Weapons[1], WEP_UZI), !pg.takes_drops);
+        EXPECT_EQ(mo_weapon, pg.takes_drops ? 0 : WEP_UZI);
+        mo_weapon = 0;
+    }
+}
+
 // A click in the display area switches it between the animation and the
 // description on both pages, and refills it; a click below it does not.
 TEST_F(ShopPages, DisplayAreaClickSwitchesAnimationAndText)
