@@ -189,7 +189,6 @@ enum BatSamples : s16 {
 };
 
 u32 bat_rand_state = 1;
-TqBool reward_refusal_logged;
 // A won game's reward waits here for the next turn's packet.
 TqBool reward_due;
 
@@ -545,18 +544,10 @@ void common_frame(s32 physics_steps, TqBool bonuses_first)
 
 void give_reward()
 {
-    if (in_network_game) {
-        // The game is played on one machine only: a reward would change
-        // that machine's world and no other.
-        if (!reward_refusal_logged) {
-            LqWarnLog("KRVN: %s: BAT: no bonus item in a network game\n", "BAT_play");
-            reward_refusal_logged = true;
-        }
-        return;
-    }
     // The game runs in drawn frames, which differ between machines and
     // between a recording and its playback: the agents' skins change at a
-    // turn, through the local player's packet (load_packet).
+    // turn, through the local player's packet (load_packet), which every
+    // machine of a network game executes at the same turn.
     reward_due = true;
 }
 
@@ -637,7 +628,6 @@ void BAT_unknsub_20(s16 a_min, s16 b_min, s16 a_max, s16 b_max, u8 *screen)
     BAT_bonus_timer = 0;
     BAT_paddle_x = BAT_WIDTH / 2;
     BAT_seed(1);
-    reward_refusal_logged = false;
     reward_due = false;
 }
 

@@ -115,8 +115,8 @@ extern SampleInfo *(*bat_play_sample_fn)(s16 source, s16 sample, u16 vol, u16 pa
 void BAT_unknsub_20(s16 a_min, s16 b_min, s16 a_max, s16 b_max, u8 *screen);
 // One frame of the game.
 void BAT_play();
-// Whether a won game's reward is still to be handed out; true once per win
-// (never in a network game). The caller puts the reward into a packet.
+// Whether a won game's reward is still to be handed out; true once per win,
+// in a network game too. The caller puts the reward into a packet.
 TqBool BAT_take_reward();
 // Whether a player agent holding weapon kind 7 stands in the zone; sets or
 // clears BAT_ZONE_FLAG in `ingame` Flags.

@@ -20,6 +20,11 @@ static constexpr s64 FAREWELL_MS = 500;
 static constexpr u32 BURST_HUNDREDTHS = 200;
 static constexpr u32 RESEND_HUNDREDTHS = 100;
 static constexpr u64 HOST_LOST_EXTRA_HUNDREDTHS = 800;
+// With one time-out, a client waits for its host well beyond the host's wait
+// for a player that stopped answering and the burst that tells the others:
+// the host drops the silent player while the others still wait for it, and
+// they go on together.
+static_assert(HOST_LOST_EXTRA_HUNDREDTHS >= BURST_HUNDREDTHS + 500, "a client outwaits its host's drop");
 static constexpr u32 PLAYER_NAME_MAX = 15;
 // The longest sleep of an exchange between two looks at the window.
 static constexpr s32 EXCHANGE_WAIT_MS = 5;

@@ -546,10 +546,39 @@ TqBool net_local_player_hosts_the_game(void)
     return login_control.State == LOGIN_STATE_SINGLE || LqNetworkPlayerNumber() == (s32)net_host_player_no;
 }
 
+// An IPX exchange fails when the host dropped a player that stopped
+// answering, on the host and on every client that saw the player go. Those
+// still in the session hold every answering player's record: the lobby goes
+// on with them, and the dropped players' records, which did not come, are
+// not executed. False when the local player is not among them, or nobody
+// left: then the failure is the session's.
+static TqBool lobby_goes_on_without_dropped(const u8 *before, u8 local)
+{
+    u8 after[PLAYERS_LIMIT];
+    if (ASM_net_unkn_func_12(after) != NetR_OK || !after[local])
+        return false;
+    TqBool dropped = false;
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        if (!before[plyr] || after[plyr])
+            continue;
+        network_players[plyr].Type = NPAct_NO_ACTION;
+        dropped = true;
+        LqSyncLog("KRVN: %s: Player %u left the session, the lobby goes on with %d players\n",
+            "net_players_immediate_exchange", (u32)plyr, (int)LqNetworkSessionNumberPlayers());
+    }
+    return dropped;
+}
+
 s32 net_players_immediate_exchange(u8 local)
 {
-    if (LqNetworkExchange(network_players, sizeof(NetworkPlayer)) == NetR_OK)
+    u8 before[PLAYERS_LIMIT];
+    ASM_net_unkn_func_12(before);
+    const s32 ret = LqNetworkExchange(network_players, sizeof(NetworkPlayer));
+    if (ret == NetR_OK)
         return 1;
+    if (ret == NetR_FAIL && lobby_goes_on_without_dropped(before, local % PLAYERS_LIMIT))
+        return 1;
+    LqWarnLog("KRVN: %s: Exchange failed with %d, leaving the session\n", "net_players_immediate_exchange", (int)ret);
     LqNetworkSessionStop(local);
     net_new_game_prepare();
     netgame_service_owned_link_reset();

@@ -190,8 +190,10 @@ extern u8 net_player_chat_plyr[NET_CHAT_LINES];
 void net_player_chat_free_old_msg(void);
 void net_player_chat_set_last(u8 plyr, const char *text);
 
-// One exchange of the lobby records: 1 when all arrived; on failure the
-// session stops, a new game is prepared, the link is reset, and 0.
+// One exchange of the lobby records: 1 when the records of all players still
+// in the session arrived, also when the host dropped players that stopped
+// answering (their records are cleared); on any other failure the session
+// stops, a new game is prepared, the link is reset, and 0.
 s32 net_players_immediate_exchange(u8 local);
 // Every service but IPX: hang up a modem, reset the layer.
 void netgame_service_owned_link_reset(void);

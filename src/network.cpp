@@ -31,6 +31,9 @@ static constexpr u16 IPX_SOCKET_MAX = 0x4FFF;
 static constexpr s32 SERIAL_PLAYERS = 2;
 static constexpr s32 CREATE_TIMEOUT_TICKS = 3000;
 static constexpr s32 JOIN_TIMEOUT_TICKS = 5000;
+// The host of a new session gives up on a silent player long before a joiner
+// gives up on the host (net_ipx.cpp adds the joiner's margin on top).
+static_assert(CREATE_TIMEOUT_TICKS + 1000 <= JOIN_TIMEOUT_TICKS, "the host's wait ends before the joiner's");
 
 // The service list: the rows before the first with type 0 count.
 static const NetworkService Network_Service_List[] = {

@@ -363,9 +363,8 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
         }
         return PARes_DONE;
     case PAct_BAT_REWARD:
-        // The reward changes one player's agents: a network game has none.
-        if (in_network_game)
-            return PARes_BAD_STATE;
+        // The sender's agents, on every machine at the same turn: in a
+        // network game the winner need not be the local player.
         player_agents_add_random_epidermises(&players[plyr]);
         return PARes_DONE;
     case PAct_SELECT_AGENT: {

@@ -319,7 +319,7 @@ TEST_F(Bat, BrickHitsScoreByKind)
 // The tenth level finished: the win message for 150 frames, one reward
 // handed on to the turn's packet, then level 1 again and the won flag in the
 // user settings. Frames change no agent: the reward order gives the skins at
-// a turn. In a network game the game is played but nothing is handed out.
+// a turn. A network game hands it on alike: the order goes to every machine.
 TEST_F(Bat, TenthLevelWonRewardsAgentsOnceThenLevelOneAgain)
 {
     Player &pl = players[local_player_no];
@@ -343,7 +343,7 @@ TEST_F(Bat, TenthLevelWonRewardsAgentsOnceThenLevelOneAgain)
         BAT_play();
         ASSERT_EQ(BAT_state, BAT_WON);
         EXPECT_EQ(BAT_game_won_timer, 150);
-        EXPECT_EQ(BAT_take_reward(), !network) << "one reward, outside network games";
+        EXPECT_TRUE(BAT_take_reward()) << "one reward";
         EXPECT_FALSE(BAT_take_reward());
         BAT_play();
         int frames_won = 1;
@@ -361,7 +361,6 @@ TEST_F(Bat, TenthLevelWonRewardsAgentsOnceThenLevelOneAgain)
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(person_mod_skin_level(&things[agents[i]]), i == 2 ? 3 : 0) << "agent " << i;
     }
-    EXPECT_NE(log_text().find("BAT: no bonus item in a network game"), std::string::npos);
     in_network_game = 0;
 }
 

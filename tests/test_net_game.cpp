@@ -3,7 +3,8 @@
 // system menu's NETWORK page and plays: the host creates the session, the
 // joiner (started once the host's session line is in its error.log) joins
 // it, the host starts, and both play mission 1 with scripted orders. Every
-// turn's checksum, seed and the agents' places are traced and compared.
+// turn's checksum, seed, the agents' places and skins are traced and
+// compared. One run adds a third machine that logs on and falls silent.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -41,6 +42,8 @@
 #include "network.h"
 #include "level.h"
 #include "lqbase.h"
+#include "bat.h"
+#include "people.h"
 #include "sdl_push.h"
 #include "thing.h"
 
@@ -61,6 +64,15 @@ constexpr u32 WAIT_PUMPS_SEEN = 20;
 
 // What a child does, set before the fork.
 bool is_host;
+// The turns a child plays before it writes its trace and ends.
+size_t turns_wanted = TURNS;
+// The traced turn at which this machine's player clears the billboard
+// game's last brick of its last level (0: never).
+size_t bat_win_at;
+// The host of a run with a third machine that logs on and falls silent:
+// it picks the city only once that player has come and been dropped.
+bool await_silent_drop;
+bool seen_silent_peer;
 // A run whose joiner vanishes mid-mission: the host goes on alone, or its
 // window is closed while it waits for the joiner.
 enum class Vanish { None, Report, Close };
@@ -127,6 +139,17 @@ std::string turn_line()
                 continue;
             s << " p" << (int)plyr << "a" << slot << " " << things[t].X << "," << things[t].Y << "," << things[t].Z;
         }
+    // The agents' skin mods, four digits a player (- for an empty slot).
+    for (u8 plyr = 0; plyr < 2; plyr++) {
+        s << " skins" << (int)plyr << " ";
+        for (int slot = 0; slot < 4; slot++) {
+            const u32 t = players[plyr].Agents[slot];
+            if (t == 0 || t >= THINGS_LIMIT || things[t].Type != TT_PERSON)
+                s << "-";
+            else
+                s << (int)person_mod_skin_level(&things[t]);
+        }
+    }
     if (player_message_timer[1] != 0)
         s << " chat " << player_message_text[1];
     return s.str();
@@ -190,7 +213,9 @@ void network_page_frame()
     }
     if (lone != Lone::None)
         return;
-    if (LqNetworkSessionNumberPlayers() < 2) {
+    const s32 in_session = LqNetworkSessionNumberPlayers();
+    seen_silent_peer = seen_silent_peer || in_session > 2;
+    if (in_session < 2 || (await_silent_drop && (!seen_silent_peer || in_session != 2))) {
         frames_with_peers = 0;
         page_click_step(net_INITIATE_button, true);
         return;
@@ -333,6 +358,13 @@ void on_frame(s64)
             LqRegisterIdleHandler(count_wait_pump);
         wait_pumps = 0;
     }
+    if (bat_win_at != 0 && t == bat_win_at) {
+        // The tenth level's last brick is gone: the next drawn frame of the
+        // billboard game is the win.
+        BAT_levelno = BAT_LEVELS;
+        BAT_state = BAT_PLAYING;
+        BAT_bricks_remain = 0;
+    }
     if (desync_at != 0 && t == desync_at && !desynced) {
         // One fine unit off on this machine only.
         const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[0];
@@ -340,7 +372,7 @@ void on_frame(s64)
             things[agent].X += 1;
         desynced = true;
     }
-    if (t >= TURNS) {
+    if (t >= turns_wanted) {
         write_trace();
         _exit(0);
     }
@@ -349,10 +381,11 @@ void on_frame(s64)
 void at_exit()
 {
     write_trace();
-    _exit(trace.size() >= TURNS || close_pushed ? 0 : 3);
+    _exit(trace.size() >= turns_wanted || close_pushed ? 0 : 3);
 }
 
-[[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync, Lone alone = Lone::None)
+[[noreturn]] void run_player(const std::string &dir, bool host, s16 offset, size_t desync, Lone alone = Lone::None,
+    const char *name = nullptr)
 {
     lone = alone;
     alarm(CHILD_SECONDS);
@@ -370,7 +403,8 @@ void at_exit()
     game_sleep_until = on_frame;
     game_turn_packets = scripted_packets;
     std::atexit(at_exit);
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", host ? "A" : "B", "-I",
+    const char *user = name != nullptr ? name : host ? "A" : "B";
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", user, "-I",
         std::to_string(offset)};
     std::vector<char *> argv;
     for (std::string &a : args)
@@ -380,11 +414,11 @@ void at_exit()
     _exit(4);
 }
 
-pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync)
+pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync, const char *name = nullptr)
 {
     const pid_t pid = fork();
     if (pid == 0)
-        run_player(dir, host, offset, desync);
+        run_player(dir, host, offset, desync, Lone::None, name);
     return pid;
 }
 
@@ -437,9 +471,12 @@ struct NetRun {
     }
 };
 
-NetRun play_two(size_t desync, Vanish how = Vanish::None)
+// A run of two machines. `join_bat_win`: the traced turn at which the
+// joiner wins the billboard game (0: never); `turns`: the turns each plays.
+NetRun play_two(size_t desync, Vanish how = Vanish::None, size_t join_bat_win = 0, size_t turns = TURNS)
 {
     vanish = how;
+    turns_wanted = turns;
     NetRun r;
     const std::string host_dir = make_temp_dir("net_game_host");
     const std::string join_dir = make_temp_dir("net_game_join");
@@ -453,8 +490,11 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None)
     const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
     EXPECT_TRUE(created) << read_text_file(host_dir + "/error.log");
     pid_t joiner = -1;
+    // Only the joiner wins: the host was forked before.
+    bat_win_at = join_bat_win;
     if (created)
         joiner = spawn(join_dir, false, offset, desync);
+    bat_win_at = 0;
     if (joiner > 0)
         r.join_ret = wait_child(joiner, (CHILD_SECONDS + 5) * 1000);
     r.host_ret = wait_child(host, (CHILD_SECONDS + 5) * 1000);
@@ -464,8 +504,38 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None)
     r.join_log = read_text_file(join_dir + "/error.log");
     r.dirs = {host_dir, join_dir};
     vanish = Vanish::None;
+    turns_wanted = TURNS;
     return r;
 }
+
+// The children of a test: what is left of them when it ends, whatever its
+// outcome, is continued and killed. Those waited for are left alone.
+struct Children {
+    std::vector<pid_t> Pids;
+    pid_t add(pid_t pid)
+    {
+        if (pid > 0)
+            Pids.push_back(pid);
+        return pid;
+    }
+    void forget(pid_t pid) { std::erase(Pids, pid); }
+    int wait(pid_t pid, int ms)
+    {
+        forget(pid);
+        return wait_child(pid, ms);
+    }
+    static void end(pid_t pid)
+    {
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ~Children()
+    {
+        for (pid_t pid : Pids)
+            end(pid);
+    }
+};
 
 // An agent's place in a traced turn ("p1a0 x,y,z"); false when not there.
 bool agent_place(const std::string &line, const char *agent, long *x, long *z)
@@ -602,6 +672,131 @@ TEST(NetGame, WindowClosedWhileWaitingForAVanishedPeerEndsTheGame)
         std::string::npos) << r.host_log;
     EXPECT_EQ(r.host_log.find("timed out"), std::string::npos) << r.host_log;
     EXPECT_EQ(r.host_log.find(" CHECK ERROR "), std::string::npos) << r.host_log;
+}
+
+// The skin digits of a player's agents in a traced turn ("skins1 3124").
+std::string skins_of(const std::string &line, int plyr)
+{
+    const std::string key = " skins" + std::to_string(plyr) + " ";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? "" : line.substr(at + key.size(), 4);
+}
+
+// The turn of the joiner's win on the billboard, and the turns played.
+constexpr size_t BAT_WIN_AT = 50;
+constexpr size_t BAT_RUN_TURNS = 120;
+
+// The joiner wins the billboard game in a network mission. Its reward goes
+// out in the joiner's packet and both machines hand it out at one turn: a
+// skin mod for each of player 1's agents, none for the host's, and every
+// traced turn (checksum, seed, places and skins) the same on both.
+TEST(NetGame, BillboardRewardSkinsTheWinnersAgentsOnBothMachinesAtOneTurn)
+{
+    NetRun r = play_two(0, Vanish::None, BAT_WIN_AT, BAT_RUN_TURNS);
+    ASSERT_EQ(r.host_ret, 0) << r.host_log;
+    ASSERT_EQ(r.join_ret, 0) << r.join_log;
+    ASSERT_EQ(r.host_trace.size(), BAT_RUN_TURNS);
+    ASSERT_EQ(r.join_trace.size(), BAT_RUN_TURNS);
+    for (size_t t = 0; t < BAT_RUN_TURNS; t++)
+        ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1 << " differs";
+    const std::string host_skins = skins_of(r.host_trace.front(), 0);
+    ASSERT_EQ(skins_of(r.host_trace.front(), 1), "0000") << r.host_trace.front();
+    size_t skinned = 0;
+    for (size_t t = 0; t < BAT_RUN_TURNS && skinned == 0; t++)
+        if (skins_of(r.host_trace[t], 1) != "0000")
+            skinned = t;
+    ASSERT_GT(skinned, 0u) << "no reward handed out: " << r.host_trace.back();
+    EXPECT_GE(skinned, BAT_WIN_AT) << "not before the win";
+    EXPECT_LE(skinned, BAT_WIN_AT + 20) << "within some turns of the win";
+    const std::string won = skins_of(r.host_trace[skinned], 1);
+    EXPECT_EQ(won.find_first_not_of("1234"), std::string::npos) << "every agent of player 1: " << won;
+    for (size_t t = 0; t < BAT_RUN_TURNS; t++) {
+        EXPECT_EQ(skins_of(r.host_trace[t], 0), host_skins) << "the host's agents, turn " << t + 1;
+        if (t > skinned) {
+            EXPECT_EQ(skins_of(r.host_trace[t], 1), won) << "turn " << t + 1;
+        }
+    }
+    for (const std::string *log : {&r.host_log, &r.join_log}) {
+        EXPECT_EQ(count_of(*log, "process_packet: Player 1 packet BAT_REWARD("), 1u) << *log;
+        const size_t order = log->find("process_packet: Player 1 packet BAT_REWARD(");
+        const std::string order_line =
+            order == std::string::npos ? "" : log->substr(order, log->find('\n', order) - order);
+        EXPECT_NE(order_line.find("): action done"), std::string::npos) << order_line;
+        EXPECT_EQ(log->find("process_packet: Player 0 packet BAT_REWARD("), std::string::npos) << *log;
+        EXPECT_EQ(log->find(" CHECK ERROR "), std::string::npos) << *log;
+    }
+}
+
+// The turns each machine of the three-machine run plays.
+constexpr size_t SILENT_RUN_TURNS = 60;
+
+// Three machines on the NETWORK page: B joins A's session, then C logs on
+// and is stopped at once (SIGSTOP), as a machine that crashes right after
+// its log-on. A waits for C no longer than its time-out allows, drops it
+// with the usual line while B still waits for A, and the lobby goes on:
+// A picks the city once C is gone, B's lobby shows it, and A and B play the
+// mission in lock step.
+TEST(NetGame, PeerSilentAfterItsLogOnIsDroppedAndTheLobbyGoesOn)
+{
+    NetRun r;
+    const std::string host_dir = make_temp_dir("net_game_host"), join_dir = make_temp_dir("net_game_join"),
+                      silent_dir = make_temp_dir("net_game_silent");
+    r.dirs = {host_dir, join_dir, silent_dir};
+    for (const std::string &d : r.dirs)
+        ASSERT_EQ(fx_write_sample_installation(d), (int)fx_sample_installation_files().size());
+    const s16 offset = (s16)(400 + (getpid() % 250) * 8);
+    Children kids;
+    turns_wanted = SILENT_RUN_TURNS;
+    await_silent_drop = true;
+    const pid_t host = kids.add(spawn(host_dir, true, offset, 0));
+    await_silent_drop = false;
+    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
+    const pid_t joiner = created ? kids.add(spawn(join_dir, false, offset, 0)) : -1;
+    const bool joined = created && wait_for_text(host_dir + "/error.log", "Player \"B\" logged on", HOST_LINE_MS);
+    const pid_t silent = joined ? kids.add(spawn(silent_dir, false, offset, 0, "C")) : -1;
+    const bool silent_joined =
+        joined && wait_for_text(silent_dir + "/error.log", "Joined session \"A\" as player 2", HOST_LINE_MS);
+    if (silent_joined) {
+        EXPECT_EQ(kill(silent, SIGSTOP), 0);
+    }
+    turns_wanted = TURNS;
+    if (silent_joined) {
+        r.join_ret = kids.wait(joiner, (CHILD_SECONDS + 5) * 1000);
+        r.host_ret = kids.wait(host, (CHILD_SECONDS + 5) * 1000);
+    }
+    r.host_log = read_text_file(host_dir + "/error.log");
+    r.join_log = read_text_file(join_dir + "/error.log");
+    const std::string silent_log = read_text_file(silent_dir + "/error.log");
+    ASSERT_TRUE(created) << r.host_log;
+    ASSERT_TRUE(joined) << r.host_log << r.join_log;
+    ASSERT_TRUE(silent_joined) << r.host_log << silent_log;
+    r.host_trace = read_lines(host_dir + "/trace.txt");
+    r.join_trace = read_lines(join_dir + "/trace.txt");
+    EXPECT_EQ(r.host_ret, 0) << r.host_log;
+    EXPECT_EQ(r.join_ret, 0) << r.join_log;
+    EXPECT_NE(r.host_log.find("Player \"C\" logged on, 3 players"), std::string::npos) << r.host_log;
+    const size_t dropped = r.host_log.find("KRVN: ipx_exchange_packets: Player 2 timed out, dropped");
+    const size_t city = r.host_log.find("Lobby city 0 \"Northport\"");
+    ASSERT_NE(dropped, std::string::npos) << r.host_log;
+    ASSERT_NE(city, std::string::npos) << r.host_log;
+    EXPECT_LT(dropped, city) << "the city was picked once C was gone";
+    EXPECT_EQ(count_of(r.host_log, "timed out, dropped"), 1u) << "B was never dropped: " << r.host_log;
+    EXPECT_NE(r.host_log.find("Player 2 left the session, the lobby goes on with 2 players"), std::string::npos)
+        << r.host_log;
+    EXPECT_EQ(r.join_log.find("No answer from host"), std::string::npos) << r.join_log;
+    // Neither left its session nor came back to the lobby by a new one.
+    EXPECT_EQ(count_of(r.host_log, "Created session"), 1u) << r.host_log;
+    EXPECT_EQ(count_of(r.join_log, "Joined session"), 1u) << r.join_log;
+    for (const std::string *log : {&r.host_log, &r.join_log}) {
+        EXPECT_EQ(count_of(*log, "In the lobby of \"A\""), 1u) << *log;
+        EXPECT_EQ(log->find("leaving the session"), std::string::npos) << *log;
+    }
+    EXPECT_NE(r.join_log.find("Lobby city 0 \"Northport\""), std::string::npos) << r.join_log;
+    ASSERT_EQ(r.host_trace.size(), SILENT_RUN_TURNS) << r.host_log;
+    ASSERT_EQ(r.join_trace.size(), SILENT_RUN_TURNS) << r.join_log;
+    for (size_t t = 0; t < SILENT_RUN_TURNS; t++)
+        ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1 << " differs";
+    EXPECT_NE(r.host_trace.front().find(" mask 3"), std::string::npos) << r.host_trace.front();
 }
 
 // One machine alone on the network page: a run and its error.log.

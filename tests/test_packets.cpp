@@ -479,25 +479,44 @@ TEST_F(Packets, AbortAndLogLines)
 }
 
 // The billboard game's reward comes as an order: each agent of the packet's
-// player without a skin mod gets one; a network game hands out nothing.
-TEST_F(Packets, BatRewardSkinsThePlayersAgentsOutsideNetworkGames)
+// player without a skin mod gets one, with one draw of the game's generator;
+// a skin is kept. In a network game the sender is another machine's player:
+// its agents get the skins, the local player's (0) none.
+TEST_F(Packets, BatRewardSkinsTheSendersAgents)
 {
-    set_person_mod_skin_level(a1, 3);
-    for (int network = 1; network >= 0; network--) {
-        SCOPED_TRACE(network ? "network game" : "single player");
-        in_network_game = (u8)network;
+    struct Case {
+        u8 network;
+        u8 sender;
+        Thing *Skinned;        // the sender's agent with a skin already, or none
+        Thing *Fresh;          // the sender's agent without one
+        Thing *Others[2];      // agents of other players, without one
+    };
+    const Case cases[] = {
+        {0, 0, a1, a0, {b0, nullptr}},
+        {1, 1, nullptr, b0, {a0, a1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.network ? "network game, from player 1" : "single player");
+        in_network_game = c.network;
+        for (Thing *p : {a0, a1, b0})
+            set_person_mod_skin_level(p, 0);
+        if (c.Skinned != nullptr)
+            set_person_mod_skin_level(c.Skinned, 3);
         const u32 seed = lqSeed;
-        packets[0].Actions[1] = {PAct_BAT_REWARD, (u16)a1->SelfIndex, 0, 0, 0};
-        EXPECT_EQ(process_packet(0, 1), network ? PARes_BAD_STATE : PARes_DONE);
-        EXPECT_EQ(person_mod_skin_level(a1), 3) << "a skin is kept";
-        EXPECT_EQ(person_mod_skin_level(b0), 0) << "another player's agent";
-        if (network) {
-            EXPECT_EQ(person_mod_skin_level(a0), 0);
-            EXPECT_EQ(lqSeed, seed);
-        } else {
-            EXPECT_GE(person_mod_skin_level(a0), 1);
-            EXPECT_NE(lqSeed, seed) << "one draw for the agent without a skin";
-        }
+        packets[c.sender].Actions[1] = {PAct_BAT_REWARD, (u16)c.Fresh->SelfIndex, 0, 0, 0};
+        EXPECT_EQ(process_packet(c.sender, 1), PARes_DONE);
+        const u32 after = lqSeed;
+        lqSeed = seed;
+        LqRandomAnyShort();
+        EXPECT_EQ(after, lqSeed) << "one draw of the game's generator, for the agent without a skin";
+        lqSeed = after;
+        EXPECT_GE(person_mod_skin_level(c.Fresh), 1);
+        EXPECT_LE(person_mod_skin_level(c.Fresh), 4);
+        if (c.Skinned != nullptr)
+            EXPECT_EQ(person_mod_skin_level(c.Skinned), 3) << "a skin is kept";
+        for (Thing *p : c.Others)
+            if (p != nullptr)
+                EXPECT_EQ(person_mod_skin_level(p), 0) << "another player's agent " << p->SelfIndex;
     }
     in_network_game = 0;
 }
