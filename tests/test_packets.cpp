@@ -512,11 +512,14 @@ TEST_F(Packets, BatRewardSkinsTheSendersAgents)
         lqSeed = after;
         EXPECT_GE(person_mod_skin_level(c.Fresh), 1);
         EXPECT_LE(person_mod_skin_level(c.Fresh), 4);
-        if (c.Skinned != nullptr)
+        if (c.Skinned != nullptr) {
             EXPECT_EQ(person_mod_skin_level(c.Skinned), 3) << "a skin is kept";
-        for (Thing *p : c.Others)
-            if (p != nullptr)
+        }
+        for (Thing *p : c.Others) {
+            if (p != nullptr) {
                 EXPECT_EQ(person_mod_skin_level(p), 0) << "another player's agent " << p->SelfIndex;
+            }
+        }
     }
     in_network_game = 0;
 }
