@@ -8,6 +8,7 @@
 #include "lqfile.h"
 #include "lqlog.h"
 #include "lqmaths.h"
+#include "options.h"
 
 char game_dir_language[GAME_DIR_LANGUAGE_SIZE] = "language/eng";
 
@@ -164,6 +165,11 @@ const char *GetDirectoryHdd()
         if (!sys_get_data_path(dir_hdd, sizeof(dir_hdd)))
             LqStringCopy(dir_hdd, ".", sizeof(dir_hdd));
         LqSyncLog("KRVN: %s: Dir with HDD data '%s'\n", __func__, dir_hdd);
+        // Said once, before every file of the installation fails on its own.
+        if (!LqDirectoryExists(dir_hdd)) {
+            LqErrorLog("KRVN: %s: Installation directory '%s' does not exist\n", __func__, dir_hdd);
+            cmdln_tell_user("%s=%s: no such directory", KV_INSTALL_DIR_ENV, dir_hdd);
+        }
     }
     return dir_hdd;
 }

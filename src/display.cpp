@@ -53,7 +53,7 @@ void setup_simple_screen_mode(s32 mode)
     if (LqScreenSetup((u16)mode, mdinfo->Width, mdinfo->Height, display_palette) != 1) {
         // As for a game mode: the base library has logged why, and without a
         // screen nothing can be shown.
-        exit(1);
+        game_quit_with_failure();
     }
     mouse_update_on_screen_mode_change(0);
 }
@@ -72,7 +72,7 @@ void setup_screen_mode(s32 mode)
         LqScreenUnlock();
     if (LqScreenSetup((u16)mode, mdinfo->Width, mdinfo->Height, display_palette) != 1) {
         // The base library has logged why; the game cannot go on without a screen.
-        exit(1);
+        game_quit_with_failure();
     }
     if (was_locked)
         display_lock();

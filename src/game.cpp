@@ -628,6 +628,8 @@ void create_tables_file_from_fade()
 static TqBool game_startup_failed;
 // Set when the game was ended because its input could not be used.
 static TqBool game_input_failed;
+// Set when the game was ended at once by a failure it cannot go on after.
+static TqBool game_failed_at_once;
 
 void game_exit_with_failure()
 {
@@ -782,7 +784,13 @@ void game_reset()
 {
     host_reset();
     LqBaseReset();
-    exit((game_startup_failed || game_input_failed) ? 1 : 0);
+    exit((game_startup_failed || game_input_failed || game_failed_at_once) ? 1 : 0);
+}
+
+[[noreturn]] void game_quit_with_failure()
+{
+    game_failed_at_once = true;
+    game_quit();
 }
 
 int game_main(int argc, char **argv)
@@ -808,9 +816,11 @@ int game_main(int argc, char **argv)
     display_set_lowres_stretch(cmdln_lores_stretch);
     set_default_user_settings();
     read_strings_file();
-    if (!game_setup())
-        return 1;
-    game_process();
+    // A failed start, once its failure screen is over, shuts down as a
+    // finished game does: the sound device and the screen are closed, and
+    // game_quit ends it with exit code 1.
+    if (game_setup())
+        game_process();
     game_reset();
     if (in_network_game)
         LqNetworkReset();

@@ -245,6 +245,10 @@ void game_reset();
 void host_reset();
 void engine_reset();
 [[noreturn]] void game_quit();
+// Ends the program now with exit code 1, through the shut-down of game_quit
+// (the sound device and the screen are closed): for a failure the game cannot
+// go on after.
+[[noreturn]] void game_quit_with_failure();
 // "-t": ends the program with exit code 0 (there are no built-in tests).
 [[noreturn]] void tests_execute();
 const char *KVResourceMapping(short index);

@@ -630,6 +630,8 @@ void prep_single_mission(void)
     if (ingame.CurrentMission >= next_mission) {
         LqErrorLog("KRVN: %s: Mission %hu not among the %hu missions of campaign %d, start skipped\n", __func__,
             ingame.CurrentMission, next_mission, (int)background_type);
+        cmdln_tell_user("-m %d,%hu: no mission %hu in campaign %d; the menus open instead", (int)background_type,
+            ingame.CurrentMission, ingame.CurrentMission, (int)background_type);
         return;
     }
     load_objectives_text();

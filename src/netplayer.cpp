@@ -17,6 +17,7 @@
 #include "menus.h"
 #include "mission.h"
 #include "network.h"
+#include "packet_record.h"
 
 NetworkPlayer network_players[PLAYERS_LIMIT];
 u8 net_host_player_no;
@@ -29,6 +30,7 @@ u8 net_player_chat_plyr[NET_CHAT_LINES];
 enum NetPlayerChecks {
     FACTION_LAST = 2,
     TEAM_LAST = 4,
+    TECH_LEVEL_NONE = 0,
     TECH_LEVEL_FIRST = 1,
     TECH_LEVEL_LAST = 8,
     GRPAINT_WIDTH = 255,
@@ -196,8 +198,13 @@ static TqBool progress_value_ok(const char *what, u8 plyr, u32 value, TqBool ok)
     return ok;
 }
 
+// A mission started from the command line skips the new game and so has no
+// tech level (0: no weapon drops). Its recordings carry that 0, and their
+// playback takes it back; from anyone else 0 is out of range.
 static TqBool tech_level_ok(u8 plyr, u8 tech)
 {
+    if (tech == TECH_LEVEL_NONE && PacketRecord_IsPlayback())
+        return true;
     return progress_value_ok("tech level", plyr, tech, tech >= TECH_LEVEL_FIRST && tech <= TECH_LEVEL_LAST);
 }
 

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -133,7 +134,34 @@ TqBool parse_int_in_range(const char *text, long lo, long hi, long *out)
     return 1;
 }
 
+// A number of decimal digits only (no sign, no blanks) up to hi; false otherwise.
+TqBool parse_digits_up_to(const char *text, long hi, long *out)
+{
+    long v = 0;
+    if (*text == '\0')
+        return 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        v = v * 10 + (*p - '0');
+        if (v > hi)
+            return 0;
+    }
+    *out = v;
+    return 1;
+}
+
 }  // namespace
+
+void cmdln_tell_user(const char *format, ...)
+{
+    char text[256];
+    va_list arg;
+    va_start(arg, format);
+    std::vsnprintf(text, sizeof(text), format, arg);
+    va_end(arg);
+    LqConsoleError("%s: %s\n", KV_PROGRAM_NAME, text);
+}
 
 size_t format_help(char *buf, size_t size, const char *argv0)
 {
@@ -234,6 +262,7 @@ TqBool process_options(int argc, char **argv)
                 default:
                     LqErrorLog("KRVN: %s: Invalid value after '-d' parameter. Unexpected char '%c'.\n",
                                __func__, *p);
+                    cmdln_tell_user("-d %s: unexpected char '%c'", optarg, *p);
                     return 0;
                 }
             }
@@ -255,9 +284,17 @@ TqBool process_options(int argc, char **argv)
         case 'h':
             print_help(argv[0]);
             std::exit(0);
-        case 'I':
-            LqNetworkSetupIPXAddress(std::atoi(optarg));
+        case 'I': {
+            long offset = 0;
+            if (!parse_digits_up_to(optarg, CMDLN_IPX_OFFSET_MAX, &offset)) {
+                LqErrorLog("KRVN: %s: Invalid value after '-I' parameter. Required digits, int 0..%d.\n", __func__,
+                           CMDLN_IPX_OFFSET_MAX);
+                cmdln_tell_user("-I %s: required digits, int 0..%d", optarg, CMDLN_IPX_OFFSET_MAX);
+                return 0;
+            }
+            LqNetworkSetupIPXAddress((s32)offset);
             break;
+        }
         case 'L':
             level_deep_fix = 1;
             break;
@@ -276,6 +313,7 @@ TqBool process_options(int argc, char **argv)
                 default:
                     LqErrorLog("KRVN: %s: Invalid value after '-l' parameter. Unexpected char '%c'.\n",
                                __func__, *p);
+                    cmdln_tell_user("-l %s: unexpected char '%c'", optarg, *p);
                     return 0;
                 }
             }
@@ -298,11 +336,14 @@ TqBool process_options(int argc, char **argv)
             if (!two_ints) {
                 LqErrorLog("KRVN: %s: Invalid value after '-m' parameter. Required two comma separated ints.\n",
                            __func__);
+                cmdln_tell_user("-m %s: required two comma separated ints", optarg);
                 return 0;
             }
             if (campaign < 0 || campaign >= CMDLN_CAMPAIGNS_COUNT || mission < 0 || mission >= CMDLN_MISSIONS_COUNT) {
                 LqErrorLog("KRVN: %s: Invalid value after '-m' parameter. Required campaign 0..%d and mission 0..%d.\n",
                            __func__, CMDLN_CAMPAIGNS_COUNT - 1, CMDLN_MISSIONS_COUNT - 1);
+                cmdln_tell_user("-m %s: required campaign 0..%d and mission 0..%d", optarg,
+                                CMDLN_CAMPAIGNS_COUNT - 1, CMDLN_MISSIONS_COUNT - 1);
                 return 0;
             }
             background_type = (u8)campaign;
@@ -317,6 +358,7 @@ TqBool process_options(int argc, char **argv)
             if (!parse_int_in_range(optarg, 0, CMDLN_PACKET_REC_NO_MAX, &num)) {
                 LqErrorLog("KRVN: %s: Invalid value after '-p' parameter. Required int 0..%d.\n", __func__,
                            CMDLN_PACKET_REC_NO_MAX);
+                cmdln_tell_user("-p %s: required int 0..%d", optarg, CMDLN_PACKET_REC_NO_MAX);
                 return 0;
             }
             is_single_game = 1;
@@ -353,6 +395,7 @@ TqBool process_options(int argc, char **argv)
             ingame.LowerMemoryUse = 1;
             break;
         default:
+            // getopt has told the user which option it could not take.
             LqErrorLog("KRVN: %s: Command line parser error\n", __func__);
             return 0;
         }

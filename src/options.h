@@ -1,6 +1,7 @@
 // The command line: start mode, debug switches, window and memory choices.
 #pragma once
 #include <cstddef>
+#include "lqlog.h"
 #include "lqtypes.h"
 // "config.ini" is read right after the command line; its reader is declared here too.
 #include "confini.h"
@@ -12,6 +13,12 @@
 // Highest recording number "-p" accepts: recordings are numbered from 1 up and
 // their file name carries the number after ".s".
 #define CMDLN_PACKET_REC_NO_MAX 999
+// Highest IPX socket offset "-I" accepts: the offset is a signed 16-bit field
+// (offsets above the last socket's give that socket).
+#define CMDLN_IPX_OFFSET_MAX 0x7FFF
+
+// The program's name in the lines the user sees on standard error.
+#define KV_PROGRAM_NAME "korvath"
 
 #define SESSION_NAME_SIZE 32
 #define USER_NAME_SIZE 52
@@ -34,9 +41,15 @@ extern char session_name[SESSION_NAME_SIZE];
 extern char user_name[USER_NAME_SIZE];
 extern char login_name[LOGIN_NAME_SIZE];
 
-// Parses the command line. Returns 1, or 0 after logging the error (the caller
-// then ends the start with exit code 1). "-h" prints the usage text and ends
-// the program with exit code 0; "-t" runs `tests_execute`, which does the same.
+// Tells the user at the terminal why a value given at the start was refused
+// or what the game does instead: one line on standard error, the program's
+// name, ": " and the formatted text (no line end). The caller logs its own
+// line to the error log as well.
+void cmdln_tell_user(const char *format, ...) LQ_PRINTF_LIKE(1, 2);
+// Parses the command line. Returns 1, or 0 after logging the error and telling
+// the user (the caller then ends the start with exit code 1). "-h" prints the
+// usage text and ends the program with exit code 0; "-t" runs
+// `tests_execute`, which does the same.
 TqBool process_options(int argc, char **argv);
 // Completes the start mode after parsing: a plain start is campaign play.
 void fixup_options();

@@ -54,9 +54,17 @@ static void close_file(void)
     read_pos = read_len = 0;
 }
 
-// A playback that cannot go on ends the game, as a missing file does.
-static void playback_refused(void)
+// A playback that cannot go on ends the game, as a missing file does; the
+// user is told why on standard error, with the file's name on disk.
+static void playback_refused(const char *why)
 {
+    char fname[KV_FNAME_SIZE];
+    if (lqFileNameTransform != nullptr)
+        lqFileNameTransform(fname, rec_fname);
+    else
+        LqStringCopy(fname, rec_fname, sizeof(fname));
+    fname[sizeof(fname) - 1] = '\0';
+    cmdln_tell_user("-p %u: \"%s\": %s", (unsigned)packet_rec_no, fname, why);
     close_file();
     pktrec_mode = PktRec_OFF;
     game_exit_with_failure();
@@ -133,13 +141,13 @@ int PacketRecord_OpenRead(void)
     if (packet_rec_fh == LQ_FILE_INVALID) {
         LqErrorLog("KRVN: %s: Packet file open failed\n", __func__);
         LqSyncLog("KRVN: %s: Asked for \"%s\"\n", __func__, rec_fname);
-        playback_refused();
+        playback_refused("no such recording");
         return -1;
     }
     PacketFileHead head;
     if (rec_read(&head, sizeof(head)) != sizeof(head)) {
         LqErrorLog("KRVN: %s: %s: Packet file header cut short\n", __func__, rec_fname);
-        playback_refused();
+        playback_refused("header cut short");
         return -1;
     }
     u16 h_campaign = netrec_get_u16(head.Campaign);
@@ -327,7 +335,7 @@ void packet_read_whole_player_init(void)
         if (!packet_record_lobby_record_acceptable(p_netplyr)) {
             LqErrorLog("KRVN: %s: %s: Packet file lobby record of type %d refused\n", __func__, rec_fname,
                 (int)p_netplyr->Type);
-            playback_refused();
+            playback_refused("lobby record refused");
             return;
         }
         net_player_action_execute(local, local);

@@ -17,6 +17,8 @@
 #include "lqfile.h"
 #include "lqlog.h"
 #include "lqscreen.h"
+#include "fx_install.h"
+#include "network.h"
 #include "options.h"
 
 namespace {
@@ -236,6 +238,14 @@ TEST(Options, BadArgumentsFailWithTheirLine)
         {{"-p", "1000"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
         {{"-p", "-1"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
         {{"-p", "7x"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
+        {{"-I", "abc"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "12x"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "-5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "+5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", " 5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", ""}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "32768"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "99999999999999999999"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
         {{"-x"}, "Error: KRVN: process_options: Command line parser error\n"},
         {{"--self-tests"}, "Error: KRVN: process_options: Command line parser error\n"},
         {{"-d"}, "Error: KRVN: process_options: Command line parser error\n"},
@@ -256,6 +266,21 @@ TEST(Options, BadArgumentsFailWithTheirLine)
     EXPECT_FALSE(parse({"-m", "9,300"}));
     EXPECT_EQ(background_type, 0);
     EXPECT_EQ(ingame.CurrentMission, 0);
+}
+
+// "-I" takes the IPX socket offset in decimal digits, up to the field's 32767;
+// a refused value leaves the offset alone.
+TEST(Options, IpxSocketOffsetIsDigitsOnly)
+{
+    const s16 kept = net_ctx->Service.IPXSocketOffset;
+    reset_start_state();
+    ASSERT_TRUE(parse({"-I", "0042"}));
+    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 42);
+    ASSERT_TRUE(parse({"-I", "32767"}));
+    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 32767);
+    EXPECT_FALSE(parse({"-I", "7a"}));
+    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 32767);
+    net_ctx->Service.IPXSocketOffset = kept;
 }
 
 // The built program, run as a user would run it.
@@ -280,6 +305,69 @@ TEST(OptionsProgram, ExitCodesAndUsageText)
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"-x"}, {"-d", "tx"}, {"-l", "q"}, {"-m", "3"}, {"--self-tests"}})
         EXPECT_EQ(run(bad, nullptr), 1) << bad[0];
+}
+
+// Every refusal of a value given at the start is told on standard error in
+// one line naming the value (the error log keeps its own line), and the
+// program ends as it always did: with exit code 1, or, for a mission the
+// campaign does not have, in the menus (asked to quit here once the line is
+// out). An unknown option is told by the option parser itself.
+TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
+{
+    const std::string exe = built_program("korvath");
+    const std::string dir = make_temp_dir("refusals");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    const std::string missing = dir + "/no_such_install";
+    const std::string recording = dir + "/user/korvath/qdata/savegame/rc00m009.s09";
+    struct Case {
+        std::vector<std::string> args;
+        std::string install;
+        std::string err;       // the whole of standard error
+        std::string log_line;  // the error log's line
+        int exit_code;
+        bool goes_on;          // starts anyway: stopped once its line is out
+    };
+    const Case cases[] = {
+        {{"-m", "3"}, dir, "korvath: -m 3: required two comma separated ints\n",
+            "Invalid value after '-m' parameter. Required two comma separated ints.", 1, false},
+        {{"-m", "6,1"}, dir, "korvath: -m 6,1: required campaign 0..5 and mission 0..119\n",
+            "Invalid value after '-m' parameter. Required campaign 0..5 and mission 0..119.", 1, false},
+        {{"-l", "sq"}, dir, "korvath: -l sq: unexpected char 'q'\n",
+            "Invalid value after '-l' parameter. Unexpected char 'q'.", 1, false},
+        {{"-d", "tx"}, dir, "korvath: -d tx: unexpected char 'x'\n",
+            "Invalid value after '-d' parameter. Unexpected char 'x'.", 1, false},
+        {{"-p", "1000"}, dir, "korvath: -p 1000: required int 0..999\n",
+            "Invalid value after '-p' parameter. Required int 0..999.", 1, false},
+        {{"-I", "abc"}, dir, "korvath: -I abc: required digits, int 0..32767\n",
+            "Invalid value after '-I' parameter. Required digits, int 0..32767.", 1, false},
+        {{"-x"}, dir, exe + ": invalid option -- 'x'\n", "Command line parser error", 1, false},
+        {{"-W", "-q", "-m", "0,9", "-p", "9"}, dir, "korvath: -p 9: \"" + recording + "\": no such recording\n",
+            "PacketRecord_OpenRead: Packet file open failed", 1, false},
+        {{"-W", "-q", "-m", "0,99"}, dir, "korvath: -m 0,99: no mission 99 in campaign 0; the menus open instead\n",
+            "prep_single_mission: Mission 99 not among the", 0, true},
+        {{"-W", "-q"}, missing, "korvath: KORVATH_INSTALL_DIR=" + missing + ": no such directory\n",
+            "GetDirectoryHdd: Installation directory '" + missing + "' does not exist", 1, false},
+    };
+    for (const Case &c : cases) {
+        std::string what;
+        for (const std::string &a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what + "in " + c.install);
+        const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + c.install, "HOME=" + dir,
+            "XDG_DATA_HOME=" + dir + "/user", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        std::error_code ec;
+        std::filesystem::remove(dir + "/error.log", ec);
+        const ProcessResult res =
+            run_program_stderr_apart(exe, c.args, dir, env, c.goes_on ? c.err : std::string(), 60000);
+        const std::string log = read_text_file(dir + "/error.log");
+        EXPECT_FALSE(res.timed_out);
+        EXPECT_EQ(res.exit_code, c.exit_code) << res.out << res.err << log;
+        EXPECT_EQ(res.err, c.err) << log;
+        EXPECT_EQ(res.err.find("device not closed"), std::string::npos);
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // config.ini

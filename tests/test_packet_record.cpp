@@ -316,6 +316,29 @@ TEST_F(PacketRecordTest, PlaybackRestoresLobbyStateAndTurns)
     EXPECT_EQ(pktrec_mode, PktRec_PLAYBACK);
 }
 
+// A mission started from the command line has no tech level (0): its
+// recording carries the 0 and the playback takes it back without a warning.
+TEST_F(PacketRecordTest, CommandLineStartPlaysBackWithoutATechLevel)
+{
+    set_player_state();
+    login_control.TechLevel = 0;
+    ASSERT_EQ(PacketRecord_OpenWrite(), 12);
+    packet_write_whole_player_init();
+    PacketRecord_Close();
+    EXPECT_EQ(file_bytes("rc01m007.s01")[12 + 2 * 26 + 7], 0) << "the progress record's tech level byte";
+
+    login_control.TechLevel = 3;
+    std::memset(network_players, 0, sizeof(network_players));
+    pktrec_mode = PktRec_PLAYBACK;
+    packet_rec_no = 1;
+    const size_t mark = log_text().size();
+    ASSERT_EQ(PacketRecord_OpenRead(), 1);
+    packet_read_whole_player_init();
+    EXPECT_EQ(login_control.TechLevel, 0);
+    EXPECT_EQ(log_text().substr(mark).find("out of range"), std::string::npos) << log_text().substr(mark);
+    EXPECT_EQ(exit_game, 0);
+}
+
 // Headers that do not match the mission warn, and the level decides what is
 // loaded.
 TEST_F(PacketRecordTest, HeaderMismatchesWarn)

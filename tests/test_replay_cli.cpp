@@ -1,6 +1,7 @@
 // A recording made from the command line plays back to its end by itself:
 // "-r" records a mission played to its automatic end, "-p 1" plays it back,
-// repeats the recorded run's thing-state lines ("-l s") and exits 0. The
+// logs every line the recorded run logged, its thing-state lines ("-l s")
+// among them, and exits 0. The
 // orders mission (scripts, boarding, a tank's gunner firing its launcher)
 // runs a few hundred turns at the game's own pace, each run under a time
 // limit after which the game is killed and waited for.
@@ -25,6 +26,21 @@ std::vector<std::string> state_lines(const std::string &log)
     for (std::string line; std::getline(in, line);)
         if (line.rfind("Debug: KRVN: ", 0) == 0)
             lines.push_back(line);
+    return lines;
+}
+
+// Every line of a log, in order, the time stamp of its header cut off. In a
+// clean run no line names the recording or the playback: the packet file is
+// named only when it cannot be used.
+std::vector<std::string> log_lines(const std::string &log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("LOG CREATED", 0) == 0)
+            line = "LOG CREATED";
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -66,6 +82,7 @@ TEST(CommandLineReplay, RecordedMissionPlaysBackToItsEndAndExits)
     ASSERT_FALSE(back.res.timed_out) << "the replay ended by itself\n" << back.log;
     EXPECT_EQ(back.res.exit_code, 0) << back.res.out << back.log;
     EXPECT_EQ(state_lines(back.log), recorded);
+    EXPECT_EQ(log_lines(back.log), log_lines(rec.log));
     EXPECT_EQ(back.log.find("Start position for LAUNCHER shot is beyond map area"), std::string::npos) << back.log;
     EXPECT_EQ(back.log.find("Error: "), std::string::npos) << back.log;
     std::error_code ec;

@@ -188,6 +188,9 @@ TEST_F(SoundLib, StartupTable)
         }
         FreeAudio();
         EXPECT_FALSE(SoundAble || SoundInstalled || MusicInstalled);
+        // Whatever part was left off, the device is closed with the rest.
+        EXPECT_FALSE(fake_al.DeviceOpen);
+        EXPECT_EQ(AILStartupAlreadyInitiated, 0);
     }
     EXPECT_EQ(SampleRate, 22050);
     EXPECT_EQ(SixteenBit, 0);

@@ -48,15 +48,21 @@ std::string make_installation(const char *tag)
     return dir;
 }
 
+// Runs the game; it is asked to quit stop_after_ms after the start, or as soon
+// as its log holds stop_log_line when that is given.
 GameRun run_game(const std::string &dir, std::vector<std::string> args, int stop_after_ms,
-                 std::vector<std::string> more_env = {})
+                 std::vector<std::string> more_env = {}, const std::string &stop_log_line = std::string())
 {
     GameRun run;
     auto start = std::chrono::steady_clock::now();
     std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
     env.insert(env.end(), more_env.begin(), more_env.end());
-    run.res = run_program(built_program("korvath"), args, dir, env, stop_after_ms, 30000);
+    if (stop_log_line.empty())
+        run.res = run_program(built_program("korvath"), args, dir, env, stop_after_ms, 30000);
+    else
+        run.res = run_program_until_log(built_program("korvath"), args, dir, env, dir + "/error.log", stop_log_line,
+                                        30000);
     run.ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start).count();
     run.log = read_text_file(dir + "/error.log");
@@ -181,19 +187,25 @@ TEST(Startup, MissingPaletteShowsFailureScreenFor80TurnsAndExitsOne)
         "KRVN: game_setup_stuff: Display palette not set, using dummies",
         "KRVN: game_setup: Setting up some misc stuff failed.",
         "KRVN: game_setup: Part of the game startup has failed. See the log lines above for a cause.",
+        // Then the shut-down of a finished game (the sound device closed).
+        "Sync: Application: nimbrel ver 0.3.8.4358 closing",
     });
+    EXPECT_EQ(run.res.out.find("device not closed"), std::string::npos) << run.res.out;
 }
 
 TEST(Startup, ClosingTheWindowDuringTheFailureScreenStillExitsOne)
 {
     std::string dir = make_installation("closefail");
     std::remove((dir + "/qdata/pal.pal").c_str());
-    // Asked to quit while the failure screen waits its five seconds.
-    GameRun run = run_game(dir, {}, 3000);
+    // Asked to quit once the failure screen starts waiting its five seconds
+    // (the line is logged just before it).
+    GameRun run = run_game(dir, {}, 0, {}, "Part of the game startup has failed");
     EXPECT_FALSE(run.res.timed_out);
-    EXPECT_LT(run.ms, 4500);
     EXPECT_NE(run.log.find("Part of the game startup has failed"), std::string::npos) << run.log;
     EXPECT_EQ(run.res.exit_code, 1) << run.res.out << run.log;
+    // The quit ended the screen: a screen that runs out ends through the
+    // shut-down that logs the closing line.
+    EXPECT_EQ(run.log.find("Sync: Application: nimbrel ver 0.3.8.4358 closing"), std::string::npos) << run.log;
 }
 
 std::vector<u8> read_bytes(const std::string &name)

@@ -243,13 +243,21 @@ void FreeAudio(void)
 {
     if (CDAble) {
         FreeCD();
-        if (!SoundAble && !MusicAble)
+        if (!SoundAble && !MusicAble) {
             AIL_shutdown();
+            AILStartupAlreadyInitiated = 0;
+        }
     }
     if (StreamedSoundAble)
         FreeStreamedSound();
     FreeMusic();
     FreeSound();
+    // A part that failed to install leaves the interface it started, and
+    // with it the device, to be closed here.
+    if (AILStartupAlreadyInitiated) {
+        AIL_shutdown();
+        AILStartupAlreadyInitiated = 0;
+    }
     if (sb16_mixer_set)
         reset_SB16_volumes();
 }

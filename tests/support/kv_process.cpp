@@ -62,14 +62,15 @@ static void end_process_group(pid_t group)
 }
 
 // The marker is searched for in watch_file, or in the program's output when
-// that is empty.
+// that is empty (its standard error when that is kept apart).
 static ProcessResult run_program_stopped(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, int stop_after_ms, const std::string &stop_marker,
-    int timeout_ms, const std::string &watch_file = std::string())
+    int timeout_ms, const std::string &watch_file = std::string(), bool err_apart = false)
 {
     ProcessResult res;
     const std::string outdir = make_temp_dir("out");
     const std::string outfile = outdir + "/output.txt";
+    const std::string errfile = err_apart ? outdir + "/error.txt" : outfile;
     pid_t pid = fork();
     if (pid == 0) {
         // A group of its own: whatever the program starts (a shell's games,
@@ -82,6 +83,13 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
             dup2(fd, 1);
             dup2(fd, 2);
             close(fd);
+        }
+        if (err_apart) {
+            int efd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (efd >= 0) {
+                dup2(efd, 2);
+                close(efd);
+            }
         }
         for (const std::string &e : env)
             putenv(strdup(e.c_str()));
@@ -106,7 +114,7 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start).count();
         bool stop_now = stop_after_ms > 0 && ms >= stop_after_ms;
-        if (!stop_marker.empty() && !stopped && read_text_file(watch_file.empty() ? outfile : watch_file).find(stop_marker) != std::string::npos)
+        if (!stop_marker.empty() && !stopped && read_text_file(watch_file.empty() ? errfile : watch_file).find(stop_marker) != std::string::npos)
             stop_now = true;
         if (stop_now && !stopped) {
             kill(pid, SIGTERM);
@@ -124,6 +132,8 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
     if (!res.timed_out && WIFEXITED(status))
         res.exit_code = WEXITSTATUS(status);
     res.out = read_text_file(outfile);
+    if (err_apart)
+        res.err = read_text_file(errfile);
     std::error_code ec;
     std::filesystem::remove_all(outdir, ec);
     return res;
@@ -146,4 +156,10 @@ ProcessResult run_program_until_log(const std::string &program, const std::vecto
     const std::string &stop_marker, int timeout_ms)
 {
     return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms, log_file);
+}
+
+ProcessResult run_program_stderr_apart(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms)
+{
+    return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms, std::string(), true);
 }

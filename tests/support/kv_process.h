@@ -7,6 +7,7 @@ struct ProcessResult {
     int exit_code = -1;   // -1 when the program did not end by itself
     bool timed_out = false;
     std::string out;      // standard output and standard error
+    std::string err;      // standard error alone, when it was kept apart (out then holds standard output)
 };
 
 // Path of a program built in the build tree (KV_BUILD_DIR when set, else the
@@ -32,6 +33,12 @@ ProcessResult run_program_until_output(const std::string &program, const std::ve
 ProcessResult run_program_until_log(const std::string &program, const std::vector<std::string> &args,
     const std::string &dir, const std::vector<std::string> &env, const std::string &log_file,
     const std::string &stop_marker, int timeout_ms);
+
+// As run_program_until_output, with standard error kept apart from standard
+// output (in err) and the marker looked for in standard error; an empty
+// marker waits for the program's own end.
+ProcessResult run_program_stderr_apart(const std::string &program, const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms);
 
 // A fresh empty directory below the temporary root, or below the system's
 // temporary directory while no root is set.

@@ -58,6 +58,16 @@ int LqDbgLog(const char *format, ...)
     return result;
 }
 
+int LqConsoleError(const char *format, ...)
+{
+    va_list arg;
+    va_start(arg, format);
+    int written = vfprintf(stderr, format, arg);
+    va_end(arg);
+    fflush(stderr);
+    return written < 0 ? -1 : 1;
+}
+
 int LqErrorLogSetup(const char *directory, const char *filename, u8 mode)
 {
     if (error_log_initialised)

@@ -49,6 +49,11 @@ int LqWarnLog(const char *format, ...) LQ_PRINTF_LIKE(1, 2);
 int LqSyncLog(const char *format, ...) LQ_PRINTF_LIKE(1, 2);
 int LqDbgLog(const char *format, ...) LQ_PRINTF_LIKE(1, 2);
 
+// A line for the person at the terminal, on standard error, written and
+// flushed at once; the error log is not touched (its line is written apart).
+// 1 on success, -1 when nothing could be written.
+int LqConsoleError(const char *format, ...) LQ_PRINTF_LIKE(1, 2);
+
 // mode 1: empty the file at the first line of the run; any other: append.
 int LqErrorLogSetup(const char *directory, const char *filename, u8 mode);
 int LqErrorLogReset(void);
