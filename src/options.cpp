@@ -134,20 +134,24 @@ TqBool parse_int_in_range(const char *text, long lo, long hi, long *out)
     return 1;
 }
 
-// A number of decimal digits only (no sign, no blanks) up to hi; false otherwise.
-TqBool parse_digits_up_to(const char *text, long hi, long *out)
+// Decimal digits only, after an optional minus sign (no plus, no blanks),
+// within [lo, hi] (lo <= 0 <= hi); false otherwise.
+TqBool parse_digits_in_range(const char *text, long lo, long hi, long *out)
 {
+    const TqBool negative = (*text == '-');
+    const char *p = negative ? text + 1 : text;
+    const long limit = negative ? -lo : hi;
     long v = 0;
-    if (*text == '\0')
+    if (*p == '\0')
         return 0;
-    for (const char *p = text; *p != '\0'; p++) {
+    for (; *p != '\0'; p++) {
         if (*p < '0' || *p > '9')
             return 0;
         v = v * 10 + (*p - '0');
-        if (v > hi)
+        if (v > limit)
             return 0;
     }
-    *out = v;
+    *out = negative ? -v : v;
     return 1;
 }
 
@@ -286,10 +290,11 @@ TqBool process_options(int argc, char **argv)
             std::exit(0);
         case 'I': {
             long offset = 0;
-            if (!parse_digits_up_to(optarg, CMDLN_IPX_OFFSET_MAX, &offset)) {
-                LqErrorLog("KRVN: %s: Invalid value after '-I' parameter. Required digits, int 0..%d.\n", __func__,
-                           CMDLN_IPX_OFFSET_MAX);
-                cmdln_tell_user("-I %s: required digits, int 0..%d", optarg, CMDLN_IPX_OFFSET_MAX);
+            if (!parse_digits_in_range(optarg, CMDLN_IPX_OFFSET_MIN, CMDLN_IPX_OFFSET_MAX, &offset)) {
+                LqErrorLog("KRVN: %s: Invalid value after '-I' parameter. Required digits, int %d..%d.\n", __func__,
+                           CMDLN_IPX_OFFSET_MIN, CMDLN_IPX_OFFSET_MAX);
+                cmdln_tell_user("-I %s: required digits, int %d..%d", optarg, CMDLN_IPX_OFFSET_MIN,
+                                CMDLN_IPX_OFFSET_MAX);
                 return 0;
             }
             LqNetworkSetupIPXAddress((s32)offset);

@@ -13,8 +13,10 @@
 // Highest recording number "-p" accepts: recordings are numbered from 1 up and
 // their file name carries the number after ".s".
 #define CMDLN_PACKET_REC_NO_MAX 999
-// Highest IPX socket offset "-I" accepts: the offset is a signed 16-bit field
-// (offsets above the last socket's give that socket).
+// The IPX socket offsets "-I" accepts: the offset is a signed 16-bit field
+// added to the first socket (a negative one reaches sockets below it, offsets
+// above the last socket's give that socket).
+#define CMDLN_IPX_OFFSET_MIN (-0x8000)
 #define CMDLN_IPX_OFFSET_MAX 0x7FFF
 
 // The program's name in the lines the user sees on standard error.

@@ -238,14 +238,16 @@ TEST(Options, BadArgumentsFailWithTheirLine)
         {{"-p", "1000"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
         {{"-p", "-1"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
         {{"-p", "7x"}, "Error: KRVN: process_options: Invalid value after '-p' parameter. Required int 0..999.\n"},
-        {{"-I", "abc"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", "12x"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", "-5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", "+5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", " 5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", ""}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", "32768"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
-        {{"-I", "99999999999999999999"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int 0..32767.\n"},
+        {{"-I", "abc"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "12x"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "-"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "--5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "-32769"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "+5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", " 5"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", ""}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "32768"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
+        {{"-I", "99999999999999999999"}, "Error: KRVN: process_options: Invalid value after '-I' parameter. Required digits, int -32768..32767.\n"},
         {{"-x"}, "Error: KRVN: process_options: Command line parser error\n"},
         {{"--self-tests"}, "Error: KRVN: process_options: Command line parser error\n"},
         {{"-d"}, "Error: KRVN: process_options: Command line parser error\n"},
@@ -268,18 +270,23 @@ TEST(Options, BadArgumentsFailWithTheirLine)
     EXPECT_EQ(ingame.CurrentMission, 0);
 }
 
-// "-I" takes the IPX socket offset in decimal digits, up to the field's 32767;
-// a refused value leaves the offset alone.
+// "-I" takes the IPX socket offset in decimal digits, with a minus sign for
+// the sockets below the first, within the field's 16 bits; a refused value
+// leaves the offset alone.
 TEST(Options, IpxSocketOffsetIsDigitsOnly)
 {
     const s16 kept = net_ctx->Service.IPXSocketOffset;
     reset_start_state();
-    ASSERT_TRUE(parse({"-I", "0042"}));
-    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 42);
-    ASSERT_TRUE(parse({"-I", "32767"}));
-    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 32767);
+    const struct {
+        const char *text;
+        s16 offset;
+    } taken[] = {{"0042", 42}, {"32767", 32767}, {"-17000", -17000}, {"-32768", -32768}};
+    for (const auto &t : taken) {
+        ASSERT_TRUE(parse({"-I", t.text})) << t.text;
+        EXPECT_EQ(net_ctx->Service.IPXSocketOffset, t.offset) << t.text;
+    }
     EXPECT_FALSE(parse({"-I", "7a"}));
-    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, 32767);
+    EXPECT_EQ(net_ctx->Service.IPXSocketOffset, -32768);
     net_ctx->Service.IPXSocketOffset = kept;
 }
 
@@ -338,8 +345,8 @@ TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
             "Invalid value after '-d' parameter. Unexpected char 'x'.", 1, false},
         {{"-p", "1000"}, dir, "korvath: -p 1000: required int 0..999\n",
             "Invalid value after '-p' parameter. Required int 0..999.", 1, false},
-        {{"-I", "abc"}, dir, "korvath: -I abc: required digits, int 0..32767\n",
-            "Invalid value after '-I' parameter. Required digits, int 0..32767.", 1, false},
+        {{"-I", "abc"}, dir, "korvath: -I abc: required digits, int -32768..32767\n",
+            "Invalid value after '-I' parameter. Required digits, int -32768..32767.", 1, false},
         {{"-x"}, dir, exe + ": invalid option -- 'x'\n", "Command line parser error", 1, false},
         {{"-W", "-q", "-m", "0,9", "-p", "9"}, dir, "korvath: -p 9: \"" + recording + "\": no such recording\n",
             "PacketRecord_OpenRead: Packet file open failed", 1, false},
