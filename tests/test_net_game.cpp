@@ -404,15 +404,8 @@ void at_exit()
     game_turn_packets = scripted_packets;
     std::atexit(at_exit);
     const char *user = name != nullptr ? name : host ? "A" : "B";
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", user};
-    // The command line takes digits only: an offset below 0 (a socket the
-    // service cannot open) is set as the network page's option would.
-    if (offset >= 0) {
-        args.push_back("-I");
-        args.push_back(std::to_string(offset));
-    } else {
-        LqNetworkSetupIPXAddress(offset);
-    }
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", user, "-I",
+        std::to_string(offset)};
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
