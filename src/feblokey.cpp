@@ -640,7 +640,12 @@ u8 show_cryo_blokey(ScreenBox *box)
         update_flic_mods(old_flic_mods);
         update_flic_mods(flic_mods);
         reset_mod_draw_states_flag08();
-        current_drawing_mod = new_current_drawing_mod = BLOKEY_BACKGROUND;
+        // Only the background is up. The next step leaves this state for
+        // part 0, as a skip does, and so clears the part buffers, which the
+        // background shares; an animation of an earlier visit is not taken
+        // up again.
+        current_drawing_mod = BLOKEY_BACKGROUND;
+        new_current_drawing_mod = BLOKEY_CHEST;
         cryo_cyborg_part_buf_blokey_bkgnd_load();
         blokey_last_agent = selected_agent;
         return 1;

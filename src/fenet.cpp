@@ -469,6 +469,8 @@ void netgame_state_enter_5()
         nsvc.Session.Name, (int)LqNetworkPlayerNumber(), (int)net_host_player_no);
 }
 
+const char net_no_city_alert_text[] = "CHOOSE THE CITY ON THE WORLD MAP (F2) BEFORE THE START";
+
 TqBool net_city_chosen()
 {
     return login_control.City != CITY_NONE && login_control.City < num_cities;
@@ -492,6 +494,7 @@ void do_net_INITIATE()
     if (!net_city_chosen()) {
         LqWarnLog("KRVN: %s: Cannot init protocol %d player %d - city not selected\n", "do_net_INITIATE",
             (int)nsvc.Service.Type, (int)LqNetworkPlayerNumber());
+        alert_box_text_fmt("%s", net_no_city_alert_text);
         return;
     }
     net_schedule_local_player_reset();

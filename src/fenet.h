@@ -82,6 +82,10 @@ TqBool net_unkn_func_31(NetworkSession *session);
 void netgame_state_enter_5();
 // A city is chosen when it is one of the installation's cities.
 TqBool net_city_chosen();
+// The alert the host's START raises in the lobby without a city: it tells
+// where the city is chosen (in the lobby the world map's icon shows only
+// once the tech level and the cash are set; F2 opens the map at any time).
+extern const char net_no_city_alert_text[];
 void do_net_INITIATE();
 void do_net_groups_LOGON();
 void do_unkn8_EJECT();

@@ -803,8 +803,23 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_EQ(m1.SuccessID, 1);
     const Mission &m2 = mission_list[2];
     EXPECT_EQ(chain_banks(m2.FailHead), (std::vector<int>{0}));
-    EXPECT_EQ(used[m2.FailHead].Thing, 64);
-    EXPECT_EQ(used[m2.SuccessHead].Type, GAME_OBJ_NONE);
+    EXPECT_EQ(used[m2.FailHead].Thing, FX_MISSION2_TURNS);
+    // Every mission but the quick look waits for the player: won by an
+    // agent at its evacuation point, and ended by no timer but the time
+    // limits of the walks of missions 1, 2 and the last.
+    for (int missi = 1; missi < FX_CAMPAIGN_MISSIONS; missi++) {
+        if (missi == FX_QUICK_MISSION)
+            continue;
+        const Mission &m = mission_list[missi];
+        bool walk = false, timer = false;
+        for (u16 o = m.SuccessHead, k = 0; o != 0 && k < 16; o = used[o].Next, k++) {
+            walk |= used[o].Type == GAME_OBJ_MEM_G_ARRIVES;
+            timer |= used[o].Type == GAME_OBJ_TIME;
+        }
+        const bool limited = missi == 1 || missi == 2 || missi == FX_FINAL_MISSION;
+        EXPECT_TRUE(walk && !timer) << "mission " << missi;
+        EXPECT_EQ(m.FailHead != 0, limited) << "mission " << missi;
+    }
     EXPECT_EQ(find_mission_with_map_and_level(1, 1), 1);
 
     load_netscan_objectives(1, 1);

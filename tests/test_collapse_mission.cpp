@@ -567,6 +567,10 @@ std::string sums_of_run(int run)
     std::string dir = make_temp_dir("collapse_run");
     std::string sums_file = dir + "/turn_sums_" + std::to_string(run) + ".txt";
     EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The mission waits for the player: a copy of the campaign has it won
+    // once its scripts have brought the building down and the debris has
+    // settled.
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_timed(FX_COLLAPSE_MISSION, FX_COLLAPSE_MISSION_TURNS);
     EXPECT_EXIT(play_collapse_mission(dir, sums_file), ::testing::ExitedWithCode(0), "COLLAPSE CHECKS PASSED");
     std::string sums = read_text_file(sums_file);
     std::filesystem::remove_all(dir);

@@ -10,6 +10,7 @@
 #include "dirs.h"
 #include "embanim.h"
 #include "fx_bytes.h"
+#include "fx_cyborg.h"
 #include "fx_flic.h"
 #include "game.h"
 #include "kv_log_env.h"
@@ -64,6 +65,8 @@ protected:
         static bool written = false;
         if (!written) {
             for (const FxFlicFile &f : fx_flic_sample_files())
+                ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
+            for (const FxFlicFile &f : fx_cyborg_sample_files())
                 ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
             written = true;
         }
@@ -269,7 +272,7 @@ TEST_F(EmbanimTest, SlotsSharingAPlayerCloseEachOther)
     EXPECT_EQ(embanim_current_frame_number(AniSl_NETSCAN), 0);
     EXPECT_EQ(embanim_do_next_frame(AniSl_CYBORG_INOUT), 0);
     // The lower half of page 5 receives the body part.
-    EXPECT_TRUE(page_shows(page5, fx_body_part_picture(93, 197, 0, 5, 80), TEXTURE_PAGE_SIZE / 2));
+    EXPECT_TRUE(page_shows(page5, fx_cyborg_part_scan(BLOKEY_CHEST, 1, 0, FX_CYBORG_PART_FRAMES), TEXTURE_PAGE_SIZE / 2));
     EXPECT_TRUE(anim_is_opened(&animations[anim_slots[AniSl_EQVIEW]]));
 }
 

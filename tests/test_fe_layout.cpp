@@ -1,14 +1,21 @@
 // The front end's captions at 640 x 480 with the sample installation's
 // fonts: every button holds each caption it can show, the buttons of a
 // page stand apart, and the texts the pages queue stay inside their boxes.
+// Where texts and pictures stand close (the brief icons, the lobby's
+// scales, the outro's closing words), what they draw is measured pixel by
+// pixel: no two of them touch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "calendar.h"
 #include "campaign.h"
+#include "dos.h"
 #include "fe_sample_setup.h"
 #include "feapp.h"
 #include "feblokey.h"
@@ -25,11 +32,18 @@
 #include "feresearch.h"
 #include "festorage.h"
 #include "feworld.h"
+#include "fx_outro.h"
 #include "game.h"
+#include "game_sprts.h"
 #include "guiboxes.h"
 #include "lqfont.h"
+#include "lqscreen.h"
 #include "lqsprite.h"
+#include "memory_table.h"
 #include "mydraw.h"
+#include "options.h"
+#include "outro.h"
+#include "outro_text.h"
 #include "weapon.h"
 
 namespace {
@@ -73,6 +87,37 @@ bool inside(const ScreenBoxBase &in, const ScreenBoxBase &box)
         && in.Y + in.Height <= box.Y + box.Height;
 }
 
+// What one text, sprite or widget draws: the screen pixels it sets.
+struct Ink {
+    std::string Name;
+    std::vector<s32> Pixels; // y * W + x
+};
+
+// Whether a pixel of one lies on or next to (across, down or aslant) a
+// pixel of the other: drawings that touch read as one.
+bool inks_touch(const Ink &a, const Ink &b)
+{
+    std::vector<u8> near(W * H, 0);
+    for (s32 p : b.Pixels) {
+        const s32 x = p % W, y = p / W;
+        for (s32 dy = -1; dy <= 1; dy++)
+            for (s32 dx = -1; dx <= 1; dx++)
+                if (x + dx >= 0 && x + dx < W && y + dy >= 0 && y + dy < H)
+                    near[(size_t)((y + dy) * W + x + dx)] = 1;
+    }
+    return std::any_of(a.Pixels.begin(), a.Pixels.end(), [&](s32 p) { return near[(size_t)p] != 0; });
+}
+
+// Every two of the drawings keep at least one pixel of space between them.
+void expect_inks_apart(const std::vector<Ink> &inks, const char *page)
+{
+    for (size_t i = 0; i < inks.size(); i++) {
+        EXPECT_FALSE(inks[i].Pixels.empty()) << page << ": " << inks[i].Name << " draws nothing";
+        for (size_t j = i + 1; j < inks.size(); j++)
+            EXPECT_FALSE(inks_touch(inks[i], inks[j])) << page << ": " << inks[i].Name << " runs into " << inks[j].Name;
+    }
+}
+
 class FeLayout : public ::testing::Test {
 protected:
     static std::vector<u8> scratch, small_font_area;
@@ -102,6 +147,65 @@ protected:
             EXPECT_LE(t.WindowY + t.Y + h, global_apps_bar_box.Y) << page << ": \"" << t.Text << "\" reaches the bar";
         }
         EXPECT_GT(texts, 0) << page;
+    }
+
+    // The pixels item i of the draw list sets when the game draws it alone
+    // (on a screen of zeros and on one of 255s, so that no colour hides),
+    // plainly where it is translucent, without its hotspot.
+    static Ink item_ink(u16 i, const std::string &name)
+    {
+        const PurpleDrawItem first = purple_draw_list[0];
+        const u16 count = purple_draw_index;
+        PurpleDrawItem it = purple_draw_list[i];
+        it.Flags &= (u16) ~(DRAW_TRANS1 | DRAW_TRANS2 | PDF_HOTSPOT);
+        std::vector<u8> set(W * H, 0);
+        for (u8 ground : {0, 255}) {
+            std::fill(wscreen, wscreen + W * H, ground);
+            LqScreenSetGraphicsWindow(0, 0, W, H);
+            purple_draw_list[0] = it;
+            purple_draw_index = 1;
+            draw_purple_drawitems();
+            for (s32 p = 0; p < W * H; p++)
+                set[(size_t)p] |= wscreen[p] != ground;
+        }
+        purple_draw_list[0] = first;
+        purple_draw_index = count;
+        lqDisplay.DrawFlags = 0;
+        Ink ink{name, {}};
+        for (s32 p = 0; p < W * H; p++)
+            if (set[(size_t)p])
+                ink.Pixels.push_back(p);
+        return ink;
+    }
+
+    // The pixels of a sprite drawn at (x, y).
+    static Ink sprite_ink(const TqSprite *spr, s32 x, s32 y, const std::string &name)
+    {
+        Ink ink{name, {}};
+        if (spr == nullptr)
+            return ink;
+        std::vector<u8> set(W * H, 0);
+        for (u8 ground : {0, 255}) {
+            std::fill(wscreen, wscreen + W * H, ground);
+            LqScreenSetGraphicsWindow(0, 0, W, H);
+            lqDisplay.DrawFlags = 0;
+            LqSpriteDraw(x, y, spr);
+            for (s32 p = 0; p < W * H; p++)
+                set[(size_t)p] |= wscreen[p] != ground;
+        }
+        for (s32 p = 0; p < W * H; p++)
+            if (set[(size_t)p])
+                ink.Pixels.push_back(p);
+        return ink;
+    }
+
+    static Ink rect_ink(const ScreenBoxBase &r, const std::string &name)
+    {
+        Ink ink{name, {}};
+        for (s32 y = r.Y; y < r.Y + r.Height; y++)
+            for (s32 x = r.X; x < r.X + r.Width; x++)
+                ink.Pixels.push_back(y * W + x);
+        return ink;
     }
 
     // A new frame: an empty draw list and text scratch.
@@ -296,6 +400,126 @@ TEST_F(FeLayout, BriefIconTextsKeepToTheirLines)
     EXPECT_LE(10 + height_in(med2_font_set()), 23);
     EXPECT_LE(23 + height_in(small2_font_set()), 30);
     EXPECT_LE(30 + height_in(small2_font_set()), 37);
+}
+
+// The brief icon's lines, "REF:", the number, the day and month, the year
+// and the mail caption, stand one under the other: no two touch.
+TEST_F(FeLayout, BriefIconLinesStandApart)
+{
+    const u16 saved_next = next_brief;
+    const EmailItem saved_brief = brief_store[0];
+    brief_store[0] = EmailItem{255, 28, 12, 99, 1};
+    app_icons_first_brief = 0;
+    next_brief = 1;
+    const u16 from = new_frame();
+    show_purple_apps_selection_bar();
+    std::vector<Ink> lines;
+    for (u16 i = from; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && it.U.Text.Text[0] != '\0')
+            lines.push_back(item_ink(i, std::string("\"") + it.U.Text.Text + "\""));
+    }
+    EXPECT_EQ(lines.size(), 5u);
+    expect_inks_apart(lines, "brief icon");
+    next_brief = saved_next;
+    brief_store[0] = saved_brief;
+}
+
+// The lobby's tech level and starting cash: the captions, the sixteen scale
+// sprites, the four arrows and the host's two SET buttons (their
+// rectangles) keep apart; each sprite is drawn twice, empty and in its
+// level's colour, in the same place.
+TEST_F(FeLayout, LobbyScalesKeepClearOfTheirCaptionsArrowsAndButtons)
+{
+    const LoginControl saved = login_control;
+    login_control.TechLevel = 8;
+    login_control.StartCash = 100000000;
+    const u16 from = new_frame();
+    net_benefits_box.Flags &= (u16)~0x8000;
+    show_net_benefits_box(&net_benefits_box);
+    std::vector<Ink> inks;
+    std::map<std::vector<s32>, int> sprites_at; // x, y and the sprite: how often drawn
+    int texts = 0;
+    for (u16 i = from; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && it.U.Text.Text[0] != '\0') {
+            texts++;
+            inks.push_back(item_ink(i, std::string("\"") + it.U.Text.Text + "\""));
+        } else if (it.Type == PuDT_SPRITE) {
+            const std::vector<s32> key = {it.U.Sprite.X, it.U.Sprite.Y, (s32)(intptr_t)it.U.Sprite.Sprite};
+            if (sprites_at[key]++ == 0)
+                inks.push_back(item_ink(i, "the sprite at " + std::to_string(it.U.Sprite.X - net_benefits_box.X) + ","
+                    + std::to_string(it.U.Sprite.Y - net_benefits_box.Y)));
+        }
+    }
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(sprites_at.size(), 2u * 8u + 4u) << "two scales of eight and four arrows";
+    for (const auto &[key, n] : sprites_at)
+        EXPECT_TRUE(n == 1 || n == 2) << "sprite at " << key[0] << "," << key[1];
+    inks.push_back(rect_ink(net_SET2_button, "the tech level's SET"));
+    inks.push_back(rect_ink(net_SET_button, "the starting cash's SET"));
+    expect_inks_apart(inks, "lobby scales");
+    login_control = saved;
+}
+
+namespace {
+std::vector<OutroHotChar> typed;
+s64 typed_clock_ms = 0;
+// The typewriter waits on the clock after each step: the newest record of
+// its trail is the character it has just typed.
+s64 typed_clock()
+{
+    const OutroHotChar &h = outro_hot_chars[OUTRO_HOT_CHARS - 1];
+    if (h.Char != 0 && (typed.empty() || typed.back().X != h.X || typed.back().Y != h.Y))
+        typed.push_back(h);
+    return typed_clock_ms += 10;
+}
+} // namespace
+
+// The outro's closing words with the sample's outro fonts: each line the
+// typewriter types stays clear of the next.
+TEST_F(FeLayout, OutroLinesStandApart)
+{
+    std::vector<u8> engine(ENGINE_MEM_OUTRO_SIZE + ENGINE_MEM_STRINGS_SIZE, 0);
+    u8 *const saved_ptr = engine_mem_alloc_ptr;
+    const u32 saved_size = engine_mem_alloc_size;
+    s64 (*const saved_clock)(void) = dos_clock_ms_source;
+    const s32 saved_width = lqDisplay.PhysicalScreenWidth;
+    const u8 saved_background = background_type;
+    engine_mem_alloc_ptr = engine.data();
+    engine_mem_alloc_size = (u32)engine.size();
+    load_outro_sprites();
+    ASSERT_NE(med2_font_set(), nullptr);
+    ASSERT_NE(sprite_set_entry(med2_font_set(), 'A' - 31), nullptr);
+    std::string text = fx_outro_text();
+    std::vector<u8> buf(text.begin(), text.end());
+    buf.push_back(0);
+    outro_text_setup(buf.data(), (u32)text.size());
+    lqDisplay.PhysicalScreenWidth = 320;
+    dos_clock_ms_source = typed_clock;
+    background_type = 0; // the sample campaign's words (the others are one line)
+    typed.clear();
+    screen_animate_draw_outro_text();
+    std::map<s32, Ink> lines; // by y
+    for (const OutroHotChar &h : typed) {
+        const TqSprite *glyph = LqFontCharSprite(h.Font == 1 ? big_font_set() : med2_font_set(), h.Char);
+        Ink &line = lines[h.Y];
+        line.Name = "the line at y " + std::to_string(h.Y);
+        const Ink ink = sprite_ink(glyph, h.X, h.Y, "");
+        line.Pixels.insert(line.Pixels.end(), ink.Pixels.begin(), ink.Pixels.end());
+    }
+    std::vector<Ink> inks;
+    for (auto &[y, line] : lines)
+        inks.push_back(line);
+    EXPECT_EQ(inks.size(), 2u);
+    expect_inks_apart(inks, "outro");
+    dos_clock_ms_source = saved_clock;
+    lqDisplay.PhysicalScreenWidth = saved_width;
+    background_type = saved_background;
+    engine_mem_alloc_ptr = saved_ptr;
+    engine_mem_alloc_size = saved_size;
+    // The menus' fonts again in place of the outro's.
+    ASSERT_TRUE(load_all_sprites_purple_mode());
 }
 
 TEST_F(FeLayout, DebriefRowsFitTheMissionBox)

@@ -183,12 +183,12 @@ TEST_F(FePages, BriefLoadsTheMissionsTextAndAnEmailsText)
     brief_store[0].Mission = 1;
     open_brief = 1;
     brief_load_mission_info();
-    EXPECT_NE(std::strstr(mission_briefing_text, "MISSION BRIEF 1"), nullptr);
+    EXPECT_NE(std::strstr(mission_briefing_text, "FIRST STEPS"), nullptr);
     next_email = 1;
     email_store[0].Mission = 1;
     open_brief = -1;
     brief_load_mission_info();
-    EXPECT_NE(std::strstr(mission_briefing_text, "MAIL 1"), nullptr);
+    EXPECT_NE(std::strstr(mission_briefing_text, "WELL DONE"), nullptr);
     // An e-mail: ACCEPT does nothing, the netscan box is a noise box.
     EXPECT_EQ(accept_mission(0), 0);
     EXPECT_EQ(change_screen, 0);

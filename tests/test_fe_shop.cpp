@@ -3,6 +3,7 @@
 // fitting, and the body view's animation steps over a fake animation player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -937,7 +938,7 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
 // costs ten times its cost field, and its put-on animation from the sample
-// fills the chest's picture.
+// scans the chest's picture in from the top.
 TEST_F(ShopPages, CryoChestGoesOn)
 {
     std::memset(back_buffer, 0, (size_t)W * H);
@@ -976,7 +977,7 @@ TEST_F(ShopPages, CryoChestGoesOn)
     frames(2);
     const u8 *chest = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
     const u32 pitch = raw_file_scanline(93);
-    EXPECT_NE(chest[98 * pitch + 46], 0) << "the put-on frame's middle";
+    EXPECT_NE(chest[60 * pitch + 46], 0) << "the chest's upper part, scanned in first";
     EXPECT_EQ(chest[0], 0) << "its corner stays see-through";
     for (int i = 0; i < 20; i++)
         frames(1);
@@ -1015,6 +1016,43 @@ TEST_F(ShopPages, AgentPanelsTakeTheirPagesInput)
         EXPECT_EQ(mo_weapon, pg.takes_drops ? 0 : WEP_UZI);
         mo_weapon = 0;
     }
+}
+
+// An agent without mods: the figure is the background alone. The part
+// buffers share their bytes with the background's; once it is drawn they
+// are cleared, so that the parts drawn every frame after draw nothing.
+TEST_F(ShopPages, CryoFigureWithoutModsIsTheBackgroundAlone)
+{
+    std::memset(back_buffer, 0, (size_t)W * H);
+    // A remapping table that keeps the drawn colour (its row).
+    std::vector<u8> kept_table(fe_extra_ghost_table, fe_extra_ghost_table + FE_EXTRA_GHOST_TABLE_SIZE);
+    for (u32 i = 0; i < FE_EXTRA_GHOST_TABLE_SIZE; i++)
+        fe_extra_ghost_table[i] = (u8)(i >> 8);
+    game_projector_speed = 0;
+    change_screen = 4;
+    apply_change_screen();
+    menu_screen_redraw();
+    ASSERT_EQ(screentype, ST_CRYO_CHAMBER);
+    ASSERT_EQ(selected_agent, 0);
+    ASSERT_EQ(cybmod_chest_level(&players[0].AgentMods[0]), 0);
+    // Until the box has opened and drawn its background, then some frames.
+    int after = -1;
+    for (int i = 0; i < 200 && after < 5; i++) {
+        frames(1);
+        if (after >= 0 || (cryo_blokey_box.Flags & 0x8000))
+            after++;
+    }
+    std::memcpy(fe_extra_ghost_table, kept_table.data(), kept_table.size());
+    ASSERT_EQ(after, 5) << "the body box never drew its background";
+    const s32 fx = cryo_blokey_box.X + 63 + 70, fy = cryo_blokey_box.Y + 1 + 150;
+    EXPECT_TRUE(back_buffer[fy * W + fx] == 20 || back_buffer[fy * W + fx] == 21) << (int)back_buffer[fy * W + fx];
+    for (u8 p = 0; p < BLOKEY_PARTS; p++) {
+        const u8 *b = cryo_cyborg_part_buf_ptr(p);
+        EXPECT_EQ(std::count(b, b + blokey_buf_size(p), 0), (long)blokey_buf_size(p)) << "part " << (int)p;
+    }
+    std::fill(wscreen, wscreen + W * H, 9);
+    blokey_part_buf_static_data_to_screen();
+    EXPECT_EQ(std::count(wscreen, wscreen + W * H, 9), (long)W * H) << "the parts draw nothing";
 }
 
 // A click in the display area switches it between the animation and the

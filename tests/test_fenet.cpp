@@ -366,7 +366,8 @@ s32 serial_session_ret;
 
 // The host's INITIATE opens the session under the login name and enters the
 // lobby; in the lobby it starts the game only with one of the installation's
-// cities; the host cannot eject itself; a client's INITIATE and EJECT do
+// cities, and without one tells the host in the alert box where to choose
+// it; the host cannot eject itself; a client's INITIATE and EJECT do
 // nothing.
 TEST_F(NetScreen, HostingInitiateAndEject)
 {
@@ -398,11 +399,16 @@ TEST_F(NetScreen, HostingInitiateAndEject)
         for (const Case &c : cases) {
             net_players_all_set_no_action();
             login_control.City = c.city;
+            show_alert = 0;
+            alert_text[0] = '\0';
             const size_t m = log_mark();
             do_net_INITIATE();
             EXPECT_EQ(local_action(), c.starts ? NPAct_RESET : NPAct_NO_ACTION) << (int)c.city;
             EXPECT_EQ(log_since(m).find("city not selected") != std::string::npos, !c.starts) << (int)c.city;
+            EXPECT_EQ(show_alert != 0, !c.starts) << (int)c.city;
+            EXPECT_STREQ(alert_text, c.starts ? "" : net_no_city_alert_text) << (int)c.city;
         }
+        EXPECT_NE(std::strstr(net_no_city_alert_text, "WORLD MAP (F2)"), nullptr);
         num_cities = 20;
         login_control.City = 19;
         net_players_all_set_no_action();
@@ -420,9 +426,14 @@ TEST_F(NetScreen, HostingInitiateAndEject)
         do_unkn8_EJECT();
         EXPECT_EQ(local_action(), NPAct_EJECT);
 
-        // As a client (another host), the host's buttons do nothing.
+        // As a client (another host), the host's buttons do nothing, with
+        // a city or without.
         net_host_player_no = 1;
         net_players_all_set_no_action();
+        show_alert = 0;
+        login_control.City = CITY_NONE;
+        do_net_INITIATE();
+        EXPECT_EQ(show_alert, 0);
         login_control.City = 0;
         do_net_INITIATE();
         selected_net_user = 3;

@@ -16,6 +16,7 @@
 #include "fx_conf.h"
 #include "fx_font.h"
 #include "fx_guitext.h"
+#include "fx_hud.h"
 #include "fx_images.h"
 #include "fx_install.h"
 #include "fx_palette.h"
@@ -23,6 +24,7 @@
 #include "fx_tables.h"
 #include "fx_primveh.h"
 #include "fx_texture.h"
+#include "kv_process.h"
 #include "lqini.h"
 
 namespace {
@@ -151,7 +153,7 @@ TEST(FixtureSprite, CodedImagesDecodeToThemselves)
     cases.push_back({"leading transparent pixels", lead});
     for (const FxImage &img : fx_multicolour_images())
         cases.push_back({"multicolour sprite", img});
-    cases.push_back({"panel at detail 3", fx_panel_images(4)[0]});
+    cases.push_back({"panel at detail 3", fx_panel_images(4)[FX_HUD_SPR_MEDIKIT_EXTRA]});
 
     for (const Case &c : cases) {
         FxBytes dat;
@@ -629,6 +631,65 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
     EXPECT_NE(fx_get_u16(&nstart[2 * 984]), fx_get_u16(&nstart[2 * 985]));
 }
 
+namespace {
+
+// The cells of a texture page whose top-left corner shows the orientation
+// mark: the "F"'s texels all of one colour, and most texels of the glyph's
+// box around it of others.
+int cells_with_a_mark(const FxBytes &page)
+{
+    const auto *rows = fx_glyph_rows('F');
+    int marked = 0;
+    for (int cy = 0; cy < FX_TEXTURE_SIDE; cy += FX_TEXTURE_SQUARE)
+        for (int cx = 0; cx < FX_TEXTURE_SIDE; cx += FX_TEXTURE_SQUARE) {
+            int ink = -1, same_ink = 1, off = 0, off_other = 0;
+            for (int gy = 0; gy < FX_GLYPH_ROWS; gy++)
+                for (int gx = 0; gx < FX_GLYPH_COLS; gx++) {
+                    const u8 c = page[(size_t)((cy + FX_CELL_MARK_Y + gy) * FX_TEXTURE_SIDE + cx + FX_CELL_MARK_X + gx)];
+                    if ((*rows)[(size_t)gy] & (0x10 >> gx)) {
+                        if (ink < 0)
+                            ink = c;
+                        same_ink &= c == ink;
+                    } else {
+                        off++;
+                        off_other += c != ink;
+                    }
+                }
+            marked += same_ink && off_other * 4 >= off * 3;
+        }
+    return marked;
+}
+
+} // namespace
+
+// What mksample installs for a player: floor, wall, roof and vehicle pages
+// without the tests' orientation marks, which the tests' pages keep in
+// every cell; --orientation-marks writes the tests' pages.
+TEST(MksampleInstallation, TexturePagesCarryNoOrientationMarks)
+{
+    const std::string dir = make_temp_dir("mksample_textures");
+    for (bool marks : {false, true}) {
+        const std::string out = dir + (marks ? "/marked" : "/plain");
+        std::vector<std::string> args;
+        if (marks)
+            args.push_back("--orientation-marks");
+        args.push_back(out);
+        ProcessResult r = run_program(built_program("mksample"), args, dir, {}, 0, 120000);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        for (int n = 0; n < 4; n++) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/data/tex%02d.dat", n);
+            const std::string text = read_text_file(out + name);
+            ASSERT_EQ(text.size(), (size_t)FX_TEXTURE_BYTES) << name;
+            const int cells = FX_TEXTURE_CELLS_PER_ROW * FX_TEXTURE_CELLS_PER_ROW;
+            EXPECT_EQ(cells_with_a_mark(FxBytes(text.begin(), text.end())), marks ? cells : 0)
+                << (marks ? "marked " : "installed ") << name;
+        }
+    }
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(cells_with_a_mark(fx_texture_page(n)), FX_TEXTURE_CELLS_PER_ROW * FX_TEXTURE_CELLS_PER_ROW) << n;
+}
+
 TEST_F(SampleInstallation, WorldPicturesUseColoursThatFade)
 {
     // People, effects and items are drawn through a row of the fade table and
@@ -895,7 +956,7 @@ TEST(FixtureIcons, EveryWeaponKindHasAShapeOfItsOwnInEveryIconSet)
     ASSERT_GE(own.size(), 28u);
     for (int scale = 1; scale <= 4; scale++) {
         const std::vector<FxImage> panel = fx_panel_images(scale);
-        const FxImage &frame = panel[size_t(FX_PANEL_COUNT - 1)];
+        const FxImage &frame = panel[5]; // a plain frame, which no layout places
         for (bool selected : {false, true}) {
             std::map<std::vector<bool>, int> seen;
             for (int k : own) {

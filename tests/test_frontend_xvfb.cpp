@@ -7,16 +7,21 @@
 // whose ACCEPT starts the mission. There the steered agent is sent west by
 // clicks on the ground, the view following him while the right button is
 // held on his badge, until he reaches the evacuation point and the mission
-// is won; the debrief reports the success; F1 and STORAGE save slot 1 under
-// a typed name. Then a weapon is bought for agent 2, so that the game no
-// longer holds what the slot holds; LOG OFF leads to the main page, whose
-// LOAD GAME loads slot 1, and the loaded game is saved again into slot 2.
+// is won; the debrief reports the success; Return opens the mail the
+// mission brought, an e-mail and, each from the world map, the two briefs;
+// F1 and STORAGE save slot 1 under a typed name. Then a weapon is bought
+// for agent 2, so that the game no longer holds what the slot holds; LOG
+// OFF leads to the main page, whose LOAD GAME loads slot 1, and the loaded
+// game is saved again into slot 2.
 // The log names every page in the order they were taken; both slots are
 // read back here through the game's own save reader: slot 1 holds the
 // mission won with the briefs it brought, the credits spent, the weapon and
 // the mod bought and the date the mission moved on, and slot 2 (the game
 // after loading) holds the same; the status bar shows the saved credits and
-// date again after loading. Every place clicked comes from the pages' own
+// date again after loading. The game logs no text missing on the way, and
+// each brief the user read, read here by the brief page's own loader, opens
+// with its mission's name and states the goal the ticker shows, which is
+// the campaign's words. Every place clicked comes from the pages' own
 // layout at 640 x 480 and the sample's own data, worked out in this process.
 #include <gtest/gtest.h>
 
@@ -48,15 +53,18 @@
 #include "feworld.h"
 #include "game.h"
 #include "guiboxes.h"
+#include "hud.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
 #include "lvobjctv.h"
+#include "lvobjdisp.h"
 #include "memory_table.h"
 #include "menus.h"
 #include "mission.h"
 #include "mydraw.h"
 #include "options.h"
 #include "research.h"
+#include "sample_words.h"
 #include "savegame.h"
 #include "weapon.h"
 
@@ -253,6 +261,22 @@ wait_until 30 settled @HEAD_AREA@
 wait_until 30 settled @DEBRIEF_AREA@
 grab; keep debrief
 at "debrief shown"
+# The mail: the e-mail, then each brief from the world map.
+n=$(paged 1)
+hold_until Return 30 "more_pages 1 $n"
+skip_opening
+wait_until 30 settled @BRIEF_AREA@
+grab; keep mail
+for brief in 2 3; do
+  page_key F2 3
+  skip_opening
+  n=$(paged 1)
+  hold_until Return 30 "more_pages 1 $n"
+  skip_opening
+  wait_until 30 settled @BRIEF_AREA@
+  grab; keep brief$brief
+done
+at "mail read"
 # F1, STORAGE, slot 1.
 page_key F1 7
 wait_until 30 settled @STORAGE_BUTTON@
@@ -326,9 +350,10 @@ bool have_window_tools()
 
 // What the game reads of the sample at start-up, in this process: its
 // configuration files, campaign, missions and cities, and a new game's
-// research (what the shop offers).
+// research (what the shop offers); and the campaign's objective texts.
 struct SampleGame {
-    std::vector<u8> engine = std::vector<u8>(CAMPAIGN_STRINGS_POOL_SIZE + 4096);
+    // The objective texts at the block's start, the string pool at its end.
+    std::vector<u8> engine = std::vector<u8>((size_t)OBJECTIVE_TEXT_BUF_SIZE + CAMPAIGN_STRINGS_POOL_SIZE);
     std::vector<Objective> used = std::vector<Objective>(USED_OBJECTIVES_COUNT);
     std::vector<u8> save_buffer = std::vector<u8>(SAVE_GAME_BUFFER_SIZE);
 
@@ -346,9 +371,12 @@ struct SampleGame {
         load_missions(0);
         load_city_data();
         srm_reset_research();
+        ASSERT_EQ(load_objectives_text(), 1);
     }
     void close()
     {
+        for (const char *&p : objective_text)
+            p = nullptr;
         save_game_buffer = nullptr;
         game_used_objectives = nullptr;
         engine_mem_alloc_ptr = nullptr;
@@ -523,6 +551,44 @@ std::vector<std::vector<std::string>> box_glyphs(const Picture &pic, int x0, int
     return line_glyphs(pic, ink, x0 + 2, x0 + w - 3, y0 + 2, y0 + h - 3);
 }
 
+// The texts the ticker takes from a mission's success objectives, each as
+// the objective display sets it.
+std::vector<std::string> ticker_texts(u16 missi)
+{
+    std::vector<std::string> texts;
+    const char *const before = scrollinfo_text;
+    u16 o = mission_list[missi].SuccessHead;
+    for (int n = 0; n < USED_OBJECTIVES_COUNT && o > 0 && o < next_used_objective;
+         n++, o = game_used_objectives[o].Next) {
+        scrollinfo_text = nullptr;
+        draw_objective(o, 0);
+        texts.push_back(scrollinfo_text != nullptr ? scrollinfo_text : "");
+    }
+    scrollinfo_text = before;
+    return texts;
+}
+
+// What is wrong with the words of mission `missi` of the loaded campaign:
+// its ticker, which shows one text for all its objectives, the campaign's
+// words for a goal; and its brief, loaded by the brief page's loader, which
+// opens with the mission's name and states that goal. Empty when nothing.
+std::string mission_words_fault(u16 missi)
+{
+    const std::vector<std::string> texts = ticker_texts(missi);
+    if (texts.empty())
+        return "no objective";
+    for (const std::string &t : texts) {
+        const std::string fault = ticker_text_fault(t.c_str());
+        if (!fault.empty())
+            return "ticker: " + fault;
+        if (t != texts[0])
+            return "ticker: \"" + texts[0] + "\" and \"" + t + "\"";
+    }
+    const std::string brief = load_mission_brief(missi);
+    const std::string fault = brief_text_fault(brief.c_str(), mission_list[missi].Name, texts[0].c_str());
+    return fault.empty() ? "" : "brief: " + fault;
+}
+
 TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
 {
     if (!have_window_tools())
@@ -553,12 +619,13 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     // The pages in the order the user took them: main, login, the bars,
-    // brief, world map, equipment, cryo, world map, debrief, system menu
+    // brief, world map, equipment, cryo, world map, debrief, the mail (the
+    // e-mail, world map, brief, world map, brief), system menu
     // and its alert, equipment, main, system menu (storage) and its alert,
     // the bars of the loaded game, system menu and its alert.
     size_t at = 0;
     for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 5\n", "Page 4\n",
-             "Page 3\n", "Page 9\n", "Page 7\n", "Sub-screen 2\n", "Page 12\n", "Page 7\n", "Page 5\n", "Page 7\n",
+             "Page 3\n", "Page 9\n", "Page 1\n", "Page 3\n", "Page 1\n", "Page 3\n", "Page 1\n", "Page 7\n", "Sub-screen 2\n", "Page 12\n", "Page 7\n", "Page 5\n", "Page 7\n",
              "Page 6\n", "Page 7\n", "Page 12\n", "Page 99\n", "Page 7\n", "Sub-screen 2\n", "Page 12\n", "Page 7\n"}) {
         at = log.find(page, at);
         ASSERT_NE(at, std::string::npos) << page << "\n" << log;
@@ -588,6 +655,16 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     std::filesystem::current_path(dir);
     game.open();
     const SlotState saved = read_slot(user_dir, 1), again = read_slot(user_dir, 2);
+    // The briefs the player read, the campaign's first at the start (its
+    // mission done, the slot no longer holds it) and the two its success
+    // brought: each states its mission's goal, which the ticker shows in
+    // the campaign's words.
+    std::vector<int> briefed = saved.briefs;
+    std::sort(briefed.begin(), briefed.end());
+    EXPECT_EQ(briefed, (std::vector<int>{2, FX_FINAL_MISSION}));
+    briefed.insert(briefed.begin(), campaigns[background_type].FirstTrigger);
+    for (int m : briefed)
+        EXPECT_EQ(mission_words_fault((u16)m), "") << "mission " << m;
     game.close();
     std::filesystem::current_path(here);
     ASSERT_EQ(saved.result, SvLd_OK);
@@ -648,6 +725,48 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
             DEBRIEF_STATUS_Y1);
         EXPECT_EQ(succeeded_status_fault(status, label), "");
     }
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("pictures kept in %s\n", dir.c_str());
+}
+
+// Mission 3, FIRST FIGHT, which no mail of the campaign brings, played alone
+// in a window: its view comes up, its scripts run and the game logs no text
+// missing. Its words, read here by the game's own loaders: the ticker states
+// the goal in the campaign's words, and the brief opens with the mission's
+// name and states that goal.
+TEST(FrontEndXvfb, FirstFightShowsItsGoal)
+{
+    if (!have_window_tools())
+        GTEST_SKIP() << "Xvfb, the X tools or kv_xclose are missing (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("fightx");
+    ASSERT_FALSE(dir.empty());
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ASSERT_EQ(fx_write_sample_installation("."), (int)fx_sample_installation_files().size());
+    std::snprintf(game_dir_language, sizeof(game_dir_language), "%s", "language/eng");
+    SampleGame game;
+    game.open();
+    const std::string fault = mission_words_fault(3);
+    game.close();
+    std::filesystem::current_path(here);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fault, "");
+
+    const std::string steps = R"SH(
+wait_until 60 'grep -q "TNG_CMD_" "$sample/error.log"'
+wait_until 30 at_rest 200000 || echo "the view still moves"
+grab; keep fight
+close_window || window_gone
+)SH";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,3", "-l", "s"}, steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 120000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
     else

@@ -78,6 +78,35 @@ TEST_F(HudGoldens, PopStylePanels)
     EXPECT_TRUE(golden_matches("hud_pop_panels", canvas.screen, 640, 480, 640, golden_palette().data()));
 }
 
+// Nothing of the view shows through an agent's panel: its badge, the
+// strips under its bars and its medikit button cover their block, in both
+// layouts of the sample; the weapon energy gauge stays in its panel.
+TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
+{
+    for (s8 style : {(s8)-2, (s8)0}) {
+        layout(style);
+        canvas.clear(BACKGROUND);
+        draw_new_panel();
+        for (int a = 0; a < 4; a++) {
+            const Panel &badge = game_panel[FX_HUD_BADGE0 + a], &medikit = game_panel[FX_HUD_MEDIKIT0 + a];
+            s32 through = 0;
+            for (s32 y = badge.Y; y < medikit.Y + medikit.Height; y++)
+                for (s32 x = badge.X; x < badge.X + badge.Width; x++)
+                    through += canvas.screen[y * 640 + x] == BACKGROUND;
+            EXPECT_EQ(through, 0) << "agent " << a << ", style " << (int)style;
+        }
+        // Outside the panel's rectangle (and above the objective line) the
+        // gauge leaves the background.
+        const Panel &energy = game_panel[FX_HUD_WEAPON_ENERGY];
+        for (s32 y = 0; y < game_panel[FX_HUD_OBJECTIVE].Y; y++)
+            for (s32 x = energy.X; x < energy.X + energy.Width + 8; x++) {
+                if (y >= energy.Y && y < energy.Y + energy.Height && x < energy.X + energy.Width)
+                    continue;
+                ASSERT_EQ(canvas.screen[y * 640 + x], BACKGROUND) << "at " << x << "," << y << ", style " << (int)style;
+            }
+    }
+}
+
 TEST_F(HudGoldens, PanelStyleList)
 {
     layout(0);

@@ -279,7 +279,7 @@ void menu_script(s64)
         } else if (phase_turn == 250) {
             // The brief shows its text; NORTHPORT, the one city with the
             // mission, is chosen without a list and has its free objective.
-            check(std::string(mission_briefing_text).find("MISSION BRIEF 1") != std::string::npos,
+            check(std::string(mission_briefing_text).find("FIRST STEPS") != std::string::npos,
                 "the brief's text is mission 1's");
             check(selected_city_id == 0 && brief_bought_objectives(0) == 1, "the single city came with its free objective");
             credits_before_netscan = ingame.Credits;

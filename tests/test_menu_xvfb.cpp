@@ -471,8 +471,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         const auto label = line_glyphs(back, ink, 20, 299, 98, 104);
         EXPECT_EQ(succeeded_status_fault(status, label), "");
     }
-    // The brief: the mission's text at the top of its box, and the free
-    // objective's line in the netscan box; after NETSCAN the next
+    // The brief: the mission's name at the top of its box and its text
+    // below, and the free objective's line in the netscan box; after NETSCAN the next
     // objective's line below it, and the top bar's credits down from 50000
     // by that objective's 10000: the first digit changes, the four zeros
     // after it stay. Text shows in colours (white and the list's colours)
@@ -487,8 +487,9 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
                 }
             return n;
         };
-        EXPECT_GE(inked(brief, 342, 600, 74, 86), 200u) << "the brief's first line";
-        EXPECT_EQ(inked(bars, 342, 600, 74, 86), 0u) << "no text before the brief";
+        EXPECT_GE(inked(brief, 342, 600, 74, 86), 100u) << "the brief's first line, the mission's name";
+        EXPECT_GE(inked(brief, 342, 600, 96, 108), 300u) << "the brief's text below the name";
+        EXPECT_EQ(inked(bars, 342, 600, 74, 108), 0u) << "no text before the brief";
         EXPECT_GE(inked(brief, 11, 300, 282, 294), 300u) << "the free objective";
         EXPECT_LE(inked(brief, 11, 300, 295, 306), 20u) << "nothing bought yet";
         EXPECT_GE(inked(netscan, 11, 300, 282, 294), 300u) << "the free objective";

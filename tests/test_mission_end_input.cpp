@@ -17,6 +17,7 @@
 #include "campaign.h"
 #include "control.h"
 #include "fx_install.h"
+#include "fx_textarchive.h"
 #include "game.h"
 #include "ingame_input.h"
 #include "gameloop.h"
@@ -220,8 +221,9 @@ TEST_F(MissionEndInput, MissionOneWaitsForThePlayer)
     ASSERT_EQ(t.size(), 300u) << "the mission ended: " << t.back();
     for (const std::string &l : t)
         ASSERT_EQ(field(l, " state "), 0) << l;
-    // The ticker names the objective in words.
-    EXPECT_NE(t.back().find(" ticker REACH THE EVACUATION POINT status "), std::string::npos) << t.back();
+    // The ticker names the objective in words, the sample's own.
+    EXPECT_NE(t.back().find(std::string(" ticker ") + fx_sample_objective_text(FX_SAMPLE_OBJ_TEXT_EVACUATE) + " status "),
+        std::string::npos) << t.back();
 }
 
 TEST_F(MissionEndInput, NetworkGameShowsNoBannerAndStartsNoCountdown)

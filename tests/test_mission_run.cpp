@@ -457,10 +457,16 @@ void note_vehicles()
     });
 }
 
-// The sample mech in the rainy mission: sent east at the start; on turn
-// MECH_ANIM_TURN a driver's weapon starts its walking animation 5 on track 0;
-// on turn MECH_BLOW_TURN shots blow it apart.
-constexpr int MECH_ANIM_TURN = 20, MECH_BLOW_TURN = 200;
+// The sample mech in the rainy mission: sent to and fro once the view has
+// come to the agents; on turn MECH_ANIM_TURN a driver's weapon starts its
+// animation 5 on track 0; on turn MECH_BLOW_TURN shots blow it apart. The
+// agents walk to the evacuation point from turn RAIN_WALK_TURN.
+constexpr int MECH_ANIM_TURN = FX_SAMPLE_TOUR_STREET_WAIT + 20, MECH_BLOW_TURN = FX_SAMPLE_TOUR_STREET_WAIT + 200;
+constexpr int RAIN_WALK_TURN = MECH_BLOW_TURN + 100;
+// Turns a showcase effect keeps in the clear area of the view, a few seconds.
+constexpr int CLEAR_TURNS_LEAST = 48;
+// The rainy mission's effects in the clear area of the view: turns each was.
+int driven_car_clear_driving, driven_car_clear_parked, mech_clear_walking, train_clear, boat_clear;
 bool mech_sent, mech_built, mech_blown;
 s32 mech_x_first = -1, mech_x_blow = -1;
 std::set<s32> mech_poses;            // poses of track 0 once animating
@@ -492,6 +498,8 @@ void note_mech()
     if (p_mech == nullptr || unkn_mech_arr3 == nullptr)
         return;
     mech_sent = mech_sent || (p_mech->State == VehSt_GOTO_LOC && rides_in(p_mech, FX_SAMPLE_MECH_DRIVER_UID));
+    if (p_mech->State == VehSt_GOTO_LOC && map_point_in_clear_view(p_mech->X >> 8, p_mech->Y >> 5, p_mech->Z >> 8))
+        mech_clear_walking++;
     const s32 slot = p_mech->Owner;
     mech_built = mech_built || (slot == 0 && unkn_mech_arr3[0].PartCount == 12);
     if (mech_x_first < 0)
@@ -517,8 +525,8 @@ void note_mech()
             + std::to_string(leg.Z - (p_mech->Z >> 8)));
         mech_parts_turns++;
     }
+    mech_x_blow = std::max(mech_x_blow, p_mech->X >> 8);
     if (turn == MECH_BLOW_TURN) {
-        mech_x_blow = p_mech->X >> 8;
         mech_parts_at_blow = parts;
         for (int shot = 0; shot < 8 && !(p_mech->Flag & TngF_Destroyed); shot++)
             vehicle_hit_by_bullet(p_mech, 32000, 0, 0, 0, 0, 0);
@@ -527,6 +535,8 @@ void note_mech()
 }
 
 // The combat level's guard A, agent 1's shots at the wall, and the pond.
+int evacuation_turn();
+
 void note_combat()
 {
     for_each_used_thing([](s16 i) {
@@ -563,7 +573,8 @@ void note_combat()
             const Thing *p_owner = (p->Owner > 0 && p->Owner < THINGS_LIMIT) ? &things[p->Owner] : nullptr;
             civilian_persuaded = (p->Flag & PF_PERSUADED) && p_owner != nullptr && thing_unique_id(p->Owner) == 4
                 && p->U.UPerson.EffectiveGroup == 0;
-            if (p_owner != nullptr)
+            // (Until the player walks agent 3 off to the evacuation point.)
+            if (p_owner != nullptr && (int)turn_sums.size() < evacuation_turn())
                 civilian_gap = std::max(std::abs(p->X - p_owner->X), std::abs(p->Z - p_owner->Z)) >> 16;
         }
         return true;
@@ -858,20 +869,45 @@ void note_tank_gunner()
     });
 }
 
-// Mission 1 waits for the player: its agents are sent to the evacuation
-// point as a click on the ground there would send them, one order each in
-// the first turns of play, and the turn in play when the mission succeeded.
-constexpr s16 MISSION1_POINT_X = 12288, MISSION1_POINT_Z = 16384;
+// The missions wait for the player: the agents are sent to the evacuation
+// point as a click on the ground there would send them, one order each, in
+// the first turns of mission 1 and, in the others, once their scripts have
+// shown everything (mission 2 is left to fail); and the turn in play when
+// the mission succeeded.
 int walk_orders_sent;
-int mission1_won_at;
+int mission_won_at;
 
-void mission1_orders()
+// The turn in play from which the agents are sent; -1 never.
+int evacuation_turn()
+{
+    switch (run_mission) {
+    case 1: return 0;
+    case 3: return FX_MISSION3_TURNS;
+    case FX_MISSION_RAIN: return RAIN_WALK_TURN;
+    case FX_CIVS_MISSION: return FX_MISSION6_TURNS;
+    case FX_ORDERS_MISSION: return FX_ORDERS_TURNS;
+    case FX_RANGE_MISSION: return FX_RANGE_MISSION_TURNS;
+    case FX_ARMS_MISSION: return FX_ARMS_MISSION_TURNS;
+    default: return -1;
+    }
+}
+
+// Mission 1 sends all four agents; elsewhere the steered one walks alone,
+// so that the others go on with their scripts, but for the range mission,
+// whose steered gunner keeps to its firing script: both its agents go.
+int evacuation_orders()
+{
+    return run_mission == 1 ? 4 : run_mission == FX_RANGE_MISSION ? 2 : 1;
+}
+
+void mission_orders()
 {
     Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
-    if (started && run_mission == 1 && walk_orders_sent < 4) {
+    const int orders = evacuation_orders();
+    if (started && evacuation_turn() >= 0 && (int)turn_sums.size() >= evacuation_turn() && walk_orders_sent < orders) {
+        const FxEvacuation e = fx_evacuation_point(run_mission);
         const u32 agent = players[local_player_no % PLAYERS_LIMIT].Agents[walk_orders_sent];
-        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, MISSION1_POINT_X, 0,
-            (s16)(MISSION1_POINT_Z + 256 * walk_orders_sent));
+        build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, (s16)e.X, 0, (s16)(e.Z + 256 * walk_orders_sent));
         walk_orders_sent++;
     }
     process_packets();
@@ -917,6 +953,11 @@ void note_driven_car()
             driven_car_states.push_back(p->State);
         if (driven_car_z_first < 0)
             driven_car_z_first = p->Z >> 8;
+        const bool clear = map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+        if (p->State == VehSt_PARKED_PERPN)
+            driven_car_clear_parked += clear;
+        else if (p->State != VehSt_PARKED_PARAL)
+            driven_car_clear_driving += clear;
         if (p->State != VehSt_GOTO_LOC)
             return true;
         driven_car_z_least = driven_car_z_least < 0 ? p->Z >> 8 : std::min(driven_car_z_least, p->Z >> 8);
@@ -932,6 +973,23 @@ void note_driven_car()
         });
         return true;
     });
+}
+
+// The opening track of the sample level: the turns a train carriage and
+// the boat were in the clear area of the view.
+void note_tour()
+{
+    bool train = false, boat = false;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type != TT_VEHICLE || !map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8))
+            return true;
+        train |= p->SubType == SubTT_VEH_TRAIN;
+        boat |= thing_unique_id(i) == FX_SAMPLE_BOAT_UID;
+        return true;
+    });
+    train_clear += train;
+    boat_clear += boat;
 }
 
 // Called once a turn by the main loop instead of its wait: no real time
@@ -992,6 +1050,7 @@ void record_turn(s64)
         if (run_mission == FX_MISSION_RAIN) {
             note_mech();
             note_driven_car();
+            note_tour();
         }
         if (run_mission == FX_CIVS_MISSION)
             note_civs();
@@ -1003,8 +1062,8 @@ void record_turn(s64)
         }
         if (run_mission == FX_ORDERS_MISSION)
             note_tank_gunner();
-        if (run_mission == 1 && mission1_won_at == 0 && ingame.CurrentMissionState == 1)
-            mission1_won_at = turn_in_play();
+        if (mission_won_at == 0 && ingame.CurrentMissionState == 1)
+            mission_won_at = turn_in_play();
         craters.note(turn_in_play() - 1);
     }
 }
@@ -1027,8 +1086,8 @@ void check_outcome()
         // four tiles of the point, twelve tiles (3072 map units) at an
         // agent's 32 units a turn, and well within its time limit.
         check(walk_orders_sent == 4, "the agents were sent west");
-        check(mission1_won_at > 3072 / 32 && mission1_won_at < FX_MISSION1_TURNS,
-            "mission 1 succeeded after the walk, at turn " + std::to_string(mission1_won_at));
+        check(mission_won_at > 3072 / 32 && mission_won_at < FX_MISSION1_TURNS,
+            "mission 1 succeeded after the walk, at turn " + std::to_string(mission_won_at));
         check(find_mission_state_slot(1) == 0, "the done mission's slot is closed");
         check(find_mission_state_slot(2) != 0 && get_mission_state_using_state_slot(2) == 0,
             "the success trigger opened mission 2");
@@ -1254,6 +1313,8 @@ void check_outcome()
         }
         for (const char *line : {"is not desgined for planting", "which does not exist; goal unattainable", "Error: "})
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
+    } else if (run_mission == FX_MISSION_RAIN) {
+        check(m.Complete == 1, "the rainy mission complete, got " + std::to_string(m.Complete));
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
@@ -1284,6 +1345,16 @@ void check_outcome()
             "the car was seen driving and parked in the bay");
         check(subtypes_on_screen.count(SubTT_VEH_TRAIN) != 0, "the train was seen");
         check(uids_on_screen.count(FX_SAMPLE_BOAT_UID) != 0, "the boat was seen");
+        // The car drove all its way and parked, the opening track showed
+        // the boat and the train, in the clear area of the view for a few
+        // seconds each (the car's drive, out of the kerb to the bay, takes
+        // some 60 turns).
+        check(driven_car_clear_driving >= 40 && driven_car_clear_parked >= CLEAR_TURNS_LEAST,
+            "the car drove and parked in the clear area of the view: " + std::to_string(driven_car_clear_driving)
+                + " and " + std::to_string(driven_car_clear_parked) + " turns");
+        check(train_clear >= CLEAR_TURNS_LEAST && boat_clear >= CLEAR_TURNS_LEAST,
+            "the train and the boat in the clear area of the view: " + std::to_string(train_clear) + " and "
+                + std::to_string(boat_clear) + " turns");
     }
     if (run_mission == FX_MISSION_RAIN) {
         // The rainy mission on the sample level runs long enough for the
@@ -1344,8 +1415,12 @@ void check_outcome()
         // the animation's poses with every drawn part placed around it, and
         // once blown apart its twelve parts fell and were gone.
         check(mech_built && mech_sent, "the mech has its skeleton and its guard drove it along a path");
-        check(mech_x_blow - mech_x_first > 256,
+        check(mech_x_blow - mech_x_first > 1024,
             "the mech walked east, from " + std::to_string(mech_x_first) + " to " + std::to_string(mech_x_blow));
+        // The player saw it walk: in the clear area of the view, not under
+        // the HUD, for a few seconds.
+        check(mech_clear_walking >= CLEAR_TURNS_LEAST,
+            "the mech walked in the clear area of the view for " + std::to_string(mech_clear_walking) + " turns");
         check(mech_poses.size() >= 3, "the mech's track took " + std::to_string(mech_poses.size()) + " poses");
         check(mech_parts_turns > 100 && mech_parts_placed, "the drawn parts stood around the mech");
         check(mech_leg_offsets.size() >= 3, "a leg took " + std::to_string(mech_leg_offsets.size()) + " places");
@@ -1418,6 +1493,10 @@ void check_outcome()
                  "process_tank_turret"})
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
+    // A mission that waits for the player ended for the walk, not before.
+    if (run_mission != 1 && evacuation_turn() > 0)
+        check(walk_orders_sent == evacuation_orders() && mission_won_at > evacuation_turn(), "mission " + std::to_string(run_mission)
+                + " won after the walk, at turn " + std::to_string(mission_won_at));
     if (run_mission == FX_CIVS_MISSION)
         check(view_width_seen == 640 && view_height_seen == 480, "the view was 640x480, got "
                 + std::to_string(view_width_seen) + "x" + std::to_string(view_height_seen));
@@ -1474,7 +1553,7 @@ void check_outcome()
         _exit(45);
     run_mission = missi;
     game_sleep_until = record_turn;
-    game_turn_packets = mission1_orders;
+    game_turn_packets = mission_orders;
     if (missi == FX_ORDERS_MISSION) {
         // The mines' warning sounds and shocks, by the turn in play.
         mine_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {

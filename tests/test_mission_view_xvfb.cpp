@@ -44,8 +44,9 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionviewx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
-    // The second mission lasts about 80 turns, five seconds: the picture is
-    // taken a second after its level start.
+    // The second mission, its clock shortened, lasts about 80 turns, five
+    // seconds: the picture is taken a second after its level start.
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_mission2_clock(64);
     XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.0, -1, -1,
         "Mission 2 has no slot; initing anyway");
     ASSERT_FALSE(r.timed_out) << r.out;
@@ -502,15 +503,9 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     const std::string rainy = "Name = RAINY STREETS\n";
     const size_t at = ini.find("Atmosphere = EARTH RAINY\n", ini.find(rainy));
     ASSERT_NE(at, std::string::npos);
-    // The rainy mission waits long enough for the view to come to rest in
+    // The rainy mission waits for the player, so the view comes to rest in
     // every run (the window is closed after the picture).
-    std::string long_ini = fx_campaign_ini_text();
-    const std::string rain_timer = "GAME_OBJ_TIME( Count(" + std::to_string(FX_MISSION_RAIN_TURNS) + ") )";
-    for (std::string *text : {&ini, &long_ini}) {
-        const size_t timer = text->find(rain_timer, text->find(rainy));
-        ASSERT_NE(timer, std::string::npos);
-        text->replace(timer, rain_timer.size(), "GAME_OBJ_TIME( Count(" + std::to_string(FX_MISSION1_TURNS) + ") )");
-    }
+    const std::string long_ini = fx_campaign_ini_text();
     ini.replace(at, 24, "Atmosphere = EARTH");
     struct Run {
         std::string Dir, Log, Moved;

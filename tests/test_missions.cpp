@@ -12,13 +12,17 @@
 #include "cybmods.h"
 #include "fx_conf.h"
 #include "fx_textarchive.h"
+#include "hud.h"
 #include "lvfiles.h"
 #include "lvobjctv.h"
+#include "lvobjdisp.h"
 #include "menus.h"
 #include "mission.h"
 #include "options.h"
 #include "people.h"
 #include "research.h"
+#include "sample_words.h"
+#include "scanner.h"
 #include "weapon.h"
 
 namespace {
@@ -925,7 +929,8 @@ TEST_F(MissionEnd, ResearchAndRosterOfANewGame)
 
 class SampleCampaign : public Missions {
 protected:
-    std::vector<u8> engine = std::vector<u8>(CAMPAIGN_STRINGS_POOL_SIZE + 4096);
+    // The objective texts at the block's start, the string pool at its end.
+    std::vector<u8> engine = std::vector<u8>((size_t)OBJECTIVE_TEXT_BUF_SIZE + CAMPAIGN_STRINGS_POOL_SIZE);
     std::filesystem::path work_dir, old_dir;
     u8 *saved_engine = nullptr;
     u32 saved_engine_size = 0;
@@ -950,6 +955,9 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(old_dir);
+        for (const char *&p : objective_text)
+            p = nullptr;
+        word_1C8446 = 0;
         engine_mem_alloc_ptr = saved_engine;
         engine_mem_alloc_size = saved_engine_size;
         for (Campaign &c : campaigns)
@@ -964,7 +972,7 @@ protected:
         ingame.CurrentMission = missi;
         ingame.TrackThing = 0;
         init_mission_states();
-        for (int turn = 1; turn <= 500; turn++) {
+        for (int turn = 1; turn <= FX_MISSION2_TURNS + 100; turn++) {
             const s16 r = test_missions(0);
             if (r != 0) {
                 ingame.CurrentMissionState = (u16)r;
@@ -987,8 +995,9 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_EQ(rq, 1);
     EXPECT_EQ(turnsq, 48);
     // Mission 1 waits for an agent at the evacuation point (none walks
-    // here) and its fail timer is far off: undecided for 500 turns, it is
-    // won as the cheat key wins it.
+    // here) and its fail timer is far off: undecided over mission 2's time
+    // limit, it is won as the cheat key wins it.
+    ASSERT_LT(FX_MISSION2_TURNS + 100, FX_MISSION1_TURNS);
     auto [r0, turns0] = play(1);
     EXPECT_EQ(r0, 0);
     EXPECT_EQ(turns0, 0);
@@ -1005,10 +1014,10 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_NE(find_mission_state_slot(2), 0) << "the success trigger opened mission 2";
     EXPECT_EQ(ingame.GameOver, 0);
 
-    // Mission 2: its fail timer of 64 turns ends it.
+    // Mission 2: nobody walks, and its time limit ends it as a failure.
     auto [r2, turns2] = play(2);
     EXPECT_EQ(r2, -1);
-    EXPECT_EQ(turns2, 64);
+    EXPECT_EQ(turns2, FX_MISSION2_TURNS);
     EXPECT_EQ(mission_state[find_mission_state_slot(2)], -1);
     mission_over();
     EXPECT_EQ(mission_list[2].Complete, -1);
@@ -1080,6 +1089,119 @@ TEST_F(SampleCampaign, CountdownEndsTheSingleMission)
     EXPECT_EQ(turns, 48 + 15);
     EXPECT_EQ(ingame.DisplayMode, DpM_MENUS);
     EXPECT_EQ(mission_list[FX_QUICK_MISSION].Complete, 1);
+}
+
+// The words of every sample mission, the campaign's and the network one's:
+// the ticker, turn by turn through the mission test until the mission is
+// decided (100 turns at most), shows one text, the campaign's words for the
+// goal; the brief, loaded as the brief page loads it, opens with the
+// mission's name and states that goal. The campaign's missions have the
+// same name in the names text that the pause screen shows.
+TEST_F(SampleCampaign, EveryMissionsBriefOpensWithItsNameAndItsTickerStatesTheGoal)
+{
+    const FxTextArchive archive = fx_text_archive(fx_sample_alltext_entries());
+    ASSERT_EQ(fx_write_file(work_dir, "language/eng/alltext-c0.idx", archive.Idx), 1);
+    ASSERT_EQ(fx_write_file(work_dir, "language/eng/alltext-c0.wad", archive.Wad), 1);
+    std::ofstream(work_dir / "conf" / "miss099.ini", std::ios::binary) << fx_network_missions_ini_text();
+    ASSERT_STREQ(current_campaign_text_mark(), "c0");
+    word_1C8446 = 1;
+    int missions = 0;
+    for (const u16 campgn : {0, 99}) {
+        next_used_objective = 1;
+        ASSERT_GT(load_missions(campgn), 1) << campgn;
+        ASSERT_EQ(load_objectives_text(), 1);
+        for (u16 m = 1; m < next_mission; m++, missions++) {
+            SCOPED_TRACE("campaign " + std::to_string(campgn) + " mission " + std::to_string(m));
+            const Mission &mission = mission_list[m];
+            current_map = mission.MapNo;
+            current_level = mission.LevelNo;
+            clear_mission_state_slots();
+            ingame.CurrentMission = m;
+            ingame.TrackThing = 0;
+            ingame.FailedObjectiveText = 0;
+            init_mission_states();
+            std::vector<std::string> shown;
+            std::string fault;
+            int turn = 0;
+            while (turn < 100 && fault.empty()) {
+                turn++;
+                scrollinfo_text = nullptr;
+                const s16 r = test_missions(0);
+                fault = ticker_text_fault(scrollinfo_text);
+                if (fault.empty() && std::find(shown.begin(), shown.end(), scrollinfo_text) == shown.end())
+                    shown.push_back(scrollinfo_text);
+                if (r != 0)
+                    break;
+            }
+            EXPECT_EQ(fault, "") << "turn " << turn;
+            if (!fault.empty())
+                continue;
+            ASSERT_EQ(shown.size(), 1u) << shown.back();
+            const std::string brief = load_mission_brief(m);
+            EXPECT_EQ(brief_text_fault(brief.c_str(), mission.Name, shown[0].c_str()), "");
+            if (campgn == 0) {
+                ASSERT_EQ(load_mission_name_text(m), 1);
+                EXPECT_STREQ(mission_name, mission.Name);
+            }
+        }
+    }
+    // The campaign's missions but the blank mission 0, and the network mission.
+    EXPECT_EQ(missions, (FX_CAMPAIGN_MISSIONS - 1) + 1);
+    scrollinfo_text = "NO OBJECTIVE";
+}
+
+// The evacuation point of the walks, the first mission and the last, shows
+// where the game shows an objective's place: on the mission's scanner a
+// blip at the point and an arc running toward it from an agent, and on the
+// brief's city map the blip of the free netscan objective.
+TEST_F(SampleCampaign, EvacuationPointShowsOnTheScannerAndTheBriefsCityMap)
+{
+    ingame.Flags |= GamF_PanelsShown;
+    for (const u16 m : {(u16)1, (u16)FX_FINAL_MISSION}) {
+        SCOPED_TRACE("mission " + std::to_string(m));
+        const Mission &mission = mission_list[m];
+        // The goal: a member of the agents' group at the point.
+        const Objective *p_walk = nullptr;
+        u16 o = mission.SuccessHead;
+        for (int n = 0; n < 100 && o != 0 && p_walk == nullptr; n++, o = used[o].Next)
+            if (used[o].Type == GAME_OBJ_MEM_G_ARRIVES)
+                p_walk = &used[o];
+        ASSERT_NE(p_walk, nullptr);
+        const s32 x = (s32)p_walk->X << 8, z = (s32)p_walk->Z << 8;
+        auto blip_at_point = [&] {
+            for (const ScannerBlip &b : ingame.Scanner.BigBlip)
+                if (b.Period != 0 && b.X == x && b.Z == z)
+                    return true;
+            return false;
+        };
+
+        // A turn of the mission on its map and level.
+        current_map = mission.MapNo;
+        current_level = mission.LevelNo;
+        clear_mission_state_slots();
+        ingame.CurrentMission = m;
+        ingame.TrackThing = 0;
+        init_mission_states();
+        clear_all_scanner_signals();
+        for (ScannerArc &a : ingame.Scanner.Arc)
+            a = ScannerArc{};
+        SCANNER_arcs_running = 0;
+        ASSERT_EQ(test_missions(0), 0);
+        EXPECT_TRUE(blip_at_point());
+        bool arc = false;
+        for (const ScannerArc &a : ingame.Scanner.Arc)
+            arc = arc || ((a.Period != 0 || a.Countdown != 0) && a.ToX == x && a.ToZ == z);
+        EXPECT_TRUE(arc) << "an arc toward the point";
+
+        // The brief's city map: the netscan objectives of the mission's map
+        // and level, whose first comes free.
+        load_netscan_objectives(mission.MapNo, mission.LevelNo);
+        ASSERT_GT(netscan_objectives_count, 0);
+        EXPECT_EQ(netscan_objectives[0].Cost, 0);
+        add_netscan_signal_to_scanner(&netscan_objectives[0], 1);
+        EXPECT_TRUE(blip_at_point());
+    }
+    clear_all_scanner_signals();
 }
 
 } // namespace

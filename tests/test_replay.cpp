@@ -694,6 +694,18 @@ std::vector<std::string> traced_run(const std::string &dir, RunKind kind, const 
     return read_lines(trace_path);
 }
 
+// The sample missions wait for the player: runs played by their scripts
+// alone take a copy of the campaign where mission `missi` is won after
+// `turns` turns. The combat mission's runs take COMBAT_TURNS, time for its
+// fight.
+constexpr int COMBAT_TURNS = 300;
+void time_mission(const std::string &dir, int missi, int turns)
+{
+    const std::string ini = fx_campaign_ini_text_timed(missi, turns);
+    ASSERT_FALSE(ini.empty());
+    std::ofstream(dir + "/conf/miss000.ini") << ini;
+}
+
 // The sample installation; `preprocess` unseen turns before mission 1.
 std::string make_installation(const char *tag, int preprocess)
 {
@@ -865,6 +877,7 @@ TEST(CombatReplay, FiringAgentReplaysTurnForTurn)
     run_mission = 3;
     std::string dir = make_temp_dir("combat_replay");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    time_mission(dir, 3, COMBAT_TURNS);
     std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
     ASSERT_GT(a.size(), 20u) << "the mission ran its turns";
     stop_after_turns = a.size();
@@ -907,6 +920,7 @@ TEST(PodReplay, StasisTimeGunAndAirStrikeReplayTurnForTurn)
     pods_run = true;
     std::string dir = make_temp_dir("pod_replay");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    time_mission(dir, 3, COMBAT_TURNS);
     std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
     stop_after_turns = a.size();
     std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
@@ -972,6 +986,7 @@ TEST(CombatReplay, ChargedRocketAndDevicePersuasionReplayTurnForTurn)
     charge_run = true;
     std::string dir = make_temp_dir("charge_replay");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    time_mission(dir, 3, COMBAT_TURNS);
     std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
     ASSERT_GT(a.size(), 100u) << "the mission ran its turns";
     const std::string record_log = read_text_file(dir + "/error.log");
@@ -1013,14 +1028,17 @@ TEST(CombatReplay, ChargedRocketAndDevicePersuasionReplayTurnForTurn)
     std::filesystem::remove_all(dir);
 }
 
-// Records mission `missi`, played by its own scripts, and plays the
+// Records mission `missi`, played by its own scripts for `scripted_turns`
+// (a timed copy: the mission waits for the player), and plays the
 // recording back: every turn line repeats. `a` gets the recorded lines;
 // with `no_errors` the log may hold no "Error: " line.
-void replay_scripted_mission(u16 missi, const char *name, size_t min_turns, bool no_errors, std::vector<std::string> &a)
+void replay_scripted_mission(u16 missi, const char *name, size_t min_turns, bool no_errors, std::vector<std::string> &a,
+    size_t scripted_turns)
 {
     run_mission = missi;
     std::string dir = make_temp_dir(name);
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    time_mission(dir, missi, (int)scripted_turns);
     a = traced_run(dir, RUN_RECORD, "record");
     ASSERT_GE(a.size(), min_turns) << "the mission ran its turns";
     stop_after_turns = a.size();
@@ -1042,7 +1060,7 @@ TEST(StreetReplay, CiviliansAndBodyguardsReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     std::vector<std::string> a;
-    replay_scripted_mission(FX_CIVS_MISSION, "street_replay", 101, true, a);
+    replay_scripted_mission(FX_CIVS_MISSION, "street_replay", 101, true, a, FX_MISSION6_TURNS);
 }
 
 // The collapse mission (falling slabs, their bangs, craters and fires,
@@ -1052,7 +1070,8 @@ TEST(CollapseReplay, FallingBuildingReplaysTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     std::vector<std::string> a;
-    replay_scripted_mission(FX_COLLAPSE_MISSION, "collapse_replay", FX_COLLAPSE_MISSION_TURNS, false, a);
+    replay_scripted_mission(FX_COLLAPSE_MISSION, "collapse_replay", FX_COLLAPSE_MISSION_TURNS, false, a,
+        FX_COLLAPSE_MISSION_TURNS);
     // The besiegers bring the building down: its slabs fall.
     EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](const std::string &line) {
         return line.find(" debris ") != std::string::npos && line.find(" debris 0") == std::string::npos;
@@ -1066,7 +1085,7 @@ TEST(OrdersReplay, BoardingDoorsSiegeAndMinesReplayTurnForTurn)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     std::vector<std::string> a;
-    replay_scripted_mission(FX_ORDERS_MISSION, "orders_replay", 201, true, a);
+    replay_scripted_mission(FX_ORDERS_MISSION, "orders_replay", 201, true, a, FX_ORDERS_TURNS);
     // The tank's gunner fired: rockets flew and the barrels went round.
     std::set<std::string> barrels;
     bool flew = false;
@@ -1126,7 +1145,7 @@ std::string make_long_installation(const char *tag)
     std::string dir = make_temp_dir(tag);
     EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     std::string conf = read_text_file(dir + "/conf/miss000.ini");
-    const std::string timer = "[misfail2]\nP00 = GAME_OBJ_TIME( Count(64) )";
+    const std::string timer = "[misfail2]\nP00 = GAME_OBJ_TIME( Count(" + std::to_string(FX_MISSION2_TURNS) + ") )";
     const size_t at = conf.find(timer);
     EXPECT_NE(at, std::string::npos);
     conf.replace(at, timer.size(), "[misfail2]\nP00 = GAME_OBJ_TIME( Count(3000) )");

@@ -7,12 +7,15 @@
 // limit after which the game is killed and waited for.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fx_conf.h"
+#include "fx_level.h"
 #include "fx_install.h"
 #include "kv_process.h"
 
@@ -68,6 +71,9 @@ TEST(CommandLineReplay, RecordedMissionPlaysBackToItsEndAndExits)
 {
     const std::string dir = make_temp_dir("replay_cli");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The mission waits for the player: a copy of the campaign has it won
+    // once its scripts have played.
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_timed(FX_ORDERS_MISSION, FX_ORDERS_TURNS);
     const std::string mission = "0," + std::to_string(FX_ORDERS_MISSION);
 
     const GameRun rec = play(dir, {"-W", "-q", "-m", mission, "-r", "-l", "s"});

@@ -9,8 +9,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "fx_cyborg.h"
 #include "fx_install.h"
 #include "fx_palette.h"
 #include "kv_process.h"
@@ -87,13 +89,21 @@ close_window
 
 int rgb_of(const FxPalette &pal, int i) { return pal[i].r * 4 << 16 | pal[i].g * 4 << 8 | pal[i].b * 4; }
 
-// The chest's colours (80 and 81 of the sample's parts) as an awk test of
-// a ppmhist line.
+// The colours of the sample's first chest.
+std::set<int> chest_colours()
+{
+    const FxPicture chest = fx_cyborg_part_picture(BLOKEY_CHEST, 1);
+    std::set<int> colours(chest.Pixels.begin(), chest.Pixels.end());
+    colours.erase(0);
+    return colours;
+}
+
+// The chest's colours as an awk test of a ppmhist line.
 std::string chest_colours_test()
 {
     const FxPalette pal = fx_make_sample_palette();
     std::string test;
-    for (int i : {80, 81}) {
+    for (int i : chest_colours()) {
         const int c = rgb_of(pal, i);
         test += std::string(test.empty() ? "" : " || ") + "($1 == " + std::to_string(c >> 16) + " && $2 == "
             + std::to_string(c >> 8 & 0xFF) + " && $3 == " + std::to_string(c & 0xFF) + ")";
@@ -165,11 +175,15 @@ TEST(ShopXvfb, BuyAWeaponThenFitAChest)
     const size_t before = count_colour(offered, icon, SLOTS_X, SLOTS_Y, SLOTS_W, SLOTS_H);
     EXPECT_GE(before, 20u) << "the SMG's icon";
     EXPECT_GE(count_colour(bought, icon, SLOTS_X, SLOTS_Y, SLOTS_W, SLOTS_H), before + 20) << before;
-    // The chest's pictures (colours 80 and 81 of the sample's parts) on the
+    // The chest's pictures (the colours of the sample's first chest) on the
     // figure after the fitting, not before.
+    const std::set<int> colours = chest_colours();
+    ASSERT_GE(colours.size(), 3u);
     auto chest_pixels = [&](const Picture &pic) {
-        return count_colour(pic, rgb_of(pal, 80), CHEST_X, CHEST_Y, CHEST_W, CHEST_H)
-            + count_colour(pic, rgb_of(pal, 81), CHEST_X, CHEST_Y, CHEST_W, CHEST_H);
+        size_t n = 0;
+        for (int c : colours)
+            n += count_colour(pic, rgb_of(pal, c), CHEST_X, CHEST_Y, CHEST_W, CHEST_H);
+        return n;
     };
     EXPECT_EQ(chest_pixels(cryo), 0u);
     EXPECT_GE(chest_pixels(chest), 2000u);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "fx_conf.h"
 #include "fx_music.h"
 #include "fx_sound.h"
 #include "kv_process.h"
@@ -61,10 +62,12 @@ const char *const MEASURING = "sample-type=int16\noutput-limiter=false\n";
 // OpenAL writing to `dir`/out.wav; the run's error.log. Another mission and
 // other output settings may be given.
 std::string run_first_mission_to_wav(const std::string &dir, bool skip_intro, const char *mission = "0,9",
-                                     const char *settings = MEASURING)
+                                     const char *settings = MEASURING, const std::string &campaign = std::string())
 {
     ProcessResult gen = run_program(built_program("mksample"), {dir}, dir, {}, 0, 60000);
     EXPECT_EQ(gen.exit_code, 0) << gen.out;
+    if (!campaign.empty())
+        std::ofstream(dir + "/conf/miss000.ini") << campaign;
     std::string wav = dir + "/out.wav", conf = dir + "/alsoft.conf";
     {
         std::ofstream f(conf);
@@ -229,7 +232,10 @@ bool read_float_pcm(const std::string &path, std::vector<float> &out)
 TEST(SoundGame, LoudestMissionStaysWithinFullScale)
 {
     std::string dir = make_temp_dir("sound_game_peak");
-    run_first_mission_to_wav(dir, true, "0,3", "sample-type=float32\n");
+    // The mission waits for the player: a copy of the campaign ends it
+    // once its fight is over.
+    run_first_mission_to_wav(dir, true, "0,3", "sample-type=float32\n",
+        fx_campaign_ini_text_timed(3, FX_MISSION3_TURNS / 2));
     ASSERT_FALSE(HasFailure());
     std::vector<float> pcm;
     ASSERT_TRUE(read_float_pcm(dir + "/out.wav", pcm));

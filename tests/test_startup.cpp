@@ -16,6 +16,7 @@
 
 #include "gameloop.h"
 #include "fx_install.h"
+#include "fx_conf.h"
 #include <unistd.h>
 #include <algorithm>
 #include "dirs.h"
@@ -102,12 +103,13 @@ TEST(Startup, SampleInstallationRunsUntilQuitWithExitCodeZero)
 }
 
 // "-m 0,9" and "-m 0,2" play sample missions to their end without input:
-// the quick look through its timers, the second through its fail timer;
-// the program then closes by itself. (Mission 1 waits for the player: see
-// MissionEndInput and MissionRun.)
+// the quick look through its timers, the second through its fail timer
+// (here shortened to 64 turns); the program then closes by itself. (The
+// other missions wait for the player: see MissionEndInput and MissionRun.)
 TEST(Startup, SingleMissionRunsEndByThemselves)
 {
     std::string dir = make_installation("single_mission");
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_mission2_clock(64);
     for (const char *mission : {"0,9", "0,2"}) {
         GameRun run = run_game(dir, {"-W", "-q", "-m", mission}, 0);
         EXPECT_FALSE(run.res.timed_out) << mission;

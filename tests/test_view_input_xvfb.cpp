@@ -3,10 +3,13 @@
 // so the picture changes while the city floor still fills the view.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <map>
 #include <string>
 
+#include "fx_conf.h"
 #include "fx_install.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
@@ -35,6 +38,8 @@ TEST(ViewInputXvfb, RightAndEndMoveTheView)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("viewinputx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // Mission 2 fails by its clock, shortened so that the game ends soon after.
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_mission2_clock(64);
     XvfbRun r = run_game_under_xvfb_holding_keys(dir, dir, {"-W", "-q", "-m", "0,2"}, 0.5, "Right End", 1.5,
         "Mission 2 has no slot; initing anyway");
     ASSERT_FALSE(r.timed_out) << r.out;

@@ -1,9 +1,12 @@
-// mksample <dir>: writes a small installation from nothing into <dir>, so that
-// the game can start and run in it. Writing again over an earlier run gives
-// the same files. The map's collision data and walk meshes are generated from
-// its buildings; a limit, "bad increment" or "insertion failed" line of that
-// pass fails the run.
+// mksample [--orientation-marks] <dir>: writes a small installation from
+// nothing into <dir>, so that the game can start and run in it. Writing again
+// over an earlier run gives the same files. The map's collision data and walk
+// meshes are generated from its buildings; a limit, "bad increment" or
+// "insertion failed" line of that pass fails the run. The texture pages are
+// written as a player should see them; --orientation-marks writes them as the
+// tests' installations have them, with a mark in every cell.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "fx_install.h"
@@ -11,12 +14,22 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        std::fprintf(stderr, "Usage: %s <dir>\nWrites the sample installation into <dir>.\n", argc > 0 ? argv[0] : "mksample");
+    FxInstallOptions options;
+    options.OrientationMarks = false;
+    int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--orientation-marks") == 0) {
+        options.OrientationMarks = true;
+        arg++;
+    }
+    if (argc != arg + 1 || argv[arg][0] == '\0' || argv[arg][0] == '-') {
+        std::fprintf(stderr,
+            "Usage: %s [--orientation-marks] <dir>\nWrites the sample installation into <dir>; with\n"
+            "--orientation-marks every texture cell carries the tests' orientation mark.\n",
+            argc > 0 ? argv[0] : "mksample");
         return 2;
     }
-    std::filesystem::path dir(argv[1]);
-    int files = fx_write_sample_installation(dir);
+    std::filesystem::path dir(argv[arg]);
+    int files = fx_write_sample_installation(dir, options);
     if (files < 0)
         return 1;
     FxMapGenReport rep;
