@@ -630,17 +630,18 @@ void note_wire_seen()
 }
 
 // The range mission: agent G's uzi shots (where each ended, whether the
-// wall stopped it, whether its end was in view), the sparks thrown at the
-// wall, and agent L's homing rocket after runner R: its turns in flight,
-// those in view, the turns its heading changed and then pointed at R, any
-// turn it headed away, its last place, and R's health before and after.
+// wall stopped it, whether its end was in the clear area of the view), the
+// turns sparks flew at the wall and those some were in the clear area, and
+// agent L's homing rocket after runner R: its turns in flight, those in the
+// clear area, the turns its heading changed and then pointed at R, any turn
+// it headed away, its last place, and R's health before and after.
 struct RangeShot {
     s32 x, y, z;
-    bool blocked, in_view;
+    bool blocked, clear;
 };
 std::vector<RangeShot> range_shots;
-int range_wall_sparks, range_wall_sparks_in_view;  // spark turns
-int range_rocket_turns, range_rocket_in_view, range_rocket_turned;
+int range_spark_turns, range_spark_clear;
+int range_rocket_turns, range_rocket_clear, range_rocket_turned;
 bool range_rocket_homing = true, range_rocket_targets_r = true, range_rocket_headed_away;
 bool range_rocket_gone;          // a homing rocket flew and is no more
 s32 range_rocket_vx, range_rocket_vz, range_rocket_last_x, range_rocket_last_z;
@@ -653,7 +654,7 @@ void note_range_shot(s32 x, s32 y, s32 z, Thing *p_person)
     if (p_person != nullptr && p_person->Type == TT_PERSON && thing_unique_id(p_person->SelfIndex) == FX_RANGE_GUNNER_UID
         && p_person->U.UPerson.CurrentWeapon == WEP_UZI)
         range_shots.push_back(RangeShot{x, y, z, (p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED) != 0,
-            map_point_in_view(x, y << 3, z)});
+            map_point_in_clear_view(x, y << 3, z)});
     weapon_fire_hooks_default.alert_peeps(x, y, z, p_person);
 }
 
@@ -723,48 +724,51 @@ void note_range()
         range_rocket_vx = p_rocket->VX, range_rocket_vz = p_rocket->VZ;
         range_rocket_last_x = p_rocket->X >> 8, range_rocket_last_z = p_rocket->Z >> 8;
         range_rocket_turns++;
-        if (map_point_in_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
-            range_rocket_in_view++;
+        if (map_point_in_clear_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
+            range_rocket_clear++;
         if (p_runner != nullptr)
             range_runner_health_before = p_runner->Health;
     } else if (p_rocket == nullptr && range_rocket_turns > 0 && !range_rocket_gone) {
         range_rocket_ended();
     }
-    for_each_used_sthing([](s16 i) {
+    bool sparks = false, sparks_clear = false;
+    for_each_used_sthing([&](s16 i) {
         const SimpleThing *p = &sthings[i];
         const s32 x = p->X >> 8, z = p->Z >> 8;
         // A spark of the wall's colour at building 1's west wall.
         if (p->Type == TT_SPARK && p->Scale == colour_lookup[4] && std::abs(x - FX_MAP_BOX1_X1 * 256) < 128 && z >> 8 >= FX_MAP_BOX1_Z1 && z >> 8 < FX_MAP_BOX1_Z2) {
-            range_wall_sparks++;
-            if (map_point_in_view(x, p->Y >> 5, z))
-                range_wall_sparks_in_view++;
+            sparks = true;
+            sparks_clear = sparks_clear || map_point_in_clear_view(x, p->Y >> 5, z);
         }
         return true;
     });
+    range_spark_turns += sparks;
+    range_spark_clear += sparks_clear;
 }
 
 // The arms mission: per effect of the special arms, the turns it was there
-// and those it was in view. Pods count near the guard they were fired at;
+// and those it was in the clear area of the view. Pods count near the guard they were fired at;
 // bombs by the agent whose grenade or air strike made them; mushroom puffs
 // by the bomb they rise from; strands by the taser's ring about agent Z.
 enum ArmsEffect { ARMS_STASIS_POD, ARMS_TIME_POD, ARMS_AIR_STRIKE, ARMS_STRIKE_BOMB, ARMS_NUKE_BOMB, ARMS_MUSHROOM,
     ARMS_TASER_STRAND, ARMS_EFFECTS };
 const char *const arms_effect_names[ARMS_EFFECTS] = {"stasis pod", "time pod", "air strike", "air strike's bomb",
     "grenade's bomb", "grenade bomb's mushroom", "taser strand"};
-int arms_turns[ARMS_EFFECTS], arms_in_view[ARMS_EFFECTS];
+int arms_turns[ARMS_EFFECTS], arms_clear[ARMS_EFFECTS];
 s32 arms_nuke_x = -1, arms_nuke_z = -1;  // where the grenade's bomb went off
 
 void note_arms()
 {
-    bool seen[ARMS_EFFECTS] = {}, seen_in_view[ARMS_EFFECTS] = {};
-    // Counts a turn once per effect, and in view once any of its things was.
+    bool seen[ARMS_EFFECTS] = {}, seen_clear[ARMS_EFFECTS] = {};
+    // Counts a turn once per effect, and in the clear area once any of its
+    // things was.
     auto note = [&](ArmsEffect e, s32 x, s32 y, s32 z) {
         if (!seen[e])
             arms_turns[e]++;
         seen[e] = true;
-        if (!seen_in_view[e] && map_point_in_view(x, y, z)) {
-            seen_in_view[e] = true;
-            arms_in_view[e]++;
+        if (!seen_clear[e] && map_point_in_clear_view(x, y, z)) {
+            seen_clear[e] = true;
+            arms_clear[e]++;
         }
     };
     auto near_guard = [](s32 x, s32 z, int guard) {
@@ -893,11 +897,10 @@ int evacuation_turn()
 }
 
 // Mission 1 sends all four agents; elsewhere the steered one walks alone,
-// so that the others go on with their scripts, but for the range mission,
-// whose steered gunner keeps to its firing script: both its agents go.
+// as a player's click would send it, and the others go on with their scripts.
 int evacuation_orders()
 {
-    return run_mission == 1 ? 4 : run_mission == FX_RANGE_MISSION ? 2 : 1;
+    return run_mission == 1 ? 4 : 1;
 }
 
 void mission_orders()
@@ -1239,38 +1242,43 @@ void check_outcome()
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
     } else if (run_mission == FX_ARMS_MISSION) {
         check(m.Complete == 1, "mission 12 complete, got " + std::to_string(m.Complete));
-        // Each special arm's effect was made and was in view.
-        for (int e = 0; e < ARMS_EFFECTS; e++)
-            check(arms_turns[e] > 0 && arms_in_view[e] > 0, std::string("the ") + arms_effect_names[e]
-                    + " was seen in view: " + std::to_string(arms_in_view[e]) + " of "
-                    + std::to_string(arms_turns[e]) + " turns");
+        // Each special arm's effect was made and played in the clear area of
+        // the view for a few seconds; the grenade's bomb, which is gone
+        // before then (it lies some thirty turns), for all its turns.
+        for (int e = 0; e < ARMS_EFFECTS; e++) {
+            const int least = e == ARMS_NUKE_BOMB ? arms_turns[e] : CLEAR_TURNS_LEAST;
+            check(arms_turns[e] > 0 && arms_clear[e] >= least, std::string("the ") + arms_effect_names[e]
+                    + " was in the clear area of the view " + std::to_string(arms_clear[e]) + " of "
+                    + std::to_string(arms_turns[e]) + " turns, wanted " + std::to_string(least));
+        }
     } else if (run_mission == FX_RANGE_MISSION) {
         check(m.Complete == 1, "mission 11 complete, got " + std::to_string(m.Complete));
-        // Agent G's uzi shots ended on building 1's west wall, in view,
-        // which threw its sparks there (some fly off out of the view).
-        int blocked = 0, on_wall = 0, seen = 0;
+        // Agent G's uzi shots, each of its script's, ended on building 1's
+        // west wall in the clear area of the view, which threw its sparks
+        // there for a few seconds.
+        int blocked = 0, on_wall = 0, clear = 0;
         for (const RangeShot &r : range_shots) {
             blocked += r.blocked;
             on_wall += std::abs(r.x - FX_MAP_BOX1_X1 * 256) < 128 && r.z >> 8 >= FX_MAP_BOX1_Z1 && r.z >> 8 < FX_MAP_BOX1_Z2;
-            seen += r.in_view;
+            clear += r.clear;
         }
         const int shots = (int)range_shots.size();
-        check(shots >= 2 && blocked == shots && on_wall == shots && seen == shots,
-            "agent G's uzi shots ended on the wall in view: " + std::to_string(shots) + " shots, "
+        check(shots == FX_RANGE_WALL_SHOTS && blocked == shots && on_wall == shots && clear == shots,
+            "agent G's uzi shots ended on the wall in the clear area: " + std::to_string(shots) + " shots, "
                 + std::to_string(blocked) + " blocked, " + std::to_string(on_wall) + " on the wall, "
-                + std::to_string(seen) + " in view");
-        check(range_wall_sparks > 0 && range_wall_sparks_in_view > 0,
-            "the wall threw sparks in view: " + std::to_string(range_wall_sparks_in_view) + " of "
-                + std::to_string(range_wall_sparks) + " spark turns");
+                + std::to_string(clear) + " in the clear area");
+        check(range_spark_clear >= CLEAR_TURNS_LEAST, "the wall threw sparks in the clear area of the view "
+                + std::to_string(range_spark_clear) + " of " + std::to_string(range_spark_turns) + " turns");
         // Agent L's first rocket was a homing one at R; it turned after R on
-        // several turns, never headed away from it, flew in view and struck it.
+        // several turns, never headed away from it, flew in the clear area of
+        // the view all its flight (some twenty turns) and struck it.
         check(range_rocket_turns > 0 && range_rocket_homing && range_rocket_targets_r,
             std::string("agent L fired a homing rocket at runner R") + (range_rocket_turns > 0 ? "" : ": none flew")
                 + (range_rocket_homing ? "" : ", not homing") + (range_rocket_targets_r ? "" : ", not at R"));
         check(range_rocket_turned >= 2 && !range_rocket_headed_away, "the rocket turned toward R on "
                 + std::to_string(range_rocket_turned) + " turns" + (range_rocket_headed_away ? ", once heading away" : ""));
-        check(range_rocket_turns > 0 && range_rocket_in_view == range_rocket_turns, "the rocket was in view "
-                + std::to_string(range_rocket_in_view) + " of its " + std::to_string(range_rocket_turns) + " turns");
+        check(range_rocket_turns >= 16 && range_rocket_clear == range_rocket_turns, "the rocket was in the clear area "
+                + std::to_string(range_rocket_clear) + " of its " + std::to_string(range_rocket_turns) + " turns");
         check(range_rocket_gone && range_runner_gap_at_end >= 0 && range_runner_gap_at_end < 256
                 && range_runner_health_after < range_runner_health_before,
             "the rocket struck R: ended " + std::to_string(range_runner_gap_at_end) + " from it, health "
@@ -1624,8 +1632,8 @@ TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
     }
 }
 
-// The special arms mission, in a test of its own: its effects in view, and
-// the same turns from run to run.
+// The special arms mission, in a test of its own: its effects in the clear
+// area of the view, and the same turns from run to run.
 TEST(MissionRun, SpecialArmsShowTheirEffectsInView)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
