@@ -465,6 +465,8 @@ constexpr int MECH_ANIM_TURN = FX_SAMPLE_TOUR_STREET_WAIT + 20, MECH_BLOW_TURN =
 constexpr int RAIN_WALK_TURN = MECH_BLOW_TURN + 100;
 // Turns a showcase effect keeps in the clear area of the view, a few seconds.
 constexpr int CLEAR_TURNS_LEAST = 48;
+// Mission 6's civilians run for a shorter while, into the wire.
+constexpr int CIVS_FLIGHT_CLEAR_LEAST = 36;
 // The rainy mission's effects in the clear area of the view: turns each was.
 int driven_car_clear_driving, driven_car_clear_parked, mech_clear_walking, train_clear, boat_clear;
 bool mech_sent, mech_built, mech_blown;
@@ -615,18 +617,47 @@ void note_combat()
 // The 3D view's size on the last turn.
 s32 view_width_seen, view_height_seen;
 
-// Mission 6's razor wire: the turns either end of it was in view.
-int wire_turns_in_view;
+// Mission 6's effects in the clear area of the view, the turns each was
+// there: the razor wire being laid and lying finished (both its ends), any
+// civilian in flight (and which ones were seen fleeing there), agent 1
+// protecting and agent 2 supporting agent 0, agent 3 holding the fetched
+// weapon, and the mine it dropped.
+int wire_laying_clear, wire_lying_clear, fleeing_clear, protector_clear, supporter_clear, fetched_clear, mine_clear;
+std::set<int> civs_fled_clear;
 
-void note_wire_seen()
+void note_civs_seen()
 {
-    for_each_used_thing([](s16 i) {
+    auto clear = [](const auto *p) { return map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
+    bool laying = false, lying = false, fleeing = false;
+    for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
-        if (p->Type == TT_RAZOR_WIRE
-            && (map_point_in_view(p->X >> 8, p->Y >> 5, p->Z >> 8) || map_point_in_view(p->VX, p->VY << 3, p->VZ)))
-            wire_turns_in_view++;
+        const u16 uid = thing_unique_id(i);
+        const int k = (int)uid - FX_CIVS_CIVILIAN_UID0;
+        if (p->Type == TT_RAZOR_WIRE && clear(p) && map_point_in_clear_view(p->VX, p->VY << 3, p->VZ)) {
+            laying |= p->Frame == 0;
+            lying |= p->Frame != 0;
+        }
+        if (p->Type != TT_PERSON || !clear(p))
+            return true;
+        if (k >= 0 && k < FX_CIVS_CIVILIANS && (p->Flag & PF_FLEEING) && !(p->Flag & PF_DESTROYED)) {
+            fleeing = true;
+            civs_fled_clear.insert(k);
+        }
+        protector_clear += uid == 2 && p->State == PROTECT_PERSON;
+        supporter_clear += uid == 3 && p->State == SUPPORT_PERSON;
+        fetched_clear += uid == 4 && (p->U.UPerson.WeaponsCarried & (1u << (FX_CIVS_ITEM_KIND - 1)));
         return true;
     });
+    bool mine = false;
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        mine |= p->Type == TT_DROPPED_ITEM && p->U.UEffect.WeaponType == FX_CIVS_MINE_KIND && clear(p);
+        return true;
+    });
+    wire_laying_clear += laying;
+    wire_lying_clear += lying;
+    fleeing_clear += fleeing;
+    mine_clear += mine;
 }
 
 // The range mission: agent G's uzi shots (where each ended, whether the
@@ -1045,7 +1076,7 @@ void record_turn(s64)
             note_combat();
         view_width_seen = vec_window_width, view_height_seen = vec_window_height;
         if (run_mission == FX_CIVS_MISSION)
-            note_wire_seen();
+            note_civs_seen();
         if (run_mission == FX_RANGE_MISSION)
             note_range();
         if (run_mission == FX_ARMS_MISSION)
@@ -1508,8 +1539,25 @@ void check_outcome()
     if (run_mission == FX_CIVS_MISSION)
         check(view_width_seen == 640 && view_height_seen == 480, "the view was 640x480, got "
                 + std::to_string(view_width_seen) + "x" + std::to_string(view_height_seen));
-    if (run_mission == FX_CIVS_MISSION)
-        check(wire_turns_in_view > 0, "the razor wire was in view");
+    if (run_mission == FX_CIVS_MISSION) {
+        // Each effect played in the clear area of the view for a few
+        // seconds; the flight for as long as the civilians ran, each of the
+        // fleeing ones seen there.
+        check(wire_laying_clear >= CLEAR_TURNS_LEAST && wire_lying_clear >= CLEAR_TURNS_LEAST,
+            "the razor wire was laid and lay in the clear area: " + std::to_string(wire_laying_clear) + " and "
+                + std::to_string(wire_lying_clear) + " turns");
+        int fled = 0;
+        for (const CivFlight &f : civ_flights)
+            fled += f.turn != 0;
+        check(fleeing_clear >= CIVS_FLIGHT_CLEAR_LEAST && civs_fled_clear.size() >= 4,
+            "the civilians fled in the clear area: " + std::to_string(fleeing_clear) + " turns, "
+                + std::to_string(civs_fled_clear.size()) + " of " + std::to_string(fled) + " seen fleeing there");
+        for (const auto &[turns, what] : {std::pair{protector_clear, "agent 1 protecting"},
+                 {supporter_clear, "agent 2 supporting"}, {fetched_clear, "agent 3 holding the fetched weapon"},
+                 {mine_clear, "the dropped mine"}})
+            check(turns >= CLEAR_TURNS_LEAST,
+                std::string(what) + " in the clear area: " + std::to_string(turns) + " turns");
+    }
     if (run_mission == 3) {
         // Agent 0 stood after guard A's fall until guard B was dead: its
         // UNTIL_P_V_DEAD was met.
