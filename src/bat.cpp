@@ -15,6 +15,7 @@
 #include "lqpalette.h"
 #include "lqscreen.h"
 #include "map.h"
+#include "people.h"
 #include "renderer.h"
 #include "sound.h"
 #include "thing.h"
@@ -847,7 +848,7 @@ TqBool BAT_unknsub_27()
                         continue;
                     }
                     const Thing *p = &things[idx];
-                    if (p->Type == TT_PERSON && (p->Flag & TngF_PlayerAgent) && !(p->Flag & TngF_Destroyed)
+                    if (p->Type == TT_PERSON && is_agent(p) && !(p->Flag & TngF_Destroyed)
                         && p->U.UPerson.CurrentWeapon == BAT_ZONE_WEAPON) {
                         found = true;
                         break;

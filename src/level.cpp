@@ -364,7 +364,7 @@ void init_level_unknsub01_person(Thing *p_person)
     p_person->PTarget = 0;
     u.WeaponsCarried |= 0x400000;
     p_person->State = destroyed ? DEAD : NONE_STATE;
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         u.ComCur = 0;
     } else {
         u.ComCur = u.ComHead;
@@ -572,10 +572,8 @@ void game_set_cam_track_player_agent_xz(u8 plyr, u16 plagent)
 
 TqBool game_cam_tracked_thing_is_player_agent(void)
 {
-    s16 idx = ingame.TrackThing;
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return false;
-    return (things[idx].Flag & TngF_PlayerAgent) != 0;
+    const Thing *p_tracked = thing_in_pool(ingame.TrackThing);
+    return p_tracked != nullptr && is_agent(p_tracked);
 }
 
 // Random seed --------------------------------------------------------------------------

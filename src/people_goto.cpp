@@ -344,7 +344,7 @@ void person_goto_point_rel(Thing *p_person)
     person_move(p_person);
     if (!(p_person->Flag & PF_DESTROYED))
         person_animation_step(p_person);
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         p_person->State = WAIT;
         return;
     }
@@ -397,7 +397,7 @@ void do_person_gotothingindex(Thing *p_person)
         if (!head_for_waypoint(p_person))
             return;
         const TqBool faces_target
-            = ((p_person->Flag & PF_PLAYER_AGENT) && p_person->State == PROTECT_PERSON
+            = (is_agent(p_person) && p_person->State == PROTECT_PERSON
                   && (p_person->PTarget != 0 || (p_person->Flag & PF_SAP)))
             || ((p_person->Flag & PF_PERSUADED)
                 && (p_person->PTarget != 0 || ((p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER))));
@@ -485,7 +485,7 @@ s32 person_goto_person_nav(Thing *p_person)
     }
     do_person_gotothingindex(p_person);
     if (p_person->State == NONE_STATE) {
-        if (squared_map_distance(p_person, p_target) >= range * range || (p_person->Flag & PF_PLAYER_AGENT)) {
+        if (squared_map_distance(p_person, p_target) >= range * range || is_agent(p_person)) {
             p_person->State = GOTO_PERSON;
             p_person->SubState = 0;
         }
@@ -506,7 +506,7 @@ void peep_return_to_point(Thing *p_person)
     TngUPerson &u = p_person->U.UPerson;
     p_person->Flag &= ~PF_RETURN_POINT;
     remove_path(p_person);
-    if (p_person->Flag & PF_PLAYER_AGENT)
+    if (is_agent(p_person))
         return;
     p_person->State = GOTO_POINT;
     u.ComTimer = -1;

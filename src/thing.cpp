@@ -377,7 +377,7 @@ Thing *get_thing_safe(s16 tng_idx, u8 ttype)
         if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things[tng_idx].Type == ttype)
             return &things[tng_idx];
     }
-    return &things[0];
+    return nullptr;
 }
 
 Thing *effective_owner_of_thing(Thing *p_thing)
