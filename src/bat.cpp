@@ -622,7 +622,7 @@ void BAT_unknsub_20(s16 a_min, s16 b_min, s16 a_max, s16 b_max, u8 *screen)
     BAT_bricks_clear();
     BAT_reset_free_balls();
     BAT_reset_free_bonuses();
-    BAT_screen = (vec_tmap[4] != nullptr) ? vec_tmap[4] + BAT_SCREEN_OFFSET : nullptr;
+    BAT_screen = (vec_tmap[BAT_SCREEN_PAGE] != nullptr) ? vec_tmap[BAT_SCREEN_PAGE] + BAT_SCREEN_OFFSET : nullptr;
     BAT_state = BAT_IDLE;
     BAT_paddle_anim_half_width = BAT_paddle_target_half_width = HALF_WIDTH_NORMAL;
     BAT_paddle_half_width = HALF_WIDTH_NORMAL >> 8;

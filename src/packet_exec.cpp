@@ -29,6 +29,11 @@ enum PacketExecLimits {
     GRP_WEAPON_BEST_RANGE = 1280,
 };
 
+// "<name> HAS LEFT THE GAME".
+enum PacketExecTexts {
+    GSTR_PLAYER_LEFT = 960,
+};
+
 enum PacketSamples {
     SMP_PROTECT = 61,
     SMP_SELECT_WEAPON = 44,
@@ -304,7 +309,7 @@ void net_player_leave(u8 plyr)
         net_players_num--;
     char name[NET_PLAYER_NAME_LEN + 1];
     net_player_name_copy(name, sizeof(name), plyr);
-    const char *left = gui_strings[960] ? gui_strings[960] : "";
+    const char *left = gui_strings[GSTR_PLAYER_LEFT] ? gui_strings[GSTR_PLAYER_LEFT] : "";
     char text[96];
     snprintf(text, sizeof(text), "%s %s", name, left);
     control_calls.player_message_fmt(plyr, text);

@@ -46,7 +46,6 @@ enum PlayerTexts {
     GTXT_AGENT_NAME_MALE_BG1 = 177,
     GTXT_AGENT_NAME_FEMALE_BG1 = 227,
     GTXT_AGENT_NAME_DEFAULT = 536,
-    GTXT_PLAYER_LEFT = 960,
 };
 
 enum PlayerSamples {
