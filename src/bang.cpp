@@ -689,9 +689,9 @@ void shockwave_cell_walls(s32 cx, s32 cz, s32 strength, Thing *p_owner)
     if (head <= 0 || game_col_vects_list == nullptr || (u32)head >= game_col_vects_list_limit)
         return;
     const s16 face = game_col_vects_list[head].Owner;
-    if (face < 1 || face >= THINGS_LIMIT)
+    Thing *p_thing = thing_in_pool(face);
+    if (p_thing == nullptr)
         return;
-    Thing *p_thing = &things[face];
     if (p_thing->Type == TT_BUILDING)
         do_shockwave_building(512, strength, p_thing, p_owner);
     else

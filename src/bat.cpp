@@ -15,6 +15,7 @@
 #include "lqpalette.h"
 #include "lqscreen.h"
 #include "map.h"
+#include "people.h"
 #include "renderer.h"
 #include "sound.h"
 #include "thing.h"
@@ -621,7 +622,7 @@ void BAT_unknsub_20(s16 a_min, s16 b_min, s16 a_max, s16 b_max, u8 *screen)
     BAT_bricks_clear();
     BAT_reset_free_balls();
     BAT_reset_free_bonuses();
-    BAT_screen = (vec_tmap[4] != nullptr) ? vec_tmap[4] + BAT_SCREEN_OFFSET : nullptr;
+    BAT_screen = (vec_tmap[BAT_SCREEN_PAGE] != nullptr) ? vec_tmap[BAT_SCREEN_PAGE] + BAT_SCREEN_OFFSET : nullptr;
     BAT_state = BAT_IDLE;
     BAT_paddle_anim_half_width = BAT_paddle_target_half_width = HALF_WIDTH_NORMAL;
     BAT_paddle_half_width = HALF_WIDTH_NORMAL >> 8;
@@ -847,7 +848,7 @@ TqBool BAT_unknsub_27()
                         continue;
                     }
                     const Thing *p = &things[idx];
-                    if (p->Type == TT_PERSON && (p->Flag & TngF_PlayerAgent) && !(p->Flag & TngF_Destroyed)
+                    if (p->Type == TT_PERSON && is_agent(p) && !(p->Flag & TngF_Destroyed)
                         && p->U.UPerson.CurrentWeapon == BAT_ZONE_WEAPON) {
                         found = true;
                         break;

@@ -20,6 +20,7 @@ enum BatConsts : s32 {
     BAT_WIDTH = 96,
     BAT_HEIGHT = 64,
     BAT_STRIDE = 256,               // bytes per row of the texture page
+    BAT_SCREEN_PAGE = 4,            // the texture page of the billboard area
     BAT_SCREEN_OFFSET = 41024,      // row 160, column 64 of texture page 4
     BAT_BALLS_MAX = 32,
     BAT_BONUSES_MAX = 16,

@@ -146,9 +146,9 @@ const char *building_type_name(u16 btype)
 
 TqBool building_can_transform_open(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p = thing_in_pool(tng_idx);
+    if (p == nullptr)
         return false;
-    const Thing *p = &things[tng_idx];
     return p->Type == TT_BUILDING && p->SubType == SubTT_BLD_DOME && !(p->Flag & BldF_Destroyed);
 }
 
@@ -660,8 +660,8 @@ void init_mgun_explode(Thing *p_gun)
 s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5, s16 shooter)
 {
     (void)a3, (void)a4, (void)a5;
-    if (shooter > 0 && shooter < THINGS_LIMIT && things[shooter].Type == TT_PERSON)
-        things[shooter].U.UPerson.Flag3 |= 0x40;
+    if (Thing *p_shooter = get_thing_safe(shooter, TT_PERSON))
+        p_shooter->U.UPerson.Flag3 |= 0x40;
     if (p_building->SubType == SubTT_BLD_MGUN) {
         p_building->Flag |= BldF_MgunHit;
         if (p_building->Flag & BldF_Destroyed)

@@ -251,7 +251,7 @@ void stats_mp_add_person_kills_person(s16 attacker, s16 victim)
         return;
     const Thing *p_attacker = &things[attacker];
     const Thing *p_victim = &things[victim];
-    if ((p_attacker->Flag & TngF_PlayerAgent) == 0 || (p_victim->Flag & TngF_PlayerAgent) == 0)
+    if (!is_agent(p_attacker) || !is_agent(p_victim))
         return;
     stats_mp_add_player_kills_player_agent(player_agent_player(p_attacker), player_agent_player(p_victim));
 }

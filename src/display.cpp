@@ -17,6 +17,7 @@
 #include "lqlog.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
+#include "fetext.h"
 #include "menus.h"
 #include "poly.h"
 #include "renderer.h"
@@ -29,8 +30,6 @@ u16 text_window_x1, text_window_y1, text_window_x2, text_window_y2;
 static constexpr int GKEY_VIEW_PERSPECTIVE = 24;
 // The perspective option of the game options.
 static constexpr int GAME_OPTION_PERSPECTIVE = 4;
-// Interface text shown by the simple loading screen.
-static constexpr int GUI_STRING_LOADING = 376;
 
 /******************************************************************************/
 // Modes
@@ -384,7 +383,7 @@ void show_simple_load_screen(void)
 {
     LqScreenClear(0);
     lqFontPtr = small_font_set();
-    const char *text = gui_strings[GUI_STRING_LOADING];
+    const char *text = gui_strings[GSTR_STARTING_UP];
     if (text != nullptr) {
         s32 x = (lqDisplay.GraphicsScreenWidth - LqTextStringWidth(text)) >> 1;
         s32 y = (lqDisplay.GraphicsScreenHeight - LqTextStringHeight(text)) >> 1;

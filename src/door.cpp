@@ -73,7 +73,7 @@ s16 door_owner_building(void)
     if (game_col_vects_list == nullptr || word_1AA390 <= 0 || (u32)word_1AA390 >= game_col_vects_list_limit)
         return 0;
     const s16 owner = game_col_vects_list[word_1AA390].Owner;
-    return owner > 0 && owner < THINGS_LIMIT && things[owner].Type == TT_BUILDING ? owner : 0;
+    return get_thing_safe(owner, TT_BUILDING) != nullptr ? owner : 0;
 }
 
 void shut(SimpleThing *p_door)
@@ -211,21 +211,10 @@ void process_intelligent_door(SimpleThing *p_door)
 
 // --- Domes and locks.
 
-namespace {
-
-Thing *building_thing(s16 building)
-{
-    if (building <= 0 || building >= THINGS_LIMIT || things[building].Type != TT_BUILDING)
-        return nullptr;
-    return &things[building];
-}
-
-} // namespace
-
 s32 person_open_dome(Thing *p_person, s16 building)
 {
     p_person->State = NONE_STATE;
-    Thing *p_bld = building_thing(building);
+    Thing *p_bld = get_thing_safe(building, TT_BUILDING);
     if (p_bld == nullptr || !building_can_transform_open(building))
         return StCh_UNATTAIN;
     if (p_bld->SubType == SubTT_BLD_DOME)
@@ -236,7 +225,7 @@ s32 person_open_dome(Thing *p_person, s16 building)
 s32 person_close_dome(Thing *p_person, s16 building)
 {
     p_person->State = NONE_STATE;
-    Thing *p_bld = building_thing(building);
+    Thing *p_bld = get_thing_safe(building, TT_BUILDING);
     if (p_bld == nullptr || !building_can_transform_open(building))
         return StCh_UNATTAIN;
     p_bld->Flag |= BldF_DomeCloseReq;
@@ -246,7 +235,7 @@ s32 person_close_dome(Thing *p_person, s16 building)
 s32 person_lock_building(Thing *p_person, s16 building)
 {
     p_person->State = NONE_STATE;
-    Thing *p_bld = building_thing(building);
+    Thing *p_bld = get_thing_safe(building, TT_BUILDING);
     if (p_bld == nullptr)
         return StCh_UNATTAIN;
     p_bld->Flag |= BldF_Locked;
@@ -256,7 +245,7 @@ s32 person_lock_building(Thing *p_person, s16 building)
 s32 person_unlock_building(Thing *p_person, s16 building)
 {
     p_person->State = NONE_STATE;
-    Thing *p_bld = building_thing(building);
+    Thing *p_bld = get_thing_safe(building, TT_BUILDING);
     if (p_bld == nullptr)
         return StCh_UNATTAIN;
     p_bld->Flag &= ~BldF_Locked;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bat.h"
 #include "collision.h"
 #include "control.h"
 #include "embanim.h"
@@ -35,10 +36,8 @@ namespace {
 
 constexpr u32 BILLBOARD_TALL_SIZE = 1400;
 constexpr s32 BILLBOARD_STEP_FIFTIES = 80;
-// The picture-in-picture view: its place on texture page 4 and its size.
-constexpr u8 PIP_PAGE = 4;
-constexpr u32 PIP_PAGE_OFFSET = 160 * 256 + 64;
-constexpr s32 PIP_WIDTH = 96, PIP_HEIGHT = 64;
+// The picture-in-picture view renders into the billboard area of
+// src/bat.h (`BAT_SCREEN_PAGE`, `BAT_SCREEN_OFFSET`, `BAT_WIDTH`...).
 constexpr s32 PIP_RENDER_AREA = 24;
 constexpr u16 PIP_SCALE = 18;
 
@@ -342,8 +341,8 @@ void gproc3_unknsub2()
     engn_cam_yaw = c.Yaw << 5;
 
     // The view renders into texture page 4; without that page there is none.
-    if (vec_tmap[PIP_PAGE] != nullptr) {
-        setup_vecs(vec_tmap[PIP_PAGE] + PIP_PAGE_OFFSET, vec_tmap[0], 256, PIP_WIDTH, PIP_HEIGHT);
+    if (vec_tmap[BAT_SCREEN_PAGE] != nullptr) {
+        setup_vecs(vec_tmap[BAT_SCREEN_PAGE] + BAT_SCREEN_OFFSET, vec_tmap[0], BAT_STRIDE, BAT_WIDTH, BAT_HEIGHT);
         prepare_drawlist();
         clear_vecs_screen(0);
         drawturn -= 10;

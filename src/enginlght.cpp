@@ -78,7 +78,7 @@ void light_cmd_unkn_func_06(LightCommand *p_cmd)
                 return;
             s16 head = map_element(x, z)->MapwhoHead;
             // Only the first thing of a cell counts.
-            if (head > 0 && head < THINGS_LIMIT && things[head].Type == TT_PERSON) {
+            if (get_thing_safe(head, TT_PERSON) != nullptr) {
                 found = true;
                 break;
             }

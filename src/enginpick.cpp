@@ -202,9 +202,9 @@ void screen_sorted_sprite_persn_render_callback(u16 sprite)
     if (game_sort_sprites == nullptr || sprite >= sort_sprites_limit)
         return;
     const s32 idx = game_sort_sprites[sprite].PThing;
-    if (idx <= 0 || idx >= THINGS_LIMIT)
+    Thing *p_person = thing_in_pool(idx);
+    if (p_person == nullptr)
         return;
-    Thing *p_person = &things[idx];
     if (p_person->U.UPerson.EffectiveGroup != ingame.LocalPlayerGroup) {
         if (p_person->Flag & TngF_Destroyed) {
             if (picker().TargetKind <= PTgK_NONE)

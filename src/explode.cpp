@@ -600,9 +600,9 @@ void draw_explode()
 void explode_thing_object(s16 thing)
 {
     dont_bother_with_explode_faces = 0;
-    if (thing <= 0 || thing >= THINGS_LIMIT)
+    Thing *p_thing = thing_in_pool(thing);
+    if (p_thing == nullptr)
         return;
-    Thing *p_thing = &things[thing];
     const TqBool vehicle = p_thing->Type == TT_VEHICLE;
     const s32 object = vehicle ? p_thing->U.UVehicle.Object : p_thing->U.UObject.Object;
     const u16 m = vehicle ? p_thing->U.UVehicle.MatrixIndex : p_thing->U.UObject.MatrixIndex;
@@ -1000,9 +1000,9 @@ void hit_surroundings(const Footprint &fp)
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z)
 {
     dont_bother_with_explode_faces = 0;
-    if (bldng <= 0 || bldng >= THINGS_LIMIT)
+    Thing *p_bldng = thing_in_pool(bldng);
+    if (p_bldng == nullptr)
         return;
-    Thing *p_bldng = &things[bldng];
     building_slabs(p_bldng, bldng);
     Footprint fp;
     if (game_my_big_map == nullptr || !building_footprint(p_bldng, &fp))

@@ -42,13 +42,17 @@ enum LoginConsts : u8 {
     LOGIN_FIELD_COLOUR = 243,
     SMP_LOGIN_CHEAT = 71,
 };
+enum LoginTexts {
+    GSTR_LG_NAME = 454,
+    GSTR_LG_ABORT = 388,
+};
 // The name box's label and input field are in the back buffer.
 constexpr u16 LOGIN_BOX_STATIC_DRAWN = 0x8000;
 
 s32 label_width()
 {
     lqFontPtr = med2_font_set();
-    return my_string_width(gui_string(454));
+    return my_string_width(gui_string(GSTR_LG_NAME));
 }
 
 void set_inner_window(const ScreenBox *box)
@@ -107,7 +111,7 @@ u8 show_login_name(ScreenBox *box)
     if (!(box->Flags & LOGIN_BOX_STATIC_DRAWN)) {
         lqFontPtr = med_font_set();
         lqDisplay.DrawFlags = 0;
-        draw_text_purple_list2(0, 2, gui_string(454), 0);
+        draw_text_purple_list2(0, 2, gui_string(GSTR_LG_NAME), 0);
         lqDisplay.DrawFlags = DRAW_TRANS1;
         draw_box_purple_list(text_window_x1 + w + 2, text_window_y1, 244, 14, LOGIN_FIELD_COLOUR);
         lqDisplay.DrawFlags = 0;
@@ -229,12 +233,12 @@ void init_login_screen_boxes()
         (u16)((5 * my_char_height('A')) / 4 * (3 * selectable_campaigns_count() + 5) + 6);
     login_campaigns_box.SpecialDrawFn = show_campaigns_list;
     const s16 h = (s16)login_campaigns_box.Height;
-    init_screen_button(&login_continue_button, 0, (s16)(h + 180), gui_string(455), 6, med2_font_set(), 1, 0);
+    init_screen_button(&login_continue_button, 0, (s16)(h + 180), gui_string(GSTR_CONTINUE), 6, med2_font_set(), 1, 0);
     login_continue_button.X = (s16)((W - login_continue_button.Width) / 2 - 1);
     login_continue_button.Border = 3;
     login_continue_button.AccelKey = KC_RETURN;
     login_continue_button.CallBackFn = login_do_login_2;
-    init_screen_button(&login_abort_button, 0, (s16)(h + 210), gui_string(388), 6, med2_font_set(), 1, 0);
+    init_screen_button(&login_abort_button, 0, (s16)(h + 210), gui_string(GSTR_LG_ABORT), 6, med2_font_set(), 1, 0);
     login_abort_button.X = (s16)((W - login_abort_button.Width) / 2 - 1);
     login_abort_button.Border = 3;
     login_abort_button.AccelKey = KC_ESCAPE;

@@ -68,6 +68,11 @@ ScreenTextBox loading_INITIATING_box;
 
 namespace {
 
+enum MainTexts {
+    GSTR_MAIN_SYSTEM = 366,
+    GSTR_MAIN_ALERT_OK = 458,
+};
+
 // Buttons the calls of sysmnu_button_disable have hidden from the layout.
 u8 sysmnu_hidden_mask;
 
@@ -340,7 +345,7 @@ void init_system_menu_boxes()
     heading_box.Flags |= GBxFlg_TextCenter;
     heading_box.X = (s16)((lqDisplay.GraphicsScreenWidth - heading_box.Width) / 2);
     init_screen_text_box(&unkn13_SYSTEM_button, heading_box.X, 25, 197, 38, 6, big_font_set(), 1);
-    unkn13_SYSTEM_button.Text = gui_string(366);
+    unkn13_SYSTEM_button.Text = gui_string(GSTR_MAIN_SYSTEM);
     unkn13_SYSTEM_button.DrawTextFn = show_title_box;
     unkn13_SYSTEM_button.Flags |= GBxFlg_TextCenter;
     for (s32 i = 0; i < SYSMNU_BUTTONS_COUNT; i++) {
@@ -499,12 +504,12 @@ void init_alert_screen_boxes()
 {
     init_screen_box(&alert_box, 219, 189, 200, 100, 6);
     alert_box.X = centred_x(alert_box.Width);
-    init_screen_button(&alert_OK_button, 0, 269, gui_string(458), 6, med2_font_set(), 1, 0);
+    init_screen_button(&alert_OK_button, 0, 269, gui_string(GSTR_MAIN_ALERT_OK), 6, med2_font_set(), 1, 0);
     alert_OK_button.X = centred_x(alert_OK_button.Width);
     alert_OK_button.AccelKey = KC_RETURN;
     alert_OK_button.CallBackFn = alert_OK;
     init_screen_text_box(&loading_INITIATING_box, 0, 0, 100, 20, 6, med_font_set(), 1);
-    loading_INITIATING_box.Text = gui_string(376);
+    loading_INITIATING_box.Text = gui_string(GSTR_STARTING_UP);
     loading_INITIATING_box.Flags |= GBxFlg_TextCenter;
     lqFontPtr = med_font_set();
     loading_INITIATING_box.Height = (u16)(my_char_height('A') + 8);

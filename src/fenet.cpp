@@ -45,6 +45,15 @@ char net_baudrate_text[NET_BAUDRATE_TEXT_SIZE] = "19200";
 char net_unkn2_text[20];
 u8 net_autostart_done;
 u16 net_service_caption = 498;
+
+enum NetScreenStatusTexts : u16 {
+    GSTR_NET_INITIATE = 385,
+    GSTR_NET_LOGON = 386,
+    GSTR_NET_SERVICE_FAILED = 568,
+    // The alert of a failed connection or session (the options page shows
+    // the same number as a panel style).
+    GSTR_NET_FAILED = 579,
+};
 u8 net_option_shows_speed;
 
 NetworkSession unkstruct04_arr[NET_SESSIONS_MAX];
@@ -72,7 +81,7 @@ TqBool net_service_restart()
     if (LqNetworkServiceStart(&nsvc.Service) != NetR_OK) {
         net_service_started = 0;
         LqErrorLog("KRVN: %s: Failed on LqNetworkServiceStart\n", "net_service_restart");
-        alert_box_text_fmt("%s", gui_string(568));
+        alert_box_text_fmt("%s", gui_string(GSTR_NET_SERVICE_FAILED));
         return false;
     }
     net_service_started = 1;
@@ -285,8 +294,8 @@ s32 net_unkn_func_30()
 
 // --- Hosting, joining and the lobby's session buttons
 
-u16 net_initiate_caption = 385;
-u16 net_logon_caption = 386;
+u16 net_initiate_caption = GSTR_NET_INITIATE;
+u16 net_logon_caption = GSTR_NET_LOGON;
 // A modem call is up and must be hung up when the session fails.
 static u8 net_hangup_armed;
 // The lobby's city as the page last logged it and, on the host, last sent
@@ -300,8 +309,8 @@ u8 lobby_city_warned = CITY_NONE;
 
 void switch_net_screen_boxes_to_initiate()
 {
-    net_initiate_caption = 385;
-    net_logon_caption = 386;
+    net_initiate_caption = GSTR_NET_INITIATE;
+    net_logon_caption = GSTR_NET_LOGON;
 }
 
 void switch_net_screen_boxes_to_execute()
@@ -335,7 +344,7 @@ static TqBool net_serial_prepare(const char *func, TqBool answer)
         return true;
     if (LqNetworkInit() != 1) {
         LqErrorLog("KRVN: %s: Failed on LqNetworkInit\n", func);
-        alert_box_text_fmt("%s", gui_string(579));
+        alert_box_text_fmt("%s", gui_string(GSTR_NET_FAILED));
         return false;
     }
     const s32 ret = answer ? LqNetworkAnswer() : LqNetworkDial(net_unkn2_text);
@@ -353,7 +362,7 @@ static TqBool net_serial_prepare(const char *func, TqBool answer)
     case 7:
         LqErrorLog(answer ? "KRVN: %s: Failed on LqNetworkAnswer, ret=%d\n" : "KRVN: %s: Failed on LqNetworkDial, ret=%d\n",
             func, (int)ret);
-        alert_box_text_fmt("%s", gui_string(579));
+        alert_box_text_fmt("%s", gui_string(GSTR_NET_FAILED));
         return false;
     default:
         return true;
@@ -413,7 +422,7 @@ TqBool net_unkn_func_32()
         ok = net_serial_prepare("net_unkn_func_32", false);
     if (ok && net_sessions_init() != NetR_OK) {
         LqErrorLog("KRVN: %s: Failed on LqNetworkSessionCreate\n", "net_unkn_func_32");
-        alert_box_text_fmt("%s", gui_string(579));
+        alert_box_text_fmt("%s", gui_string(GSTR_NET_FAILED));
         ok = false;
     }
     if (!ok) {
@@ -437,7 +446,7 @@ TqBool net_unkn_func_31(NetworkSession *session)
         net_local_name(name, sizeof(name));
         if (LqNetworkSessionJoin(session, name) != NetR_OK) {
             LqErrorLog("KRVN: %s: Failed on LqNetworkSessionJoin\n", "net_unkn_func_31");
-            alert_box_text_fmt("%s", gui_string(579));
+            alert_box_text_fmt("%s", gui_string(GSTR_NET_FAILED));
             ok = false;
         }
     }
@@ -881,8 +890,8 @@ void init_net_screen_boxes()
     net_box_init(&net_protocol_box, 7, 252, 197, 51, show_net_protocol_box, 0);
     net_box_init(&net_grpaint, 7, 312, 279, 104, show_net_grpaint, 0);
     net_box_init(&net_comms_box, 295, 312, 336, 104, show_net_comms_box, 0);
-    net_button_init(&net_INITIATE_button, 218, 185, gui_string(385), 85, net_initiate_cb);
-    net_button_init(&net_groups_LOGON_button, 218, 206, gui_string(386), 85, net_logon_cb);
+    net_button_init(&net_INITIATE_button, 218, 185, gui_string(GSTR_NET_INITIATE), 85, net_initiate_cb);
+    net_button_init(&net_groups_LOGON_button, 218, 206, gui_string(GSTR_NET_LOGON), 85, net_logon_cb);
     net_button_init(&unkn8_EJECT_button, 308, 206, gui_string(GSTR_NET_EJECT), 0, net_eject_cb);
     net_button_init(&net_SET2_button, 562, 251, gui_string(GSTR_NET_SET), 0, net_set2_cb);
     net_button_init(&net_SET_button, 562, 284, gui_string(GSTR_NET_SET), 0, net_set_cb);

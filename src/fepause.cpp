@@ -44,7 +44,6 @@ enum PauseStrings : u16 {
     GSTR_PS_DETAIL = 470,
     GSTR_PS_DETAIL_HI = 477,
     GSTR_PS_DETAIL_LO = 475,
-    GSTR_PS_CONTINUE = 455,
     GSTR_PS_ABORT = 445,
 };
 enum PauseSprites : u8 {
@@ -159,7 +158,7 @@ void init_pause_screen_boxes()
     }
     init_ingame_screen_button(&L.DetailHi, X + W * 67 / 114, Y + H * 46 / 60, gui_string(GSTR_PS_DETAIL_HI));
     init_ingame_screen_button(&L.DetailLo, X + W * 87 / 114, Y + H * 46 / 60, gui_string(GSTR_PS_DETAIL_LO));
-    init_ingame_screen_button(&L.Continue, X + W * 47 / 114, Y + H * 53 / 60, gui_string(GSTR_PS_CONTINUE));
+    init_ingame_screen_button(&L.Continue, X + W * 47 / 114, Y + H * 53 / 60, gui_string(GSTR_CONTINUE));
     init_ingame_screen_button(&L.Abort, X + W * 76 / 114, Y + H * 53 / 60, gui_string(GSTR_PS_ABORT));
 }
 

@@ -31,6 +31,7 @@ enum GuiStringsShared {
     GSTR_BRIEF_HEADING = 372,
     GSTR_MAIL_HEADING = 373,
     GSTR_MAIL_ICON_MSN = 375,     // the caption under a brief's mail icon
+    GSTR_STARTING_UP = 376,       // the start-up and simple loading screens' caption
     GSTR_FACTION_FIRST = 394,     // the factions' names, one after another
     GSTR_ACCEPT = 436,
     GSTR_CANCEL = 437,
@@ -38,6 +39,7 @@ enum GuiStringsShared {
     GSTR_COST = 442,
     GSTR_CITY = 446,
     GSTR_TECH_LEVEL = 447,
+    GSTR_CONTINUE = 455,
     GSTR_OFF = 478,
     GSTR_ON = 479,
 };

@@ -282,15 +282,15 @@ void fire_burn_cell(SimpleThing *p_fire)
 // only when it is a `Thing` slot.
 void fire_snap_wire(SimpleThing *p_fire, s32 wire)
 {
-    if (wire < 1 || wire >= THINGS_LIMIT)
+    Thing *p_wire = thing_in_pool(wire);
+    if (p_wire == nullptr)
         return;
-    Thing *p_wire = &things[wire];
     if (p_wire->Type != TT_RAZOR_WIRE)
         return;
     if (p_wire->SubType != 0) {
         fire_hooks.bang_new4(p_fire->X, p_fire->Y, p_fire->Z, FIRE_WIRE_BANG);
         const s16 owner = p_wire->Owner;
-        Thing *p_owner = (owner > 0 && owner < THINGS_LIMIT) ? &things[owner] : nullptr;
+        Thing *p_owner = thing_in_pool(owner);
         fire_hooks.do_shockwave(p_fire->X >> 8, p_fire->Y >> 8, p_fire->Z >> 8, FIRE_WIRE_SHOCK_RADIUS,
             FIRE_WIRE_SHOCK_STRENGTH, p_owner);
     }

@@ -484,9 +484,9 @@ void update_danger_music(u8 mode)
             s32 slots = (playable_agents < AGENTS_PER_PLAYER) ? (s32)playable_agents : (s32)AGENTS_PER_PLAYER;
             for (s32 i = 0; i < slots; i++) {
                 s16 idx = (s16)p.Agents[i];
-                if (idx <= 0 || idx >= THINGS_LIMIT)
+                const Thing *agent = thing_in_pool(idx);
+                if (agent == nullptr)
                     continue;
-                const Thing *agent = thing_at(idx);
                 if (agent->Type != TT_PERSON || (agent->Flag & TngF_Destroyed) != 0)
                     continue;
                 if ((s32)agent->Health < (s32)(agent->U.UPerson.MaxHealth >> 1)) {

@@ -181,9 +181,9 @@ void track_player(s16 thing)
         ingame.TrackX = (s16)engn_xc;
         ingame.TrackZ = (s16)engn_zc;
     }
-    if (thing <= 0 || thing >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(thing);
+    if (p_thing == nullptr)
         return;
-    const Thing *p_thing = &things[thing];
     s32 y = p_thing->Y / 256;
     // A passenger is followed through its vehicle, whose height is taken in
     // the vehicle's own scale.

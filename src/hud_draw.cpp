@@ -64,13 +64,6 @@ s32 hud_sprite_height(s32 n)
     return spr ? spr->Height : 0;
 }
 
-// The thing of that index and type, or null (never the null thing).
-static Thing *hud_thing(s16 idx, u8 ttype)
-{
-    Thing *p = get_thing_safe(idx, ttype);
-    return (p == &things[0]) ? nullptr : p;
-}
-
 static const u8 *fade_row(s32 row)
 {
     if (lqDisplay.FadeTable == nullptr || row < 0 || row > 63)
@@ -418,8 +411,8 @@ TqBool panel_exists(s32 n)
 TqBool panel_any_visible()
 {
     if (ingame.TrackThing != 0) {
-        const Thing *p = hud_thing(ingame.TrackThing, TT_PERSON);
-        if (p == nullptr || !(p->Flag & TngF_PlayerAgent))
+        const Thing *p = get_thing_safe(ingame.TrackThing, TT_PERSON);
+        if (p == nullptr || !is_agent(p))
             return false;
     }
     return (ingame.Flags & GamF_PanelsShown) != 0;
@@ -455,7 +448,7 @@ static s32 hud_agent_slots()
 
 static Thing *direct_control_person()
 {
-    return hud_thing(direct_control_thing_for_player(local_player_no), TT_PERSON);
+    return get_thing_safe(direct_control_thing_for_player(local_player_no), TT_PERSON);
 }
 
 void update_game_panel()
@@ -568,7 +561,7 @@ static void draw_panel_content(const Panel *p_panel)
     const s32 x = p_panel->DynaX, y = p_panel->DynaY, w = p_panel->DynaW, h = p_panel->DynaH;
     const s32 id = p_panel->ID;
     const Thing *p_agent = (id < hud_agent_slots()) ? player_agent_person(local_player_no, id) : nullptr;
-    const TqBool player_agent = p_agent != nullptr && (p_agent->Flag & TngF_PlayerAgent);
+    const TqBool player_agent = p_agent != nullptr && is_agent(p_agent);
     switch (p_panel->Type) {
     case PanT_AgentBadge: {
         if (!(gameturn & 4))
@@ -596,7 +589,7 @@ static void draw_panel_content(const Panel *p_panel)
         break;
     case PanT_WeaponEnergy: {
         const Thing *p_direct = direct_control_person();
-        if (p_direct != nullptr && (p_direct->Flag & TngF_PlayerAgent))
+        if (p_direct != nullptr && is_agent(p_direct))
             draw_wep_energy_level(x, y, w, h, p_direct->U.UPerson.WeaponEnergy, p_direct->U.UPerson.MaxEnergy);
         break;
     }
@@ -1040,7 +1033,7 @@ void draw_panel_pickable_item()
     const Player *p_player = &players[local_player_no];
     if (p_player->TargetKind != 5 || p_player->Target >= 0)
         return;
-    const SimpleThing *p_item = reinterpret_cast<const SimpleThing *>(hud_thing(p_player->Target, TT_DROPPED_ITEM));
+    const SimpleThing *p_item = reinterpret_cast<const SimpleThing *>(get_thing_safe(p_player->Target, TT_DROPPED_ITEM));
     if (p_item == nullptr)
         return;
     const s32 sc = pop1_sprites_scale;

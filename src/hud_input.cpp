@@ -337,7 +337,7 @@ TqBool check_scanner_input()
         user_input_control_flags_raise(plyr, user, UInpCtr_RIGHT_LATCH);
         if (p_player->DoubleMode != 0)
             return true;
-        const Thing *p_thing = (controlled > 0 && controlled < THINGS_LIMIT) ? &things[controlled] : nullptr;
+        const Thing *p_thing = thing_in_pool(controlled);
         const u8 weapon = (p_thing != nullptr) ? p_thing->U.UPerson.CurrentWeapon : 0;
         const TqBool face = p_player->TargetKind == PTK_FACE;
         const TqBool second = scanner_second_click(p_usrinp);

@@ -134,9 +134,9 @@ void show_goto_point(u16 arm)
     if (p_player == nullptr)
         return;
     const s16 ctl = (s16)p_player->ControlledThing[mouse_user()];
-    if (ctl <= 0 || ctl >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(ctl);
+    if (p_thing == nullptr)
         return;
-    const Thing *p_thing = &things[ctl];
     if (!((p_thing->Flag & TngF_InVehicle) || p_thing->State == 1) || (p_thing->Flag2 & 0x40))
         return;
     const s32 x = (p_thing->Type == TT_VEHICLE) ? p_thing->U.UVehicle.GotoX : p_thing->U.UPerson.GotoX;
@@ -165,9 +165,9 @@ void draw_hud_lock_target()
     if (p_thing == nullptr || !(p_thing->Flag & TngF_InVehicle))
         return;
     const s16 veh = p_thing->U.UPerson.Vehicle;
-    if (veh <= 0 || veh >= THINGS_LIMIT || things[veh].Type != TT_VEHICLE)
+    const Thing *p_vehicle = get_thing_safe(veh, TT_VEHICLE);
+    if (p_vehicle == nullptr)
         return;
-    const Thing *p_vehicle = &things[veh];
     if (p_vehicle->SubType != SubTT_VEH_TANK && p_vehicle->SubType != SubTT_VEH_MECH)
         return;
     s32 x, y, z;
@@ -176,7 +176,7 @@ void draw_hud_lock_target()
         const Thing *p_target = &things[pt];
         x = p_target->X / 256, y = p_target->Y / 32 + 120, z = p_target->Z / 256;
     } else if (p_thing->Flag & PF_SAP) {
-        if (p_thing->Flag & TngF_PlayerAgent) {
+        if (is_agent(p_thing)) {
             // The aim of the agent's slot in its player's record; an owner
             // out of the players' range aims nowhere.
             const s16 com_cur = p_thing->U.UPerson.ComCur;
@@ -343,9 +343,9 @@ void draw_hud_target2(s16 thing, s16 target)
     } else if (target > 0 && target < THINGS_LIMIT) {
         draw_brackets_around(&things[target], 2);
     }
-    if (target <= 0 || target >= THINGS_LIMIT)
+    const Thing *p_target = thing_in_pool(target);
+    if (p_target == nullptr)
         return;
-    const Thing *p_target = &things[target];
     if (p_target->Type != TT_VEHICLE && hud_show_target_health)
         draw_hud_target_old_frame(p_target, target_old_frameno);
     target_old_frameno = anim_frame_next(target_old_frameno);
@@ -468,7 +468,7 @@ void draw_hud(s32 thing)
 void draw_engine_net_text()
 {
     const s16 tng = mouse_over_unkn2_tng;
-    if (tng <= 0 || tng >= THINGS_LIMIT || things[tng].Type != TT_PERSON)
+    if (get_thing_safe(tng, TT_PERSON) == nullptr)
         return;
     mouse_over_unkn2_tng = 0;
     // The owner's number indexes the eight names and colours: past them

@@ -364,7 +364,7 @@ void init_level_unknsub01_person(Thing *p_person)
     p_person->PTarget = 0;
     u.WeaponsCarried |= 0x400000;
     p_person->State = destroyed ? DEAD : NONE_STATE;
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         u.ComCur = 0;
     } else {
         u.ComCur = u.ComHead;
@@ -420,29 +420,18 @@ void init_level_unknsub01(void)
 
 void init_level_3d(u8 restore)
 {
+    static const Stored3dCounters level = {&stored_l3d_next_object, &stored_l3d_next_object_face3,
+        &stored_l3d_next_object_face4, &stored_l3d_next_object_point, &stored_l3d_next_normal,
+        &stored_l3d_next_face_texture, &stored_l3d_next_floor_texture, &stored_l3d_next_local_mat};
     if (restore) {
         // Nothing was saved: the marks stay, rather than dropping the map's objects.
         if (!stored_level3d_inuse)
             return;
-        next_object = (u16)stored_l3d_next_object;
-        next_object_face3 = (u16)stored_l3d_next_object_face3;
-        next_object_face4 = (u16)stored_l3d_next_object_face4;
-        next_object_point = (u16)stored_l3d_next_object_point;
-        next_normal = (u16)stored_l3d_next_normal;
-        next_face_texture = (u16)stored_l3d_next_face_texture;
-        next_floor_texture = (u16)stored_l3d_next_floor_texture;
-        next_local_mat = (u16)stored_l3d_next_local_mat;
+        restore_3d_counters(level);
         stored_level3d_inuse = false;
         return;
     }
-    stored_l3d_next_object = next_object;
-    stored_l3d_next_object_face3 = next_object_face3;
-    stored_l3d_next_object_face4 = next_object_face4;
-    stored_l3d_next_object_point = next_object_point;
-    stored_l3d_next_normal = next_normal;
-    stored_l3d_next_face_texture = next_face_texture;
-    stored_l3d_next_floor_texture = next_floor_texture;
-    stored_l3d_next_local_mat = next_local_mat;
+    store_3d_counters(level);
     stored_level3d_inuse = true;
     s32 tpl = (s32)prim_unknprop01 + LEVEL_RESERVED_OBJECT_TEMPLATE;
     if (tpl >= next_prim_object) {
@@ -572,10 +561,8 @@ void game_set_cam_track_player_agent_xz(u8 plyr, u16 plagent)
 
 TqBool game_cam_tracked_thing_is_player_agent(void)
 {
-    s16 idx = ingame.TrackThing;
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return false;
-    return (things[idx].Flag & TngF_PlayerAgent) != 0;
+    const Thing *p_tracked = thing_in_pool(ingame.TrackThing);
+    return p_tracked != nullptr && is_agent(p_tracked);
 }
 
 // Random seed --------------------------------------------------------------------------

@@ -440,31 +440,44 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
     return (s32)fmtver;
 }
 
+void store_3d_counters(const Stored3dCounters &saved)
+{
+    *saved.Object = next_object;
+    *saved.ObjectFace3 = next_object_face3;
+    *saved.ObjectFace4 = next_object_face4;
+    *saved.ObjectPoint = next_object_point;
+    *saved.Normal = next_normal;
+    *saved.FaceTexture = next_face_texture;
+    *saved.FloorTexture = next_floor_texture;
+    *saved.LocalMat = next_local_mat;
+}
+
+void restore_3d_counters(const Stored3dCounters &saved)
+{
+    next_object = (u16)*saved.Object;
+    next_object_face3 = (u16)*saved.ObjectFace3;
+    next_object_face4 = (u16)*saved.ObjectFace4;
+    next_object_point = (u16)*saved.ObjectPoint;
+    next_normal = (u16)*saved.Normal;
+    next_face_texture = (u16)*saved.FaceTexture;
+    next_floor_texture = (u16)*saved.FloorTexture;
+    next_local_mat = (u16)*saved.LocalMat;
+}
+
 void global_3d_store(int mode)
 {
+    static const Stored3dCounters global = {&stored_g3d_next_object, &stored_g3d_next_object_face3,
+        &stored_g3d_next_object_face4, &stored_g3d_next_object_point, &stored_g3d_next_normal,
+        &stored_g3d_next_face_texture, &stored_g3d_next_floor_texture, &stored_g3d_next_local_mat};
     if (mode == 0) {
         if (stored_global3d_inuse)
             return;
-        stored_g3d_next_object = next_object;
-        stored_g3d_next_object_face3 = next_object_face3;
-        stored_g3d_next_object_face4 = next_object_face4;
-        stored_g3d_next_object_point = next_object_point;
-        stored_g3d_next_normal = next_normal;
-        stored_g3d_next_face_texture = next_face_texture;
-        stored_g3d_next_floor_texture = next_floor_texture;
-        stored_g3d_next_local_mat = next_local_mat;
+        store_3d_counters(global);
         stored_global3d_inuse = true;
     } else {
         if (!stored_global3d_inuse)
             return;
-        next_object = (u16)stored_g3d_next_object;
-        next_object_face3 = (u16)stored_g3d_next_object_face3;
-        next_object_face4 = (u16)stored_g3d_next_object_face4;
-        next_object_point = (u16)stored_g3d_next_object_point;
-        next_normal = (u16)stored_g3d_next_normal;
-        next_face_texture = (u16)stored_g3d_next_face_texture;
-        next_floor_texture = (u16)stored_g3d_next_floor_texture;
-        next_local_mat = (u16)stored_g3d_next_local_mat;
+        restore_3d_counters(global);
         stored_global3d_inuse = false;
     }
 }

@@ -113,6 +113,14 @@ extern s32 stored_g3d_next_floor_texture;
 extern s32 stored_g3d_next_local_mat;
 extern TqBool stored_global3d_inuse;
 
+// One saved set of the 3D counters (`next_object` to `next_local_mat`): the
+// global store below and the level start (src/level.h) each keep one.
+struct Stored3dCounters {
+    s32 *Object, *ObjectFace3, *ObjectFace4, *ObjectPoint, *Normal, *FaceTexture, *FloorTexture, *LocalMat;
+};
+void store_3d_counters(const Stored3dCounters &saved);
+void restore_3d_counters(const Stored3dCounters &saved);
+
 // Builds the file name of a level of a map: "c%03dl%03d.dat" for levels 1 to
 // 15, "c%03dl%03d.d%d" above. Returns the length written.
 int level_file_name(char *buf, u32 buflen, const char *dir, u16 map, u16 level);

@@ -205,9 +205,9 @@ u16 add_used_objective(u8 map, u8 level)
 
 static TqBool thing_of_type_with_uid(s16 tng, u8 ttype, u16 uid)
 {
-    if (tng <= 0 || tng >= THINGS_LIMIT)
+    const Thing *p = thing_in_pool(tng);
+    if (p == nullptr)
         return false;
-    const Thing *p = thing_at(tng);
     return p->Type == ttype && thing_unique_id(tng) == uid;
 }
 

@@ -268,7 +268,7 @@ void ASM_unkn1_handle_agent_groups(void)
         }
         for_each_used_thing([&](s16 i) {
             Thing *p = &things[i];
-            if (p->Type == TT_PERSON && p->U.UPerson.Group == group && !(p->Flag & TngF_PlayerAgent)) {
+            if (p->Type == TT_PERSON && p->U.UPerson.Group == group && !is_agent(p)) {
                 remove_thing(i);
                 delete_node(p);
             }

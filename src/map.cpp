@@ -97,9 +97,9 @@ static void mapwho_unlink_at(s16 tng_idx, s16 prev, s16 next, s32 x, s32 z)
 
 void add_node_thing(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return;
-    Thing *p_thing = &things[tng_idx];
     mapwho_link_at(tng_idx, &p_thing->MapwhoPrev, &p_thing->MapwhoNext, p_thing->X, p_thing->Z);
 }
 

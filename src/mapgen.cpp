@@ -887,9 +887,10 @@ enum { MAPGEN_SAME_TYPE_GUARD = 1000 };
 
 void close_col_vect_run(s16 owner, u32 start, u32 end, TqBool last)
 {
-    if (owner <= 0 || owner >= THINGS_LIMIT || things[owner].Type != TT_BUILDING)
+    Thing *p_owner = get_thing_safe(owner, TT_BUILDING);
+    if (p_owner == nullptr)
         return;
-    TngUObject &u = things[owner].U.UObject;
+    TngUObject &u = p_owner->U.UObject;
     const s32 len = (s32)(end - start);
     if (last) {
         u.ColListStart = (s16)start;

@@ -70,6 +70,14 @@ u8 *save_game_buffer;
 
 namespace {
 
+// The heading box's captions of the pages whose heading the menus set.
+enum MenuHeadingTexts {
+    GSTR_WORLD_HEADING = 367,
+    GSTR_CITIES_HEADING = 368,
+    GSTR_RESEARCH_HEADING = 371,
+    GSTR_DEBRIEF_HEADING = 374,
+};
+
 // Frames of idling on the main menu before the intro plays again.
 constexpr u16 INTRO_REPLAY_FRAMES = 1100;
 // How long quitting waits for the farewell sample.
@@ -239,11 +247,11 @@ void apply_change_screen()
         break;
     case 2:
         screentype = ST_PANET;
-        set_heading_box_text(gui_string(367));
+        set_heading_box_text(gui_string(GSTR_WORLD_HEADING));
         redraw_screen_flag = 1;
         break;
     case 3:
-        set_heading_box_text(gui_string(368));
+        set_heading_box_text(gui_string(GSTR_CITIES_HEADING));
         redraw_screen_flag = 1;
         screentype = ST_WORLDMAP;
         if (selected_city_id != CITY_NONE)
@@ -264,7 +272,7 @@ void apply_change_screen()
         break;
     case 6:
         screentype = ST_RESEARCH;
-        set_heading_box_text(gui_string(371));
+        set_heading_box_text(gui_string(GSTR_RESEARCH_HEADING));
         clear_research_screen();
         redraw_screen_flag = 1;
         break;
@@ -367,7 +375,7 @@ void show_menu_screen_st2()
         reset_cryo_and_equip_selections();
         screentype = ST_NET_DEBRIEF;
         redraw_screen_flag = 1;
-        set_heading_box_text(gui_string(374));
+        set_heading_box_text(gui_string(GSTR_DEBRIEF_HEADING));
     } else {
         update_mission_time(0);
         selected_city_id = CITY_NONE;
@@ -394,7 +402,7 @@ void show_menu_screen_st2()
             forward_research_progress_after_mission(mission_status[brief].CityDays);
             autosave_game();
             screentype = ST_DEBRIEF;
-            set_heading_box_text(gui_string(374));
+            set_heading_box_text(gui_string(GSTR_DEBRIEF_HEADING));
             redraw_screen_flag = 1;
         }
     }

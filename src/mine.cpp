@@ -33,7 +33,7 @@ constexpr u32 BOMB_FULL_SIZE_FLAGS = 0x80000u | 0x10000000u;
 Thing *mine_planter(const SimpleThing *p_mine)
 {
     const s16 owner = p_mine->U.UEffect.Owner;
-    return (owner > 0 && owner < THINGS_LIMIT) ? &things[owner] : nullptr;
+    return thing_in_pool(owner);
 }
 
 void start_warning(SimpleThing *p_mine)

@@ -68,9 +68,9 @@ TqBool local_agent_alive()
     const Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
     for (s32 i = 0; i < playable_agents && i < AGENTS_PER_PLAYER; i++) {
         const u32 tng = p_player->Agents[i];
-        if (tng == 0 || tng >= THINGS_LIMIT)
+        const Thing *p_agent = thing_in_pool(tng);
+        if (p_agent == nullptr)
             continue;
-        const Thing *p_agent = &things[tng];
         if (p_agent->Type == TT_PERSON && p_agent->State != DEAD)
             return true;
     }

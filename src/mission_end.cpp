@@ -471,10 +471,10 @@ s32 mission_over_calculate_player_cash_gain_from_items()
         if (p_item->Type != TT_CARRIED_ITEM || p_item->U.UEffect.WeaponType != 0)
             return true;
         const s16 carrier = p_item->U.UEffect.Carrier;
-        if (carrier <= 0 || carrier >= THINGS_LIMIT)
+        const Thing *p_carrier = thing_in_pool(carrier);
+        if (p_carrier == nullptr)
             return true;
-        const Thing *p_carrier = &things[carrier];
-        const TqBool agent = (p_carrier->Flag & TngF_PlayerAgent) && !(p_carrier->Flag & TngF_Persuaded);
+        const TqBool agent = is_agent(p_carrier) && !(p_carrier->Flag & TngF_Persuaded);
         const TqBool won_over = (p_carrier->Flag & TngF_Persuaded)
             && p_carrier->U.UPerson.EffectiveGroup == ingame.LocalPlayerGroup;
         if (agent || won_over)

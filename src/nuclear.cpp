@@ -248,9 +248,9 @@ s32 napalm_person(s16 tng_idx, s32 mul)
             return 0;
         return napalm_static(&sthings[tng_idx]);
     }
-    if (tng_idx == 0 || tng_idx >= THINGS_LIMIT)
+    Thing *p_person = thing_in_pool(tng_idx);
+    if (p_person == nullptr)
         return 0;
-    Thing *p_person = &things[tng_idx];
     if (p_person->Type != TT_PERSON || p_person->State == PERSON_BURNING || (p_person->Flag & PF_DESTROYED))
         return 0;
     if (p_person->SubType == NAPALM_IMMUNE_TYPE || chest_level(p_person) > NAPALM_CHEST_IMMUNE_ABOVE)

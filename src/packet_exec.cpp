@@ -29,6 +29,11 @@ enum PacketExecLimits {
     GRP_WEAPON_BEST_RANGE = 1280,
 };
 
+// "<name> HAS LEFT THE GAME".
+enum PacketExecTexts {
+    GSTR_PLAYER_LEFT = 960,
+};
+
 enum PacketSamples {
     SMP_PROTECT = 61,
     SMP_SELECT_WEAPON = 44,
@@ -68,13 +73,13 @@ static TqBool face_index_valid(s16 face)
     return true;
 }
 
-static TqBool is_item(s16 tng_idx) { return get_thing_safe(tng_idx, TT_DROPPED_ITEM) != &things[0]; }
+static TqBool is_item(s16 tng_idx) { return get_thing_safe(tng_idx, TT_DROPPED_ITEM) != nullptr; }
 
 // The person named by `Data`, when it is one of the player's agents.
 static s16 agent_check(u8 plyr, const PacketAction *p_pact, Thing **pp_agent)
 {
     Thing *p_agent = get_thing_safe((s16)p_pact->Data, TT_PERSON);
-    if (p_agent == &things[0])
+    if (p_agent == nullptr)
         return PARes_BAD_ARGUMENT;
     if (person_slot_as_player_agent(p_agent, plyr) < 0)
         return PARes_BAD_AGENT_SLOT;
@@ -131,7 +136,7 @@ static void player_agent_select_specific_weapon(u8 plyr, Thing *p_agent, u8 weap
 // The agent's group head: the person it protects, or itself.
 static s16 group_head(const Thing *p_agent)
 {
-    if (p_agent->State == PROTECT_PERSON && get_thing_safe(p_agent->Owner, TT_PERSON) != &things[0])
+    if (p_agent->State == PROTECT_PERSON && get_thing_safe(p_agent->Owner, TT_PERSON) != nullptr)
         return p_agent->Owner;
     return p_agent->SelfIndex;
 }
@@ -304,7 +309,7 @@ void net_player_leave(u8 plyr)
         net_players_num--;
     char name[NET_PLAYER_NAME_LEN + 1];
     net_player_name_copy(name, sizeof(name), plyr);
-    const char *left = gui_strings[960] ? gui_strings[960] : "";
+    const char *left = gui_strings[GSTR_PLAYER_LEFT] ? gui_strings[GSTR_PLAYER_LEFT] : "";
     char text[96];
     snprintf(text, sizeof(text), "%s %s", name, left);
     control_calls.player_message_fmt(plyr, text);
@@ -369,7 +374,7 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
         return PARes_DONE;
     case PAct_SELECT_AGENT: {
         Thing *p_sel = get_thing_safe(x, TT_PERSON);
-        if (p_sel == &things[0])
+        if (p_sel == nullptr)
             return PARes_BAD_ARGUMENT;
         if (person_slot_as_player_agent(p_sel, plyr) < 0)
             return PARes_BAD_AGENT_SLOT;
@@ -404,15 +409,15 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
     // order gives them with the agent's presence.
     if (code == PAct_SELECT_SPECIFIC_WEAPON || code == PAct_SELECT_GRP_SPEC_WEAPON) {
         s16 modes = code == PAct_SELECT_SPECIFIC_WEAPON ? 2 : 4;
-        if (get_thing_safe((s16)p_pact->Data, TT_PERSON) == &things[0] || y < 0 || y >= modes || x < 1
+        if (get_thing_safe((s16)p_pact->Data, TT_PERSON) == nullptr || y < 0 || y >= modes || x < 1
             || x > WEAPON_TYPES_COUNT)
             return PARes_BAD_ARGUMENT;
     }
     if (code == PAct_ENTER_VEHICLE || code == PAct_GO_ENTER_VEHICLE_FF || code == PAct_FOLLOW_PERSON) {
-        if (get_thing_safe((s16)p_pact->Data, TT_PERSON) == &things[0])
+        if (get_thing_safe((s16)p_pact->Data, TT_PERSON) == nullptr)
             return PARes_BAD_ARGUMENT;
         u8 ttype = code == PAct_FOLLOW_PERSON ? TT_PERSON : TT_VEHICLE;
-        if (get_thing_safe(x, ttype) == &things[0])
+        if (get_thing_safe(x, ttype) == nullptr)
             return PARes_BAD_ARGUMENT;
     }
     res = agent_check(plyr, p_pact, &p_agent);
@@ -468,7 +473,7 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
         control_calls.person_enter_vehicle(p_agent, get_thing_safe(x, TT_VEHICLE));
         break;
     case PAct_GO_ENTER_VEHICLE:
-        if (get_thing_safe(x, TT_VEHICLE) == &things[0])
+        if (get_thing_safe(x, TT_VEHICLE) == nullptr)
             return PARes_BAD_ARGUMENT;
         control_calls.person_go_enter_vehicle(p_agent, get_thing_safe(x, TT_VEHICLE));
         break;
@@ -633,7 +638,7 @@ void process_packets(void)
             if ((p_pact->Code & 0xFF) == 0 && slot <= players[plyr].DoubleMode)
                 target = (u16)players[plyr].ControlledThing[slot];
             Thing *p_agent = get_thing_safe((s16)target, TT_PERSON);
-            if (p_agent != &things[0] && person_slot_as_player_agent(p_agent, plyr) >= 0) {
+            if (p_agent != nullptr && person_slot_as_player_agent(p_agent, plyr) >= 0) {
                 if (p_pact->Code & PAct_FIRE_MODIFIER)
                     p_agent->Flag |= PF_TRIGGER;
                 else

@@ -70,17 +70,25 @@ void input_packet_playback()
 
 // Mission-concluded banner -------------------------------------------------------------
 
+// "MISSION SUCCEEDED IN A TIME OF 00:12:34" or "MISSION FAILED: " and the
+// failed objective; the state's word is at 635 + state.
+enum MissionBannerTexts {
+    GSTR_BANNER_MISSION = 638,
+    GSTR_BANNER_IN_A = 639,
+    GSTR_BANNER_TIME_OF = 632,
+};
+
 void draw_mission_concluded()
 {
     const u32 t = dos_clock() - ingame.MissionStartClock;
     const s16 state = (s16)ingame.CurrentMissionState;
     const char *status = gui_string(635 + state);
     if (ingame.FailedObjectiveText != 0) {
-        snprintf(mission_status_text, sizeof(mission_status_text), "%s %s: %s ", gui_string(638), status,
+        snprintf(mission_status_text, sizeof(mission_status_text), "%s %s: %s ", gui_string(GSTR_BANNER_MISSION), status,
             scrollinfo_text);
     } else {
-        snprintf(mission_status_text, sizeof(mission_status_text), "%s %s %s %s %02d:%02d:%02d", gui_string(638),
-            status, gui_string(639), gui_string(632), (int)(t / 360000), (int)(t / 6000 % 60), (int)(t / 100 % 60));
+        snprintf(mission_status_text, sizeof(mission_status_text), "%s %s %s %s %02d:%02d:%02d", gui_string(GSTR_BANNER_MISSION),
+            status, gui_string(GSTR_BANNER_IN_A), gui_string(GSTR_BANNER_TIME_OF), (int)(t / 360000), (int)(t / 6000 % 60), (int)(t / 100 % 60));
         for (char *p = mission_status_text; *p != '\0'; p++)
             if (*p >= 'a' && *p <= 'z')
                 *p = (char)(*p - 'a' + 'A');

@@ -1021,7 +1021,7 @@ static u8 region_of_fine(s32 x8, s32 z8)
 
 static TqBool person_refused_temp_path(Thing *p_person)
 {
-    if (!(p_person->Flag & PF_PLAYER_AGENT) && (p_person->Flag2 & PF2_TEMP_PATH)) {
+    if (!is_agent(p_person) && (p_person->Flag2 & PF2_TEMP_PATH)) {
         p_person->Flag2 |= PF2_TEMP_PATH | PF2_NO_ROUTE;
         return true;
     }
@@ -1149,7 +1149,7 @@ s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
     nav_stats__ThisTurn++;
     // The chase draw is made last, once every other condition holds.
     if (route_octagonal(Bx8 - Ax8, By8 - Ay8) < 1048576 && start_tri == -1 && dest_tri == -1
-        && !(p_person->Flag & PF_PLAYER_AGENT) && p_up->Target2 != 0 && p_up->AreaCommand == 0
+        && !is_agent(p_person) && p_up->Target2 != 0 && p_up->AreaCommand == 0
         && !(p_person->Flag & PF_PERSUADED) && p_person->SubType != 7 && (LqRandomAnyShort() & 1)) {
         p_up->Flag3 |= PF3_CHASE_ROUTE;
         navi2_unkn_counter++;

@@ -562,17 +562,17 @@ Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
 
 TqBool person_is_dead(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return false;
-    const Thing *p_thing = &things[tng_idx];
     return p_thing->Type == TT_PERSON && p_thing->State == DEAD;
 }
 
 TqBool person_is_dead_or_dying(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return false;
-    const Thing *p_thing = &things[tng_idx];
     return p_thing->Type == TT_PERSON
         && (p_thing->State == DEAD || p_thing->State == DIEING || p_thing->State == PERSON_BURNING);
 }
@@ -589,9 +589,9 @@ TqBool person_carries_weapon(const Thing *p_person, u8 weapon)
 
 TqBool person_carries_any_medikit(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_person = thing_in_pool(tng_idx);
+    if (p_person == nullptr)
         return false;
-    const Thing *p_person = &things[tng_idx];
     return person_carries_weapon(p_person, 28) || person_carries_weapon(p_person, 27);
 }
 
@@ -614,7 +614,7 @@ TqBool person_is_scientist(const Thing *p_person, TqBool use_disguise)
 
 TqBool person_is_other_players_agent(const Thing *p_person, u8 plyr)
 {
-    return (p_person->Flag & PF_PLAYER_AGENT) && (p_person->U.UPerson.ComCur / 4) != plyr;
+    return is_agent(p_person) && (p_person->U.UPerson.ComCur / 4) != plyr;
 }
 
 static u8 agent_slots_in_use(void)
@@ -640,9 +640,8 @@ TqBool person_is_player_agent_in_slot(const Thing *p_person, u8 plyr)
 
 TqBool person_has_slot_in_any_player_dcontrol(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
-        return false;
-    return !person_is_executing_commands(tng_idx) && (things[tng_idx].Flag & PF_PLAYER_AGENT);
+    const Thing *p_person = thing_in_pool(tng_idx);
+    return p_person != nullptr && !person_is_executing_commands(tng_idx) && is_agent(p_person);
 }
 
 s32 person_get_dcontrol_player(s16 tng_idx)
@@ -938,7 +937,7 @@ void person_find_next_state(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
     const PersonTurnCalls &calls = person_turn_calls;
-    if ((p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)) {
+    if (is_agent(p_person) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)) {
         calls.person_init_wait(p_person, 50);
         return;
     }
@@ -978,7 +977,7 @@ void process_person(Thing *p_person)
     const PersonTurnCalls &calls = person_turn_calls;
 
     // 1. An agent told to hand its protection over starts protecting its owner.
-    if ((p_person->Flag & PF_PLAYER_AGENT) && (p_person->Flag2 & PF2_PROTECT_HANDOVER)
+    if (is_agent(p_person) && (p_person->Flag2 & PF2_PROTECT_HANDOVER)
         && p_person->State != GET_ITEM && p_person->State != DROP_ITEM && p_person->State != PICKUP_ITEM
         && !(p_person->Flag & (PF_DESTROYED | PF_IMMUNE)) && !(p_person->Flag2 & (PF2_INSANE | PF2_KNOCKED_OUT))) {
         p_person->GotoThingIndex = p_person->Owner;
@@ -1010,7 +1009,7 @@ void process_person(Thing *p_person)
     }
 
     // 5. Protect-owner marker.
-    if ((p_person->Flag2 & PF2_PROTECT_OWNER) && (p_person->Flag & PF_PLAYER_AGENT) && p_person->State != GET_ITEM
+    if ((p_person->Flag2 & PF2_PROTECT_OWNER) && is_agent(p_person) && p_person->State != GET_ITEM
         && p_person->State != PICKUP_ITEM) {
         Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr)
@@ -1047,7 +1046,7 @@ void process_person(Thing *p_person)
             calls.person_intel(p_person);
         }
     } else {
-        u8 limit = (p_person->Flag & PF_PLAYER_AGENT) ? 2 : 8;
+        u8 limit = is_agent(p_person) ? 2 : 8;
         if ((gameturn & 2047) == 0)
             u.BumpCount = 0;
         if (u.BumpCount > limit) {
@@ -1111,7 +1110,7 @@ void process_person(Thing *p_person)
         calls.process_danger(p_person);
 
     // 14. Script conditions.
-    if ((!(p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag & PF_IMMUNE))
+    if ((!is_agent(p_person) && !(p_person->Flag & PF_IMMUNE))
         || (p_person->Flag2 & PF2_EXECUTING_COMMANDS)) {
         if (person_turn_of(p_person, 7) && u.ComHead != 0 && !(p_person->Flag & PF_DESTROYED)) {
             const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);

@@ -85,7 +85,7 @@ TqBool wander_condition_met(Thing *p_person)
 {
     const TngUPerson &u = p_person->U.UPerson;
     if (u.ComCur <= 0 || (p_person->Flag2 & PF2_INSANE)
-        || ((p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)))
+        || (is_agent(p_person) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)))
         return false;
     return conditional_command_state_true((u16)u.ComCur, p_person);
 }
@@ -328,7 +328,7 @@ void process_wander(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
     if (p_person->Flag & PF_IN_VEHICLE) {
-        Thing *p_vehicle = (u.Vehicle > 0 && u.Vehicle < THINGS_LIMIT) ? &things[u.Vehicle] : nullptr;
+        Thing *p_vehicle = thing_in_pool(u.Vehicle);
         if (p_vehicle != nullptr && p_vehicle->Type == TT_VEHICLE && p_vehicle->SubType == SubTT_VEH_FLYING)
             process_wander_and_fly(p_person, p_vehicle);
         if (wander_condition_met(p_person))

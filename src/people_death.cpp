@@ -161,7 +161,7 @@ void count_car_kill(Thing *p_victim, Thing *p_vehicle, TqBool agent_lost)
         killed_person_add_to_stats(p_victim, (u16)open_brief);
         return;
     }
-    if ((p_driver->Flag & PF_PLAYER_AGENT) && (p_victim->Flag & PF_PLAYER_AGENT))
+    if (is_agent(p_driver) && is_agent(p_victim))
         stats_mp_add_player_kills_player_agent((p_driver->U.UPerson.ComCur >> 2) & 7,
             (p_victim->U.UPerson.ComCur >> 2) & 7);
 }
@@ -211,7 +211,7 @@ void set_person_dead(Thing *p, u16 kind)
         stop_looped_weapon_sample(p, u.CurrentWeapon);
         p->Flag2 &= ~PF2_FIRE_SOUND_LOOP;
     }
-    if ((p->Flag & PF_PLAYER_AGENT) && person_slot_as_player_agent(p, local_player_no) >= 0) {
+    if (is_agent(p) && person_slot_as_player_agent(p, local_player_no) >= 0) {
         if (MissionStatus *p_stat = lost_agents_record())
             p_stat->AgentsLost++;
     }
@@ -321,7 +321,7 @@ void person_drops_weapons(Thing *p)
     u32 carried = u.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1));
     if (p->SubType == FIRST_FACTION_CHURCH || p->SubType == SECOND_FACTION_CHURCH)
         carried &= ~(1u << (WEP_UZI - 1));
-    const TqBool agent = (p->Flag & PF_PLAYER_AGENT) != 0;
+    const TqBool agent = is_agent(p);
     for (u8 kind = 1; kind <= WEAPON_TYPES_COUNT; kind++) {
         if (!((carried >> (kind - 1)) & 1))
             continue;
@@ -444,7 +444,7 @@ void person_burning(Thing *p)
         death_hooks.play_dist_speech(p, person_sex(p) ? 2 : 1, 127, 64, 100, 0, 2);
     if (u.SpecialTimer > BURNING_TIME_MAX + 1)
         u.SpecialTimer = BURNING_TIME_MAX;
-    if (p->Flag & PF_PLAYER_AGENT)
+    if (is_agent(p))
         u.SpecialTimer = (u8)(u.SpecialTimer - (u.SpecialTimer > 0 ? 1 : 0));
     else
         u.SpecialTimer = (u8)(u.SpecialTimer - burning_timer_delatas[rnd() & 3]);
@@ -509,7 +509,7 @@ void ASM_person_self_destruct(Thing *p)
     const u8 chest = person_mod_chest_level(p);
     if ((p->Flag & (PF_DESTROYED | PF_SUSPENDED)) || chest == 0 || (in_network_game && chest < 3))
         return;
-    if (in_network_game && (p->Flag & PF_PLAYER_AGENT)) {
+    if (in_network_game && is_agent(p)) {
         const s32 plyr = (u.ComCur >> 2) & 7;
         mission_status[plyr].AgentsKilled[plyr] = (u16)(mission_status[plyr].AgentsKilled[plyr] + 3);
     }
@@ -666,7 +666,7 @@ void ASM_person_hit_by_car(Thing *p, Thing *p_vehicle)
             p->Flag |= PF_SUPERSHIELD;
         return;
     }
-    if (!(p->Flag & PF_PLAYER_AGENT)) {
+    if (!is_agent(p)) {
         if (p->SubType != PERSON_TYPE_EXPLODES)
             person_go_sleep(p);
         return;

@@ -344,7 +344,7 @@ void person_goto_point_rel(Thing *p_person)
     person_move(p_person);
     if (!(p_person->Flag & PF_DESTROYED))
         person_animation_step(p_person);
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         p_person->State = WAIT;
         return;
     }
@@ -397,7 +397,7 @@ void do_person_gotothingindex(Thing *p_person)
         if (!head_for_waypoint(p_person))
             return;
         const TqBool faces_target
-            = ((p_person->Flag & PF_PLAYER_AGENT) && p_person->State == PROTECT_PERSON
+            = (is_agent(p_person) && p_person->State == PROTECT_PERSON
                   && (p_person->PTarget != 0 || (p_person->Flag & PF_SAP)))
             || ((p_person->Flag & PF_PERSUADED)
                 && (p_person->PTarget != 0 || ((p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER))));
@@ -485,7 +485,7 @@ s32 person_goto_person_nav(Thing *p_person)
     }
     do_person_gotothingindex(p_person);
     if (p_person->State == NONE_STATE) {
-        if (squared_map_distance(p_person, p_target) >= range * range || (p_person->Flag & PF_PLAYER_AGENT)) {
+        if (squared_map_distance(p_person, p_target) >= range * range || is_agent(p_person)) {
             p_person->State = GOTO_PERSON;
             p_person->SubState = 0;
         }
@@ -506,7 +506,7 @@ void peep_return_to_point(Thing *p_person)
     TngUPerson &u = p_person->U.UPerson;
     p_person->Flag &= ~PF_RETURN_POINT;
     remove_path(p_person);
-    if (p_person->Flag & PF_PLAYER_AGENT)
+    if (is_agent(p_person))
         return;
     p_person->State = GOTO_POINT;
     u.ComTimer = -1;
@@ -575,8 +575,9 @@ void set_player_peeps_to_run(Thing *p_person, u8 plyr)
     }
 }
 
-void thing_goto_point(Thing *p_person, s32 x, s32 z)
+void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z)
 {
+    (void)y;
     TngUPerson &u = p_person->U.UPerson;
     if ((p_person->Flag & (PF_IMMUNE | PF_WEAPON_CHARGED | PF_DESTROYED | PF_SLEEPING)) || p_person->State == DEAD)
         return;
@@ -609,7 +610,7 @@ void thing_goto_point(Thing *p_person, s32 x, s32 z)
     person_run_or_walk_mode(p_person);
 }
 
-void thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
+void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
 {
     TngUPerson &u = p_person->U.UPerson;
     if (p_person->Flag & (PF_IMMUNE | PF_SLEEPING | PF_DESTROYED | PF_WEAPON_CHARGED))
@@ -643,8 +644,9 @@ void thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
     person_run_or_walk_mode(p_person);
 }
 
-void thing_goto_point_rel(Thing *p_person, s32 dx, s32 dz)
+void ASM_thing_goto_point_rel(Thing *p_person, s32 dx, s32 dy, s32 dz)
 {
+    (void)dy;
     if ((p_person->Flag & (PF_IMMUNE | PF_DESTROYED | PF_SLEEPING)) || (p_person->Flag2 & PF2_KNOCKED_OUT))
         return;
     p_person->Flag2 &= ~(PF2_TEMP_PATH | PF2_NO_ROUTE);
@@ -682,8 +684,9 @@ static void fast_order_runs(Thing *p_person, u8 plyr)
     set_player_peeps_to_run(p_person, plyr);
 }
 
-void thing_goto_point_fast(Thing *p_person, s32 x, s32 z, u8 plyr)
+void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr)
 {
+    (void)y;
     if (order_refused_fast(p_person))
         return;
     p_person->Flag2 &= ~(PF2_NO_ROUTE | PF2_TEMP_PATH | PF2_RUNNING);
@@ -692,7 +695,7 @@ void thing_goto_point_fast(Thing *p_person, s32 x, s32 z, u8 plyr)
     fast_order_runs(p_person, plyr);
 }
 
-void thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr)
+void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr)
 {
     if (order_refused_fast(p_person))
         return;
@@ -701,8 +704,9 @@ void thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 p
     fast_order_runs(p_person, plyr);
 }
 
-void thing_goto_point_rel_fast(Thing *p_person, s32 dx, s32 dz, u8 plyr)
+void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 dx, s32 dy, s32 dz, u8 plyr)
 {
+    (void)dy;
     if (order_refused_fast(p_person))
         return;
     p_person->Flag2 &= ~(PF2_NO_ROUTE | PF2_TEMP_PATH | PF2_RUNNING);
@@ -711,32 +715,23 @@ void thing_goto_point_rel_fast(Thing *p_person, s32 dx, s32 dz, u8 plyr)
     fast_order_runs(p_person, plyr);
 }
 
-// The entries player control calls (its packets carry a height too).
-void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z)
+// The one-line entries over the bodies above; the orders ignore the height
+// that player packets carry.
+void thing_goto_point(Thing *p_person, s32 x, s32 z) { ASM_thing_goto_point(p_person, x, 0, z); }
+void thing_goto_point_rel(Thing *p_person, s32 dx, s32 dz) { ASM_thing_goto_point_rel(p_person, dx, 0, dz); }
+void thing_goto_point_rel_fast(Thing *p_person, s32 dx, s32 dz, u8 plyr)
 {
-    (void)y;
-    thing_goto_point(p_person, x, z);
+    ASM_thing_goto_point_rel_fast(p_person, dx, 0, dz, plyr);
 }
-void ASM_thing_goto_point_rel(Thing *p_person, s32 x, s32 y, s32 z)
+void thing_goto_point_fast(Thing *p_person, s32 x, s32 z, u8 plyr)
 {
-    (void)y;
-    thing_goto_point_rel(p_person, x, z);
+    ASM_thing_goto_point_fast(p_person, x, 0, z, plyr);
 }
-void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr)
+void thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
 {
-    (void)y;
-    thing_goto_point_rel_fast(p_person, x, z, plyr);
+    ASM_thing_goto_point_on_face(p_person, x, z, face);
 }
-void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr)
+void thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr)
 {
-    (void)y;
-    thing_goto_point_fast(p_person, x, z, plyr);
-}
-void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
-{
-    thing_goto_point_on_face(p_person, x, z, face);
-}
-void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr)
-{
-    thing_goto_point_on_face_fast(p_person, x, z, face, plyr);
+    ASM_thing_goto_point_on_face_fast(p_person, x, z, face, plyr);
 }

@@ -10,6 +10,7 @@
 #include "people.h"
 #include "people_items.h"
 #include "people_sight.h"
+#include "people_vehicle.h"
 #include "weapon.h"
 #include "weapon_fire.h"
 
@@ -29,16 +30,6 @@ const PeopleOrdersHooks people_orders_hooks_default = {
 PeopleOrdersHooks people_orders_hooks = people_orders_hooks_default;
 
 namespace {
-
-
-// The vehicle a passenger sits in, or none.
-Thing *vehicle_of(const Thing *p_person)
-{
-    if (!(p_person->Flag & PF_IN_VEHICLE))
-        return nullptr;
-    Thing *p_vehicle = thing_in_pool(p_person->U.UPerson.Vehicle);
-    return (p_vehicle != nullptr && p_vehicle->Type == TT_VEHICLE) ? p_vehicle : nullptr;
-}
 
 // The trigger pulled; a passenger fires from its vehicle.
 void pull_trigger(Thing *p_person)

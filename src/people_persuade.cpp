@@ -82,7 +82,7 @@ Thing *persuader_of(const Thing *p_person) { return person_in_pool(p_person->Own
 
 void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy)
 {
-    if ((p_person->Flag & PF_PLAYER_AGENT) || p_person->State == DEAD)
+    if (is_agent(p_person) || p_person->State == DEAD)
         return;
     if (list_end() >= PERSUADED_LIST_LEN) {
         if (!persuaded_full_logged)
@@ -116,7 +116,7 @@ void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy)
     persuaded_people[word_1531DA++] = p_person->SelfIndex;
     p_person->State = BEING_PERSUADED;
     group_persuaded_add(p_person, 1);
-    if (in_network_game || !(p_persuader->Flag & PF_PLAYER_AGENT) || !local_group(p_persuader))
+    if (in_network_game || !is_agent(p_persuader) || !local_group(p_persuader))
         return;
     persuaded_person_add_to_stats(p_person, (u16)open_brief);
     for (u32 slot = 0; slot < 4; slot++) {
@@ -204,9 +204,9 @@ TqBool person_is_persuaded_by_player(s16 person, u16 plyr)
 
 TqBool person_only_affected_by_adv_persuader(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p = thing_in_pool(tng_idx);
+    if (p == nullptr)
         return false;
-    const Thing *p = &things[tng_idx];
     const u8 shown = (p->Flag2 & PF2_CLONE_DISGUISE) ? p->U.UPerson.DisguiseType : p->SubType;
     return person_type_only_affected_by_adv_persuader(shown);
 }
@@ -396,7 +396,7 @@ void process_persuaded(Thing *p_person)
     if ((p_owner->Flag & (PF_TRIGGER | PF_TRIGGER_PRESSED)) && (p_owner->Flag & PF_SAP) && p_owner->PTarget == 0
         && u.Target2 == 0)
         p_person->Flag |= PF_SAP | PF_TRIGGER;
-    if ((p_owner->Flag & PF_PLAYER_AGENT) && (p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER)) {
+    if (is_agent(p_owner) && (p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER)) {
         const Player &pl = players[((u16)o.ComCur >> 2) & 7];
         const s32 a = angle_between_points(p_person->X >> 8, p_person->Z >> 8, pl.ShotPoint[0], pl.ShotPoint[2]);
         const u8 angle = (u8)((((a + 128) >> 8) + 8) & 7);
@@ -411,9 +411,9 @@ void process_persuaded(Thing *p_person)
 
 u16 persuade_power_required(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p = thing_in_pool(tng_idx);
+    if (p == nullptr)
         return PERSUADE_NEVER;
-    const Thing *p = &things[tng_idx];
     const u8 shown = (p->Flag2 & PF2_CLONE_DISGUISE) ? p->U.UPerson.DisguiseType : p->SubType;
     u16 required = (shown < PEEP_TYPE_STATS_COUNT) ? (u16)peep_type_stats[shown].PersuadeRequired : (u16)PERSUADE_NEVER;
     const u8 brain = cybmod_brain_level(&p->U.UPerson.UMod);
@@ -451,7 +451,7 @@ TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 ext
     if (device && p_by->U.UPerson.PersuadePower < (s32)required)
         return false;
     s32 energy = 0;
-    if (p_by->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_by)) {
         energy = ((s32)required + 1) * PERSUADE_COST_PER_POWER;
         if (energy > PERSUADE_COST_MAX)
             energy = PERSUADE_COST_MAX;
@@ -481,7 +481,7 @@ s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy)
 void person_becomes_persuaded(Thing *p_persuader, s16 energy)
 {
     Thing *p_person = person_in_pool((s32)p_persuader->PTarget);
-    if (p_person == nullptr || (p_person->Flag & PF_PLAYER_AGENT) || p_person->State == DEAD)
+    if (p_person == nullptr || is_agent(p_person) || p_person->State == DEAD)
         return;
     TngUPerson &u = p_person->U.UPerson;
     TngUPerson &pu = p_persuader->U.UPerson;
@@ -568,7 +568,7 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item)
         return;
     }
     const u32 bit = 1u << (kind - 1);
-    if (!(p_person->Flag & PF_PLAYER_AGENT)) {
+    if (!is_agent(p_person)) {
         if (delta == 1)
             u.WeaponsCarried |= bit;
         else

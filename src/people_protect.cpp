@@ -75,10 +75,10 @@ s64 squared_3d(const Thing *p_a, const Thing *p_b)
 void protector_shoots_along(Thing *p_person, Thing *p_prot)
 {
     TngUPerson &u = p_person->U.UPerson;
-    const TqBool agent = (p_person->Flag & PF_PLAYER_AGENT) != 0;
+    const TqBool agent = is_agent(p_person);
     const TqBool p_trigger = (p_prot->Flag & (PF_TRIGGER_PRESSED | PF_TRIGGER)) || (p_prot->Flag2 & PF2_TRIGGER_LAST_TURN);
     if (p_trigger && !(p_person->Flag2 & PF2_IGNORE_ENEMIES)) {
-        Thing *p_target = (p_prot->PTarget > 0 && p_prot->PTarget < THINGS_LIMIT) ? &things[p_prot->PTarget] : nullptr;
+        Thing *p_target = thing_in_pool(p_prot->PTarget);
         if (p_target != nullptr && u.CurrentWeapon != 0 && protect_person_simultaneous_fire(p_person, p_prot)
             && !persons_have_truce(p_person, p_target)) {
             const s64 range = get_weapon_range(p_person);
@@ -239,7 +239,7 @@ void call_unprotect(Thing *p_person, u8 plyr, u8 mode)
 
 void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx)
 {
-    const Thing *p_prot = (protected_idx >= 1 && protected_idx < THINGS_LIMIT) ? &things[protected_idx] : nullptr;
+    const Thing *p_prot = thing_in_pool(protected_idx);
     p_person->U.UPerson.ComRange = follow_distance(p_prot, p_person);
 }
 
@@ -267,7 +267,7 @@ void process_protect_person(Thing *p_person)
     else
         p_person->Flag &= ~PF_SUPERSHIELD_ON;
     // 2.
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         p_person->GotoThingIndex = p_person->Owner;
         p_prot = person_in_pool(p_person->GotoThingIndex);
         if (p_prot == nullptr) {
@@ -275,7 +275,7 @@ void process_protect_person(Thing *p_person)
             return;
         }
     }
-    if (in_network_game && !(p_prot->Flag & PF_PLAYER_AGENT) && !person_is_executing_commands(p_person->SelfIndex)) {
+    if (in_network_game && !is_agent(p_prot) && !person_is_executing_commands(p_person->SelfIndex)) {
         p_person->State = NONE_STATE;
         return;
     }
@@ -317,7 +317,7 @@ void process_protect_person(Thing *p_person)
             p_person->Flag2 &= ~PF2_IGNORE_ENEMIES;
         } else {
             people_protect_hooks.person_attempt_to_leave_vehicle(p_person);
-            if (p_person->Flag & PF_PLAYER_AGENT)
+            if (is_agent(p_person))
                 u.ComRange = follow_distance(p_prot, p_person);
             else
                 u.ComRange = PROTECT_START_RANGE;

@@ -299,7 +299,7 @@ void person_start_executing_commands(Thing *p_person)
 
 void person_finish_executing_commands(Thing *p_person)
 {
-    if (!(p_person->Flag & PF_PLAYER_AGENT) || !(p_person->Flag2 & PF2_EXECUTING_COMMANDS))
+    if (!is_agent(p_person) || !(p_person->Flag2 & PF2_EXECUTING_COMMANDS))
         return;
     p_person->Flag2 &= ~PF2_EXECUTING_COMMANDS;
     ingame.Flags &= ~0x100u;
@@ -511,7 +511,7 @@ void person_wait(Thing *p_person)
     } else if (u.AnimMode == 14 || u.AnimMode == 15) {
         person_animation_step(p_person);
     }
-    if ((!(p_person->Flag & PF_PLAYER_AGENT) || (p_person->Flag2 & PF2_EXECUTING_COMMANDS)) && u.ComHead != 0) {
+    if ((!is_agent(p_person) || (p_person->Flag2 & PF2_EXECUTING_COMMANDS)) && u.ComHead != 0) {
         const Command *p_cmd = command_at(u.ComCur);
         if (p_cmd != nullptr) {
             TqBool met = conditional_command_state_true((u16)u.ComCur, p_person);

@@ -19,6 +19,7 @@
 #include "people.h"
 #include "people_script.h"
 #include "people_sight.h"
+#include "people_vehicle.h"
 #include "pepgroup.h"
 #include "sound.h"
 #include "sndslots.h"
@@ -48,15 +49,6 @@ u8 agent_slot(const Thing *p) { return (u8)(p->U.UPerson.ComCur & 3); }
 TqBool busy_with_items_or_dying(const Thing *p)
 {
     return p->State == PICKUP_ITEM || p->State == DROP_ITEM || p->State == DIEING || p->State == DEAD;
-}
-
-// The vehicle a passenger sits in, or null.
-Thing *vehicle_of(const Thing *p)
-{
-    if (!(p->Flag & PF_IN_VEHICLE))
-        return nullptr;
-    Thing *p_veh = thing_in_pool(p->U.UPerson.Vehicle);
-    return (p_veh != nullptr && p_veh->Type == TT_VEHICLE) ? p_veh : nullptr;
 }
 
 s64 horizontal_dist_sq(const Thing *a, const Thing *b)

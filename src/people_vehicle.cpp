@@ -36,13 +36,6 @@ namespace {
 
 TqBool passenger_index_ok(s32 idx) { return idx >= 1 && idx <= PASSENGER_INDEX_LAST && idx < THINGS_LIMIT; }
 
-Thing *vehicle_thing(s32 idx)
-{
-    if (idx <= 0 || idx >= THINGS_LIMIT || things[idx].Type != TT_VEHICLE)
-        return nullptr;
-    return &things[idx];
-}
-
 const char *pname(const Thing *p_person) { return person_type_name(p_person->SubType); }
 
 TqBool debug_boarding(void) { return (debug_log_things & 0x1) != 0; }
@@ -134,7 +127,7 @@ void hurt_by_wreck(Thing *p_person, const Thing *p_vehicle, TqBool spot)
         p_person->Health = (s16)(p_person->Health - WRECK_HURT);
         if (p_person->Health <= 0)
             people_vehicle_hooks.set_person_dead(p_person, DEATH_BLOWN_UP);
-        else if (!(p_person->Flag & PF_PLAYER_AGENT))
+        else if (!is_agent(p_person))
             person_go_sleep(p_person);
         return;
     }
@@ -213,6 +206,13 @@ void vehicle_passenger_list_remove(Thing *p_vehicle, s16 person)
 // --- Questions.
 
 TqBool person_is_in_a_vehicle(const Thing *p_person) { return (p_person->Flag & PF_IN_VEHICLE) != 0; }
+
+Thing *vehicle_of(const Thing *p_person)
+{
+    if (!(p_person->Flag & PF_IN_VEHICLE))
+        return nullptr;
+    return get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
+}
 
 TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle)
 {
@@ -307,7 +307,7 @@ s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle)
 
 s32 person_try_leave_vehicle(Thing *p_person)
 {
-    Thing *p_vehicle = vehicle_thing(p_person->U.UPerson.Vehicle);
+    Thing *p_vehicle = get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
     if (p_vehicle == nullptr) {
         // A passenger whose vehicle is gone: put down where it is.
         LqWarnLog("KRVN: %s: Person %s %d rides vehicle %d, which does not exist; put down\n", __func__,
@@ -325,7 +325,7 @@ s32 person_try_leave_vehicle(Thing *p_person)
         if (p_vehicle->State == PVSt_PARKED) {
             if (person_leave_vehicle(p_person, p_vehicle) != LEAVE_VEH_LEFT)
                 return 1;
-            if (p_person->Flag & PF_PLAYER_AGENT)
+            if (is_agent(p_person))
                 p_person->State = NONE_STATE;
             return 0;
         }
@@ -359,7 +359,7 @@ void person_attempt_to_leave_vehicle(Thing *p_person) { (void)person_try_leave_v
 
 void yank_from_vehicle(Thing *p_person)
 {
-    Thing *p_vehicle = vehicle_thing(p_person->U.UPerson.Vehicle);
+    Thing *p_vehicle = get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
     if (p_vehicle != nullptr)
         vehicle_passenger_list_remove(p_vehicle, p_person->SelfIndex);
     p_person->Flag &= ~PF_IN_VEHICLE;
@@ -451,7 +451,7 @@ void person_use_vehicle(Thing *p_person)
                 (int)p_person->SelfIndex, (int)p_person->State, (int)p_person->SubState);
         return;
     }
-    Thing *p_vehicle = vehicle_thing(p_person->U.UPerson.Vehicle);
+    Thing *p_vehicle = get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
     if (p_vehicle == nullptr || p_vehicle->SelfIndex != p_person->GotoThingIndex) {
         if (debug_boarding())
             LqDbgLog("KRVN: %s: Person %s %d went to wrong thing, state %d.%d\n", __func__, pname(p_person),
@@ -468,7 +468,7 @@ void person_use_vehicle(Thing *p_person)
 
 void person_wait_vehicle(Thing *p_person)
 {
-    if (p_person->Flag & PF_PLAYER_AGENT)
+    if (is_agent(p_person))
         return;
     TngUPerson &u = p_person->U.UPerson;
     const Command *p_cur = person_command_checked(p_person, u.ComCur, __func__);
@@ -496,7 +496,7 @@ void person_wait_vehicle(Thing *p_person)
             drives_on = p_target != nullptr && p_target->Type == TNG_CMD_GO_TO_POINT;
         }
     }
-    const Thing *p_vehicle = vehicle_thing(u.Vehicle);
+    const Thing *p_vehicle = get_thing_safe(u.Vehicle, TT_VEHICLE);
     if (p_vehicle == nullptr)
         return;
     const s16 vst = p_vehicle->State;
@@ -592,7 +592,7 @@ void person_catch_ferry(Thing *p_person)
         return;
     people_vehicle_hooks.person_goto_point(p_person);
     p_person->State = CATCH_FERRY;
-    Thing *p_ship = vehicle_thing(person_find_ferry_to_catch(p_person));
+    Thing *p_ship = get_thing_safe(person_find_ferry_to_catch(p_person), TT_VEHICLE);
     if (p_ship != nullptr)
         board_ship(p_person, p_ship);
 }
@@ -609,7 +609,7 @@ s32 person_init_exit_ferry(Thing *p_person, s16 landing)
 
 void person_attempt_to_leave_ferry(Thing *p_person)
 {
-    Thing *p_ship = vehicle_thing(p_person->U.UPerson.Vehicle);
+    Thing *p_ship = get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
     if (p_ship == nullptr || !ship_waits_stopped(p_ship))
         return;
     const Command *p_cmd = person_command_checked(p_person, p_person->U.UPerson.ComCur, __func__);
@@ -631,7 +631,7 @@ void person_attempt_to_leave_ferry(Thing *p_person)
 
 s32 person_init_use_vehicle(Thing *p_person, s16 vehicle)
 {
-    Thing *p_vehicle = vehicle_thing(vehicle);
+    Thing *p_vehicle = get_thing_safe(vehicle, TT_VEHICLE);
     if (p_vehicle == nullptr) {
         p_person->State = NONE_STATE;
         return StCh_UNATTAIN;

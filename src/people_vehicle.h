@@ -66,6 +66,9 @@ extern const PeopleVehicleHooks people_vehicle_hooks_default;
 void vehicle_passenger_list_add_first(Thing *p_vehicle, s16 person);
 void vehicle_passenger_list_remove(Thing *p_vehicle, s16 person);
 TqBool person_is_in_a_vehicle(const Thing *p_person);
+// The vehicle a passenger sits in: null unless the person is in a vehicle
+// and its `Vehicle` names one.
+Thing *vehicle_of(const Thing *p_person);
 // The result of trying to leave: 1 or 0 (see the handler below, which
 // calls it every turn in WAIT_TO_EXIT_VEH and drops the result).
 s32 person_try_leave_vehicle(Thing *p_person);

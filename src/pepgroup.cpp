@@ -303,7 +303,7 @@ static TqBool persuaded_by_player_agent(const Thing *p)
     if (!person_is_persuaded(p->SelfIndex))
         return false;
     const Thing *p_owner = thing_in_pool(p->Owner);
-    return p_owner != nullptr && (p_owner->Flag & PF_PLAYER_AGENT);
+    return p_owner != nullptr && is_agent(p_owner);
 }
 
 TqBool all_group_members_destroyed(u16 group)

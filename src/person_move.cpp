@@ -127,7 +127,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                         continue;
                     if (((p_other->Flag & PF_PERSUADED) != 0) != mover_persuaded)
                         continue;
-                    if (p_person->State == WANDER || (p_person->Flag & PF_PLAYER_AGENT))
+                    if (p_person->State == WANDER || is_agent(p_person))
                         continue;
                     if (p_other == p_person || p_other->State == DEAD || r != 0)
                         continue;
@@ -168,9 +168,9 @@ s32 check_for_people(s32 x, s32 y, s32 z, s32 radius)
                 continue;
             s16 idx = map_element(cx, cz)->MapwhoHead;
             for (s32 k = 0; idx != 0 && k < PERSON_MOVE_DAMAGED_CHAIN; k++, idx = mapwho_next(idx)) {
-                if (idx <= 0 || idx >= THINGS_LIMIT)
+                Thing *p_other = thing_in_pool(idx);
+                if (p_other == nullptr)
                     continue;
-                Thing *p_other = &things[idx];
                 if (p_other->Type != TT_PERSON || p_other->State == DEAD)
                     continue;
                 s32 dy = (p_other->Y - y) >> 8;
@@ -361,7 +361,7 @@ s32 person_move(Thing *p_person)
         cost = 0;
     p_up->Stamina -= cost;
     if (p_person->Flag2 & PF2_RUNNING) {
-        if (p_person->Flag & PF_PLAYER_AGENT)
+        if (is_agent(p_person))
             p_up->Stamina += 2 * person_mod_legs_level(p_person) - 7;
         if (p_up->Stamina < (s16)(p_up->MaxStamina >> 2) && p_person->State != PERSON_BURNING) {
             switch_person_anim_mode(p_person, gun_out_anim(p_person, 0));

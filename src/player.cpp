@@ -46,7 +46,6 @@ enum PlayerTexts {
     GTXT_AGENT_NAME_MALE_BG1 = 177,
     GTXT_AGENT_NAME_FEMALE_BG1 = 227,
     GTXT_AGENT_NAME_DEFAULT = 536,
-    GTXT_PLAYER_LEFT = 960,
 };
 
 enum PlayerSamples {
@@ -347,10 +346,10 @@ s16 direct_control_thing_for_player(u8 plyr)
 
 TqBool thing_is_player_agent_under_direct_control(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return false;
-    const Thing *p_thing = &things[tng_idx];
-    if (!(p_thing->Flag & PF_PLAYER_AGENT))
+    if (!is_agent(p_thing))
         return false;
     // Level data may fill the field with anything: only players 0..7 count.
     s32 plyr = p_thing->U.UPerson.ComCur >> 2;
@@ -447,7 +446,7 @@ TqBool player_can_toggle_thermal(u8 plyr)
     if (in_network_game || plyr != local_player_no)
         return false;
     Thing *p_agent = mouse_user_agent(plyr);
-    return p_agent != &things[0] && control_calls.person_can_sustain_thermal(p_agent);
+    return p_agent != nullptr && control_calls.person_can_sustain_thermal(p_agent);
 }
 
 void player_toggle_thermal(void)
@@ -463,7 +462,7 @@ void player_update_thermal(u8 plyr)
     if (plyr != local_player_no || !(ingame.Flags & GamF_ThermalView))
         return;
     Thing *p_agent = mouse_user_agent(plyr);
-    if (p_agent == &things[0])
+    if (p_agent == nullptr)
         return;
     if (control_calls.person_update_thermal(p_agent)) {
         ingame.Flags &= ~GamF_ThermalView;
@@ -544,7 +543,7 @@ s32 place_default_player(u8 plyr, TqBool replace)
             if (old > 0) {
                 replace_thing_given_thing_idx(x, 0, z, 1, old);
                 Thing *p_new = get_thing_safe(old, TT_PERSON);
-                if (p_new != &things[0])
+                if (p_new != nullptr)
                     control_calls.reset_default_player_agent(plyr, i, p_new, faction);
             }
         }
@@ -580,7 +579,7 @@ s32 place_single_player(void)
     for (s16 idx = things_used_head; idx > 0 && idx < THINGS_LIMIT && steps < THINGS_LIMIT; steps++) {
         Thing *p_thing = &things[idx];
         s16 next = p_thing->ListNext;
-        if (p_thing->Type == TT_PERSON && p_thing->U.UPerson.Group == group && !(p_thing->Flag & PF_PLAYER_AGENT)) {
+        if (p_thing->Type == TT_PERSON && p_thing->U.UPerson.Group == group && !is_agent(p_thing)) {
             delete_node(p_thing);
             remove_thing(idx);
         }
@@ -678,7 +677,7 @@ void unkn_player_group_prot(u8 group, u8 plyr)
         p_agent->U.UPerson.Mood = p_grp->Mood[i];
         control_calls.call_unprotect(p_agent, plyr, 2);
         Thing *p_prot = get_thing_safe(p_grp->Protected[i], TT_PERSON);
-        if (p_grp->Protected[i] != 0 && p_prot != &things[0])
+        if (p_grp->Protected[i] != 0 && p_prot != nullptr)
             control_calls.call_protect_specific(p_prot, p_agent);
     }
 }

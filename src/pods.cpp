@@ -175,9 +175,9 @@ void find_and_time_travel(SimpleThing *p_pod)
     const s16 found = check_for_radius_hit_person(p_pod->X, p_pod->Y, p_pod->Z, p_pod->Radius, nullptr, 1, 0);
     // Only persons, vehicles and guns are sent away; a static the search
     // turns up stays.
-    if (found <= 0 || found >= THINGS_LIMIT)
+    Thing *p_thing = thing_in_pool(found);
+    if (p_thing == nullptr)
         return;
-    Thing *p_thing = &things[found];
     if (p_thing->Type == TT_VEHICLE && p_thing->U.UVehicle.PassengerHead != 0) {
         for_each_vehicle_passenger(p_thing, [](s16 i) {
             things[i].Flag2 |= TgF2_Unkn0002;

@@ -82,7 +82,7 @@ void count_wire_kill(const Thing *p_wire, const Thing *p_victim)
             killed_person_add_to_stats(p_victim, (u16)open_brief);
         return;
     }
-    if (!(p_victim->Flag & PF_PLAYER_AGENT))
+    if (!is_agent(p_victim))
         return;
     const s32 victim_plyr = p_victim->U.UPerson.ComCur >> 2;
     for (s32 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
@@ -138,7 +138,7 @@ void update_razor_wire(Thing *p_person)
     }
     const s32 mx = p_person->X >> 8, my = p_person->Y >> 8, mz = p_person->Z >> 8;
     const TqBool moved = mx != p_wire->VX || my != p_wire->VY || mz != p_wire->VZ;
-    if (moved && (p_person->Flag & PF_PLAYER_AGENT)) {
+    if (moved && is_agent(p_person)) {
         TngUPerson &u = p_person->U.UPerson;
         u.WeaponEnergy -= RAZOR_ENERGY_PER_STEP;
         if (p_wire->SubType != RAZOR_SUBTYPE_CUTTING)
@@ -246,7 +246,7 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     if (h < 0 || h > RAZOR_PASS_HEIGHT)
         return false;
 
-    Thing *p_owner = (w.Owner > 0 && w.Owner < THINGS_LIMIT) ? &things[w.Owner] : nullptr;
+    Thing *p_owner = thing_in_pool(w.Owner);
     if (w.SubType != RAZOR_SUBTYPE_CUTTING) {
         razor_hooks.bang_new4(p_person->X, p_person->Y, p_person->Z, RAZOR_BANG_TYPE);
         razor_hooks.do_shockwave(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, RAZOR_BLAST_RADIUS,

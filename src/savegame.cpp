@@ -553,6 +553,23 @@ char *slot_desc_row(s16 slot, char *scratch)
     return scratch;
 }
 
+// The opening of the load and save buttons: the description row of the
+// chosen slot, or null with the button's result in *p_result (0 outside a
+// single-player game, 1 after the alert that no slot is chosen).
+char *chosen_slot_desc_row(char *scratch, int *p_result)
+{
+    if (login_control.State != LOGIN_STATE_SINGLE) {
+        *p_result = 0;
+        return nullptr;
+    }
+    if (save_slot < 0) {
+        show_gui_alert(GUI_STRING_NO_SLOT);
+        *p_result = 1;
+        return nullptr;
+    }
+    return slot_desc_row(save_slot, scratch);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -805,14 +822,12 @@ void load_save_slot_names()
 
 int load_game_slot()
 {
-    if (login_control.State != LOGIN_STATE_SINGLE)
-        return 0;
-    if (save_slot < 0) {
-        show_gui_alert(GUI_STRING_NO_SLOT);
-        return 1;
-    }
     char scratch[SAVE_DESC_LEN];
-    const int ret = load_game((u16)save_slot, slot_desc_row(save_slot, scratch));
+    int result = 0;
+    char *p_desc = chosen_slot_desc_row(scratch, &result);
+    if (p_desc == nullptr)
+        return result;
+    const int ret = load_game((u16)save_slot, p_desc);
     if (ret == SvLd_NO_FILE) {
         show_gui_alert(GUI_STRING_LOAD_NO_FILE);
         return 1;
@@ -845,14 +860,12 @@ int load_game_slot()
 
 int save_game_slot()
 {
-    if (login_control.State != LOGIN_STATE_SINGLE)
-        return 0;
-    if (save_slot < 0) {
-        show_gui_alert(GUI_STRING_NO_SLOT);
-        return 1;
-    }
     char scratch[SAVE_DESC_LEN];
-    if (save_game_write((u8)save_slot, slot_desc_row(save_slot, scratch)) != 0)
+    int result = 0;
+    char *p_desc = chosen_slot_desc_row(scratch, &result);
+    if (p_desc == nullptr)
+        return result;
+    if (save_game_write((u8)save_slot, p_desc) != 0)
         show_gui_alert(GUI_STRING_SAVE_FAILED);
     else
         show_gui_alert(GUI_STRING_SAVE_DONE);

@@ -538,7 +538,7 @@ u8 SCANNER_thing_colour(const Thing *p_thing)
         return 0;
     if (p_thing->Flag & TngF_Persuaded)
         return colour_lookup[5];
-    if ((p_thing->Flag & TngF_PlayerAgent) && p_thing->U.UPerson.CurrentWeapon == WEAPON_CLONE_DISGUISE)
+    if (is_agent(p_thing) && p_thing->U.UPerson.CurrentWeapon == WEAPON_CLONE_DISGUISE)
         return SCANNER_people_colours[4];
     // A SubType beyond the table is drawn as type 0: not at all.
     return (p_thing->SubType < SCANNER_PEOPLE_COLOURS) ? SCANNER_people_colours[p_thing->SubType] : 0;

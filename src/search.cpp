@@ -409,9 +409,9 @@ TqBool bfilter_item_is_weapon(s16 tng_idx, ThingFilterParams *params)
 
 TqBool bfilter_person_carries_weapon(s16 tng_idx, ThingFilterParams *params)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return false;
-    const Thing *p_thing = &things[tng_idx];
     if (p_thing->Type != TT_PERSON)
         return false;
     return params->Arg1 == -1 || person_carries_weapon(p_thing, (u8)params->Arg1);
@@ -431,9 +431,9 @@ TqBool bfilter_person_can_be_persuaded_now(s16 tng_idx, ThingFilterParams *param
 TqBool bfilter_waiting_stopped(s16 tng_idx, ThingFilterParams *params)
 {
     (void)params;
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    const Thing *p_thing = thing_in_pool(tng_idx);
+    if (p_thing == nullptr)
         return false;
-    const Thing *p_thing = &things[tng_idx];
     return p_thing->U.UVehicle.WaitingAtStop != 0 && p_thing->Speed == 0;
 }
 

@@ -237,8 +237,8 @@ static void growing_strand_turn(SimpleThing *p_strand)
     p_strand->Timer1 = (s16)(t - 1);
     if (t <= 0) {
         const s16 victim = p_strand->Radius;
-        if (victim > 0 && victim < THINGS_LIMIT && things[victim].Type == TT_PERSON)
-            things[victim].Flag2 &= ~PF2_FROZEN;
+        if (Thing *p_victim = get_thing_safe(victim, TT_PERSON))
+            p_victim->Flag2 &= ~PF2_FROZEN;
         strand_remove(p_strand);
         return;
     }

@@ -38,6 +38,49 @@ static u8 sthing_taken[STHINGS_LIMIT + 1];
 
 static inline u8 &sthing_mark(s16 tng_idx) { return sthing_taken[-tng_idx]; }
 
+// The free and used lists of one pool, written once for both: `pool` is
+// indexed by slot (positive for things, negative for simple things), 0 ends
+// a list. Taking moves the free head `h` to the head of the used list and
+// clears its `Flag`; giving back moves a used slot to the head of the free
+// list. The callers check the slot and keep their marks.
+template <typename Rec>
+static void pool_take_slot(Rec *pool, s16 h, s16 *p_empty_head, s16 *p_used_head, u16 *p_used)
+{
+    s16 u = *p_used_head;
+    Rec *p_rec = &pool[h];
+    if (u != 0)
+        pool[u].ListPrev = h;
+    p_rec->ListPrev = 0;
+    p_rec->Flag = 0;
+    s16 f = p_rec->ListNext;
+    p_rec->ListNext = u;
+    if (f != 0)
+        pool[f].ListPrev = 0;
+    (*p_used)++;
+    *p_used_head = h;
+    *p_empty_head = f;
+}
+
+template <typename Rec>
+static void pool_give_back_slot(Rec *pool, s16 tng_idx, s16 *p_empty_head, s16 *p_used_head, u16 *p_used)
+{
+    Rec *p_rec = &pool[tng_idx];
+    s16 p = p_rec->ListPrev;
+    s16 n = p_rec->ListNext;
+    if (n != 0)
+        pool[n].ListPrev = p;
+    if (tng_idx != *p_used_head)
+        pool[p].ListNext = n;
+    else
+        *p_used_head = n;
+    p_rec->ListNext = *p_empty_head;
+    p_rec->ListPrev = 0;
+    if (*p_empty_head != 0)
+        pool[*p_empty_head].ListPrev = tng_idx;
+    *p_empty_head = tng_idx;
+    (*p_used)--;
+}
+
 // Whether a slot is on the used list, read from the records: following the
 // back links from the slot reaches the head of the list it is on. A broken
 // link (out of range, or not matched by the forward link) counts as not in
@@ -176,22 +219,11 @@ s16 get_new_thing(void)
     s16 h = things_empty_head;
     if (h <= 0 || h >= THINGS_LIMIT)
         return 0;
-    s16 u = things_used_head;
+    pool_take_slot(things, h, &things_empty_head, &things_used_head, &things_used);
     Thing *p_thing = &things[h];
-    if (u != 0)
-        things[u].ListPrev = h;
-    p_thing->ListPrev = 0;
-    p_thing->Flag = 0;
     p_thing->Flag2 = 0;
     p_thing->U.UPerson.Flag3 = 0;
     things_unique_id[h] = 0;
-    s16 f = p_thing->ListNext;
-    p_thing->ListNext = u;
-    if (f != 0)
-        things[f].ListPrev = 0;
-    things_used++;
-    things_used_head = h;
-    things_empty_head = f;
     thing_taken[h] = 1;
     return h;
 }
@@ -202,21 +234,7 @@ void remove_thing(s16 tng_idx)
         LqErrorLog("KRVN: %s: Thing %d is not in use; not removed\n", __func__, (int)tng_idx);
         return;
     }
-    Thing *p_thing = &things[tng_idx];
-    s16 p = p_thing->ListPrev;
-    s16 n = p_thing->ListNext;
-    if (n != 0)
-        things[n].ListPrev = p;
-    if (tng_idx != things_used_head)
-        things[p].ListNext = n;
-    else
-        things_used_head = n;
-    p_thing->ListNext = things_empty_head;
-    p_thing->ListPrev = 0;
-    if (things_empty_head != 0)
-        things[things_empty_head].ListPrev = tng_idx;
-    things_empty_head = tng_idx;
-    things_used--;
+    pool_give_back_slot(things, tng_idx, &things_empty_head, &things_used_head, &things_used);
     thing_taken[tng_idx] = 0;
 }
 
@@ -227,19 +245,7 @@ s16 get_new_sthing(void)
     s16 h = sthings_empty_head;
     if (h >= 0 || h < -STHINGS_LIMIT)
         return 0;
-    s16 u = sthings_used_head;
-    SimpleThing *p_sthing = &sthings[h];
-    if (u != 0)
-        sthings[u].ListPrev = h;
-    p_sthing->ListPrev = 0;
-    p_sthing->Flag = 0;
-    s16 f = p_sthing->ListNext;
-    p_sthing->ListNext = u;
-    if (f != 0)
-        sthings[f].ListPrev = 0;
-    sthings_used++;
-    sthings_used_head = h;
-    sthings_empty_head = f;
+    pool_take_slot(sthings, h, &sthings_empty_head, &sthings_used_head, &sthings_used);
     sthing_mark(h) = 1;
     return h;
 }
@@ -250,22 +256,8 @@ void remove_sthing(s16 tng_idx)
         LqErrorLog("KRVN: %s: SThing %d is not in use; not removed\n", __func__, (int)tng_idx);
         return;
     }
-    SimpleThing *p_sthing = &sthings[tng_idx];
-    p_sthing->Type = TT_NONE;
-    s16 p = p_sthing->ListPrev;
-    s16 n = p_sthing->ListNext;
-    if (n != 0)
-        sthings[n].ListPrev = p;
-    if (tng_idx != sthings_used_head)
-        sthings[p].ListNext = n;
-    else
-        sthings_used_head = n;
-    p_sthing->ListNext = sthings_empty_head;
-    p_sthing->ListPrev = 0;
-    if (sthings_empty_head != 0)
-        sthings[sthings_empty_head].ListPrev = tng_idx;
-    sthings_empty_head = tng_idx;
-    sthings_used--;
+    sthings[tng_idx].Type = TT_NONE;
+    pool_give_back_slot(sthings, tng_idx, &sthings_empty_head, &sthings_used_head, &sthings_used);
     sthing_mark(tng_idx) = 0;
 }
 
@@ -377,7 +369,7 @@ Thing *get_thing_safe(s16 tng_idx, u8 ttype)
         if (tng_idx > 0 && tng_idx < THINGS_LIMIT && things[tng_idx].Type == ttype)
             return &things[tng_idx];
     }
-    return &things[0];
+    return nullptr;
 }
 
 Thing *effective_owner_of_thing(Thing *p_thing)

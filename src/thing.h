@@ -709,7 +709,9 @@ TqBool thing_is_destroyed(s16 tng_idx);
 TqBool thing_index_is_valid(s16 tng_idx);
 // Whether a `Thing` slot is on the used list (a walk of at most the pool).
 TqBool thing_slot_in_use(s16 tng_idx);
-// For a simple type the record returned is a `SimpleThing`.
+// The typed checked accessor: the thing at that index when it is of that
+// type, null otherwise (as `thing_in_pool`). For a simple type the record
+// returned is a `SimpleThing`.
 Thing *get_thing_safe(s16 tng_idx, u8 ttype);
 Thing *effective_owner_of_thing(Thing *p_thing);
 TqBool thing_position_uses_y_mul_8(const Thing *p_thing);

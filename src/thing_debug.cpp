@@ -525,9 +525,9 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
 
 void person_commands_debug_hud(s16 x, s16 y, s16 w, s16 h, s16 person, u8 col_hlight, u8 col_text, u8 col_box)
 {
-    if (person <= 0 || person >= THINGS_LIMIT)
+    Thing *p_person = thing_in_pool(person);
+    if (p_person == nullptr)
         return;
-    Thing *p_person = thing_at(person);
     const TqBool hires = high_resolution();
     const s32 line_h = hires ? 16 : 8, margin = hires ? 4 : 2;
     s32 count = 0;

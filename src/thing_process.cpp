@@ -171,7 +171,7 @@ void process_things_bang(s32 count)
         if (p_thing->Flag & TngF_Destroyed) {
             u16 r = LqRandomAnyShort();
             TqBool dead_person = (p_thing->Type == TT_PERSON) && (p_thing->State == DEAD)
-                && ((p_thing->Flag & TngF_PlayerAgent) == 0);
+                && (!is_agent(p_thing));
             TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == SubTT_MINE_C_IFF);
             if ((r & 3) == 0 && (dead_person || dead_mine)) {
                 bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 55);
@@ -439,9 +439,9 @@ void process_unkn35(Thing *p_thing)
 void process_carried_item(SimpleThing *p_sthing)
 {
     s16 carrier = p_sthing->U.UEffect.Carrier;
-    if (carrier <= 0 || carrier >= THINGS_LIMIT)
+    const Thing *p_carrier = thing_in_pool(carrier);
+    if (p_carrier == nullptr)
         return;
-    const Thing *p_carrier = &things[carrier];
     p_sthing->X = p_carrier->X;
     p_sthing->Y = p_carrier->Y;
     p_sthing->Z = p_carrier->Z;
@@ -742,9 +742,9 @@ void process_things(void)
 {
     for (u32 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         s16 tng_idx = (s16)(players[plyr].ControlledThing[0] & 0xFFFF);
-        if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+        Thing *p_thing = thing_in_pool(tng_idx);
+        if (p_thing == nullptr)
             continue;
-        Thing *p_thing = &things[tng_idx];
         if ((ingame.PlayersMask & (1u << plyr)) && (p_thing->Flag & TngF_Unkn1000) == 0)
             p_thing->Flag |= TngF_Unkn1000;
     }

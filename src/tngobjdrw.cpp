@@ -285,9 +285,9 @@ void do_car_glare(Thing *p_vehicle)
 void process_child_object(Thing *p_vehicle)
 {
     const s16 child = p_vehicle->U.UVehicle.Turret;
-    if (child <= 0 || child >= THINGS_LIMIT)
+    Thing *p_child = thing_in_pool(child);
+    if (p_child == nullptr)
         return;
-    Thing *p_child = thing_at(child);
     // The turret's offset turns with the vehicle's matrix; the turret is
     // drawn through its own.
     if (!matrix_in_use(p_vehicle, "process_child_object") || !matrix_in_use(p_child, "process_child_object"))
@@ -353,9 +353,9 @@ s32 draw_object_model_shadow(const ShadowPoint *p_pos, u16 model, u16 matrix, s3
 
 s32 draw_vehicle_shadow(s16 tng_idx, s32 depth)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    Thing *p_vehicle = thing_in_pool(tng_idx);
+    if (p_vehicle == nullptr)
         return 0;
-    Thing *p_vehicle = thing_at(tng_idx);
     if (!matrix_in_use(p_vehicle, "draw_vehicle_shadow"))
         return 0;
     const ShadowPoint pos{p_vehicle->X >> 8, p_vehicle->Y >> 8, p_vehicle->Z >> 8};

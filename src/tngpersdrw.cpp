@@ -310,9 +310,9 @@ void number_player(Thing *p_person, u16 agent)
     s32 x = p_person->X >> 8, y = p_person->Y >> 8, z = p_person->Z >> 8;
     if (!thing_draw_hooks.person_is_in_a_train(p_person) && (p_person->Flag & PERS_FLAG_IN_POD)) {
         const s16 veh = p_person->U.UPerson.Vehicle;
-        if (veh <= 0 || veh >= THINGS_LIMIT)
+        const Thing *p_vehicle = thing_in_pool(veh);
+        if (p_vehicle == nullptr)
             return;
-        const Thing *p_vehicle = thing_at(veh);
         x = p_vehicle->X >> 8, y = p_vehicle->Y >> 8, z = p_vehicle->Z >> 8;
     }
     s32 dx;

@@ -313,7 +313,7 @@ static s32 user_control_agent_with_bits(u8 plyr, u8 user, u32 *p_bits)
     Packet *p_pckt = &packets[plyr];
     const s16 agent = (s16)p_player->ControlledThing[user];
     // A stale or bad index steers nothing, as no agent does.
-    Thing *p_agent = (agent > 0 && agent < THINGS_LIMIT && things[agent].Type == TT_PERSON) ? &things[agent] : nullptr;
+    Thing *p_agent = get_thing_safe(agent, TT_PERSON);
 
     if (p_agent == nullptr || lqShift == KMod_SHIFT) {
         builder(p_pckt, PAct_NONE, (u16)agent, 0, 0, 0);

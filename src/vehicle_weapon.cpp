@@ -73,12 +73,12 @@ TqBool vehicle_has_aim(const Thing *p_vehicle, const Thing *p_person)
 
 TqBool person_is_selected_agent(const Thing *p_person)
 {
-    return (p_person->Flag & PF_PLAYER_AGENT) && (p_person->Flag & PF_CONTROLLED);
+    return is_agent(p_person) && (p_person->Flag & PF_CONTROLLED);
 }
 
 TqBool person_is_non_selected_agent(const Thing *p_person)
 {
-    return (p_person->Flag & PF_PLAYER_AGENT) && !(p_person->Flag & PF_CONTROLLED);
+    return is_agent(p_person) && !(p_person->Flag & PF_CONTROLLED);
 }
 
 s16 get_vehicle_passenger_in_player_control(const Thing *p_vehicle)
@@ -122,7 +122,7 @@ void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person)
 void process_mech_weapon(Thing *p_vehicle, Thing *p_person)
 {
     hand_aim_to_vehicle(p_vehicle, p_person, true);
-    if (!(p_person->Flag & PF_PLAYER_AGENT))
+    if (!is_agent(p_person))
         p_person->Flag |= PF_TRIGGER;
     TngUVehicle &v = p_vehicle->U.UVehicle;
     TngUPerson &u = p_person->U.UPerson;

@@ -390,9 +390,9 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u1
 
 void mech_unkn_func_09(s16 tng_idx)
 {
-    if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT)
+    Thing *p_mech = thing_in_pool(tng_idx);
+    if (p_mech == nullptr)
         return;
-    Thing *p_mech = &things[tng_idx];
     if (!mech_block_ready()) {
         LqErrorLog("KRVN: %s: Mech Thing(%hd) built without the mech block; it stays a plain vehicle\n", __func__,
             tng_idx);

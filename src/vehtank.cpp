@@ -57,10 +57,7 @@ inline s32 near_dist(s32 a, s32 b)
 
 Thing *tank_turret_thing(const Thing *p_tank)
 {
-    const s16 t = p_tank->U.UVehicle.Turret;
-    if (t <= 0 || t >= THINGS_LIMIT || things[t].Type != TT_VEH_TURRET)
-        return nullptr;
-    return &things[t];
+    return get_thing_safe(p_tank->U.UVehicle.Turret, TT_VEH_TURRET);
 }
 
 // Impassable for a tank. The cell under the tank reads as open ground off the

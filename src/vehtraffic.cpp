@@ -52,14 +52,6 @@ Thing *building_of(s32 v)
     return p->Type == TT_BUILDING ? p : nullptr;
 }
 
-Thing *vehicle_of(s32 v)
-{
-    if (v <= 0 || v >= THINGS_LIMIT)
-        return nullptr;
-    Thing *p = &things[v];
-    return p->Type == TT_VEHICLE ? p : nullptr;
-}
-
 s32 short_dist(s32 dx, s32 dz) { return vnav_short_dist(dx, dz); }
 
 void release_node(s16 node)
@@ -464,7 +456,7 @@ void process_vehicle_stop_for_pedestrians(Thing *p_vehicle)
             u.TrafficFlags &= (u16)~VehTF_CLAIM_NEXT_NODE;
         } else {
             u.ReqdSpeed = 0;
-            Thing *p_other = vehicle_of(p_node->LockThing);
+            Thing *p_other = get_thing_safe(p_node->LockThing, TT_VEHICLE);
             if (p_other != nullptr && p_other != p_vehicle && (p_other->U.UVehicle.TrafficFlags & VehTF_CLAIM_NEXT_NODE)
                 && tnode_value_is_node(p_other->U.UVehicle.TNode)) {
                 TrafficNode *p_their = tnode_record(p_other->U.UVehicle.TNode);

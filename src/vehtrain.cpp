@@ -321,7 +321,7 @@ TqBool may_board(const Thing *p_person)
         const s16 persuader = p_person->Owner;
         return is_person_thing(persuader) && rides_a_train(&things[persuader]);
     }
-    if (p_person->Flag & PF_PLAYER_AGENT) {
+    if (is_agent(p_person)) {
         if (u.BoardBits & VehPB_SENT_TO_ENTER)
             return true;
         if (p_person->State != PERSON_STATE_PROTECT)

@@ -383,15 +383,6 @@ TqBool weapon_is_sold_in_shop(u16 wtype)
 
 namespace {
 
-// The vehicle a person's `Vehicle` names, or null outside the pool.
-const Thing *person_vehicle(const Thing *p_person)
-{
-    s16 idx = p_person->U.UPerson.Vehicle;
-    if (idx <= 0 || idx >= THINGS_LIMIT)
-        return nullptr;
-    return &things[idx];
-}
-
 TqBool vehicle_is_tank_or_mech(const Thing *p_vehicle)
 {
     return p_vehicle != nullptr && (p_vehicle->SubType == SubTT_VEH_TANK || p_vehicle->SubType == SubTT_VEH_MECH);
@@ -422,7 +413,7 @@ u16 get_vehicle_weapon_range(const Thing *p_person, u8 wtype)
 {
     if (wtype >= WEAPON_TYPES_COUNT)
         return 0;
-    if (vehicle_is_tank_or_mech(person_vehicle(p_person))) {
+    if (vehicle_is_tank_or_mech(thing_in_pool(p_person->U.UPerson.Vehicle))) {
         if (wtype == WEP_ROCKET_LAUNCHER)
             return (u16)(weapon_defs[wtype].RangeBlocks * 512);
         return 0;
@@ -440,7 +431,7 @@ u16 get_persons_weapon_range(const Thing *p_person, u8 wtype)
 s32 get_weapon_range(Thing *p_person)
 {
     u8 wtype = p_person->U.UPerson.CurrentWeapon;
-    if ((p_person->Flag & PF_IN_VEHICLE) && vehicle_is_tank_or_mech(person_vehicle(p_person)))
+    if ((p_person->Flag & PF_IN_VEHICLE) && vehicle_is_tank_or_mech(thing_in_pool(p_person->U.UPerson.Vehicle)))
         wtype = WEP_ROCKET_LAUNCHER;
     return get_persons_weapon_range(p_person, wtype);
 }

@@ -303,7 +303,7 @@ void init_laser_guided(Thing *p_owner, s32 count)
             return;
         }
         s32 heading = ((p_owner->U.UPerson.Angle + 4) * 256) & 0x700;
-        if (!(p_owner->Flag & PF_PLAYER_AGENT)) {
+        if (!is_agent(p_owner)) {
             const u16 r = LqRandomAnyShort();
             heading = (heading + (r & 511) - 255) & 2047;
         }

@@ -18,9 +18,9 @@ namespace {
 
 Thing *live_thing(s32 idx)
 {
-    if (idx <= 0 || idx >= THINGS_LIMIT)
+    Thing *p = thing_in_pool(idx);
+    if (p == nullptr)
         return nullptr;
-    Thing *p = &things[idx];
     return (p->Type == TT_NONE) ? nullptr : p;
 }
 

@@ -114,8 +114,8 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     // The agent a player steers at start is armed, so that its weapon
     // buttons and list show from the first turn.
     Thing *p_steered = get_thing_safe((s16)players[0].ControlledThing[0], TT_PERSON);
-    check(p_steered != &things[0] && p_steered == player_agent_person(0, 0), "agent slot 0 is steered at start");
-    check(p_steered != &things[0]
+    check(p_steered != nullptr && p_steered == player_agent_person(0, 0), "agent slot 0 is steered at start");
+    check(p_steered != nullptr
             && (p_steered->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1))) != 0
             && players[0].AgentWeapons[0] != 0,
         "the agent steered at start carries a weapon");

@@ -171,7 +171,7 @@ TEST_F(ThingPools, LookupsAndPredicates)
     things[person].Flag |= TngF_Destroyed;
     EXPECT_TRUE(thing_is_destroyed(person));
 
-    Thing *null_thing = &things[0];
+    Thing *null_thing = nullptr;
     EXPECT_EQ(get_thing_safe(person, TT_PERSON), &things[person]);
     EXPECT_EQ(get_thing_safe(0, TT_PERSON), null_thing);
     EXPECT_EQ(get_thing_safe(1000, TT_PERSON), null_thing);
@@ -179,7 +179,7 @@ TEST_F(ThingPools, LookupsAndPredicates)
     EXPECT_EQ(get_thing_safe(item, TT_PERSON), null_thing);
     EXPECT_EQ(reinterpret_cast<SimpleThing *>(get_thing_safe(item, TT_DROPPED_ITEM)), &sthings[item]);
     EXPECT_EQ(get_thing_safe(-1501, TT_DROPPED_ITEM), null_thing);
-    EXPECT_EQ(null_thing->Type, TT_NONE);
+    EXPECT_EQ(things[0].Type, TT_NONE);
 
     EXPECT_TRUE(thing_is_pickup_item(item));
     EXPECT_FALSE(thing_is_pickup_item(person));
