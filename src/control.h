@@ -359,12 +359,10 @@ void net_player_chat_init(void);
 // all four users of the local player.
 void set_default_player_control();
 // --- Needed by the mission view's frame: the view input of the direct-control
-// thing, the scanner zoom, the mouse on the map, and the engine step that runs
-// the frame.
+// thing, the scanner zoom and the mouse on the map.
 void process_view_inputs(s32 thing);
 void compute_scanner_zoom();
 void prepare_mouse_on_map();
-void process_engine_unk3();
 
 // --- Needed by the menu loop: the network system's steps around it.
 void net_unkn_func_33(void);

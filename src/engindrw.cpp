@@ -131,6 +131,15 @@ void show_game_engine()
     process_engine_unk3();
 }
 
+// The frame's engine work of the top-down view.
+void process_engine_unk3()
+{
+    get_engine_inputs();
+    process_map_craters();
+    engine_draw_whole_screen_top_down();
+    animate_textures();
+}
+
 void prepare_drawlist()
 {
     reset_drawlist_stats();

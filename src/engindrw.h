@@ -36,6 +36,9 @@ extern PipCamera pip_camera;
 extern s32 dword_176CBC;
 
 void show_game_engine();
+// The frame's engine work of the top-down view: the game keys, the craters,
+// the whole screen drawn and the textures animated.
+void process_engine_unk3();
 void prepare_drawlist();
 void engine_draw_whole_screen_top_down();
 void engine_draw_whole_screen_flyby();

@@ -18,6 +18,7 @@ extern s32 engn_nuclear_shade_timer;
 // Bit 0: no outlines of map triangles in the outline view (perspective 3).
 extern u32 render_faces_flags;
 extern u8 face_transp_tinted_surface_col, face_transp_tinted_line_col;
+// Fixed flicker steps (0: the face shows dark), read by the map face drawers.
 extern const u8 byte_153014[FLICKER_TABLE_LEN];
 
 // Texture coordinates. False when the face cannot be drawn: its page (or the

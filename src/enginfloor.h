@@ -12,6 +12,7 @@ struct FloorRange;
 // The light grid: one entry per floor grid point, (render_area_a + 1) per row.
 #define SUPER_QUICK_LIGHT_COUNT ((88 + 1) * (88 + 1))
 
+// Map x and z of the drawn floor area's corner, set by `lvdraw_do_floor` (and level start).
 extern s16 word_19CC64, word_19CC66;
 extern s16 super_quick_light[SUPER_QUICK_LIGHT_COUNT];
 

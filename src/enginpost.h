@@ -10,9 +10,13 @@ enum ScenePostEffectLimits {
 };
 enum : u32 { STARS_SEED = 579399 };
 
+// Texel each floor droplet sits on (0 none), moved by `water_droplets_on_floor`.
 extern u16 word_1A7330[DROPLETS_COUNT];
+// The texel colour each droplet covers, put back when it moves on.
 extern u8 byte_1A7B00[DROPLETS_COUNT];
+// One bit per group of 8 texels of page 0 that holds a droplet.
 extern u8 byte_1A7EE8[DROPLET_GROUP_BYTES];
+// Droplet moves so far; picks which third of the droplets moves this frame.
 extern u16 word_1A7314;
 
 s32 size_limited(s32 size, s32 maximum);

@@ -9,6 +9,7 @@
 
 extern u16 prim_unknprop01;
 extern u16 unkn2_pos_x, unkn2_pos_y, unkn2_pos_z;
+// Floor texture made for each animated template texture (0 not yet), filled as quads are copied.
 extern u16 word_19CB58[PRIM_ANIM_TEXTURES_COUNT];
 
 // Loads the template file; 1 when loaded, 0 when it holds nothing more than

@@ -93,6 +93,7 @@ enum LevelMiscTypes {
 extern LevelDef level_def;
 extern u8 mission_result;
 extern WarFlag war_flags[WAR_FLAGS_COUNT];
+// Count of obsolete records the level file skips, read by the level loader.
 extern u16 word_1531E0;
 extern u16 unkn3de_len;
 extern u16 game_level_unique_id;
@@ -100,6 +101,7 @@ extern u8 game_level_unkn1[LVBLK_UNKN];
 extern u8 game_level_unkn2[LVBLK_UNKN];
 extern u16 current_map;
 extern u16 current_level;
+// Objectives may be drawn (non-zero); set to 1 by every level load, read by the objective test.
 extern u16 word_1C8446;
 extern u8 level_deep_fix;
 

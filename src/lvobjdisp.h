@@ -14,6 +14,7 @@ extern const char *objective_text[OBJECTIVE_TEXT_MAX];
 // List state of the objectives shown this turn.
 extern s16 draw_objectv_x;
 extern s16 draw_objectv_y;
+// Objectives drawn since the list was reset; `draw_objective` counts it and colours by it.
 extern s32 dword_1C8460;
 
 // What the objective display draws through; tests may point these elsewhere.

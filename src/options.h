@@ -31,6 +31,7 @@
 extern u8 keyboard_mode_direct;
 extern u8 debug_hud_things;
 extern u8 debug_hud_collision;
+// Objective debug (`-d o`), set from the command line; read by the mission test and the overlays.
 extern u8 byte_1C844F;
 extern u8 debug_log_things;
 extern u8 level_deep_fix;

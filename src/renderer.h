@@ -18,6 +18,7 @@ extern u8 colour_sel_grey[4], colour_sel_green[4], colour_sel_blue[4], colour_se
 extern s32 unkn_changing_color_counter1;
 // Brightness offset of the display palette, -63 .. 63.
 extern s16 momentary_brightness;
+// A render value the host sets to 0 in `load_prim_quad`; nothing reads it.
 extern s32 data_1c8428;
 extern u8 engine_render_lights;
 extern const char *primvehobj_fname;
@@ -77,6 +78,7 @@ extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;
 // --- Needed by level start: the scene effect's strength, the render origin,
 // the shield frames, the rain, the sprite shadows and the map lights.
 extern s16 gamep_scene_effect_intensity;
+// Map x and z of the drawn floor's corner, set by `ASM_init_engine` and each floor draw.
 extern s16 word_19CC64, word_19CC66;
 void shield_frames_init(void);
 void scene_post_effect_rain_init(void);

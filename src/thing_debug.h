@@ -18,6 +18,7 @@ extern s32 dword_1DC7A4;   // the locked thing, 0 none
 extern s16 word_1DC7A0;    // command list scroll, in quarter lines
 extern s16 word_1DC7A2;    // commands in the list when last drawn
 extern u16 word_1DC898;    // route searches counted this turn
+// The kind of each route search counted by `count_fnavs` (0 plain), for the bars.
 extern u8 byte_1DC89C[DEBUG_FNAV_MARKS];
 extern u16 word_1DC8CE;    // navigation requests counted this turn
 

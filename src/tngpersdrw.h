@@ -17,6 +17,7 @@ struct SimpleThing;
 #define NSTA_UNKN18 900
 #define NSTA_EMPTY_STATIC 1008
 
+// Fixed brightness added to a person by sub-type, read by `draw_pers_e_graphic`.
 extern const u8 byte_152EF0[PERS_SUBTYPE_BRIGHTNESS_COUNT];
 extern const u8 pers_subtype_to_shpak[PERS_SUBTYPE_SHPAK_COUNT][2];
 extern const u8 pers_shield_spr_vers[8][5];

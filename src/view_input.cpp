@@ -6,7 +6,6 @@
 
 #include "engincam.h"
 #include "engindrw.h"
-#include "engintxtr.h"
 #include "game.h"
 #include "hud.h"
 #include "lqkeyboard.h"
@@ -309,13 +308,4 @@ void check_mouse_overvehicle(Thing *p_vehicle, u8 kind)
     Player *p_player = &players[local_player_no % PLAYERS_LIMIT];
     p_player->PointedThing = p_vehicle->SelfIndex;
     p_player->TargetKind = kind;
-}
-
-// The frame's engine work of the top-down view.
-void process_engine_unk3()
-{
-    get_engine_inputs();
-    process_map_craters();
-    engine_draw_whole_screen_top_down();
-    animate_textures();
 }

@@ -61,6 +61,7 @@ extern u16 render_area_a, render_area_b;
 
 extern s32 transf_vec_yaw_x, transf_vec_yaw_z, transf_vec_tlt_y, transf_vec_tlt_xz;
 extern s32 transf_scr_center_x, transf_scr_center_y;
+// Camera yaw in eighths and in twelfths, set by `camera_setup_angle_fractions` for sprite facing.
 extern u8 byte_176D49, byte_176D4A;
 
 extern s16 zoom_levels[ZOOM_LEVELS_COUNT];
