@@ -23,7 +23,7 @@
 namespace {
 
 struct Source {
-    std::string name;  // file name in src/
+    std::string name;  // file name, in src/ or one of its folders
     std::string text;
 };
 
@@ -31,7 +31,7 @@ const std::vector<Source> &sources()
 {
     static std::vector<Source> all = [] {
         std::vector<Source> v;
-        for (const auto &e : std::filesystem::directory_iterator(source_dir() + "/src")) {
+        for (const auto &e : std::filesystem::recursive_directory_iterator(source_dir() + "/src")) {
             const std::string ext = e.path().extension().string();
             if (ext == ".cpp" || ext == ".h")
                 v.push_back({e.path().filename().string(), read_text_file(e.path().string())});
