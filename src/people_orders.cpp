@@ -12,6 +12,7 @@
 #include "people_sight.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "pathtrig.h"
 
 const PeopleOrdersHooks people_orders_hooks_default = {
     person_goto_point,
