@@ -23,6 +23,7 @@
 #include "memory_table.h"
 #include "renderer.h"
 #include "thing.h"
+#include "tngobjdrw.h"
 
 namespace {
 std::atomic<long> heap_allocs{0};

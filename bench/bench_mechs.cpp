@@ -21,6 +21,7 @@
 #include "lqmaths.h"
 #include "lqsintab.h"
 #include "matrix.h"
+#include "vehship.h"
 
 namespace {
 

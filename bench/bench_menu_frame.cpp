@@ -51,6 +51,7 @@
 #include "lvtrains.h"
 #include "netplayer.h"
 #include "network.h"
+#include "feapp.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "search.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "mission_end.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "lvfiles.h"
 #include "scanner.h"
 #include "thing.h"
+#include "scandraw.h"
 
 namespace {
 

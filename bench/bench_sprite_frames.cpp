@@ -19,6 +19,7 @@
 #include "lqscreen.h"
 #include "lqsprscale.h"
 #include "poly.h"
+#include "enginshadw.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "search.h"
 #include "thing.h"
 #include "vehtraffic.h"
+#include "vehnav.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "render_world_fixture.h"
 #include "renderer.h"
 #include "thing.h"
+#include "tngobjdrw.h"
 
 namespace {
 

@@ -47,6 +47,7 @@
 #include "research.h"
 #include "rules.h"
 #include "weapon.h"
+#include "scandraw.h"
 
 namespace {
 

@@ -67,6 +67,7 @@
 #include "sample_words.h"
 #include "savegame.h"
 #include "weapon.h"
+#include "mission_end.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "user_input.h"
 #include "view_input.h"
 #include "weapon.h"
+#include "mission_end.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // new-game variables, and the sample campaign's two missions played turn by
 // turn through the mission test.
 #include "thing_world_fixture.h"
+#include "mission_end.h"
 
 #include <cstdio>
 #include <set>

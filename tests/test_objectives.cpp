@@ -1,6 +1,7 @@
 // Objectives: the test of every kind against recording predicates, the
 // fix-up, the group arrival tests, and the text form.
 #include "thing_world_fixture.h"
+#include "lvobjtext.h"
 
 #include <cstring>
 #include <set>

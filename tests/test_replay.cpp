@@ -53,6 +53,7 @@
 #include "weapon.h"
 #include "vehtraffic.h"
 #include "packet_input.h"
+#include "vehground.h"
 
 namespace {
 

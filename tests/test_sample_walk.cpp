@@ -1,6 +1,7 @@
 // The sample city and its level run in-process for a few hundred turns: the
 // scripted walkers go round the buildings in their ways and arrive.
 #include "thing_world_fixture.h"
+#include "vehground.h"
 
 #include <algorithm>
 #include <cmath>

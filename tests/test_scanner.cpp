@@ -12,6 +12,7 @@
 
 #include "golden.h"
 #include "hud_world_fixture.h"
+#include "scandraw.h"
 
 #include "building.h"
 #include "engine_records.h"

@@ -3,6 +3,7 @@
 // conditions, the WAIT handler, and the walks and orders of going to points
 // and things.
 #include "thing_world_fixture.h"
+#include "pathtrig.h"
 
 #include "lvfiles.h"
 #include "lvobjctv.h"

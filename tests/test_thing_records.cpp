@@ -1,6 +1,7 @@
 // Things from stored records: the older 216-byte record per kind, and map
 // statics, smoke generators and buildings made live.
 #include "building_world_fixture.h"
+#include "thing_clone.h"
 
 #include <array>
 #include <cstring>

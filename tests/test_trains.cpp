@@ -3,6 +3,7 @@
 // its boarding face and the faces around it, and the broken track or station
 // data a level may bring.
 #include "thing_world_fixture.h"
+#include "vehtrain.h"
 
 #include <algorithm>
 #include <cstdlib>

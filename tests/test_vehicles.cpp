@@ -1,6 +1,8 @@
 // Vehicles: state names and the per-turn dispatch, level vehicles and their
 // turrets, damage and crashing, movement, collisions and the explosion.
 #include "thing_world_fixture.h"
+#include "vehpod.h"
+#include "vehtank.h"
 
 #include <algorithm>
 #include <cstring>

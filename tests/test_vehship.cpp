@@ -2,6 +2,7 @@
 // stops and ferry stops, terminal and entry nodes, and routes planned over
 // the ship nodes.
 #include "thing_world_fixture.h"
+#include "vehship.h"
 
 #include <cstring>
 #include <vector>

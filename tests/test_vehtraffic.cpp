@@ -2,6 +2,9 @@
 // their packed turns, locks, crossings, gates, dead ends, placement at level
 // load, and the road car and flyer handlers.
 #include "thing_world_fixture.h"
+#include "vehground.h"
+#include "vehnav.h"
+#include "vehpark.h"
 
 #include <cstring>
 #include <string>

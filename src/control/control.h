@@ -7,13 +7,7 @@
 
 struct Thing;
 
-extern u8 local_player_no;
 
-void load_packet();
-void process_packets();
-void game_process_orbital_station_explode();
-void player_mission_agents_toggle_reset(u8 plyr);
-void show_unkn3A_screen(int a);
 
 // --- Players and their agents. Every record below is stored whole (saved
 // games, packets on the wire, recordings): the layouts are fixed.
@@ -146,15 +140,6 @@ KV_RECORD_SIZE(Packet, 48);
 KV_RECORD_OFFSET(Packet, Seed, 40);
 KV_RECORD_OFFSET(Packet, Checksum, 44);
 #define PLAYERS_LIMIT 8
-extern Player players[PLAYERS_LIMIT];
-// Bit 0x10: weapons are dropped at random in network games.
-extern u8 net_game_play_flags;
-// Agent slots of each player in use in the mission.
-extern u8 playable_agents;
-void player_update_thermal(u8 plyr);
-// An agent slot's aim vector.
-s16 player_agent_clear_user_vect_y(u8 plyr, s16 plagent);
-void player_agent_get_user_vect(u8 plyr, s16 plagent, s32 *p_vect);
 
 // --- Players, agents and the cryo roster.
 enum PlayerLimits {
@@ -166,78 +151,6 @@ enum PlayerLimits {
     NET_PLAYER_NAME_LEN = 16,
     AGENT_WEAPON_DELAY_KINDS = 32,
 };
-extern CryoAgents cryo_agents;
-// Four-pack counts of every player's agents in a network game, by player x 4 + agent slot.
-extern u8 net_agents__FourPacks[PLAYERS_LIMIT * AGENTS_PER_PLAYER][FOURPACK_KINDS];
-extern PlayerAgentGroup unkn_player_groups[PLAYERS_LIMIT * AGENT_GROUPS_PER_PLAYER];
-extern char net_player_names[PLAYERS_LIMIT][NET_PLAYER_NAME_LEN];
-// The local user last chosen with the agent keys (1..4) while several share the machine.
-extern u8 byte_153198;
-extern u8 net_players_num;
-extern const u16 default_agent_tiles_x[PLAYERS_LIMIT];
-extern const u16 default_agent_tiles_z[PLAYERS_LIMIT];
-extern u16 netgame_agent_pos_x[32];
-extern u16 netgame_agent_pos_z[32];
-extern s8 group_factions[PLAYERS_LIMIT];
-
-void cryo_agents_assign_random_names_and_sex(void);
-void cryo_agent_clear_wep_mod(s32 cryo_no);
-void cryo_agents_clear_wep_mod(void);
-void player_update_from_cryo_agent(s32 cryo_no, Player *p_player, s32 plagent);
-void player_update_agents_from_cryo(Player *p_player);
-void players_sync_from_cryo(void);
-void cryo_update_from_player_agent(s32 cryo_no, Player *p_player, s32 plagent);
-void cryo_update_agents_from_player(Player *p_player);
-void player_agents_add_random_epidermises(Player *p_player);
-TqBool player_cryo_add_weapon_one(s32 cryo_no, u8 weapon);
-TqBool player_cryo_remove_weapon_one(s32 cryo_no, u8 weapon);
-TqBool player_cryo_add_cybmod(s32 cryo_no, u8 mod);
-TqBool player_cryo_transfer_weapon_between_agents(s32 from, s32 to, u8 weapon);
-TqBool free_slot(s32 plagent, u8 weapon);
-const char *get_cryo_agent_name(s32 cryo_no);
-void remove_agent(s32 cryo_no);
-s32 add_agent(u32 weapons, u16 mods);
-
-// The agent of a slot, or null when the slot does not name a person.
-Thing *player_agent_person(u8 plyr, s32 plagent);
-void player_agent_reset_prev_weapon(u8 plyr, s32 plagent);
-void player_agent_update_prev_weapon(u8 plyr, s32 plagent);
-void player_agents_init_prev_weapon(u8 plyr);
-u8 player_agent_current_or_prev_weapon(u8 plyr, s32 plagent);
-u8 player_agent_weapon_delay(u8 plyr, s32 plagent, u8 weapon);
-void player_agent_set_weapon_delay(u8 plyr, s32 plagent, u8 weapon, s32 delay);
-void player_agent_clear_weapon_delays(u8 plyr, s32 plagent);
-void player_agents_clear_weapon_delays(u8 plyr);
-TqBool player_agent_has_weapon(u8 plyr, s32 plagent, u8 weapon);
-TqBool player_agent_is_alive(u8 plyr, s32 plagent);
-TqBool player_agent_is_executing_commands(u8 plyr, s32 plagent);
-s16 direct_control_thing_for_player(u8 plyr);
-TqBool thing_is_player_agent_under_direct_control(s16 tng_idx);
-void player_target_clear(u8 plyr);
-void player_agent_set_user_vect(u8 plyr, s16 plagent, s32 x, s32 y, s32 z);
-void player_agent_clear_user_vect(u8 plyr, s16 plagent);
-void kill_my_players(u8 plyr);
-TqBool player_can_toggle_thermal(u8 plyr);
-void player_toggle_thermal(void);
-s16 get_next_player_agent(u8 plyr);
-s32 player_agents_place_in_mission_count(u8 plyr);
-s32 place_default_player(u8 plyr, TqBool replace);
-s32 place_single_player(void);
-// A single mission from the command line has no roster: the player record
-// takes each placed agent's weapons and mods from the level.
-void player_record_from_level_loadout(u8 plyr);
-void net_player_names_clear(void);
-void net_player_name_set(u8 plyr, const char *text);
-// A bounded, terminated copy of a network player's name.
-void net_player_name_copy(char *buf, u32 buflen, u8 plyr);
-void unkn_player_group_add(u8 group, u8 plyr);
-void unkn_player_group_prot(u8 group, u8 plyr);
-void reset_user_groups(void);
-// Brings a `Player` and the roster read from a saved game into range: the
-// local user count, the roster size and the agent thing indices. Returns the
-// number of fields changed.
-s32 player_record_check(Player *p_player, const char *fname);
-s32 cryo_agents_record_check(CryoAgents *p_cryo, const char *fname);
 
 // --- Action packets.
 enum PacketActionCode : u16 {
@@ -316,61 +229,15 @@ struct PacketActionInfo {
     const char *Name;
     u8 ParamsCount;
 };
-extern Packet packets[PLAYERS_LIMIT];
 typedef Packet *(*PacketBuilder)(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
-extern PacketBuilder my_build_packet;
 
-u8 packet_action_params_count(u16 code);
-const char *get_packet_action_name(u16 code);
-const char *get_packet_action_result_text(s16 result);
-int snprint_packet(char *buf, u32 buflen, const PacketAction *p_pact);
-void packet_action_immediate_local_change(u8 user, u16 code);
-Packet *build_packet(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
-Packet *build_packet2(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
-Packet *build_packet3(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
-Packet *build_packet4(Packet *p_pckt, u16 code, u16 data, s16 x, s16 y, s16 z);
-s16 process_packet(u8 plyr, s32 slot);
-void net_player_leave(u8 plyr);
-
-// --- Needed by the display glue.
-// The panel mode byte of the player's mouse user: 17 while a chat line is
-// typed, which blocks the view keys in network games.
-u16 get_player_control_mode(u8 plyr);
-
-// --- Later parts of player control and the network (user_input, ingame_input,
-// net_lockstep).
-void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
-void player_chat_message_add_key(u8 plyr, u16 key);
-// One lock-step exchange and sync check of a network turn.
-void net_unkn_check_1(void);
-// --- Needed by the thing debug panel: the map point under the mouse and a
-// line between two map points in the 3D view.
-extern s32 mouse_map_x, mouse_map_z;
-void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
-
-// --- Needed by level start: per-user input reset and the network seed.
-void reset_user_input(void);
-void init_user_input_local_controls(void);
-TqBool net_local_player_hosts_the_game(void);
-void net_immediate_random_seed_sync(void);
-// --- Needed by the mission flow: the lobby chat lines.
-void net_player_chat_init(void);
-// --- Needed by the user settings: no extra local users, mouse control for
-// all four users of the local player.
-void set_default_player_control();
-// --- Needed by the mission view's frame: the view input of the direct-control
-// thing, the scanner zoom and the mouse on the map.
-void process_view_inputs(s32 thing);
-void compute_scanner_zoom();
-void prepare_mouse_on_map();
-
-// --- Needed by the menu loop: the network system's steps around it.
-void net_unkn_func_33(void);
-void net_players_copy_equip_and_cryo_now(void);
-// The equipment to every player at once, with the next exchange.
-void net_players_copy_equip_and_cryo(void);
-// The engine option keys of the mission view (ingame_input).
-void get_engine_inputs();
-// Logging off in the network lobby schedules the local player's logout
-// (netplayer).
-void net_schedule_local_player_logout(void);
+// The modules of player control and the network.
+#include "ingame_input.h"
+#include "net_lockstep.h"
+#include "netplayer.h"
+#include "packet.h"
+#include "packet_exec.h"
+#include "packet_input.h"
+#include "player.h"
+#include "user_input.h"
+#include "view_input.h"

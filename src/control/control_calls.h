@@ -69,6 +69,3 @@ struct ControlCalls {
     SampleInfo *(*play_disk_sample)(s32 ignored, u16 n, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 };
 
-extern ControlCalls control_calls;
-// The table of the game's own services.
-extern const ControlCalls control_calls_default;

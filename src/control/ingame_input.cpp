@@ -37,6 +37,8 @@
 #include "user_input.h"
 #include "view_input.h"
 #include "weapon.h"
+#include "fepause.h"
+#include "mission_end.h"
 
 u16 last_sel_agent_turn[4][4] = {
     {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},

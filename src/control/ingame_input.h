@@ -4,6 +4,7 @@
 // action prompt and the chat line that travels key by key.
 #pragma once
 #include "lqtypes.h"
+#include "control.h"
 
 enum IngameInputLimits {
     // Turns within which a second click or key press is a double one.
@@ -56,3 +57,7 @@ s32 critical_action_input();
 s32 input_agents_cheats();
 s32 input_mission_cheats();
 s32 do_music_user_input();
+void player_chat_message_add_key(u8 plyr, u16 key);
+
+// The engine option keys of the mission view (ingame_input).
+void get_engine_inputs();

@@ -5,6 +5,7 @@
 // checked before it becomes an index. Execution reads only what all machines
 // share (the packet, the world and `in_network_game`); local effects (the
 // go-to marker, samples) touch neither the world nor the random generator.
+#include "packet.h"
 #include "control.h"
 
 #include <cstdio>

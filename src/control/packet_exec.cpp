@@ -1,5 +1,6 @@
 // Execution of the action slots: once per turn, every taking-part player's
 // four slots in player and slot order, the same on every machine.
+#include "packet_exec.h"
 #include "control.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "sound.h"
 #include "thing.h"
 #include "weapon.h"
+#include "pathtrig.h"
 
 enum PacketExecLimits {
     CHAT_KEY_CODES = 128,        // the chat line's key tables

@@ -30,6 +30,7 @@
 #include "user_input.h"
 #include "view_input.h"
 #include "weapon.h"
+#include "mission_end.h"
 
 s32 unkn01_downcount;
 s32 unkn01_pos_x, unkn01_pos_y;

@@ -4,6 +4,7 @@
 // station's countdown and blast.
 #pragma once
 #include "lqtypes.h"
+#include "control.h"
 
 enum PacketInputLimits {
     // The countdown's last turns darken the picture.
@@ -31,3 +32,6 @@ void draw_mission_concluded();
 void input_mission_concluded();
 void mapwho_unkn01(s32 x, s32 z);
 void nullsub_7();
+void load_packet();
+void game_process_orbital_station_explode();
+void show_unkn3A_screen(int a);

@@ -1,6 +1,7 @@
 // Players and their agents: the `Player` records, the cryo roster, saved agent
 // groups, network player names, agent queries and the placing of agents when
 // a mission starts.
+#include "player.h"
 #include "control.h"
 
 #include <cstring>
@@ -23,6 +24,11 @@
 #include "sound.h"
 #include "thing.h"
 #include "weapon.h"
+#include "mission_end.h"
+#include "people_danger.h"
+#include "people_items.h"
+#include "people_protect.h"
+#include "research.h"
 
 Player players[PLAYERS_LIMIT];
 u8 local_player_no;

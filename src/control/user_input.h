@@ -97,3 +97,13 @@ s32 process_send_person(u8 plyr, u8 user);
 // One order for the user's agent into the user's slot of the player's packet;
 // 1 when an order was built, 0 when none.
 s32 input_user_control_agent(u8 plyr, u8 user);
+
+// The panel mode byte of the player's mouse user: 17 while a chat line is
+// typed, which blocks the view keys in network games.
+u16 get_player_control_mode(u8 plyr);
+
+void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
+void reset_user_input(void);
+void init_user_input_local_controls(void);
+
+void set_default_player_control();

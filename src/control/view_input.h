@@ -56,3 +56,9 @@ void scroll_map_update_alt();
 s32 process_overall_scale(s32 zoom);
 void recalc_mouse_pos();
 void check_mouse_overvehicle(Thing *p_vehicle, u8 kind);
+
+extern s32 mouse_map_x, mouse_map_z;
+
+void process_view_inputs(s32 thing);
+void compute_scanner_zoom();
+void prepare_mouse_on_map();

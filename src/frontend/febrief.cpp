@@ -32,6 +32,7 @@
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "wadfile.h"
+#include "scandraw.h"
 
 char mission_briefing_text[BRIEF_TEXT_SIZE];
 u8 selected_netscan_objective = NETSCAN_NONE;

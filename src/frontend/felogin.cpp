@@ -25,6 +25,7 @@
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "user_settings.h"
+#include "mission_end.h"
 
 // The login: the player's name, campaign and city choices, read by the
 // thing world and the pages.

@@ -43,6 +43,7 @@
 #include "purpldrwlst.h"
 #include "savegame.h"
 #include "sound.h"
+#include "mission_end.h"
 
 u8 restore_savegame;
 u8 *purple_paint_buffers[2];

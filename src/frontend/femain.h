@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "lqtypes.h"
+#include "menus.h"
 
 struct ScreenBox;
 struct ScreenButton;
@@ -106,3 +107,4 @@ s32 load_fe_background_for_current_mode();
 // Lays out the sprite sets and the areas behind the draw list, then the back
 // buffer (null when they do not fit). True when every sprite file loaded.
 TqBool load_all_sprites_purple_mode();
+void reset_frontend_player_state();

@@ -35,6 +35,7 @@
 #include "mission.h"
 #include "options.h"
 #include "netplayer.h"
+#include "mission_end.h"
 
 NetScreenService nsvc;
 u8 net_serial_uses_modem;

@@ -37,6 +37,7 @@ TqBool research_weapon_daily_progress();
 TqBool research_cybmod_daily_progress();
 // The calendar's research day: weapons (0) or mods (1); the scientists lost.
 s32 research_daily_step(u8 rstype);
+// Runs the research days a finished mission took (the research page).
 void forward_research_progress_after_mission(s32 days);
 void research_allow_weapons_in_cryo();
 

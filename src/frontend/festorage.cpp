@@ -27,6 +27,7 @@
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "savegame.h"
+#include "mission_end.h"
 
 ScreenTextBox storage_slots_box;
 ScreenButton storage_LOAD_button;

@@ -215,6 +215,8 @@ TqBool over_box(s32 x, s32 y, s32 bx, s32 by, s32 w, s32 h);
 TqBool over_box_coords(s32 x, s32 y, s32 x1, s32 y1, s32 x2, s32 y2);
 TqBool boxes_intersect(s32 x1, s32 y1, s32 w1, s32 h1, s32 x2, s32 y2, s32 w2, s32 h2);
 TqBool base_boxes_intersect(const ScreenBoxBase *box1, const ScreenBoxBase *box2);
+// Whether the pointer lies in a screen rectangle, corners included (one of
+// the widgets' point tests, guiboxes.h; the thing debug panel uses it).
 TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 TqBool mouse_down_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 TqBool mouse_move_over_rect(s32 x1, s32 x2, s32 y1, s32 y2);

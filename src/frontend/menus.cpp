@@ -41,6 +41,11 @@
 #include "research.h"
 #include "sound.h"
 #include "user_input.h"
+#include "feapp.h"
+#include "femail.h"
+#include "feresearch.h"
+#include "mission_end.h"
+#include "enginshadw.h"
 
 u8 screentype;
 u8 old_screentype;

@@ -30,9 +30,6 @@ extern LoginControl login_control;
 // the arms level, byte 3 the legs level.
 extern u8 flic_mods[4];
 extern u8 old_flic_mods[4];
-// Whether the pointer lies in a screen rectangle, corners included (one of
-// the widgets' point tests, guiboxes.h; the thing debug panel uses it).
-TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 
 // --- Needed by research: the research screen's selection and the
 // equipment list's rebuild flag.
@@ -77,19 +74,11 @@ extern u8 edit_flag;
 extern u8 redraw_screen_flag;
 extern u8 selected_net_user;
 extern u8 selected_net_session;
-// Kind 1 with a mission queues its brief; kind 0 with a negated mail number
-// queues that e-mail.
-u8 queue_up_new_mail(u8 kind, s16 number);
-void reset_frontend_player_state();
 void update_brief_screen_netscan_button(u16 text_id);
 // 0 when the mortal game was saved, non-zero when the save failed.
 int autosave_game();
 void update_sys_scr_shared_header(u8 screen);
 void switch_net_screen_boxes_to_initiate();
-void net_grpaint_clear_op();
-// The lobby's paint canvas (255 x 96, a 4-colour palette): one drawing
-// operation of a player; the eject buttons' states.
-void net_grpaint_draw_op(s16 x, s16 y, u8 colour, u8 op, u8 plyr);
 void reset_net_screen_EJECT_flags();
 // The cryo chamber's agent list takes the roster's count.
 void cryo_agent_list_box_set_count(u8 count);
@@ -223,10 +212,6 @@ void show_research_screen();
 void show_debrief_screen();
 void show_login_screen();
 void show_alert_box();
-void show_purple_status_top_bar();
-TqBool is_purple_apps_selection_bar_visible();
-void show_purple_apps_selection_bar();
-void input_purple_apps_selection_bar();
 TqBool init_purple_mode_colors_and_sprites();
 void init_brief_screen_scanner();
 void reload_background();
@@ -234,7 +219,6 @@ void show_mission_loading_screen();
 void input_date_time();
 void update_date_time();
 
-void init_global_boxes();
 void init_alert_screen_boxes();
 void init_main_screen_boxes();
 void init_system_menu_boxes();
@@ -292,10 +276,7 @@ void brief_load_mission_info();
 void brief_forget_selections();
 TqBool controls_calibration_in_progress();
 void update_open_brief();
-u16 delete_mail(u16 index, u8 is_brief);
 void delete_saved_game(u8 slot);
-// Runs the research days a finished mission took (the research page).
-void forward_research_progress_after_mission(s32 days);
 void reset_cryo_and_equip_selections();
 void update_options_screen_state();
 void net_sessionlist_clear();
@@ -308,8 +289,5 @@ void show_controls_screen();
 void show_options_audio_screen();
 void show_options_gfx_screen();
 TqBool is_defining_control_key();
-void reset_frontend_player_state();
 extern s32 scientists_lost;
 // --- Needed by the in-game input: the pause screen's modal loop; 1 when the
-// mission is abandoned, 0 to continue.
-s32 pause_screen_handle();

@@ -41,6 +41,7 @@
 #include "options.h"
 #include "memory_table.h"
 #include "map.h"
+#include "linksmk.h"
 
 InGame ingame;
 

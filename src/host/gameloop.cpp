@@ -21,6 +21,7 @@
 #include "thing_debug.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "engindrw.h"
 
 u32 gameturn;
 u16 game_num_fps = 16;

@@ -189,6 +189,8 @@ int memory_table_entries(const MemGame *mem_table);
 int get_memory_ptr_index(void **mptr);
 s32 get_memory_ptr_allocated_count(void **mptr);
 TqBool mem_game_index_is_prim(int idx);
+// Placed by the engine memory table: clears the pool block in the user heap
+// and points `things` and `sthings` at it.
 void init_things_memory_with_user_heap();
 // Puts the table back to its start state: default capacities, no buffers.
 void reset_memory_table();

@@ -28,11 +28,8 @@ void play_intro();
 
 // One step of the outro's fly-by camera (outro.cpp; its entry is level.cpp's).
 void traffic_unkn_func_01(void);
-void ASM_traffic_unkn_func_01(void);
 // The movies after a mission and the outro.
 void play_smacker(s32 movie);
 void play_smacker_then_back_to_engine(s32 movie);
 // The intro again after the main menu idled.
 void play_smacker_then_back_to_menu(s32 movie);
-// The end-of-game sequence (outro.cpp).
-void init_outro();

@@ -74,5 +74,6 @@ void flyby_camera_reset();
 // Camera length estimate of a vector (never 0).
 s32 flyby_length_estimate(s32 dx, s32 dy, s32 dz);
 
+// The end-of-game sequence (outro.cpp).
 void init_outro();
 void ASM_traffic_unkn_func_01(void);

@@ -27,6 +27,7 @@
 #include "lqfont.h"
 #include "lqlog.h"
 #include "lqscreen.h"
+#include "scandraw.h"
 
 u8 hud_agent_flags[4];
 s32 scrollinfo_pos = 90;

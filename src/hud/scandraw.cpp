@@ -5,6 +5,7 @@
 //
 // The box comes from a layout file and may reach off the work screen: every
 // pixel written is kept inside the screen as well as inside the box.
+#include "scandraw.h"
 #include "scanner.h"
 
 #include <algorithm>

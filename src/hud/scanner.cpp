@@ -28,6 +28,7 @@
 #include "search.h"
 #include "thing.h"
 #include "vehtraffic.h"
+#include "scandraw.h"
 
 u8 SCANNER_data[SCANNER_DATA_SIZE];
 u8 SCANNER_colour[5];

@@ -25,6 +25,7 @@
 #include "options.h"
 #include "wadfile.h"
 #include "weapon.h"
+#include "lvobjtext.h"
 
 static_assert(CAMPAIGN_STRINGS_POOL_SIZE == ENGINE_MEM_STRINGS_SIZE, "the pool is the engine block's tail");
 static_assert(CAMPAIGN_TEXT_BUF_SIZE == MEMLOAD_TEXT_BUF_SIZE, "the front end's text buffers");

@@ -179,13 +179,6 @@ int load_netscan_text_data(u16 mapno, u16 levelno);
 int load_mission_name_text(u16 missi);
 
 // --- The roster routines and research as player
-// control uses them.
-void research_weapon_complete(u8 weapon);
-TqBool check_mod_allowed_to_flags(u16 *p_mods, u8 mod);
-void ASM_remove_agent(s32 cryo_no);
-s32 ASM_add_agent(u32 weapons, u16 mods);
-// Shows one objective on the panel.
-void draw_objective(u16 objectv, u8 flag);
 
 // --- Needed by save games: the mission state slots, and the number of
 // missions the campaign's file lists (as `load_missions` would set

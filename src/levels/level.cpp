@@ -50,6 +50,11 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "user_input.h"
+#include "mission.h"
+#include "outro.h"
+#include "vehnav.h"
+#include "vehtrain.h"
+#include "enginshadw.h"
 
 u32 render_floor_flags;
 

@@ -1,6 +1,7 @@
 // Map change, level start and the engine start camera.
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 struct SampleInfo;
 struct Thing;
@@ -8,11 +9,8 @@ struct Thing;
 void init_engine();
 void ASM_init_engine();
 void prep_single_mission();
-// The building of a subtype (0 any) whose object lies nearest to a map point; 0 none.
-s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype);
 // The nearest building of a SubType (0: any) within 20 cells of the camera.
 s16 map_things_unkn_func_04(u16 subtype);
-s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 
 // Number of the loaded level, 0 before any level.
 extern u16 current_level;
@@ -100,4 +98,7 @@ TqBool game_cam_tracked_thing_is_player_agent(void);
 // test) and their preparation for a level start.
 extern u16 mission_open[50];
 extern s16 mission_state[50];
-void init_mission_states(void);
+
+// Bit 0x2: every collapsing building leaves a crater (and sprites drift).
+extern u32 render_floor_flags;
+void map_lights_update(void);

@@ -28,6 +28,9 @@
 #include "search.h"
 #include "thing.h"
 #include "vehicle.h"
+#include "thing_clone.h"
+#include "vehmech.h"
+#include "vehnav.h"
 
 LevelDef level_def;
 u8 mission_result;

@@ -155,4 +155,5 @@ void fix_level_indexes(s16 missi, u32 fmtver, u8 keep_used_objectives, TqBool de
 u16 level_matrix_heading(s32 a, s32 b);
 
 s16 ASM_search_things_for_uniqueid(u16 uniqueid, u8 things);
+// The building of a subtype (0 any) whose object lies nearest to a map point; 0 none.
 s16 ASM_find_nearest_object2(s16 x, s16 z, u16 subtype);

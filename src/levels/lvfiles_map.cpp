@@ -24,6 +24,8 @@
 #include "vehicle.h"
 #include "vehtraffic.h"
 #include "weapon.h"
+#include "thing_clone.h"
+#include "vehnav.h"
 
 MapBnb map_bnb;
 u8 *unkn_mech_stct7;

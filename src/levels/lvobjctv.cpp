@@ -17,6 +17,7 @@
 #include "search.h"
 #include "thing.h"
 #include "vehicle.h"
+#include "lvobjdisp.h"
 
 constexpr ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT] = {
     {"GAME_OBJ_NONE", "DO NOTHING", 0x0},

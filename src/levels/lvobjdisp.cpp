@@ -16,6 +16,7 @@
 #include "renderer.h"
 #include "thing.h"
 #include "wadfile.h"
+#include "scandraw.h"
 
 const char *objective_text[OBJECTIVE_TEXT_MAX];
 s16 draw_objectv_x;

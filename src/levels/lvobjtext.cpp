@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "lvobjtext.h"
 #include "lqlog.h"
 #include "lqtypes.h"
 #include "lvobjctv.h"

@@ -23,6 +23,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "vehicle.h"
+#include "enginfacq.h"
 
 u8 net_player_colours[8];
 u8 net_player_teams[8];

@@ -20,6 +20,7 @@
 #include "people.h"
 #include "sound.h"
 #include "thing.h"
+#include "mission_end.h"
 
 u16 mission_open[MISSION_STATE_SLOTS];
 s16 mission_state[MISSION_STATE_SLOTS];

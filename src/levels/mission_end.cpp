@@ -2,6 +2,7 @@
 // state and the campaign's chain of next missions with their mails, and the
 // movie that follows; the preparation of new games and the roster of cryo
 // agents that these steps fill.
+#include "mission_end.h"
 #include "mission.h"
 
 #include <cstring>
@@ -32,6 +33,10 @@
 #include "weapon.h"
 
 #include "engincam.h"
+#include "femail.h"
+#include "femain.h"
+#include "fenetlobby.h"
+#include "outro.h"
 
 const MissionCalls mission_calls_default = {
     play_sample_using_heap,

@@ -20,6 +20,7 @@
 #include "network.h"
 #include "renderer.h"
 #include "sound.h"
+#include "mission_end.h"
 
 Shpacket shpackets[PLAYERS_LIMIT];
 

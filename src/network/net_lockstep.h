@@ -4,6 +4,7 @@
 // whose world drifted restarts the mission.
 #pragma once
 #include "lqtypes.h"
+#include "control.h"
 
 #pragma pack(push, 1)
 // The compact packet of the services other than IPX: slot 0 of a packet and
@@ -54,3 +55,6 @@ void show_message(const char *text);
 // The wait of show_message: until `ticks` of the 100-per-second clock have
 // passed or Escape is down; the events keep being pumped meanwhile.
 void show_message_wait_ticks(u32 ticks);
+
+// One lock-step exchange and sync check of a network turn.
+void net_unkn_check_1(void);

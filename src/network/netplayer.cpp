@@ -18,6 +18,8 @@
 #include "mission.h"
 #include "network.h"
 #include "packet_record.h"
+#include "fenetlobby.h"
+#include "mission_end.h"
 
 NetworkPlayer network_players[PLAYERS_LIMIT];
 u8 net_host_player_no;

@@ -4,6 +4,7 @@
 // four-packs, faction and random seed.
 #pragma once
 #include "lqtypes.h"
+#include "control.h"
 
 struct Player;
 
@@ -202,3 +203,16 @@ void netgame_service_owned_link_reset(void);
 // page's local-users count stays at one user, hosting and joining drop the
 // extra users, and a network mission starts with players 0 and 1 only.
 TqBool netgame_service_is_multi_client_capable(void);
+extern u8 net_players_num;
+TqBool net_local_player_hosts_the_game(void);
+void net_immediate_random_seed_sync(void);
+void net_player_chat_init(void);
+void net_unkn_func_33(void);
+void net_players_copy_equip_and_cryo_now(void);
+
+// The equipment to every player at once, with the next exchange.
+void net_players_copy_equip_and_cryo(void);
+
+// Logging off in the network lobby schedules the local player's logout
+// (netplayer).
+void net_schedule_local_player_logout(void);

@@ -172,3 +172,6 @@ void net_system_init2(void);
 void net_system_reset(void);
 TqBool net_service_is_ipx(void);
 TqBool net_service_uses_modem(void);
+
+// Bit 0x10: weapons are dropped at random in network games.
+extern u8 net_game_play_flags;

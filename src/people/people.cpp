@@ -27,6 +27,11 @@
 #include "sound.h"
 #include "thing.h"
 #include "weapon.h"
+#include "pathtrig.h"
+#include "people_danger.h"
+#include "people_items.h"
+#include "people_protect.h"
+#include "scandraw.h"
 
 // Person types ------------------------------------------------------------------
 

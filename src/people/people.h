@@ -210,7 +210,6 @@ KV_RECORD_OFFSET(GroupAction, Alive, 10);
 KV_RECORD_OFFSET(GroupAction, Persuaded, 12);
 KV_RECORD_OFFSET(GroupAction, Attackers, 14);
 
-extern GroupAction group_actions[GROUP_ACTIONS_COUNT];
 extern u16 people_frames[PEOPLE_FRAMES_TYPES][PEOPLE_FRAMES_MODES];
 extern PeepTypeStat peep_type_stats[PEEP_TYPE_STATS_COUNT];
 extern char peep_type_stats_a[PERSON_TYPES_COUNT][PEEP_TYPE_NAME_LEN];
@@ -349,196 +348,19 @@ extern const PersonTurnCalls person_turn_calls_default;
 struct Command;
 const Command *person_command_checked(const Thing *p_person, s32 cmd, const char *caller);
 
-// Services the state machine reaches in other People modules
-// (people_death, people_shoot, people_sight).
-void process_tasered_person(Thing *p_person);
-void process_knocked_out(Thing *p_person);
-// Lets the person's looping firing sound of the weapon kind finish its pass
-// (the sound system's stop_looped_weapon_sample enters here).
-void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon);
-void person_intel(Thing *p_person);
-void remove_path(Thing *p_thing);
-void process_im_shoved(Thing *p_person);
-void person_recoil(Thing *p_person);
-void process_persuaded(Thing *p_person);
-void person_run_away(Thing *p_person);
-void process_danger(Thing *p_person);
-s16 person_command_until_check_condition(Thing *p_person, s16 cmd);
-void person_init_command(Thing *p_person);
-void person_kill_target2(Thing *p_person);
-void process_protect_person(Thing *p_person);
-void process_wander(Thing *p_person);
-void make_peep_protect_peep(Thing *p_protector, Thing *p_protected);
-void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx);
-void person_init_wait(Thing *p_person, s16 time);
-void person_finish_executing_commands(Thing *p_person);
-TqBool is_command_completed(Thing *p_person);
-TqBool person_is_executing_commands(s16 tng_idx);
-
-// State handlers of the later People modules.
-void person_goto_point(Thing *p_person);
-void ASM_person_goto_point(Thing *p_person);
-void person_wait(Thing *p_person);
-void person_pickup(Thing *p_person);
-void person_drop_item(Thing *p_person);
-void person_dieing(Thing *p_person);
-void person_dead(Thing *p_person);
-void person_save_victim(Thing *p_person);
-s32 person_goto_person_nav(Thing *p_person);
-void person_kill_person(Thing *p_person);
-void person_block_person(Thing *p_person);
-void person_scare_person(Thing *p_person);
-void process_stationary_shot(Thing *p_person);
-void person_goto_point_rel(Thing *p_person);
-void person_burning(Thing *p_person);
-void person_persuade_person(Thing *p_person);
-void person_follow_person(Thing *p_person);
-void process_support_person(Thing *p_person);
-void person_get_item(Thing *p_person);
-void person_use_vehicle(Thing *p_person);
-void person_wait_vehicle(Thing *p_person);
-void person_catch_train(Thing *p_person);
-void process_wait_train(Thing *p_person);
-void person_destroy_building(Thing *p_person);
-void person_go_plant_mine(Thing *p_person);
-void person_attempt_to_leave_vehicle(Thing *p_person);
-void person_catch_ferry(Thing *p_person);
-void person_attempt_to_leave_ferry(Thing *p_person);
-void process_avoid_group(Thing *p_person);
-void person_being_persuaded(Thing *p_person);
-
-// Other People services ------------------------------------------------------------
-
-void thing_groups_clear_all_actions(void);
-void process_shield(Thing *p_person);
-void process_intelligent_door(SimpleThing *p_sthing);
-void process_soul(SimpleThing *p_sthing);
-void people_intel(s32 mode);
-TqBool groups_have_truce(u8 group1, u8 group2);
-s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag);
-s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone);
-
-// Orders that player control gives to people (people_goto and the combat
-// and item modules).
-void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z);
-void ASM_thing_goto_point_rel(Thing *p_person, s32 x, s32 y, s32 z);
-void ASM_thing_goto_point_rel_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr);
-void ASM_thing_goto_point_fast(Thing *p_person, s32 x, s32 y, s32 z, u8 plyr);
-void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face);
-void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr);
-void person_init_follow_person(Thing *p_person, Thing *p_other);
-// Starts of the commands the item, vehicle, building, follow and protect
-// modules handle (people_orders, people_protect and their kin), and taking a
-// weapon out.
-s32 person_init_block_person(Thing *p_person, s16 target);
-s32 person_init_scare_person(Thing *p_person, s16 target);
-s32 person_init_cmd_follow_person(Thing *p_person, s16 target);
-s32 person_init_support_person(Thing *p_person, s16 target);
-s32 person_init_protect_person(Thing *p_person, s16 target, u8 owner);
-s32 person_init_cmd_get_item(Thing *p_person, s16 item);
-void person_init_drop_special(Thing *p_person, s16 item);
-s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building);
-s32 person_init_use_vehicle(Thing *p_person, s16 vehicle);
-s32 person_init_exit_vehicle(Thing *p_person);
-s32 person_init_catch_train(Thing *p_person, s16 face);
-s32 person_open_dome(Thing *p_person, s16 building);
-s32 person_close_dome(Thing *p_person, s16 building);
-s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius);
-s32 person_init_exit_ferry(Thing *p_person, s16 landing);
-s32 person_lock_building(Thing *p_person, s16 building);
-s32 person_unlock_building(Thing *p_person, s16 building);
-void get_weapon_out(Thing *p_person);
-void make_peeps_scatter(Thing *p_person, s32 x, s32 z);
-void person_enter_vehicle(Thing *p_person, Thing *p_vehicle);
-void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle);
-void person_go_enter_vehicle_fast(Thing *p_person, Thing *p_vehicle, u8 plyr);
-void person_init_pickup(Thing *p_person, s16 item);
-void person_init_get_item(Thing *p_person, s16 item, u8 plyr);
-void person_init_get_item_fast(Thing *p_person, s16 item, u8 plyr);
-s32 person_init_drop_item_where_standing(Thing *p_person, s16 item);
-void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
-void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
-void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
-void thing_shoot_at_thing(Thing *p_person, s16 target);
-u8 ASM_select_new_weapon(Thing *p_person, s32 direction);
-void ASM_peep_change_weapon(Thing *p_person);
-s32 thing_select_specific_weapon(Thing *p_person, u8 weapon, u32 mode);
-s32 thing_deselect_weapon(Thing *p_person);
-s32 thing_select_best_weapon_for_range(Thing *p_person, s32 range);
-void call_protect(Thing *p_person, u8 plyr);
-void call_unprotect(Thing *p_person, u8 plyr, u8 mode);
-void call_protect_specific(Thing *p_protected, Thing *p_protector);
-s32 count_protect(Thing *p_person, u8 plyr);
-s16 limit_mood(Thing *p_person, s16 mood);
-TqBool person_can_use_medikit(s16 tng_idx);
-s32 person_use_medikit(Thing *p_person, u8 plyr);
-TqBool person_can_toggle_supershield(s16 tng_idx);
-void person_supershield_toggle(Thing *p_person);
-void person_resurrect(Thing *p_person);
-void person_burning_stifle_fire(Thing *p_person);
-void person_set_persuade_power__to_allow_all(Thing *p_person);
-void set_person_dead(Thing *p_person, u16 how);
-void person_self_destruct(Thing *p_person);
-void ASM_person_self_destruct(Thing *p_person);
-TqBool person_can_sustain_thermal(Thing *p_person);
-TqBool person_update_thermal(Thing *p_person);
-s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction);
-void reset_default_player_agent(u8 plyr, s32 slot, Thing *p_person, s16 faction);
-// Group bookkeeping the level fix-ups use.
-s16 find_unused_group_id(TqBool from_top);
-void groups_copy(u8 src_group, u8 dst_group, u8 flags);
-s16 group_to_group_transfer_people(u8 src_group, u8 dst_group, s16 person_type, s16 limit);
-
-// Group questions the objectives ask.
-s16 group_alive_count(u16 group);
-TqBool group_has_no_less_members_dead(u16 group, u16 amount);
-TqBool group_has_no_less_members_near_thing(s16 thing, u16 group, u16 amount, u16 radius);
-TqBool person_is_persuaded_by_player(s16 person, u16 plyr);
-TqBool group_has_no_less_members_persuaded_by_player(u16 group, u16 plyr, u16 amount);
-TqBool all_group_persuaded(u16 group);
-TqBool group_has_no_less_members_killed_or_persuaded_by_player(u16 group, u16 plyr, u16 amount);
-TqBool group_has_all_killed_or_persuaded_by_player(u16 group, u16 plyr);
-TqBool group_has_no_less_members_persuaded_by_person(u16 group, s16 person, u16 amount);
-TqBool group_has_all_survivors_in_vehicle(u16 group, s16 vehicle);
-TqBool group_has_no_less_members_in_vehicle(u16 group, s16 vehicle, u16 amount);
-// --- Needed by the group tests: persuasion and vehicle questions.
-TqBool person_is_persuaded(s16 tng_idx);
-TqBool person_is_persuaded_by_person(s16 tng_idx, s16 persuader);
-TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle);
-
-// --- Needed by the buildings and the network level set-up.
-// 1 when the looker's group has kill-on-sight towards the other thing's group.
-TqBool kill_flags(const Thing *p_looker, const Thing *p_other);
-// Truce between the groups of network players of one team.
-void unkn_truce_groups_sub1(void);
-
-// --- Needed by level start: the fill mark of the persuaded-people list (1: empty).
-extern u16 word_1531DA;
-// --- Needed by the vehicles: a vehicle ran into a person; a passenger leaves
-// (0 when it left).
-void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
-s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
-// --- Needed by direct control: whether the person stands on a vehicle.
-TqBool person_is_standing_on_vehicle(Thing *p_person);
-// --- Needed by the thing drawing: the brightness a shield's glow adds, and
-// whether the person rides in a train.
-s32 person_shield_glow_brightness(Thing *p_person);
-TqBool person_is_in_a_train(Thing *p_person);
-// --- Needed by the weapon step and the hits: persuasion by a mind weapon, a
-// soul taken, alerts, the target checks and spread of the shooting Part,
-// planting a mine, the recoil of a hit person.
-void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy);
-void get_soul(Thing *p_person, Thing *p_taker);
-void alert_peeps(s32 x, s32 y, s32 z, Thing *p_person);
-void check_persons_target(Thing *p_person);
-void check_persons_target2(Thing *p_person);
-TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target);
-s32 calc_person_heavy_weapon_spread(Thing *p_person);
-void person_init_plant_mine_where_standing(Thing *p_person, u8 kind);
-void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
-// --- Needed by the taser: a persuader lets all its followers go.
-void unpersuade_my_peeps(Thing *p_person);
+// The People modules.
 #include "pepgroup.h"
 #include "people_script.h"
 #include "people_command.h"
 #include "people_hit.h"
+#include "people_death.h"
+#include "people_goto.h"
+#include "people_orders.h"
+#include "people_persuade.h"
+#include "people_shoot.h"
+#include "people_sight.h"
+#include "people_vehicle.h"
+#include "person_move.h"
+#include "people_danger.h"
+#include "people_items.h"
+#include "people_protect.h"

@@ -19,6 +19,11 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "door.h"
+#include "pathtrig.h"
+#include "people_items.h"
+#include "people_protect.h"
+#include "vehground.h"
 
 const PersonCommandCalls person_command_calls_default = {
     remove_path,

@@ -21,6 +21,8 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "pathtrig.h"
+#include "vehground.h"
 
 const PeopleDangerHooks people_danger_hooks_default = {
     play_dist_speech,

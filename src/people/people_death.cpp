@@ -21,6 +21,7 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "pathtrig.h"
 
 const DeathHooks death_hooks_default = {
     play_dist_sample,
@@ -37,7 +38,6 @@ DeathHooks death_hooks = death_hooks_default;
 namespace {
 
 constexpr u32 FLAG3_ATTACKING = 0x3;
-constexpr u16 ATTACKERS_COUNT_MASK = 0x3FFF;
 constexpr s16 BODY_RADIUS = 40;
 constexpr s16 FALL_TIMER = 16;
 constexpr u8 BODY_THROWN_SUBSTATE = 26;

@@ -2,6 +2,7 @@
 // self-destruct; shields, thermal vision and persons struck by vehicles.
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct SampleInfo;
 struct Thing;
@@ -67,9 +68,34 @@ void person_poke(Thing *p_person, s32 push_x, s32 push_z, Thing *p_vehicle);
 
 // Services of other People modules that dying calls (people_danger,
 // people_orders, people_vehicle, people_persuade).
-void scare_civs(Thing *p_person);
 void plant_mine(Thing *p_person);
 void yank_from_vehicle(Thing *p_person);
 void person_go_sleep(Thing *p_person);
 void stop_being_persuaded(Thing *p_person);
 void person_tasered_turn(Thing *p_person);
+
+// Services the state machine reaches in other People modules
+// (people_death, people_shoot, people_sight).
+void process_tasered_person(Thing *p_person);
+void process_knocked_out(Thing *p_person);
+void person_recoil(Thing *p_person);
+void person_dieing(Thing *p_person);
+void person_dead(Thing *p_person);
+void person_burning(Thing *p_person);
+void process_shield(Thing *p_person);
+TqBool person_can_use_medikit(s16 tng_idx);
+s32 person_use_medikit(Thing *p_person, u8 plyr);
+TqBool person_can_toggle_supershield(s16 tng_idx);
+void person_supershield_toggle(Thing *p_person);
+void person_resurrect(Thing *p_person);
+void person_burning_stifle_fire(Thing *p_person);
+void set_person_dead(Thing *p_person, u16 how);
+void person_self_destruct(Thing *p_person);
+void ASM_person_self_destruct(Thing *p_person);
+TqBool person_can_sustain_thermal(Thing *p_person);
+TqBool person_update_thermal(Thing *p_person);
+
+void ASM_person_hit_by_car(Thing *p_person, Thing *p_vehicle);
+
+s32 person_shield_glow_brightness(Thing *p_person);
+void init_recoil(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);

@@ -2,6 +2,7 @@
 // GOTO_POINT_REL and GOTO_PERSON along the waypoints of a person's path, the
 // side-steps around obstacles, the return to a stored spot, and the movement
 // orders players give their agents.
+#include "people_goto.h"
 #include "people_script.h"
 
 #include "building.h"
@@ -20,6 +21,8 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "pathtrig.h"
+#include "vehground.h"
 
 namespace {
 

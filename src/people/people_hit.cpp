@@ -17,6 +17,7 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "pathtrig.h"
 
 const u8 sfx_man_shot[8] = {11, 26, 41, 42, 43, 11, 26, 41};
 const u8 sfx_woman_shot[2] = {12, 27};

@@ -19,6 +19,7 @@
 #include "sound.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "pathtrig.h"
 
 const PeopleItemsHooks people_items_hooks_default = {
     play_dist_sample,

@@ -13,6 +13,7 @@
 #include "people_vehicle.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "pathtrig.h"
 
 const PeopleOrdersHooks people_orders_hooks_default = {
     person_goto_point,

@@ -3,6 +3,7 @@
 #pragma once
 #include "lqtypes.h"
 #include "thing.h"
+#include "people.h"
 
 enum PeopleOrdersLimits {
     PLANTED_MINE_FUSE = 140,         // a planted mine's Timer1 and StartTimer1
@@ -41,3 +42,20 @@ struct PeopleOrdersHooks {
 };
 extern PeopleOrdersHooks people_orders_hooks;
 extern const PeopleOrdersHooks people_orders_hooks_default;
+void person_block_person(Thing *p_person);
+void person_scare_person(Thing *p_person);
+void person_follow_person(Thing *p_person);
+void person_destroy_building(Thing *p_person);
+void person_go_plant_mine(Thing *p_person);
+void person_init_follow_person(Thing *p_person, Thing *p_other);
+
+// Starts of the commands the item, vehicle, building, follow and protect
+// modules handle (people_orders, people_protect and their kin), and taking a
+// weapon out.
+s32 person_init_block_person(Thing *p_person, s16 target);
+s32 person_init_scare_person(Thing *p_person, s16 target);
+s32 person_init_cmd_follow_person(Thing *p_person, s16 target);
+s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building);
+void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
+void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
+void person_init_plant_mine_where_standing(Thing *p_person, u8 kind);

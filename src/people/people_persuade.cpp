@@ -23,6 +23,8 @@
 #include "weapon.h"
 #include "sound.h"
 #include "thing.h"
+#include "pathtrig.h"
+#include "people_items.h"
 
 s16 persuaded_people[PERSUADED_LIST_LEN];
 u16 word_1531DA = 1;

@@ -2,6 +2,7 @@
 // and the souls of the dead that fly to their taker.
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct Thing;
 
@@ -37,5 +38,16 @@ TqBool person_only_affected_by_adv_persuader(s16 tng_idx);
 void person_becomes_persuaded(Thing *p_persuader, s16 energy);
 // The power a person needs to be persuaded (9999 never).
 u16 persuade_power_required(s16 tng_idx);
-// The persuaded person takes up its persuader's weapon use.
-void copy_owner_with_weapon(Thing *p_person, Thing *p_owner);
+void process_persuaded(Thing *p_person);
+void person_persuade_person(Thing *p_person);
+void person_being_persuaded(Thing *p_person);
+void process_soul(SimpleThing *p_sthing);
+void person_set_persuade_power__to_allow_all(Thing *p_person);
+TqBool person_is_persuaded_by_player(s16 person, u16 plyr);
+TqBool person_is_persuaded(s16 tng_idx);
+TqBool person_is_persuaded_by_person(s16 tng_idx, s16 persuader);
+extern u16 word_1531DA;
+
+void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy);
+void get_soul(Thing *p_person, Thing *p_taker);
+void unpersuade_my_peeps(Thing *p_person);

@@ -15,6 +15,7 @@
 #include "people_sight.h"
 #include "thing.h"
 #include "weapon.h"
+#include "pathtrig.h"
 
 const PeopleProtectHooks people_protect_hooks_default = {
     person_attempt_to_leave_vehicle,

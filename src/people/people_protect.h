@@ -41,5 +41,6 @@ void person_protect_update_follow_distance(Thing *p_person, s16 protected_idx);
 void process_protect_person(Thing *p_person);
 TqBool protect_person_simultaneous_fire(const Thing *p_protector, const Thing *p_protected);
 void process_support_person(Thing *p_person);
+// The persuaded person takes up its persuader's weapon use.
 void copy_owner_with_weapon(Thing *p_person, Thing *p_owner);
 void person_save_victim(Thing *p_person);

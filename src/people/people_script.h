@@ -40,26 +40,9 @@ extern PersonCommandStartFn person_command_start;
 
 TqBool conditional_command_state_true(u16 cmd, Thing *p_person);
 void person_wait(Thing *p_person);
+// Services of other modules the step asks (people_script, people_items,
+// people_vehicle, razor, door).
 TqBool check_person_within(u16 cmd, s32 x, s32 z);
 
 // Going to points and things ----------------------------------------------------------
 
-void person_goto_point(Thing *p_person);
-void ASM_person_goto_point(Thing *p_person);
-void person_goto_point_rel(Thing *p_person);
-s32 person_goto_person_nav(Thing *p_person);
-void do_person_gotothingindex(Thing *p_person);
-void peep_return_to_point(Thing *p_person);
-void find_bezier_nav_point(s32 face, Thing *p_vehicle, s32 *p_x, s32 *p_z);
-void thing_goto_point(Thing *p_person, s32 x, s32 z);
-void thing_goto_point_fast(Thing *p_person, s32 x, s32 z, u8 plyr);
-void thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face);
-void thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, u8 plyr);
-void thing_goto_point_rel(Thing *p_person, s32 dx, s32 dz);
-void thing_goto_point_rel_fast(Thing *p_person, s32 dx, s32 dz, u8 plyr);
-void set_player_peeps_to_run(Thing *p_person, u8 plyr);
-void clear_player_protectors_paths(Thing *p_person);
-// Steps a person's animation one turn (Timer1 against the frame chain), or
-// at once to the next frame of the chain.
-void person_animation_step(Thing *p_person);
-void person_frame_next(Thing *p_person);

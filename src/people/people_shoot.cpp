@@ -27,6 +27,8 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "pathtrig.h"
+#include "vehground.h"
 
 const PeopleShootHooks people_shoot_hooks_default = {
     play_dist_sample,

@@ -5,6 +5,7 @@
 // looped firing sounds).
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct SampleInfo;
 struct Thing;
@@ -48,3 +49,23 @@ void try_and_kill_target(Thing *p_person);
 u8 person_get_selected_weapon(s16 tng_idx);
 // Whether a face number names a face in use: 0 none, >0 triangle, <0 quad.
 TqBool shot_face_in_use(s16 face);
+
+// Lets the person's looping firing sound of the weapon kind finish its pass
+// (the sound system's stop_looped_weapon_sample enters here).
+void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon);
+void person_kill_target2(Thing *p_person);
+void person_kill_person(Thing *p_person);
+void process_stationary_shot(Thing *p_person);
+void get_weapon_out(Thing *p_person);
+void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
+void thing_shoot_at_thing(Thing *p_person, s16 target);
+u8 ASM_select_new_weapon(Thing *p_person, s32 direction);
+void ASM_peep_change_weapon(Thing *p_person);
+s32 thing_select_specific_weapon(Thing *p_person, u8 weapon, u32 mode);
+s32 thing_deselect_weapon(Thing *p_person);
+s32 thing_select_best_weapon_for_range(Thing *p_person, s32 range);
+s16 limit_mood(Thing *p_person, s16 mood);
+void check_persons_target(Thing *p_person);
+void check_persons_target2(Thing *p_person);
+TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target);
+s32 calc_person_heavy_weapon_spread(Thing *p_person);

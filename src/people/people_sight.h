@@ -4,6 +4,7 @@
 // the nearest person of a group.
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct Thing;
 
@@ -52,3 +53,10 @@ s32 can_i_see_building(Thing *p_viewer, const Thing *p_building, s64 limit, u16 
 // The first collision list entry of a cell whose wall the segment crosses, 0 none.
 s16 do_vect_colide(s32 cell, s32 x1, s32 y, s32 z1, s32 x2, s32 y2, s32 z2);
 s16 find_nearest_player(const Thing *p_thing);
+void person_intel(Thing *p_person);
+void people_intel(s32 mode);
+s16 find_nearest_from_group(Thing *p_thing, u16 group, u8 flag);
+s16 find_nearest_person_min(s16 x, s16 z, s32 min_dist, s32 *p_dist, u32 group_mask, s32 view_cone);
+
+// 1 when the looker's group has kill-on-sight towards the other thing's group.
+TqBool kill_flags(const Thing *p_looker, const Thing *p_other);

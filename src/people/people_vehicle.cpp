@@ -21,6 +21,8 @@
 #include "vehicle.h"
 #include "vehtraffic.h"
 #include "weapon.h"
+#include "pathtrig.h"
+#include "vehground.h"
 
 const PeopleVehicleHooks people_vehicle_hooks_default = {
     person_goto_point,

@@ -6,6 +6,7 @@
 #include "lqtypes.h"
 #include "thing.h"
 #include "vehtraffic.h"
+#include "people.h"
 
 enum PeopleVehicleLimits {
     PASSENGER_LINKS_LIMIT = 500,     // links a passenger list walk follows
@@ -73,3 +74,22 @@ Thing *vehicle_of(const Thing *p_person);
 // calls it every turn in WAIT_TO_EXIT_VEH and drops the result).
 s32 person_try_leave_vehicle(Thing *p_person);
 s16 person_find_ferry_to_catch(Thing *p_person);
+void person_use_vehicle(Thing *p_person);
+void person_wait_vehicle(Thing *p_person);
+void person_catch_train(Thing *p_person);
+void process_wait_train(Thing *p_person);
+void person_attempt_to_leave_vehicle(Thing *p_person);
+void person_catch_ferry(Thing *p_person);
+void person_attempt_to_leave_ferry(Thing *p_person);
+s32 person_init_use_vehicle(Thing *p_person, s16 vehicle);
+s32 person_init_exit_vehicle(Thing *p_person);
+s32 person_init_catch_train(Thing *p_person, s16 face);
+s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius);
+s32 person_init_exit_ferry(Thing *p_person, s16 landing);
+void person_enter_vehicle(Thing *p_person, Thing *p_vehicle);
+void person_go_enter_vehicle(Thing *p_person, Thing *p_vehicle);
+void person_go_enter_vehicle_fast(Thing *p_person, Thing *p_vehicle, u8 plyr);
+TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle);
+s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
+TqBool person_is_standing_on_vehicle(Thing *p_person);
+TqBool person_is_in_a_train(Thing *p_person);

@@ -4,6 +4,7 @@
 // the truces of network teams.
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct Thing;
 
@@ -65,3 +66,4 @@ s32 make_group_into_players(u16 group, u8 plyr, u8 count, s16 faction);
 
 // Truces between the groups of the players of one network team.
 void unkn_truce_groups_sub1(void);
+extern GroupAction group_actions[GROUP_ACTIONS_COUNT];

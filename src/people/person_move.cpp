@@ -19,6 +19,8 @@
 #include "thing_face.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "door.h"
+#include "enginfacq.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 // Person movement and the collision questions asked with the same rules.
 #pragma once
 #include "lqtypes.h"
+#include "people.h"
 
 struct Thing;
 struct SimpleThing;
@@ -40,13 +41,8 @@ s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 s32 thing_collide_with_thing_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
 
-// Services of other modules the step asks (people_script, people_items,
-// people_vehicle, razor, door).
-TqBool check_person_within(u16 cmd, s32 x, s32 z);
-void should_i_get_item(Thing *p_person, s16 item);
 TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle);
 TqBool person_hit_razor_wire(Thing *p_person, s16 wire);
-s32 create_intelligent_door(s16 vect);
 
 // What the debug overlay draws with; a test may install recording doubles.
 struct PersonMoveDrawHooks {
@@ -56,3 +52,4 @@ struct PersonMoveDrawHooks {
 };
 extern PersonMoveDrawHooks person_move_draw_hooks;
 extern const PersonMoveDrawHooks person_move_draw_hooks_default;
+void process_im_shoved(Thing *p_person);

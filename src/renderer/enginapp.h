@@ -5,6 +5,7 @@
 // of the game calls of it).
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 struct TqSprite;
 struct TqSpriteSet;
@@ -45,12 +46,14 @@ void draw_text_transformed_col(s32 x, s32 y, s32 z, const char *text, u8 colour)
 void draw_number_transformed(s32 x, s32 y, s32 z, s32 number);
 void draw_line_transformed_col(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
 void draw_purple_rect(s32 x, s32 y, s32 w, s32 h, u8 lit);
-
-// The status and chat lines' font spacing: the space's width set to
-// factor/16 of itself (the former width, or 0 without a space sprite), and
-// set back.
-s32 FontSpacingAlter(const TqSpriteSet *font, s32 factor);
-void FontSpacingRestore(const TqSpriteSet *font, s32 width);
-// The size of the status and chat lines on a graphics window `width` wide
-// with characters `height` high (16 the natural size).
-s32 mission_text_size(s32 width, s32 height);
+void draw_text(s16 x, s16 y, const char *text, u8 colour);
+void shield_frames_cycle(void);
+void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
+void shield_frames_init(void);
+extern s32 low_trans_grey_brightness;
+extern u8 low_trans_grey_pal_bright[256];
+extern u8 low_trans_grey_bright_limit[256];
+s32 ApSpriteDrawLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, const u8 *table);
+s32 ApSpriteDrawScaledLowTransGreyRemap(s32 x, s32 y, const TqSprite *spr, s32 w, s32 h, const u8 *table);
+void LowTransGrey_InitPaletteBright();
+void LowTransGrey_InitBrightLimitTable();

@@ -4,6 +4,7 @@
 #include "engine_records.h"
 #include "lqassert.h"
 #include "memory_table.h"
+#include "enginshadw.h"
 
 // Every record fits its row of the engine memory table.
 static_assert(sizeof(DrawItem) == 5);

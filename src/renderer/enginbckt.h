@@ -172,7 +172,6 @@ void draw_sort_sprite1c(u16 sprite);
 void draw_object_face4g_textrd(u16 face);
 void draw_object_face3_reflect(u16 face);
 void draw_object_face4_reflect(u16 face);
-void draw_sort_sprite_person_shadow(u16 sprite);
 void draw_shrapnel(u16 shrapnel);
 void draw_phwoar(u16 phwoar);
 void draw_sort_sprite_long_prop_bar(u16 sprite);

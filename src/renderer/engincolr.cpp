@@ -1,5 +1,6 @@
 // Colour lookups of the palette in use, the blinking colours and the user's
 // brightness offset.
+#include "engincolr.h"
 #include "display.h"
 #include "lqlog.h"
 #include "lqpalette.h"

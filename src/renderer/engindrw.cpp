@@ -28,6 +28,8 @@
 #include "game_options.h"
 #include "user_settings.h"
 #include "weapon.h"
+#include "enginobjt.h"
+#include "tngobjdrw.h"
 
 PipCamera pip_camera = PIP_CAMERA_START;
 s32 dword_176CBC;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include "lqtypes.h"
+#include "renderer.h"
 
 enum ExplodeLimits {
     EX_FACES_COUNT = 1024,   // record 0 never used
@@ -160,3 +161,4 @@ void enlist_draw_explode_type5(u16 face, u16 points);
 // map point, its X and Z spread by a random part of `spread`; its index, or
 // 0 when the pool is empty or the type is unknown (logged).
 u16 FIRE_spawn_flame(s16 x, s16 y, s16 z, s16 spread, s8 size, u8 type, u8 timer);
+void FIRE_init();

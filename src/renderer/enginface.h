@@ -3,6 +3,7 @@
 // rasteriser corners and drawn through the renderer's triangle entry.
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 struct TqPolyPoint;
 struct ObjectFace3;
@@ -41,3 +42,4 @@ void set_nuclear_shade_timer(s32 strength);
 
 // Forgets which missing pages were already logged (a new installation).
 void face_drawers_reset_log();
+extern s32 stat_drawlist_faces, stat_drawexec_faces;

@@ -3,6 +3,7 @@
 // corners, the temporary lights of effects, and the lighting of people.
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 struct Thing;
 struct LightCommand;
@@ -70,3 +71,20 @@ void temp_lights_reset(void);
 void ASM_calc_lighting(Thing *p_person);
 void ASM_process_lighting_unkn1(Thing *p_person);
 void unkn_update_thing_to_light(u16 light, Thing *p_thing, u8 slot);
+void unkn_update_lights(void);
+void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
+
+// Makes a temporary full light at a map point with its links; the newest
+// light is next_full_light - 1.
+void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity);
+extern u16 next_full_light;
+void calc_lighting(Thing *p_thing);
+void process_lighting_unkn1(Thing *p_thing);
+void ASM_map_lights_update(void);
+
+// Shade of a quick-light chain.
+s32 cummulate_shade_from_quick_lights(u16 light);
+
+// A temporary light at fine-unit x, y, z for `lifetime` turns: intensity plus
+// a random part below extra; 0 when no simple thing is free.
+s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);

@@ -1,6 +1,7 @@
 // Mouse picking over the faces and sprites the mission view draws.
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 struct Thing;
 struct TqPolyPoint;
@@ -31,3 +32,10 @@ u8 check_mouse_overlap(u16 sprite);
 u8 check_mouse_overlap_item(u16 sprite);
 u8 check_mouse_overlap_corpse(u16 sprite);
 u8 check_mouse_over_unkn2(u16 sprite, Thing *p_agent);
+void screen_position_face_render_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type);
+void screen_sorted_sprite_statc_render_callback(u16 sprite);
+void screen_sorted_sprite_persn_render_callback(u16 sprite);
+void screen_position_face_render_null_callback(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3,
+    u16 face, u8 type);
+void screen_sorted_sprite_render_null_callback(u16 sprite);

@@ -1,6 +1,7 @@
 // Weather over the scene: rain, snow and stars.
 #pragma once
 #include "lqtypes.h"
+#include "renderer.h"
 
 enum ScenePostEffectLimits {
     DROPLETS_COUNT = 999,
@@ -27,3 +28,10 @@ void draw_falling_snow(s32 depth);
 void draw_droplet(u8 *dst, s32 pitch, s32 width, s32 height, const u8 *table);
 void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u8 index);
 void draw_distant_stars(s32 x, s32 y, s32 width, s32 height, u8 colour);
+void scene_post_effect_prepare();
+
+extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;
+
+extern s16 gamep_scene_effect_intensity;
+void scene_post_effect_rain_init(void);
+void draw_background_stars();

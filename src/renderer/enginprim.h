@@ -27,3 +27,7 @@ TqBool normals_equal(const Normal *a, const Normal *b);
 u16 find_normal(const Normal *p_nrml);
 void unkn_object_shift_03(u16 object);
 void unkn_object_shift_02(u16 to, u16 from, u16 object);
+extern s32 data_1c8428;
+extern u8 engine_render_lights;
+extern const char *primvehobj_fname;
+extern u32 unkn_flags_01;

@@ -1,6 +1,7 @@
 // Sprite shadows: the person silhouettes drawn once into the shadow page
 // when a mission is prepared, the per-frame person shadow quads laid from
 // that page, and the shadow quads of models on texture page 4.
+#include "enginshadw.h"
 #include "enginsprt.h"
 
 #include "display.h"

@@ -1,6 +1,7 @@
 // Lines and labels at the ground of the 3D view (debug displays, movement
 // markers) and the mission view's status and chat lines in the small font,
 // scaled to the screen with a tighter word spacing.
+#include "engintext.h"
 #include "enginapp.h"
 
 #include <cstdio>

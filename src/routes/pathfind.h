@@ -40,7 +40,6 @@ void ASM_init_my_paths(void);
 void use_nav_data(Thing *p_thing, s32 unused);
 s32 do_next_navigate_index(Thing *p_thing);
 void path_free_linked_list(s16 first);
-void remove_path(Thing *p_thing);
 // The thing's current waypoint in map units; false without a path.
 TqBool path_current_waypoint(const Thing *p_thing, s32 *p_x, s32 *p_z);
 

@@ -23,6 +23,7 @@
 #include "thing_debug.h"
 #include "triangls.h"
 #include "vehicle.h"
+#include "hud_camera.h"
 
 s32 tree_dad[ROUTE_TRIANGLES_LIMIT];
 s32 tree_val[ROUTE_TRIANGLES_LIMIT];

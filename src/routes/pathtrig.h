@@ -4,6 +4,7 @@
 #pragma once
 #include "lqtypes.h"
 #include "trstate.h"
+#include "pathfind.h"
 
 enum NavDataLimits {
     NAV_WAYPOINTS_COUNT = 256,
@@ -79,3 +80,4 @@ s32 route_to_path(s32 Ax8, s32 Ay8, s32 Bx8, s32 By8, const s32 *corridor, s32 n
 // Pushes every inner waypoint about `width` map units off the corner it
 // hugs; at most 256 waypoints, the destination last.
 void fatter_than_nothing(const NavData *source, NavData *result, s32 width);
+void remove_path(Thing *p_thing);

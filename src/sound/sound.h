@@ -14,7 +14,6 @@ void ASM_fill_ail_sample_ids();
 // Modes: 0 start-up, 2 the normal bank again, 100 the credits bank, 99
 // nothing, any other frees the heap.
 void setup_heaps(int mode, const char *lang);
-void smack_malloc_setup();
 void process_sound_heap();
 void ASM_process_sound_heap();
 

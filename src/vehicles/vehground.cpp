@@ -2,6 +2,7 @@
 // ground fitting, the flyer states (parked bob, take-off, flight, hover,
 // wander across the map, landing), flight layers, go-to orders by route
 // method and the passing sound.
+#include "vehground.h"
 #include "vehtraffic.h"
 
 #include "engincam.h"
@@ -13,6 +14,10 @@
 #include "people.h"
 #include "sound.h"
 #include "thing.h"
+#include "pathtrig.h"
+#include "vehnav.h"
+#include "vehpark.h"
+#include "vehship.h"
 
 s16 last_swoosh_thing;
 u32 last_swoosh_turn;

@@ -19,6 +19,11 @@
 #include "sound.h"
 #include "thing.h"
 #include "weapon.h"
+#include "vehground.h"
+#include "vehpod.h"
+#include "vehship.h"
+#include "vehtank.h"
+#include "vehtrain.h"
 
 extern u32 gameturn;
 

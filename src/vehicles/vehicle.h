@@ -50,22 +50,14 @@ enum VehicleSubTypes {
 extern TrafficNode *game_traffic_nodes;
 extern u16 next_traffic_node;
 
-void init_mech(void);
-void mech_unkn_func_02(void);
-void mech_unkn_func_09(s16 tng_idx);
 // Draws a mech part by part on its skeleton.
 void mech_unkn_func_03(Thing *p_vehicle);
-void preprogress_trains_turns(s32 turns);
 void process_vehicle(Thing *p_vehicle);
 int snprint_vehicle_state(char *buf, u32 buflen, const Thing *p_vehicle);
-void tnode_all_unlink_thing(s16 tng_idx);
 void veh_add(Thing *p_vehicle, s16 model);
 s32 veh_passenger_count(const Thing *p_vehicle);
 TqBool vehicle_is_destroyed(s16 tng_idx);
 const char *vehicle_type_name(u16 vtype);
-void VNAV_init_new_traffic_system(void);
-void VNAV_preprocess_bezier_turns(s32 count);
-void VNAV_unkn_func_207(Thing *p_vehicle);
 
 // Sets a vehicle's heading (0..2047).
 void vehicle_set_heading(Thing *p_vehicle, u16 heading);
@@ -221,46 +213,10 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle);
 void process_vehicle_goto_point_land(Thing *p_vehicle);
 void init_vehicle_explode(Thing *p_vehicle);
 
-// Tanks and mechs (vehtank.cpp), and what the other movers share of them:
-// a mover's matrix (null, with a log line, when its index names no matrix
-// in use), a heading difference wrapped into -1024..1024 by 2047, and the
-// velocity of a mover's Speed along its matrix's forward row.
-LocalMat *mover_matrix(const Thing *p_thing, const char *func);
-s32 wrap_2047(s32 diff);
-void velocity_from_matrix(Thing *p_vehicle, const LocalMat *p_mat);
-void check_tank_collision(Thing *p_tank);
-TqBool can_the_tank_run_over(const SimpleThing *p_sthing);
-void flatten_vehicle(Thing *p_vehicle);
-// Sets the next passenger of an arrived pod down: 1 when none was left.
-s32 exit_pod(Thing *p_pod);
 
-// Trains (vehtrain.cpp).
-void train_unkn_st18_func_1(Thing *p_vehicle);
-void train_unkn_st18_func_2(Thing *p_vehicle);
-void thing_unkn_change_speed(Thing *p_vehicle, Thing *p_other, s16 step);
-void train_unkn_st20_func_1(Thing *p_vehicle);
-s16 train_unkn_func_02(s16 face);
-s32 train_unkn_st21_exit_func_1(Thing *p_vehicle);
-void set_xz_for_unkn3(s16 face, s32 *p_x, s32 *p_z);
 
-// The behaviour handlers of the other vehicle kinds: tanks and mechs in
-// vehtank.cpp, shuttle pods in vehpod.cpp, trains in vehtrain.cpp, ships in
-// vehship.cpp.
-void process_veh_ground(Thing *p_vehicle);
-void process_train(Thing *p_vehicle);
-void process_shuttle_pod(Thing *p_vehicle);
-void process_tank(Thing *p_vehicle);
-void process_tank_stationary(Thing *p_vehicle);
-void process_tank_turret(Thing *p_vehicle);
-void process_ship(Thing *p_vehicle);
-void process_mech(Thing *p_vehicle);
-void process_mech_stationary(Thing *p_vehicle);
 void process_mech_unknown1(Thing *p_vehicle);
 void init_mech_explode(Thing *p_vehicle);
-void remove_locks(Thing *p_vehicle);
-void swoosh_veh(Thing *p_vehicle);
 // --- Needed by the people goto orders: sends a vehicle towards a map point;
-// false when it refuses.
-TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
 // --- The mech's turn starts its rocket launch points from its centre.
 void mech_gameturn_reinit();

@@ -22,6 +22,8 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehtraffic.h"
+#include "pathtrig.h"
+#include "vehnav.h"
 
 extern s32 engn_xc, engn_yc, engn_zc;
 

@@ -1,6 +1,7 @@
 // Vehicle navigation: the drop-off link nearest a destination, the best-first
 // search over the node graph, packed turns and the leg-by-leg route step, the
 // pull-out entries, the level-load set-up of vehicles and the bezier chains.
+#include "vehnav.h"
 #include "vehtraffic.h"
 
 #include "building.h"

@@ -1,12 +1,14 @@
 // Road car parking manoeuvres: driving on to a node where stopping is
 // allowed, sliding in to the kerb with a dip, pulling out again once no car
 // is alongside, and reversing out of a perpendicular space.
+#include "vehpark.h"
 #include "vehtraffic.h"
 
 #include "engine_records.h"
 #include "lqlog.h"
 #include "map.h"
 #include "thing.h"
+#include "vehground.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Shuttle pods: a pod jumps one building a turn along a chain of linked
 // buildings, lighting the one it is in, then sets its passengers down one a
 // turn at the exit tile and goes.
+#include "vehpod.h"
 #include "vehicle.h"
 
 #include "building.h"

@@ -3,6 +3,7 @@
 // at stops and at ferry stops until somebody boards, and at a terminal node
 // vanishes to reappear at an entry node of the network. A ship sent to a
 // map point follows a route planned breadth-first over the ship nodes.
+#include "vehship.h"
 #include "vehicle.h"
 
 #include "enginbeam.h"
@@ -12,6 +13,7 @@
 #include "matrix.h"
 #include "thing.h"
 #include "vehtraffic.h"
+#include "vehtank.h"
 
 u32 rand_d = SHIP_RAND_SEED;
 

@@ -1,6 +1,7 @@
 // Tanks and mechs: driving a waypoint path at a hover height, braking and
 // standing, the tank's turret turning toward its aim, running over street
 // furniture, squashing cars and giving way to other tanks.
+#include "vehtank.h"
 #include "vehicle.h"
 
 #include "engine_records.h"

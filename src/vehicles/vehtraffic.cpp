@@ -14,6 +14,8 @@
 #include "people.h"
 #include "thing.h"
 #include "lqassert.h"
+#include "vehnav.h"
+#include "vehship.h"
 
 // Node values handed to the lock code must be nodes; checked in debug builds.
 #ifdef NDEBUG

@@ -133,75 +133,17 @@ void set_vehicle_alt(Thing *p_vehicle);
 s32 check_for_a_vehicle_here(s32 x, s32 z, const Thing *p_asking);
 
 // --- Navigation.
-extern s16 VNAV_nearnodes[VNAV_NEARNODES_COUNT];
-extern s32 VNAV_nodedists[VNAV_NEARNODES_COUNT];
 // The search result: the goal first, the start last.
 struct VnavRoute {
     s16 Count;
     s16 *Nodes;      // room for `Limit` entries
     s32 Limit;
 };
-extern VnavRoute VNAV_route;
-// Sizes the route store and the search heap from `next_traffic_node`; the
-// level set-up calls it once after the map's nodes are in place.
-void vnav_size_tables(void);
-void vnav_free_tables(void);
-s32 vnav_heap_capacity(void);
-s32 VNAV_goto(Thing *p_vehicle, s32 x, s32 z);
-s32 VNAV_can_i_get_there(Thing *p_vehicle, s32 x, s32 z);
-s32 VNAV_renavigate(Thing *p_vehicle);
-void process_next_vnav_turn(Thing *p_vehicle);
-s32 VNAV_turn(Thing *p_vehicle);
-s32 VNAV_there(const Thing *p_vehicle);
-s32 VNAV_goto_and_unstop(Thing *p_vehicle, s32 x, s32 z);
-s32 VNAV_goto_and_unpark(Thing *p_vehicle, s32 x, s32 z);
-s32 VNAV_goto_and_unplace(Thing *p_vehicle, s32 x, s32 z);
-void VNAV_unkn_func_207(Thing *p_vehicle);
-void VNAV_preprocess_bezier_turns(s32 count);
-void VNAV_process_bezier(Thing *p_bld);
-void VNAV_find_nearnodes(s32 x, s32 z);
-void VNAV_find_dropoff_point(s16 *p_node, u8 *p_link, s32 *p_frac, s32 x, s32 z);
-void VNAV_find_start_dropoff_point(s16 *p_node, u8 *p_link, s32 *p_frac, s32 x, s32 z);
-void VNAV_qwertyuiop(s32 *p_dist, s32 *p_frac, s32 ax, s32 az, s32 bx, s32 bz, s32 px, s32 pz);
-// 1 when found, 0 when not.
-s32 VNAV_do(s16 start, s16 goal, VnavRoute *p_route);
-void veh_heap_add(s16 value);
-// Takes the cheapest entry; 0 when the heap is empty.
-s16 veh_heap_take(void);
-void veh_heap_clear(void);
-s32 veh_heap_count(void);
-s32 vnav_short_dist(s32 dx, s32 dz);
-s32 vnav_fine_dist(s32 dx, s32 dz);
 
 // --- Road cars and flyers.
-extern s16 last_swoosh_thing;
-extern u32 last_swoosh_turn;
-extern const s8 quiver[60];
-s32 flying_alt(Thing *p_vehicle);
-void process_parked_flyer(Thing *p_vehicle);
-void process_hovering_vehicle(Thing *p_vehicle);
-void process_my_takeoff(Thing *p_vehicle);
-void process_my_flying_vehicle(Thing *p_vehicle);
-void process_my_land_vehicle(Thing *p_vehicle);
-s32 continue_flying_wander(Thing *p_vehicle);
-void process_vehicle_goto_point_liftoff(Thing *p_vehicle);
-s32 start_landing(Thing *p_vehicle);
-s32 ASM_start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
-// The parking manoeuvres (vehpark.cpp): states 60, 54, 56 and 62.
-void process_stopping(Thing *p_vehicle);
-void process_unstopping(Thing *p_vehicle);
-void process_stop_as_soon_as_you_can(Thing *p_vehicle);
-void process_unplacing(Thing *p_vehicle);
-// 1 when a road car (SubType 40, parked or not) other than `p_asking` has an
-// end near the map point (x, z).
-s32 check_for_a_moving_vehicle_here(s32 x, s32 z, const Thing *p_asking);
 // Ships (vehship.cpp). The ships' own generator, restarted at every level
 // start with the network's other per-level state; the onward node of a ship
 // node over a link whose bits 0xC0 equal `want` (0 none); a route planned
 // toward the ship node nearest the map point (x, z), written into the ship
 // nodes' LockThing words (next node, 0 at its end).
 enum : u32 { SHIP_RAND_SEED = 0x3F69A093 };
-extern u32 rand_d;
-void ships_level_start(void);
-s32 find_next_ship_tnode(s32 node, u8 want);
-void send_ship_to(Thing *p_vehicle, s32 x, s32 z);

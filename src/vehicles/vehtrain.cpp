@@ -2,6 +2,7 @@
 // ends of the line, keep their spacing, brake and reverse at the ends, put
 // their passengers down on the station's exit face and take on the people
 // waiting on or around its boarding face.
+#include "vehtrain.h"
 #include "vehicle.h"
 
 #include "building.h"

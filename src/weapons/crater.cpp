@@ -15,6 +15,7 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "vehtank.h"
 
 u16 crater_unkn_texture_flags;
 MapCrater map_craters[MAP_CRATERS_COUNT];

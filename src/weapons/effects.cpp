@@ -18,6 +18,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "explode.h"
 
 const EffectHooks effect_hooks_default = {
     do_explode,

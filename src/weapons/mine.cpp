@@ -15,6 +15,7 @@
 #include "thing_process.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "strand.h"
 
 const MineHooks mine_hooks_default = {
     play_dist_sample,

@@ -22,6 +22,7 @@
 #include "thing.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "pathtrig.h"
 
 const RazorHooks razor_hooks_default = {
     play_dist_sample,

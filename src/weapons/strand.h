@@ -46,5 +46,6 @@ inline s16 &strand_face(SimpleThing *p) { return p->U.UEffect.W4; }
 inline s16 &strand_point(SimpleThing *p) { return p->U.UEffect.W5; }
 
 SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 duration, s16 owner);
+// The electricity mine's discharge: strands to the nearest persons.
 void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
 void create_another_strand(SimpleThing *p_strand);

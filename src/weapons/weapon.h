@@ -53,8 +53,6 @@ void process_stasis_pod(SimpleThing *p_sthing);
 void process_bang(SimpleThing *p_sthing);
 void FIRE_process_flame(SimpleThing *p_sthing);
 void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx);
-// The electricity mine's discharge: strands to the nearest persons.
-void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
 void process_mushroom(SimpleThing *p_sthing, s16 tng_idx);
 void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
@@ -83,7 +81,6 @@ void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
 // Breaks a building's objects into debris.
 void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
 // --- Needed by the nuclear bomb: the objects round a blast explode.
-void do_explode(s32 x, s32 y, s32 z);
 
 // --- Needed by research: the weapon definitions' research fields and the
 // weapons' tech levels.

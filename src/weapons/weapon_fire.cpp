@@ -25,6 +25,7 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "people_danger.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "lvfiles.h"
 
 // Common head fields of a thing of either pool; the index must be valid.
 #define THING_HEAD(idx, field) ((idx) > 0 ? things[idx].field : sthings[idx].field)

@@ -15,6 +15,7 @@
 #include "people.h"
 #include "renderer.h"
 #include "vehicle.h"
+#include "memory_table.h"
 
 Thing *things;
 SimpleThing *sthings;

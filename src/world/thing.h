@@ -688,9 +688,6 @@ extern s16 unkn01_thing_idx;
 extern const char *thing_type_names[];
 extern const char *state_change_result_names[];
 
-// Placed by the engine memory table: clears the pool block in the user heap
-// and points `things` and `sthings` at it.
-void init_things_memory_with_user_heap(void);
 
 // Pool management.
 void init_things(void);
@@ -732,8 +729,6 @@ void set_thing_frame(Thing *p_thing, u16 frame);
 void reset_thing_frame(Thing *p_thing);
 void reset_sthing_frame(SimpleThing *p_sthing);
 
-// Fills a `Thing` from the 216-byte thing record of an older level file.
-void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver);
 
 // Creators of simple kinds.
 s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
@@ -849,8 +844,3 @@ inline u16 sthing_unique_id(const SimpleThing *p_sthing) { return p_sthing->U.UE
 
 // --- Things from map records: each returns the new slot, 0 when none was made.
 struct LocalMat;
-s16 new_thing_static_clone(const SimpleThing *p_rec);
-s16 new_thing_traffic_clone(const SimpleThing *p_rec);
-s16 new_thing_smoke_gen_clone(const SimpleThing *p_rec);
-// `p_mat`: the building's stored local matrix, or null.
-s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtver);

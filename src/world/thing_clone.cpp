@@ -2,6 +2,7 @@
 // files, and the map file's simple things and buildings made live.
 #include <cstring>
 
+#include "thing_clone.h"
 #include "building.h"
 #include "engine_records.h"
 #include "lqlog.h"

@@ -29,6 +29,8 @@
 #include "thing.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "guiboxes.h"
+#include "scandraw.h"
 
 Thing *p_track_thing;
 Thing *p_track2_thing;

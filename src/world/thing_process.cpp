@@ -22,6 +22,7 @@
 #include "thing_debug.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "door.h"
 
 s16 same_type_head[SAME_TYPE_HEADS_COUNT];
 UnknFullLight unkn_full_lights[UNKN_FULL_LIGHTS_COUNT];

@@ -7,6 +7,7 @@
 #include "fx_sprite.h"
 #include "game_sprts.h"
 #include "renderer.h"
+#include "enginshadw.h"
 
 struct AnimFixture {
     FxSpriteSet set;
