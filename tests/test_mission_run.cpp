@@ -97,6 +97,15 @@ bool blast_ring_seen, agent_burned;
 bool civilian_persuaded;
 s32 civilian_gap = -1;   // cells between C and agent 3 on the last turn
 s16 agent3_power_first = -1, agent3_power_last = -1;
+// The fight in the clear area of the view: turns a guard still fighting
+// was, guard B's bang, agent 3's glowing supershield, the grenade's
+// burning ring, the rocket in flight and civilian C while agent 3 persuades it and C follows; the turns the rocket flew, and
+// whether the mounted gun was in the clear area when the rocket struck it.
+int fight_clear, bang_clear, shield_clear, ring_clear, rocket_clear, persuasion_clear;
+int rocket_turns;
+bool gun_clear_when_struck;
+// The turns each of those effects lasted, in or out of the clear area.
+int fight_turns, bang_turns, shield_turns, ring_turns, persuasion_turns;
 
 // The train on the station's short track: turns each carriage spent
 // boarding before it departed, its reversals, and the waiting civilian's
@@ -566,17 +575,20 @@ void note_combat()
                 gun_health_first = p->Health;
             gun_health_least = (gun_health_least < 0) ? p->Health : std::min(gun_health_least, p->Health);
         }
-        if (p->Type == TT_PERSON && thing_unique_id(i) == 4) {
+        // The persuasion as it stood before the player walks agent 3 off to
+        // the evacuation point: that walk leads through the mounted gun's
+        // reach, where C, unshielded, may fall.
+        const bool before_walk = (int)turn_sums.size() < evacuation_turn();
+        if (p->Type == TT_PERSON && thing_unique_id(i) == 4 && before_walk) {
             if (agent3_power_first < 0)
                 agent3_power_first = p->U.UPerson.PersuadePower;
             agent3_power_last = p->U.UPerson.PersuadePower;
         }
-        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_CIVILIAN_UID) {
+        if (p->Type == TT_PERSON && thing_unique_id(i) == FX_COMBAT_CIVILIAN_UID && before_walk) {
             const Thing *p_owner = (p->Owner > 0 && p->Owner < THINGS_LIMIT) ? &things[p->Owner] : nullptr;
             civilian_persuaded = (p->Flag & PF_PERSUADED) && p_owner != nullptr && thing_unique_id(p->Owner) == 4
                 && p->U.UPerson.EffectiveGroup == 0;
-            // (Until the player walks agent 3 off to the evacuation point.)
-            if (p_owner != nullptr && (int)turn_sums.size() < evacuation_turn())
+            if (p_owner != nullptr)
                 civilian_gap = std::max(std::abs(p->X - p_owner->X), std::abs(p->Z - p_owner->Z)) >> 16;
         }
         return true;
@@ -585,8 +597,8 @@ void note_combat()
     for_each_used_sthing([&bang_now](s16 i) {
         const SimpleThing *p = &sthings[i];
         const s32 x = p->X >> 8, z = p->Z >> 8;
-        if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= 74 && (x >> 8) <= 77 && (z >> 8) >= 76
-            && (z >> 8) <= 79)
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == 60 && (x >> 8) >= FX_MAP_HARBOUR_X1 && (x >> 8) < FX_MAP_HARBOUR_X2
+            && (z >> 8) >= FX_MAP_HARBOUR_Z1 && (z >> 8) < FX_MAP_HARBOUR_Z2)
             pond_splash = true;
         if (p->Type == TT_SCALE_EFFECT && p->SubType == 45 && std::abs(x - FX_COMBAT_GRENADE_X) < 1024
             && std::abs(z - FX_COMBAT_GRENADE_Z) < 1024)
@@ -612,6 +624,52 @@ void note_combat()
             fragments_free++;
         pools_whole_after_bang = phwoar_num_free == PHWOARS_COUNT - 1 && fragments_free == SHRAPNEL_COUNT - 1;
     }
+}
+
+// The fight's effects this turn in the clear area of the view (the frame
+// just drawn is the one a player saw of it).
+void note_combat_clear()
+{
+    const int turn = (int)turn_sums.size();
+    bool fight = false, bang = false, shield = false, ring = false, rocket = false, rocket_flying = false, persuasion = false;
+    bool fight_on = false, bang_on = false, shield_on = false, ring_on = false, persuasion_on = false;
+    auto clear = [](const auto *p) { return map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
+    static s16 gun_health_before = -1;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        const u16 uid = thing_unique_id(i);
+        if (p->Type == TT_PERSON && (uid == FX_COMBAT_GUARD_A_UID || uid == FX_COMBAT_GUARD_B_UID) && p->State != DEAD)
+            fight |= clear(p), fight_on = true;
+        if (p->Type == TT_PERSON && uid == 4 && (p->Flag & PF_SUPERSHIELD) && p->U.UPerson.ShieldGlowTimer > 0)
+            shield |= clear(p), shield_on = true;
+        if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == 3) {
+            rocket_flying = true;
+            rocket |= clear(p);
+        }
+        if (p->Type == TT_PERSON && uid == FX_COMBAT_CIVILIAN_UID && turn < evacuation_turn()
+            && (p->State == BEING_PERSUADED || (p->Flag & PF_PERSUADED)))
+            persuasion |= clear(p), persuasion_on = true;
+        if (p->Type == TT_BUILDING && p->SubType == SubTT_BLD_MGUN) {
+            if (gun_health_before >= 0 && p->Health < gun_health_before && clear(p))
+                gun_clear_when_struck = true;
+            gun_health_before = p->Health;
+        }
+        return true;
+    });
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        const s32 x = p->X >> 8, z = p->Z >> 8;
+        if (p->Type == TT_BANG && std::abs(x - FX_COMBAT_GUARD_B_X) < 64 && std::abs(z - FX_COMBAT_GUARD_B_Z) < 64)
+            bang |= clear(p), bang_on = true;
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == 45 && std::abs(x - FX_COMBAT_GRENADE_X) < 1024
+            && std::abs(z - FX_COMBAT_GRENADE_Z) < 1024)
+            ring |= clear(p), ring_on = true;
+        return true;
+    });
+    fight_clear += fight, bang_clear += bang, shield_clear += shield, ring_clear += ring;
+    rocket_clear += rocket, rocket_turns += rocket_flying, persuasion_clear += persuasion;
+    fight_turns += fight_on, bang_turns += bang_on, shield_turns += shield_on, ring_turns += ring_on;
+    persuasion_turns += persuasion_on;
 }
 
 // The 3D view's size on the last turn.
@@ -1072,8 +1130,10 @@ void record_turn(s64)
         lamp_turns.push_back(lamps);
         note_vehicles();
         note_train();
-        if (run_mission == 3)
+        if (run_mission == 3) {
             note_combat();
+            note_combat_clear();
+        }
         view_width_seen = vec_window_width, view_height_seen = vec_window_height;
         if (run_mission == FX_CIVS_MISSION)
             note_civs_seen();
@@ -1166,7 +1226,8 @@ void check_outcome()
             "guard A fell, on turn " + std::to_string(guard_fell_turn));
         check(agent1_laser, "agent 1 fired its laser");
         check(gun_laser && agent3_shield_hit, "agent 3's supershield took the mounted gun's lasers");
-        check(pond_splash, "the rifle splashed into the pond");
+        // The splash lands north of the view's rest, so only that it happened is checked.
+        check(pond_splash, "the rifle splashed into the harbour");
         check(guard_a_dead && guard_b_dead, "both guards lie dead");
         check(uzi_by_body, "guard A's uzi lies by its body");
         check(bang_seen, "guard B exploded");
@@ -1185,9 +1246,28 @@ void check_outcome()
             "agent 3's persuade power rose by C's worth: " + std::to_string(agent3_power_first) + " to "
                 + std::to_string(agent3_power_last));
         check(pools_whole_after_bang, "the bang's puffs and fragments all came back; puffs free " + std::to_string(phwoar_num_free) + " turns " + std::to_string(turn_sums.size()));
-        // Guard A walked west from beyond agent 0's reach before it fell.
-        check(FX_COMBAT_GUARD_A_X - FX_COMBAT_AGENT0_START_X > 1280 && guard_a_x < FX_COMBAT_GUARD_A_X - 128,
-            "guard A walked into agent 0's reach, fell at " + std::to_string(guard_a_x));
+        // The fight plays in the clear area of the view: each effect there
+        // for CLEAR_TURNS_LEAST turns, or on every turn of one shorter.
+        // Guard B's bang and agent 3's glow may stray past its edge for a
+        // turn or so: they need most of their turns there, not every one.
+        const struct {
+            const char *what;
+            int clear, lasted, least;
+        } seen[] = {{"a guard fighting", fight_clear, fight_turns, std::min(fight_turns, CLEAR_TURNS_LEAST)},
+            {"guard B's bang", bang_clear, bang_turns, 40}, {"agent 3's glowing supershield", shield_clear, shield_turns, 8},
+            {"the grenade's ring", ring_clear, ring_turns, std::min(ring_turns, CLEAR_TURNS_LEAST)},
+            {"the rocket", rocket_clear, rocket_turns, std::min(rocket_turns, CLEAR_TURNS_LEAST)},
+            {"civilian C's persuasion", persuasion_clear, persuasion_turns, CLEAR_TURNS_LEAST}};
+        for (const auto &e : seen)
+            check(e.lasted > 0 && e.clear >= e.least,
+                std::string(e.what) + " in the clear area " + std::to_string(e.clear) + " of " + std::to_string(e.lasted)
+                    + " turns, at least " + std::to_string(e.least));
+        check(gun_clear_when_struck, "the mounted gun in the clear area when the rocket struck it");
+        // Guard A fell on the row within the uzi's reach (five cells) of
+        // agent 0, which stands west of it.
+        check(guard_a_x > FX_COMBAT_AGENT0_START_X && guard_a_x - FX_COMBAT_AGENT0_START_X <= 5 * 256
+                && std::abs(guard_a_z - FX_COMBAT_ROW_Z) <= 128,
+            "guard A fell within agent 0's reach, at " + std::to_string(guard_a_x) + "," + std::to_string(guard_a_z));
         // The shot lines: agent 0's attack on guard A, guard A's shots back,
         // agents 1 and 2 at their spots.
         const std::string log = read_text_file("error.log");
@@ -1203,16 +1283,18 @@ void check_outcome()
         check(log.find("Attacker PUNK " + std::to_string(FX_COMBAT_GUARD_A_SELF) + " shot SMG ") != std::string::npos
                 && log.find(", target AGENT ") != std::string::npos,
             "guard A fired back at an agent");
+        // Agent 1 fires at guard B's place; agent 2 never does. (Agent 1 may
+        // be knocked off its spot later, when its shots end at the laser's
+        // reach short of that place, so any of its lines will do.)
         const std::string guard_b_at = "to Coord(" + std::to_string(FX_COMBAT_GUARD_B_X) + ",0," + std::to_string(FX_COMBAT_GUARD_B_Z) + "), at marked spot";
         for (int agent = 2; agent <= 3; agent++) {
             const std::string who = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT "
                 + std::to_string(agent) + " shot ";
-            const size_t last = log.rfind(who);
-            check(last != std::string::npos, "shot lines of thing " + std::to_string(agent));
-            if (last == std::string::npos)
-                continue;
-            const std::string line = log.substr(last, log.find('\n', last) - last);
-            check((line.find(guard_b_at) != std::string::npos) == (agent == 2), "only agent 1 fires at guard B's place: " + line);
+            check(log.find(who) != std::string::npos, "shot lines of thing " + std::to_string(agent));
+            bool at_b = false;
+            for (size_t at = log.find(who); at != std::string::npos; at = log.find(who, at + 1))
+                at_b |= log.substr(at, log.find('\n', at) - at).find(guard_b_at) != std::string::npos;
+            check(at_b == (agent == 2), "only agent 1 fires at guard B's place, thing " + std::to_string(agent));
         }
         // Agent 2's grenade beside the house and its rocket at the gun's cell.
         const std::string by2 = "KRVN: thing_fire_shot_finish_position_at_marked_spot: Attacker AGENT 3 shot ";

@@ -346,9 +346,9 @@ void give_combat_orders(size_t t)
     }
 }
 
-// The pods run's orders: right clicks at guard B with the stasis gun, at
-// civilian C (in the time gun's reach) with the time gun, and at guard B
-// with the air strike.
+// The pods run's orders: right clicks at guard B with the stasis gun, at the
+// ground between the steered agent and civilian C with the time gun (a
+// click on C itself sets no pod off), and at guard B with the air strike.
 void give_pod_orders(size_t t)
 {
     release_input();
@@ -357,7 +357,7 @@ void give_pod_orders(size_t t)
         point_mouse_at(FX_COMBAT_GUARD_B_X, FX_COMBAT_GUARD_B_Z);
         lqDisplay.RightPressed = lqDisplay.RightHeld = 1;
     } else if (t == 24) {
-        point_mouse_at(FX_COMBAT_CIVILIAN_X, FX_MAP_MGUN_CELL_Z * 256 + 128);
+        point_mouse_at((FX_COMBAT_AGENT3_START_X + FX_COMBAT_CIVILIAN_X) / 2, (FX_COMBAT_AGENT3_START_Z + FX_COMBAT_CIVILIAN_Z) / 2);
         lqDisplay.RightPressed = lqDisplay.RightHeld = 1;
     }
 }
@@ -379,7 +379,7 @@ void give_charge_orders(size_t t)
     else if (t == 22)
         lqKeyOn[kbkeys[GAMEKEY_WEAPON_2]] = 1;
     else if (t == 24) {
-        point_mouse_at(FX_COMBAT_CIVILIAN_X + 100, FX_MAP_MGUN_CELL_Z * 256 + 128);
+        point_mouse_at(FX_COMBAT_CIVILIAN_X + 100, FX_COMBAT_CIVILIAN_Z);
         lqDisplay.LeftPressed = lqDisplay.LeftHeld = 1;
     }
 }
