@@ -1172,7 +1172,7 @@ int main(int argc, char **argv)
     // Mail texts as the brief page shows them: the colour code in front,
     // control codes, and one of 20000 bytes.
     ok &= put(tbox, "mail-codes.bin", tbox_seed({30, 72, 255, 200, 6, 3, 0, 5},
-        std::string("\x0e\x03") + fx_mail_text(1) + "\x0e\x02" "RED\x0c" "HIGH\n\x1f\x1f" + fx_brief_text(1)));
+        std::string("\x0e\x03") + fx_mail_text() + "\x0e\x02" "RED\x0c" "HIGH\n\x1f\x1f" + fx_brief_text(1)));
     ok &= put(tbox, "mail-20000.bin", tbox_seed({30, 72, 255, 200, 6, 3, 2, 11}, std::string(20000, 'm')));
     // Interface strings: the sample file, one whose last string has no NUL,
     // 2500 strings, and the empty file.

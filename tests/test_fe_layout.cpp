@@ -402,15 +402,33 @@ TEST_F(FeLayout, BriefIconTextsKeepToTheirLines)
     EXPECT_LE(30 + height_in(small2_font_set()), 37);
 }
 
+// The application bar set to show one brief (number 99 of 28 December) in
+// its first icon; what it replaced, restored by restore_apps_bar.
+struct OneBriefBar {
+    u16 SavedNext;
+    EmailItem SavedBrief;
+};
+
+OneBriefBar set_apps_bar_one_brief()
+{
+    const OneBriefBar bar{next_brief, brief_store[0]};
+    brief_store[0] = EmailItem{255, 28, 12, 99, 1};
+    app_icons_first_brief = 0;
+    next_brief = 1;
+    return bar;
+}
+
+void restore_apps_bar(const OneBriefBar &bar)
+{
+    next_brief = bar.SavedNext;
+    brief_store[0] = bar.SavedBrief;
+}
+
 // The brief icon's lines, "REF:", the number, the day and month, the year
 // and the mail caption, stand one under the other: no two touch.
 TEST_F(FeLayout, BriefIconLinesStandApart)
 {
-    const u16 saved_next = next_brief;
-    const EmailItem saved_brief = brief_store[0];
-    brief_store[0] = EmailItem{255, 28, 12, 99, 1};
-    app_icons_first_brief = 0;
-    next_brief = 1;
+    const OneBriefBar bar = set_apps_bar_one_brief();
     const u16 from = new_frame();
     show_purple_apps_selection_bar();
     std::vector<Ink> lines;
@@ -421,8 +439,7 @@ TEST_F(FeLayout, BriefIconLinesStandApart)
     }
     EXPECT_EQ(lines.size(), 5u);
     expect_inks_apart(lines, "brief icon");
-    next_brief = saved_next;
-    brief_store[0] = saved_brief;
+    restore_apps_bar(bar);
 }
 
 // The lobby's tech level and starting cash: the captions, the sixteen scale
@@ -562,11 +579,7 @@ TEST_F(FeLayout, StatusBarTextsStayInTheirBoxes)
 
 TEST_F(FeLayout, ApplicationBarTextsStayOnTheirIcons)
 {
-    const u16 saved_next = next_brief;
-    const EmailItem saved_brief = brief_store[0];
-    brief_store[0] = EmailItem{255, 28, 12, 99, 1};
-    app_icons_first_brief = 0;
-    next_brief = 1;
+    const OneBriefBar bar = set_apps_bar_one_brief();
     const u16 from = new_frame();
     show_purple_apps_selection_bar();
     const std::vector<DrawnText> drawn = expect_drawn_captions_fit(from, "application bar");
@@ -576,8 +589,7 @@ TEST_F(FeLayout, ApplicationBarTextsStayOnTheirIcons)
         EXPECT_TRUE(d.Y0 >= global_apps_bar_box.Y && d.Y1 <= global_apps_bar_box.Y + global_apps_bar_box.Height
             && d.X1 <= global_apps_bar_box.X + global_apps_bar_box.Width)
             << "\"" << d.Text << "\" leaves the application bar";
-    next_brief = saved_next;
-    brief_store[0] = saved_brief;
+    restore_apps_bar(bar);
 }
 
 // The cost boxes: the caption on the left and the cost right-aligned,

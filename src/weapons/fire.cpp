@@ -12,6 +12,7 @@
 #include "lqsintab.h"
 #include "map.h"
 #include "memory_table.h"
+#include "razor.h"
 #include "people.h"
 #include "people_death.h"
 #include "sound.h"

@@ -55,6 +55,3 @@ extern const FireHooks fire_hooks_default;
 void FIRE_add_flame(s16 fire, u16 flame);
 // FIRE_process_flame (weapon.h) forwards here.
 void ASM_FIRE_process_flame(SimpleThing *p_fire);
-// Razor wire in a fire goes: its wall comes down and the wire is removed.
-void snap_razor_wire(Thing *p_wire);
-void ASM_snap_razor_wire(Thing *p_wire);

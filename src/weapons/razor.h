@@ -44,5 +44,6 @@ extern RazorHooks razor_hooks;
 
 // The wire thing named by an index: a razor wire in the thing pool, else null.
 Thing *razor_wire_thing(s32 wire);
+// A wire in a fire goes: its wall comes down and the wire is removed.
 void snap_razor_wire(Thing *p_wire);
 void ASM_snap_razor_wire(Thing *p_wire);
