@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "enginshadw.h"
 #include "enginsprt.h"
 #include "game.h"
 #include "game_sprts.h"

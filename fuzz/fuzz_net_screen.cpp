@@ -94,7 +94,7 @@ void check_guards()
     }
 }
 
-void frame()
+void draw_frame()
 {
     purple_draw_index = 0;
     text_buf_pos = W * H;
@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         }
-        frame();
+        draw_frame();
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "lqlog.h"
 #include "lvobjctv.h"
+#include "lvobjtext.h"
 #include "memory_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
