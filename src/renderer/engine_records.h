@@ -321,16 +321,11 @@ extern u16 next_object;
 extern u16 next_object_point;
 extern u16 next_object_face3;
 extern u16 next_object_face4;
-extern u16 next_normal;
-extern u16 next_face_texture;
-extern u16 next_floor_texture;
-extern u16 next_anim_tmap;
 // Template counts, as read from the template file.
 extern u16 next_prim_object;
 extern u16 next_prim_object_point;
 extern u16 next_prim_object_face3;
 extern u16 next_prim_object_face4;
-extern u16 prim4_textures_count;
 extern u16 prim_face_textures_count;
 
 extern LocalMat local_mats[LOCAL_MATS_COUNT];

@@ -33,4 +33,3 @@ void fill_floor_tile_pos_and_shade(FloorTile *p_tile, MapElement *p_cell, s32 co
     ShEnginePoint *p_point);
 void fill_floor_tile_pos_and_shade_fading(FloorTile *p_tile, MapElement *p_cell, ShEnginePoint *p_point,
     s32 corner, const ShEnginePoint *p_wobble_point);
-extern s16 word_19CC64, word_19CC66;
