@@ -60,7 +60,6 @@ enum OptionsSprites : u8 {
     FEICON_ARROW_LEFT = 108,
     FEICON_ARROW_RIGHT = 109,
 };
-constexpr u16 OP_STATIC_DRAWN = 0x8000;
 constexpr u16 OP_REDRAW_MASK = 0x5ffb;
 constexpr s32 SLIDER_VALUE_MAX = GAME_OPTION_VOLUME_MAX;
 

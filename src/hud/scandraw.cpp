@@ -364,7 +364,7 @@ s32 line_shape_index(s32 size)
         return 1;
     if (size == 4)
         return 2;
-    return 3 + (size - 5) / 2;
+    return RING_SHAPE_FIRST + (size - 5) / 2;
 }
 
 void shape_draw(const Shape &sh, s32 x, s32 y, s32 yc, u8 colour)
