@@ -880,15 +880,9 @@ TEST_F(Campaigns, SampleMissionsHaveTheirNamesWithoutTheFrontEnd)
 
 [[noreturn]] void start_until_first_wait(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = exit_with_campaign_list;
-    char arg0[] = "korvath";
-    char *argv[] = {arg0, nullptr};
-    game_main(1, argv);
+    run_game_main({"korvath"});
     _exit(46);
 }
 

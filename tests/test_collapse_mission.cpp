@@ -502,11 +502,7 @@ void check_outcome()
 [[noreturn]] void play_collapse_mission(const std::string &dir, const std::string &sums_file)
 {
     sums_path = sums_file;
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = record_turn;
     building_hooks.ExplodeBuilding = [](s16 bldng, s32 x, s32 y, s32 z) {
         const s16 car = thing_of_uid(6, TT_VEHICLE);
@@ -553,12 +549,7 @@ void check_outcome()
         set_person_dead(p, how);
     };
     std::atexit(check_outcome);
-    std::string which = "0," + std::to_string(FX_COLLAPSE_MISSION);
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "s";
-    std::vector<char> a4(which.begin(), which.end());
-    a4.push_back('\0');
-    char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main(7, argv);
+    run_game_main({"korvath", "-W", "-q", "-m", "0," + std::to_string(FX_COLLAPSE_MISSION), "-l", "s"});
     std::exit(0);
 }
 

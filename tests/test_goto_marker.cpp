@@ -39,12 +39,7 @@ constexpr int FRAMES_AFTER = 20;
 std::string trace_path;
 std::vector<std::string> trace;
 
-void write_trace()
-{
-    std::ofstream out(trace_path);
-    for (const std::string &l : trace)
-        out << l << "\n";
-}
+void write_trace() { write_lines(trace_path, trace); }
 
 // Where a frame of the sample's go-to marker animation shows in a picture:
 // its pointing triangle, five pure green pixels over three over one, each
@@ -140,19 +135,11 @@ void at_exit()
 
 [[noreturn]] void run_game(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(0);
 }
 
@@ -163,10 +150,7 @@ TEST(GotoMarker, GroundClickSendsTheAgentAndShowsTheMarkerAtThePoint)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     trace_path = dir + "/trace.txt";
     EXPECT_EXIT(run_game(dir), ::testing::ExitedWithCode(0), "");
-    std::ifstream in(trace_path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    const std::vector<std::string> lines = read_lines(trace_path);
     // The click came once the view rested, with no marker near the point.
     size_t at = 0;
     while (at < lines.size() && lines[at].find(" before ") == std::string::npos)

@@ -25,12 +25,7 @@ bool hide_hud;
 std::string trace_path;
 std::vector<std::string> trace;
 
-void write_trace()
-{
-    std::ofstream out(trace_path);
-    for (const std::string &l : trace)
-        out << l << "\n";
-}
+void write_trace() { write_lines(trace_path, trace); }
 
 void on_turn(s64)
 {
@@ -56,19 +51,11 @@ void at_exit()
 
 [[noreturn]] void run_game(const std::string &dir, u16 mission)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(mission)};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(0);
 }
 
@@ -77,11 +64,7 @@ std::vector<std::string> traced_run(const std::string &dir, u16 mission, bool hi
     hide_hud = hidden;
     trace_path = dir + "/trace_" + std::to_string(mission) + (hidden ? "_hidden" : "_shown") + ".txt";
     EXPECT_EXIT(run_game(dir, mission), ::testing::ExitedWithCode(0), "");
-    std::ifstream in(trace_path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
+    return read_lines(trace_path);
 }
 
 TEST(HudTurns, ShownAndHiddenHudGiveTheSameTurns)

@@ -206,20 +206,14 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
 
 [[noreturn]] void start_sample_mission(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = check_started_sample;
     // A "-m" start seeds nothing: its turns depend on start-up alone.
     game_time_of_day_seed = []() -> u32 {
         std::fprintf(stderr, "the time of day was read\n");
         _exit(47);
     };
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a4[] = "0,1";
-    char *argv[] = {arg0, a1, a2, a3, a4, nullptr};
-    game_main(5, argv);
+    run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
     _exit(46);
 }
 

@@ -419,19 +419,13 @@ void walk_to_evacuation()
     extra_menu_frames = extra_frames;
     sums_path = dir + "/mission_sums.txt";
     game_time_of_day_seed = fixed_seed;
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = menu_script;
     game_turn_packets = walk_to_evacuation;
     gui_play_sample_fn = record_sample;
     gui_sample_playing_fn = quit_sample_never_ends;
     std::atexit(check_run);
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q";
-    char *argv[] = {arg0, a1, a2, nullptr};
-    game_main(3, argv);
+    run_game_main({"korvath", "-W", "-q"});
     std::exit(0);
 }
 

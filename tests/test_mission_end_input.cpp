@@ -39,12 +39,7 @@ std::string trace_path;
 size_t turn_limit = 400;
 std::vector<std::string> trace;
 
-void write_trace()
-{
-    std::ofstream out(trace_path);
-    for (const std::string &l : trace)
-        out << l << "\n";
-}
+void write_trace() { write_lines(trace_path, trace); }
 
 // The keys the script held for the last turn; the game's own (a simulated
 // key press) stay.
@@ -87,30 +82,13 @@ void at_exit()
 
 [[noreturn]] void run_game(const std::string &dir, std::vector<std::string> extra)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1", "-l", "p"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(0);
-}
-
-std::vector<std::string> read_lines(const std::string &path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
 }
 
 class MissionEndInput : public ::testing::Test {

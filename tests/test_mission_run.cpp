@@ -1684,11 +1684,7 @@ void check_outcome()
 [[noreturn]] void play_sample_mission(const std::string &dir, u16 missi, const std::string &sums_file)
 {
     sums_path = sums_file;
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     run_mission = missi;
     game_sleep_until = record_turn;
     game_turn_packets = mission_orders;
@@ -1723,13 +1719,11 @@ void check_outcome()
         weapon_fire_hooks.init_rocket = note_range_launch;
     }
     std::atexit(check_outcome);
-    std::string which = "0," + std::to_string(missi);
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a5[] = "-l", a6[] = "sw";
-    std::vector<char> a4(which.begin(), which.end());
-    a4.push_back('\0');
-    // The combat mission writes its shot lines.
-    char *argv[] = {arg0, a1, a2, a3, a4.data(), a5, a6, nullptr};
-    game_main((missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION || missi == FX_RANGE_MISSION) ? 7 : 5, argv);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(missi)};
+    // The combat missions write their script and shot lines.
+    if (missi == 3 || missi == FX_CIVS_MISSION || missi == FX_ORDERS_MISSION || missi == FX_RANGE_MISSION)
+        args.insert(args.end(), {"-l", "sw"});
+    run_game_main(args);
     std::exit(0);
 }
 

@@ -394,23 +394,15 @@ void at_exit()
     is_host = host;
     desync_at = desync;
     trace_path = dir + "/trace.txt";
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
     unsetenv("KORVATH_NET_PEERS");
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_frame;
     game_turn_packets = scripted_packets;
     std::atexit(at_exit);
     const char *user = name != nullptr ? name : host ? "A" : "B";
     std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-s", "SAMPLE", "-u", user, "-I",
         std::to_string(offset)};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(4);
 }
 
@@ -445,15 +437,6 @@ bool wait_for_text(const std::string &path, const std::string &text, int ms)
         usleep(50000);
     }
     return false;
-}
-
-std::vector<std::string> read_lines(const std::string &path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
 }
 
 struct NetRun {

@@ -142,18 +142,10 @@ void on_sleep(s64)
 
 [[noreturn]] void run_game(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_sleep;
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(4);
 }
 
@@ -172,10 +164,7 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     report_path = dir + "/outro_report.txt";
     EXPECT_EXIT(run_game(dir), ::testing::ExitedWithCode(0), "");
-    std::ifstream in(report_path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    const std::vector<std::string> lines = read_lines(report_path);
     std::string all;
     for (const std::string &l : lines)
         all += l + "\n";
@@ -266,20 +255,12 @@ void final_check_at_exit()
 
 [[noreturn]] void play_final_mission(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = final_on_sleep;
     game_turn_packets = final_orders;
     std::atexit(final_check_at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(FX_FINAL_MISSION)};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     std::exit(0);
 }
 

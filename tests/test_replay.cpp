@@ -638,11 +638,7 @@ void at_exit()
 [[noreturn]] void run_game(const std::string &dir, RunKind kind)
 {
     run_kind = kind;
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = on_turn;
     if (frame_case != FRAME_NONE)
         game_turn_world = frame_world_turn;
@@ -662,21 +658,8 @@ void at_exit()
         args.push_back("-p");
         args.push_back("1");
     }
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    game_main((int)args.size(), argv.data());
+    run_game_main(args);
     _exit(0);
-}
-
-std::vector<std::string> read_lines(const std::string &path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
 }
 
 // The Flag word of an agent slot in a trace line.

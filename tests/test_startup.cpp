@@ -376,19 +376,13 @@ TEST(StartupFiles, WithoutAPaletteTheNamedColoursAreTheDummies)
 // The whole start-up of the program in this (forked) process.
 [[noreturn]] void start_until_first_wait(const std::string &dir)
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(44);
+    enter_installation(dir, 44);
     prim_unknprop01 = 7;
     unkn2_pos_x = unkn2_pos_y = unkn2_pos_z = 7;
     data_1c8428 = 7;
     engine_render_lights = 0;
     game_sleep_until = exit_with_template_fields;
-    char arg0[] = "korvath";
-    char *argv[] = {arg0, nullptr};
-    game_main(1, argv);
+    run_game_main({"korvath"});
     _exit(45);
 }
 

@@ -289,15 +289,9 @@ void screen_with_bars()
 
 [[noreturn]] void start_sample_mission(const std::string &dir, void (*hook)(s64))
 {
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = hook;
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a4[] = "0,1";
-    char *argv[] = {arg0, a1, a2, a3, a4, nullptr};
-    game_main(5, argv);
+    run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
     _exit(46);
 }
 

@@ -347,18 +347,15 @@ void write_sums()
 [[noreturn]] void play_mission_1(const std::string &dir, bool dump)
 {
     sums_path = dir + "/turn_sums.txt";
-    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
-    if (chdir(dir.c_str()) != 0)
-        _exit(45);
+    enter_installation(dir);
     game_sleep_until = record_turn;
     std::atexit(write_sums);
     // The game sets up its own log in the installation.
     LqErrorLogReset();
-    char arg0[] = "korvath", a1[] = "-W", a2[] = "-q", a3[] = "-m", a4[] = "0,1", a5[] = "-d", a6[] = "m";
-    char *argv[] = {arg0, a1, a2, a3, a4, a5, a6, nullptr};
-    game_main(dump ? 7 : 5, argv);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
+    if (dump)
+        args.insert(args.end(), {"-d", "m"});
+    run_game_main(args);
     std::exit(0);
 }
 

@@ -1,5 +1,7 @@
 #include "kv_process.h"
 
+#include "game.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -162,4 +164,38 @@ ProcessResult run_program_stderr_apart(const std::string &program, const std::ve
     const std::string &dir, const std::vector<std::string> &env, const std::string &stop_marker, int timeout_ms)
 {
     return run_program_stopped(program, args, dir, env, 0, stop_marker, timeout_ms, std::string(), true);
+}
+
+void enter_installation(const std::string &dir, int fail_code)
+{
+    setenv("KORVATH_INSTALL_DIR", dir.c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    if (chdir(dir.c_str()) != 0)
+        _exit(fail_code);
+}
+
+int run_game_main(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return game_main((int)args.size(), argv.data());
+}
+
+std::vector<std::string> read_lines(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+void write_lines(const std::string &path, const std::vector<std::string> &lines)
+{
+    std::ofstream out(path);
+    for (const std::string &l : lines)
+        out << l << "\n";
 }

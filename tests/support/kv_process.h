@@ -48,3 +48,15 @@ std::string make_temp_dir(const char *tag);
 void set_temp_root(const std::string &dir);
 
 std::string read_text_file(const std::string &path);
+
+// For a test that runs the whole program in its own (forked) process, as a
+// player's start in the installation `dir` would: the installation, home
+// and user directories point there and it becomes the working directory
+// (the process exits with `fail_code` when it cannot).
+void enter_installation(const std::string &dir, int fail_code = 45);
+// The game's main with `args`, the program's name first; what it returns.
+int run_game_main(std::vector<std::string> args);
+
+// A text file's lines, and lines written as a text file (a child's trace).
+std::vector<std::string> read_lines(const std::string &path);
+void write_lines(const std::string &path, const std::vector<std::string> &lines);
