@@ -24,6 +24,7 @@
 #include "renderer.h"
 #include "thing.h"
 #include "tngobjdrw.h"
+#include "enginobjt.h"
 
 namespace {
 std::atomic<long> heap_allocs{0};

@@ -24,6 +24,7 @@
 #include "render_world_fixture.h"
 #include "renderer.h"
 #include "weapon.h"
+#include "enginobjt.h"
 
 namespace {
 

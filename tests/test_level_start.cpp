@@ -35,6 +35,7 @@
 #include "rnc_pack.h"
 #include "sound.h"
 #include "weapon.h"
+#include "mission.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "pathfind.h"
 #include "people.h"
 #include "weapon.h"
+#include "lvfiles.h"
 
 namespace {
 

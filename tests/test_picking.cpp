@@ -16,6 +16,7 @@
 #include "poly.h"
 #include "thing_world_fixture.h"
 #include "weapon.h"
+#include "hud_target.h"
 
 namespace {
 

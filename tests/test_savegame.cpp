@@ -23,6 +23,8 @@
 #include "savegame.h"
 #include "sound.h"
 #include "user_settings.h"
+#include "engincam.h"
+#include "mission.h"
 
 namespace {
 

@@ -91,6 +91,7 @@ extern const BlokeyAnimApi blokey_anim_default;
 extern u8 mod_draw_states[BLOKEY_PARTS];
 // The part levels the body view shows: chest, brain, arms, legs.
 extern u8 flic_mods[BLOKEY_PARTS];
+extern u8 old_flic_mods[BLOKEY_PARTS];
 extern u8 current_drawing_mod;
 extern u8 new_current_drawing_mod;
 extern u8 current_frame;

@@ -28,8 +28,6 @@ extern LoginControl login_control;
 // --- The cryo chamber's selections that name the body-part animations
 // (appended by the embedded animation slots): byte 0 the body number, byte 2
 // the arms level, byte 3 the legs level.
-extern u8 flic_mods[4];
-extern u8 old_flic_mods[4];
 
 // --- Needed by research: the research screen's selection and the
 // equipment list's rebuild flag.
@@ -118,7 +116,6 @@ extern u8 show_alert;
 s32 alert_box_text_fmt(const char *fmt, ...);
 
 // The agent the shop and the cryo chamber work on: -1 none, 0..3, 4 all.
-extern s8 selected_agent;
 extern u8 screentype;
 extern u8 game_system_screen;
 extern u8 reload_background_flag;

@@ -15,6 +15,7 @@
 #include "renderer.h"
 #include "sound.h"
 #include "thing.h"
+#include "feblokey.h"
 
 #define EMBANIM_SOURCE "src/embedanim"
 

@@ -7,6 +7,7 @@
 #include "memory_table.h"
 #include "menus.h"
 #include "sound.h"
+#include "engincam.h"
 
 s16 user_sel_brightness;
 u8 game_gfx_advanced_lights = 1;

@@ -114,7 +114,6 @@ extern u32 scratch_malloc_size;
 #define SCRATCH_BUF1_SIZE (65536 + 1024)
 extern u8 *scratch_buf1;
 extern u32 scratch_buf1_size;
-extern u8 game_perspective;
 
 // The carved arrays (the map grid's `game_my_big_map` and `game_col_columns`
 // are declared in map.h).

@@ -27,6 +27,8 @@
 #include "save_bytes.h"
 #include "user_settings.h"
 #include "weapon.h"
+#include "feequip.h"
+#include "mission.h"
 
 char save_slot_names[SAVE_SLOT_ROWS][SAVE_DESC_LEN];
 char (&save_active_desc)[SAVE_DESC_LEN] = save_slot_names[SAVE_SLOT_VISIBLE_ROWS];

@@ -17,6 +17,7 @@
 #include "save_bytes.h"
 #include "savegame.h"
 #include "sound.h"
+#include "engincam.h"
 
 namespace {
 

@@ -183,6 +183,4 @@ int load_mission_name_text(u16 missi);
 // --- Needed by save games: the mission state slots, and the number of
 // missions the campaign's file lists (as `load_missions` would set
 // `next_mission`), read without changing the loaded campaign.
-extern u16 mission_open[50];
-extern s16 mission_state[50];
 u16 campaign_missions_count(u16 campgn);

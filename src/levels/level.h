@@ -13,7 +13,6 @@ void prep_single_mission();
 s16 map_things_unkn_func_04(u16 subtype);
 
 // Number of the loaded level, 0 before any level.
-extern u16 current_level;
 
 enum LevelStartValues {
     // Persons walked by the load-time command marking.
@@ -96,8 +95,6 @@ TqBool game_cam_tracked_thing_is_player_agent(void);
 
 // --- Needed by level start: the mission state slots (kept by the mission
 // test) and their preparation for a level start.
-extern u16 mission_open[50];
-extern s16 mission_state[50];
 
 // Bit 0x2: every collapsing building leaves a crater (and sprites drift).
 extern u32 render_floor_flags;

@@ -103,7 +103,6 @@ extern u16 current_map;
 extern u16 current_level;
 // Objectives may be drawn (non-zero); set to 1 by every level load, read by the objective test.
 extern u16 word_1C8446;
-extern u8 level_deep_fix;
 
 extern s32 stored_g3d_next_object;
 extern s32 stored_g3d_next_object_face3;

@@ -32,6 +32,7 @@
 #include "people_items.h"
 #include "people_protect.h"
 #include "scandraw.h"
+#include "lvfiles.h"
 
 // Person types ------------------------------------------------------------------
 

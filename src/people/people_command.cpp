@@ -24,6 +24,7 @@
 #include "people_items.h"
 #include "people_protect.h"
 #include "vehground.h"
+#include "memory_table.h"
 
 const PersonCommandCalls person_command_calls_default = {
     remove_path,

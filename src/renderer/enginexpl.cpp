@@ -40,6 +40,7 @@ void phwoar_init(void)
 #include "memory_table.h"
 #include "renderer.h"
 #include "thing.h"
+#include "enginobjt.h"
 
 ExFace ex_faces[EX_FACES_COUNT];
 FireFlame FIRE_flame[FIRE_FLAMES_COUNT];
@@ -48,7 +49,6 @@ u16 word_1E08B8;
 s32 dword_1E08BC;
 s32 dword_1AA5D8, dword_1AA5DC, dword_1AA5E0, dword_1AA5E4;
 
-extern s32 stat_drawlist_faces;
 
 /******************************************************************************/
 // Debris faces

@@ -42,4 +42,4 @@ void set_nuclear_shade_timer(s32 strength);
 
 // Forgets which missing pages were already logged (a new installation).
 void face_drawers_reset_log();
-extern s32 stat_drawlist_faces, stat_drawexec_faces;
+extern s32 stat_drawexec_faces;

@@ -16,6 +16,7 @@
 #include "memory_table.h"
 #include "poly.h"
 #include "renderer.h"
+#include "enginobjt.h"
 
 s16 prevpt1_x, prevpt1_y, prevpt2_x, prevpt2_y;
 

@@ -48,7 +48,7 @@ void object_enlist_calls_reset();
 
 // The plasma spark counter shared by all vehicles.
 extern s32 dword_176CB0;
-extern s32 stat_drawlist_faces, stat_drawexec_faces;
+extern s32 stat_drawlist_faces;
 void reset_drawlist_stats();
 
 // Static map objects; each returns the largest enlisted depth, 0 when none.

@@ -22,6 +22,7 @@
 #include "thing.h"
 #include "thing_face.h"
 #include "weapon.h"
+#include "hud_target.h"
 
 Thing thing_on_face;
 

@@ -24,7 +24,6 @@ enum { PICK_PKTREC_PLAYBACK = 2 };
 extern Thing thing_on_face;
 // Another player's agent under the mouse (thing index, 0 none) and the
 // screen point for its name; the HUD reads and clears it.
-extern s16 mouse_over_unkn2_tng;
 extern s32 mouse_over_unkn2_x, mouse_over_unkn2_y;
 
 void check_mouse_over_face(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3, u16 face, u8 type);

@@ -47,7 +47,6 @@ enum VehicleSubTypes {
 };
 
 // The node array is carved by the engine memory table.
-extern TrafficNode *game_traffic_nodes;
 extern u16 next_traffic_node;
 
 // Draws a mech part by part on its skeleton.

@@ -12,6 +12,7 @@
 #include "map.h"
 #include "matrix.h"
 #include "thing.h"
+#include "memory_table.h"
 
 s16 VNAV_nearnodes[VNAV_NEARNODES_COUNT];
 s32 VNAV_nodedists[VNAV_NEARNODES_COUNT];

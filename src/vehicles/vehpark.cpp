@@ -9,6 +9,7 @@
 #include "map.h"
 #include "thing.h"
 #include "vehground.h"
+#include "memory_table.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "thing.h"
 #include "vehtraffic.h"
 #include "vehtank.h"
+#include "memory_table.h"
 
 u32 rand_d = SHIP_RAND_SEED;
 

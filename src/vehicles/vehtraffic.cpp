@@ -16,6 +16,7 @@
 #include "lqassert.h"
 #include "vehnav.h"
 #include "vehship.h"
+#include "memory_table.h"
 
 // Node values handed to the lock code must be nodes; checked in debug builds.
 #ifdef NDEBUG

@@ -227,7 +227,6 @@ KV_RECORD_OFFSET(Command, Flags, 24);
 KV_RECORD_OFFSET(Command, Padding, 28);
 
 // The command array is carved by the engine memory table.
-extern Command *game_commands;
 extern u16 next_command;
 // Non-zero while the level's scripted commands run.
 extern u8 execute_commands;
