@@ -24,8 +24,7 @@
 #include "vehtraffic.h"
 #include "pathtrig.h"
 #include "vehnav.h"
-
-extern s32 engn_xc, engn_yc, engn_zc;
+#include "engincam.h"
 
 Mech *unkn_mech_arr3;
 MechPart *unkn_mech_arr4;
