@@ -144,13 +144,22 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     }
     // The mission's track 2 (the stereo file track_1.ogg) plays through at the
     // default track volume, 228 of 322 (62 of 127); its song starts silent.
+    // Every half second it sounds; its level is the median of those windows,
+    // since a game sound whose overtone falls near the track's tone may share
+    // a window (where a sound falls depends on the machine's pace).
     const double track_hz = fx_sample_track_hz(1), track_full = 0.5 * 32767 * 62 / 127;
-    for (size_t start : {onset + 2 * window, end / 2, end - window - (size_t)OUT_RATE / 2}) {
-        for (const std::vector<s16> *side : {&left, &right}) {
-            double a = amplitude(*side, track_hz, start, window);
-            EXPECT_GT(a, 0.8 * track_full) << start;
-            EXPECT_LT(a, 1.1 * track_full) << start;
+    for (const std::vector<s16> *side : {&left, &right}) {
+        std::vector<double> levels;
+        for (size_t start = onset + 2 * window; start + window + (size_t)OUT_RATE / 2 <= end;
+             start += (size_t)OUT_RATE / 2) {
+            levels.push_back(amplitude(*side, track_hz, start, window));
+            EXPECT_GT(levels.back(), 0.8 * track_full) << start;
         }
+        ASSERT_GE(levels.size(), 3u);
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        const double median = levels[levels.size() / 2];
+        EXPECT_GT(median, 0.8 * track_full);
+        EXPECT_LT(median, 1.1 * track_full);
     }
 }
 
