@@ -12,6 +12,7 @@
 #include "lqfileraw.h"
 #include "lqlog.h"
 #include "lqtime.h"
+#include "wadfile.h"
 
 s64 (*dos_clock_ms_source)(void) = LqTimerClock;
 
@@ -42,12 +43,6 @@ constexpr OpenFlagPair open_flag_mapping[] = {
     {DOS_O_EXCL, O_EXCL},
     {-1, -1},
 };
-
-void strtolower(char *s)
-{
-    for (; *s != '\0'; s++)
-        *s = (char)std::tolower((unsigned char)*s);
-}
 
 // Copies a bounded, lower-case text into out.
 void out_lower(char *out, size_t out_size, const char *text)
