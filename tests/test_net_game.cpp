@@ -467,7 +467,7 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None, size_t join_bat_win = 
     EXPECT_EQ(fx_write_sample_installation(host_dir), (int)fx_sample_installation_files().size());
     EXPECT_EQ(fx_write_sample_installation(join_dir), (int)fx_sample_installation_files().size());
     // A port range of this run's own.
-    const s16 offset = (s16)(300 + (getpid() % 250) * 8);
+    const s16 offset = own_ipx_offset();
     const pid_t host = spawn(host_dir, true, offset, 0);
     EXPECT_GT(host, 0);
     const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
@@ -727,7 +727,7 @@ TEST(NetGame, PeerSilentAfterItsLogOnIsDroppedAndTheLobbyGoesOn)
     r.dirs = {host_dir, join_dir, silent_dir};
     for (const std::string &d : r.dirs)
         ASSERT_EQ(fx_write_sample_installation(d), (int)fx_sample_installation_files().size());
-    const s16 offset = (s16)(400 + (getpid() % 250) * 8);
+    const s16 offset = own_ipx_offset();
     Children kids;
     turns_wanted = SILENT_RUN_TURNS;
     await_silent_drop = true;
@@ -804,7 +804,7 @@ std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
 // state is that before a network game, and the game runs on.
 TEST(NetGame, LogonInTheLobbyLeavesTheSession)
 {
-    const auto [result, log] = lone_run((s16)(500 + (getpid() % 250) * 8), Lone::LeaveLobby);
+    const auto [result, log] = lone_run(own_ipx_offset(), Lone::LeaveLobby);
     EXPECT_EQ(result, "page 7 state 6 session 0 service 1 alert 0 exit 0") << log;
     EXPECT_NE(log.find("Created session \"A\" as \"A\""), std::string::npos) << log;
     EXPECT_NE(log.find("do_net_groups_LOGON: Leaving the lobby of \"A\""), std::string::npos) << log;

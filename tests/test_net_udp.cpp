@@ -144,7 +144,7 @@ TEST(IpxUdp, TwoProcessesCreateJoinAndExchangeAHundredRounds)
     ASSERT_FALSE(host_dir.empty());
     ASSERT_FALSE(client_dir.empty());
     // A port range and a game of this run's own.
-    const s16 offset = (s16)(200 + (getpid() % 250) * 8);
+    const s16 offset = own_ipx_offset();
     const u16 game = (u16)(0x4000 + getpid() % 0x4000);
     const pid_t host = spawn(true, host_dir, offset, game);
     ASSERT_GT(host, 0);

@@ -219,7 +219,7 @@ TEST(NetXvfb, TwoWindowsMeetThroughTheNetworkPageAndPlay)
     const std::string dir_a = make_temp_dir("net_xvfb_a"), dir_b = make_temp_dir("net_xvfb_b");
     ASSERT_EQ(fx_write_sample_installation(dir_a), (int)fx_sample_installation_files().size());
     ASSERT_EQ(fx_write_sample_installation(dir_b), (int)fx_sample_installation_files().size());
-    const s16 offset = (s16)(600 + (getpid() % 250) * 8);
+    const s16 offset = own_ipx_offset();
     ProcessResult r = run_program("/bin/sh",
         {"-c", two_windows, "sh", built_program("korvath"), dir_a, dir_b, std::to_string(offset)}, dir_a, {}, 0,
         240000);

@@ -2,6 +2,8 @@
 
 #include "game.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -198,4 +201,29 @@ void write_lines(const std::string &path, const std::vector<std::string> &lines)
     std::ofstream out(path);
     for (const std::string &l : lines)
         out << l << "\n";
+}
+
+s16 own_ipx_offset()
+{
+    // Offsets 200 .. 2592 keep the eight ports within the IPX sockets' range.
+    constexpr int FIRST = 200, BLOCKS = 300, STEP = 8;
+    static int held = -1;
+    if (held >= 0)
+        close(held);
+    held = -1;
+    for (int k = 0; k < BLOCKS; k++) {
+        const int offset = FIRST + STEP * k;
+        const std::string path = std::filesystem::temp_directory_path().string() + "/kv-ipx-ports-"
+            + std::to_string(offset) + ".lock";
+        const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = fd;
+            return (s16)offset;
+        }
+        close(fd);
+    }
+    ADD_FAILURE() << "every block of IPX ports is held by another test process";
+    return (s16)FIRST;
 }

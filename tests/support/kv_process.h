@@ -1,5 +1,7 @@
 // Running the built programs from tests.
 #pragma once
+#include "lqtypes.h"
+
 #include <string>
 #include <vector>
 
@@ -60,3 +62,9 @@ int run_game_main(std::vector<std::string> args);
 // A text file's lines, and lines written as a text file (a child's trace).
 std::vector<std::string> read_lines(const std::string &path);
 void write_lines(const std::string &path, const std::vector<std::string> &lines);
+
+// An IPX socket offset whose block of eight UDP ports no other test process
+// on this machine holds: the block stays this process's (an advisory lock)
+// until its next call or its end, so concurrent network tests never hear
+// each other.
+s16 own_ipx_offset();
