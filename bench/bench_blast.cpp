@@ -18,6 +18,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "statics.h"
 
 namespace {
 

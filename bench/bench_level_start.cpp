@@ -17,6 +17,7 @@
 #include "lvfiles.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "explode.h"
 
 namespace {
 

@@ -52,6 +52,7 @@
 #include "netplayer.h"
 #include "network.h"
 #include "feapp.h"
+#include "feresearch.h"
 
 namespace {
 

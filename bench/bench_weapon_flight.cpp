@@ -25,6 +25,7 @@
 #include "thing_process.h"
 #include "weapon.h"
 #include "weapon_laser.h"
+#include "weapon_launch.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "vehicle.h"
+#include "mine.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "thing_process.h"
 #include "trstate.h"
 #include "weapon.h"
+#include "statics.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "sndbank.h"
 #include "sound.h"
 #include "wave_capture.h"
+#include "game.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "menus.h"
 #include "people.h"
 #include "search.h"
+#include "statics.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "statics.h"
 #include "thing_process.h"
 #include "vehicle.h"
+#include "bang.h"
 
 namespace {
 

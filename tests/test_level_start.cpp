@@ -36,6 +36,7 @@
 #include "sound.h"
 #include "weapon.h"
 #include "mission.h"
+#include "explode.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "object_pools.h"
 #include "people.h"
 #include "search.h"
+#include "bang.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "menus.h"
 #include "renderer.h"
 #include "fx_primveh.h"
+#include "fetext.h"
 
 namespace {
 

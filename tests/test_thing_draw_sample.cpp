@@ -32,6 +32,7 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "explode.h"
 
 namespace {
 

@@ -31,6 +31,8 @@
 #include "view_input.h"
 #include "weapon.h"
 #include "mission_end.h"
+#include "bang.h"
+#include "explode.h"
 
 s32 unkn01_downcount;
 s32 unkn01_pos_x, unkn01_pos_y;

@@ -32,6 +32,7 @@
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "research.h"
+#include "fecontrols.h"
 
 ScreenBox global_top_bar_box;
 ScreenBox global_apps_bar_box;

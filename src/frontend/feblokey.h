@@ -133,3 +133,5 @@ void blokey_bkgnd_data_to_screen();
 void blokey_part_buf_static_data_to_screen();
 void blokey_part_buf_breath_data_to_screen();
 void blokey_forget_last_agent(s8 agent);
+
+void reset_mod_draw_states();

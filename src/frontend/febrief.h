@@ -62,3 +62,13 @@ u8 show_brief_netscan_box(ScreenTextBox *box);
 void purple_unkn2_data_to_screen();
 void reset_brief_screen_player_state();
 void skip_flashy_draw_mission_screen_boxes();
+
+void update_brief_screen_netscan_button(u16 text_id);
+void show_mission_screen();
+void init_brief_screen_scanner();
+void init_brief_screen_boxes();
+void reset_brief_screen_boxes_flags();
+void set_flag01_brief_screen_boxes();
+void brief_load_mission_info();
+void brief_forget_selections();
+void update_open_brief();

@@ -64,3 +64,11 @@ const char *gamekey_text_action_name_for_draw(u16 key);
 const char *gamekey_text_kbkey_name_for_draw(u16 key);
 const char *gamekey_text_jskey_name_for_draw(u16 key);
 void skip_flashy_draw_controls_screen_boxes();
+
+void init_controls_screen_boxes();
+void reset_controls_screen_boxes_flags();
+void set_flag01_controls_screen_boxes();
+TqBool controls_calibration_in_progress();
+void show_controls_screen();
+// Whether a control key is being defined (the bars' keys wait then).
+TqBool is_defining_control_key();

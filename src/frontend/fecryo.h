@@ -73,3 +73,11 @@ u8 input_cryo_all_agents_button();
 u8 do_cryo_all_agents_set(u8 click);
 void reset_cryo_screen_player_state();
 void skip_flashy_draw_cryo_chamber_screen_boxes();
+
+// The cryo chamber's agent list takes the roster's count.
+void cryo_agent_list_box_set_count(u8 count);
+void show_cryo_chamber_screen();
+void init_cryo_screen_boxes();
+void reset_cryo_screen_boxes_flags();
+void set_flag01_cryo_screen_boxes();
+void switch_shared_equip_screen_buttons_to_cybmod();

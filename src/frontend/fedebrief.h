@@ -48,3 +48,7 @@ s32 debrief_net_players(u8 *p_players, s32 max);
 u8 show_mission_stats(ScreenBox *box);
 u8 show_mission_people_stats(ScreenBox *box);
 void skip_flashy_draw_debrief_screen_boxes();
+
+void show_debrief_screen();
+void init_debrief_screen_boxes();
+void reset_debrief_screen_boxes_flags();

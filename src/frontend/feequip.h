@@ -157,3 +157,13 @@ void weapon_flic_data_to_screen();
 
 void skip_flashy_draw_equipment_screen_boxes();
 void reset_equip_screen_player_state();
+
+void show_equipment_screen();
+void init_equip_screen_boxes();
+void init_equip_screen_shapes();
+void reset_equip_screen_boxes_flags();
+void set_flag01_equip_screen_boxes();
+void equip_screen_forget_hovered_weapon();
+void switch_shared_equip_screen_buttons_to_equip();
+void update_equip_cost_text();
+void reset_cryo_and_equip_selections();

@@ -26,6 +26,7 @@
 #include "purpldrwlst.h"
 #include "user_settings.h"
 #include "mission_end.h"
+#include "feoptions.h"
 
 // The login: the player's name, campaign and city choices, read by the
 // thing world and the pages.

@@ -22,3 +22,8 @@ void login_name_capitalise(char *name);
 // Whether the name is the configured cheat login name (never when the
 // setting is unset or not 8 capital letters).
 TqBool login_name_is_cheat(const char *name);
+
+void show_login_screen();
+void init_login_screen_boxes();
+void reset_login_screen_boxes_flags();
+void set_flag01_login_screen_boxes();

@@ -44,6 +44,13 @@
 #include "savegame.h"
 #include "sound.h"
 #include "mission_end.h"
+#include "febrief.h"
+#include "feequip.h"
+#include "fenet.h"
+#include "feoptions.h"
+#include "feresearch.h"
+#include "festorage.h"
+#include "feworld.h"
 
 u8 restore_savegame;
 u8 *purple_paint_buffers[2];

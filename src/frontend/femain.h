@@ -108,3 +108,32 @@ s32 load_fe_background_for_current_mode();
 // buffer (null when they do not fit). True when every sprite file loaded.
 TqBool load_all_sprites_purple_mode();
 void reset_frontend_player_state();
+
+void update_sys_scr_shared_header(u8 screen);
+s32 alert_box_text_fmt(const char *fmt, ...);
+void mark_system_menu_screen_boxes_redraw();
+void mark_sys_scr_shared_header_box_redraw();
+void sysmnu_button_enable(int btnno, int count);
+void sysmnu_button_disable(int btnno, int count);
+TqBool button_is_modal_alert(const ScreenButton *button);
+// Lays out the front end's scratch block (draw lists, sprite sets, back
+// buffer); false, logged, when it does not fit.
+TqBool setup_front_end_scratch();
+void show_panet_screen();
+void show_main_screen();
+void show_sysmenu_screen();
+void show_alert_box();
+TqBool init_purple_mode_colors_and_sprites();
+void reload_background();
+void show_mission_loading_screen();
+void init_alert_screen_boxes();
+void init_main_screen_boxes();
+void init_system_menu_boxes();
+void init_sys_scr_shared_boxes();
+void reset_system_menu_boxes_flags();
+void reset_sys_scr_shared_boxes_flags();
+void reset_heading_screen_boxes_flags();
+void reset_alert_screen_boxes_flags();
+void set_flag01_main_screen_boxes();
+void set_flag01_alert_screen_boxes();
+void set_heading_box_text(const char *text);

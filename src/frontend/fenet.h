@@ -132,3 +132,11 @@ void skip_flashy_draw_net_screen_boxes();
 u8 show_net_protocol_box(ScreenBox *box);
 u8 show_net_groups_box(ScreenBox *box);
 u8 show_net_users_box(ScreenBox *box);
+
+void switch_net_screen_boxes_to_initiate();
+void reset_net_screen_EJECT_flags();
+void init_net_screen_boxes();
+void reset_net_screen_boxes_flags();
+void set_flag01_net_screen_boxes();
+void net_sessionlist_clear();
+u8 show_netgame_unkn_case1();

@@ -59,3 +59,11 @@ void init_screen_label(ScreenButton *label, s16 x, s16 y, const char *text, u8 s
 u8 flashy_draw_purple_label(ScreenButton *label);
 void skip_flashy_draw_audio_screen_boxes();
 void skip_flashy_draw_gfx_screen_boxes();
+
+void init_options_audio_screen_boxes();
+void init_options_gfx_screen_boxes();
+void reset_options_audio_boxes_flags();
+void reset_options_gfx_boxes_flags();
+void update_options_screen_state();
+void show_options_audio_screen();
+void show_options_gfx_screen();

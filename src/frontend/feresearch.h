@@ -57,3 +57,9 @@ u8 show_research_graph(ScreenBox *box);
 // under the other, each centred on x; a space advances by three gaps.
 void draw_unkn20_subfunc_01(s32 x, s32 y, const char *text, s32 gap);
 u8 show_unkn21_box(ScreenTextBox *box);
+
+void clear_research_screen();
+void show_research_screen();
+void init_research_screen_boxes();
+void reset_research_screen_boxes_flags();
+void set_flag01_research_screen_boxes();

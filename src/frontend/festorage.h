@@ -26,3 +26,12 @@ extern u8 storage_row_hover[STORAGE_ROWS + 1];
 
 u8 show_menu_storage_slots_box(ScreenTextBox *box);
 void skip_flashy_draw_storage_screen_boxes();
+
+// 0 when the mortal game was saved, non-zero when the save failed.
+int autosave_game();
+void mark_storage_screen_boxes_redraw();
+void init_storage_screen_boxes();
+void reset_storage_screen_boxes_flags();
+void set_flag01_storage_screen_boxes();
+void delete_saved_game(u8 slot);
+void show_storage_screen();

@@ -83,3 +83,6 @@ void text_scratch_reset();
 char *loctext_to_gtext(const char *text);
 
 int snprint_dh_time_duration(char *buf, u32 size, s32 days, s16 hours);
+
+void read_strings_file();
+TqBool create_strings_list(char **strings, char *strings_data, char *strings_data_end);

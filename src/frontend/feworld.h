@@ -61,3 +61,9 @@ void world_crosshair_step(s16 x, s16 y);
 
 // Space, outside text editing: the pages' skip key (cleared).
 TqBool page_skip_key_pressed();
+
+void reset_world_screen_player_state();
+void show_worldmap_screen();
+void init_world_screen_boxes();
+void reset_world_screen_boxes_flags();
+void set_flag01_world_screen_boxes();

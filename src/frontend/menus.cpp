@@ -46,6 +46,18 @@
 #include "feresearch.h"
 #include "mission_end.h"
 #include "enginshadw.h"
+#include "feblokey.h"
+#include "febrief.h"
+#include "fecontrols.h"
+#include "fecryo.h"
+#include "fedebrief.h"
+#include "feequip.h"
+#include "felogin.h"
+#include "femain.h"
+#include "fenet.h"
+#include "feoptions.h"
+#include "festorage.h"
+#include "feworld.h"
 
 u8 screentype;
 u8 old_screentype;

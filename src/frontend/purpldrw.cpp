@@ -19,6 +19,7 @@
 #include "mydraw.h"
 #include "poly.h"
 #include "purpldrwlst.h"
+#include "femain.h"
 
 namespace {
 

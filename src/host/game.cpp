@@ -42,6 +42,9 @@
 #include "memory_table.h"
 #include "map.h"
 #include "linksmk.h"
+#include "fetext.h"
+#include "bang.h"
+#include "explode.h"
 
 InGame ingame;
 

@@ -261,3 +261,7 @@ void setup_debug_obj_trace();
 void test_open(int scenario);
 void merged_noop_unkn1();
 void bang_set_detail(int detail);
+
+// Danger music: 0 every turn of the in-game interface, 1 a scripted command
+// forces it on, 2 the game pauses or plays a movie.
+void update_danger_music(u8 mode);

@@ -22,6 +22,7 @@
 #include "thing_process.h"
 #include "weapon.h"
 #include "engindrw.h"
+#include "explode.h"
 
 u32 gameturn;
 u16 game_num_fps = 16;

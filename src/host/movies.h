@@ -26,8 +26,6 @@ s32 screen_wait_seconds_or_until_yesno_key(s32 seconds);
 
 void play_intro();
 
-// One step of the outro's fly-by camera (outro.cpp; its entry is level.cpp's).
-void traffic_unkn_func_01(void);
 // The movies after a mission and the outro.
 void play_smacker(s32 movie);
 void play_smacker_then_back_to_engine(s32 movie);

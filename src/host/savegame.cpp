@@ -29,6 +29,9 @@
 #include "weapon.h"
 #include "feequip.h"
 #include "mission.h"
+#include "femain.h"
+#include "festorage.h"
+#include "feworld.h"
 
 char save_slot_names[SAVE_SLOT_ROWS][SAVE_DESC_LEN];
 char (&save_active_desc)[SAVE_DESC_LEN] = save_slot_names[SAVE_SLOT_VISIBLE_ROWS];

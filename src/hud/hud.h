@@ -12,11 +12,6 @@
 #include "hud_message.h"
 #include "hud_target.h"
 
-// --- Needed by the display glue: the scanner's colours and its box from
-// the layout.
-void init_scanner_colour();
-void srm_scanner_size_update();
-
 // The scanner and the ground marks of the 3D view.
 #include "scanner.h"
 

@@ -72,3 +72,8 @@ s32 count_weapons_in_flags(s32 *before, s32 *after, u32 weapons, s32 current);
 s32 panel_state_to_player_agent(s32 state);
 void draw_fourpack_items(s32 x, s32 y, s32 plagent, u8 weapon);
 void draw_panel_pickable_item();
+
+// --- Needed by the display glue: the scanner's colours and its box from
+// the layout.
+void init_scanner_colour();
+void srm_scanner_size_update();

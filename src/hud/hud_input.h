@@ -37,9 +37,5 @@ TqBool panel_mouse_move_mood_value(s16 panel, s16 *p_mood);
 TqBool mouse_over_infrared_slant_box(s16 panel);
 TqBool process_panel_state();
 
-// The scanner's clicks: whether the pointer is over its box, the click as an
-// order to the controlled agent, and a screen point as a map point (map
-// units; false when it lies off the map).
-TqBool mouse_move_over_scanner();
+// The scanner's click as an order to the controlled agent.
 TqBool check_scanner_input();
-TqBool SCANNER_find_position(s32 x, s32 y, s32 *p_map_x, s32 *p_map_z);

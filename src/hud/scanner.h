@@ -104,6 +104,9 @@ void SCANNER_process_special_input();
 void SCANNER_process_turn();
 void SCANNER_fe_process_turn();
 
-// --- Drawing (scandraw.cpp).
+// Drawing: scandraw.h. Ground marks of the 3D mission view: scandraw.h.
 
-// --- Ground marks of the 3D mission view (map units).
+// Whether the pointer is over the scanner's box, and a screen point as a map
+// point (map units; false when it lies off the map).
+TqBool mouse_move_over_scanner();
+TqBool SCANNER_find_position(s32 x, s32 y, s32 *p_map_x, s32 *p_map_z);

@@ -55,6 +55,9 @@
 #include "vehnav.h"
 #include "vehtrain.h"
 #include "enginshadw.h"
+#include "bang.h"
+#include "crater.h"
+#include "explode.h"
 
 u32 render_floor_flags;
 

@@ -12,8 +12,6 @@ void prep_single_mission();
 // The nearest building of a SubType (0: any) within 20 cells of the camera.
 s16 map_things_unkn_func_04(u16 subtype);
 
-// Number of the loaded level, 0 before any level.
-
 enum LevelStartValues {
     // Persons walked by the load-time command marking.
     LEVEL_MARK_PERSONS_LIMIT = 1000,
@@ -93,9 +91,14 @@ void game_set_cam_track_thing_xz(s16 tng_idx);
 void game_set_cam_track_player_agent_xz(u8 plyr, u16 plagent);
 TqBool game_cam_tracked_thing_is_player_agent(void);
 
-// --- Needed by level start: the mission state slots (kept by the mission
-// test) and their preparation for a level start.
-
 // Bit 0x2: every collapsing building leaves a crater (and sprites drift).
 extern u32 render_floor_flags;
 void map_lights_update(void);
+
+// One step of the outro's fly-by camera (outro.cpp; its entry is level.cpp's).
+void traffic_unkn_func_01(void);
+
+// --- Needed by level start: the crater textures of the map and the list of
+// tall buildings.
+void init_crater_textures(void);
+void find_the_tall_buildings(void);

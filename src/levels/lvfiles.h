@@ -100,6 +100,7 @@ extern u16 game_level_unique_id;
 extern u8 game_level_unkn1[LVBLK_UNKN];
 extern u8 game_level_unkn2[LVBLK_UNKN];
 extern u16 current_map;
+// Number of the loaded level, 0 before any level.
 extern u16 current_level;
 // Objectives may be drawn (non-zero); set to 1 by every level load, read by the objective test.
 extern u16 word_1C8446;

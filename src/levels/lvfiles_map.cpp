@@ -26,6 +26,7 @@
 #include "weapon.h"
 #include "thing_clone.h"
 #include "vehnav.h"
+#include "explode.h"
 
 MapBnb map_bnb;
 u8 *unkn_mech_stct7;

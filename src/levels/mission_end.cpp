@@ -37,6 +37,11 @@
 #include "femain.h"
 #include "fenetlobby.h"
 #include "outro.h"
+#include "febrief.h"
+#include "fecryo.h"
+#include "fenet.h"
+#include "festorage.h"
+#include "feworld.h"
 
 const MissionCalls mission_calls_default = {
     play_sample_using_heap,

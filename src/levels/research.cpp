@@ -9,6 +9,7 @@
 #include "rules.h"
 #include "wadfile.h"
 #include "weapon.h"
+#include "feresearch.h"
 
 // Aligned for its widest fields, which the code reaches through pointers.
 alignas(4) Research research;

@@ -20,6 +20,7 @@
 #include "packet_record.h"
 #include "fenetlobby.h"
 #include "mission_end.h"
+#include "fenet.h"
 
 NetworkPlayer network_players[PLAYERS_LIMIT];
 u8 net_host_player_no;

@@ -22,6 +22,10 @@
 #include "weapon.h"
 #include "weapon_fire.h"
 #include "pathtrig.h"
+#include "bang.h"
+#include "crater.h"
+#include "razor.h"
+#include "strand.h"
 
 const DeathHooks death_hooks_default = {
     play_dist_sample,

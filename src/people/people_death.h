@@ -66,14 +66,6 @@ void person_go_insane(Thing *p_person);
 TqBool person_has_supershield_active(s16 tng_idx);
 void person_poke(Thing *p_person, s32 push_x, s32 push_z, Thing *p_vehicle);
 
-// Services of other People modules that dying calls (people_danger,
-// people_orders, people_vehicle, people_persuade).
-void plant_mine(Thing *p_person);
-void yank_from_vehicle(Thing *p_person);
-void person_go_sleep(Thing *p_person);
-void stop_being_persuaded(Thing *p_person);
-void person_tasered_turn(Thing *p_person);
-
 // Services the state machine reaches in other People modules
 // (people_death, people_shoot, people_sight).
 void process_tasered_person(Thing *p_person);

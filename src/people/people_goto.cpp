@@ -23,6 +23,7 @@
 #include "weapon.h"
 #include "pathtrig.h"
 #include "vehground.h"
+#include "razor.h"
 
 namespace {
 

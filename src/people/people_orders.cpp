@@ -14,6 +14,7 @@
 #include "weapon.h"
 #include "weapon_fire.h"
 #include "pathtrig.h"
+#include "razor.h"
 
 const PeopleOrdersHooks people_orders_hooks_default = {
     person_goto_point,

@@ -51,3 +51,14 @@ extern u16 word_1531DA;
 void set_person_persuaded(Thing *p_person, Thing *p_persuader, s16 energy);
 void get_soul(Thing *p_person, Thing *p_taker);
 void unpersuade_my_peeps(Thing *p_person);
+
+void stop_being_persuaded(Thing *p_person);
+
+TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer);
+// The person a mind weapon reaches this turn (0 nobody) and the energy it takes.
+s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
+// Gives (delta 1) or takes (delta -1) one weapon of a kind, keeping a player
+// agent's four-pack counts and its current and remembered weapons in step.
+// item: the thing index of the item involved (a simple thing is negative),
+// or the person's own index.
+void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item);

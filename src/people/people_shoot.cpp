@@ -29,6 +29,7 @@
 #include "weapon_fire.h"
 #include "pathtrig.h"
 #include "vehground.h"
+#include "razor.h"
 
 const PeopleShootHooks people_shoot_hooks_default = {
     play_dist_sample,

@@ -69,3 +69,8 @@ void check_persons_target(Thing *p_person);
 void check_persons_target2(Thing *p_person);
 TqBool person_has_weapon_target_within_range(Thing *p_person, Thing *p_target);
 s32 calc_person_heavy_weapon_spread(Thing *p_person);
+
+void person_weapons_update_previous(Thing *p_person);
+// A player agent's slot forgets its remembered previous weapon.
+void person_weapons_reset_previous(Thing *p_person);
+void check_weapon(Thing *p_person, s32 range);

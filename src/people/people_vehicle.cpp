@@ -23,6 +23,7 @@
 #include "weapon.h"
 #include "pathtrig.h"
 #include "vehground.h"
+#include "razor.h"
 
 const PeopleVehicleHooks people_vehicle_hooks_default = {
     person_goto_point,

@@ -93,3 +93,8 @@ TqBool person_is_in_vehicle(s16 tng_idx, s16 vehicle);
 s32 person_leave_vehicle(Thing *p_person, Thing *p_vehicle);
 TqBool person_is_standing_on_vehicle(Thing *p_person);
 TqBool person_is_in_a_train(Thing *p_person);
+
+void yank_from_vehicle(Thing *p_person);
+void person_go_sleep(Thing *p_person);
+
+TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle);

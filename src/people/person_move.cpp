@@ -21,6 +21,7 @@
 #include "weapon.h"
 #include "door.h"
 #include "enginfacq.h"
+#include "razor.h"
 
 #include <cstdlib>
 

@@ -41,9 +41,6 @@ s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 s32 thing_collide_with_thing_when_moved_by(Thing *p_thing, s32 dx, s32 dz);
 TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
 
-TqBool can_i_enter_vehicle(Thing *p_person, Thing *p_vehicle);
-TqBool person_hit_razor_wire(Thing *p_person, s16 wire);
-
 // What the debug overlay draws with; a test may install recording doubles.
 struct PersonMoveDrawHooks {
     void (*line_at_ground)(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);

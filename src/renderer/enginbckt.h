@@ -143,8 +143,6 @@ void draw_drawitem_2(u16 first);
 void draw_drawlist_1();
 void draw_drawlist_2();
 
-// Rain, snow and stars between the buckets.
-void scene_post_effect_for_bucket(u16 depth);
 // The mission's scene effect; only rain and snow act between the buckets.
 enum SceneEffectType : s16 {
     SEfT_NONE = 0,
@@ -154,31 +152,3 @@ enum SceneEffectType : s16 {
 };
 extern s16 gamep_scene_effect_type;
 
-// Drawers of the kinds.
-void draw_object_face3d_textrd(u16 face);
-void draw_object_face3d_textrd_dk(u16 face);
-void draw_sort_sprite1a(u16 sprite);
-void draw_floor_tile1a(u16 tile);
-void draw_ex_face(u16 face);
-void draw_floor_tile1b(u16 tile);
-void draw_object_face3g_textrd(u16 face);
-void draw_object_face4d_textrd(u16 face);
-void draw_object_face4d_textrd_dk(u16 face);
-void draw_sort_line1a(u16 line);
-void draw_special_object_face4(u16 face);
-void draw_sort_sprite_frame_pers_v(u16 sprite);
-void draw_object_face4_pole(u16 face);
-void draw_sort_sprite1c(u16 sprite);
-void draw_object_face4g_textrd(u16 face);
-void draw_object_face3_reflect(u16 face);
-void draw_object_face4_reflect(u16 face);
-void draw_shrapnel(u16 shrapnel);
-void draw_phwoar(u16 phwoar);
-void draw_sort_sprite_long_prop_bar(u16 sprite);
-void draw_object_face4_tran_tint(u16 face);
-void draw_object_face3_tran_tint(u16 face);
-void draw_fire_flame(u16 flame);
-void draw_sort_sprite_number(u16 sprite);
-void draw_sort_sprite_short_text(u16 sprite);
-void draw_sort_sprite_frame_pers_b(u16 sprite);
-void draw_sort_sprite_frame_efct_v(u16 sprite);

@@ -1,9 +1,10 @@
-// Beams, strands and explosions of the 3D view: the shared operations behind
-// the builders that the thing dispatch calls (tngobjdrw.h declares those).
+// Beams, strands and explosions of the 3D view: the builders that the thing
+// dispatch calls, and the shared operations behind them.
 #pragma once
 #include "lqtypes.h"
 
 struct Thing;
+struct SimpleThing;
 struct EnginePoint;
 struct ObjectFace4;
 
@@ -49,3 +50,15 @@ ObjectFace4 *build_continuos_slice_3d(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s3
 s32 draw_bang_wobble_line(u16 shrap);
 s32 draw_bang_shrapnel(u16 shrap);
 s32 draw_bang_phwoar(u16 puff);
+
+// The builders of beams, strands and explosions.
+void build_laser11(Thing *p_thing);
+void build_laser_guided_piece(Thing *p_thing);
+void build_laser_elec(Thing *p_thing);
+void build_electricity_strand(SimpleThing *p_sthing, u8 flag);
+void build_razor_wire(Thing *p_thing);
+void build_laser29(Thing *p_thing);
+void build_time_pod(SimpleThing *p_sthing);
+void build_stasis_pod(SimpleThing *p_sthing);
+void build_laser38(Thing *p_thing);
+void draw_bang(SimpleThing *p_sthing);

@@ -30,6 +30,8 @@
 #include "weapon.h"
 #include "enginobjt.h"
 #include "tngobjdrw.h"
+#include "crater.h"
+#include "explode.h"
 
 PipCamera pip_camera = PIP_CAMERA_START;
 s32 dword_176CBC;

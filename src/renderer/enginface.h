@@ -43,3 +43,21 @@ void set_nuclear_shade_timer(s32 strength);
 // Forgets which missing pages were already logged (a new installation).
 void face_drawers_reset_log();
 extern s32 stat_drawexec_faces;
+
+// Drawers of the kinds.
+void draw_object_face3d_textrd(u16 face);
+void draw_object_face3d_textrd_dk(u16 face);
+void draw_floor_tile1a(u16 tile);
+void draw_ex_face(u16 face);
+void draw_floor_tile1b(u16 tile);
+void draw_object_face3g_textrd(u16 face);
+void draw_object_face4d_textrd(u16 face);
+void draw_object_face4d_textrd_dk(u16 face);
+void draw_special_object_face4(u16 face);
+void draw_object_face4_pole(u16 face);
+void draw_object_face4g_textrd(u16 face);
+void draw_object_face3_reflect(u16 face);
+void draw_object_face4_reflect(u16 face);
+void draw_shrapnel(u16 shrapnel);
+void draw_object_face4_tran_tint(u16 face);
+void draw_object_face3_tran_tint(u16 face);

@@ -35,3 +35,6 @@ extern s16 rain_drop_max_width, snow_flake_max_size, star_max_size;
 extern s16 gamep_scene_effect_intensity;
 void scene_post_effect_rain_init(void);
 void draw_background_stars();
+
+// Rain, snow and stars between the buckets.
+void scene_post_effect_for_bucket(u16 depth);

@@ -98,8 +98,6 @@ void draw_horiz_level_bar(s16 x, s16 y, s16 width, s16 height, s16 value, s16 ma
 #define MUCOL_SHADOW_BITMAP_DIM 256
 #define MUCOL_SHADOW_RECTS (MUCOL_SHADOW_ANIMS_COUNT * MUCOL_SHADOW_ANGLES_COUNT * MUCOL_SHADOW_FRAMES_COUNT)
 
-
-
 // A model's shadow row: the rectangle's width and length in map units (its
 // corners lie at half of each either side of the model's centre, turned with
 // the model) and its corners on texture page 4; a width of 0 casts no shadow.
@@ -121,3 +119,15 @@ struct ShadowPoint {
 extern u8 *melement_ani, *mele_ani_end;
 extern u8 *nstart_ani, *nstart_ani_end;
 extern u8 *frame, *frame_end;
+
+void draw_sort_sprite1a(u16 sprite);
+void draw_sort_line1a(u16 line);
+void draw_sort_sprite_frame_pers_v(u16 sprite);
+void draw_sort_sprite1c(u16 sprite);
+void draw_phwoar(u16 phwoar);
+void draw_sort_sprite_long_prop_bar(u16 sprite);
+void draw_fire_flame(u16 flame);
+void draw_sort_sprite_number(u16 sprite);
+void draw_sort_sprite_short_text(u16 sprite);
+void draw_sort_sprite_frame_pers_b(u16 sprite);
+void draw_sort_sprite_frame_efct_v(u16 sprite);

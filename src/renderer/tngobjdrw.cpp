@@ -25,6 +25,8 @@
 #include "vehicle.h"
 #include "view_input.h"
 #include "enginshadw.h"
+#include "enginbeam.h"
+#include "vehmech.h"
 
 const ThingDrawHooks thing_draw_hooks_default = {check_mouse_overvehicle, is_gamekey_pressed, mech_unkn_func_03,
     person_shield_glow_brightness, person_is_in_a_train, draw_rot_object, draw_rot_object2, draw_object,

@@ -94,17 +94,7 @@ void draw_vehicle_health(Thing *p_thing, s32 depth);
 u8 vehicle_ring_countdown(const Thing *p_vehicle);
 void vehicle_set_ring_countdown(Thing *p_vehicle, u8 count);
 
-// The builders of beams, strands and explosions.
-void build_laser11(Thing *p_thing);
-void build_laser_guided_piece(Thing *p_thing);
-void build_laser_elec(Thing *p_thing);
-void build_electricity_strand(SimpleThing *p_sthing, u8 flag);
-void build_razor_wire(Thing *p_thing);
-void build_laser29(Thing *p_thing);
-void build_time_pod(SimpleThing *p_sthing);
-void build_stasis_pod(SimpleThing *p_sthing);
-void build_laser38(Thing *p_thing);
-void draw_bang(SimpleThing *p_sthing);
+// The fire's builder (those of beams, strands and explosions: enginbeam.h).
 void FIRE_draw_fire(SimpleThing *p_sthing);
 
 // Forgets which faults of thing data were already logged.

@@ -81,5 +81,3 @@ struct PathOverlayDrawHooks {
 };
 extern PathOverlayDrawHooks path_overlay_draw_hooks;
 extern const PathOverlayDrawHooks path_overlay_draw_hooks_default;
-// Navigation debug display: records a failed request.
-void count_fnavs(s32 kind);

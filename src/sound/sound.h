@@ -78,10 +78,6 @@ s32 sound_distance(s32 dx, s32 dz);
 s32 sound_distance_volume(s32 d, s32 v);
 s32 sound_pan_of_lateral(s32 x);
 
-// --- Danger music (game.cpp): 0 every turn of the in-game interface, 1 a
-// scripted command forces it on, 2 the game pauses or plays a movie.
-void update_danger_music(u8 mode);
-
 // --- Needed by the pause screen: the playing samples' volumes adjusted
 // for the pause.
 void snd_unkn1_volume_all_samples();

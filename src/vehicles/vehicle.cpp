@@ -25,6 +25,11 @@
 #include "vehtank.h"
 #include "vehtrain.h"
 #include "game.h"
+#include "bang.h"
+#include "crater.h"
+#include "explode.h"
+#include "fire.h"
+#include "vehmech.h"
 
 const char vehicle_states[VEHICLE_STATES_COUNT][VEHICLE_STATE_NAME_LEN] = {
     "NONE_STATE", "UNKN_1", "UNKN_2", "UNKN_3", "UNKN_4", "UNKN_5", "UNKN_6", "UNKN_7", "UNKN_8", "UNKN_9",

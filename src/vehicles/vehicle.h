@@ -49,8 +49,6 @@ enum VehicleSubTypes {
 // The node array is carved by the engine memory table.
 extern u16 next_traffic_node;
 
-// Draws a mech part by part on its skeleton.
-void mech_unkn_func_03(Thing *p_vehicle);
 void process_vehicle(Thing *p_vehicle);
 int snprint_vehicle_state(char *buf, u32 buflen, const Thing *p_vehicle);
 void veh_add(Thing *p_vehicle, s16 model);
@@ -212,10 +210,3 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle);
 void process_vehicle_goto_point_land(Thing *p_vehicle);
 void init_vehicle_explode(Thing *p_vehicle);
 
-
-
-void process_mech_unknown1(Thing *p_vehicle);
-void init_mech_explode(Thing *p_vehicle);
-// --- Needed by the people goto orders: sends a vehicle towards a map point;
-// --- The mech's turn starts its rocket launch points from its centre.
-void mech_gameturn_reinit();

@@ -149,3 +149,10 @@ void mech_unkn_func_13(s32 *mat, s32 *scratch);
 void mech_unkn_func_18(u32 count, const s32 *mat, const s32 *in, s32 *out);
 void mech_unkn_func_14(const s32 *mat, LocalMat *p_local);
 void matrix_transpose_cp(s32 *dst, const s32 *src);
+
+// Draws a mech part by part on its skeleton.
+void mech_unkn_func_03(Thing *p_vehicle);
+void process_mech_unknown1(Thing *p_vehicle);
+void init_mech_explode(Thing *p_vehicle);
+// The mech's turn starts its rocket launch points from its centre.
+void mech_gameturn_reinit();

@@ -23,6 +23,8 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "crater.h"
+#include "statics.h"
 
 
 s32 bangdetail[BANG_DETAIL_COUNT];

@@ -73,3 +73,9 @@ void do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing
 void ASM_do_shockwave_vehicle(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing, Thing *p_owner);
 void do_shockwave_scale_effect(s32 dx, s32 dz, s32 dist, s32 strength, SimpleThing *p_effect, Thing *p_owner);
 void do_shockwave_building(s32 ignored, s32 strength, Thing *p_building, Thing *p_owner);
+
+void bang_init(void);
+void ASM_bang_set_detail(int detail);
+void bang_new4(s32 x, s32 y, s32 z, s32 type);
+void process_bang(SimpleThing *p_sthing);
+void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);

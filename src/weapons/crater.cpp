@@ -16,6 +16,7 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "vehtank.h"
+#include "statics.h"
 
 u16 crater_unkn_texture_flags;
 MapCrater map_craters[MAP_CRATERS_COUNT];

@@ -39,3 +39,12 @@ TqBool cell_is_crater(const MapElement *p_mapel);
 // Writes a ring entry: a crater that grows at (x, z) over the next turns.
 void create_crater(s32 tile_x, s32 tile_z, s32 depth);
 void process_map_crater(MapCrater *p_crater);
+
+TqBool sea_texture(u16 texture);
+void quick_crater(s32 tile_x, s32 tile_z, u32 size);
+void ASM_init_crater_textures(void);
+void ASM_find_the_tall_buildings(void);
+// --- Needed by the mission view's input: the craters of the map (the entry
+// and the ring walk behind it).
+void process_map_craters();
+void ASM_process_map_craters();

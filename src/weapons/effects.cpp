@@ -19,6 +19,10 @@
 #include "thing_process.h"
 #include "weapon.h"
 #include "explode.h"
+#include "bang.h"
+#include "crater.h"
+#include "razor.h"
+#include "statics.h"
 
 const EffectHooks effect_hooks_default = {
     do_explode,

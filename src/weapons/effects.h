@@ -94,3 +94,9 @@ inline void seff_set_growth(SimpleThing *p, s16 growth) { p->StartFrame = (u16)g
 inline s16 seff_age(const SimpleThing *p) { return p->State; }
 // A smoke generator's period.
 inline s16 smoke_generator_period(const SimpleThing *p) { return p->U.UEffect.AZ; }
+
+void process_spark(SimpleThing *p_sthing);
+void process_smoke_generator(SimpleThing *p_sthing);
+void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
+void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
+void process_splash(SimpleThing *p_sthing);

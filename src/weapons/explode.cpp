@@ -25,6 +25,9 @@
 #include "vehicle.h"
 #include "vehtraffic.h"
 #include "weapon.h"
+#include "crater.h"
+#include "fire.h"
+#include "vehmech.h"
 
 u8 dont_bother_with_explode_faces = 1;
 s32 expl_unkn_cor_x, expl_unkn_cor_z;

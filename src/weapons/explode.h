@@ -81,3 +81,14 @@ void animate_explode(void);
 void do_explode(s32 x, s32 y, s32 z);
 void do_people_on_exploding_building(s16 bldng);
 TqBool sit_on_my_face(s16 face, s16 bldng);
+
+void init_object_explode_faces(void);
+void process_explode(void);
+// Breaks a building's objects into debris.
+void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
+// --- Needed by the vehicles.
+void explode_thing_object(s16 thing);
+// --- Needed by the mission view's frame: enlists the flying debris faces.
+void draw_explode();
+s32 thing_explode_faces(Thing *p_thing);
+void floor_explode_faces(s32 tile_x, s32 tile_z);

@@ -19,6 +19,8 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "weapon.h"
+#include "bang.h"
+#include "statics.h"
 
 const FireHooks fire_hooks_default = {
     play_dist_ssample,

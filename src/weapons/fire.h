@@ -55,3 +55,6 @@ extern const FireHooks fire_hooks_default;
 void FIRE_add_flame(s16 fire, u16 flame);
 // FIRE_process_flame (weapon.h) forwards here.
 void ASM_FIRE_process_flame(SimpleThing *p_fire);
+
+void FIRE_process_flame(SimpleThing *p_sthing);
+void FIRE_new(s32 x, s32 y, s32 z, u8 kind);

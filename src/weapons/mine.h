@@ -59,4 +59,8 @@ extern const MineHooks mine_hooks_default;
 
 // One turn of a c_iff sentry; `process_mine` calls it.
 void process_c_iff(Thing *p_sentry);
-// `process_mine` (both forms) and `init_c_iff` are declared in weapon.h.
+// One turn of a planted mine or a c_iff sentry (either form), and a
+// sentry's set-up.
+void process_mine(Thing *p_thing);
+void process_mine(SimpleThing *p_sthing);
+void init_c_iff(Thing *p_person);

@@ -18,6 +18,7 @@
 #include "search.h"
 #include "thing.h"
 #include "weapon.h"
+#include "statics.h"
 
 static void effect_remove(SimpleThing *p_sthing)
 {

@@ -71,3 +71,10 @@ s32 napalm_person(s16 tng_idx, s32 mul);
 void burn_kill_accounting(s16 owner, s16 victim);
 // The canister's sound volume on the turn its timer becomes t.
 s32 canister_volume(s32 t);
+
+void process_canister(SimpleThing *p_sthing);
+void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx);
+void process_mushroom(SimpleThing *p_sthing, s16 tng_idx);
+void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx);
+void process_flame1(SimpleThing *p_sthing);
+void init_flamer(Thing *p_person);

@@ -10,6 +10,7 @@
 #include "thing.h"
 #include "vehicle_weapon.h"
 #include "weapon.h"
+#include "razor.h"
 
 const PodHooks pod_hooks_default = {
     IsSamplePlaying,

@@ -49,3 +49,7 @@ extern PodHooks pod_hooks;
 
 void find_and_stasis(SimpleThing *p_pod, s32 radius);
 void find_and_time_travel(SimpleThing *p_pod);
+
+SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target);
+void process_time_pod(SimpleThing *p_sthing);
+void process_stasis_pod(SimpleThing *p_sthing);

@@ -47,3 +47,10 @@ Thing *razor_wire_thing(s32 wire);
 // A wire in a fire goes: its wall comes down and the wire is removed.
 void snap_razor_wire(Thing *p_wire);
 void ASM_snap_razor_wire(Thing *p_wire);
+
+TqBool person_hit_razor_wire(Thing *p_person, s16 wire);
+
+void finalise_razor_wire(Thing *p_person);
+void init_razor_wire(Thing *p_person, u8 type);
+void update_razor_wire(Thing *p_person);
+void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type);

@@ -16,6 +16,7 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "fire.h"
 
 const StaticsHooks statics_hooks_default = {
     play_dist_sample,

@@ -82,3 +82,6 @@ void ASM_set_static_on_fire(SimpleThing *p_static);
 void apply_unkn_vehicle50_damage(s32 x, s32 z, s32 strength);
 // create_scale_effect (weapon.h) forwards here: x, y, z map coordinates.
 SimpleThing *ASM_create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life);
+
+SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration);
+void set_static_on_fire(SimpleThing *p_static);

@@ -49,3 +49,9 @@ SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 d
 // The electricity mine's discharge: strands to the nearest persons.
 void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
 void create_another_strand(SimpleThing *p_strand);
+
+void person_tasered_turn(Thing *p_person);
+
+SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
+void process_electric_strand(SimpleThing *p_sthing);
+void elec_hit_building(s32 x, s32 y, s32 z, s16 entry);

@@ -49,3 +49,6 @@ void vehicle_with_person_shoot_at_target(Thing *p_person);
 s16 get_vehicle_passenger_in_player_control(const Thing *p_vehicle);
 TqBool person_is_selected_agent(const Thing *p_person);
 TqBool person_is_non_selected_agent(const Thing *p_person);
+
+void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person);
+void process_mech_weapon(Thing *p_vehicle, Thing *p_person);

@@ -22,44 +22,7 @@ extern u8 data_155d54[WEAPON_TYPES_COUNT];
 extern s16 persuaded_person_weapons_sell_cost_permil;
 
 void read_weapons_conf_file(void);
-void bang_init(void);
-void ASM_bang_set_detail(int detail);
-void bang_new4(s32 x, s32 y, s32 z, s32 type);
-void init_object_explode_faces(void);
-void process_explode(void);
 TqBool weapons_has_weapon(u32 weapons, u16 wtype);
-
-SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration);
-SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target);
-SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
-void set_static_on_fire(SimpleThing *p_static);
-TqBool sea_texture(u16 texture);
-void quick_crater(s32 tile_x, s32 tile_z, u32 size);
-TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 extra, u16 *answer);
-
-// Per-turn steps of the weapon and effect things.
-void process_rocket(Thing *p_thing);
-void process_laser(Thing *p_thing);
-void process_laser_guided(Thing *p_thing);
-void process_laser_elec(Thing *p_thing);
-void process_mine(Thing *p_thing);
-void process_mine(SimpleThing *p_sthing);
-void process_spark(SimpleThing *p_sthing);
-void process_canister(SimpleThing *p_sthing);
-void process_smoke_generator(SimpleThing *p_sthing);
-void process_electric_strand(SimpleThing *p_sthing);
-void process_time_pod(SimpleThing *p_sthing);
-void process_stasis_pod(SimpleThing *p_sthing);
-void process_bang(SimpleThing *p_sthing);
-void FIRE_process_flame(SimpleThing *p_sthing);
-void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx);
-void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
-void process_mushroom(SimpleThing *p_sthing, s16 tng_idx);
-void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);
-void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx);
-void process_flame1(SimpleThing *p_sthing);
-void process_splash(SimpleThing *p_sthing);
-
 
 // --- Weapon sets, four-packs and agent weapons as player control uses them.
 TqBool weapons_add_one(u32 *p_weapons, u8 *p_fourpacks, u16 wtype);
@@ -71,17 +34,6 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n);
 // Whether the weapon kind is sold in the equipment shop (bit 0x10 of its flags).
 TqBool weapon_is_sold_in_shop(u16 wtype);
 void player_agent_set_weapon_quantities_max(Thing *p_person);
-void person_weapons_update_previous(Thing *p_person);
-// A player agent's slot forgets its remembered previous weapon.
-void person_weapons_reset_previous(Thing *p_person);
-// --- Needed by the buildings.
-// Fires a mounted gun's laser at its target; 0 when nothing was fired.
-s32 init_mgun_laser(Thing *p_gun, s32 value);
-void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-// Breaks a building's objects into debris.
-void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
-// --- Needed by the nuclear bomb: the objects round a blast explode.
-
 // --- Needed by research: the weapon definitions' research fields and the
 // weapons' tech levels.
 enum WeaponDefLimits {
@@ -131,30 +83,17 @@ const char *weapon_codename(u16 wtype);
 // ended by a null name.
 extern TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
 
-// --- Needed by level start: the crater textures of the map and the list of
-// tall buildings.
-void init_crater_textures(void);
-void ASM_init_crater_textures(void);
-void find_the_tall_buildings(void);
-void ASM_find_the_tall_buildings(void);
 // --- Needed by the mission flow: the price of the weapons a persuaded
 // person carries.
 s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person);
 // --- Needed by save games: brings an agent's four-pack counts in line with
 // its weapon set.
 void sanitize_weapon_quantities(u32 *p_weapons, u8 *p_fourpacks);
-// --- Needed by the vehicles.
-void explode_thing_object(s16 thing);
-void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
 // --- Needed by the people scripts and goto orders: weapon range, getting a
 // weapon out, the razor wire being laid, and agents' weapon quantities.
 s32 get_weapon_range(Thing *p_person);
-void check_weapon(Thing *p_person, s32 range);
-void finalise_razor_wire(Thing *p_person);
 void do_weapon_quantities_net_to_player(Thing *p_person);
 void player_agent_set_weapon_quantities_proper(Thing *p_person);
-// --- Needed by the mission view's frame: enlists the flying debris faces.
-void draw_explode();
 
 // --- Weapon definitions: "conf/weapons.ini" over the built-in table, the
 // kinds' side tables, predicates and ranges.
@@ -272,44 +211,10 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype);
 void do_weapon_quantities_player_to_net(Thing *p_person);
 void do_weapon_quantities_cryo_to_player(Thing *p_person);
 void do_weapon_quantities_max_to_player(Thing *p_person);
-// --- Needed by the mission view's input: the craters of the map (the entry
-// and the ring walk behind it).
-void process_map_craters();
-void ASM_process_map_craters();
-// --- Needed by the weapon step: the launchers of the projectile, beam,
-// vehicle and special weapons, the mind weapons and weapon transfer.
-void init_laser(Thing *p_person, u16 strength);
-void init_laser_6shot(Thing *p_person, u16 strength);
-void init_laser_elec(Thing *p_person, u16 strength);
-void init_laser_beam(Thing *p_person, u16 strength, u8 kind);
-void init_laser_q_sep(Thing *p_person, u16 strength);
-void init_rocket(Thing *p_person);
-void init_grenade(Thing *p_person, u16 subtype);
-void init_flamer(Thing *p_person);
-void init_stasis_gun(Thing *p_person);
-void init_time_gun(Thing *p_person);
-void init_c_iff(Thing *p_person);
-void init_air_strike(Thing *p_person);
-void init_taser(Thing *p_person);
-void init_razor_wire(Thing *p_person, u8 type);
-void update_razor_wire(Thing *p_person);
-void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person);
-void process_mech_weapon(Thing *p_vehicle, Thing *p_person);
-// The person a mind weapon reaches this turn (0 nobody) and the energy it takes.
-s16 process_mindlash(Thing *p_person, u8 mode, s16 *p_energy);
-// Gives (delta 1) or takes (delta -1) one weapon of a kind, keeping a player
-// agent's four-pack counts and its current and remembered weapons in step.
-// item: the thing index of the item involved (a simple thing is negative),
-// or the person's own index.
-void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item);
 // --- Needed by the shot orders and the electric laser: razor wire laid
 // toward a point (type 1 the second wire kind), a building's collision list
 // entry struck by the electric laser.
-void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type);
-void elec_hit_building(s32 x, s32 y, s32 z, s16 entry);
 #include "weapon_fire.h"
 // --- Needed by the orbital station's blast: the debris centre (map units)
 // and the debris of a thing's objects and of a floor cell.
 extern s32 expl_unkn_cor_x, expl_unkn_cor_z;
-s32 thing_explode_faces(Thing *p_thing);
-void floor_explode_faces(s32 tile_x, s32 tile_z);

@@ -26,6 +26,14 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "people_danger.h"
+#include "bang.h"
+#include "mine.h"
+#include "nuclear.h"
+#include "razor.h"
+#include "statics.h"
+#include "vehicle_weapon.h"
+#include "weapon_laser.h"
+#include "weapon_launch.h"
 
 namespace {
 

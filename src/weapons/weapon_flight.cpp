@@ -20,6 +20,10 @@
 #include "weapon.h"
 #include "weapon_fire.h"
 #include "weapon_launch.h"
+#include "bang.h"
+#include "crater.h"
+#include "fire.h"
+#include "statics.h"
 
 const WeaponFlightHooks weapon_flight_hooks_default = {
     stop_sample_using_heap,

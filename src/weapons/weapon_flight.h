@@ -45,3 +45,9 @@ extern const WeaponFlightHooks weapon_flight_hooks_default;
 // Points a homing rocket at its target thing: 1 done, 0 when the target lies
 // behind the rocket (direction unchanged).
 s32 recalc_rocket_direction(Thing *p_rocket);
+
+// Per-turn steps of the weapon and effect things.
+void process_rocket(Thing *p_thing);
+void process_laser(Thing *p_thing);
+void process_laser_guided(Thing *p_thing);
+void process_laser_elec(Thing *p_thing);

@@ -15,6 +15,9 @@
 #include "thing.h"
 #include "weapon.h"
 #include "weapon_fire.h"
+#include "bang.h"
+#include "crater.h"
+#include "strand.h"
 
 u8 byte_1DD8F8;
 u32 laser_beam_traces;

@@ -57,3 +57,15 @@ void init_laser_guided(Thing *p_owner, s32 count);
 s32 taser_ring_radius(u32 turn);
 void create_taser_strand_circle(Thing *p_person);
 void persons_taser_affecting_things(Thing *p_person);
+
+// --- Needed by the buildings.
+// Fires a mounted gun's laser at its target; 0 when nothing was fired.
+s32 init_mgun_laser(Thing *p_gun, s32 value);
+// --- Needed by the weapon step: the launchers of the projectile, beam,
+// vehicle and special weapons, the mind weapons and weapon transfer.
+void init_laser(Thing *p_person, u16 strength);
+void init_laser_6shot(Thing *p_person, u16 strength);
+void init_laser_elec(Thing *p_person, u16 strength);
+void init_laser_beam(Thing *p_person, u16 strength, u8 kind);
+void init_laser_q_sep(Thing *p_person, u16 strength);
+void init_taser(Thing *p_person);

@@ -13,6 +13,7 @@
 #include "weapon.h"
 #include "weapon_fire.h"
 #include "weapon_laser.h"
+#include "pods.h"
 
 namespace {
 

@@ -40,3 +40,9 @@ enum RocketLaunchConsts : s32 {
 // and z map coordinates, y eight times the map height).
 void init_v_rocket(Thing *p_person);
 void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, s32 y, s32 z);
+
+void init_rocket(Thing *p_person);
+void init_grenade(Thing *p_person, u16 subtype);
+void init_stasis_gun(Thing *p_person);
+void init_time_gun(Thing *p_person);
+void init_air_strike(Thing *p_person);

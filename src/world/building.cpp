@@ -28,6 +28,10 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "bang.h"
+#include "crater.h"
+#include "explode.h"
+#include "weapon_laser.h"
 
 u8 dome_open_speed = 4;
 

@@ -16,6 +16,7 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "lvfiles.h"
+#include "statics.h"
 
 // Common head fields of a thing of either pool; the index must be valid.
 #define THING_HEAD(idx, field) ((idx) > 0 ? things[idx].field : sthings[idx].field)

@@ -60,3 +60,6 @@ void unused_func_203(s16 x, s16 y, s16 tng_idx, u8 colour_entry);
 void unused_func_200(s16 x, s16 y, s16 group);
 void draw_unkn_func_07(s16 x, s16 y, s16 w, s16 h, u8 colour);
 void func_e7590(s32 x1, s32 y1, s32 x2, s32 y2, u8 colour);
+
+// Navigation debug display: records a failed request.
+void count_fnavs(s32 kind);

@@ -23,6 +23,15 @@
 #include "vehicle.h"
 #include "weapon.h"
 #include "door.h"
+#include "bang.h"
+#include "crater.h"
+#include "effects.h"
+#include "nuclear.h"
+#include "pods.h"
+#include "statics.h"
+#include "strand.h"
+#include "mine.h"
+#include "weapon_flight.h"
 
 s16 same_type_head[SAME_TYPE_HEADS_COUNT];
 UnknFullLight unkn_full_lights[UNKN_FULL_LIGHTS_COUNT];

@@ -18,6 +18,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "tngobjdrw.h"
+#include "enginbeam.h"
 
 namespace {
 

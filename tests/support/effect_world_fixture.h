@@ -10,6 +10,7 @@
 #include "enginsprt.h"
 #include "nuclear.h"
 #include "strand.h"
+#include "statics.h"
 
 class EffectWorld : public WeaponWorld {
 protected:
