@@ -104,7 +104,7 @@ void SCANNER_process_special_input();
 void SCANNER_process_turn();
 void SCANNER_fe_process_turn();
 
-// Drawing: scandraw.h. Ground marks of the 3D mission view: scandraw.h.
+// Drawing, and the 3D view's ground marks: scandraw.h.
 
 // Whether the pointer is over the scanner's box, and a screen point as a map
 // point (map units; false when it lies off the map).
