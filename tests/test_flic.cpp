@@ -304,4 +304,206 @@ TEST(Flic, DamagedFilesStayInsideThePicture)
     }
 }
 
+// The recorder: pictures recorded into a file come back, frame by frame,
+// from the player.
+
+namespace {
+
+// A picture of the record's size at the given stride; frame k changes a
+// few pixels, whole lines or nothing, so that every coding is chosen.
+std::vector<u8> recorded_picture(int w, int h, int stride, int k)
+{
+    std::vector<u8> pic((size_t)stride * h, 0xEE);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            u8 v = (u8)((x / 3 + y) % 5 == 0 ? 7 : (x * 7 + y * 13) % 23);
+            if (k >= 1 && (x == 0 || x == w - 1) && y % 2 == 0)
+                v = (u8)(100 + y);  // a few pixels at both ends of a line
+            if (k >= 3 && y == h / 2)
+                v = (u8)(x % 4 == 0 ? 50 : 51);  // a whole line changed
+            if (k >= 4)
+                v = (u8)(v + 1);  // everything changed
+            pic[(size_t)y * stride + x] = v;
+        }
+    return pic;
+}
+
+std::vector<u8> recorded_palette(int k)
+{
+    std::vector<u8> pal(768);
+    for (int i = 0; i < 768; i++)
+        pal[i] = (u8)((i * 5 + k * 17) & 0x3F) | 0x40;  // bits above the sixth are not colour
+    return pal;
+}
+
+// Plays a recorded file back; the picture after every frame, the palette
+// result and the parse tags of each.
+struct Playback {
+    std::vector<std::vector<u8>> Pictures;
+    std::vector<int> PaletteChanged;
+    std::vector<std::string> Tags;
+    TqAnimFileHeader Header{};
+};
+
+Playback play_recording(const char *name, int w, int h, int frames)
+{
+    Playback pb;
+    std::vector<u8> scratch(anim_record_scratch_size(w, h, 8));
+    anim_scratch = scratch.data();
+    anim_scratch_size = (u32)scratch.size();
+    std::vector<u8> out((size_t)w * h, 0);
+    TqAnimation anim{};
+    anim_flic_set_fname(&anim, "%s", name);
+    anim_flic_init(&anim, 0, 0);
+    anim_flic_set_frame_buffer(&anim, out.data(), 0, 0, 0, 0);
+    if (anim_flic_show_open(&anim) != 1)
+        return pb;
+    pb.Header = anim.Header;
+    for (int i = 0; i < frames && anim_show_prep_next_frame(&anim, out.data()); i++) {
+        pb.PaletteChanged.push_back(anim_show_frame(&anim) ? 1 : 0);
+        pb.Pictures.push_back(out);
+        pb.Tags.push_back(anim_parse_tags);
+    }
+    anim_flic_close(&anim);
+    anim_scratch = nullptr;
+    anim_scratch_size = 0;
+    return pb;
+}
+
+// Records frames [first, last] of recorded_picture; the palette changes at
+// the frames listed.
+void record_frames(const char *name, int w, int h, int stride, u16 flags, int first, int last,
+    std::initializer_list<int> palette_frames)
+{
+    std::vector<u8> scratch(anim_record_scratch_size(w, h, 8));
+    anim_scratch = scratch.data();
+    anim_scratch_size = (u32)scratch.size();
+    TqAnimation anim{};
+    anim_flic_set_fname(&anim, "%s", name);
+    anim_flic_init(&anim, 0, 0);
+    std::vector<u8> pic = recorded_picture(w, h, stride, first);
+    anim_flic_set_frame_buffer(&anim, pic.data(), 0, 0, (s16)stride, 0);
+    ASSERT_EQ(anim_flic_make_open(&anim, w, h, 8, flags), 1);
+    int pal_k = 0;
+    for (int k = first; k <= last; k++) {
+        for (int p : palette_frames)
+            if (p == k)
+                pal_k = k;
+        pic = recorded_picture(w, h, stride, k);
+        ASSERT_TRUE(anim_make_prep_next_frame(&anim, pic.data()));
+        std::vector<u8> pal = recorded_palette(pal_k);
+        ASSERT_TRUE(anim_make_next_frame(&anim, pal.data())) << "frame " << k;
+    }
+    anim_flic_close(&anim);
+    EXPECT_FALSE(anim_is_opened(&anim));
+    anim_scratch = nullptr;
+    anim_scratch_size = 0;
+}
+
+void expect_frames(const Playback &pb, int w, int h, int stride, int first)
+{
+    for (size_t i = 0; i < pb.Pictures.size(); i++) {
+        std::vector<u8> want = recorded_picture(w, h, stride, first + (int)i);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(pb.Pictures[i][(size_t)y * w + x], want[(size_t)y * stride + x])
+                    << "frame " << i << " pixel " << x << "," << y << " (" << pb.Tags[i] << ")";
+    }
+}
+
+} // namespace
+
+TEST(FlicRecorder, RecordedFramesPlayBackAsDrawn)
+{
+    struct Case {
+        int W, H, Stride;
+        u16 Flags;
+        const char *LaterTag;  // the coding frames 1 and 2 must use, or null
+    };
+    const Case cases[] = {
+        {9, 6, 12, LQ_ANIM_RECORD_NEW, nullptr},
+        {9, 6, 9, LQ_ANIM_RECORD_NEW | LQ_ANIM_LINE_DELTAS, "LC "},
+        {600, 4, 600, LQ_ANIM_RECORD_NEW, nullptr},  // gaps wider than one column skip
+        {600, 4, 640, LQ_ANIM_RECORD_NEW | LQ_ANIM_LINE_DELTAS, "LC "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " flags " << c.Flags);
+        record_frames("rec.fli", c.W, c.H, c.Stride, c.Flags, 0, 4, {0, 4});
+        Playback pb = play_recording("rec.fli", c.W, c.H, 10);
+        EXPECT_EQ(pb.Header.NumFrames, 5);
+        EXPECT_EQ(pb.Header.Magic, LQ_FLI_MAGIC);
+        EXPECT_EQ(pb.Header.Width, c.W);
+        EXPECT_EQ(pb.Header.Height, c.H);
+        EXPECT_EQ((s64)pb.Header.Size, (s64)LqFileLength("rec.fli"));
+        ASSERT_EQ(pb.Pictures.size(), 5u);
+        expect_frames(pb, c.W, c.H, c.Stride, 0);
+        // The palette goes out with the first frame and when it changes,
+        // its levels times 4.
+        EXPECT_EQ(pb.PaletteChanged, (std::vector<int>{1, 0, 0, 0, 1}));
+        std::vector<u8> pal = recorded_palette(4);
+        for (int i = 0; i < 768; i++)
+            ASSERT_EQ(anim_palette[i], (u8)((pal[i] & 0x3F) * 4)) << i;
+        EXPECT_TRUE(pb.Tags[0].find("BRUN ") != std::string::npos || pb.Tags[0].find("COPY ") != std::string::npos)
+            << pb.Tags[0];
+        // Frames 1 and 2 change a few pixels; the later ones whole lines,
+        // which may not fit the line deltas' packets.
+        for (size_t i = 1; c.LaterTag != nullptr && i <= 2; i++) {
+            EXPECT_NE(pb.Tags[i].find(c.LaterTag), std::string::npos) << i << ": " << pb.Tags[i];
+        }
+        EXPECT_EQ(pb.Pictures[1], pb.Pictures[2]);  // frame 2 repeats frame 1
+    }
+}
+
+TEST(FlicRecorder, AddingToARecordingContinuesAfterItsLastFrame)
+{
+    const int W = 20, H = 7;
+    record_frames("add.fli", W, H, W, LQ_ANIM_RECORD_NEW, 0, 1, {0});
+    record_frames("add.fli", W, H, W, LQ_ANIM_RECORD_ADD, 2, 4, {3});
+    Playback pb = play_recording("add.fli", W, H, 10);
+    EXPECT_EQ(pb.Header.NumFrames, 5);
+    EXPECT_EQ((s64)pb.Header.Size, (s64)LqFileLength("add.fli"));
+    ASSERT_EQ(pb.Pictures.size(), 5u);
+    expect_frames(pb, W, H, W, 0);
+    // The first frame added repeats the palette: the recorder does not know
+    // what the file held.
+    EXPECT_EQ(pb.PaletteChanged, (std::vector<int>{1, 0, 1, 1, 0}));
+}
+
+TEST(FlicRecorder, RefusedRecordings)
+{
+    std::vector<u8> scratch(anim_record_scratch_size(8, 8, 8));
+    anim_scratch = scratch.data();
+    anim_scratch_size = (u32)scratch.size();
+    TqAnimation anim{};
+    anim_flic_init(&anim, 0, 0);
+    anim_flic_set_fname(&anim, "refused.fli");
+    size_t mark = log_mark();
+    EXPECT_EQ(anim_flic_make_open(&anim, 8, 8, 16, LQ_ANIM_RECORD_NEW), -1);  // 8-bit pictures only
+    EXPECT_EQ(anim_flic_make_open(&anim, 8, 8, 8, LQ_ANIM_LINE_DELTAS), -1);  // neither new nor added
+    EXPECT_EQ(anim_flic_make_open(&anim, 64, 64, 8, LQ_ANIM_RECORD_NEW), -1); // scratch too small
+    anim_flic_set_fname(&anim, "missing.fli");
+    EXPECT_EQ(anim_flic_make_open(&anim, 8, 8, 8, LQ_ANIM_RECORD_ADD), -1);  // nothing to add to
+    EXPECT_NE(log_since(mark).find("Vuvoz: anim_flic_make_open: Cannot record anim\n"), std::string::npos);
+    EXPECT_NE(log_since(mark).find("Vuvoz: anim_flic_make_open: Anim header read error\n"), std::string::npos);
+    anim_flic_close(&anim);
+    anim_flic_set_fname(&anim, "refused.fli");
+    ASSERT_EQ(anim_flic_make_open(&anim, 8, 8, 8, LQ_ANIM_RECORD_NEW), 1);
+    mark = log_mark();
+    EXPECT_EQ(anim_flic_make_open(&anim, 8, 8, 8, LQ_ANIM_RECORD_NEW), -1);  // already recording
+    EXPECT_NE(log_since(mark).find("Cannot record anim"), std::string::npos);
+    anim_flic_close(&anim);
+    // Played back with its output placed again for every frame, an animation
+    // is not a recording: closing it leaves its file alone.
+    FxBytes before = fx_read_file("refused.fli");
+    TqAnimation play{};
+    anim_flic_init(&play, 0, LQ_ANIM_PLACE_EACH_FRAME);
+    anim_flic_set_fname(&play, "refused.fli");
+    ASSERT_EQ(anim_flic_show_open(&play), 1);
+    EXPECT_FALSE(anim_is_recording(&play));
+    anim_flic_close(&play);
+    EXPECT_EQ(fx_read_file("refused.fli"), before);
+    anim_scratch = nullptr;
+    anim_scratch_size = 0;
+}
+
 ::testing::Environment *const flic_env = add_temp_dir_log_env("flic");

@@ -24,6 +24,7 @@ enum TqAnimFlags : u16 {
     // Recording onto an existing file; in playback, the output is placed
     // again for every frame.
     LQ_ANIM_PLACE_EACH_FRAME = 0x02,
+    LQ_ANIM_RECORD_ADD = 0x02,
     LQ_ANIM_LINE_DELTAS = 0x04,
     // Owned by the animation slots: start again at the end.
     LQ_ANIM_SLOT_RESTART = 0x20,
@@ -132,3 +133,24 @@ s32 anim_show_FLI_FRAME(TqAnimation *p_anim, TqAnimSubchunkHeader *subhdr, const
 // Bytes of one picture, and of a recording buffer with room for the coding.
 u32 anim_frame_size(s32 width, s32 height, s32 depth);
 u32 anim_buffer_size(s32 width, s32 height, s32 depth);
+
+// The recorder. anim_flic_make_open starts a recording of 8-bit pictures of
+// the given size into the record's file: a new file (LQ_ANIM_RECORD_NEW) or
+// after the last frame of an existing one (LQ_ANIM_RECORD_ADD); with
+// LQ_ANIM_LINE_DELTAS every frame after the first is coded by line deltas.
+// The scratch buffer holds the previous picture and the frame being coded:
+// anim_record_scratch_size bytes. 1, or -1 (logged).
+s32 anim_flic_make_open(TqAnimation *p_anim, s32 width, s32 height, s32 depth, u16 flags);
+u32 anim_record_scratch_size(s32 width, s32 height, s32 depth);
+// Places the picture to record (with a buffer: at the record's position in
+// it); false when the recording cannot take a frame.
+TqBool anim_make_prep_next_frame(TqAnimation *p_anim, u8 *obuf);
+// Codes the picture against the previous one, with the palette first when it
+// differs from the last one written (palette may be null), and writes the
+// frame chunk; true when written.
+TqBool anim_make_next_frame(TqAnimation *p_anim, const u8 *palette);
+// The file is being recorded (anim_flic_close then writes its header).
+TqBool anim_is_recording(const TqAnimation *p_anim);
+// Writes the record's header over the file's first 12 bytes and returns to
+// the position it had; true when written.
+TqBool anim_flic_rewrite_header(TqAnimation *p_anim);
