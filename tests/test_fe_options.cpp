@@ -15,6 +15,7 @@
 #include "campaign.h"
 #include "control.h"
 #include "dirs.h"
+#include "display.h"
 #include "fe_sample_setup.h"
 #include "fecontrols.h"
 #include "feoptions.h"
@@ -127,6 +128,7 @@ protected:
         controls_hlight_gkey = 1;
         controls_edited_gkey = 0;
         controls_enter_latch = 0;
+        controls_joy_latch = 0;
         net_unkn_pos_02 = 0;
         set_default_game_keys();
         local_player_no = 0;
@@ -347,6 +349,33 @@ TEST_F(FeOptions, EnterThenAKeyRebindsTheCellUntilEscape)
     set_gamekey_kbd(GAMEKEY_FIRE, KC_X);
     EXPECT_EQ(do_controls_defaults(0), 1);
     EXPECT_EQ(kbkeys[GAMEKEY_FIRE], fire_default);
+}
+
+// A controller button acts on the list as a click does, once per press: on
+// a cell it selects it, elsewhere over the list it ends the editing.
+TEST_F(FeOptions, AControllerButtonSelectsOrCancelsOncePerPress)
+{
+    ScreenTextBox *box = &controls_list_box;
+    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)(box->Height - 8));
+    const s32 lh = box->LineHeight > 0 ? box->LineHeight : 1;
+    const s32 row_y = text_window_y1 + box->ScrollWindowOffset + 1 + (GAMEKEY_FIRE - 1) * lh + lh / 2;
+    // The pointer on the keyboard cell of the fire key.
+    click_at(text_window_x1 + sheet_columns_x[1] + 2, row_y);
+    lqDisplay.LeftPressed = 0;
+    joy.Buttons[0] = 1;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(controls_edited_gkey, GAMEKEY_FIRE);
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_NONE) << "a held button does not select the cell again";
+    EXPECT_EQ(controls_edited_gkey, GAMEKEY_FIRE);
+    joy.Buttons[0] = 0;
+    menu_controls_inputs(0, 10);
+    // The pointer on the action names' column: inside the list, on no cell.
+    click_at(text_window_x1 + sheet_columns_x[0] + 2, row_y);
+    lqDisplay.LeftPressed = 0;
+    joy.Buttons[0] = 2;
+    menu_controls_inputs(0, 10);
+    EXPECT_EQ(controls_edited_gkey, 0) << "a button over the list ends the editing";
+    joy.Buttons[0] = 0;
 }
 
 TEST_F(FeOptions, TheListScrollsWhenTheHighlightPassesTheLastRow)

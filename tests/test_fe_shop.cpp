@@ -1018,6 +1018,29 @@ TEST_F(ShopPages, AgentPanelsTakeTheirPagesInput)
     }
 }
 
+// Each shop page reports its last widget's result, 3 once all are drawn,
+// and takes the all-agents key through its own variant.
+TEST_F(ShopPages, PagesReportCompletionAndTakeTheAllAgentsKey)
+{
+    for (const u8 change : {(u8)5, (u8)4}) {
+        SCOPED_TRACE(change);
+        SetUp();
+        enter(change);
+        u8 result = 0;
+        for (int i = 0; i < 50 && result != 3; i++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            result = (screentype == ST_EQUIPMENT) ? show_equipment_screen() : show_cryo_chamber_screen();
+            draw_purple_screen();
+        }
+        EXPECT_EQ(result, 3);
+        lqKeyOn[KC_5] = 1;
+        frames(1);
+        EXPECT_EQ(lqKeyOn[KC_5], 0) << "the key is taken";
+        EXPECT_EQ(selected_agent, SELAGENT_ALL);
+    }
+}
+
 // An agent without mods: the figure is the background alone. The part
 // buffers share their bytes with the background's; once it is drawn they
 // are cleared, so that the parts drawn every frame after draw nothing.

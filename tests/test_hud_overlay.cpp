@@ -11,6 +11,7 @@
 
 #include "calendar.h"
 #include "control.h"
+#include "engine_records.h"
 #include "enginsprt.h"
 #include "fx_font.h"
 #include "fx_palette.h"
@@ -360,6 +361,63 @@ TEST_F(HudOverlay, GoToMarkerRunsSixFramesWithOneSample)
     show_goto_point(1);
     show_goto_point(0);
     EXPECT_TRUE(has("marker 10926 c48"));
+}
+
+// An order onto a roof marks the roof: the marker stands at the height of the
+// face the player aimed at; off that face, and without one, on the ground.
+TEST_F(HudOverlay, GoToMarkerStandsOnTheAimedFace)
+{
+    // Object 1 at map (1000, 2000), its flat triangle 1 at height 100 spans
+    // 64 map units along X and Z.
+    std::vector<ObjectPoint> pts(4);
+    std::vector<ObjectFace3> faces(2);
+    std::vector<Object> objs(2);
+    pts[1] = ObjectPoint{0, 0, 0, 0, 0, 0};
+    pts[2] = ObjectPoint{0, 64, 0, 0, 0, 0};
+    pts[3] = ObjectPoint{0, 0, 0, 64, 0, 0};
+    for (u16 k = 0; k < 3; k++)
+        faces[1].PointNo[k] = (u16)(1 + k);
+    faces[1].Object = 1;
+    objs[1].MapX = 1000;
+    objs[1].MapZ = 2000;
+    objs[1].OffsetY = 100;
+    ObjectPoint *const old_pts = game_object_points;
+    ObjectFace3 *const old_faces = game_object_faces3;
+    Object *const old_objs = game_objects;
+    const u32 old_limits[3] = {game_object_points_limit, game_object_faces3_limit, game_objects_limit};
+    const u16 old_next[3] = {next_object_point, next_object_face3, next_object};
+    game_object_points = pts.data(), game_object_points_limit = next_object_point = 4;
+    game_object_faces3 = faces.data(), game_object_faces3_limit = next_object_face3 = 2;
+    game_objects = objs.data(), game_objects_limit = next_object = 2;
+
+    static s32 marker_y;
+    hud_target_hooks.draw_map_frame = [](s32, s32 y, s32, u16, u8) { marker_y = y; };
+    Thing &agent = things[agents[0]];
+    agent.State = 1;
+    Player &player = players[local_player_no];
+    const s16 old_face = player.ShotFace;
+    struct Case {
+        s16 goto_x, goto_z, face;
+        s32 y;
+    } cases[] = {
+        {1010, 2010, 1, 100 * 32 / 256},                         // on the roof
+        {1010, 2010, 0, alt_at_point(1010, 2010) / 256},          // no face: the ground
+        {1200, 2200, 1, alt_at_point(1200, 2200) / 256},          // off the face: the ground
+    };
+    for (const Case &c : cases) {
+        agent.U.UPerson.GotoX = c.goto_x;
+        agent.U.UPerson.GotoZ = c.goto_z;
+        player.ShotFace = c.face;
+        marker_y = -1;
+        show_goto_point(1);
+        show_goto_point(0);
+        EXPECT_EQ(marker_y, c.y) << c.goto_x << "," << c.goto_z << " face " << c.face;
+    }
+    player.ShotFace = old_face;
+    game_object_points = old_pts, game_object_faces3 = old_faces, game_objects = old_objs;
+    game_object_points_limit = old_limits[0], game_object_faces3_limit = old_limits[1];
+    game_objects_limit = old_limits[2];
+    next_object_point = old_next[0], next_object_face3 = old_next[1], next_object = old_next[2];
 }
 
 // The lock-on brackets of a tank or mech: around the target thing, else the

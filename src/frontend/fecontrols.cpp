@@ -39,6 +39,7 @@ s16 sheet_columns_x[3] = {4, 200, 300};
 u8 controls_hlight_gkey = 1;
 u8 controls_edited_gkey;
 u8 controls_enter_latch;
+u8 controls_joy_latch;
 u8 net_unkn_pos_02;
 
 namespace {
@@ -223,7 +224,12 @@ u8 menu_controls_inputs(s32 first_row, s32 end_row)
     const s32 lh = controls_list_box.LineHeight > 0 ? controls_list_box.LineHeight : 1;
     const s32 x0 = text_window_x1, y0 = text_window_y1 + controls_list_box.ScrollWindowOffset + 1;
     u8 ret = CtlIn_NONE;
-    if (lqDisplay.LeftPressed || is_joy_pressed_any(0)) {
+    // A controller button counts once per press, as a click does: held, it
+    // neither selects the cell again nor keeps cancelling.
+    const TqBool joy_held = is_joy_pressed_any(0);
+    const TqBool joy_press = joy_held && !controls_joy_latch;
+    controls_joy_latch = joy_held ? 1 : 0;
+    if (lqDisplay.LeftPressed || joy_press) {
         const u8 cell = controls_clicked_cell(first_row, end_row, x0, y0, lh);
         if (cell != 0) {
             lqDisplay.LeftPressed = 0;
@@ -233,7 +239,7 @@ u8 menu_controls_inputs(s32 first_row, s32 end_row)
             lqInkey = 0;
             return CtlIn_CHANGED;
         }
-        if (lqDisplay.LeftPressed && mouse_down_over_box_base(&controls_list_box))
+        if (mouse_down_over_box_base(&controls_list_box))
             controls_edited_gkey = 0;
     }
     if (controls_edited_gkey == 0 && net_unkn_pos_02 == 0) {

@@ -39,6 +39,8 @@ extern s16 sheet_columns_x[3];
 extern u8 controls_hlight_gkey;
 extern u8 controls_edited_gkey;
 extern u8 controls_enter_latch;
+// Set while a controller button is held, so that a press counts once.
+extern u8 controls_joy_latch;
 // The calibration prompt's step: 0 idle, 1 to 6 while it runs.
 extern u8 net_unkn_pos_02;
 

@@ -125,7 +125,8 @@ void cryo_after_select()
     refresh_body_view();
 }
 
-const AgentSelectorOps cryo_selector_ops = {false, cryo_after_select, input_cryo_agent_panel_shape};
+const AgentSelectorOps cryo_selector_ops = {false, cryo_after_select, input_cryo_agent_panel_shape,
+    input_cryo_all_agents_button};
 
 void cryo_display_box_redraw()
 {
@@ -346,7 +347,15 @@ u8 do_cryo_all_agents_set(u8 click)
     return 1;
 }
 
-u8 input_cryo_all_agents_button() { return input_equip_all_agents_button(); }
+u8 input_cryo_all_agents_button()
+{
+    if (!edit_flag && is_key_pressed(KC_5, KMod_DONTCARE)) {
+        clear_key_pressed(KC_5);
+        do_cryo_all_agents_set(0);
+        return 3;
+    }
+    return 1;
+}
 
 // --- Drawing.
 
@@ -561,10 +570,10 @@ void switch_shared_equip_screen_buttons_to_cybmod()
     cryo_update_for_selected_cybmod();
 }
 
-void show_cryo_chamber_screen()
+u8 show_cryo_chamber_screen()
 {
     if (cryo_agent_list_box.DrawFn == nullptr)
-        return;
+        return 0;
     if (equip_agent_select_shapes[0].Flags & GBxFlg_RestartAnim) {
         equip_agents_panel_draw_state = 0;
         equip_agent_name_draw_state = 0;
@@ -583,9 +592,9 @@ void show_cryo_chamber_screen()
         refresh_equip_list = 0;
     }
     if (draw_heading_box() == 0)
-        return;
+        return 0;
     if (show_agent_selector(&cryo_selector_ops) == 0)
-        return;
+        return 0;
     u8 done = equip_all_agents_button.DrawFn(&equip_all_agents_button);
     if (done)
         done = cryo_agent_list_box.DrawFn(&cryo_agent_list_box);
@@ -594,5 +603,6 @@ void show_cryo_chamber_screen()
     if (done)
         done = cryo_cybmod_list_box.DrawFn(&cryo_cybmod_list_box);
     if (done)
-        equip_name_box.DrawFn(&equip_name_box);
+        done = equip_name_box.DrawFn(&equip_name_box);
+    return done;
 }

@@ -76,7 +76,8 @@ void skip_flashy_draw_cryo_chamber_screen_boxes();
 
 // The cryo chamber's agent list takes the roster's count.
 void cryo_agent_list_box_set_count(u8 count);
-void show_cryo_chamber_screen();
+// One frame of the page: the last widget's result (3 once all are drawn).
+u8 show_cryo_chamber_screen();
 void init_cryo_screen_boxes();
 void reset_cryo_screen_boxes_flags();
 void set_flag01_cryo_screen_boxes();

@@ -141,7 +141,8 @@ void equip_after_select() { check_buy_sell_button(); }
 
 } // namespace
 
-const AgentSelectorOps equip_selector_ops = {true, equip_after_select, input_equip_agent_panel_shape};
+const AgentSelectorOps equip_selector_ops = {true, equip_after_select, input_equip_agent_panel_shape,
+    input_equip_all_agents_button};
 
 TqBool weapon_has_display_anim(u8 kind) { return kind != 0; }
 
@@ -487,7 +488,7 @@ void draw_equip_agent_name_shape(ScreenShape *shape)
 u8 show_agent_selector(const AgentSelectorOps *ops)
 {
     ScreenShape *name_shape = &equip_agent_select_shapes[SELAGENT_ALL];
-    input_equip_all_agents_button();
+    ops->InputAllAgents();
     if (equip_agent_name_draw_state == 0) {
         if (flashy_draw_purple_shape(name_shape) == GBXR_OPEN)
             equip_agent_name_draw_state = 1;
@@ -953,10 +954,10 @@ void switch_shared_equip_screen_buttons_to_equip()
     set_offer(false);
 }
 
-void show_equipment_screen()
+u8 show_equipment_screen()
 {
     if (equip_list_box.DrawFn == nullptr)
-        return;
+        return 0;
     if (equip_agent_select_shapes[0].Flags & GBxFlg_RestartAnim) {
         equip_agents_panel_draw_state = 0;
         equip_agent_name_draw_state = 0;
@@ -970,9 +971,9 @@ void show_equipment_screen()
     if (refresh_equip_list)
         equip_refresh_list();
     if (draw_heading_box() == 0)
-        return;
+        return 0;
     if (show_agent_selector(&equip_selector_ops) == 0)
-        return;
+        return 0;
     u8 done = equip_all_agents_button.DrawFn(&equip_all_agents_button);
     if (done)
         done = equip_list_head_box.DrawFn(&equip_list_head_box);
@@ -983,6 +984,7 @@ void show_equipment_screen()
     if (done)
         done = equip_name_box.DrawFn(&equip_name_box);
     if (done)
-        equip_display_box.DrawFn(&equip_display_box);
+        done = equip_display_box.DrawFn(&equip_display_box);
     draw_dragged_weapon();
+    return done;
 }

@@ -87,6 +87,8 @@ struct AgentSelectorOps {
     TqBool TakesDrops;
     void (*AfterSelect)();
     u8 (*InputPanelShape)(ScreenShape *shape, s32 i);
+    // The all-agents key: 3 when it selected all agents, else 1.
+    u8 (*InputAllAgents)();
 };
 extern const AgentSelectorOps equip_selector_ops;
 
@@ -158,7 +160,8 @@ void weapon_flic_data_to_screen();
 void skip_flashy_draw_equipment_screen_boxes();
 void reset_equip_screen_player_state();
 
-void show_equipment_screen();
+// One frame of the page: the last widget's result (3 once all are drawn).
+u8 show_equipment_screen();
 void init_equip_screen_boxes();
 void init_equip_screen_shapes();
 void reset_equip_screen_boxes_flags();
