@@ -336,6 +336,26 @@ TEST_F(ThingDebug, CommandListSkipsTypesWithoutTextAndMarksTheCurrentOne)
     EXPECT_TRUE(drawn.empty());
 }
 
+TEST_F(ThingDebug, CommandPointersGoToTheCommandsPoint)
+{
+    // A command's point is in map units, as a thing's map point is.
+    s16 person = make_thing(TT_PERSON, 1, 50, 50);
+    for (u8 type : {(u8)TNG_CMD_GO_TO_POINT, (u8)TNG_CMD_USE_WEAPON}) {
+        u16 c = add_command(person, type);
+        game_commands[c].X = 10000;
+        game_commands[c].Y = 16;
+        game_commands[c].Z = 12000;
+        game_commands[c].Arg1 = 3;
+        drawn.clear();
+        person_command_dbg_point_to_target(20, 30, c, &things[person]);
+        auto p = std::find_if(drawn.begin(), drawn.end(), [](const Drawn &d) { return d.kind == 'p'; });
+        ASSERT_NE(p, drawn.end()) << (int)type;
+        EXPECT_EQ(p->c, 10000) << (int)type;
+        EXPECT_EQ(p->d, 12000) << (int)type;
+        EXPECT_EQ(p->colour, colour_lookup[2]) << (int)type;
+    }
+}
+
 TEST_F(ThingDebug, CyclicScriptEndsTheList)
 {
     s16 person = make_thing(TT_PERSON, 1, 50, 50);

@@ -458,7 +458,7 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         s16 px = x, py = y;
         if (!high_resolution())
             px /= 2, py /= 2;
-        thing_debug_draw.point_line(px, py, p_cmd->X >> 8, p_cmd->Y >> 5, p_cmd->Z >> 8, colour_lookup[2]);
+        thing_debug_draw.point_line(px, py, p_cmd->X, p_cmd->Y, p_cmd->Z, colour_lookup[2]);
     };
     auto circle_at = [&](s32 cx, s32 cy, s32 cz) {
         thing_debug_draw.flat_circle(cx, cy, cz, p_cmd->Arg1 * 64, circle_colour);
