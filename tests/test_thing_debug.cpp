@@ -228,6 +228,24 @@ TEST_F(ThingDebug, ArrowDrawsChevronsEveryEightSteps)
     EXPECT_TRUE(drawn.empty()) << "no horizontal distance, no arrow";
 }
 
+TEST_F(ThingDebug, ArrowPointsAreTakenRelativeToTheCamera)
+{
+    static std::vector<s32> seen;
+    seen.clear();
+    thing_debug_draw.transform = [](EnginePoint *p) {
+        seen.push_back(p->X3d), seen.push_back(p->Y3d), seen.push_back(p->Z3d);
+        return p;
+    };
+    engn_xc = 300, engn_yc = 70, engn_zc = 500;
+    func_6fe80(300, 70, 500, 1300, 70, 500, 40);
+    ASSERT_FALSE(seen.empty());
+    // The last two points are the ends of the full line.
+    const size_t n = seen.size();
+    EXPECT_EQ(std::vector<s32>(seen.begin() + (long)n - 6, seen.end()), (std::vector<s32>{0, 0, 0, 1000, 0, 0}));
+    for (size_t i = 1; i < n; i += 3)
+        EXPECT_EQ(seen[i], 0) << "point " << i / 3 << " lies at the camera's height";
+}
+
 TEST_F(ThingDebug, PanelShowsAPersonAndALockedThingStays)
 {
     s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);

@@ -177,7 +177,7 @@ void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
     auto project = [](s32 x, s32 y, s32 z, s32 *sx, s32 *sy) {
         EnginePoint p{};
         p.X3d = x - engn_xc;
-        p.Y3d = y;
+        p.Y3d = y - engn_yc;
         p.Z3d = z - engn_zc;
         thing_debug_draw.transform(&p);
         *sx = p.X, *sy = p.Y;
