@@ -14,7 +14,10 @@
 #include "game.h"
 #include "lqdraw.h"
 #include "lqkeyboard.h"
+#include "lqpalette.h"
 #include "lqscreen.h"
+#include "lvfiles.h"
+#include "movies.h"
 #include "poly.h"
 #include "window_test_env.h"
 
@@ -261,6 +264,27 @@ TEST_F(DisplayTest, PaletteFilesMustBe768Bytes)
     display_palette = nullptr;
     EXPECT_EQ(ingame_palette_load(2), -1);
     std::filesystem::current_path(old_cwd);
+}
+
+TEST_F(DisplayTest, BackToTheEngineSetsTheModeAgainEvenWhenUnchanged)
+{
+    // The movie's mode is the engine's: nothing changes the mode, but the
+    // movie has left its own palette; the game's must come back.
+    set_mode(hi);
+    const s32 saved_fmv = screen_mode_fmvid_hi;
+    const u16 saved_map = current_map;
+    screen_mode_fmvid_hi = hi;
+    current_map = 1;   // no movie for this map: only the screen handling runs
+    std::vector<u8> movie_pal(768, 5);
+    LqPaletteSet(movie_pal.data());
+    play_smacker_then_back_to_engine(MOVIE_NEXT_PART_FMV);
+    EXPECT_EQ(lqDisplay.ScreenMode, hi);
+    std::vector<u8> now(768, 0);
+    LqPaletteGet(now.data());
+    EXPECT_EQ(now, palette);
+    EXPECT_NE(log.text().find("KRVN: setup_screen_mode: Mode " + std::to_string(hi)), std::string::npos);
+    screen_mode_fmvid_hi = saved_fmv;
+    current_map = saved_map;
 }
 
 TEST_F(DisplayTest, TextWindowAndIdleUpdate)

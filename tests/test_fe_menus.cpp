@@ -634,6 +634,10 @@ TEST_F(FeMenus, TheNameTakesFifteenCapitalsAndSpacesAfterTheFirst)
     EXPECT_TRUE(queued(login_name));
     login_name_capitalise(login_name);
     EXPECT_STREQ(login_name, "No Vaaaaaaaaaaa");
+    // A word's first letter is its first capital even after digits.
+    std::strcpy(login_name, "7UP AGENT 00X");
+    login_name_capitalise(login_name);
+    EXPECT_STREQ(login_name, "7Up Agent 00X");
 }
 
 TEST_F(FeMenus, AnEmptyNameIsRefused)

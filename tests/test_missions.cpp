@@ -25,6 +25,7 @@
 #include "sample_words.h"
 #include "scanner.h"
 #include "weapon.h"
+#include "window_test_env.h"
 
 namespace {
 
@@ -654,6 +655,14 @@ TEST_F(MissionEnd, InvalidCurrentMissionIsRefused)
 
 TEST_F(MissionEnd, NextPartStartsAtOnce)
 {
+    // The movie between the parts sets the mission view's screen mode again.
+    window_test_reset();
+    std::vector<u8> pal = window_test_palette();
+    const u16 mode = LqRegisterVideoModeString("320 x 200 w 8");
+    ASSERT_EQ(LqScreenSetup(mode, 320, 200, pal.data()), 1);
+    struct ScreenGone {
+        ~ScreenGone() { LqScreenReset(); }
+    } screen_gone;
     mission_list[1].Flags = MisF_ImmediateNextOnSuccess;
     mission_list[1].SuccessTrigger[0] = 2;
     mission_list[2].Flags = MisF_ImmediatePrevious;

@@ -228,6 +228,24 @@ TEST_F(ThingDebug, ArrowDrawsChevronsEveryEightSteps)
     EXPECT_TRUE(drawn.empty()) << "no horizontal distance, no arrow";
 }
 
+TEST_F(ThingDebug, ArrowPointsAreTakenRelativeToTheCamera)
+{
+    static std::vector<s32> seen;
+    seen.clear();
+    thing_debug_draw.transform = [](EnginePoint *p) {
+        seen.push_back(p->X3d), seen.push_back(p->Y3d), seen.push_back(p->Z3d);
+        return p;
+    };
+    engn_xc = 300, engn_yc = 70, engn_zc = 500;
+    func_6fe80(300, 70, 500, 1300, 70, 500, 40);
+    ASSERT_FALSE(seen.empty());
+    // The last two points are the ends of the full line.
+    const size_t n = seen.size();
+    EXPECT_EQ(std::vector<s32>(seen.begin() + (long)n - 6, seen.end()), (std::vector<s32>{0, 0, 0, 1000, 0, 0}));
+    for (size_t i = 1; i < n; i += 3)
+        EXPECT_EQ(seen[i], 0) << "point " << i / 3 << " lies at the camera's height";
+}
+
 TEST_F(ThingDebug, PanelShowsAPersonAndALockedThingStays)
 {
     s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);
@@ -334,6 +352,26 @@ TEST_F(ThingDebug, CommandListSkipsTypesWithoutTextAndMarksTheCurrentOne)
     s16 idle = make_thing(TT_PERSON, 1, 60, 60);
     person_commands_debug_hud(300, 100, 250, 150, idle, 11, 12, 13);
     EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(ThingDebug, CommandPointersGoToTheCommandsPoint)
+{
+    // A command's point is in map units, as a thing's map point is.
+    s16 person = make_thing(TT_PERSON, 1, 50, 50);
+    for (u8 type : {(u8)TNG_CMD_GO_TO_POINT, (u8)TNG_CMD_USE_WEAPON}) {
+        u16 c = add_command(person, type);
+        game_commands[c].X = 10000;
+        game_commands[c].Y = 16;
+        game_commands[c].Z = 12000;
+        game_commands[c].Arg1 = 3;
+        drawn.clear();
+        person_command_dbg_point_to_target(20, 30, c, &things[person]);
+        auto p = std::find_if(drawn.begin(), drawn.end(), [](const Drawn &d) { return d.kind == 'p'; });
+        ASSERT_NE(p, drawn.end()) << (int)type;
+        EXPECT_EQ(p->c, 10000) << (int)type;
+        EXPECT_EQ(p->d, 12000) << (int)type;
+        EXPECT_EQ(p->colour, colour_lookup[2]) << (int)type;
+    }
 }
 
 TEST_F(ThingDebug, CyclicScriptEndsTheList)

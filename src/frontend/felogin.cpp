@@ -25,6 +25,7 @@
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "user_settings.h"
+#include "wadfile.h"
 #include "mission_end.h"
 #include "feoptions.h"
 
@@ -95,15 +96,7 @@ TqBool login_name_is_cheat(const char *name)
 
 void login_name_capitalise(char *name)
 {
-    TqBool word_start = true;
-    for (char *p = name; *p != '\0'; p++) {
-        const char c = *p;
-        if (c >= 'a' && c <= 'z' && word_start)
-            *p = (char)(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z' && !word_start)
-            *p = (char)(c - 'A' + 'a');
-        word_start = (c == ' ');
-    }
+    strtocapwords(name);
 }
 
 u8 show_login_name(ScreenBox *box)

@@ -166,9 +166,8 @@ void play_smacker_then_back_to_engine(s32 movie)
 {
     const s32 mode = lqDisplay.ScreenMode;
     play_smacker(movie);
-    // Only a movie that changed the mode has it set again.
-    if (lqDisplay.ScreenMode != mode)
-        setup_screen_mode(mode);
+    // Set again even when the movie kept the mode: it has left its own palette.
+    setup_screen_mode(mode);
 }
 
 void play_smacker_then_back_to_menu(s32 movie)

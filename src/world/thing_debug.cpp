@@ -177,7 +177,7 @@ void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
     auto project = [](s32 x, s32 y, s32 z, s32 *sx, s32 *sy) {
         EnginePoint p{};
         p.X3d = x - engn_xc;
-        p.Y3d = y;
+        p.Y3d = y - engn_yc;
         p.Z3d = z - engn_zc;
         thing_debug_draw.transform(&p);
         *sx = p.X, *sy = p.Y;
@@ -458,7 +458,7 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         s16 px = x, py = y;
         if (!high_resolution())
             px /= 2, py /= 2;
-        thing_debug_draw.point_line(px, py, p_cmd->X >> 8, p_cmd->Y >> 5, p_cmd->Z >> 8, colour_lookup[2]);
+        thing_debug_draw.point_line(px, py, p_cmd->X, p_cmd->Y, p_cmd->Z, colour_lookup[2]);
     };
     auto circle_at = [&](s32 cx, s32 cy, s32 cz) {
         thing_debug_draw.flat_circle(cx, cy, cz, p_cmd->Arg1 * 64, circle_colour);
