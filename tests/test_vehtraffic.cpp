@@ -492,7 +492,7 @@ TEST_F(Traffic, LevelSetUpTakesTheRadiusFromTheObjectAndClearsThePathSlot)
         {SubTT_VEH_FLYING, 1, 199, 2985},
         {SubTT_VEH_SHIP, 1, 199, 2985},
         {SubTT_VEH_GROUND, 2, 0, 0},        // no reach: the level's radius goes too
-        {SubTT_VEH_FLYING, 0, 0, 0},        // no object
+        {SubTT_VEH_FLYING, 0, 100, 1500},   // no object: the level's radius stays
         {SubTT_VEH_MECH, 1, 300, 25000},
     };
     for (const Case &c : cases) {
