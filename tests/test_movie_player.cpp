@@ -22,9 +22,12 @@ s32 fake_read() { return fake_now++; }
 
 s32 pumps = 0;
 s32 skip_key = -1; // lqKeyOn entry held from the first pump on; 0x100: left button
+s32 skip_after = 0; // pumps before the key is held
 int fake_pump()
 {
     pumps++;
+    if (pumps <= skip_after)
+        return 1;
     if (skip_key == 0x100)
         lqDisplay.LeftHeld = 1;
     else if (skip_key >= 0)
@@ -61,6 +64,7 @@ protected:
         SmackTimerReadAddr = fake_read;
         pumps = 0;
         skip_key = -1;
+        skip_after = 0;
     }
     void TearDown() override
     {
@@ -111,6 +115,26 @@ TEST_F(MoviePlayer, PlacesCentredAndSkipsByKeyUnlessTold)
         // Each frame waits its 10 ms of the fake clock, one read per pump.
         EXPECT_GE(pumps, (s32)(c.last_frame + 1) * 5);
         EXPECT_LE(pumps, (s32)(c.last_frame + 1) * 12);
+    }
+}
+
+TEST_F(MoviePlayer, LoopFlagPlaysOnUntilSkipped)
+{
+    // Three frames of 10 ms: without the loop the movie is over within 36 pumps.
+    FxSmkMovie m = fx_smk_bars(320, 200, 3, 10, 22050, 0);
+    std::string path = dir / "loop.smk";
+    ASSERT_EQ(fx_write_file(dir.path, "loop.smk", fx_smk_encode(m)), 1);
+    for (u16 extra : {(u16)0, (u16)SMK_DOUBLE_WIDTH}) {
+        SCOPED_TRACE(testing::Message() << "flags " << extra);
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        pumps = 0;
+        skip_key = 1;
+        skip_after = 200;
+        EXPECT_EQ(play_smk(path.c_str(), 13, (u16)(SMK_LOOP | extra)), 1);
+        smack_malloc_free_all();
+        EXPECT_GT(pumps, 200);
+        EXPECT_LE(pumps, 200 + 12);
+        EXPECT_EQ(log.text().find("data ends"), std::string::npos);
     }
 }
 

@@ -108,7 +108,7 @@ TEST(Smack, WriterMoviesDecodeExactly)
         EXPECT_EQ(0, std::memcmp(movie->Palette, palette.data(), 768)) << "frame " << f;
         SMACKNEXTFRAME(movie);
     }
-    SMACKDOFRAME(movie); // past the end: the sound's last bytes are in
+    // Each frame's sound is in once it is drawn; the last is marked so.
     FxBytes pcm;
     for (const FxBytes &c : m.tracks[0].chunks)
         pcm.insert(pcm.end(), c.begin(), c.end());
@@ -118,6 +118,36 @@ TEST(Smack, WriterMoviesDecodeExactly)
     FxBytes got(pcm.size());
     SMACKWRAPCOPY((u32)got.size(), track->ring_end, track->ring_start, track->ring_read, got.data());
     EXPECT_EQ(got, pcm);
+    EXPECT_EQ(track->last_delivered, 1u);
+    SMACKCLOSE(movie);
+}
+
+TEST(Smack, PaletteIsKnownBeforeTheFrameIsDrawnAndTheLastFrameLeadsToTheFirst)
+{
+    SmackEnv env;
+    FxSmkMovie m = small_movie();
+    ASSERT_EQ(fx_write_file(".", "again.smk", fx_smk_encode(m)), 1);
+    SmackMovie *movie = SMACKOPEN(-1, 0, "again.smk");
+    ASSERT_NE(movie, nullptr);
+    std::vector<u8> screen(64 * 32, 0xEE);
+    SMACKTOBUFFER(movie, 0, 0, 64, 32, screen.data(), 0);
+    const s32 start = movie->StartTime;
+    for (u32 round = 0; round < 2; round++) {
+        FxBytes palette = m.palettes[0];
+        for (u32 f = 0; f < 3; f++) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " frame " << f);
+            EXPECT_EQ(movie->FrameNum, f);
+            if (!m.palettes[f].empty())
+                palette = m.palettes[f];
+            EXPECT_EQ(0, std::memcmp(movie->Palette, palette.data(), 768));
+            ASSERT_EQ(SMACKDOFRAME(movie), 0);
+            EXPECT_EQ(screen, m.pixels[f]);
+            SMACKNEXTFRAME(movie);
+        }
+    }
+    EXPECT_FALSE(movie->Ended);
+    // The clock goes on over the new start: two rounds of three 40 ms frames.
+    EXPECT_EQ(movie->StartTime, start + 2 * 3 * 40);
     SMACKCLOSE(movie);
 }
 

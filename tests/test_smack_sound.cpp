@@ -126,10 +126,10 @@ TEST_F(SmackSound, MovieSoundReachesTheDriver)
         ASSERT_EQ(SMACKDOFRAME(movie), 0);
         SMACKNEXTFRAME(movie);
     }
-    // The ring's sound went into the sample's halves; each frame's picture
-    // is read with the next frame's sound, which comes before it in the file.
+    // The ring's sound went into the sample's halves; a frame's sound goes
+    // to its track when the frame is drawn, the fourth frame's not yet.
     EXPECT_GT(track->loaded_since + track->played_before, 0u);
-    EXPECT_EQ(track->loaded_since + track->played_before + track->pending, 40000u);
+    EXPECT_EQ(track->loaded_since + track->played_before + track->pending, 30000u);
     EXPECT_EQ(track->double_buffer[0], 0x40);
     EXPECT_LE(MSSLOWSOUNDPLAYED(track), 30000u);
     SMACKCLOSE(movie);

@@ -13,6 +13,7 @@
 #include "building.h"
 #include "engine_records.h"
 #include "matrix.h"
+#include "memory_table.h"
 #include "vehtraffic.h"
 
 namespace {
@@ -457,6 +458,63 @@ TEST_F(Traffic, CarWithoutANearLinkIsParkedWhereTheLevelPutIt)
     EXPECT_EQ(p->U.UVehicle.TNode, 0);
     EXPECT_EQ(p->X >> 8, 3000);
     EXPECT_TRUE(logged("No road link near VEH_GROUND"));
+}
+
+TEST_F(Traffic, LevelSetUpTakesTheRadiusFromTheObjectAndClearsThePathSlot)
+{
+    // Object 1 reaches 300 map units from its centre, object 2 not at all.
+    Object objs[3] = {};
+    ObjectPoint pts[4] = {};
+    pts[1].X = 300;
+    pts[2].Z = -120;
+    objs[1].StartPoint = 1;
+    objs[1].EndPoint = 2;
+    objs[2].StartPoint = 3;
+    objs[2].EndPoint = 3;
+    Object *saved_objs = game_objects;
+    ObjectPoint *saved_pts = game_object_points;
+    const u32 saved_lims[2] = {game_objects_limit, game_object_points_limit};
+    const u16 saved_next[2] = {next_object, next_object_point};
+    game_objects = objs;
+    game_objects_limit = 3;
+    next_object = 3;
+    game_object_points = pts;
+    game_object_points_limit = 4;
+    next_object_point = 4;
+    struct Case {
+        u8 subtype;
+        s16 object;
+        s16 radius, health;
+    };
+    const Case cases[] = {
+        {SubTT_VEH_GROUND, 1, 199, 2985},   // 300 x 170 / 256, then x 5 x 3
+        {SubTT_VEH_TANK, 1, 199, 2985},
+        {SubTT_VEH_FLYING, 1, 199, 2985},
+        {SubTT_VEH_SHIP, 1, 199, 2985},
+        {SubTT_VEH_GROUND, 2, 0, 0},        // no reach: the level's radius goes too
+        {SubTT_VEH_FLYING, 0, 100, 1500},   // no object: the level's radius stays
+        {SubTT_VEH_MECH, 1, 300, 25000},
+    };
+    for (const Case &c : cases) {
+        s16 v = make_car(3000, 3000, 512, c.subtype);
+        Thing *p = &things[v];
+        p->U.UVehicle.Object = c.object;
+        p->U.UVehicle.Armour = 3;
+        p->U.UVehicle.PathIndex = 5;
+        p->PathOffset = 2;
+        VNAV_unkn_func_207(p);
+        EXPECT_EQ(p->Radius, c.radius) << (int)c.subtype << " " << c.object;
+        EXPECT_EQ(p->Health, c.health) << (int)c.subtype << " " << c.object;
+        EXPECT_EQ(p->U.UVehicle.MaxHealth, c.health) << (int)c.subtype;
+        EXPECT_EQ(p->U.UVehicle.PathIndex, 0) << (int)c.subtype;
+        EXPECT_EQ(p->PathOffset, 0) << (int)c.subtype;
+    }
+    game_objects = saved_objs;
+    game_object_points = saved_pts;
+    game_objects_limit = saved_lims[0];
+    game_object_points_limit = saved_lims[1];
+    next_object = saved_next[0];
+    next_object_point = saved_next[1];
 }
 
 TEST_F(Traffic, State52ArrivalReleasesTheAgphase2Lock)

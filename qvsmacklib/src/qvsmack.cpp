@@ -58,10 +58,11 @@ s32 play_smk_direct(const char *name, u32 ignored, u16 flags, u32 ignored2)
                   lqDisplay.WScreen, 0);
     bool skipped = false;
     for (u32 frame = 0; !skipped && ((flags & SMK_LOOP) || frame < movie->Frames); frame++) {
-        // The decoder takes a frame's palette with its picture.
+        // The decoder has read the frame ahead: its palette is known before
+        // its picture is drawn.
+        std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         if (SMACKDOFRAME(movie) < 0 && movie->Ended)
             break;  // the data ended early: no black frames to the header's count
-        std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         LqScreenWaitVbi();
         LqPaletteSet(smack_palette);
         LqScreenSwap();
@@ -72,8 +73,6 @@ s32 play_smk_direct(const char *name, u32 ignored, u16 flags, u32 ignored2)
             if (!(flags & SMK_NO_SKIP) && skip_held())
                 skipped = true;
         }
-        if (movie->Ended && (flags & SMK_LOOP))
-            break;
     }
     SMACKCLOSE(movie);
     return 1;
@@ -140,6 +139,7 @@ s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callbac
     u8 *pixels = nullptr;
     bool skipped = false;
     for (u32 frame = 0; !skipped && ((flags & SMK_LOOP) || frame < movie->Frames); frame++) {
+        std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         u8 *locked = (u8 *)LqScreenSurfaceLock(&surface);
         if (!locked)
             break;
@@ -151,8 +151,6 @@ s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callbac
         LqScreenSurfaceUnlock(&surface);
         if (decoded < 0 && movie->Ended)
             break;  // the data ended early: no black frames to the header's count
-        // As on the direct path, the palette shown is the decoded frame's.
-        std::memcpy(smack_palette, movie->Palette, sizeof(smack_palette));
         LqScreenWaitVbi();
         LqPaletteSet(smack_palette);
         blit_to_screen_smk(&surface, movie->Width, movie->Height, flags);
@@ -163,8 +161,6 @@ s32 play_smk_via_buffer(const char *name, u32 ignored, u16 flags, void (*callbac
             if (!(flags & SMK_NO_SKIP) && skip_held())
                 skipped = true;
         }
-        if (movie->Ended && (flags & SMK_LOOP))
-            break;
     }
     SMACKCLOSE(movie);
     LqScreenSurfaceRelease(&surface);

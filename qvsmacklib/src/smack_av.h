@@ -27,6 +27,7 @@ enum SmackAvLibrary {
     X(SMACK_AV_UTIL, av_frame_alloc)                                                                                   \
     X(SMACK_AV_UTIL, av_frame_free)                                                                                    \
     X(SMACK_AV_UTIL, av_frame_unref)                                                                                   \
+    X(SMACK_AV_UTIL, av_frame_move_ref)                                                                                \
     X(SMACK_AV_UTIL, av_sample_fmt_is_planar)                                                                          \
     X(SMACK_AV_UTIL, av_samples_get_buffer_size)                                                                       \
     X(SMACK_AV_CODEC, avcodec_find_decoder)                                                                            \

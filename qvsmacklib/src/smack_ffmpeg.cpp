@@ -108,8 +108,14 @@ struct SmackDecoder {
     s32 stream_track[1 + SMACK_TRACKS]; // stream index -> track, -1 none
     s32 video_stream = -1;
     PacketHandle packet;
-    PacketHandle held;  // a video packet read ahead
-    s32 has_held = 0;
+    // The current frame is read and its picture decoded one step ahead (at
+    // the open and at each next-frame step), so that its palette is known
+    // before the frame is drawn; the sound read with it waits here until
+    // the frame is drawn.
+    PacketHandle deferred[SMACK_TRACKS];
+    s32 deferred_count = 0;
+    FrameHandle ahead;
+    s32 ahead_ready = 0;
     FrameHandle frame;
     s64 pos = 0;
 };
@@ -181,19 +187,23 @@ void take_audio(SmackMovie *movie, s32 track_no, AVPacket *pkt)
     }
 }
 
-void copy_frame(SmackMovie *movie, AVFrame *frame)
+void take_palette(SmackMovie *movie, const AVFrame *frame)
 {
     const u32 *pal = (const u32 *)frame->data[1];
-    if (pal) {
-        u8 old[768];
-        std::memcpy(old, movie->Palette, sizeof(old));
-        for (u32 i = 0; i < 256; i++) {
-            movie->Palette[i * 3 + 0] = (u8)(((pal[i] >> 16) & 0xff) >> 2);
-            movie->Palette[i * 3 + 1] = (u8)(((pal[i] >> 8) & 0xff) >> 2);
-            movie->Palette[i * 3 + 2] = (u8)((pal[i] & 0xff) >> 2);
-        }
-        movie->NewPalette = std::memcmp(old, movie->Palette, sizeof(old)) != 0;
+    if (!pal)
+        return;
+    u8 old[768];
+    std::memcpy(old, movie->Palette, sizeof(old));
+    for (u32 i = 0; i < 256; i++) {
+        movie->Palette[i * 3 + 0] = (u8)(((pal[i] >> 16) & 0xff) >> 2);
+        movie->Palette[i * 3 + 1] = (u8)(((pal[i] >> 8) & 0xff) >> 2);
+        movie->Palette[i * 3 + 2] = (u8)((pal[i] & 0xff) >> 2);
     }
+    movie->NewPalette = std::memcmp(old, movie->Palette, sizeof(old)) != 0;
+}
+
+void copy_frame(SmackMovie *movie, const AVFrame *frame)
+{
     if (!movie->Buffer)
         return;
     // Rows and columns outside the buffer are left out.
@@ -227,6 +237,120 @@ SmackMovie *refuse(const char *name, const char *why)
 {
     SmackTimerDone();
     return refuse_closed(name, why);
+}
+
+// Opens FFmpeg's smk demuxer on the movie file, from its first byte.
+const char *open_demuxer(SmackDecoder *dec, const char *name)
+{
+    if (smack_file_hooks.seek_begin(dec->file.fd, 0) != 0)
+        return "cannot read";
+    dec->pos = 0;
+    u8 *iobuf = (u8 *)smack_av.av_malloc(IO_BUFFER);
+    if (iobuf)
+        dec->io.io = smack_av.avio_alloc_context(iobuf, IO_BUFFER, 0, dec, io_read, nullptr, io_seek);
+    if (!dec->io.io) {
+        smack_av.av_free(iobuf);
+        return "cannot read";
+    }
+    dec->format.fmt = smack_av.avformat_alloc_context();
+    if (!dec->format.fmt)
+        return "no memory";
+    dec->format.fmt->pb = dec->io.io;
+    dec->format.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const AVInputFormat *smk = smack_av.av_find_input_format("smk");
+    if (!smk || smack_av.avformat_open_input(&dec->format.fmt, name, smk, nullptr) < 0)
+        return "demuxer refused the file";
+    return nullptr;
+}
+
+const char *open_video(SmackDecoder *dec)
+{
+    if (dec->video_stream < 0 || (u32)dec->video_stream >= dec->format.fmt->nb_streams)
+        return "no picture stream";
+    AVCodecParameters *par = dec->format.fmt->streams[dec->video_stream]->codecpar;
+    const AVCodec *codec = smack_av.avcodec_find_decoder(par->codec_id);
+    dec->video.ctx = codec ? smack_av.avcodec_alloc_context3(codec) : nullptr;
+    if (!dec->video.ctx || smack_av.avcodec_parameters_to_context(dec->video.ctx, par) < 0 ||
+        smack_av.avcodec_open2(dec->video.ctx, codec, nullptr) < 0)
+        return "picture decoder refused the file";
+    return nullptr;
+}
+
+void drop_read_ahead(SmackDecoder *dec)
+{
+    for (s32 i = 0; i < dec->deferred_count; i++)
+        smack_av.av_packet_unref(dec->deferred[i].pkt);
+    dec->deferred_count = 0;
+    if (dec->ahead_ready)
+        smack_av.av_frame_unref(dec->ahead.frame);
+    dec->ahead_ready = 0;
+}
+
+// Reads the current frame: its sound is kept back for the drawing step, its
+// picture is decoded and its palette becomes the movie's. The end of the
+// data marks the movie ended and its sound delivered.
+void read_ahead(SmackMovie *movie)
+{
+    SmackDecoder *dec = movie->Dec;
+    drop_read_ahead(dec);
+    while (!movie->Ended) {
+        AVPacket *pkt = dec->packet.pkt;
+        if (smack_av.av_read_frame(dec->format.fmt, pkt) < 0) {
+            movie->Ended = 1;
+            for (SmackSndTrack *track : movie->Tracks)
+                if (track)
+                    track->last_delivered = 1;
+            break;
+        }
+        s32 s = pkt->stream_index;
+        if (s == dec->video_stream) {
+            if (smack_av.avcodec_send_packet(dec->video.ctx, pkt) == 0) {
+                AVFrame *frame = dec->frame.frame;
+                while (smack_av.avcodec_receive_frame(dec->video.ctx, frame) == 0) {
+                    if (dec->ahead_ready)
+                        smack_av.av_frame_unref(dec->ahead.frame);
+                    smack_av.av_frame_move_ref(dec->ahead.frame, frame);
+                    dec->ahead_ready = 1;
+                }
+            }
+            smack_av.av_packet_unref(pkt);
+            if (dec->ahead_ready)
+                take_palette(movie, dec->ahead.frame);
+            break;
+        }
+        if (s >= 0 && s < 1 + SMACK_TRACKS && dec->stream_track[s] >= 0) {
+            if (dec->deferred_count < SMACK_TRACKS)
+                smack_av.av_packet_move_ref(dec->deferred[dec->deferred_count++].pkt, pkt);
+            else
+                take_audio(movie, dec->stream_track[s], pkt);
+        }
+        smack_av.av_packet_unref(pkt);
+    }
+}
+
+// Back to the first frame after the last: the demuxer and the picture
+// decoder start again from the file's first byte, and the clock goes on.
+void rewind_movie(SmackMovie *movie)
+{
+    SmackDecoder *dec = movie->Dec;
+    drop_read_ahead(dec);
+    smack_av.avcodec_free_context(&dec->video.ctx);
+    smack_av.avformat_close_input(&dec->format.fmt);
+    if (dec->io.io) {
+        smack_av.av_freep(&dec->io.io->buffer);
+        smack_av.avio_context_free(&dec->io.io);
+    }
+    movie->StartTime += (s32)((s64)movie->Frames * movie->FrameUs / 1000);
+    movie->FrameNum = 0;
+    const char *why = open_demuxer(dec, movie->Name);
+    if (!why)
+        why = open_video(dec);
+    if (why) {
+        LqErrorLog("Smack: %s: movie \"%s\" cannot start again: %s\n", __func__, movie->Name, why);
+        movie->Ended = 1;
+        return;
+    }
+    read_ahead(movie);
 }
 
 } // namespace
@@ -376,25 +500,10 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
     for (s32 &t : dec->stream_track)
         t = -1;
     dec->file.fd = smack_file_hooks.open(name, 0);
-    u8 *iobuf = dec->file.fd >= 0 ? (u8 *)smack_av.av_malloc(IO_BUFFER) : nullptr;
-    if (iobuf)
-        dec->io.io = smack_av.avio_alloc_context(iobuf, IO_BUFFER, 0, dec, io_read, nullptr, io_seek);
-    if (!dec->io.io) {
-        smack_av.av_free(iobuf);
+    const char *why = dec->file.fd >= 0 ? open_demuxer(dec, name) : "cannot read";
+    if (why) {
         SMACKCLOSE(movie);
-        return refuse_closed(name, "cannot read");
-    }
-    dec->format.fmt = smack_av.avformat_alloc_context();
-    if (!dec->format.fmt) {
-        SMACKCLOSE(movie);
-        return refuse_closed(name, "no memory");
-    }
-    dec->format.fmt->pb = dec->io.io;
-    dec->format.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const AVInputFormat *smk = smack_av.av_find_input_format("smk");
-    if (!smk || smack_av.avformat_open_input(&dec->format.fmt, name, smk, nullptr) < 0) {
-        SMACKCLOSE(movie);
-        return refuse_closed(name, "demuxer refused the file");
+        return refuse_closed(name, why);
     }
     // Streams: the picture, then each track present in the file in order.
     s32 track_of_audio[SMACK_TRACKS];
@@ -407,12 +516,10 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
         AVCodecParameters *par = dec->format.fmt->streams[s]->codecpar;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && dec->video_stream < 0) {
             dec->video_stream = (s32)s;
-            const AVCodec *codec = smack_av.avcodec_find_decoder(par->codec_id);
-            dec->video.ctx = codec ? smack_av.avcodec_alloc_context3(codec) : nullptr;
-            if (!dec->video.ctx || smack_av.avcodec_parameters_to_context(dec->video.ctx, par) < 0 ||
-                smack_av.avcodec_open2(dec->video.ctx, codec, nullptr) < 0) {
+            why = open_video(dec);
+            if (why) {
                 SMACKCLOSE(movie);
-                return refuse_closed(name, "picture decoder refused the file");
+                return refuse_closed(name, why);
             }
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio_seen < audio_count) {
             s32 t = track_of_audio[audio_seen++];
@@ -465,12 +572,16 @@ SmackMovie *SMACKOPEN(s32 extra_buf, u32 flags, const char *name)
         }
     }
     dec->packet.pkt = smack_av.av_packet_alloc();
-    dec->held.pkt = smack_av.av_packet_alloc();
     dec->frame.frame = smack_av.av_frame_alloc();
-    if (dec->video_stream < 0 || !dec->packet.pkt || !dec->held.pkt || !dec->frame.frame) {
+    dec->ahead.frame = smack_av.av_frame_alloc();
+    TqBool packets = true;
+    for (PacketHandle &h : dec->deferred)
+        packets = packets && (h.pkt = smack_av.av_packet_alloc()) != nullptr;
+    if (dec->video_stream < 0 || !dec->packet.pkt || !dec->frame.frame || !dec->ahead.frame || !packets) {
         SMACKCLOSE(movie);
         return refuse_closed(name, "no picture stream");
     }
+    read_ahead(movie);
     movie->StartTime = SmackTimerRead();
     return movie;
 }
@@ -488,43 +599,22 @@ void SMACKTOBUFFER(SmackMovie *movie, s32 left, s32 top, u32 pitch, u32 height, 
 s32 SMACKDOFRAME(SmackMovie *movie)
 {
     SmackDecoder *dec = movie->Dec;
-    s32 shown = 0;
-    while (!movie->Ended) {
-        AVPacket *pkt = dec->packet.pkt;
-        if (dec->has_held) {
-            smack_av.av_packet_move_ref(pkt, dec->held.pkt);
-            dec->has_held = 0;
-        } else if (smack_av.av_read_frame(dec->format.fmt, pkt) < 0) {
-            movie->Ended = 1;
-            for (SmackSndTrack *track : movie->Tracks)
-                if (track)
-                    track->last_delivered = 1;
-            break;
-        }
-        s32 s = pkt->stream_index;
-        if (s == dec->video_stream) {
-            if (shown) {
-                smack_av.av_packet_move_ref(dec->held.pkt, pkt);
-                dec->has_held = 1;
-                break;
-            }
-            shown = -1;
-            if (smack_av.avcodec_send_packet(dec->video.ctx, pkt) == 0) {
-                AVFrame *frame = dec->frame.frame;
-                while (smack_av.avcodec_receive_frame(dec->video.ctx, frame) == 0) {
-                    copy_frame(movie, frame);
-                    shown = 1;
-                    smack_av.av_frame_unref(frame);
-                }
-            }
-        } else if (s >= 0 && s < 1 + SMACK_TRACKS && dec->stream_track[s] >= 0) {
-            take_audio(movie, dec->stream_track[s], pkt);
-        }
+    // The frame's sound goes to its tracks as its picture is drawn.
+    for (s32 i = 0; i < dec->deferred_count; i++) {
+        AVPacket *pkt = dec->deferred[i].pkt;
+        s32 t = dec->stream_track[pkt->stream_index];
+        if (movie->Tracks[t])
+            movie->Tracks[t]->last_delivered = movie->Ended;
+        take_audio(movie, t, pkt);
         smack_av.av_packet_unref(pkt);
     }
+    dec->deferred_count = 0;
+    s32 shown = dec->ahead_ready;
+    if (shown)
+        copy_frame(movie, dec->ahead.frame);
     if (LowSoundCheckAddr)
         LowSoundCheckAddr();
-    if (shown <= 0) {
+    if (!shown) {
         // The data has ended before the header's last frame: the movie ends here.
         if (movie->Ended)
             LqErrorLog("Smack: %s: movie \"%s\": its data ends at frame %u of %u\n", __func__, movie->Name,
@@ -536,7 +626,21 @@ s32 SMACKDOFRAME(SmackMovie *movie)
     return 0;
 }
 
-void SMACKNEXTFRAME(SmackMovie *movie) { movie->FrameNum++; }
+// After the last frame the movie starts again with its first, so a player
+// that loops goes on; the sound of the first frame is given to the tracks
+// only if that frame is drawn again.
+void SMACKNEXTFRAME(SmackMovie *movie)
+{
+    movie->FrameNum++;
+    if (movie->FrameNum < movie->Frames) {
+        read_ahead(movie);
+        return;
+    }
+    for (SmackSndTrack *track : movie->Tracks)
+        if (track)
+            track->last_delivered = 1;
+    rewind_movie(movie);
+}
 
 s32 SMACKWAIT(SmackMovie *movie)
 {

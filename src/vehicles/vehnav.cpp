@@ -619,10 +619,13 @@ void VNAV_unkn_func_207(Thing *p_vehicle)
     s16 health_before = p_vehicle->Health;
     TqBool road = false;
     auto health_from_size = [p_vehicle, &u]() {
-        // A vehicle without a 3D object keeps the radius the level gave it.
-        s32 reach = u.Object > 0 ? func_4225c((u16)u.Object) : 0;
-        if (reach > 0)
-            p_vehicle->Radius = (s16)reach;
+        // A vehicle whose 3D object could not be made has no reach to
+        // measure: it keeps the radius the level gave it rather than go
+        // without size or health.
+        const TqBool has_object = u.Object > 0 && game_objects != nullptr && (u32)u.Object < next_object
+            && (u32)u.Object < game_objects_limit;
+        if (has_object)
+            p_vehicle->Radius = (s16)func_4225c((u16)u.Object);
         s32 h = p_vehicle->Radius * 5 * u.Armour;
         p_vehicle->Health = (s16)(h > 32000 ? 32000 : h);
     };
@@ -651,6 +654,7 @@ void VNAV_unkn_func_207(Thing *p_vehicle)
     }
     p_vehicle->Speed = 0;
     u.PathIndex = 0;
+    p_vehicle->PathOffset = 0;
     u.TrafficFlags = 0;
     u.TurnRate = 0;
     u.QuiverIndex = 0;
