@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "hud_world_fixture.h"
+#include "draw_canvas.h"
+#include "fx_font.h"
+#include "fx_sprite.h"
+#include "lqfont.h"
+#include "lqsprite.h"
+#include "mydraw.h"
 #include "control.h"
 #include "control_calls.h"
 #include "engincam.h"
@@ -724,6 +730,47 @@ TEST_F(IngameInput, StationCountdownBlastsAtFortyAndDrawsTwoBangsATurn)
     game_process_orbital_station_explode();
     EXPECT_NE(lqSeed, seed1) << "39: two random bangs";
     unkn01_downcount = 0;
+}
+
+// The confirmation prompt of a critical action is the purple box: filled in
+// colour 16 with its top and left edges in 14, the question in colour 12
+// inside it. No frames pass (game_num_fps 0), so the prompt answers no.
+TEST_F(IngameInput, CriticalActionPromptIsThePurpleBox)
+{
+    const std::vector<FxImage> glyphs = fx_font_images(1, 3);
+    FxSpriteSet bytes = fx_sprite_set_build(glyphs);
+    std::vector<TqSprite> sprites(glyphs.size());
+    TqSpriteSet font{};
+    font.Tab = bytes.Tab.data();
+    font.TabLength = (u32)bytes.Tab.size();
+    font.Data = bytes.Dat.data();
+    font.DataLength = (u32)bytes.Dat.size();
+    font.Sprites = sprites.data();
+    font.SpritesMax = (u32)sprites.size();
+    font.Name = "prompt";
+    ASSERT_EQ(LqSpriteSetup(&font), 1);
+    const TqSpriteSet *font_was = lqFontPtr;
+    lqFontPtr = &font;
+    DrawCanvas canvas(320, 200, 0, 0, 320, 200);
+    canvas.clear(250);
+    game_num_fps = 0;
+    EXPECT_EQ(critical_action_input(), 0);
+    const s32 h = my_char_height('A');
+    ASSERT_GT(h, 1);
+    const s32 w = my_string_width("Confirm Critical Action Y/N?") + 2 * h;
+    const s32 x = (320 - w) / 2, y = (200 - 3 * h) / 2;
+    auto px = [&](s32 px_x, s32 px_y) { return canvas.screen[px_y * 320 + px_x]; };
+    EXPECT_EQ(px(x + 1, y), 14) << "top edge";
+    EXPECT_EQ(px(x, y + 1), 14) << "left edge";
+    EXPECT_EQ(px(x + w - 1, y + 3 * h - 1), 16) << "fill";
+    EXPECT_EQ(px(x + 1, y + h / 2), 16) << "fill above the text";
+    EXPECT_EQ(px(x - 1, y + 1), 250) << "left of the box";
+    int text = 0;
+    for (s32 i = 0; i < 320 * 200; i++)
+        text += canvas.screen[i] == 12;
+    EXPECT_GT(text, 0) << "the question";
+    EXPECT_TRUE(canvas.guards_intact());
+    lqFontPtr = font_was;
 }
 
 } // namespace

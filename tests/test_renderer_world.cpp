@@ -516,6 +516,27 @@ TEST_F(World, TemplateCopies)
     EXPECT_EQ(next_floor_texture, 3);
 }
 
+// A pole quad's last two words are its half widths, not points: a copy
+// moves its two points to the new object and keeps the widths.
+TEST_F(World, PoleTemplateKeepsItsHalfWidths)
+{
+    FxPrimFile f = two_templates();
+    ObjectFace4 &pole = f.faces4[f.objects[1].StartFace4];
+    pole.Flags |= FACE_FLAG_POLE;
+    pole.PointNo[2] = 12;
+    pole.PointNo[3] = 20;
+    ASSERT_EQ(parse(f), 1);
+    copy_prim_obj_to_game_object(0, 0, 0, 0);
+    const u16 o = copy_prim_obj_to_game_object(0, 0, 1, 0);
+    ASSERT_NE(o, 0);
+    const Object &obj = game_objects[o];
+    const ObjectFace4 &q = game_object_faces4[obj.StartFace4];
+    EXPECT_EQ(q.PointNo[0], obj.StartPoint + pole.PointNo[0] - f.objects[1].StartPoint);
+    EXPECT_EQ(q.PointNo[1], obj.StartPoint + pole.PointNo[1] - f.objects[1].StartPoint);
+    EXPECT_EQ(pole_half_width(q, 0), 12);
+    EXPECT_EQ(pole_half_width(q, 1), 20);
+}
+
 TEST_F(World, AnimatedTemplateTexture)
 {
     FxPrimFile f = two_templates();

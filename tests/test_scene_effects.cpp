@@ -154,6 +154,38 @@ TEST_F(SceneEffects, SnowAndStarsKeepTheGenerators)
     EXPECT_GT(std::count_if(first.begin(), first.end(), [](u8 c) { return c != 0; }), 100) << "stars within the screen";
 }
 
+// A flake's colour darkens with depth: fade row 20 of white plus half a row
+// for every 416 depths nearer (byte 0x1400 + 128 ((24000 - a) / 416) + white).
+TEST_F(SceneEffects, SnowFlakeColourFollowsItsDepth)
+{
+    static TqPixmap kept;
+    kept = pixmap;
+    for (u32 i = 0; i < LQ_FADE_TABLE_SIZE; i++)
+        pixmap.fade_table[i] = (u8)((i >> 8) * 2 + ((i & 0xFF) >= 128));
+    const u8 white_kept = colour_lookup[1];
+    colour_lookup[1] = 15;
+    // The flake is drawn translucent (drawn colour first): a ghost table
+    // that keeps the drawn colour shows it as it is.
+    for (u32 i = 0; i < ghost.size(); i++)
+        ghost[i] = (u8)(i >> 8);
+    gamep_scene_effect_type = SEfT_SNOW;
+    for (s32 a : {0, 296, 2000, 6000}) {
+        std::fill(mem.begin(), mem.end(), 0);
+        draw_falling_snow(a);
+        const u32 offset = 0x1400 + 128 * (u32)((24000 - a) / 416) + colour_lookup[1];
+        const u8 expect = pixmap.fade_table[offset];
+        s32 found = 0;
+        for (s32 i = 0; i < sw * sh; i++)
+            if (mem[i] != 0) {
+                EXPECT_EQ(mem[i], expect) << "depth " << a;
+                found++;
+            }
+        EXPECT_EQ(found, 1) << "depth " << a;
+    }
+    colour_lookup[1] = white_kept;
+    pixmap = kept;
+}
+
 TEST_F(SceneEffects, FloorDroplets)
 {
     std::vector<u8> page(65536);

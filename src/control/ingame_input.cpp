@@ -290,7 +290,7 @@ s32 critical_action_input()
     const s32 w = my_string_width(text) + 2 * h;
     const s32 x = (lqDisplay.GraphicsScreenWidth - w) / 2;
     const s32 y = (lqDisplay.GraphicsScreenHeight - 3 * h) / 2;
-    LqDrawBox(x, y, w, 3 * h, 0);
+    draw_purple_rect(x, y, w, 3 * h, 0);
     draw_text((s16)(x + h), (s16)(y + h), text, 12);
     const s32 key = screen_wait_seconds_or_until_yesno_key(CRITICAL_ACTION_WAIT_SECONDS);
     DangerMusicFadeSwitch(1, 1);

@@ -48,7 +48,10 @@ static const u8 *ghost_table(void)
 {
     return lqDisplay.GhostTable != nullptr ? lqDisplay.GhostTable : pixmap.ghost_table;
 }
-static u8 colour_table_byte(u32 offset) { return reinterpret_cast<const u8 *>(&pixmap)[offset]; }
+static u8 colour_table_byte(u32 offset)
+{
+    return (offset < sizeof(pixmap)) ? reinterpret_cast<const u8 *>(&pixmap)[offset] : 0;
+}
 
 void scene_post_effect_rain_init(void)
 {
@@ -128,7 +131,7 @@ void draw_droplet(u8 *dst, s32 pitch, s32 width, s32 height, const u8 *table)
             dst[x] = table[dst[x]];
 }
 
-void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u8 index)
+void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u16 index)
 {
     const u8 colour = colour_table_byte(0x1400 + index);
     for (s32 j = 0; j < height; j++)
@@ -204,7 +207,9 @@ void draw_falling_snow(s32 depth)
     const s32 y = unit * (s32)((u32)y0 % (u32)rows);
     const s32 size = size_limited(unit, snow_flake_max_size);
     lqDisplay.DrawFlags = 0x4;
-    draw_static_dot(x, y, size, size, (u8)(128 * ((24000 - depth) / 416) + colour_lookup[1]));
+    // The flake's colour table byte: half a fade row nearer for every 416
+    // depths, so near flakes are brighter than far ones.
+    draw_static_dot(x, y, size, size, (u16)(128 * ((24000 - depth) / 416) + colour_lookup[1]));
     lqDisplay.DrawFlags = 0;
 }
 

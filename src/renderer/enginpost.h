@@ -26,7 +26,7 @@ void scene_post_effect_texture_with_snow(void);
 void draw_falling_rain(s32 depth);
 void draw_falling_snow(s32 depth);
 void draw_droplet(u8 *dst, s32 pitch, s32 width, s32 height, const u8 *table);
-void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u8 index);
+void draw_static_dot(s32 x, s32 y, s32 width, s32 height, u16 index);
 void draw_distant_stars(s32 x, s32 y, s32 width, s32 height, u8 colour);
 void scene_post_effect_prepare();
 
