@@ -88,6 +88,9 @@ TEST_F(LevelSetup, ThreeFreeTracksMakeThreeTrainsOfFourCarriages)
             EXPECT_EQ(c.U.UVehicle.MaxHealth, 2000);
             EXPECT_EQ(c.U.UVehicle.TNode, track);
             EXPECT_EQ(c.State, 18);
+            // Set off at full speed: the first turn keeps it.
+            EXPECT_EQ(c.Speed, 1024);
+            EXPECT_EQ(c.U.UVehicle.ReqdSpeed, 1024);
             ASSERT_GT(c.U.UVehicle.MatrixIndex, 0);
             EXPECT_EQ(local_mats[c.U.UVehicle.MatrixIndex].R[1][1], 0x4000);
             mats.insert(c.U.UVehicle.MatrixIndex);

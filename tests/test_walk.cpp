@@ -899,6 +899,52 @@ TEST_F(Walk, ChaseOnlyWithinSixteenTilesAndAreaLimit)
     }
 }
 
+TEST_F(Walk, ChaseToATrainRiderHeadsForTheTrainsFloor)
+{
+    FxMesh m = fx_mesh_square(0, 0, 4096, 4096);
+    fx_mesh_seal_ground(m);
+    install(m);
+    s32 ground = triangle_findSE8(900 * 256, 1500 * 256);
+    ASSERT_GE(ground, 0);
+    use_faces();
+    // The floor: its corner-3 half's walk point is (600 + 300, 1200 + 300).
+    quad_face(2, 2, 600, 1200, 400, 400, 0, 0x04);
+    faces4[2].WalkTriA = -1;
+    faces4[2].WalkTriB = (s16)ground;
+    struct Case {
+        const char *name;
+        s16 floor_face;
+        s32 bx, bz;     // destination, map units
+        bool may_chase;
+    } cases[] = {
+        {"floor face kept", 2, 900, 1500, false},
+        {"no floor face: the train itself", 0, 1200, 1800, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s32 chased = 0;
+        for (int i = 0; i < 40; i++) {
+            init_things();
+            init_my_paths();
+            Thing *p = walker(200, 200, 0, 0);
+            Thing *train = &things[make_thing(TT_VEHICLE, VEH_SUBTYPE_TRAIN, 1200, 1800)];
+            train->U.UVehicle.FloorFace = c.floor_face;
+            Thing *t = walker(1200, 1800, 0, 0);
+            t->Flag |= PF_IN_VEHICLE;
+            t->U.UPerson.Vehicle = train->SelfIndex;
+            p->U.UPerson.Target2 = t->SelfIndex;
+            EXPECT_EQ(build_navigate_path_to_person(p, t), 1);
+            EXPECT_EQ(g_nav_data.Bx8, c.bx * 256);
+            EXPECT_EQ(g_nav_data.By8, c.bz * 256);
+            chased += (p->U.UPerson.Flag3 & PF3_CHASE_ROUTE) != 0;
+        }
+        if (c.may_chase)
+            EXPECT_GT(chased, 5);
+        else
+            EXPECT_EQ(chased, 0);
+    }
+}
+
 // --- Routes for flyers and tanks.
 
 TEST_F(Walk, VehicleRoutes)

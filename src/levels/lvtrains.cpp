@@ -134,6 +134,7 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     p->U.UVehicle.MaxHealth = 2000;
     p->Health = 30000;
     p->U.UVehicle.Object = (s16)obj;
+    p->U.UVehicle.ReqdSpeed = 1024;
     p->Speed = 1024;
     p->U.UVehicle.TNode = track_self;
     p->State = 18;

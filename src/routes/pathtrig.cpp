@@ -1144,8 +1144,14 @@ s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
         const Thing *p_train = &things[p_tp->Vehicle];
         if (p_train->Type != TT_VEHICLE)
             return 0;
-        // Without a stored floor face the train's position stands for it.
-        Bx8 = p_train->X, By8 = p_train->Z;
+        // The rider is reached on the train's floor, in its corner-3 half;
+        // a train without a stored floor face stands for its floor itself.
+        const s16 floor = p_train->U.UVehicle.FloorFace;
+        if (set_xz_for_quad210(floor, &fx, &fz)) {
+            Bx8 = fx * 256, By8 = fz * 256, dest_tri = game_object_faces4[floor].WalkTriB;
+        } else {
+            Bx8 = p_train->X, By8 = p_train->Z;
+        }
     }
     nav_stats__ThisTurn++;
     // The chase draw is made last, once every other condition holds.

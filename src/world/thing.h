@@ -186,7 +186,7 @@ struct TngUVehicle {
         s16 NextCarriage; // trains: the carriage after this one
     };
     s16 DestZ;            // 108
-    s16 Face;             // 110
+    s16 FloorFace;        // 110 trains: the quad face of the floor people ride on
     s16 LinkHistory;      // 112 give-way history of a wandering car
     union {               // 114
         s16 WaitingAtStop;    // non-zero while waiting at a stop
@@ -528,7 +528,7 @@ KV_RECORD_OFFSET(Thing, U.UVehicle.MatrixIndex, 84);
 KV_RECORD_OFFSET(Thing, U.UVehicle.AwayTimer, 86);
 KV_RECORD_OFFSET(Thing, U.UVehicle.PassengerHead, 94);
 KV_RECORD_OFFSET(Thing, U.UVehicle.TNode, 96);
-KV_RECORD_OFFSET(Thing, U.UVehicle.Face, 110);
+KV_RECORD_OFFSET(Thing, U.UVehicle.FloorFace, 110);
 KV_RECORD_OFFSET(Thing, U.UVehicle.WaitingAtStop, 114);
 KV_RECORD_OFFSET(Thing, U.UVehicle.MaxHealth, 134);
 KV_RECORD_OFFSET(Thing, U.UVehicle.Armour, 160);
