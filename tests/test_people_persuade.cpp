@@ -220,6 +220,42 @@ TEST_F(Persuade, SoulRisesSixteenTurnsThenHealsUpToTwiceTheMaximum)
     EXPECT_FALSE(left);
 }
 
+// Each flying turn the soul steps its velocity times its flying turns times
+// four, so it reaches a far receiver in a few dozen turns.
+TEST_F(Persuade, SoulSpeedsUpOnItsWayToAFarReceiver)
+{
+    Thing *dead = member(5, 2000, 4000);
+    Thing *taker = member(1, 4000, 4000);
+    taker->U.UPerson.MaxHealth = 200;
+    taker->Health = 100;
+    get_soul(dead, taker);
+    SimpleThing *s = nullptr;
+    for_each_used_sthing([&](s16 i) {
+        if (sthings[i].Type == TT_SOUL)
+            s = &sthings[i];
+        return s == nullptr;
+    });
+    ASSERT_NE(s, nullptr);
+    s->State = 1;
+    s->Timer1 = 10;
+    s->Y = taker->Y;
+    const s32 x0 = s->X;
+    process_soul(s);
+    EXPECT_EQ(s->Timer1, 11);
+    EXPECT_EQ(s->X - x0, 256 * 11 * 4) << "a unit heading of 256, 11 flying turns, times four";
+    EXPECT_EQ(s->Z, taker->Z);
+    // From the start of its flight it arrives within 40 turns.
+    s->X = x0;
+    s->Timer1 = 0;
+    int turns = 0;
+    while (turns < 1000 && taker->Health == 100) {
+        process_soul(s);
+        turns++;
+    }
+    EXPECT_LE(turns, 40);
+    EXPECT_EQ(taker->Health, 356);
+}
+
 TEST_F(Persuade, SoulWithAWildReceiverIsFreed)
 {
     Thing *dead = member(5, 4000, 4000);

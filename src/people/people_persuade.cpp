@@ -286,7 +286,10 @@ void process_soul(SimpleThing *p_soul)
             remove_sthing(p_soul->SelfIndex);
             return;
         }
-        x += e.VX, y += e.VY, z += e.VZ;
+        // The soul speeds up the longer it flies.
+        x += e.VX * p_soul->Timer1 * 4;
+        y += e.VY * p_soul->Timer1 * 4;
+        z += e.VZ * p_soul->Timer1 * 4;
     } else {
         return;
     }
