@@ -677,6 +677,38 @@ TEST_F(Scripts, DirectionOrdersTurnAChargingAgentAndStepOthers)
     EXPECT_EQ(p->U.UPerson.AnimMode, 19);
 }
 
+// An agent's go-to orders keep the face its player's go-to marker stands
+// on: a ground point or a step clears it, a point on a face sets it.
+TEST_F(Scripts, GotoOrdersKeepThePlayersMarkerFace)
+{
+    s16 me = person(1, 1000, 1000, 1);
+    Thing *p = &things[me];
+    p->Flag = PF_PLAYER_AGENT;
+    p->U.UPerson.ComCur = 1 * 4 + 2;
+    p->State = WAIT;
+    players[1].ShotFace = -7;
+    thing_goto_point(p, 2000, 1500);
+    EXPECT_EQ(players[1].ShotFace, 0);
+    remove_path(p);
+    p->State = WAIT;
+    thing_goto_point_on_face(p, 1200, 1000, 5);
+    EXPECT_EQ(p->State, GOTO_POINT);
+    EXPECT_EQ(players[1].ShotFace, 5);
+    remove_path(p);
+    p->State = WAIT;
+    thing_goto_point_rel(p, 256, 0);
+    EXPECT_EQ(players[1].ShotFace, 0);
+    // Someone else's walk leaves the marker alone.
+    s16 civ = person(2, 1100, 1000);
+    players[1].ShotFace = -7;
+    things[civ].U.UPerson.ComCur = 1 * 4 + 2;
+    things[civ].State = WAIT;
+    thing_goto_point(&things[civ], 2000, 1500);
+    EXPECT_EQ(players[1].ShotFace, -7);
+    remove_path(&things[civ]);
+    players[1].ShotFace = 0;
+}
+
 TEST_F(Scripts, ReturnToPointTakesTheStoredSpot)
 {
     s16 me = person(1, 1000, 1000);

@@ -220,6 +220,15 @@ void send_vehicle_to(Thing *p_person, s32 x, s32 z)
     p_person->U.UPerson.GotoZ = (s16)z;
 }
 
+// The face the player's go-to marker stands on (0 the ground), kept for a
+// player agent's orders.
+void set_goto_marker_face(const Thing *p_person, s16 face)
+{
+    if (!is_agent(p_person))
+        return;
+    players[((u16)p_person->U.UPerson.ComCur >> 2) & 7].ShotFace = face;
+}
+
 TqBool state_takes_goto_order(s16 state)
 {
     switch (state & 0x7FFF) {
@@ -594,6 +603,7 @@ void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z)
     }
     if (p_person->Flag & PF_CONTROLLED)
         clear_player_protectors_paths(p_person);
+    set_goto_marker_face(p_person, 0);
     if ((p_person->State & 0x7FFF) == DRIVING_VEHICLE) {
         send_vehicle_to(p_person, x, z);
         return;
@@ -643,6 +653,7 @@ void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
     u.GotoZ = (s16)z;
     p_person->State = GOTO_POINT;
     u.ComRange = 1;
+    set_goto_marker_face(p_person, (s16)face);
     remove_path(p_person);
     build_navigate_path_to_face_xz(p_person, -face, x, z);
     person_run_or_walk_mode(p_person);
@@ -663,6 +674,7 @@ void ASM_thing_goto_point_rel(Thing *p_person, s32 dx, s32 dy, s32 dz)
         finalise_razor_wire(p_person);
     if (p_person->Flag & PF_IN_VEHICLE)
         return;
+    set_goto_marker_face(p_person, 0);
     s16 state = (s16)(p_person->State & 0x7FFF);
     if (state != GOTO_POINT && state != GOTO_POINT_REL && state != WAIT)
         return;
