@@ -574,6 +574,29 @@ TEST_F(Scripts, ArrivalDistanceAtTheLastWaypoint)
     }
 }
 
+// The turn that reaches the last waypoint ends the walk and still takes its
+// step toward that waypoint, with the walk's animation.
+TEST_F(Scripts, TheTurnThatEndsAWalkStillStepsTowardTheLastWaypoint)
+{
+    init_my_paths();
+    s16 me = person(1, 900, 1000);
+    Thing *p = &things[me];
+    give_path(p, {{1000, 1000}});
+    p->State = GOTO_POINT;
+    p->U.UPerson.ComRange = 2; // arrives within 128
+    p->U.UPerson.ComTimer = 5;
+    p->U.UPerson.LastDist = 32000;
+    p->VX = 0; // facing away; the last heading points at the waypoint
+    p->VZ = 256;
+    p->Timer1 = 10;
+    person_goto_point(p);
+    EXPECT_EQ(p->State, NONE_STATE);
+    EXPECT_EQ(p->U.UPerson.PathIndex, 0);
+    EXPECT_EQ(p->X >> 8, 916) << "one step of 256 / 16 map units toward (1000, 1000)";
+    EXPECT_EQ(p->Z >> 8, 1000);
+    EXPECT_EQ(p->Timer1, 10 - 3) << "the animation stepped";
+}
+
 TEST_F(Scripts, SpeedZeroRecomputesEveryTenTurnsAndNeverArrivesByStalling)
 {
     s16 me = person(1, 500, 1000);

@@ -122,13 +122,9 @@ void test_waypoint_arrival(Thing *p_person, s32 arrival, TqBool strictly)
     u.LastDist = (u16)m;
 }
 
-// Heading towards the current waypoint and the turns until it is
-// recomputed. False when there is no waypoint.
-TqBool head_for_waypoint(Thing *p_person)
+// Heading towards a map point and the turns until it is recomputed.
+void head_for_point(Thing *p_person, s32 wx, s32 wz)
 {
-    s32 wx, wz;
-    if (!path_current_waypoint(p_person, &wx, &wz))
-        return false;
     s32 dx = wx - (p_person->X >> 8), dz = wz - (p_person->Z >> 8);
     s32 d = (s32)LqSqrL((u32)((s64)dx * dx + (s64)dz * dz));
     if (d < 1)
@@ -140,6 +136,15 @@ TqBool head_for_waypoint(Thing *p_person)
         u.ComTimer = 10;
     else
         u.ComTimer = (s16)(d / (p_person->Speed / 16));
+}
+
+// Heading towards the current waypoint. False when there is no waypoint.
+TqBool head_for_waypoint(Thing *p_person)
+{
+    s32 wx, wz;
+    if (!path_current_waypoint(p_person, &wx, &wz))
+        return false;
+    head_for_point(p_person, wx, wz);
     return true;
 }
 
@@ -319,20 +324,20 @@ void ASM_person_goto_point(Thing *p_person)
         p_person->Flag &= ~PF_SIDESTEP;
         if (u.PathIndex == 0)
             build_navigate_path(p_person, u.GotoX, u.GotoZ, 0);
-        TqBool done = false;
-        if (u.ComTimer == GOTO_WAYPOINT_REACHED)
-            done = take_next_waypoint(p_person);
-        if (!done && !head_for_waypoint(p_person)) {
+        s32 wx, wz;
+        if (!path_current_waypoint(p_person, &wx, &wz)) {
             // No waypoint to head for: the route is gone, the walk is over.
             u.PathIndex = 0;
             p_person->State = NONE_STATE;
-            done = true;
-        }
-        if (done) {
             if (p_person->Flag2 & PF2_LAYING_RAZOR_WIRE)
                 finalise_razor_wire(p_person);
             return;
         }
+        // The last waypoint reached ends the walk, and the person still takes
+        // this turn's step toward it.
+        if (u.ComTimer != GOTO_WAYPOINT_REACHED || !take_next_waypoint(p_person))
+            path_current_waypoint(p_person, &wx, &wz);
+        head_for_point(p_person, wx, wz);
         person_face_heading(p_person);
     }
     u.ComTimer--;
