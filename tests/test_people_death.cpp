@@ -333,6 +333,15 @@ TEST_F(PeopleDeath, SelfDestructByChestLevelAndInANetworkGame)
         set_person_mod_chest_level(p, c.chest);
         person_self_destruct(p);
         EXPECT_EQ(sthings_of(TT_BANG).size(), c.bangs);
+        for (const SimpleThing *b : sthings_of(TT_BANG)) {
+            EXPECT_EQ(b->X >> 8, p->X >> 8) << "the bang stands at the agent";
+            EXPECT_EQ(b->Z >> 8, p->Z >> 8);
+            EXPECT_EQ(b->Y >> 8, (p->Y >> 8) + 10);
+        }
+        for (const SimpleThing *b : sthings_of(TT_NUCLEAR_BOMB)) {
+            EXPECT_EQ(b->X >> 8, p->X >> 8) << "the bomb at the same point";
+            EXPECT_EQ(b->Z >> 8, p->Z >> 8);
+        }
         EXPECT_EQ(sthings_of(TT_NUCLEAR_BOMB).size(), c.dies ? 1u : 0u);
         EXPECT_EQ((p->Flag & PF_DESTROYED) != 0, c.dies);
         if (c.dies) {

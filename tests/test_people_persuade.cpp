@@ -14,6 +14,8 @@
 #include "cybmods.h"
 #include "pepgroup.h"
 #include "vehicle.h"
+#include "pathtrig.h"
+#include "pathfind.h"
 
 namespace {
 
@@ -218,6 +220,42 @@ TEST_F(Persuade, SoulRisesSixteenTurnsThenHealsUpToTwiceTheMaximum)
         return true;
     });
     EXPECT_FALSE(left);
+}
+
+// Each flying turn the soul steps its velocity times its flying turns times
+// four, so it reaches a far receiver in a few dozen turns.
+TEST_F(Persuade, SoulSpeedsUpOnItsWayToAFarReceiver)
+{
+    Thing *dead = member(5, 2000, 4000);
+    Thing *taker = member(1, 4000, 4000);
+    taker->U.UPerson.MaxHealth = 200;
+    taker->Health = 100;
+    get_soul(dead, taker);
+    SimpleThing *s = nullptr;
+    for_each_used_sthing([&](s16 i) {
+        if (sthings[i].Type == TT_SOUL)
+            s = &sthings[i];
+        return s == nullptr;
+    });
+    ASSERT_NE(s, nullptr);
+    s->State = 1;
+    s->Timer1 = 10;
+    s->Y = taker->Y;
+    const s32 x0 = s->X;
+    process_soul(s);
+    EXPECT_EQ(s->Timer1, 11);
+    EXPECT_EQ(s->X - x0, 256 * 11 * 4) << "a unit heading of 256, 11 flying turns, times four";
+    EXPECT_EQ(s->Z, taker->Z);
+    // From the start of its flight it arrives within 40 turns.
+    s->X = x0;
+    s->Timer1 = 0;
+    int turns = 0;
+    while (turns < 1000 && taker->Health == 100) {
+        process_soul(s);
+        turns++;
+    }
+    EXPECT_LE(turns, 40);
+    EXPECT_EQ(taker->Health, 356);
 }
 
 TEST_F(Persuade, SoulWithAWildReceiverIsFreed)
@@ -624,6 +662,46 @@ TEST_F(GiveTake, GiftToAnEmptyHandIsRememberedUnlessScripted)
         EXPECT_TRUE(has(p, WEP_UZI));
         EXPECT_EQ(previous(), c.previous_after) << "hand " << (int)c.in_hand << " flag2 " << c.flag2;
     }
+}
+
+} // namespace
+namespace {
+
+// A persuader whose walk to its victim ends out of reach (the victim moved
+// on) keeps its order instead of turning into a plain follower, and takes the
+// victim once it can.
+TEST_F(Persuade, ScriptedPersuaderKeepsItsOrderWhenItsWalkEnds)
+{
+    init_my_paths();
+    Thing *p = member(1, 4000, 4000);
+    p->U.UPerson.PersuadePower = 0;
+    p->U.UPerson.WeaponEnergy = 100;
+    p->U.UPerson.WeaponsCarried = 1u << (WEP_PERSUADER - 1);
+    Thing *v = member(5, 4600, 4000);
+    v->SubType = 5;
+    peep_type_stats[5].PersuadeRequired = 2;
+    person_init_persuade_person(p, v->SelfIndex);
+    // A path of one waypoint where the victim stood, reached at once.
+    const s16 rec = head_my_path;
+    head_my_path = my_paths[rec].Next;
+    my_paths[rec] = MyPath{};
+    my_paths[rec].WayPointCount = 1;
+    my_paths[rec].X[0] = 4000;
+    my_paths[rec].Z[0] = 4000;
+    p->U.UPerson.PathIndex = rec;
+    p->PathOffset = 0;
+    for (int turn = 0; turn < 4; turn++, gameturn++) {
+        person_persuade_person(p);
+        EXPECT_EQ(p->State, PERSUADE_PERSON) << "turn " << turn;
+    }
+    // Next to it, with the power it needs, the persuader takes its victim.
+    move_mapwho(v, 4100 << 8, v->Y, 4000 << 8);
+    p->U.UPerson.PersuadePower = 10;
+    for (int turn = 0; turn < 20 && p->State == PERSUADE_PERSON; turn++, gameturn++)
+        person_persuade_person(p);
+    EXPECT_EQ(p->State, NONE_STATE);
+    EXPECT_TRUE(v->Flag & PF_PERSUADED);
+    remove_path(p);
 }
 
 } // namespace

@@ -279,9 +279,26 @@ TEST_F(PeopleVehicle, AScriptedPersonAboutToWalkStepsOutAQuarter)
         cmds[2] = Command{};
         cmds[2].Type = next;
         p->U.UPerson.ComCur = 1;
+        p->U.UPerson.ComHead = 1;
         p->Flag2 |= PF2_EXECUTING_COMMANDS;
         ASSERT_EQ(person_leave_vehicle(p, car), LEAVE_VEH_LEFT);
         EXPECT_NEAR(dist(p, car), next != 0 ? 75 : 300, 1);
+    }
+    // A civilian's own level script counts as well; a person without a
+    // script steps out the whole way.
+    for (s16 head : {1, 0}) {
+        SCOPED_TRACE(head);
+        Thing *car = vehicle(SubTT_VEH_GROUND);
+        Thing *p = passenger(car);
+        cmds[2].Type = TNG_CMD_GO_TO_POINT;
+        p->U.UPerson.ComHead = head;
+        p->U.UPerson.ComCur = 1;
+        ASSERT_EQ(person_leave_vehicle(p, car), LEAVE_VEH_LEFT);
+        // Other cars of the test stand about: the spot may be the next one round.
+        if (head != 0)
+            EXPECT_LE(dist(p, car), 80);
+        else
+            EXPECT_GE(dist(p, car), 290);
     }
 }
 

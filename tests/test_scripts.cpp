@@ -574,6 +574,29 @@ TEST_F(Scripts, ArrivalDistanceAtTheLastWaypoint)
     }
 }
 
+// The turn that reaches the last waypoint ends the walk and still takes its
+// step toward that waypoint, with the walk's animation.
+TEST_F(Scripts, TheTurnThatEndsAWalkStillStepsTowardTheLastWaypoint)
+{
+    init_my_paths();
+    s16 me = person(1, 900, 1000);
+    Thing *p = &things[me];
+    give_path(p, {{1000, 1000}});
+    p->State = GOTO_POINT;
+    p->U.UPerson.ComRange = 2; // arrives within 128
+    p->U.UPerson.ComTimer = 5;
+    p->U.UPerson.LastDist = 32000;
+    p->VX = 0; // facing away; the last heading points at the waypoint
+    p->VZ = 256;
+    p->Timer1 = 10;
+    person_goto_point(p);
+    EXPECT_EQ(p->State, NONE_STATE);
+    EXPECT_EQ(p->U.UPerson.PathIndex, 0);
+    EXPECT_EQ(p->X >> 8, 916) << "one step of 256 / 16 map units toward (1000, 1000)";
+    EXPECT_EQ(p->Z >> 8, 1000);
+    EXPECT_EQ(p->Timer1, 10 - 3) << "the animation stepped";
+}
+
 TEST_F(Scripts, SpeedZeroRecomputesEveryTenTurnsAndNeverArrivesByStalling)
 {
     s16 me = person(1, 500, 1000);
@@ -675,6 +698,38 @@ TEST_F(Scripts, DirectionOrdersTurnAChargingAgentAndStepOthers)
     EXPECT_EQ(p->VZ, -256);
     EXPECT_TRUE(p->Flag2 & PF2_RUNNING);
     EXPECT_EQ(p->U.UPerson.AnimMode, 19);
+}
+
+// An agent's go-to orders keep the face its player's go-to marker stands
+// on: a ground point or a step clears it, a point on a face sets it.
+TEST_F(Scripts, GotoOrdersKeepThePlayersMarkerFace)
+{
+    s16 me = person(1, 1000, 1000, 1);
+    Thing *p = &things[me];
+    p->Flag = PF_PLAYER_AGENT;
+    p->U.UPerson.ComCur = 1 * 4 + 2;
+    p->State = WAIT;
+    players[1].ShotFace = -7;
+    thing_goto_point(p, 2000, 1500);
+    EXPECT_EQ(players[1].ShotFace, 0);
+    remove_path(p);
+    p->State = WAIT;
+    thing_goto_point_on_face(p, 1200, 1000, 5);
+    EXPECT_EQ(p->State, GOTO_POINT);
+    EXPECT_EQ(players[1].ShotFace, 5);
+    remove_path(p);
+    p->State = WAIT;
+    thing_goto_point_rel(p, 256, 0);
+    EXPECT_EQ(players[1].ShotFace, 0);
+    // Someone else's walk leaves the marker alone.
+    s16 civ = person(2, 1100, 1000);
+    players[1].ShotFace = -7;
+    things[civ].U.UPerson.ComCur = 1 * 4 + 2;
+    things[civ].State = WAIT;
+    thing_goto_point(&things[civ], 2000, 1500);
+    EXPECT_EQ(players[1].ShotFace, -7);
+    remove_path(&things[civ]);
+    players[1].ShotFace = 0;
 }
 
 TEST_F(Scripts, ReturnToPointTakesTheStoredSpot)

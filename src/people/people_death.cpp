@@ -530,10 +530,11 @@ void ASM_person_self_destruct(Thing *p)
         return;
     }
     const s32 x = p->X >> 8, y = (p->Y >> 8) + 10, z = p->Z >> 8;
+    // The bang takes fine units, the bomb map units: both at the same point.
     if (chest == 2)
-        bang_new4(x, y, z, 20);
+        bang_new4(x << 8, y << 8, z << 8, 20);
     else if (chest == 3)
-        bang_new4(x, y, z, 10);
+        bang_new4(x << 8, y << 8, z << 8, 10);
     SimpleThing *p_bomb = init_nuclear_bomb(x, y, z);
     if (p_bomb == nullptr)
         return;

@@ -122,13 +122,9 @@ void test_waypoint_arrival(Thing *p_person, s32 arrival, TqBool strictly)
     u.LastDist = (u16)m;
 }
 
-// Heading towards the current waypoint and the turns until it is
-// recomputed. False when there is no waypoint.
-TqBool head_for_waypoint(Thing *p_person)
+// Heading towards a map point and the turns until it is recomputed.
+void head_for_point(Thing *p_person, s32 wx, s32 wz)
 {
-    s32 wx, wz;
-    if (!path_current_waypoint(p_person, &wx, &wz))
-        return false;
     s32 dx = wx - (p_person->X >> 8), dz = wz - (p_person->Z >> 8);
     s32 d = (s32)LqSqrL((u32)((s64)dx * dx + (s64)dz * dz));
     if (d < 1)
@@ -140,6 +136,15 @@ TqBool head_for_waypoint(Thing *p_person)
         u.ComTimer = 10;
     else
         u.ComTimer = (s16)(d / (p_person->Speed / 16));
+}
+
+// Heading towards the current waypoint. False when there is no waypoint.
+TqBool head_for_waypoint(Thing *p_person)
+{
+    s32 wx, wz;
+    if (!path_current_waypoint(p_person, &wx, &wz))
+        return false;
+    head_for_point(p_person, wx, wz);
     return true;
 }
 
@@ -218,6 +223,15 @@ void send_vehicle_to(Thing *p_person, s32 x, s32 z)
     }
     p_person->U.UPerson.GotoX = (s16)x;
     p_person->U.UPerson.GotoZ = (s16)z;
+}
+
+// The face the player's go-to marker stands on (0 the ground), kept for a
+// player agent's orders.
+void set_goto_marker_face(const Thing *p_person, s16 face)
+{
+    if (!is_agent(p_person))
+        return;
+    players[((u16)p_person->U.UPerson.ComCur >> 2) & 7].ShotFace = face;
 }
 
 TqBool state_takes_goto_order(s16 state)
@@ -310,20 +324,20 @@ void ASM_person_goto_point(Thing *p_person)
         p_person->Flag &= ~PF_SIDESTEP;
         if (u.PathIndex == 0)
             build_navigate_path(p_person, u.GotoX, u.GotoZ, 0);
-        TqBool done = false;
-        if (u.ComTimer == GOTO_WAYPOINT_REACHED)
-            done = take_next_waypoint(p_person);
-        if (!done && !head_for_waypoint(p_person)) {
+        s32 wx, wz;
+        if (!path_current_waypoint(p_person, &wx, &wz)) {
             // No waypoint to head for: the route is gone, the walk is over.
             u.PathIndex = 0;
             p_person->State = NONE_STATE;
-            done = true;
-        }
-        if (done) {
             if (p_person->Flag2 & PF2_LAYING_RAZOR_WIRE)
                 finalise_razor_wire(p_person);
             return;
         }
+        // The last waypoint reached ends the walk, and the person still takes
+        // this turn's step toward it.
+        if (u.ComTimer != GOTO_WAYPOINT_REACHED || !take_next_waypoint(p_person))
+            path_current_waypoint(p_person, &wx, &wz);
+        head_for_point(p_person, wx, wz);
         person_face_heading(p_person);
     }
     u.ComTimer--;
@@ -594,6 +608,7 @@ void ASM_thing_goto_point(Thing *p_person, s32 x, s32 y, s32 z)
     }
     if (p_person->Flag & PF_CONTROLLED)
         clear_player_protectors_paths(p_person);
+    set_goto_marker_face(p_person, 0);
     if ((p_person->State & 0x7FFF) == DRIVING_VEHICLE) {
         send_vehicle_to(p_person, x, z);
         return;
@@ -643,6 +658,7 @@ void ASM_thing_goto_point_on_face(Thing *p_person, s32 x, s32 z, s32 face)
     u.GotoZ = (s16)z;
     p_person->State = GOTO_POINT;
     u.ComRange = 1;
+    set_goto_marker_face(p_person, (s16)face);
     remove_path(p_person);
     build_navigate_path_to_face_xz(p_person, -face, x, z);
     person_run_or_walk_mode(p_person);
@@ -663,6 +679,7 @@ void ASM_thing_goto_point_rel(Thing *p_person, s32 dx, s32 dy, s32 dz)
         finalise_razor_wire(p_person);
     if (p_person->Flag & PF_IN_VEHICLE)
         return;
+    set_goto_marker_face(p_person, 0);
     s16 state = (s16)(p_person->State & 0x7FFF);
     if (state != GOTO_POINT && state != GOTO_POINT_REL && state != WAIT)
         return;

@@ -181,7 +181,8 @@ s32 do_i_have_weapon(Thing *p_person, u16 kind)
         return (p_person->U.UPerson.UMod >> 8) > SKIN_SPECIAL_UMOD_MIN;
     if (!is_agent(p_person))
         return carries(p_person, kind);
-    const s32 n = kinds_carried(p_person);
+    // The always-held kind takes none of an agent's six places.
+    const s32 n = weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1)));
     if (weapon_fourpack_index(kind) < WEAPON_FOURPACK_SLOTS) {
         const s32 count = fourpack_count(p_person, kind);
         return count >= FOURPACK_FULL || (!carries(p_person, kind) && n >= WEAPONS_CARRIED_MAX);

@@ -286,7 +286,10 @@ void process_soul(SimpleThing *p_soul)
             remove_sthing(p_soul->SelfIndex);
             return;
         }
-        x += e.VX, y += e.VY, z += e.VZ;
+        // The soul speeds up the longer it flies.
+        x += e.VX * p_soul->Timer1 * 4;
+        y += e.VY * p_soul->Timer1 * 4;
+        z += e.VZ * p_soul->Timer1 * 4;
     } else {
         return;
     }
@@ -523,6 +526,17 @@ void person_persuade_person(Thing *p_person)
         return;
     }
     const s32 d = person_goto_person_nav(p_person);
+    // A walk that ended, or handed itself to a walk of its own because the
+    // victim moved away, leaves the order as it was: the persuader goes on.
+    if (p_person->State == GOTO_PERSON) {
+        p_person->SubState = 0;
+        u.ComTimer = -1;
+        p_person->State = NONE_STATE;
+    }
+    if (p_person->State == NONE_STATE) {
+        p_person->State = PERSUADE_PERSON;
+        p_person->Flag &= ~PF_TRIGGER;
+    }
     if (d == 0 || d >= reach * reach)
         return;
     s16 energy = 0;

@@ -72,7 +72,9 @@ void ask_to_stop_unless(Thing *p_vehicle, std::initializer_list<s16> busy)
 // Whether the command after the current one of a scripted person walks to a point.
 TqBool next_command_walks(const Thing *p_person)
 {
-    if (!(p_person->Flag2 & PF2_EXECUTING_COMMANDS))
+    // A person without a script (an agent under its player's hand among
+    // them) holds no command in ComCur.
+    if (p_person->U.UPerson.ComHead == 0 || p_person->U.UPerson.ComCur == 0)
         return false;
     const Command *p_cur = person_command_checked(p_person, p_person->U.UPerson.ComCur, __func__);
     if (p_cur == nullptr)
