@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,34 @@ TEST_F(Dirs, UserDirectoryFallsBackToHomeThenToCurrent)
     EXPECT_TRUE(fs::is_directory(root / "cwd/qdata/screenshots"));
     EXPECT_EQ(transform("data/tex00.dat"), "./data/tex00.dat");
     ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+// What a directory is as an installation: any one of its files or places,
+// in any letter case, makes it one. (An unreadable directory is checked by
+// the whole-program test, as a user other than root.)
+TEST_F(Dirs, InstallationDirectoryStates)
+{
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "upper" / "CONF");
+    fs::create_directories(root / "only_ini");
+    std::ofstream((root / "only_ini" / "config.ini").string()) << "Language = eng\n";
+    std::ofstream((root / "plain").string()) << "x";
+    struct Case {
+        fs::path dir;
+        InstallDirState state;
+        int err;
+    } cases[] = {
+        {root / "missing", InstDir_MISSING, ENOENT},
+        {root / "plain", InstDir_NOT_A_DIRECTORY, ENOTDIR},
+        {root / "empty", InstDir_NOT_AN_INSTALLATION, 0},
+        {root / "upper", InstDir_INSTALLATION, 0},
+        {root / "only_ini", InstDir_INSTALLATION, 0},
+    };
+    for (const Case &c : cases) {
+        int err = -1;
+        EXPECT_EQ(installation_dir_state(c.dir.c_str(), &err), c.state) << c.dir;
+        EXPECT_EQ(err, c.err) << c.dir;
+    }
 }
 
 TEST(FileNames, SavedGamesAndSettings)

@@ -229,6 +229,40 @@ TEST_F(FeMenus, LobbyCityOutsideTheCitiesIsWarnedOnceAndNotHighlighted)
     num_cities = 0;
 }
 
+// The new game's city number: no city in a world too small to have it (no
+// name, no highlight, no warning), a city with its name and highlight in a
+// world that has it.
+TEST_F(FeMenus, NewGameCityNumberIsACityWhereTheWorldHasIt)
+{
+    static char names[] = "Alpha\0Nineteen";
+    char *const saved_text = memload_city_prop_text;
+    const u16 saved_text_id = cities[CITY_NEW_GAME].TextId;
+    memload_city_prop_text = names;
+    cities[CITY_NEW_GAME].TextId = 6;
+    struct Case {
+        u8 cities;
+        const char *shown;
+        u8 highlight;
+    };
+    constexpr Case cases[] = {{3, "", CITY_NONE}, {25, "Nineteen", CITY_NEW_GAME}};
+    for (const Case &c : cases) {
+        num_cities = c.cities;
+        login_control.State = LOGIN_STATE_NETWORK;
+        login_control.City = CITY_NEW_GAME;
+        map_hl_city_id = CITY_NONE;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        const size_t mark = log_mark();
+        show_purple_status_top_bar();
+        EXPECT_TRUE(queued(std::string(gui_string(446)) + ": " + c.shown)) << (int)c.cities;
+        EXPECT_EQ(map_hl_city_id, c.highlight) << (int)c.cities;
+        EXPECT_EQ(count_in(log_since(mark), "Lobby city"), 0) << (int)c.cities;
+    }
+    cities[CITY_NEW_GAME].TextId = saved_text_id;
+    memload_city_prop_text = saved_text;
+    num_cities = 0;
+}
+
 // Application bar --------------------------------------------------------------------------
 
 TEST_F(FeMenus, PageIconsShowByLobbyRoleFlagsAndScientists)

@@ -451,7 +451,7 @@ TEST_F(FeOptions, TheLocalUsersCountFollowsTheNetworkService)
         u8 from;
         const char *shown;
     } cases[] = {{LOGIN_STATE_NETWORK, NetSvc_COM1, 0, "1"}, {LOGIN_STATE_NETWORK, NetSvc_COM1 + 2, 2, "1"},
-        {LOGIN_STATE_NETWORK, NetSvc_IPX, 0, "2"}, {LOGIN_STATE_NETWORK, NetSvc_CABLE, 2, "4"},
+        {LOGIN_STATE_NETWORK, NetSvc_IPX, 0, "2"}, {LOGIN_STATE_NETWORK, NetSvc_CABLE, 2, "1"},
         {LOGIN_STATE_SINGLE, NetSvc_COM1, 0, "2"}};
     ScreenBox *box = &controls_joystick_box;
     // The count's text, queued at (140, 10) of the box's text window.
@@ -577,6 +577,16 @@ TEST_F(FeOptions, PanelStylesMinusOneAndZeroShareCaption580)
     EXPECT_STREQ(panel_permutation_caption(0), gui_string(580));
     EXPECT_STREQ(panel_permutation_caption(-3), gui_string(582));
     EXPECT_STREQ(panel_permutation_caption(2), gui_string(582));
+}
+
+// Text 579, the text before the panel captions, is the network page's
+// failure alert: no panel style shows it, and it speaks of the network.
+TEST_F(FeOptions, TheTextBeforeThePanelCaptionsIsTheNetworkFailureAlert)
+{
+    const std::string alert = gui_string(579);
+    EXPECT_NE(alert.find("NETWORK"), std::string::npos) << alert;
+    for (s8 perm = -3; perm <= 2; perm++)
+        EXPECT_STRNE(panel_permutation_caption(perm), alert.c_str()) << (int)perm;
 }
 
 TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)

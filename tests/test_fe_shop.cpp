@@ -661,6 +661,45 @@ TEST_F(BodyView, NewChestTakesOffAndPutsBackEveryLimb)
     EXPECT_TRUE(guards_intact());
 }
 
+// A second visit after one that ended breathing: the box is drawn anew (its
+// static bit is clear again), the part buffers, which the background shares,
+// are cleared, every part is put on again chest first, and the breathing
+// starts afresh after the completion sample; the earlier visit's breathing
+// animation is not taken up.
+TEST_F(BodyView, ASecondVisitBuildsTheFigureAgainAndBreathesAfresh)
+{
+    fit_all_four_parts(0);
+    selected_agent = 0;
+    step(60);
+    ASSERT_EQ(current_drawing_mod, BLOKEY_BREATHING);
+    step(10);  // the breathing runs on
+    // Leaving the page and coming back: the box starts over.
+    box.Flags = 0;
+    files_asked.clear();
+    samples.clear();
+    show_cryo_blokey(&box);
+    EXPECT_EQ(current_drawing_mod, BLOKEY_BACKGROUND);
+    u8 *chest = cryo_cyborg_part_buf_ptr(BLOKEY_CHEST);
+    chest[0] = 0x77;  // the background's bytes over the parts
+    step(1);
+    EXPECT_EQ(current_drawing_mod, BLOKEY_CHEST);
+    EXPECT_EQ(chest[0], 0) << "the part buffers are cleared";
+    EXPECT_EQ(cryo_cyborg_part_buf_ptr(BLOKEY_LEGS)[0], 0) << "the part buffers are cleared";
+    step(60);
+    std::vector<std::array<u8, 3>> got;
+    for (const FileAsked &f : files_asked)
+        got.push_back({f.slot, f.part, f.kind});
+    const std::vector<std::array<u8, 3>> want = {
+        {AniSl_CYBORG_INOUT, BLOKEY_CHEST, 2}, {AniSl_CYBORG_INOUT, BLOKEY_BRAIN, 2},
+        {AniSl_CYBORG_INOUT, BLOKEY_ARMS, 2}, {AniSl_CYBORG_INOUT, BLOKEY_LEGS, 2},
+        {AniSl_CYBORG_BRTH, 0, 0},
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(count_sample(SMP_BLOKEY_COMPLETE), 1);
+    EXPECT_EQ(current_drawing_mod, BLOKEY_BREATHING);
+    EXPECT_TRUE(guards_intact());
+}
+
 TEST_F(BodyView, SkipShowsTheFinalFigure)
 {
     fit_all_four_parts(0);

@@ -326,9 +326,15 @@ TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     const std::string missing = dir + "/no_such_install";
     const std::string recording = dir + "/user/korvath/qdata/savegame/rc00m009.s09";
+    // Not installations: a plain file, an empty directory (also as the
+    // current directory with no KORVATH_INSTALL_DIR).
+    const std::string plain = dir + "/plain_file";
+    std::ofstream(plain) << "not a directory\n";
+    const std::string empty = std::filesystem::canonical(make_temp_dir("empty_install")).string();
+    const std::string no_install = " (no config.ini, conf, data or language in it)";
     struct Case {
         std::vector<std::string> args;
-        std::string install;
+        std::string install;   // empty: KORVATH_INSTALL_DIR not set, started in the empty directory
         std::string err;       // the whole of standard error
         std::string log_line;  // the error log's line
         int exit_code;
@@ -354,6 +360,24 @@ TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
             "prep_single_mission: Mission 99 not among the", 0, true},
         {{"-W", "-q"}, missing, "korvath: KORVATH_INSTALL_DIR=" + missing + ": no such directory\n",
             "GetDirectoryHdd: Installation directory '" + missing + "' does not exist", 1, false},
+        {{"-W", "-q"}, plain, "korvath: KORVATH_INSTALL_DIR=" + plain + ": not a directory\n",
+            "GetDirectoryHdd: Installation directory '" + plain + "' is not a directory", 1, false},
+        {{"-W", "-q"}, empty, "korvath: KORVATH_INSTALL_DIR=" + empty + ": not an installation" + no_install + "\n",
+            "GetDirectoryHdd: Installation directory '" + empty + "' holds no config.ini, conf, data or language", 1,
+            false},
+        {{"-W", "-q"}, "",
+            "korvath: installation directory " + empty + " (KORVATH_INSTALL_DIR not set): not an installation" + no_install
+                + "\n",
+            "GetDirectoryHdd: Installation directory '.' holds no config.ini, conf, data or language", 1, false},
+        {{"-W", "-q", "-m", "0,0"}, dir, "korvath: -m 0,0: no mission 0 (missions count from 1); the menus open instead\n",
+            "fixup_options: Mission 0 after '-m' is no mission, the menus open", 0, true},
+        {{"-W", "-q", "-p", "5"}, dir,
+            "korvath: -p 5: no mission given with -m; the menus open, and the recording plays on the mission started "
+            "there\n",
+            "fixup_options: Recording 5 asked for without '-m', it plays on the mission started from the menus", 0, true},
+        {{"-W", "-q", "-m", "5,1"}, dir, "korvath: -m 5,1: no campaign 5 (no conf/miss005.ini); the menus open instead\n",
+            "prep_single_mission: Campaign 5 has no 'conf/miss005.ini', start skipped, the menus take campaign 0", 0,
+            true},
     };
     for (const Case &c : cases) {
         std::string what;
@@ -362,17 +386,48 @@ TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
         SCOPED_TRACE(what + "in " + c.install);
         const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + c.install, "HOME=" + dir,
             "XDG_DATA_HOME=" + dir + "/user", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        const std::string run_dir = c.install.empty() ? empty : dir;
         std::error_code ec;
-        std::filesystem::remove(dir + "/error.log", ec);
+        std::filesystem::remove(run_dir + "/error.log", ec);
         const ProcessResult res =
-            run_program_stderr_apart(exe, c.args, dir, env, c.goes_on ? c.err : std::string(), 60000);
-        const std::string log = read_text_file(dir + "/error.log");
+            run_program_stderr_apart(exe, c.args, run_dir, env, c.goes_on ? c.err : std::string(), 60000);
+        const std::string log = read_text_file(run_dir + "/error.log");
+        EXPECT_EQ(log.find("alltext-."), std::string::npos) << "a text archive with an empty name part\n" << log;
         EXPECT_FALSE(res.timed_out);
         EXPECT_EQ(res.exit_code, c.exit_code) << res.out << res.err << log;
         EXPECT_EQ(res.err, c.err) << log;
         EXPECT_EQ(res.err.find("device not closed"), std::string::npos);
         EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
     }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::remove_all(empty, ec);
+}
+
+// An installation directory the user may not read: one line on standard
+// error, and the log says "cannot read" where a file exists but cannot be
+// read. Permissions do not stop root, so the case runs for other users only.
+TEST(OptionsProgram, UnreadableInstallationIsToldAndLoggedAsUnreadable)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every directory";
+    const std::string exe = built_program("korvath");
+    const std::string dir = make_temp_dir("unreadable");
+    const std::string install = dir + "/install";
+    ASSERT_TRUE(std::filesystem::create_directory(install));
+    std::ofstream(install + "/config.ini") << "Language = eng\n";
+    std::filesystem::permissions(install, std::filesystem::perms::none);
+    const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + install, "HOME=" + dir,
+        "XDG_DATA_HOME=" + dir + "/user", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    const ProcessResult res = run_program_stderr_apart(exe, {"-W", "-q"}, dir, env, std::string(), 60000);
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(res.exit_code, 1) << res.err << log;
+    EXPECT_EQ(res.err, "korvath: KORVATH_INSTALL_DIR=" + install + ": cannot read the directory (Permission denied)\n");
+    EXPECT_NE(log.find("GetDirectoryHdd: Installation directory '" + install + "': cannot read (Permission denied)"),
+        std::string::npos) << log;
+    EXPECT_NE(log.find("LqFileOpen: cannot read: \"config.ini\" (Permission denied)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("file does not exist: \"config.ini\""), std::string::npos) << log;
+    std::filesystem::permissions(install, std::filesystem::perms::owner_all);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

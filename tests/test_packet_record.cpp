@@ -318,6 +318,9 @@ TEST_F(PacketRecordTest, PlaybackRestoresLobbyStateAndTurns)
 
 // A mission started from the command line has no tech level (0): its
 // recording carries the 0 and the playback takes it back without a warning.
+// The recording's 0 is taken back only by a playback on a mission started
+// from the command line ("-p N" with "-m"); a playback on a mission started
+// from the menus keeps its tech level and names the 0.
 TEST_F(PacketRecordTest, CommandLineStartPlaysBackWithoutATechLevel)
 {
     set_player_state();
@@ -327,16 +330,29 @@ TEST_F(PacketRecordTest, CommandLineStartPlaysBackWithoutATechLevel)
     PacketRecord_Close();
     EXPECT_EQ(file_bytes("rc01m007.s01")[12 + 2 * 26 + 7], 0) << "the progress record's tech level byte";
 
-    login_control.TechLevel = 3;
-    std::memset(network_players, 0, sizeof(network_players));
-    pktrec_mode = PktRec_PLAYBACK;
-    packet_rec_no = 1;
-    const size_t mark = log_text().size();
-    ASSERT_EQ(PacketRecord_OpenRead(), 1);
-    packet_read_whole_player_init();
-    EXPECT_EQ(login_control.TechLevel, 0);
-    EXPECT_EQ(log_text().substr(mark).find("out of range"), std::string::npos) << log_text().substr(mark);
-    EXPECT_EQ(exit_game, 0);
+    struct Case {
+        u8 game_mode;
+        u8 tech_after;
+        bool refused;
+    };
+    constexpr Case cases[] = {{GamM_SingleMission, 0, false}, {GamM_Campaign, 3, true}};
+    const u8 saved_mode = ingame.GameMode;
+    for (const Case &c : cases) {
+        ingame.GameMode = c.game_mode;
+        login_control.TechLevel = 3;
+        std::memset(network_players, 0, sizeof(network_players));
+        pktrec_mode = PktRec_PLAYBACK;
+        packet_rec_no = 1;
+        const size_t mark = log_text().size();
+        ASSERT_EQ(PacketRecord_OpenRead(), 1);
+        packet_read_whole_player_init();
+        PacketRecord_Close();
+        EXPECT_EQ(login_control.TechLevel, c.tech_after) << "game mode " << (int)c.game_mode;
+        const std::string log = log_text().substr(mark);
+        EXPECT_EQ(log.find("tech level 0 out of range") != std::string::npos, c.refused) << log;
+        EXPECT_EQ(exit_game, 0);
+    }
+    ingame.GameMode = saved_mode;
 }
 
 // Headers that do not match the mission warn, and the level decides what is

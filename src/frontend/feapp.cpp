@@ -139,19 +139,21 @@ void global_date_box_draw()
     status_box_draw(status_date, buf, misc_text[3], 66);
 }
 
-// The lobby's city: CITY_NONE and the host's "no city yet" (CITY_NEW_GAME)
-// show no name; a value from the network that names no city shows none
-// either and is warned about once per lobby.
+// The lobby's city: CITY_NONE shows no name, and so does the host's "no
+// city yet" (CITY_NEW_GAME) in a world that has no city of that number; in
+// a larger world that number is a city like any other. A value from the
+// network that names no city shows none either and is warned about once
+// per lobby.
 void global_citydrop_box_draw()
 {
     char buf[96];
     const u8 city = login_control.City;
     const char *name = "";
-    if (city != CITY_NONE && city != CITY_NEW_GAME) {
+    if (city != CITY_NONE) {
         if (city < num_cities && city < CITIES_MAX_COUNT) {
             name = city_full_name(city);
             map_hl_city_id = city;
-        } else if (lobby_city_warned != city) {
+        } else if (city != CITY_NEW_GAME && lobby_city_warned != city) {
             LqWarnLog("KRVN: %s: Lobby city %d is not among the %d cities\n", __func__, (int)city, (int)num_cities);
             lobby_city_warned = city;
         }

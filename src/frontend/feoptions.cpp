@@ -42,7 +42,7 @@ ScreenButton options_gfx_buttons[GFX_BUTTONS];
 
 namespace {
 
-#define FEOPTIONS_SOURCE "src/feoptions.cpp"
+#define FEOPTIONS_SOURCE "src/frontend/feoptions.cpp"
 
 enum OptionsStrings : u16 {
     GSTR_OP_NOTCH_LEFT = 421,

@@ -159,16 +159,75 @@ TqBool sys_get_user_path(char *buf, size_t size)
     return ok;
 }
 
+InstallDirState installation_dir_state(const char *dir, int *p_err)
+{
+    int err = 0;
+    switch (LqDirectoryState(dir, &err)) {
+    case LQ_DIR_READABLE:
+        break;
+    case LQ_DIR_NOT_A_DIRECTORY:
+        *p_err = err;
+        return InstDir_NOT_A_DIRECTORY;
+    case LQ_DIR_UNREADABLE:
+        *p_err = err;
+        return InstDir_UNREADABLE;
+    default:
+        *p_err = err;
+        return InstDir_MISSING;
+    }
+    *p_err = 0;
+    // Any one of these makes it an installation; what else it lacks is told
+    // file by file as the game asks for it.
+    static const char *const marks[] = {"config.ini", "conf", "data", "language"};
+    for (const char *mark : marks) {
+        char path[DISKPATH_SIZE + 16];
+        char native[LQ_FILE_PATH_LEN];
+        std::snprintf(path, sizeof(path), "%s/%s", dir, mark);
+        if (LqFileResolveCase(path, native, sizeof(native)) == 1)
+            return InstDir_INSTALLATION;
+    }
+    return InstDir_NOT_AN_INSTALLATION;
+}
+
 const char *GetDirectoryHdd()
 {
     if (dir_hdd[0] == '\0') {
-        if (!sys_get_data_path(dir_hdd, sizeof(dir_hdd)))
-            LqStringCopy(dir_hdd, ".", sizeof(dir_hdd));
+        char env_dir[DISKPATH_SIZE];
+        const TqBool from_env = sys_get_data_path(env_dir, sizeof(env_dir));
+        LqStringCopy(dir_hdd, from_env ? env_dir : ".", sizeof(dir_hdd));
         LqSyncLog("KRVN: %s: Dir with HDD data '%s'\n", __func__, dir_hdd);
         // Said once, before every file of the installation fails on its own.
-        if (!LqDirectoryExists(dir_hdd)) {
+        char what[DISKPATH_SIZE + 64];
+        if (from_env) {
+            std::snprintf(what, sizeof(what), "%s=%s", KV_INSTALL_DIR_ENV, dir_hdd);
+        } else {
+            char cwd[DISKPATH_SIZE];
+            if (LqDirectoryCurrent(cwd, sizeof(cwd)) != 1)
+                LqStringCopy(cwd, ".", sizeof(cwd));
+            std::snprintf(what, sizeof(what), "installation directory %s (%s not set)", cwd, KV_INSTALL_DIR_ENV);
+        }
+        int err = 0;
+        switch (installation_dir_state(dir_hdd, &err)) {
+        case InstDir_MISSING:
             LqErrorLog("KRVN: %s: Installation directory '%s' does not exist\n", __func__, dir_hdd);
-            cmdln_tell_user("%s=%s: no such directory", KV_INSTALL_DIR_ENV, dir_hdd);
+            cmdln_tell_user("%s: no such directory", what);
+            break;
+        case InstDir_NOT_A_DIRECTORY:
+            LqErrorLog("KRVN: %s: Installation directory '%s' is not a directory\n", __func__, dir_hdd);
+            cmdln_tell_user("%s: not a directory", what);
+            break;
+        case InstDir_UNREADABLE:
+            LqErrorLog("KRVN: %s: Installation directory '%s': cannot read (%s)\n", __func__, dir_hdd,
+                std::strerror(err));
+            cmdln_tell_user("%s: cannot read the directory (%s)", what, std::strerror(err));
+            break;
+        case InstDir_NOT_AN_INSTALLATION:
+            LqErrorLog("KRVN: %s: Installation directory '%s' holds no config.ini, conf, data or language: "
+                       "not an installation\n", __func__, dir_hdd);
+            cmdln_tell_user("%s: not an installation (no config.ini, conf, data or language in it)", what);
+            break;
+        default:
+            break;
         }
     }
     return dir_hdd;

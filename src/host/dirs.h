@@ -60,7 +60,20 @@ void SetupVuvozScreenshotsDir();
 void KorvFileNameTransform(char *out_fname, const char *inp_fname);
 int GetDirPlaceFromPath(const char *fname);
 const char *GetDirectoryUser();
+// The installation directory, found at the first call; that call also tells
+// the user (standard error and the log) when it is missing, not a directory,
+// unreadable or no installation.
 const char *GetDirectoryHdd();
+// What a directory is as an installation; *p_err the system's error number
+// of a failure (0 otherwise).
+enum InstallDirState : u8 {
+    InstDir_INSTALLATION = 0,
+    InstDir_MISSING = 1,
+    InstDir_NOT_A_DIRECTORY = 2,
+    InstDir_UNREADABLE = 3,
+    InstDir_NOT_AN_INSTALLATION = 4,  // readable, none of the installation's files in it
+};
+InstallDirState installation_dir_state(const char *dir, int *p_err);
 const char *GetDirectoryCd();
 void replace_fs_separator_to_native(char *fname);
 TqBool sys_get_data_path(char *buf, size_t size);

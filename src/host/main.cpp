@@ -1,5 +1,5 @@
 // Program entry.
-int game_main(int argc, char **argv);
+#include "game.h"
 
 int main(int argc, char **argv)
 {

@@ -11,6 +11,7 @@
 #include "game.h"
 #include "lqlog.h"
 #include "lqmaths.h"
+#include "packet_record.h"
 #include "trdebug.h"
 
 u8 keyboard_mode_direct;
@@ -367,7 +368,7 @@ TqBool process_options(int argc, char **argv)
                 return 0;
             }
             is_single_game = 1;
-            pktrec_mode = 2;
+            pktrec_mode = PktRec_PLAYBACK;
             packet_rec_no = (u16)num;
             break;
         }
@@ -375,7 +376,7 @@ TqBool process_options(int argc, char **argv)
             ingame.Flags |= GamF_SkipIntro;
             break;
         case 'r':
-            pktrec_mode = 1;
+            pktrec_mode = PktRec_RECORD;
             break;
         case 'S':
             cmdln_lores_stretch = 0;
@@ -410,6 +411,17 @@ TqBool process_options(int argc, char **argv)
 
 void fixup_options()
 {
+    // A start the options ask for but cannot make: said once, then the
+    // menus open as for any start without a mission.
+    if (ingame.GameMode == GamM_SingleMission && ingame.CurrentMission == 0) {
+        LqWarnLog("KRVN: %s: Mission 0 after '-m' is no mission, the menus open\n", __func__);
+        cmdln_tell_user("-m %d,0: no mission 0 (missions count from 1); the menus open instead", (int)background_type);
+    } else if (pktrec_mode == PktRec_PLAYBACK && ingame.GameMode != GamM_SingleMission) {
+        LqWarnLog("KRVN: %s: Recording %hu asked for without '-m', it plays on the mission started from the menus\n",
+            __func__, packet_rec_no);
+        cmdln_tell_user("-p %hu: no mission given with -m; the menus open, and the recording plays on the mission "
+                        "started there", packet_rec_no);
+    }
     if (!is_single_game)
         cmdln_param_bcg = 1;
     if (ingame.GameMode == GamM_None) {

@@ -146,7 +146,3 @@ const TqSprite *sprite_set_entry(const TqSpriteSet *set, u32 n);
 // Entry n of the mission pointers made blank (nothing is shown); 1, or 0
 // when the set is not set up or has no such entry.
 int pointer_sprite_blank(u32 n);
-
-// Sprite and animation data loaded whole at start-up (raw file images).
-extern u8 *m_sprites_data, *m_sprites_data_end;
-extern u8 *m_sprites, *m_sprites_end;

@@ -207,11 +207,6 @@ inline u8 fold_level(u32 level)
     return (u8)(level > 14 ? (level - 1) % 15 + 1 : level);
 }
 
-void campaign_conf_fname(char *fname, size_t size, u16 campgn)
-{
-    std::snprintf(fname, size, "%s/miss%03d.ini", game_dirs[DirPlace_Config].path, (int)campgn);
-}
-
 // The reader of one campaign file: the lexer, the file name for the log
 // lines and the name of the reading function.
 struct CampaignReader {
@@ -745,6 +740,11 @@ inline Mission *mission_at(u16 missi)
 }
 
 } // namespace
+
+void campaign_conf_fname(char *fname, size_t size, u16 campgn)
+{
+    std::snprintf(fname, size, "%s/miss%03d.ini", game_dirs[DirPlace_Config].path, (int)campgn);
+}
 
 // --- The string pool.
 

@@ -3,6 +3,7 @@
 // string pool their texts live in, the mission lookups and predicates, and
 // the mission name and netscan texts.
 #pragma once
+#include <cstddef>
 #include "lqtypes.h"
 
 struct TqIniParser;
@@ -136,6 +137,8 @@ extern char mission_name[MISSION_NAME_LEN];
 
 // The campaign list (start-up).
 void load_campaigns();
+// The campaign's file: "conf/miss%03d.ini".
+void campaign_conf_fname(char *fname, size_t size, u16 campgn);
 TqBool read_missions_conf_info(u16 campgn);
 u16 selectable_campaigns_count();
 

@@ -9,6 +9,7 @@
 #include "campaign.h"
 #include "command.h"
 #include "control.h"
+#include "dirs.h"
 #include "display.h"
 #include "door.h"
 #include "dos.h"
@@ -621,6 +622,18 @@ void preprogress_game_turns(void)
 
 void prep_single_mission(void)
 {
+    // A campaign the installation does not have is refused, so that the
+    // menus do not look for its texts under no name.
+    char fname[KV_FNAME_SIZE];
+    campaign_conf_fname(fname, sizeof(fname), background_type);
+    if (!LqFileExists(fname)) {
+        LqErrorLog("KRVN: %s: Campaign %d has no '%s', start skipped, the menus take campaign 0\n", __func__,
+            (int)background_type, fname);
+        cmdln_tell_user("-m %d,%hu: no campaign %d (no %s); the menus open instead", (int)background_type,
+            ingame.CurrentMission, (int)background_type, fname);
+        background_type = 0;
+        return;
+    }
     load_missions(background_type);
     if (ingame.CurrentMission >= next_mission) {
         LqErrorLog("KRVN: %s: Mission %hu not among the %hu missions of campaign %d, start skipped\n", __func__,

@@ -116,7 +116,7 @@ extern s32 stored_g3d_next_local_mat;
 extern TqBool stored_global3d_inuse;
 
 // One saved set of the 3D counters (`next_object` to `next_local_mat`): the
-// global store below and the level start (src/level.h) each keep one.
+// global store below and the level start (src/levels/level.h) each keep one.
 struct Stored3dCounters {
     s32 *Object, *ObjectFace3, *ObjectFace4, *ObjectPoint, *Normal, *FaceTexture, *FloorTexture, *LocalMat;
 };

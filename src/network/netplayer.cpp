@@ -201,12 +201,14 @@ static TqBool progress_value_ok(const char *what, u8 plyr, u32 value, TqBool ok)
     return ok;
 }
 
-// A mission started from the command line skips the new game and so has no
-// tech level (0: no weapon drops). Its recordings carry that 0, and their
-// playback takes it back; from anyone else 0 is out of range.
+// A mission started from the command line ("-m") skips the new game and so
+// has no tech level (0: no weapon drops). Its recordings carry that 0, and
+// their playback ("-p" on a mission started with "-m") takes it back; a
+// playback on a mission started from the menus, and anyone else, has 0 out
+// of range.
 static TqBool tech_level_ok(u8 plyr, u8 tech)
 {
-    if (tech == TECH_LEVEL_NONE && PacketRecord_IsPlayback())
+    if (tech == TECH_LEVEL_NONE && PacketRecord_IsPlayback() && ingame.GameMode == GamM_SingleMission)
         return true;
     return progress_value_ok("tech level", plyr, tech, tech >= TECH_LEVEL_FIRST && tech <= TECH_LEVEL_LAST);
 }
@@ -390,11 +392,7 @@ void netgame_service_owned_link_reset(void)
     net_service_started = 0;
 }
 
-TqBool netgame_service_is_multi_client_capable(void)
-{
-    const u16 type = net_ctx->Service.Type;
-    return type == NetSvc_IPX || type == NetSvc_CABLE;
-}
+TqBool netgame_service_is_multi_client_capable(void) { return net_service_is_ipx(); }
 
 static void cryo_screen_refresh(void)
 {

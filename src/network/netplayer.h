@@ -198,8 +198,9 @@ void net_player_chat_set_last(u8 plyr, const char *text);
 s32 net_players_immediate_exchange(u8 local);
 // Every service but IPX: hang up a modem, reset the layer.
 void netgame_service_owned_link_reset(void);
-// Whether the current service carries several clients per machine: IPX and
-// the cable do, a serial link does not. Where it does not, the controls
+// Whether the current service carries several clients per machine: IPX
+// does; the cable (two players, only the first local user's orders in its
+// compact exchange) and a serial link do not. Where it does not, the controls
 // page's local-users count stays at one user, hosting and joining drop the
 // extra users, and a network mission starts with players 0 and 1 only.
 TqBool netgame_service_is_multi_client_capable(void);

@@ -1065,7 +1065,8 @@ void process_person(Thing *p_person)
         }
     }
 
-    // 10.
+    // 10. Every fourth turn a moving person forgets touching an item or
+    // standing on a vehicle.
     if ((gameturn & 3) == 0 && p_person->State != WAIT && p_person->State != NONE_STATE)
         p_person->Flag &= ~(PF_TOUCHING_ITEM | PF_ON_VEHICLE);
 

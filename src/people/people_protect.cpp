@@ -72,7 +72,8 @@ s64 squared_3d(const Thing *p_a, const Thing *p_b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-// Steps 8 and 9 of a protector's turn: shooting along with P and tidying the trigger.
+// A protector's turn, near its end: shooting along with the protected person
+// and tidying the trigger.
 void protector_shoots_along(Thing *p_person, Thing *p_prot)
 {
     TngUPerson &u = p_person->U.UPerson;
@@ -262,12 +263,13 @@ void process_protect_person(Thing *p_person)
         p_person->State = NONE_STATE;
         return;
     }
-    // 1.
+    // The protector's shield follows the protected person's.
     if (p_prot->Flag & PF_SUPERSHIELD_ON)
         p_person->Flag |= PF_SUPERSHIELD_ON | PF_SUPERSHIELD;
     else
         p_person->Flag &= ~PF_SUPERSHIELD_ON;
-    // 2.
+    // An agent protects its owner. In a network game the protection of one
+    // who is no agent holds only while the protector runs its commands.
     if (is_agent(p_person)) {
         p_person->GotoThingIndex = p_person->Owner;
         p_prot = person_in_pool(p_person->GotoThingIndex);
@@ -280,7 +282,8 @@ void process_protect_person(Thing *p_person)
         p_person->State = NONE_STATE;
         return;
     }
-    // 3.
+    // Protection after a walk: it ends with the protected person's, and a
+    // runner slows to a walk once that person waits.
     if (u.Flag3 & PF3_PROTECT_AFTER_GOTO) {
         if (!(p_prot->U.UPerson.Flag3 & PF3_PROTECT_AFTER_GOTO)) {
             u.Flag3 &= ~PF3_PROTECT_AFTER_GOTO;
@@ -295,7 +298,7 @@ void process_protect_person(Thing *p_person)
         if (p_person->Flag2 & PF2_RUNNING)
             return;
     }
-    // 4.
+    // The protected person suspended: the route is dropped once.
     if ((p_prot->Flag & PF_SUSPENDED) && !(p_person->Flag & PF_SUSPENDED) && !(p_person->Flag2 & PROTECT_SUSPEND_SEEN)) {
         remove_path(p_person);
         u.ComTimer = -1;
@@ -303,7 +306,8 @@ void process_protect_person(Thing *p_person)
     } else if (!(p_prot->Flag & PF_SUSPENDED) || (p_person->Flag & PF_SUSPENDED)) {
         p_person->Flag2 &= ~PROTECT_SUSPEND_SEEN;
     }
-    // 5.
+    // Run when the protected person runs (stamina allowing); a new route
+    // of theirs drops the protector's.
     if ((p_prot->Flag2 & PF2_RUNNING) && !(p_person->Flag2 & PF2_RUNNING) && u.Stamina > u.MaxStamina / 4 + 64) {
         set_person_animmode_run(p_person);
         p_person->Flag2 |= PF2_IGNORE_ENEMIES;
@@ -312,7 +316,8 @@ void process_protect_person(Thing *p_person)
         remove_path(p_person);
         u.ComTimer = -1;
     }
-    // 6.
+    // Vehicles: leave one the protected person is not in, board the one
+    // they are in.
     if (p_person->Flag & PF_IN_VEHICLE) {
         if (p_prot->Flag & PF_IN_VEHICLE) {
             p_person->Flag2 &= ~PF2_IGNORE_ENEMIES;
@@ -334,21 +339,21 @@ void process_protect_person(Thing *p_person)
             return;
         }
     }
-    // 7.
+    // The protected person is dead: the protection ends.
     if (p_prot->Flag & PF_DESTROYED) {
         p_person->State = NONE_STATE;
         return;
     }
-    // 8, 9.
+    // Shoot along with the protected person, tidy the trigger.
     protector_shoots_along(p_person, p_prot);
-    // 10.
+    // Keep up on foot, walking again once within range of a walker.
     if (!(p_person->Flag & PF_IN_VEHICLE) && !(u.Flag3 & PF3_PROTECT_AFTER_GOTO)) {
         const s64 d2 = person_goto_person_nav(p_person);
         const s64 range = (s64)u.ComRange * 64;
         if (d2 < range * range && (p_person->Flag2 & PF2_RUNNING) && !(p_prot->Flag2 & PF2_RUNNING))
             set_person_animmode_walk(p_person);
     }
-    // 11.
+    // No target: the trigger is let go; a target is fought.
     if (p_person->PTarget == 0 && u.Target2 == 0) {
         if (!(p_person->Flag & PF_SAP))
             p_person->Flag &= ~PF_TRIGGER;
@@ -356,7 +361,7 @@ void process_protect_person(Thing *p_person)
         p_person->Flag &= ~PF_SAP;
         try_and_kill_target(p_person);
     }
-    // 12.
+    // Whatever ended above, the person goes on protecting.
     if (p_person->State == NONE_STATE)
         p_person->State = PROTECT_PERSON;
 }

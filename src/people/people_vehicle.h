@@ -28,7 +28,7 @@ enum PeopleVehicleLimits {
 };
 
 // Vehicle states as boarding and getting out see them: the vehicle module's
-// own names (src/vehicle.h, src/vehtraffic.h) under the people's words.
+// own names (src/vehicles/vehicle.h, src/vehicles/vehtraffic.h) under the people's words.
 enum PeopleVehicleStates : s16 {
     PVSt_NONE = VehSt_NONE_STATE,
     PVSt_WRECKED = VehSt_WRECKED,

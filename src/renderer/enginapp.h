@@ -21,7 +21,7 @@ s32 AppSpriteDrawDoubleOneColour(const TqSprite *spr, s32 x, s32 y, u8 colour);
 // The writable sprite of a font's character (codes 31 on), or null.
 TqSprite *AppFontCharSpriteRW(const TqSpriteSet *font, u8 code);
 // Styled text in the current font at size/16, laid out in the text windows;
-// 1.
+// always returns 1.
 s32 AppTextDrawColourWave(s32 x, s32 y, const char *text);
 s32 AppTextDrawColourWaveResized(s32 x, s32 y, s32 size, const char *text);
 s32 AppTextDrawShadClFlashResized(s32 x, s32 y, s32 size, s32 timer, const char *text);

@@ -41,7 +41,7 @@ namespace {
 constexpr u32 BILLBOARD_TALL_SIZE = 1400;
 constexpr s32 BILLBOARD_STEP_FIFTIES = 80;
 // The picture-in-picture view renders into the billboard area of
-// src/bat.h (`BAT_SCREEN_PAGE`, `BAT_SCREEN_OFFSET`, `BAT_WIDTH`...).
+// src/hud/bat.h (`BAT_SCREEN_PAGE`, `BAT_SCREEN_OFFSET`, `BAT_WIDTH`...).
 constexpr s32 PIP_RENDER_AREA = 24;
 constexpr u16 PIP_SCALE = 18;
 

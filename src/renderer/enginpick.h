@@ -22,9 +22,9 @@ enum { PICK_PKTREC_PLAYBACK = 2 };
 
 // Probe placed on the picked face to take its height.
 extern Thing thing_on_face;
-// Another player's agent under the mouse (thing index, 0 none) and the
-// screen point for its name; the HUD reads and clears it.
-extern s32 mouse_over_unkn2_x, mouse_over_unkn2_y;
+// Another player's agent under the mouse and the screen point for its name
+// are set here into the HUD's `mouse_over_unkn2_tng`, `mouse_over_unkn2_x`
+// and `mouse_over_unkn2_y` (hud_target.h), which reads and clears them.
 
 void check_mouse_over_face(const TqPolyPoint *p1, const TqPolyPoint *p2, const TqPolyPoint *p3, u16 face, u8 type);
 u8 check_mouse_overlap(u16 sprite);

@@ -64,6 +64,16 @@ bool lqi_is_sep(char c)
     return c == '/' || c == '\\';
 }
 
+// A read-only open that failed: "cannot read" when a permission stops it (on
+// the file or on a directory above it), else the file is not there.
+void lqi_log_read_failure(const char *fname, int err)
+{
+    if (err == EACCES || err == EPERM)
+        LqErrorLog("Vuvoz: %s: cannot read: \"%s\" (%s)\n", "LqFileOpen", fname, strerror(err));
+    else
+        LqErrorLog("Vuvoz: %s: file does not exist: \"%s\"\n", "LqFileOpen", fname);
+}
+
 } // namespace
 
 int LqFileResolveCase(const char *path, char *out, size_t out_size)
@@ -187,7 +197,10 @@ TqFileHandle LqFileOpen(const char *fname, u16 mode)
         return LQ_FILE_INVALID;
     if (!LqFileExists(fname)) {
         if (mode == LQ_FILE_MODE_READ_ONLY) {
-            LqErrorLog("Vuvoz: %s: file does not exist: \"%s\"\n", "LqFileOpen", fname);
+            char native[LQ_FILE_PATH_LEN];
+            struct stat st;
+            const int err = (lqi_native_path(fname, native) >= 0 && stat(native, &st) != 0) ? errno : ENOENT;
+            lqi_log_read_failure(fname, err);
             return LQ_FILE_INVALID;
         }
         if (mode == LQ_FILE_MODE_OLD)
@@ -214,8 +227,11 @@ TqFileHandle LqFileOpen(const char *fname, u16 mode)
     }
     // New files get every read and write permission the umask leaves.
     int fd = open(path, flags | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
-    if (fd < 0)
+    if (fd < 0) {
+        if (mode == LQ_FILE_MODE_READ_ONLY && (errno == EACCES || errno == EPERM))
+            lqi_log_read_failure(fname, errno);
         return LQ_FILE_INVALID;
+    }
     return (TqFileHandle)fd;
 }
 
@@ -949,6 +965,42 @@ TqBool LqDirectoryExists(const char *path)
         return 0;
     struct stat st;
     return stat(native, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TqDirectoryState LqDirectoryState(const char *path, int *p_err)
+{
+    int err = ENOENT;
+    TqDirectoryState state = LQ_DIR_MISSING;
+    char native[LQ_FILE_PATH_LEN];
+    struct stat st;
+    if (path == nullptr || LqFileResolveCase(path, native, sizeof(native)) < 0) {
+        err = ENAMETOOLONG;
+    } else if (stat(native, &st) != 0) {
+        err = errno;
+        state = (err == EACCES || err == EPERM) ? LQ_DIR_UNREADABLE : LQ_DIR_MISSING;
+    } else if (!S_ISDIR(st.st_mode)) {
+        err = ENOTDIR;
+        state = LQ_DIR_NOT_A_DIRECTORY;
+    } else {
+        DIR *dir = opendir(native);
+        if (dir == nullptr) {
+            err = errno;
+            state = LQ_DIR_UNREADABLE;
+        } else {
+            closedir(dir);
+            // Listed, but its files are reached only when it can be entered.
+            if (access(native, X_OK) != 0) {
+                err = errno;
+                state = LQ_DIR_UNREADABLE;
+            } else {
+                err = 0;
+                state = LQ_DIR_READABLE;
+            }
+        }
+    }
+    if (p_err != nullptr)
+        *p_err = err;
+    return state;
 }
 
 // ---------------------------------------------------------------- numbered names

@@ -114,6 +114,15 @@ int LqDirectoryCreate(const char *path);
 int LqDirectoryRemove(const char *path);
 int LqDirectoryChange(const char *path);
 TqBool LqDirectoryExists(const char *path);
+// What a directory is to a reader (a native path, found whatever its letter
+// case). *p_err, when given, gets the system's error number of a failure.
+enum TqDirectoryState : u8 {
+    LQ_DIR_READABLE = 0,
+    LQ_DIR_MISSING = 1,
+    LQ_DIR_NOT_A_DIRECTORY = 2,
+    LQ_DIR_UNREADABLE = 3,  // its entries cannot be listed or it cannot be entered
+};
+TqDirectoryState LqDirectoryState(const char *path, int *p_err);
 // The value of an environment variable naming a place, null when unset.
 const char *LqEnvironmentPath(const char *name);
 
