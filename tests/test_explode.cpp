@@ -383,6 +383,21 @@ TEST_F(Explode, SubdividedSlabsCarryTheMeanOfTheirCorners)
     EXPECT_EQ(n, 4);
 }
 
+// A floor cell's debris starts where the floor is drawn: its corner heights
+// are in the units of the objects' and the floor's heights (ground >> 5).
+TEST_F(Explode, FloorDebrisStartsAtTheFloorsHeight)
+{
+    for (s32 x = 30; x <= 31; x++)
+        for (s32 z = 30; z <= 31; z++)
+            map_element(x, z)->Alt = 200;
+    floor_explode_faces(30, 30);
+    const ExFace &f = ex_faces[1];
+    ASSERT_EQ(f.Type, EXF_FLY_QUAD);
+    EXPECT_EQ(f.Y, 200 * 8);
+    for (s32 k = 0; k < 4; k++)
+        EXPECT_EQ(f.Points[k].Y, 0) << k;
+}
+
 TEST_F(Explode, FlyingFacesWaitLongerFartherFromTheBlast)
 {
     expl_unkn_cor_x = 20 * 256 + 128;

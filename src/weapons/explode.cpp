@@ -513,7 +513,10 @@ void floor_explode_faces(s32 tile_x, s32 tile_z)
     if (p_mapel->FloorFlags & MEFF_FloorBlown)
         return;
     const s32 x = tile_x * 256, z = tile_z * 256;
-    auto corner = [](s32 cx, s32 cz) { return ExFacePoint{(s16)cx, (s16)alt_at_point((s16)cx, (s16)cz), (s16)cz}; };
+    // Debris heights are in the units the floor and the objects are drawn in.
+    auto corner = [](s32 cx, s32 cz) {
+        return ExFacePoint{(s16)cx, (s16)(alt_at_point((s16)cx, (s16)cz) >> 5), (s16)cz};
+    };
     const u16 i = create_explode_face_quad(corner(x, z), corner(x + 256, z), corner(x, z + 256),
         corner(x + 256, z + 256), p_mapel->Texture & 0x3FFF, 6, 0);
     if (i == 0)
