@@ -302,6 +302,33 @@ TEST_F(Bangs, SmokeFragmentLandingOnLandAndSea)
     }
 }
 
+// A fragment makes its impact before it goes back to the pool: when every
+// fragment is in flight, the impact bang finds the pool empty and is not made.
+TEST_F(Bangs, ImpactComesBeforeTheFragmentIsGivenBack)
+{
+    map_element(20, 20)->Texture = 0;
+    s16 b = make_sthing(TT_BANG, 0, 20 * 256 + 128, 20 * 256 + 128);
+    sthings[b].U.UEffect = TngUEffect{};
+    u16 f = shrapnel_free;
+    shrapnel_free = shrapnel[f].Next;
+    shrapnel[f] = Shrapnel{};
+    shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z, shrapnel[f].Y = 10;
+    shrapnel[f].VY = -10;
+    shrapnel[f].Type = SHRAPNEL_PLAIN;
+    sthings[b].U.UEffect.ShrapnelHead = (s16)f;
+    // Every other fragment is taken too.
+    while (shrapnel_free != 0)
+        shrapnel_free = shrapnel[shrapnel_free].Next;
+    gameturn = 3;
+    const u32 seed = lqSeed;
+    process_bang(&sthings[b]);
+    EXPECT_EQ(sthings[b].U.UEffect.ShrapnelHead, 0);
+    EXPECT_EQ(shrapnel_free, f) << "the fragment went back after its impact";
+    EXPECT_EQ(bangs().size(), 1u) << "no type-35 bang from an empty fragment pool";
+    EXPECT_EQ(lqSeed, seed) << "a refused bang draws no number";
+    EXPECT_EQ(seen(), "sound 60");
+}
+
 // A cycle in a chain, an index past its pool, or a chain longer than the
 // pool: one turn's walk stops within the pool's size.
 TEST_F(Bangs, ChainWalksStopWithinThePool)

@@ -424,6 +424,29 @@ TEST_F(Bombs, BurningSmokeAndTheKillAccounting)
     }
 }
 
+// Outside network games a burn kill is written to the record of the mission
+// the agents took on, which may differ from the brief open on the pages.
+TEST_F(Bombs, BurnKillsCountInTheAcceptedMissionsRecord)
+{
+    Thing *killer = person(70 * 256, 70 * 256);
+    killer->U.UPerson.EffectiveGroup = 0;
+    ingame.LocalPlayerGroup = 0;
+    static int brief_seen;
+    brief_seen = -1;
+    people_hit_hooks.killed_person_add_to_stats = [](const Thing *, u16 brief) { brief_seen = brief; };
+    open_brief = 2;
+    old_mission_brief = 3;
+    Thing *v = person(50 * 256, 50 * 256);
+    v->Health = 2 * weapon_defs[WEP_FLAMER].HitDamage - 1;
+    SimpleThing *p = puff(50 * 256, 50 * 256, SubTT_SEFF_BURNING_SMOKE, 10);
+    p->U.UEffect.Owner = killer->SelfIndex;
+    process_drift_smoke(p, p->SelfIndex);
+    EXPECT_EQ(v->State, PERSON_BURNING);
+    EXPECT_EQ(brief_seen, 3);
+    open_brief = 0;
+    old_mission_brief = 0;
+}
+
 // Napalm: a knocked-out person burnt to 0 dies, type 7 and chest above 3 are
 // immune, skin level 2 takes a quarter, a static loses health and catches.
 TEST_F(Bombs, NapalmPersonTable)

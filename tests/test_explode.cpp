@@ -296,6 +296,35 @@ std::vector<u16> next_draws(int n)
     return r;
 }
 
+// Debris heights are in the units of Y >> 5; the bangs debris makes stand at
+// the debris's own height in the bang's units.
+TEST_F(Explode, DebrisBangsStandAtTheDebrisHeight)
+{
+    const u16 b = make_face(EXF_BOUNCE_TRI, {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}, 1);
+    ex_faces[b].X = 500, ex_faces[b].Y = 20, ex_faces[b].Z = 600;
+    const u16 f = make_face(EXF_FLY_TRI, {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}, 1001);
+    ex_faces[f].X = 700, ex_faces[f].Y = 300, ex_faces[f].Z = 900;
+    // A seed whose next draw launches the waiting face with its bang.
+    u32 seed = 1;
+    for (; seed < 10000; seed++) {
+        lqSeed = seed;
+        if ((next_draws(1)[0] & 31) == 0)
+            break;
+    }
+    ASSERT_LT(seed, 10000u);
+    animate_explode();
+    ASSERT_EQ(calls.Bangs.size(), 2u);
+    EXPECT_EQ(calls.Bangs[0].Type, 35);
+    EXPECT_EQ(calls.Bangs[0].Y, 20 * 32);
+    EXPECT_EQ(calls.Bangs[1].Type, 100);
+    EXPECT_EQ(calls.Bangs[1].Y, 300 * 32);
+    ex_faces[f].Timer = 1;
+    animate_explode();
+    ASSERT_EQ(calls.Bangs.size(), 3u);
+    EXPECT_EQ(calls.Bangs[2].Type, 35);
+    EXPECT_EQ(calls.Bangs[2].Y, 300 * 32);
+}
+
 // A landing triangle draws its hit's z before its x, a quad its x before its
 // z; a quad then draws its crater test, and only after a crater its fire test.
 TEST_F(Explode, LandingSlabsDrawTheirHitInOrder)
@@ -381,6 +410,21 @@ TEST_F(Explode, SubdividedSlabsCarryTheMeanOfTheirCorners)
         EXPECT_TRUE(f.X == 1150 || f.X == 1450) << f.X;
     }
     EXPECT_EQ(n, 4);
+}
+
+// A floor cell's debris starts where the floor is drawn: its corner heights
+// are in the units of the objects' and the floor's heights (ground >> 5).
+TEST_F(Explode, FloorDebrisStartsAtTheFloorsHeight)
+{
+    for (s32 x = 30; x <= 31; x++)
+        for (s32 z = 30; z <= 31; z++)
+            map_element(x, z)->Alt = 200;
+    floor_explode_faces(30, 30);
+    const ExFace &f = ex_faces[1];
+    ASSERT_EQ(f.Type, EXF_FLY_QUAD);
+    EXPECT_EQ(f.Y, 200 * 8);
+    for (s32 k = 0; k < 4; k++)
+        EXPECT_EQ(f.Points[k].Y, 0) << k;
 }
 
 TEST_F(Explode, FlyingFacesWaitLongerFartherFromTheBlast)

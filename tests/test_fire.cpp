@@ -711,6 +711,27 @@ TEST_F(Fires, RazorWireSnapsOnlyWhenTheEntryNamesAWire)
     EXPECT_EQ(seen(), "");
 }
 
+// A fire's height is in the units of ground >> 5; the bang and shockwave of
+// an exploding wire it snaps stand at that height in their own units.
+TEST_F(Fires, AWireBlownByAFireOnRaisedGroundBlowsAtTheFiresHeight)
+{
+    const s16 wire = make_thing(TT_RAZOR_WIRE, 1, 3000, 3000);
+    MapElement *p_cell = map_element(3000 >> 8, 3000 >> 8);
+    const u16 e = next_vects_list++;
+    list[e] = ColVectList{1, 0, (s16)-wire};
+    p_cell->ColHead = (s16)e;
+    const s16 fire = bare_fire(3000, 3000);
+    sthings[fire].Y = (100 * 256) >> 5;  // a fire on ground of height 100 map units
+    static s32 bang_y, shock_y;
+    bang_y = shock_y = -1;
+    fire_hooks.bang_new4 = [](s32, s32 y, s32, s32) { bang_y = y; };
+    fire_hooks.do_shockwave = [](s32, s32 y, s32, s32, s32, Thing *) { shock_y = y; };
+    lqSeed = seed_where({1}, 7);
+    ASM_FIRE_process_flame(&sthings[fire]);
+    EXPECT_EQ(bang_y, 100 * 256);
+    EXPECT_EQ(shock_y, 100);
+}
+
 TEST_F(Fires, FlameStepsByType)
 {
     struct Case {

@@ -237,6 +237,29 @@ TEST_F(Strands, CrawlEndsAtFifteenOrALoneVertex)
     EXPECT_EQ(crawl_to_the_end(), 1);
 }
 
+// A strand's two ends are drawn in one height unit (Y >> 5, as a person's and
+// an object point's): the bomb and the beam's wall hit, given map heights,
+// start their strands at the same height as what they end on.
+TEST_F(Strands, StrandsStartAtTheHeightOfTheirSource)
+{
+    Thing *p = person(60 * 256 + 400, 60 * 256);
+    p->Y = 100 << 8;
+    build_same_type_headers();
+    init_electricity_bomb(60 * 256, 100, 60 * 256, 0);
+    ASSERT_EQ(strands().size(), 1u);
+    SimpleThing *g = strands()[0];
+    EXPECT_EQ(strand_end_y(g), 100 * 8);
+    EXPECT_EQ(g->Y >> 8, 100 * 8) << "a bomb on the person's ground sends a level strand";
+    delete_snode(g);
+    remove_sthing(g->SelfIndex);
+
+    ring_building(3);
+    elec_hit_building(30 * 256, 50, 30 * 256, 1);
+    ASSERT_EQ(strands().size(), 2u);
+    for (SimpleThing *s : strands())
+        EXPECT_EQ(s->Y >> 8, 50 * 8);
+}
+
 // A collision list entry, vector, owner, object, face or point out of range
 // makes no strand.
 TEST_F(Strands, HitBuildingRangeChecks)

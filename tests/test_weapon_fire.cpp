@@ -508,6 +508,21 @@ TEST_F(WeaponFire, ShotLogLines)
     EXPECT_EQ(log_text().size(), len);
 }
 
+TEST_F(WeaponFire, StasisShotAtASpotWithoutAHeightLandsOnTheGroundThere)
+{
+    Thing *p = person(2000, 2000, WEP_STASIS_GUN);
+    ShotPos start{p->X, 5632, p->Z}, end{};
+    // Raised ground at the marked spot only: the cells round it stay flat.
+    for (s32 cx = 8; cx <= 11; cx++)
+        for (s32 cz = 8; cz <= 11; cz++)
+            map_element(cx, cz)->Alt = 40;
+    p->VX = 9 * 256 + 128, p->VY = 0, p->VZ = 9 * 256 + 128;
+    thing_fire_shot_finish_position_at_marked_spot(&end, &start, p, WEP_STASIS_GUN);
+    EXPECT_EQ(end.X, p->VX << 8);
+    EXPECT_EQ(end.Z, p->VZ << 8);
+    EXPECT_EQ(end.Y, 40 * 256 + 5120);
+}
+
 TEST_F(WeaponFire, BlockedShotIsShortenedToTheRange)
 {
     debug_log_things = 0x4;

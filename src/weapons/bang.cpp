@@ -470,9 +470,10 @@ void process_fragments(SimpleThing *p_bang)
         if (!hit && f.Type != SHRAPNEL_FLARE)
             hit = check_col_collision(f.X >> 8, f.Y >> 8, f.Z >> 8) != 0;
         if (hit) {
-            const Shrapnel landed = f;
+            // The impact comes first: while the fragment is still out, a
+            // pool it emptied refuses the impact bang.
+            fragment_impact(f, ground, on_ground);
             unlink(idx, next);
-            fragment_impact(landed, ground, on_ground);
             idx = next;
             continue;
         }

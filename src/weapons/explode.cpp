@@ -104,6 +104,10 @@ void slab_set_centre(ExFace &f)
 
 void free_face(u16 face) { explode_face_delete(face); }
 
+// Debris heights are in the units of Y >> 5 (as the floor and the objects);
+// a bang takes the fine units of Thing.Y.
+s32 face_height_to_fine(s32 y) { return y * 32; }
+
 /******************************************************************************/
 // Checked views of the world arrays.
 
@@ -182,7 +186,7 @@ void animate_bouncing(u16 i, ExFace &f)
     f.Timer--;
     if (f.Timer == 0) {
         free_face(i);
-        explode_hooks.bang_new4(f.X * 256, f.Y, f.Z * 256, BANG_FACE_END);
+        explode_hooks.bang_new4(f.X * 256, face_height_to_fine(f.Y), f.Z * 256, BANG_FACE_END);
         return;
     }
     f.X = (s16)(f.X + f.VX);
@@ -330,13 +334,13 @@ void animate_flying(u16 i, ExFace &f)
     if (f.Timer > EXF_FLY_WAIT_END) {
         f.Timer--;
         if (f.Timer == EXF_FLY_WAIT_END && (LqRandomAnyShort() & 31) == 0)
-            explode_hooks.bang_new4(f.X * 256, f.Y, f.Z * 256, BANG_FACE_LAUNCH);
+            explode_hooks.bang_new4(f.X * 256, face_height_to_fine(f.Y), f.Z * 256, BANG_FACE_LAUNCH);
         return;
     }
     const s32 r = LqRandomAnyShort() & 1023;
     if (r > f.Timer && (LqRandomAnyShort() & 15) == 0) {
         free_face(i);
-        explode_hooks.bang_new4(f.X * 256, f.Y, f.Z * 256, BANG_FACE_END);
+        explode_hooks.bang_new4(f.X * 256, face_height_to_fine(f.Y), f.Z * 256, BANG_FACE_END);
         return;
     }
     set_explode_face_rotate_angle(f.SpinA, f.SpinB);
@@ -352,7 +356,7 @@ void animate_flying(u16 i, ExFace &f)
     // with its bang, and goes back to the free list.
     if (f.Timer == 0) {
         free_face(i);
-        explode_hooks.bang_new4(f.X * 256, f.Y, f.Z * 256, BANG_FACE_END);
+        explode_hooks.bang_new4(f.X * 256, face_height_to_fine(f.Y), f.Z * 256, BANG_FACE_END);
         return;
     }
     f.VX = (s8)(f.VX - (f.VX >> 5));
@@ -513,7 +517,10 @@ void floor_explode_faces(s32 tile_x, s32 tile_z)
     if (p_mapel->FloorFlags & MEFF_FloorBlown)
         return;
     const s32 x = tile_x * 256, z = tile_z * 256;
-    auto corner = [](s32 cx, s32 cz) { return ExFacePoint{(s16)cx, (s16)alt_at_point((s16)cx, (s16)cz), (s16)cz}; };
+    // Debris heights are in the units the floor and the objects are drawn in.
+    auto corner = [](s32 cx, s32 cz) {
+        return ExFacePoint{(s16)cx, (s16)(alt_at_point((s16)cx, (s16)cz) >> 5), (s16)cz};
+    };
     const u16 i = create_explode_face_quad(corner(x, z), corner(x + 256, z), corner(x, z + 256),
         corner(x + 256, z + 256), p_mapel->Texture & 0x3FFF, 6, 0);
     if (i == 0)

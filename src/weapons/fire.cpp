@@ -291,10 +291,13 @@ void fire_snap_wire(SimpleThing *p_fire, s32 wire)
     if (p_wire->Type != TT_RAZOR_WIRE)
         return;
     if (p_wire->SubType != 0) {
-        fire_hooks.bang_new4(p_fire->X, p_fire->Y, p_fire->Z, FIRE_WIRE_BANG);
+        // The fire's height is in the units of ground >> 5: the bang takes
+        // fine units, the shockwave map units.
+        const s32 fine_y = p_fire->Y * 32;
+        fire_hooks.bang_new4(p_fire->X, fine_y, p_fire->Z, FIRE_WIRE_BANG);
         const s16 owner = p_wire->Owner;
         Thing *p_owner = thing_in_pool(owner);
-        fire_hooks.do_shockwave(p_fire->X >> 8, p_fire->Y >> 8, p_fire->Z >> 8, FIRE_WIRE_SHOCK_RADIUS,
+        fire_hooks.do_shockwave(p_fire->X >> 8, fine_y >> 8, p_fire->Z >> 8, FIRE_WIRE_SHOCK_RADIUS,
             FIRE_WIRE_SHOCK_STRENGTH, p_owner);
     }
     fire_hooks.snap_razor_wire(p_wire);

@@ -11,6 +11,7 @@
 #include "lqmaths.h"
 #include "lqsintab.h"
 #include "map.h"
+#include "menus.h"
 #include "people.h"
 #include "people_death.h"
 #include "people_hit.h"
@@ -209,6 +210,12 @@ void burn_kill_accounting(s16 owner, s16 victim)
     Thing *p_owner = effect_owner_person(owner);
     if (p_owner == nullptr || victim <= 0 || victim >= THINGS_LIMIT)
         return;
+    // A single player's burn kills go to the mission the agents took on.
+    if (!in_network_game) {
+        if (p_owner->U.UPerson.EffectiveGroup == ingame.LocalPlayerGroup)
+            people_hit_hooks.killed_person_add_to_stats(&things[victim], old_mission_brief);
+        return;
+    }
     person_update_kill_stats(p_owner, &things[victim]);
 }
 

@@ -95,8 +95,9 @@ void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner)
         s16 p = find_nearest_person_min((s16)x, (s16)z, (s32)min, &dist, 0xFFFFFFFFu, -1);
         if (p == 0)
             break;
+        // Strands take heights in the units of Y >> 5; the bomb is given map heights.
         if ((u32)dist < EBOMB_REACH_SQ)
-            create_growing_e_strand(x, y, z, &things[p], EBOMB_DURATION, owner);
+            create_growing_e_strand(x, y << 3, z, &things[p], EBOMB_DURATION, owner);
         min = (u32)dist;
     }
     effect_hooks.do_shockwave(x, y, z, -EBOMB_SHOCK_RADIUS, 1, nullptr);
@@ -178,8 +179,9 @@ void elec_hit_building(s32 x, s32 y, s32 z, s16 entry)
             return;
         p0 = p_face->PointNo[0], p2 = p_face->PointNo[2];
     }
-    strand_to_point(x, y, z, obj, face, p0, 1, 1);
-    strand_to_point(x, y, z, obj, face, p2, 0, 1);
+    // The hit point's map height into the units of the object's points.
+    strand_to_point(x, y << 3, z, obj, face, p0, 1, 1);
+    strand_to_point(x, y << 3, z, obj, face, p2, 0, 1);
 }
 
 void create_another_strand(SimpleThing *p_strand)

@@ -45,8 +45,9 @@ inline s16 &strand_object(SimpleThing *p) { return p->U.UEffect.W3; }
 inline s16 &strand_face(SimpleThing *p) { return p->U.UEffect.W4; }
 inline s16 &strand_point(SimpleThing *p) { return p->U.UEffect.W5; }
 
+// Strand heights (y, the end points) are in the units of Thing.Y >> 5.
 SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 duration, s16 owner);
-// The electricity mine's discharge: strands to the nearest persons.
+// The electricity mine's discharge at a map point: strands to the nearest persons.
 void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
 void create_another_strand(SimpleThing *p_strand);
 
@@ -54,4 +55,5 @@ void person_tasered_turn(Thing *p_person);
 
 SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
 void process_electric_strand(SimpleThing *p_sthing);
+// The electric beam's wall hit at a map point: two strands crawl the wall.
 void elec_hit_building(s32 x, s32 y, s32 z, s16 entry);

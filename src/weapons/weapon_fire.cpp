@@ -945,7 +945,8 @@ void thing_fire_shot_finish_position_at_marked_spot(ShotPos *p_out, const ShotPo
         s32 h = 0;
         if (person_has_slot_in_any_player_dcontrol(p_person->SelfIndex))
             h = player_agent_person_clear_user_vect_y(p_person);
-        p_out->Y = (h != 0) ? (h << 8) : (alt_at_point((s16)p_out->X, (s16)p_out->Z) + SHOT_SPOT_HEIGHT);
+        // The ground is read at the spot's map coordinates.
+        p_out->Y = (h != 0) ? (h << 8) : (alt_at_point((s16)p_person->VX, (s16)p_person->VZ) + SHOT_SPOT_HEIGHT);
     } else {
         p_out->Y = p_person->VY * 256 + ((kind == WEP_ROCKET_LAUNCHER) ? SHOT_SPOT_HEIGHT : 0);
     }
