@@ -199,6 +199,64 @@ TEST_F(FePages, BriefLoadsTheMissionsTextAndAnEmailsText)
     EXPECT_EQ(purple_draw_index, 1);
 }
 
+// The whole e-mail page over several frames: the netscan box's inside is
+// static and nothing else, the netscan texts the map box loaded for its city
+// are never queued, and a click on ACCEPT leaves the page, the mail and the
+// screen change as they were.
+TEST_F(FePages, EmailPageShowsOnlyStaticInTheNetscanBoxAndAcceptStays)
+{
+    next_email = 1;
+    email_store[0].Mission = 1;
+    open_brief = -1;
+    screentype = ST_MISSION;
+    // A city on offer: the map box chooses it and loads its netscan texts
+    // with the free objective bought.
+    cities[0].Flags = CitF_MissionOnOffer;
+    brief_state_city_selected = 0;
+    brief_load_mission_info();
+    reset_brief_screen_boxes_flags();
+    game_projector_speed = 1;
+    const u8 marker = 0xC9;
+    const ScreenTextBox &b = brief_netscan_box;
+    for (int frame = 0; frame < 4; frame++) {
+        if (frame == 3) {
+            // ACCEPT is pressed on the last frame.
+            lqDisplay.LeftPressed = 1;
+            lqDisplay.MousePressX = lqDisplay.MouseX = unkn1_ACCEPT_button.X + unkn1_ACCEPT_button.Width / 2;
+            lqDisplay.MousePressY = lqDisplay.MouseY = unkn1_ACCEPT_button.Y + unkn1_ACCEPT_button.Height / 2;
+        }
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_mission_screen();
+        EXPECT_EQ(queued_of_type(PuDT_NOISEBOX), 1) << "frame " << frame;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.Text == nullptr)
+                continue;
+            const bool in_netscan = it.U.Text.Text >= memload_netscan_text &&
+                it.U.Text.Text < memload_netscan_text + MEMLOAD_TEXT_BUF_SIZE;
+            EXPECT_FALSE(in_netscan) << "frame " << frame << ": netscan text queued on an e-mail";
+        }
+        std::memset(wscreen, marker, sizeof(wscreen));
+        draw_purple_screen();
+        int other = 0;
+        for (int y = b.Y + 1; y < b.Y + b.Height - 1; y++)
+            for (int x = b.X + 1; x < b.X + b.Width - 1; x++) {
+                const u8 px = wscreen[y * W + x];
+                if (px != 0 && px != 247)
+                    other++;
+            }
+        EXPECT_EQ(other, 0) << "frame " << frame << ": the box's inside holds more than static";
+    }
+    EXPECT_EQ(change_screen, 0);
+    EXPECT_EQ(screentype, ST_MISSION);
+    EXPECT_EQ(open_brief, -1);
+    EXPECT_EQ(next_email, 1);
+    EXPECT_EQ(brief_bought_objectives(0), 1) << "the city was chosen and its texts loaded";
+    game_projector_speed = 0;
+    lqDisplay.LeftPressed = 0;
+}
+
 TEST_F(FePages, NetscanMapReadsAtMostTheMapShortAndMissingFilesLeaveZeros)
 {
     struct Case {
