@@ -19,6 +19,7 @@
 #include "mydraw.h"
 #include "poly.h"
 #include "purpldrwlst.h"
+#include "fecontrols.h"
 #include "femain.h"
 
 namespace {
@@ -509,14 +510,16 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
         }
     }
 
+    // The controls list takes the arrow keys for its highlight.
+    const bool keys = box != &controls_list_box;
     if (mouse_move_over_box_base(box) && !(box->Flags & GBxFlg_TextBoxThumbDrag)) {
-        if (is_key_pressed(SCROLL_KEY_UP, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_UP, KMod_DONTCARE))
             scroll_by(box, -line);
-        if (is_key_pressed(SCROLL_KEY_DOWN, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_DOWN, KMod_DONTCARE))
             scroll_by(box, line);
-        if (is_key_pressed(SCROLL_KEY_PGUP, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_PGUP, KMod_DONTCARE))
             scroll_by(box, -page);
-        if (is_key_pressed(SCROLL_KEY_PGDN, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_PGDN, KMod_DONTCARE))
             scroll_by(box, page);
         if (lqDisplay.WheelUpCount != 0) {
             scroll_by(box, -line * lqDisplay.WheelUpCount);
