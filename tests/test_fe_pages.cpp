@@ -22,6 +22,7 @@
 #include "fecryo.h"
 #include "fedebrief.h"
 #include "femain.h"
+#include "feequip.h"
 #include "feresearch.h"
 #include "fetext.h"
 #include "feworld.h"
@@ -43,6 +44,7 @@
 #include "menus.h"
 #include "mydraw.h"
 #include "options.h"
+#include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "research.h"
 #include "rules.h"
@@ -461,6 +463,12 @@ TEST_F(FePages, FontKeyCyclesTheTextBoxFontsWhileThePointerIsOverIt)
     lqKeyOn[KC_F] = 1;
     input_brief_mission_text_box(box);
     EXPECT_EQ(box->Font, small_font_set());
+}
+
+TEST_F(FePages, NetscanWindowStopsAboveItsButton)
+{
+    my_set_text_window_for_text_box(&brief_netscan_box);
+    EXPECT_EQ(text_window_y2 - text_window_y1 + 1, brief_netscan_box.ScrollWindowHeight + 2);
 }
 
 // --- World map.

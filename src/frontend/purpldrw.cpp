@@ -19,6 +19,7 @@
 #include "mydraw.h"
 #include "poly.h"
 #include "purpldrwlst.h"
+#include "febrief.h"
 #include "fecontrols.h"
 #include "femain.h"
 
@@ -421,7 +422,8 @@ void my_set_text_window_for_text_box(ScreenTextBox *box)
     s32 w = box->Width - 8;
     if (box->Flags & GBxFlg_TextBoxScrollBar)
         w -= 12;
-    s32 h = box->ScrollWindowHeight + ((box->Buttons[0] != nullptr || box->Infos[0] != nullptr) ? 2 : 23);
+    const bool children = box->Buttons[0] != nullptr || box->Infos[0] != nullptr || box == &brief_netscan_box;
+    s32 h = box->ScrollWindowHeight + (children ? 2 : 23);
     if (w < 1)
         w = 1;
     if (h < 1)
