@@ -471,6 +471,30 @@ TEST_F(FePages, NetscanWindowStopsAboveItsButton)
     EXPECT_EQ(text_window_y2 - text_window_y1 + 1, brief_netscan_box.ScrollWindowHeight + 2);
 }
 
+TEST_F(FePages, InfoBoxesWithoutScrollBarKeepTheirTrackColumn)
+{
+    for (ScreenTextBox *box : {&world_city_info_box, &equip_display_box, &cryo_cybmod_list_box}) {
+        const ScreenTextBox saved = *box;
+        box->Flags = GBxFlg_BkCopied;
+        box->Timer = 255;
+        box->DrawTextFn = nullptr;
+        box->Text = nullptr;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        flashy_draw_purple_text_box(box);
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_BOX && it.U.Box.X == box->X + box->Width - 13 && it.U.Box.Width == 8 &&
+                it.U.Box.Height == box->ScrollWindowHeight + 2)
+                found = true;
+        }
+        EXPECT_TRUE(found) << box->X << "," << box->Y;
+        *box = saved;
+    }
+    purple_draw_index = 0;
+}
+
 // --- World map.
 
 TEST_F(FePages, OutlinesLoadExactlyTheirCountsShortAndMissingFilesTakeZeros)

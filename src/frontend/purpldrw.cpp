@@ -21,7 +21,10 @@
 #include "purpldrwlst.h"
 #include "febrief.h"
 #include "fecontrols.h"
+#include "fecryo.h"
+#include "feequip.h"
 #include "femain.h"
+#include "feworld.h"
 
 namespace {
 
@@ -626,7 +629,9 @@ u8 flashy_draw_purple_text_box(ScreenTextBox *box)
             text_box_background(box);
         if (scroll && (s16)box->ScrollBarPos >= 0)
             text_box_scroll_bar(box, pieces);
-    } else if ((box->Flags & GBxFlg_TextCopied) && box->Width > 13 && box->ScrollWindowHeight > 0) {
+    } else if (((box->Flags & GBxFlg_TextCopied) || box == &world_city_info_box || box == &equip_display_box ||
+                   box == &cryo_cybmod_list_box) &&
+        box->Width > 13 && box->ScrollWindowHeight > 0) {
         text_box_track_column(box);
     }
     my_set_text_window_for_text_box(box);
