@@ -447,6 +447,20 @@ TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
     EXPECT_EQ(std::strlen(alert_text), (size_t)ALERT_TEXT_MAX);
 }
 
+TEST_F(FeMenus, AlertBoxReportsItsOKButtonOnceOpen)
+{
+    alert_box_text_fmt("%s", "ONE LINE");
+    show_alert = 0;
+    reset_alert_screen_boxes_flags();
+    set_flag01_alert_screen_boxes();
+    EXPECT_EQ(show_alert_box(), 0) << "the box starts opening";
+    alert_box.Flags |= GBxFlg_SkipAnim;
+    alert_OK_button.Flags |= GBxFlg_SkipAnim;
+    purple_draw_index = 0;
+    EXPECT_EQ(show_alert_box(), GBXR_OPEN);
+    purple_draw_index = 0;
+}
+
 // Background -------------------------------------------------------------------------------
 
 TEST_F(FeMenus, ProjectorDetailFollowsTheScreen)

@@ -401,6 +401,33 @@ TEST_F(FeOptions, TheListScrollsWhenTheHighlightPassesTheLastRow)
     controls_list_box.TextTopLine = 0;
 }
 
+TEST_F(FeOptions, ScrollKeysOverTheListMoveOnlyTheHighlight)
+{
+    reset_controls_screen_boxes_flags();
+    skip_flashy_draw_controls_screen_boxes();
+    for (int f = 0; f < 3; f++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        controls_list_box.DrawFn(&controls_list_box);
+    }
+    ASSERT_EQ(controls_list_box.TextTopLine, 0);
+    lqDisplay.MouseX = (s16)(controls_list_box.X + controls_list_box.Width / 2);
+    lqDisplay.MouseY = (s16)(controls_list_box.Y + controls_list_box.Height / 2);
+    controls_hlight_gkey = 1;
+    for (u16 key : {(u16)KC_PGDOWN, (u16)KC_DOWN}) {
+        lqKeyOn[key] = 1;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        controls_list_box.DrawFn(&controls_list_box);
+        EXPECT_EQ(controls_list_box.TextTopLine, 0) << "key " << key;
+        lqKeyOn[key] = 0;
+    }
+    EXPECT_EQ(controls_hlight_gkey, 2);
+    lqDisplay.MouseX = 0;
+    lqDisplay.MouseY = 0;
+    controls_list_box.TextTopLine = 0;
+}
+
 TEST_F(FeOptions, ControlModesCycleOverTheEnabledControllers)
 {
     struct Case {

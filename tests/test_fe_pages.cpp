@@ -22,6 +22,7 @@
 #include "fecryo.h"
 #include "fedebrief.h"
 #include "femain.h"
+#include "feequip.h"
 #include "feresearch.h"
 #include "fetext.h"
 #include "feworld.h"
@@ -43,6 +44,7 @@
 #include "menus.h"
 #include "mydraw.h"
 #include "options.h"
+#include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "research.h"
 #include "rules.h"
@@ -519,6 +521,36 @@ TEST_F(FePages, FontKeyCyclesTheTextBoxFontsWhileThePointerIsOverIt)
     lqKeyOn[KC_F] = 1;
     input_brief_mission_text_box(box);
     EXPECT_EQ(box->Font, small_font_set());
+}
+
+TEST_F(FePages, NetscanWindowStopsAboveItsButton)
+{
+    my_set_text_window_for_text_box(&brief_netscan_box);
+    EXPECT_EQ(text_window_y2 - text_window_y1 + 1, brief_netscan_box.ScrollWindowHeight + 2);
+}
+
+TEST_F(FePages, InfoBoxesWithoutScrollBarKeepTheirTrackColumn)
+{
+    for (ScreenTextBox *box : {&world_city_info_box, &equip_display_box, &cryo_cybmod_list_box}) {
+        const ScreenTextBox saved = *box;
+        box->Flags = GBxFlg_BkCopied;
+        box->Timer = 255;
+        box->DrawTextFn = nullptr;
+        box->Text = nullptr;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        flashy_draw_purple_text_box(box);
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_BOX && it.U.Box.X == box->X + box->Width - 13 && it.U.Box.Width == 8 &&
+                it.U.Box.Height == box->ScrollWindowHeight + 2)
+                found = true;
+        }
+        EXPECT_TRUE(found) << box->X << "," << box->Y;
+        *box = saved;
+    }
+    purple_draw_index = 0;
 }
 
 // --- World map.

@@ -537,10 +537,10 @@ void alert_box_layout(s32 lines, s32 font_height)
     alert_box.Height = (u16)(lines * pitch + alert_OK_button.Height + 8);
 }
 
-void show_alert_box()
+u8 show_alert_box()
 {
     if (alert_box.DrawFn == nullptr)
-        return;
+        return 0;
     // The calibration prompts step while their alert is up.
     if (controls_calibration_in_progress())
         update_settings_controls_alert();
@@ -553,15 +553,16 @@ void show_alert_box()
         const s32 lines = my_count_lines(alert_text);
         alert_box_layout(lines > 0 ? lines : 1, my_char_height('A'));
     }
-    if (alert_box.DrawFn(&alert_box) != GBXR_OPEN)
-        return;
+    const u8 r = alert_box.DrawFn(&alert_box);
+    if (r != GBXR_OPEN)
+        return r;
     lqFontPtr = small_med_font_set();
     my_set_text_window((u16)(alert_box.X + 4), (u16)(alert_box.Y + 4), (u16)(alert_box.Width - 8),
         (u16)(alert_box.Height - 8));
     lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
     flashy_draw_text(0, 0, alert_text, 3, 0, &alert_textpos, FLASHY_RUN_NONE);
     lqDisplay.DrawFlags = 0;
-    alert_OK_button.DrawFn(&alert_OK_button);
+    return alert_OK_button.DrawFn(&alert_OK_button);
 }
 
 // --- Loading screen.

@@ -122,7 +122,8 @@ TqBool setup_front_end_scratch();
 void show_panet_screen();
 void show_main_screen();
 void show_sysmenu_screen();
-void show_alert_box();
+// The OK button's result once the box is open, else the box's.
+u8 show_alert_box();
 TqBool init_purple_mode_colors_and_sprites();
 void reload_background();
 void show_mission_loading_screen();

@@ -126,7 +126,7 @@ constexpr MenuPage menu_pages[] = {
     {ST_DEBRIEF, show_debrief_screen},
     {ST_LOGIN, show_login_screen},
     {ST_NET_DEBRIEF, show_debrief_screen},
-    {ST_ALERT_BOX, show_alert_box},
+    {ST_ALERT_BOX, [] { show_alert_box(); }},
 };
 
 // Every page's widgets, created in this order.

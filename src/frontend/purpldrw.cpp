@@ -19,7 +19,12 @@
 #include "mydraw.h"
 #include "poly.h"
 #include "purpldrwlst.h"
+#include "febrief.h"
+#include "fecontrols.h"
+#include "fecryo.h"
+#include "feequip.h"
 #include "femain.h"
+#include "feworld.h"
 
 namespace {
 
@@ -420,7 +425,8 @@ void my_set_text_window_for_text_box(ScreenTextBox *box)
     s32 w = box->Width - 8;
     if (box->Flags & GBxFlg_TextBoxScrollBar)
         w -= 12;
-    s32 h = box->ScrollWindowHeight + ((box->Buttons[0] != nullptr || box->Infos[0] != nullptr) ? 2 : 23);
+    const bool children = box->Buttons[0] != nullptr || box->Infos[0] != nullptr || box == &brief_netscan_box;
+    s32 h = box->ScrollWindowHeight + (children ? 2 : 23);
     if (w < 1)
         w = 1;
     if (h < 1)
@@ -509,14 +515,16 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
         }
     }
 
+    // The controls list takes the arrow keys for its highlight.
+    const bool keys = box != &controls_list_box;
     if (mouse_move_over_box_base(box) && !(box->Flags & GBxFlg_TextBoxThumbDrag)) {
-        if (is_key_pressed(SCROLL_KEY_UP, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_UP, KMod_DONTCARE))
             scroll_by(box, -line);
-        if (is_key_pressed(SCROLL_KEY_DOWN, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_DOWN, KMod_DONTCARE))
             scroll_by(box, line);
-        if (is_key_pressed(SCROLL_KEY_PGUP, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_PGUP, KMod_DONTCARE))
             scroll_by(box, -page);
-        if (is_key_pressed(SCROLL_KEY_PGDN, KMod_DONTCARE))
+        if (keys && is_key_pressed(SCROLL_KEY_PGDN, KMod_DONTCARE))
             scroll_by(box, page);
         if (lqDisplay.WheelUpCount != 0) {
             scroll_by(box, -line * lqDisplay.WheelUpCount);
@@ -621,7 +629,9 @@ u8 flashy_draw_purple_text_box(ScreenTextBox *box)
             text_box_background(box);
         if (scroll && (s16)box->ScrollBarPos >= 0)
             text_box_scroll_bar(box, pieces);
-    } else if ((box->Flags & GBxFlg_TextCopied) && box->Width > 13 && box->ScrollWindowHeight > 0) {
+    } else if (((box->Flags & GBxFlg_TextCopied) || box == &world_city_info_box || box == &equip_display_box ||
+                   box == &cryo_cybmod_list_box) &&
+        box->Width > 13 && box->ScrollWindowHeight > 0) {
         text_box_track_column(box);
     }
     my_set_text_window_for_text_box(box);
