@@ -68,6 +68,9 @@ ControlCalls recording_calls()
     c.player_chat_message_add_key = [](u8 pl, u16 k) { rec("chat(" + n(pl) + "," + n(k) + ")"); };
     c.player_message_fmt = [](u8 pl, const char *s) { rec("message(" + n(pl) + "," + s + ")"); };
     c.LqNetworkSessionStop = [](u8 pl) { rec("session_stop(" + n(pl) + ")"); };
+    c.StopCD = []() { rec("stop_cd"); };
+    c.StopAllSamples = []() { rec("stop_samples"); };
+    c.SetMusicVolume = [](s32 ms, u8 v) { rec("music(" + n(ms) + "," + n(v) + ")"); };
     c.play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
     return c;
 }
@@ -539,6 +542,21 @@ TEST_F(Packets, NetworkLeaveUsesBoundedName)
     EXPECT_EQ(net_players_num, 2);
     EXPECT_EQ(b0->Flag & PF_PLAYER_AGENT, 0u);
     in_network_game = 0;
+    net_ctx->Service.Type = NetSvc_NONE;
+}
+
+TEST_F(Packets, LocalLeaveSilencesTheMissionBeforeStoppingTheSession)
+{
+    in_network_game = 1;
+    net_ctx->Service.Type = NetSvc_IPX;
+    local_player_no = 1;
+    ingame.DisplayMode = 0;
+    packets[1].Actions[0] = {2, 0, 0, 0, 0};
+    EXPECT_EQ(process_packet(1, 0), 0);
+    EXPECT_EQ(joined(), "dead(" + std::to_string(b0->SelfIndex) + ",12) stop_cd stop_samples music(0,100) session_stop(1)");
+    EXPECT_EQ(ingame.DisplayMode, DpM_MENUS);
+    in_network_game = 0;
+    local_player_no = 0;
     net_ctx->Service.Type = NetSvc_NONE;
 }
 

@@ -67,5 +67,8 @@ struct ControlCalls {
     void (*LqNetworkHangUp)(void);
     SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_disk_sample)(s32 ignored, u16 n, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
+    void (*StopCD)(void);
+    void (*StopAllSamples)(void);
+    void (*SetMusicVolume)(s32 fade_ms, u8 volume);
 };
 

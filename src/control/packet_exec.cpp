@@ -29,6 +29,7 @@ enum PacketExecLimits {
     DEBUG_LOG_PACKETS = 0x02,    // bit of `debug_log_things`
     PACKET_LOG_TEXT_LEN = 192,
     GRP_WEAPON_BEST_RANGE = 1280,
+    LEAVE_MUSIC_VOLUME = 100,
 };
 
 // "<name> HAS LEFT THE GAME".
@@ -302,6 +303,9 @@ void net_player_leave(u8 plyr)
     kill_my_players(plyr);
     if (plyr == 0 || plyr == local_player_no || !net_service_is_ipx()) {
         ingame.DisplayMode = DpM_MENUS;
+        control_calls.StopCD();
+        control_calls.StopAllSamples();
+        control_calls.SetMusicVolume(0, LEAVE_MUSIC_VOLUME);
         control_calls.LqNetworkSessionStop(local_player_no);
         if (!net_service_is_ipx() && net_service_uses_modem())
             control_calls.LqNetworkHangUp();

@@ -798,5 +798,8 @@ const ControlCalls control_calls_default = {
     LqNetworkHangUp,
     play_sample_using_heap,
     play_disk_sample,
+    StopCD,
+    StopAllSamples,
+    SetMusicVolume,
 };
 ControlCalls control_calls = control_calls_default;
