@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "fe_sample_setup.h"
@@ -281,6 +282,33 @@ TEST_F(FePause, AbortEndsTheScreenWithoutATurn)
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(gameturn, turn);
     EXPECT_EQ(exit_game, 0);
+}
+
+// The music rises while the screen is up and falls when it ends; ABORT also
+// stops the samples and the CD track. Each call gives the fade first.
+TEST_F(FePause, TheMusicRisesOverTheScreenAndFallsAfterIt)
+{
+    static std::vector<std::string> sound;
+    sound.clear();
+    pause_sound_calls = PauseSoundCalls{
+        [](s32 fade_ms, u8 volume) { sound.push_back("music " + std::to_string(volume) + " over " + std::to_string(fade_ms)); },
+        [] { sound.push_back("samples stop"); }, [] { sound.push_back("cd stop"); }};
+    ingame.DangerMusicPlaying = 0;
+    script = [](int f) {
+        if (f == 2)
+            click_on(pause_layout.Continue);
+    };
+    EXPECT_EQ(pause_screen_handle(), 0);
+    EXPECT_EQ(sound, (std::vector<std::string>{"music 127 over 100", "music 0 over 100"}));
+    sound.clear();
+    frames = 0;
+    script = [](int f) {
+        if (f == 2)
+            click_on(pause_layout.Abort);
+    };
+    EXPECT_EQ(pause_screen_handle(), 1);
+    EXPECT_EQ(sound, (std::vector<std::string>{"music 127 over 100", "music 0 over 100", "samples stop", "cd stop"}));
+    pause_sound_calls = pause_sound_calls_default;
 }
 
 TEST_F(FePause, ThePauseKeyHeldAtOpeningDoesNotCloseIt)

@@ -410,15 +410,18 @@ u8 input_pause_screen()
 
 // --- The loop.
 
+const PauseSoundCalls pause_sound_calls_default = {SetMusicVolume, StopAllSamples, StopCD};
+PauseSoundCalls pause_sound_calls = pause_sound_calls_default;
+
 static s32 pause_screen_abort()
 {
     // A closed window ends the game as well as the mission.
     if (lqUserQuit)
         exit_game = 1;
     LqScreenSwap();
-    SetMusicVolume(0, PAUSE_MUSIC_FADE_MS);
-    StopAllSamples();
-    StopCD();
+    pause_sound_calls.SetMusicVolume(PAUSE_MUSIC_FADE_MS, 0);
+    pause_sound_calls.StopAllSamples();
+    pause_sound_calls.StopCD();
     return 1;
 }
 
@@ -443,7 +446,7 @@ static s32 pause_screen_loop()
     show_pause_screen();
     LqScreenSwap();
     if (!ingame.DangerMusicPlaying)
-        SetMusicVolume(PAUSE_MUSIC_VOLUME, PAUSE_MUSIC_FADE_MS);
+        pause_sound_calls.SetMusicVolume(PAUSE_MUSIC_FADE_MS, PAUSE_MUSIC_VOLUME);
     for (;;) {
         joy_input();
         switch (input_pause_screen()) {
@@ -481,6 +484,6 @@ static s32 pause_screen_loop()
     lqDisplay.LeftPressed = 0;
     lqDisplay.RightPressed = 0;
     if (!ingame.DangerMusicPlaying)
-        SetMusicVolume(0, PAUSE_MUSIC_FADE_MS);
+        pause_sound_calls.SetMusicVolume(PAUSE_MUSIC_FADE_MS, 0);
     return 0;
 }

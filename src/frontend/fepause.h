@@ -75,3 +75,14 @@ TqBool input_slant_left_arrow(s32 i, u16 *value);
 TqBool input_slant_right_arrow(s32 i, u16 *value);
 TqBool input_slant_box(s32 i, u16 *value);
 TqBool input_ingame_button(const PauseButton *button, TqBool highlighted);
+
+// The pause screen's calls into the sound library: the music volume (fade
+// in milliseconds first, then the volume), stopping the samples and the CD
+// track. Tests put their own recorders in place and the default back.
+struct PauseSoundCalls {
+    void (*SetMusicVolume)(s32 fade_ms, u8 volume);
+    void (*StopAllSamples)();
+    void (*StopCD)();
+};
+extern const PauseSoundCalls pause_sound_calls_default;
+extern PauseSoundCalls pause_sound_calls;
