@@ -1005,9 +1005,8 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_EQ(rq, 1);
     EXPECT_EQ(turnsq, 48);
     // Mission 1 waits for an agent at the evacuation point (none walks
-    // here) and its fail timer is far off: undecided over mission 2's time
-    // limit, it is won as the cheat key wins it.
-    ASSERT_LT(FX_MISSION2_TURNS + 100, FX_MISSION1_TURNS);
+    // here) and has no time limit: undecided over mission 2's time limit,
+    // it is won as the cheat key wins it.
     auto [r0, turns0] = play(1);
     EXPECT_EQ(r0, 0);
     EXPECT_EQ(turns0, 0);
