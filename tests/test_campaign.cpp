@@ -785,12 +785,15 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     const Mission &m1 = mission_list[1];
     EXPECT_STREQ(m1.Name, "FIRST STEPS");
     // In bank 0 the walk to the evacuation point and two always-done
-    // signals; the fail chain's timer gives the walk its time.
+    // signals; no fail chain: the first mission waits for the player.
     EXPECT_EQ(chain_banks(m1.SuccessHead), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(used[m1.SuccessHead].Type, GAME_OBJ_DESTROY_V);
-    EXPECT_EQ(chain_banks(m1.FailHead), (std::vector<int>{0}));
-    EXPECT_EQ(used[m1.FailHead].Type, GAME_OBJ_TIME);
-    EXPECT_EQ(used[m1.FailHead].Thing, FX_MISSION1_TURNS);
+    EXPECT_EQ(chain_banks(m1.FailHead), (std::vector<int>{}));
+    // The last mission's walk has the clock.
+    const Mission &last = mission_list[FX_FINAL_MISSION];
+    EXPECT_EQ(chain_banks(last.FailHead), (std::vector<int>{0}));
+    EXPECT_EQ(used[last.FailHead].Type, GAME_OBJ_TIME);
+    EXPECT_EQ(used[last.FailHead].Thing, FX_FINAL_MISSION_TURNS);
     // The quick look keeps the timers of banks 0 and 1.
     const Mission &quick = mission_list[FX_QUICK_MISSION];
     EXPECT_EQ(chain_banks(quick.SuccessHead), (std::vector<int>{1, 0, 0, 0}));
@@ -805,18 +808,22 @@ TEST_F(Campaigns, SampleInstallationReadsQuietly)
     EXPECT_EQ(chain_banks(m2.FailHead), (std::vector<int>{0}));
     EXPECT_EQ(used[m2.FailHead].Thing, FX_MISSION2_TURNS);
     // Every mission but the quick look waits for the player: won by an
-    // agent at its evacuation point, and ended by no timer but the time
-    // limits of the walks of missions 1, 2 and the last.
+    // agent within two tiles (radius 8) of its evacuation point, and ended
+    // by no timer but the time limits of the walks of mission 2 and the
+    // last; the first has none.
     for (int missi = 1; missi < FX_CAMPAIGN_MISSIONS; missi++) {
         if (missi == FX_QUICK_MISSION)
             continue;
         const Mission &m = mission_list[missi];
         bool walk = false, timer = false;
         for (u16 o = m.SuccessHead, k = 0; o != 0 && k < 16; o = used[o].Next, k++) {
-            walk |= used[o].Type == GAME_OBJ_MEM_G_ARRIVES;
+            if (used[o].Type == GAME_OBJ_MEM_G_ARRIVES) {
+                walk = true;
+                EXPECT_EQ(used[o].Radius, 8) << "mission " << missi;
+            }
             timer |= used[o].Type == GAME_OBJ_TIME;
         }
-        const bool limited = missi == 1 || missi == 2 || missi == FX_FINAL_MISSION;
+        const bool limited = missi == 2 || missi == FX_FINAL_MISSION;
         EXPECT_TRUE(walk && !timer) << "mission " << missi;
         EXPECT_EQ(m.FailHead != 0, limited) << "mission " << missi;
     }

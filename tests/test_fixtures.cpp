@@ -24,6 +24,8 @@
 #include "fx_tables.h"
 #include "fx_primveh.h"
 #include "fx_texture.h"
+#include "fx_textarchive.h"
+#include "fx_worldmap.h"
 #include "kv_process.h"
 #include "lqini.h"
 
@@ -860,6 +862,55 @@ TEST_F(SampleInstallation, ConfFilesHaveTheirCountAndEverySection)
         std::vector<IniLine> lines = lex_section(rules, name, any_key, &bad);
         EXPECT_EQ(bad, 0) << name;
         EXPECT_EQ(lines.size(), size_t(keys)) << name;
+    }
+}
+
+// Every walk of the sample campaign says which way its evacuation point
+// lies, in the brief's own words and in the goal the ticker shows; only the
+// walks of mission 2 and the last have a clock, and their briefs say so.
+TEST(SampleBriefs, EveryWalkNamesItsDirectionAndEveryClockIsNamed)
+{
+    const struct {
+        int Mission;
+        u8 Goal;
+        const char *Clock;  // the limit the brief names, or nullptr
+    } walks[] = {
+        {1, FX_SAMPLE_OBJ_TEXT_EVACUATE, nullptr},
+        {2, FX_SAMPLE_OBJ_TEXT_CLOCK_WALK, "1,440 turns"},
+        {3, FX_SAMPLE_OBJ_TEXT_FIGHT, nullptr},
+        {4, FX_SAMPLE_OBJ_TEXT_RAIN_WALK, nullptr},
+        {5, FX_SAMPLE_OBJ_TEXT_SNOW_WALK, nullptr},
+        {6, FX_SAMPLE_OBJ_TEXT_BUSY_WALK, nullptr},
+        {7, FX_SAMPLE_OBJ_TEXT_ORDERS, nullptr},
+        {8, FX_SAMPLE_OBJ_TEXT_HOUSE_WALK, nullptr},
+        {FX_FINAL_MISSION, FX_SAMPLE_OBJ_TEXT_EVACUATE, "2,400 turns"},
+        {FX_RANGE_MISSION, FX_SAMPLE_OBJ_TEXT_RANGE, nullptr},
+        {FX_ARMS_MISSION, FX_SAMPLE_OBJ_TEXT_ARMS, nullptr},
+    };
+    auto names_a_way = [](const std::string &text, bool upper) {
+        for (const char *w : {"west", "east", "north", "south"}) {
+            std::string word = w;
+            if (upper)
+                for (char &c : word)
+                    c = (char)std::toupper((unsigned char)c);
+            if (text.find(word) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    for (const auto &w : walks) {
+        SCOPED_TRACE("mission " + std::to_string(w.Mission));
+        const std::string brief = fx_brief_text(w.Mission);
+        ASSERT_FALSE(brief.empty());
+        const std::string goal = fx_sample_objective_text(w.Goal);
+        EXPECT_TRUE(names_a_way(goal, true)) << goal;
+        // The brief's own words, after the goal line it quotes.
+        const std::string more = brief.substr(brief.find(goal) + goal.size());
+        EXPECT_TRUE(names_a_way(more, false)) << more;
+        if (w.Clock != nullptr)
+            EXPECT_NE(more.find(w.Clock), std::string::npos) << more;
+        else
+            EXPECT_NE(more.find("no time limit"), std::string::npos) << more;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -12,7 +14,11 @@
 #include "hud_world_fixture.h"
 #include "draw_canvas.h"
 #include "fx_font.h"
+#include "fx_hud.h"
+#include "fx_images.h"
 #include "fx_sprite.h"
+#include "game_sprts.h"
+#include "hud_panel.h"
 #include "lqfont.h"
 #include "lqsprite.h"
 #include "mydraw.h"
@@ -774,3 +780,53 @@ TEST_F(IngameInput, CriticalActionPromptIsThePurpleBox)
 }
 
 } // namespace
+
+// The sample's HUD at 640 x 480: a left click on the view beside the weapon
+// list's rail, which only decorates the screen's left edge, walks the agent
+// as a click anywhere else on the view does.
+TEST_F(IngameInput, ClickBesideTheSampleRailWalksTheAgent)
+{
+    char dir[] = "/tmp/ingame_rail_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories("conf");
+    std::ofstream("conf/pop1-1.ini", std::ios::binary) << fx_hud_layout_ini_text(1);
+    FxSpriteSet set = fx_sprite_set_build(fx_panel_images(2));
+    reset_pop_sprites();
+    pop1_sprites = set.Tab.data();
+    pop1_sprites_end = set.Tab.data() + set.Tab.size();
+    pop1_data = set.Dat.data();
+    pop1_data_end = set.Dat.data() + set.Dat.size();
+    setup_pop_sprites();
+    const s32 old_w = lqDisplay.GraphicsScreenWidth, old_h = lqDisplay.GraphicsScreenHeight;
+    const s16 old_permutation = ingame.PanelPermutation;
+    lqDisplay.GraphicsScreenWidth = 640;
+    lqDisplay.GraphicsScreenHeight = 480;
+    ingame.PanelPermutation = -2;
+    size_panels_for_detail(1);
+    const Panel &fill = game_panel[FX_HUD_FILL];
+    const s32 mouse_y = 200;
+    ASSERT_TRUE(fill.X <= 10 && 10 <= fill.X + fill.Width && fill.Y <= mouse_y && mouse_y <= fill.Y + fill.Height)
+        << "the rail lies under the click: " << fill.X << "," << fill.Y << " " << fill.Width << "x" << fill.Height;
+    for (const s32 x : {6, 10, 14}) {
+        SCOPED_TRACE("x " + std::to_string(x));
+        buttons_up();
+        turn();
+        lqDisplay.MouseX = x;
+        lqDisplay.MouseY = mouse_y;
+        left_click();
+        gameturn += 20;  // not a double click
+        turn();
+        EXPECT_EQ(slot0().Code, PAct_AGENT_GOTO_GND_PT_ABS);
+        EXPECT_EQ(slot0().Data, (u16)a(0));
+    }
+    buttons_up();
+    ingame.PanelPermutation = old_permutation;
+    lqDisplay.GraphicsScreenWidth = old_w;
+    lqDisplay.GraphicsScreenHeight = old_h;
+    reset_pop_sprites();
+    pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+}

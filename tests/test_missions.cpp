@@ -1005,9 +1005,8 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_EQ(rq, 1);
     EXPECT_EQ(turnsq, 48);
     // Mission 1 waits for an agent at the evacuation point (none walks
-    // here) and its fail timer is far off: undecided over mission 2's time
-    // limit, it is won as the cheat key wins it.
-    ASSERT_LT(FX_MISSION2_TURNS + 100, FX_MISSION1_TURNS);
+    // here) and has no time limit: undecided over mission 2's time limit,
+    // it is won as the cheat key wins it.
     auto [r0, turns0] = play(1);
     EXPECT_EQ(r0, 0);
     EXPECT_EQ(turns0, 0);
@@ -1025,14 +1024,33 @@ TEST_F(SampleCampaign, FirstMissionSucceedsSecondFails)
     EXPECT_EQ(ingame.GameOver, 0);
 
     // Mission 2: nobody walks, and its time limit ends it as a failure.
+    // It remains until it succeeds: the game goes on, the mission stays
+    // open with its state reset (so its brief stays on offer), and it can
+    // be played again.
     auto [r2, turns2] = play(2);
     EXPECT_EQ(r2, -1);
     EXPECT_EQ(turns2, FX_MISSION2_TURNS);
     EXPECT_EQ(mission_state[find_mission_state_slot(2)], -1);
     mission_over();
-    EXPECT_EQ(mission_list[2].Complete, -1);
+    EXPECT_EQ(ingame.GameOver, 0) << "a failed mission that remains until success";
+    EXPECT_EQ(mission_list[2].Complete, 0);
+    ASSERT_NE(find_mission_state_slot(2), 0) << "the failed mission stays open";
+    EXPECT_EQ(get_mission_state_using_state_slot(2), 0);
+    EXPECT_EQ(ingame.CurrentMissionState, 0) << "the brief is kept for another try";
     EXPECT_EQ(ingame.Credits, 1000 + FX_MISSION1_CASH);
-    EXPECT_EQ(ingame.GameOver, 1) << "no fail mail, no fail trigger";
+    auto [r2b, turns2b] = play(2);
+    EXPECT_EQ(r2b, -1) << "played again, its clock runs again";
+    EXPECT_EQ(turns2b, FX_MISSION2_TURNS);
+
+    // The last mission fails the same way and ends the game: no fail mail,
+    // no fail trigger, and it does not remain.
+    ASSERT_NE(find_mission_state_slot(FX_FINAL_MISSION), 0);
+    ingame.CurrentMission = FX_FINAL_MISSION;
+    init_mission_states();
+    ingame.CurrentMissionState = (u16)-1;
+    mission_over();
+    EXPECT_EQ(mission_list[FX_FINAL_MISSION].Complete, -1);
+    EXPECT_EQ(ingame.GameOver, 1) << "failing the last mission ends the game";
 }
 
 // The campaign's way to its end: the start brings mission 1's brief, mission

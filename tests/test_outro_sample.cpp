@@ -217,8 +217,8 @@ void final_on_sleep(s64)
 {
     if (current_map != FX_OUTRO_MAP) {
         // Bounded: the walk takes about a hundred turns, the time limit
-        // FX_MISSION1_TURNS.
-        if (ingame.DisplayMode == DpM_ENGINEPLY && ++final_mission_turns > (u32)FX_MISSION1_TURNS + 200) {
+        // FX_FINAL_MISSION_TURNS.
+        if (ingame.DisplayMode == DpM_ENGINEPLY && ++final_mission_turns > (u32)FX_FINAL_MISSION_TURNS + 200) {
             std::fprintf(stderr, "the mission did not end\n");
             _exit(3);
         }

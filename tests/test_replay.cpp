@@ -690,18 +690,28 @@ void time_mission(const std::string &dir, int missi, int turns)
     std::ofstream(dir + "/conf/miss000.ini") << ini;
 }
 
+// Mission 1 waits for the player; the record runs, which walk no agent to
+// its point, end by a clock of the last mission's length.
+void clock_first_mission(const std::string &dir)
+{
+    std::string conf = read_text_file(dir + "/conf/miss000.ini");
+    conf += "\n[misfail1]\nP00 = GAME_OBJ_TIME( Count(" + std::to_string(FX_FINAL_MISSION_TURNS) + ") )\n";
+    std::ofstream(dir + "/conf/miss000.ini") << conf;
+}
+
 // The sample installation; `preprocess` unseen turns before mission 1.
 std::string make_installation(const char *tag, int preprocess)
 {
     std::string dir = make_temp_dir(tag);
     EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    clock_first_mission(dir);
+    std::string conf = read_text_file(dir + "/conf/miss000.ini");
     if (preprocess != 0) {
-        std::string conf = read_text_file(dir + "/conf/miss000.ini");
         size_t at = conf.find("[mission1]\n");
         EXPECT_NE(at, std::string::npos);
         conf.insert(at + 11, "PreProcess = " + std::to_string(preprocess) + "\n");
-        std::ofstream(dir + "/conf/miss000.ini") << conf;
     }
+    std::ofstream(dir + "/conf/miss000.ini") << conf;
     // Two local users: the settings that the options screen would save.
     FxSettingsFields settings;
     settings.DoubleMode = 1;
@@ -1091,6 +1101,7 @@ TEST(InputReplay, MouseKeysAndMoodDragReplayTurnForTurn)
     user_input_run = true;
     std::string dir = make_temp_dir("input_replay");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    clock_first_mission(dir);
     std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
     ASSERT_GT(a.size(), 30u) << "the mission ran its turns";
     const std::string record_log = read_text_file(dir + "/error.log");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine_records.h"
+#include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_map.h"
 #include "game.h"
@@ -370,6 +371,10 @@ DumpRun run_mission_1(bool dump)
     DumpRun run;
     std::string dir = make_temp_dir(dump ? "mesh_dump" : "mesh_nodump");
     EXPECT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // Mission 1 waits for the player: a clock of the last mission's length
+    // ends the run, in which nobody walks.
+    std::ofstream(dir + "/conf/miss000.ini", std::ios::binary | std::ios::trunc)
+        << fx_campaign_ini_text() << "\n[misfail1]\nP00 = GAME_OBJ_TIME( Count(" << FX_FINAL_MISSION_TURNS << ") )\n";
     EXPECT_EXIT(play_mission_1(dir, dump), ::testing::ExitedWithCode(0), "");
     run.sums = read_text_file(dir + "/turn_sums.txt");
     run.log = read_text_file(dir + "/error.log");

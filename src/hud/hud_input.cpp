@@ -372,6 +372,10 @@ TqBool check_panel_button()
     for (s16 panel = PANELS_MAX - 1; panel >= 0; panel--) {
         if (!panel_exists(panel) || !mouse_move_over_panel(panel))
             continue;
+        // A panel of no type (a rail, a filler) only decorates: the click
+        // under it is the view's.
+        if (panel_of(panel)->Type == PanT_Default)
+            continue;
         if (check_panel_input(panel))
             return true;
     }
