@@ -111,6 +111,21 @@ protected:
         sthings[b].U.UEffect.PhwoarHead = (s16)p;
         return b;
     }
+    // A bang thing by hand over cell (20, 20), with one fragment of the given
+    // type taken from the pool, falling from height 10.
+    s16 bang_with_fragment(u8 type)
+    {
+        s16 b = make_sthing(TT_BANG, 0, 20 * 256 + 128, 20 * 256 + 128);
+        sthings[b].U.UEffect = TngUEffect{};
+        u16 f = shrapnel_free;
+        shrapnel_free = shrapnel[f].Next;
+        shrapnel[f] = Shrapnel{};
+        shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z, shrapnel[f].Y = 10;
+        shrapnel[f].VY = -10;
+        shrapnel[f].Type = type;
+        sthings[b].U.UEffect.ShrapnelHead = (s16)f;
+        return b;
+    }
 };
 
 TEST_F(Bangs, PointsOffTheMapMakeNothing)
@@ -274,15 +289,7 @@ TEST_F(Bangs, SmokeFragmentLandingOnLandAndSea)
         bang_seen().clear();
         map_element(20, 20)->Texture = c.texture;
         Thing *victim = person(20 * 256 + 128, 20 * 256 + 200);
-        s16 b = make_sthing(TT_BANG, 0, 20 * 256 + 128, 20 * 256 + 128);
-        sthings[b].U.UEffect = TngUEffect{};
-        u16 f = shrapnel_free;
-        shrapnel_free = shrapnel[f].Next;
-        shrapnel[f] = Shrapnel{};
-        shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z, shrapnel[f].Y = 10;
-        shrapnel[f].VY = -10;
-        shrapnel[f].Type = SHRAPNEL_SMOKE_TRAIL;
-        sthings[b].U.UEffect.ShrapnelHead = (s16)f;
+        s16 b = bang_with_fragment(SHRAPNEL_SMOKE_TRAIL);
         gameturn = 3;  // no trail this turn at detail 0 (mask 1), and 3 % 3 == 0
         const s32 used = sthings_used;
         process_bang(&sthings[b]);
@@ -307,15 +314,8 @@ TEST_F(Bangs, SmokeFragmentLandingOnLandAndSea)
 TEST_F(Bangs, ImpactComesBeforeTheFragmentIsGivenBack)
 {
     map_element(20, 20)->Texture = 0;
-    s16 b = make_sthing(TT_BANG, 0, 20 * 256 + 128, 20 * 256 + 128);
-    sthings[b].U.UEffect = TngUEffect{};
-    u16 f = shrapnel_free;
-    shrapnel_free = shrapnel[f].Next;
-    shrapnel[f] = Shrapnel{};
-    shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z, shrapnel[f].Y = 10;
-    shrapnel[f].VY = -10;
-    shrapnel[f].Type = SHRAPNEL_PLAIN;
-    sthings[b].U.UEffect.ShrapnelHead = (s16)f;
+    s16 b = bang_with_fragment(SHRAPNEL_PLAIN);
+    const u16 f = (u16)sthings[b].U.UEffect.ShrapnelHead;
     // Every other fragment is taken too.
     while (shrapnel_free != 0)
         shrapnel_free = shrapnel[shrapnel_free].Next;

@@ -136,6 +136,17 @@ protected:
     }
     void TearDown() override { save_file_write = LqFileWrite; }
 
+    // The controls list opened and drawn for three frames.
+    static void open_controls_list()
+    {
+        reset_controls_screen_boxes_flags();
+        skip_flashy_draw_controls_screen_boxes();
+        for (int f = 0; f < 3; f++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            controls_list_box.DrawFn(&controls_list_box);
+        }
+    }
     // The press of the left button at (x, y).
     static void click_at(s32 x, s32 y)
     {
@@ -380,13 +391,7 @@ TEST_F(FeOptions, AControllerButtonSelectsOrCancelsOncePerPress)
 
 TEST_F(FeOptions, TheListScrollsWhenTheHighlightPassesTheLastRow)
 {
-    reset_controls_screen_boxes_flags();
-    skip_flashy_draw_controls_screen_boxes();
-    for (int f = 0; f < 3; f++) {
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        controls_list_box.DrawFn(&controls_list_box);
-    }
+    open_controls_list();
     ASSERT_EQ(controls_list_box.TextTopLine, 0);
     const s32 visible = get_text_box_lines_visible(&controls_list_box);
     ASSERT_GT(visible, 3);
@@ -403,13 +408,7 @@ TEST_F(FeOptions, TheListScrollsWhenTheHighlightPassesTheLastRow)
 
 TEST_F(FeOptions, ScrollKeysOverTheListMoveOnlyTheHighlight)
 {
-    reset_controls_screen_boxes_flags();
-    skip_flashy_draw_controls_screen_boxes();
-    for (int f = 0; f < 3; f++) {
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        controls_list_box.DrawFn(&controls_list_box);
-    }
+    open_controls_list();
     ASSERT_EQ(controls_list_box.TextTopLine, 0);
     lqDisplay.MouseX = (s16)(controls_list_box.X + controls_list_box.Width / 2);
     lqDisplay.MouseY = (s16)(controls_list_box.Y + controls_list_box.Height / 2);

@@ -1439,10 +1439,13 @@ void check_outcome()
     } else {
         const std::string which = "mission " + std::to_string(run_mission);
         s16 slot = (s16)find_mission_state_slot(run_mission);
-        check(slot != 0 && mission_state[slot] == -1, which + "'s slot holds the failure");
-        check(m.Complete == -1, which + " failed, got " + std::to_string(m.Complete));
+        // Its clock ran out: the mission ended, and as it remains until it
+        // succeeds, its slot is open again (whether the game goes on is the
+        // campaign's test: a mission played alone has no roster).
+        check(ingame.MissionsEndedCount == 1, which + " ended once, got " + std::to_string(ingame.MissionsEndedCount));
+        check(slot != 0 && mission_state[slot] == 0, which + "'s slot is open for another try");
+        check(m.Complete == 0, which + " stays open, got " + std::to_string(m.Complete));
         check(ingame.Credits == credits_at_start, "a failure pays nothing");
-        check(ingame.GameOver == 1, "a failure without fail mail or triggers ends the game");
     }
     if (run_mission == FX_MISSION_RAIN) {
         // The civilian got into its car, which pulled out and drove up the

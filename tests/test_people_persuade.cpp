@@ -43,6 +43,18 @@ protected:
         return p;
     }
 
+    // The first soul among the simple things, or null.
+    static SimpleThing *first_soul()
+    {
+        SimpleThing *s = nullptr;
+        for_each_used_sthing([&](s16 i) {
+            if (sthings[i].Type == TT_SOUL)
+                s = &sthings[i];
+            return s == nullptr;
+        });
+        return s;
+    }
+
     static std::string list_text()
     {
         std::string s;
@@ -195,12 +207,7 @@ TEST_F(Persuade, SoulRisesSixteenTurnsThenHealsUpToTwiceTheMaximum)
     taker->Health = 390;
     get_soul(dead, taker);
     EXPECT_TRUE(dead->Flag2 & PF2_SOUL_TAKEN);
-    SimpleThing *s = nullptr;
-    for_each_used_sthing([&](s16 i) {
-        if (sthings[i].Type == TT_SOUL)
-            s = &sthings[i];
-        return s == nullptr;
-    });
+    SimpleThing *s = first_soul();
     ASSERT_NE(s, nullptr);
     const s16 idx = s->SelfIndex;
     int rising = 0;
@@ -231,12 +238,7 @@ TEST_F(Persuade, SoulSpeedsUpOnItsWayToAFarReceiver)
     taker->U.UPerson.MaxHealth = 200;
     taker->Health = 100;
     get_soul(dead, taker);
-    SimpleThing *s = nullptr;
-    for_each_used_sthing([&](s16 i) {
-        if (sthings[i].Type == TT_SOUL)
-            s = &sthings[i];
-        return s == nullptr;
-    });
+    SimpleThing *s = first_soul();
     ASSERT_NE(s, nullptr);
     s->State = 1;
     s->Timer1 = 10;
@@ -263,12 +265,7 @@ TEST_F(Persuade, SoulWithAWildReceiverIsFreed)
     Thing *dead = member(5, 4000, 4000);
     Thing *taker = member(1, 4060, 4000);
     get_soul(dead, taker);
-    SimpleThing *s = nullptr;
-    for_each_used_sthing([&](s16 i) {
-        if (sthings[i].Type == TT_SOUL)
-            s = &sthings[i];
-        return s == nullptr;
-    });
+    SimpleThing *s = first_soul();
     ASSERT_NE(s, nullptr);
     const s16 idx = s->SelfIndex;
     s->U.UEffect.Owner = 32000;
