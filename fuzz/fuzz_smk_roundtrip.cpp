@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(std::memcmp(movie->Palette, palette.data(), 768) == 0, "a frame's palette");
         SMACKNEXTFRAME(movie);
     }
-    SMACKDOFRAME(movie); // past the last frame: the last sound is in
+    // Each frame's sound is in once the frame is drawn.
     for (u32 t = 0; t < track_count; t++) {
         FxBytes pcm;
         for (const FxBytes &c : m.tracks[t].chunks)
