@@ -413,13 +413,17 @@ TEST_F(PeopleOrders, OnlyPlantingWeaponsArePlantedWhereThePersonStands)
 {
     Thing *p = person(4000, 4000, WEP_UZI, 1000);
     p->State = WAIT;
-    person_init_plant_mine_where_standing(p, WEP_UZI);
+    EXPECT_EQ(person_init_plant_mine_where_standing(p, WEP_UZI), StCh_UNATTAIN);
     EXPECT_EQ(p->State, WAIT);
     EXPECT_EQ(p->U.UPerson.WeaponEnergy, 1000);
     EXPECT_FALSE(p->Flag2 & PF2_NO_PLANT);
     EXPECT_NE(log_text().find("person_init_plant_mine_where_standing: Weapon " + std::string(weapon_codename(WEP_UZI))
                   + " is not desgined for planting"),
         std::string::npos);
+    // A mine is planted: accepted.
+    Thing *q = person(4200, 4000, WEP_PLANTED_A, 1000);
+    EXPECT_EQ(person_init_plant_mine_where_standing(q, WEP_PLANTED_A), StCh_ACCEPTED);
+    EXPECT_EQ(q->State, DROP_ITEM);
     // With no free item slot nothing is planted and the weapon stays.
     p->U.UPerson.WeaponsCarried |= 1u << (WEP_PLANTED_B - 1);
     p->U.UPerson.TempWeapon = WEP_PLANTED_B;

@@ -162,19 +162,20 @@ void person_go_plant_mine(Thing *p_person)
         people_orders_hooks.set_player_weapon_turn(p_person, u.WeaponTurn);
 }
 
-void person_init_plant_mine_where_standing(Thing *p_person, u8 kind)
+StateChangeResult person_init_plant_mine_where_standing(Thing *p_person, u8 kind)
 {
     TngUPerson &u = p_person->U.UPerson;
     if (!weapon_is_for_planting(kind)) {
         LqWarnLog("KRVN: %s: Weapon %s is not desgined for planting\n", __func__, weapon_codename(kind));
-        return;
+        return StCh_UNATTAIN;
     }
     person_init_drop(p_person, kind);
     if (p_person->State != DROP_ITEM)
-        return;
+        return StCh_DENIED;
     p_person->Flag2 |= PF2_NO_PLANT;
     u.WeaponEnergy = (s16)(u.WeaponEnergy - weapon_defs[kind].EnergyUsed);
     u.WeaponTurn = weapon_defs[kind].ReFireDelay;
+    return StCh_ACCEPTED;
 }
 
 void plant_mine(Thing *p_person)

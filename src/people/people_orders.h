@@ -58,7 +58,7 @@ s32 person_init_cmd_follow_person(Thing *p_person, s16 target);
 s32 person_init_destroy_building(Thing *p_person, s32 x, s32 z, s16 building);
 void person_init_plant_mine(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
 void person_init_plant_mine_fast(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
-void person_init_plant_mine_where_standing(Thing *p_person, u8 kind);
+StateChangeResult person_init_plant_mine_where_standing(Thing *p_person, u8 kind);
 
 // The person's mine (its TempWeapon) armed and left where it stands.
 void plant_mine(Thing *p_person);

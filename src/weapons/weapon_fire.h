@@ -4,6 +4,7 @@
 // the instant-hit guns (uzi, minigun, long range rifle) and their impacts.
 #pragma once
 #include "lqtypes.h"
+#include "thing.h"
 
 struct SampleInfo;
 struct SNDSAMPLE;
@@ -101,7 +102,7 @@ struct WeaponFireHooks {
     void (*check_persons_target2)(Thing *p_person);
     TqBool (*person_has_weapon_target_within_range)(Thing *p_person, Thing *p_target);
     s32 (*calc_person_heavy_weapon_spread)(Thing *p_person);
-    void (*person_init_plant_mine_where_standing)(Thing *p_person, u8 kind);
+    StateChangeResult (*person_init_plant_mine_where_standing)(Thing *p_person, u8 kind);
     // Effects.
     void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     SimpleThing *(*create_scale_effect)(s32 x, s32 y, s32 z, u16 frame, s32 duration);
