@@ -161,21 +161,17 @@ TqBool sys_get_user_path(char *buf, size_t size)
 
 InstallDirState installation_dir_state(const char *dir, int *p_err)
 {
-    int err = 0;
-    switch (LqDirectoryState(dir, &err)) {
+    // The error is 0 for a readable directory.
+    switch (LqDirectoryState(dir, p_err)) {
     case LQ_DIR_READABLE:
         break;
     case LQ_DIR_NOT_A_DIRECTORY:
-        *p_err = err;
         return InstDir_NOT_A_DIRECTORY;
     case LQ_DIR_UNREADABLE:
-        *p_err = err;
         return InstDir_UNREADABLE;
     default:
-        *p_err = err;
         return InstDir_MISSING;
     }
-    *p_err = 0;
     // Any one of these makes it an installation; what else it lacks is told
     // file by file as the game asks for it.
     static const char *const marks[] = {"config.ini", "conf", "data", "language"};
