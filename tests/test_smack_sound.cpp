@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ail.h"
+#include "aildebug.h"
 #include "ailss.h"
 #include "fake_al.h"
 #include "fx_bytes.h"
 #include "fx_smk.h"
+#include "kv_process.h"
 #include "smack.h"
 #include "smack_mss.h"
 
@@ -72,13 +74,133 @@ protected:
         SmackTimerDoneAddr = nullptr;
         sndinit = 0;
         fss = nullptr;
+        MSSLiteInit = 0;
         smack_file_hooks = {};
         fake_clock_step_us = 1000;
         AIL_shutdown();
     }
 };
 
+// The same, with the sound interface's call log on, to see which driver files
+// the hooks ask for.
+class SmackSoundOwnDriver : public SmackSound {
+protected:
+    static constexpr const char *LOG = "smack_sound_ail.log";
+    void SetUp() override
+    {
+        setenv("AIL_DEBUG", LOG, 1);
+        unsetenv("AIL_SYS_DEBUG");
+        SmackSound::SetUp();
+    }
+    void TearDown() override
+    {
+        fake_al.BuffersFail = false;
+        SmackSound::TearDown();
+        unsetenv("AIL_DEBUG");
+        std::remove(LOG);
+    }
+    // The driver files asked for since the log was at `mark` bytes.
+    static std::vector<std::string> files_tried(size_t mark)
+    {
+        fflush(AIL_debugfile);
+        std::string text = read_text_file(LOG).substr(mark);
+        std::vector<std::string> names;
+        const std::string call = "AIL_install_DIG_driver_file(\"";
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+            size_t from = at + call.size();
+            names.push_back(text.substr(from, text.find('"', from) - from));
+        }
+        return names;
+    }
+    static size_t log_end()
+    {
+        fflush(AIL_debugfile);
+        return read_text_file(LOG).size();
+    }
+    static SmackSndTrack track_of(u32 stereo, u32 bits16)
+    {
+        SmackSndTrack t{};
+        t.rate = 22050;
+        t.stereo = stereo;
+        t.bits16 = bits16;
+        t.bytes_per_sec = 22050 * (stereo ? 2 : 1) * (bits16 ? 2 : 1);
+        t.sound_size = 100000;
+        return t;
+    }
+};
+
 } // namespace
+
+// A track opened without a driver is refused, and so is every later one,
+// even once the hooks could install a driver of their own.
+TEST_F(SmackSoundOwnDriver, NoDriverRefusesTracksForGood)
+{
+    ASSERT_EQ(SMACKSOUNDUSEMSS(0, (DigDriver *)nullptr), 1);
+    SmackSndTrack t = track_of(0, 1);
+    size_t mark = log_end();
+    EXPECT_EQ(MSSLOWSOUNDOPEN(SMACK_ALL_TRACKS, &t), 0);
+    EXPECT_EQ(SmackMSSDigDriver, (DigDriver *)-1);
+    MSSLiteInit = 1;
+    EXPECT_EQ(MSSLOWSOUNDOPEN(SMACK_ALL_TRACKS, &t), 0);
+    EXPECT_EQ(SmackMSSDigDriver, (DigDriver *)-1);
+    EXPECT_EQ(fss, nullptr);
+    EXPECT_TRUE(files_tried(mark).empty());
+}
+
+// Asked to, the hooks try the three driver files in turn; none installs.
+TEST_F(SmackSoundOwnDriver, OwnDriverFilesAreTriedInTurn)
+{
+    ASSERT_EQ(SMACKSOUNDUSEMSS(0, (DigDriver *)nullptr), 1);
+    MSSLiteInit = 1;
+    fake_al.BuffersFail = true;
+    SmackSndTrack t = track_of(1, 1);
+    size_t mark = log_end();
+    EXPECT_EQ(MSSLOWSOUNDOPEN(0, &t), 0);
+    EXPECT_EQ(files_tried(mark), (std::vector<std::string>{"SB16.DIG", "SBPRO.DIG", "SBLASTER.DIG"}));
+    EXPECT_EQ(SmackMSSDigDriver, (DigDriver *)-1);
+    // Refused from then on, without asking again.
+    fake_al.BuffersFail = false;
+    mark = log_end();
+    EXPECT_EQ(MSSLOWSOUNDOPEN(0, &t), 0);
+    EXPECT_TRUE(files_tried(mark).empty());
+}
+
+// The driver the hooks install is shaped by the open flags and the track:
+// stereo when 0x20 is asked for or the track is stereo, 16-bit for a 16-bit
+// track. The first file installs and the track plays through it.
+TEST_F(SmackSoundOwnDriver, OwnDriverPreferencesFollowTheTrack)
+{
+    struct Row {
+        u32 flags, stereo, bits16;
+        s32 want_stereo, want_16;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 0, 0},    {SMACK_STEREO_WANTED, 0, 0, 1, 0}, {0, 0, 1, 0, 1},
+        {0, 1, 0, 1, 0},    {SMACK_STEREO_WANTED, 1, 1, 1, 1}, {SMACK_ALL_TRACKS, 1, 1, 1, 1},
+        {SMACK_ALL_TRACKS | SMACK_STEREO_WANTED, 0, 1, 1, 1},
+    };
+    ASSERT_EQ(SMACKSOUNDUSEMSS(0, (DigDriver *)nullptr), 1);
+    MSSLiteInit = 1;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "flags " << r.flags << " stereo " << r.stereo << " 16-bit " << r.bits16);
+        SmackMSSDigDriver = nullptr;
+        AIL_set_preference(DIG_USE_STEREO, 5);
+        AIL_set_preference(DIG_USE_16_BITS, 5);
+        SmackSndTrack t = track_of(r.stereo, r.bits16);
+        size_t mark = log_end();
+        ASSERT_EQ(MSSLOWSOUNDOPEN(r.flags, &t), 1);
+        EXPECT_EQ(files_tried(mark), std::vector<std::string>{"SB16.DIG"});
+        EXPECT_EQ(AIL_set_preference(DIG_USE_STEREO, 0), r.want_stereo);
+        EXPECT_EQ(AIL_set_preference(DIG_USE_16_BITS, 0), r.want_16);
+        ASSERT_NE(SmackMSSDigDriver, nullptr);
+        ASSERT_NE(SmackMSSDigDriver, (DigDriver *)-1);
+        EXPECT_NE(SmackMSSDigDriver, dig);
+        EXPECT_EQ(fss, &t);
+        EXPECT_EQ(((SNDSAMPLE *)t.handle)->driver, SmackMSSDigDriver);
+        MSSLOWSOUNDCLOSE(&t);
+        AIL_uninstall_DIG_driver(SmackMSSDigDriver);
+    }
+}
 
 TEST_F(SmackSound, SecondInstallIsRefusedAndKeepsTheFirstDriver)
 {

@@ -13,8 +13,11 @@ enum SmackLimits {
     SMACK_RING_MAX = 1 << 20,     // bytes of a sound track's ring
 };
 
-// Open flags: the sound tracks wanted, 0x2000 for track 1 up to 0x80000 for 7.
+// Open flags: the sound tracks wanted, 0x2000 for track 1 up to 0x80000 for 7;
+// 0x20 asks for stereo output when the sound hooks install a driver of their
+// own.
 enum SmackOpenFlags {
+    SMACK_STEREO_WANTED = 0x20,
     SMACK_TRACK1 = 0x2000,
     SMACK_ALL_TRACKS = 0xfe000,
 };

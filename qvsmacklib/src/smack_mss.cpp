@@ -68,10 +68,26 @@ u64 smack_half_buffer_size(u32 sound_size, u32 minimum)
     return half < minimum ? minimum : half;
 }
 
+// Without a driver the hooks install one of their own when asked to, shaped
+// for this track; failing that the driver is marked missing (-1) and every
+// track is refused from then on.
+static DigDriver *const NO_DIG_DRIVER = (DigDriver *)-1;
+static const char *const smack_driver_files[] = {"SB16.DIG", "SBPRO.DIG", "SBLASTER.DIG"};
+
 s32 MSSLOWSOUNDOPEN(u32 flags, SmackSndTrack *track)
 {
-    (void)flags;
-    if (SmackMSSDigDriver == nullptr || SmackMSSDigDriver == (DigDriver *)-1)
+    if (SmackMSSDigDriver == nullptr && MSSLiteInit) {
+        AIL_set_preference(DIG_USE_STEREO, ((flags & SMACK_STEREO_WANTED) || track->stereo) ? 1 : 0);
+        AIL_set_preference(DIG_USE_16_BITS, track->bits16 ? 1 : 0);
+        for (const char *name : smack_driver_files) {
+            SmackMSSDigDriver = AIL_install_DIG_driver_file(name, nullptr);
+            if (SmackMSSDigDriver != nullptr)
+                break;
+        }
+    }
+    if (SmackMSSDigDriver == nullptr)
+        SmackMSSDigDriver = NO_DIG_DRIVER;
+    if (SmackMSSDigDriver == NO_DIG_DRIVER)
         return 0;
     s64 minimum = ((s64)AIL_minimum_sample_buffer_size(SmackMSSDigDriver, (s32)track->rate,
                                                        get_track_format(track)) + 3) & ~(s64)3;
