@@ -297,6 +297,19 @@ TEST_F(AilSystem, DriverCallsAnswerAsTheDriversWould)
     EXPECT_EQ(env->IRQ, 7);
 }
 
+// Memory is never paged out: the four locking calls do nothing and give 0.
+TEST_F(AilSystem, MemoryLocksDoNothing)
+{
+    u8 block[64];
+    memset(block, 0x5A, sizeof(block));
+    EXPECT_EQ(AIL_vmm_lock(block, sizeof(block)), 0);
+    EXPECT_EQ(AIL_VMM_lock_range(block, block + sizeof(block) - 1), 0);
+    EXPECT_EQ(AIL_VMM_unlock_range(block, block + sizeof(block) - 1), 0);
+    EXPECT_EQ(AIL_vmm_unlock(block, sizeof(block)), 0);
+    for (u8 b : block)
+        EXPECT_EQ(b, 0x5A);
+}
+
 TEST(AilIni, DriverFilesAreReadIntoTheRecord)
 {
     const std::string long_name(90, 'a');

@@ -280,6 +280,20 @@ s32 AIL_vmm_unlock(void *pointer, u32 size)
     return 0;
 }
 
+s32 AIL_VMM_lock_range(void *first, void *last)
+{
+    (void)first;
+    (void)last;
+    return 0;
+}
+
+s32 AIL_VMM_unlock_range(void *first, void *last)
+{
+    (void)first;
+    (void)last;
+    return 0;
+}
+
 // --- Drivers
 
 u8 *AIL_build_driver_image(const char *kind)

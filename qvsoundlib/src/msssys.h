@@ -62,8 +62,12 @@ void *AIL_MEM_alloc_lock(u32 size);
 s32 AIL_MEM_free_lock(void *pointer, u32 size);
 s32 AIL_MEM_alloc_DOS(u32 paragraphs, void **pointer, u32 *real_address, u32 *selector);
 void AIL_MEM_free_DOS(void *pointer);
+// Memory is never paged out here: locking it, by size or by range, does
+// nothing and gives 0.
 s32 AIL_vmm_lock(void *pointer, u32 size);
 s32 AIL_vmm_unlock(void *pointer, u32 size);
+s32 AIL_VMM_lock_range(void *first, void *last);
+s32 AIL_VMM_unlock_range(void *first, void *last);
 
 HTIMER AIL2OAL_API_register_timer(AILTIMERCB callback);
 void AIL2OAL_API_release_timer_handle(HTIMER timer);
