@@ -213,6 +213,28 @@ TEST_F(AilSamples, AOneShotSampleIsQueuedIn2048BytePiecesAndEnds)
     EXPECT_EQ(dig->playing, 1);
 }
 
+// Playback stops at the third service in a row with nothing playing, counted
+// afresh from every start of it: a sample started and ended between two
+// services does not stop it at the next one.
+TEST_F(AilSamples, PlaybackStopsAtTheThirdQuietServiceAfterEachStart)
+{
+    install();
+    SNDSAMPLE *s = AIL_allocate_sample_handle(dig);
+    ASSERT_NE(s, nullptr);
+    AIL_set_sample_address(s, data.data(), 100);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        AIL_start_sample(s);
+        AIL_end_sample(s);
+        ASSERT_EQ(dig->playing, 1);
+        serve();
+        serve();
+        EXPECT_EQ(dig->playing, 1);
+        serve();
+        EXPECT_EQ(dig->playing, 0);
+    }
+}
+
 TEST_F(AilSamples, ALoopingSampleKeepsThreePiecesQueued)
 {
     install();

@@ -257,6 +257,8 @@ void SS_start_DIG_driver_playback(DigDriver *dig)
         return;
     AIL_call_driver(dig->drvr, DIG_START_PLAYBACK, nullptr, nullptr);
     dig->playing = 1;
+    // The quiet services that stop playback are counted from this start.
+    dig->quiet = 0;
 }
 
 void SS_stop_DIG_driver_playback(DigDriver *dig)
