@@ -1,6 +1,6 @@
 // The IPX transport over the in-process hub: sessions are created, listed
-// and joined, slots are exchanged, players are dropped and hosts leave, and
-// malformed packets are refused.
+// and joined, slots are exchanged, players are dropped and hosts leave,
+// datagrams go from one player to another, and malformed packets are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // The IPX transport. The host announces its session by broadcasting its
 // player list, takes log-ons and, in every exchange, collects one slot from
 // each player and sends all eight slots back; clients log on to a host, send
-// their slot and wait for the host's set. Packets travel through the block
+// their slot and wait for the host's set. Besides, any player can send a
+// datagram to any other, which takes them in the order sent. Packets travel through the block
 // shared with the datagram driver (lqipx.h); every packet is checked for its
 // length, its game and its sender before anything in it is used.
 #include "net_ipx.h"

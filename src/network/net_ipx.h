@@ -1,5 +1,6 @@
 // The IPX transport: sessions of up to eight machines, announced by the host
-// and joined by log-on, and the host-centred exchange of one slot per player.
+// and joined by log-on, the host-centred exchange of one slot per player, and
+// datagrams from one player to another.
 // It talks to its datagram driver through the shared block below.
 #pragma once
 #include "lqipx.h"
