@@ -1084,6 +1084,38 @@ TEST_F(IpxHub, DatagramsAreTakenInTheOrderSent)
     EXPECT_NE(log_since(mark).find("KRVN: ipx_direct_receive: 2 datagrams from player 1 lost"), std::string::npos);
 }
 
+// A player who takes the entry of one who left is not sent the datagram
+// kept for the one who left.
+TEST_F(IpxHub, ReSendRequestOfANewcomerInALeaversEntryIsNotAnswered)
+{
+    s32 sent = 0;
+    u32 datagrams = 99;
+    direct_session(
+        [&] {
+            const u8 data[4] = {9, 9, 9, 9};
+            sent = LqNetworkSend(1, data, sizeof(data));
+            ipx_stop_network(1);
+            // The newcomer logs on at another node and gets entry 1.
+            u8 node[6];
+            ipx_hub_node(2, node);
+            QuorvelHeader logon{};
+            std::memcpy(logon.Node, node, sizeof(node));
+            std::strcpy(logon.PlayerName, "Newcomer");
+            net_ctx->Ipx.Player.MaxPlayers = 8;
+            ipx_add_new_player(&logon);
+            const FxIpxHeader h{GAME, "ALPHA", "Newcomer", node, 0, IPXT_RESEND, 1, 2};
+            const FxBytes ask = fx_ipx_header(h);
+            ipx_hub_inject(0, ask.data(), (u32)ask.size(), node);
+            const u32 before = ipx_hub_sent(0);
+            u8 buf[4];
+            LqNetworkReceiveNoWait(1, buf, sizeof(buf));
+            datagrams = ipx_hub_sent(0) - before;
+        },
+        [] {});
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(datagrams, 0u);
+}
+
 // Data beyond a slot is not sent; a datagram longer than the buffer is
 // refused, and the next one is taken as usual.
 TEST_F(IpxHub, DirectDataThatDoesNotFitIsRefused)

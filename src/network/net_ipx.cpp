@@ -769,6 +769,8 @@ s32 ipx_stop_network(u8 plyr)
     }
     std::memset(st.SendPacketCount[plyr], 0, sizeof(st.SendPacketCount[plyr]));
     st.GotPlayerSendPacketCount[plyr] = 0;
+    // A player who takes the entry later must not be sent this one's data.
+    st.Backups[plyr].Valid = 0;
     if (st.Player.NumPlayers > 0 && st.Player.Entries[plyr].InUse) {
         st.Player.NumPlayers--;
         std::memset(&st.Player.Entries[plyr], 0, sizeof(st.Player.Entries[plyr]));
