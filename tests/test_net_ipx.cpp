@@ -1,10 +1,12 @@
 // The IPX transport over the in-process hub: sessions are created, listed
-// and joined, slots are exchanged, players are dropped and hosts leave, and
-// malformed packets are refused.
+// and joined, slots are exchanged, players are dropped and hosts leave,
+// datagrams go from one player to another, and malformed packets are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "fx_ipx.h"
@@ -791,6 +793,452 @@ TEST_F(IpxHub, ClientTakesListsOnlyFromItsHost)
     EXPECT_EQ(join_ret, -1);
     EXPECT_EQ(entries_after, 2);
     EXPECT_EQ(count_after, 2);
+}
+
+// --- Data to one player.
+
+namespace {
+
+using DirectSend = s32 (*)(s32, const void *, s32);
+using DirectReceive = s32 (*)(s32, void *, s32);
+
+// Host and client of one session, each running its body once both are in
+// and have exchanged once.
+void direct_session(const std::function<void()> &host, const std::function<void()> &client)
+{
+    ipx_hub_reset(2, 1);
+    ipx_hub_run({[&] {
+        ASSERT_EQ(host_create("ALPHA", 8), 1);
+        host_wait_players(2);
+        Rounds r;
+        exchange_until_stop(2, 1, r);
+        ASSERT_EQ(r.failed, 0);
+        host();
+    },
+        [&] {
+            ASSERT_EQ(client_join("Client"), 1);
+            Rounds r;
+            exchange_until_stop(2, 1, r);
+            ASSERT_EQ(r.failed, 0);
+            client();
+        }});
+}
+
+// A datagram from the client (player 1) as it would send it to the host.
+FxBytes client_datagram(s32 sequence, u32 len, u8 fill, u16 game = GAME)
+{
+    u8 node[6];
+    ipx_hub_node(1, node);
+    const FxIpxHeader h{game, "ALPHA", "Client", node, sequence, IPXT_DATA, 1, 2};
+    return fx_ipx_exchange(h, len, fill);
+}
+
+// A receive that does not wait, tried until something is there.
+s32 receive_polled(s32 plyr, void *buf, s32 size)
+{
+    for (int i = 0; i < 2000; i++) {
+        const s32 ret = LqNetworkReceiveNoWait(plyr, buf, size);
+        if (ret != 0)
+            return ret;
+        net_ctx->Multitask();
+    }
+    return 0;
+}
+
+s32 callback_aborts() { return -7; }
+
+} // namespace
+
+// Every service but IPX answers -1 to the six operations and changes
+// nothing, even with an IPX session open beneath.
+TEST_F(IpxHub, DirectOperationsAnswerMinusOneForEveryOtherService)
+{
+    struct Op {
+        const char *name;
+        s32 (*call)(s32 plyr, u8 *buf, s32 size);
+    };
+    static const Op ops[] = {
+        {"LqNetworkSend", [](s32 p, u8 *b, s32 n) { return LqNetworkSend(p, b, n); }},
+        {"LqNetworkReceive", [](s32 p, u8 *b, s32 n) { return LqNetworkReceive(p, b, n); }},
+        {"LqNetworkMessageSend", [](s32 p, u8 *b, s32 n) { return LqNetworkMessageSend(p, b, n); }},
+        {"LqNetworkMessageReceive", [](s32 p, u8 *b, s32 n) { return LqNetworkMessageReceive(p, b, n); }},
+        {"LqNetworkSendNoWait", [](s32 p, u8 *b, s32 n) { return LqNetworkSendNoWait(p, b, n); }},
+        {"LqNetworkReceiveNoWait", [](s32 p, u8 *b, s32 n) { return LqNetworkReceiveNoWait(p, b, n); }},
+    };
+    static const u16 types[] = {NetSvc_NONE, 2, 3, 4, 5, NetSvc_CABLE, 7, 0xFFFF};
+    std::string failures;
+    s32 ipx_send = 0;
+    direct_session(
+        [&] {
+            static NetContext before;
+            for (u16 type : types) {
+                for (const Op &op : ops) {
+                    // A datagram from the client waits: a receive taking it
+                    // would change the counts.
+                    const FxBytes d = client_datagram(1, 4, 0x55);
+                    u8 node[6];
+                    ipx_hub_node(1, node);
+                    ipx_hub_inject(0, d.data(), (u32)d.size(), node);
+                    net_ctx->Service.Type = type;
+                    before = *net_ctx;
+                    const u32 sent = ipx_hub_sent(0);
+                    u8 buf[16];
+                    std::memset(buf, 0xC3, sizeof(buf));
+                    const s32 ret = op.call(1, buf, sizeof(buf));
+                    const bool same = std::memcmp(&before, net_ctx, sizeof(before)) == 0;
+                    if (ret != -1 || !same || ipx_hub_sent(0) != sent || buf[0] != 0xC3)
+                        failures += std::string(op.name) + " type " + std::to_string(type) + " gave "
+                            + std::to_string(ret) + (same ? "" : ", state changed") + "\n";
+                    std::memset(net_ctx->Ipx.Block->RecvFlags, 0, sizeof(net_ctx->Ipx.Block->RecvFlags));
+                }
+            }
+            net_ctx->Service.Type = NetSvc_IPX;
+            const u8 data[4] = {1, 2, 3, 4};
+            ipx_send = LqNetworkSendNoWait(1, data, sizeof(data));
+        },
+        [] {});
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ipx_send, 1);
+}
+
+// The client sends, the host answers, through each pair of operations; the
+// largest datagram fills a slot.
+TEST_F(IpxHub, DirectDataMakesARoundTripBetweenTwoMachines)
+{
+    struct Pair {
+        DirectSend send;
+        DirectReceive receive;
+        s32 size;
+    };
+    static const Pair pairs[] = {
+        {LqNetworkSend, LqNetworkReceive, 16},
+        {LqNetworkMessageSend, LqNetworkMessageReceive, IPX_DIRECT_DATA_MAX},
+        {LqNetworkSendNoWait, receive_polled, 1},
+    };
+    constexpr int N = sizeof(pairs) / sizeof(pairs[0]);
+    struct Side {
+        s32 sent[N] = {};
+        s32 got[N] = {};
+        u8 data[N][IPX_DIRECT_DATA_MAX] = {};
+        u32 send_count = 0;
+        u32 got_count = 0;
+    };
+    static Side side[2];
+    side[0] = Side{};
+    side[1] = Side{};
+    direct_session(
+        [&] {
+            for (int i = 0; i < N; i++) {
+                side[0].got[i] = pairs[i].receive(1, side[0].data[i], IPX_DIRECT_DATA_MAX);
+                u8 reply[IPX_DIRECT_DATA_MAX];
+                for (s32 k = 0; k < pairs[i].size; k++)
+                    reply[k] = (u8)(side[0].data[i][k] ^ 0xFF);
+                side[0].sent[i] = pairs[i].send(1, reply, pairs[i].size);
+            }
+            side[0].send_count = net_ctx->Ipx.SendPacketCount[1][0];
+            side[0].got_count = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+        },
+        [&] {
+            for (int i = 0; i < N; i++) {
+                u8 out[IPX_DIRECT_DATA_MAX];
+                for (s32 k = 0; k < pairs[i].size; k++)
+                    out[k] = (u8)(i * 40 + k);
+                side[1].sent[i] = pairs[i].send(0, out, pairs[i].size);
+                side[1].got[i] = pairs[i].receive(0, side[1].data[i], IPX_DIRECT_DATA_MAX);
+            }
+            side[1].send_count = net_ctx->Ipx.SendPacketCount[0][1];
+            side[1].got_count = net_ctx->Ipx.GotPlayerSendPacketCount[0];
+        });
+    for (int i = 0; i < N; i++) {
+        for (int m = 0; m < 2; m++) {
+            EXPECT_EQ(side[m].sent[i], 1) << "pair " << i << " machine " << m;
+            EXPECT_EQ(side[m].got[i], 1) << "pair " << i << " machine " << m;
+        }
+        for (s32 k = 0; k < pairs[i].size; k++) {
+            ASSERT_EQ(side[0].data[i][k], (u8)(i * 40 + k)) << "pair " << i << " byte " << k;
+            ASSERT_EQ(side[1].data[i][k], (u8)((i * 40 + k) ^ 0xFF)) << "pair " << i << " byte " << k;
+        }
+        // Nothing beyond the datagram is written.
+        if (pairs[i].size < IPX_DIRECT_DATA_MAX) {
+            EXPECT_EQ(side[0].data[i][pairs[i].size], 0) << "pair " << i;
+        }
+    }
+    for (int m = 0; m < 2; m++) {
+        EXPECT_EQ(side[m].send_count, (u32)N) << m;
+        EXPECT_EQ(side[m].got_count, (u32)N) << m;
+    }
+}
+
+// A receive that does not wait finds nothing in an empty block nor in a
+// datagram of another game, then takes the client's.
+TEST_F(IpxHub, ReceiveNoWaitWithNothingThereGivesZero)
+{
+    s32 empty = -5, foreign = -5, taken = -5;
+    u8 buf[8];
+    u8 after_foreign[8];
+    u32 got_before = 99;
+    direct_session(
+        [&] {
+            std::memset(buf, 0xC3, sizeof(buf));
+            empty = LqNetworkReceiveNoWait(1, buf, sizeof(buf));
+            u8 node[6];
+            ipx_hub_node(1, node);
+            const FxBytes other = client_datagram(1, 8, 0x44, GAME + 1);
+            ipx_hub_inject(0, other.data(), (u32)other.size(), node);
+            foreign = LqNetworkReceiveNoWait(1, buf, sizeof(buf));
+            std::memcpy(after_foreign, buf, sizeof(buf));
+            got_before = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+            const FxBytes mine = client_datagram(1, 8, 0x66);
+            ipx_hub_inject(0, mine.data(), (u32)mine.size(), node);
+            taken = LqNetworkReceiveNoWait(1, buf, sizeof(buf));
+        },
+        [] {});
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(foreign, 0);
+    EXPECT_EQ(got_before, 0u);
+    for (u8 b : after_foreign)
+        EXPECT_EQ(b, 0xC3);
+    EXPECT_EQ(taken, 1);
+    for (u8 b : buf)
+        EXPECT_EQ(b, 0x66);
+}
+
+// The client's only datagram is lost on the way: the waiting host asks for
+// it again and the client, waiting for the answer, sends it once more.
+TEST_F(IpxHub, LostDatagramComesBackOnARequest)
+{
+    s32 host_ret = 0, client_sent = 0, client_ret = 0;
+    u8 host_buf[8] = {};
+    u8 client_buf[8] = {};
+    u32 host_got = 0;
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            LqNetworkSetTimeoutSec(5);
+            host_ret = LqNetworkReceive(1, host_buf, sizeof(host_buf));
+            host_got = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+            const u8 ack[3] = {'A', 'C', 'K'};
+            LqNetworkSend(1, ack, sizeof(ack));
+        },
+        [&] {
+            LqNetworkSetTimeoutSec(5);
+            ipx_hub_drop_next(1, 1);
+            const u8 data[8] = {'L', 'O', 'S', 'T', ' ', 'O', 'N', 'E'};
+            client_sent = LqNetworkSend(0, data, sizeof(data));
+            client_ret = LqNetworkReceive(0, client_buf, sizeof(client_buf));
+        });
+    EXPECT_EQ(client_sent, 1);
+    ASSERT_EQ(host_ret, 1) << log_since(mark);
+    EXPECT_EQ(std::string((const char *)host_buf, 8), "LOST ONE");
+    EXPECT_EQ(host_got, 1u);
+    EXPECT_EQ(client_ret, 1);
+    EXPECT_EQ(std::string((const char *)client_buf, 3), "ACK");
+    EXPECT_EQ(log_since(mark).find("lost"), std::string::npos);
+}
+
+// Datagrams are taken in the order sent whatever slots they lie in; second
+// copies are dropped; a gap is logged; another player's datagram waits for
+// its own receive.
+TEST_F(IpxHub, DatagramsAreTakenInTheOrderSent)
+{
+    std::vector<s32> rets;
+    std::vector<u8> firsts;
+    u32 got = 0;
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            u8 client[6], third[6];
+            ipx_hub_node(1, client);
+            ipx_hub_node(2, third);
+            // A third player the host knows, whose machine stays silent.
+            IPXPlayerEntry &e = net_ctx->Ipx.Player.Entries[2];
+            std::memset(&e, 0, sizeof(e));
+            std::memcpy(e.Node, third, sizeof(e.Node));
+            e.InUse = 1;
+            const FxIpxHeader h3{GAME, "ALPHA", "Third", third, 1, IPXT_DATA, 2, 3};
+            const FxBytes from3 = fx_ipx_exchange(h3, 4, 0x33);
+            const FxBytes d2 = client_datagram(2, 4, 0xB2);
+            const FxBytes d1 = client_datagram(1, 4, 0xB1);
+            ipx_hub_inject(0, from3.data(), (u32)from3.size(), third);
+            ipx_hub_inject(0, d2.data(), (u32)d2.size(), client);
+            ipx_hub_inject(0, d1.data(), (u32)d1.size(), client);
+            auto take = [&](s32 plyr) {
+                u8 buf[4] = {};
+                rets.push_back(LqNetworkReceiveNoWait(plyr, buf, sizeof(buf)));
+                firsts.push_back(buf[0]);
+            };
+            take(1);
+            take(1);
+            ipx_hub_inject(0, d1.data(), (u32)d1.size(), client);
+            take(1);
+            const FxBytes d5 = client_datagram(5, 4, 0xB5);
+            ipx_hub_inject(0, d5.data(), (u32)d5.size(), client);
+            take(1);
+            take(2);
+            got = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+        },
+        [] {});
+    EXPECT_EQ(rets, (std::vector<s32>{1, 1, 0, 1, 1}));
+    EXPECT_EQ(firsts, (std::vector<u8>{0xB1, 0xB2, 0, 0xB5, 0x33}));
+    EXPECT_EQ(got, 5u);
+    EXPECT_NE(log_since(mark).find("KRVN: ipx_direct_receive: 2 datagrams from player 1 lost"), std::string::npos);
+}
+
+// A player who takes the entry of one who left is not sent the datagram
+// kept for the one who left.
+TEST_F(IpxHub, ReSendRequestOfANewcomerInALeaversEntryIsNotAnswered)
+{
+    s32 sent = 0;
+    u32 datagrams = 99;
+    direct_session(
+        [&] {
+            const u8 data[4] = {9, 9, 9, 9};
+            sent = LqNetworkSend(1, data, sizeof(data));
+            ipx_stop_network(1);
+            // The newcomer logs on at another node and gets entry 1.
+            u8 node[6];
+            ipx_hub_node(2, node);
+            QuorvelHeader logon{};
+            std::memcpy(logon.Node, node, sizeof(node));
+            std::strcpy(logon.PlayerName, "Newcomer");
+            net_ctx->Ipx.Player.MaxPlayers = 8;
+            ipx_add_new_player(&logon);
+            const FxIpxHeader h{GAME, "ALPHA", "Newcomer", node, 0, IPXT_RESEND, 1, 2};
+            const FxBytes ask = fx_ipx_header(h);
+            ipx_hub_inject(0, ask.data(), (u32)ask.size(), node);
+            const u32 before = ipx_hub_sent(0);
+            u8 buf[4];
+            LqNetworkReceiveNoWait(1, buf, sizeof(buf));
+            datagrams = ipx_hub_sent(0) - before;
+        },
+        [] {});
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(datagrams, 0u);
+}
+
+// Data beyond a slot is not sent; a datagram longer than the buffer is
+// refused, and the next one is taken as usual.
+TEST_F(IpxHub, DirectDataThatDoesNotFitIsRefused)
+{
+    s32 too_long = 0, refused = 0, next = 0;
+    u32 sent_before = 0, sent_after = 0, count_after = 99;
+    u8 small[39];
+    u8 fits[40];
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            static u8 big[IPX_DIRECT_DATA_MAX + 1];
+            sent_before = ipx_hub_sent(0);
+            too_long = LqNetworkSend(1, big, sizeof(big));
+            sent_after = ipx_hub_sent(0);
+            count_after = net_ctx->Ipx.SendPacketCount[1][0];
+            std::memset(small, 0xC3, sizeof(small));
+            refused = LqNetworkReceive(1, small, sizeof(small));
+            next = LqNetworkReceive(1, fits, sizeof(fits));
+        },
+        [&] {
+            u8 data[40];
+            std::memset(data, 0x40, sizeof(data));
+            LqNetworkSend(0, data, sizeof(data));
+            std::memset(data, 0x41, sizeof(data));
+            LqNetworkSend(0, data, sizeof(data));
+        });
+    EXPECT_EQ(too_long, -1);
+    EXPECT_EQ(sent_after, sent_before);
+    EXPECT_EQ(count_after, 0u);
+    EXPECT_EQ(refused, -1);
+    for (u8 b : small)
+        EXPECT_EQ(b, 0xC3);
+    EXPECT_EQ(next, 1);
+    for (u8 b : fits)
+        EXPECT_EQ(b, 0x41);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("KRVN: ipx_direct_send: Data of 496 bytes for player 1, at most 495"), std::string::npos);
+    EXPECT_NE(log.find("KRVN: ipx_direct_receive: Datagram of 40 bytes from player 1 does not fit 39 bytes"),
+        std::string::npos);
+    EXPECT_EQ(log.find("lost"), std::string::npos);
+}
+
+// Without a block, a session or a player of it there is nothing to send to
+// or receive from.
+TEST_F(IpxHub, DirectOperationsRefuseWhatTheSessionLacks)
+{
+    struct Case {
+        s32 plyr;
+        int stage;  // 0 no block, 1 no session, 2 a session of one
+        const char *log;
+    };
+    static const Case cases[] = {
+        {1, 0, "Called before IPX initialization"},
+        {1, 1, "Called without active session"},
+        {8, 2, "Player 8 out of range"},
+        {-1, 2, "Player -1 out of range"},
+        {0, 2, "Player 0 not in the session"},
+        {1, 2, "Player 1 not in the session"},
+    };
+    ipx_hub_reset(1, 1);
+    std::string failures;
+    ipx_hub_run({[&] {
+        NetContext *hub = net_ctx;
+        static NetContext bare;
+        net_context_init(&bare, nullptr);
+        bare.Service.Type = NetSvc_IPX;
+        ASSERT_EQ(ipx_hub_start(GAME), 1);
+        for (int stage = 0; stage < 3; stage++) {
+            if (stage == 2) {
+                NetworkSession s{};
+                std::strcpy(s.Name, "ALPHA");
+                s.MaxPlayers = 8;
+                char player[] = "Host";
+                ASSERT_EQ(LqNetworkSessionCreate(&s, player), 1);
+            }
+            for (const Case &c : cases) {
+                if (c.stage != stage)
+                    continue;
+                net_ctx = stage == 0 ? &bare : hub;
+                for (int op = 0; op < 3; op++) {
+                    u8 buf[4] = {};
+                    const size_t mark = log_mark();
+                    const s32 ret = op == 0 ? LqNetworkSend(c.plyr, buf, 4)
+                        : op == 1           ? LqNetworkReceive(c.plyr, buf, 4)
+                                            : LqNetworkReceiveNoWait(c.plyr, buf, 4);
+                    if (ret != -1 || log_since(mark).find(c.log) == std::string::npos)
+                        failures += std::string(c.log) + " op " + std::to_string(op) + " gave " + std::to_string(ret)
+                            + "\n";
+                }
+                net_ctx = hub;
+            }
+        }
+    }});
+    EXPECT_EQ(failures, "");
+}
+
+// A waiting receive ends with -1 at the time-out and with -7 when the
+// exchange callback answers -7.
+TEST_F(IpxHub, WaitingReceiveEndsOnTimeOutOrAbort)
+{
+    s32 timed_out = 0, aborted = 0;
+    s64 waited_ms = 0;
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            u8 buf[4];
+            LqNetworkSetTimeoutSec(2);
+            const s64 start = ipx_hub_clock_ms();
+            timed_out = LqNetworkReceive(1, buf, sizeof(buf));
+            waited_ms = ipx_hub_clock_ms() - start;
+            LqNetworkSetSessionExchangeFunction(callback_aborts);
+            aborted = LqNetworkMessageReceive(1, buf, sizeof(buf));
+            LqNetworkSetSessionExchangeFunction(nullptr);
+        },
+        [] {});
+    EXPECT_EQ(timed_out, -1);
+    EXPECT_GE(waited_ms, 2000);
+    EXPECT_LT(waited_ms, 2200);
+    EXPECT_EQ(aborted, -7);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("KRVN: ipx_direct_receive: No data from player 1"), std::string::npos);
+    EXPECT_NE(log.find("KRVN: ipx_direct_receive: Service callback error -7"), std::string::npos);
 }
 
 ::testing::Environment *const ipx_env = add_temp_dir_log_env("net_ipx");

@@ -1,5 +1,6 @@
 // Two processes play one IPX session over UDP on 127.0.0.1: one creates
-// "SAMPLE", the other lists and joins it, and both exchange 100 rounds.
+// "SAMPLE", the other lists and joins it, both exchange 100 rounds, then the
+// joiner sends datagrams to the host, which answers each.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr s32 SLOT = 48;
 constexpr int ROUNDS = 100;
+constexpr int DIRECT_ROUNDS = 20;
 constexpr unsigned CHILD_SECONDS = 25;
 
 // Exit codes of a child.
@@ -36,6 +38,7 @@ enum ChildExit {
     CX_NO_CLIENT,
     CX_EXCHANGE,
     CX_BYTES,
+    CX_DIRECT,
 };
 
 // Exchanges ROUNDS records; each side checks the other's number and round.
@@ -54,6 +57,32 @@ int exchange_rounds(s32 me, s32 other)
             bad++;
     }
     return bad == 0 ? CX_OK : CX_BYTES;
+}
+
+// The joiner sends full datagrams, each marked with its round; the host
+// answers each with a short one.
+int direct_rounds(bool host)
+{
+    for (int round = 0; round < DIRECT_ROUNDS; round++) {
+        u8 buf[IPX_DIRECT_DATA_MAX];
+        if (host) {
+            std::memset(buf, 0, sizeof(buf));
+            if (LqNetworkReceive(1, buf, sizeof(buf)) != 1 || buf[0] != round || buf[IPX_DIRECT_DATA_MAX - 1] != 0x5A)
+                return CX_DIRECT;
+            buf[0] = (u8)(round + 100);
+            if (LqNetworkSend(1, buf, 2) != 1)
+                return CX_DIRECT;
+        } else {
+            std::memset(buf, 0x5A, sizeof(buf));
+            buf[0] = (u8)round;
+            if (LqNetworkSend(0, buf, sizeof(buf)) != 1)
+                return CX_DIRECT;
+            std::memset(buf, 0, sizeof(buf));
+            if (LqNetworkReceive(0, buf, sizeof(buf)) != 1 || buf[0] != round + 100 || buf[2] != 0)
+                return CX_DIRECT;
+        }
+    }
+    return CX_OK;
 }
 
 int child(bool host, const std::string &dir, s16 offset, u16 game)
@@ -89,6 +118,8 @@ int child(bool host, const std::string &dir, s16 offset, u16 game)
         if (LqNetworkSessionNumberPlayers() < 2)
             return CX_NO_CLIENT;
         ret = exchange_rounds(0, 1);
+        if (ret == CX_OK)
+            ret = direct_rounds(true);
         LqNetworkSessionStop(0);
     } else {
         NetworkSession list[4];
@@ -106,6 +137,8 @@ int child(bool host, const std::string &dir, s16 offset, u16 game)
         if (LqNetworkSessionJoin(&list[0], player) != 1)
             return CX_JOIN;
         ret = exchange_rounds(1, 0);
+        if (ret == CX_OK)
+            ret = direct_rounds(false);
         LqNetworkSessionStop(1);
     }
     LqErrorLog("KRVN: child: %s ended with %d\n", player, ret);
@@ -137,7 +170,7 @@ int wait_child(pid_t pid, int ms)
 
 } // namespace
 
-TEST(IpxUdp, TwoProcessesCreateJoinAndExchangeAHundredRounds)
+TEST(IpxUdp, TwoProcessesCreateJoinExchangeAHundredRoundsAndSendToOnePlayer)
 {
     const std::string host_dir = make_temp_dir("udp_host");
     const std::string client_dir = make_temp_dir("udp_client");

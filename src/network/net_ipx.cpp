@@ -1,7 +1,8 @@
 // The IPX transport. The host announces its session by broadcasting its
 // player list, takes log-ons and, in every exchange, collects one slot from
 // each player and sends all eight slots back; clients log on to a host, send
-// their slot and wait for the host's set. Packets travel through the block
+// their slot and wait for the host's set. Besides, any player can send a
+// datagram to any other, which takes them in the order sent. Packets travel through the block
 // shared with the datagram driver (lqipx.h); every packet is checked for its
 // length, its game and its sender before anything in it is used.
 #include "net_ipx.h"
@@ -75,7 +76,7 @@ static s32 multitask(void)
 // that ends when one arrives, then a turn of the window, so that a peer that
 // stopped answering leaves the window alive until the time-out. False when
 // the user asked to close the window meanwhile.
-static TqBool exchange_wait(const char *waiting_for)
+static TqBool exchange_wait(const char *func, const char *waiting_for)
 {
     IpxState &st = ipx();
     if (st.Driver->Wait != nullptr) {
@@ -86,7 +87,7 @@ static TqBool exchange_wait(const char *waiting_for)
     }
     if (net_ctx->ServiceWindow == nullptr || net_ctx->ServiceWindow() != 0)
         return true;
-    LqSyncLog("KRVN: %s: Window closed while waiting for %s\n", "ipx_exchange_packets", waiting_for);
+    LqSyncLog("KRVN: %s: Window closed while waiting for %s\n", func, waiting_for);
     return false;
 }
 
@@ -485,12 +486,12 @@ void ipx_send_last_packet(u8 plyr)
 
 // A request to re-send the last direct datagram: answered from the
 // sender's backup when there is one.
-static void answer_resend_request(const u8 *pkt, u32 len)
+static void answer_resend_request(const char *func, const u8 *pkt, u32 len)
 {
     IpxState &st = ipx();
     const QuorvelHeader *hdr = (const QuorvelHeader *)pkt;
     if (len != sizeof(QuorvelHeader) || !sender_is_entry(hdr, st.Player.Entries)) {
-        log_dropped("ipx_exchange_packets", pkt, len, "bad re-send request");
+        log_dropped(func, pkt, len, "bad re-send request");
         return;
     }
     const IPXDatagramBackup &bk = st.Backups[hdr->PlayerNo];
@@ -542,7 +543,7 @@ static s32 exchange_host(u8 *buffer, s32 size)
         if (first_look) {
             ipx_call(LQ_IPX_CMD_POLL);
             first_look = false;
-        } else if (!exchange_wait("players")) {
+        } else if (!exchange_wait("ipx_exchange_packets", "players")) {
             return NetR_ABORTED;
         }
         u32 slot = 1, len = 0;
@@ -574,7 +575,7 @@ static s32 exchange_host(u8 *buffer, s32 size)
                     ipx_send_last_packet(from);
                 }
             } else if (in->Type == IPXT_RESEND) {
-                answer_resend_request(pkt, len);
+                answer_resend_request("ipx_exchange_packets", pkt, len);
             }
         }
         ipx_update();
@@ -656,7 +657,7 @@ static s32 exchange_client(u8 *buffer, s32 size)
                 continue;
             const QuorvelHeader *in = (const QuorvelHeader *)pkt;
             if (in->Type == IPXT_RESEND) {
-                answer_resend_request(pkt, len);
+                answer_resend_request("ipx_exchange_packets", pkt, len);
                 continue;
             }
             if (in->Type != IPXT_EXCHANGE && in->Type != IPXT_ANNOUNCE)
@@ -698,7 +699,7 @@ static s32 exchange_client(u8 *buffer, s32 size)
         if (now - last_send > RESEND_HUNDREDTHS) {
             client_send_own(buffer, size, LQ_IPX_CMD_SEND_ONE);
             last_send = now;
-        } else if (!exchange_wait("the host")) {
+        } else if (!exchange_wait("ipx_exchange_packets", "the host")) {
             return NetR_ABORTED;
         }
         run_callback(net_ctx->ExchangeCb);
@@ -768,6 +769,8 @@ s32 ipx_stop_network(u8 plyr)
     }
     std::memset(st.SendPacketCount[plyr], 0, sizeof(st.SendPacketCount[plyr]));
     st.GotPlayerSendPacketCount[plyr] = 0;
+    // A player who takes the entry later must not be sent this one's data.
+    st.Backups[plyr].Valid = 0;
     if (st.Player.NumPlayers > 0 && st.Player.Entries[plyr].InUse) {
         st.Player.NumPlayers--;
         std::memset(&st.Player.Entries[plyr], 0, sizeof(st.Player.Entries[plyr]));
@@ -850,4 +853,181 @@ s32 ASM_net_unkn_func_12(u8 *flags)
     for (u32 n = 0; n < IPX_PLAYERS_MAX; n++)
         flags[n] = ipx().Player.Entries[n].InUse ? 1 : 0;
     return NetR_OK;
+}
+
+// --- Data to one player. Each datagram carries the sender's count of the
+// datagrams it sent to that player; the receiver takes them in that order,
+// one per call, and keeps the count of the last one it took. The sender
+// keeps its last datagram to each player, so that a receiver that hears
+// nothing for a while can ask for it again: a lost last datagram comes back,
+// an earlier one cannot and is logged as lost when a later one arrives.
+
+// A player the own machine can send to or receive from.
+static TqBool direct_peer_usable(const char *func, u8 plyr)
+{
+    if (plyr >= IPX_PLAYERS_MAX) {
+        LqErrorLog("KRVN: %s: Player %u out of range\n", func, (u32)plyr);
+        return false;
+    }
+    if (!session_usable(func))
+        return false;
+    if (plyr == blk()->OwnPlayer || !ipx().Player.Entries[plyr].InUse) {
+        LqErrorLog("KRVN: %s: Player %u not in the session\n", func, (u32)plyr);
+        return false;
+    }
+    return true;
+}
+
+// A header of ours for a packet to one player.
+static QuorvelHeader direct_header(u8 type, s32 sequence)
+{
+    QuorvelHeader hdr = own_header();
+    setup_quorvel_header(&hdr, type);
+    hdr.Sequence = sequence;
+    hdr.PlayerNo = blk()->OwnPlayer;
+    hdr.NumPlayers = ipx().Player.NumPlayers;
+    return hdr;
+}
+
+s32 ipx_direct_send(u8 plyr, const void *buffer, s32 size)
+{
+    IpxState &st = ipx();
+    if (!direct_peer_usable("ipx_direct_send", plyr))
+        return NetR_FAIL;
+    if (size < 0 || size > IPX_DIRECT_DATA_MAX) {
+        LqErrorLog("KRVN: %s: Data of %d bytes for player %u, at most %d\n", "ipx_direct_send", size, (u32)plyr,
+            IPX_DIRECT_DATA_MAX);
+        return NetR_FAIL;
+    }
+    IPXBlock *b = blk();
+    u32 &count = st.SendPacketCount[plyr][b->OwnPlayer];
+    const QuorvelHeader hdr = direct_header(IPXT_DATA, (s32)(count + 1));
+    const u32 total = sizeof(hdr) + (u32)size;
+    std::memcpy(b->Slots[0], &hdr, sizeof(hdr));
+    std::memcpy(b->Slots[0] + sizeof(hdr), buffer, (u32)size);
+    b->SendLength = (u16)total;
+    set_destination(&st.Player.Entries[plyr]);
+    if (ipx_call(LQ_IPX_CMD_SEND_ONE) != 1) {
+        LqErrorLog("KRVN: %s: Driver refused the datagram for player %u\n", "ipx_direct_send", (u32)plyr);
+        return NetR_FAIL;
+    }
+    count++;
+    IPXDatagramBackup &bk = st.Backups[plyr];
+    std::memcpy(bk.Data, b->Slots[0], total);
+    bk.Sequence = count;
+    bk.Length = total;
+    bk.Valid = 1;
+    return NetR_OK;
+}
+
+// Asks a player to send its last datagram to us again.
+static void direct_ask_resend(u8 plyr)
+{
+    IpxState &st = ipx();
+    const QuorvelHeader hdr = direct_header(IPXT_RESEND, (s32)st.GotPlayerSendPacketCount[plyr]);
+    std::memcpy(blk()->Slots[0], &hdr, sizeof(hdr));
+    blk()->SendLength = sizeof(hdr);
+    set_destination(&st.Player.Entries[plyr]);
+    ipx_call(LQ_IPX_CMD_SEND_ONE);
+}
+
+// One look at the receive slots: re-send requests are answered, datagrams
+// of other players wait for their own receive, everything else is read and
+// dropped; of the player's datagrams not taken yet the one it sent first is
+// taken. 1 taken, 0 none there, -1 taken but too long for the buffer.
+static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
+{
+    IpxState &st = ipx();
+    IPXBlock *b = blk();
+    u32 &got = st.GotPlayerSendPacketCount[plyr];
+    u32 best = 0;
+    u32 best_seq = 0;
+    for (u32 i = 1; i < LQ_IPX_SLOTS; i++) {
+        if (b->RecvFlags[i] == 0)
+            continue;
+        const u8 *pkt = b->Slots[i];
+        const u32 len = st.Link.SlotLength[i];
+        const QuorvelHeader *in = (const QuorvelHeader *)pkt;
+        if (packet_is_ours(pkt, len, true) && in->Type == IPXT_DATA && sender_is_entry(in, st.Player.Entries)
+            && in->PlayerNo != b->OwnPlayer) {
+            if (in->PlayerNo != plyr)
+                continue;
+            const u32 seq = (u32)in->Sequence;
+            // A second copy of one already taken, sent on our request.
+            if (seq <= got) {
+                b->RecvFlags[i] = 0;
+                continue;
+            }
+            if (best == 0 || seq < best_seq) {
+                best = i;
+                best_seq = seq;
+            }
+            continue;
+        }
+        b->RecvFlags[i] = 0;
+        if (!packet_is_ours(pkt, len, true))
+            continue;
+        if (in->Type == IPXT_RESEND)
+            answer_resend_request("ipx_direct_receive", pkt, len);
+        else if (in->Type == IPXT_DATA)
+            log_dropped("ipx_direct_receive", pkt, len, "data not from a player of the session");
+    }
+    if (best == 0)
+        return 0;
+    b->RecvFlags[best] = 0;
+    if (best_seq - got > 1) {
+        LqWarnLog("KRVN: %s: %u datagrams from player %u lost\n", "ipx_direct_receive", best_seq - got - 1,
+            (u32)plyr);
+    }
+    got = best_seq;
+    const u32 data_len = st.Link.SlotLength[best] - (u32)sizeof(QuorvelHeader);
+    if (data_len > (u32)size) {
+        LqErrorLog("KRVN: %s: Datagram of %u bytes from player %u does not fit %d bytes\n", "ipx_direct_receive",
+            data_len, (u32)plyr, size);
+        return NetR_FAIL;
+    }
+    std::memcpy(buffer, b->Slots[best] + sizeof(QuorvelHeader), data_len);
+    return NetR_OK;
+}
+
+s32 ipx_direct_receive(u8 plyr, void *buffer, s32 size, TqBool wait)
+{
+    if (!direct_peer_usable("ipx_direct_receive", plyr))
+        return NetR_FAIL;
+    if (size < 0) {
+        LqErrorLog("KRVN: %s: Buffer of %d bytes\n", "ipx_direct_receive", size);
+        return NetR_FAIL;
+    }
+    // What arrived before the call is read first.
+    ipx_call(LQ_IPX_CMD_POLL);
+    s32 ret = direct_take(plyr, (u8 *)buffer, size);
+    if (ret != NetR_NOTHING || !wait)
+        return ret;
+    const u32 start = net_ctx->Clock100();
+    u32 last_ask = start;
+    // -1 is no time-out.
+    const u64 limit = (u64)(u32)net_ctx->TimeoutTicks;
+    for (;;) {
+        const u32 now = net_ctx->Clock100();
+        if ((u64)(u32)(now - start) > limit) {
+            LqErrorLog("KRVN: %s: No data from player %u\n", "ipx_direct_receive", (u32)plyr);
+            return NetR_FAIL;
+        }
+        if (now - last_ask > RESEND_HUNDREDTHS) {
+            direct_ask_resend(plyr);
+            last_ask = now;
+        } else if (!exchange_wait("ipx_direct_receive", "a player's data")) {
+            return NetR_ABORTED;
+        }
+        ret = direct_take(plyr, (u8 *)buffer, size);
+        if (ret != NetR_NOTHING)
+            return ret;
+        // The host's session stays announced meanwhile, as in the exchange.
+        ipx_update();
+        ret = run_callback(net_ctx->ExchangeCb);
+        if (ret == NetR_ABORTED) {
+            LqErrorLog("KRVN: %s: Service callback error %d\n", "ipx_direct_receive", ret);
+            return NetR_ABORTED;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // The IPX transport: sessions of up to eight machines, announced by the host
-// and joined by log-on, and the host-centred exchange of one slot per player.
+// and joined by log-on, the host-centred exchange of one slot per player, and
+// datagrams from one player to another.
 // It talks to its datagram driver through the shared block below.
 #pragma once
 #include "lqipx.h"
@@ -7,6 +8,8 @@
 
 #define IPX_PLAYERS_MAX 8
 #define IPX_EXCHANGE_SIZE_MAX 61
+// The most data one datagram to one player carries: a slot after the header.
+#define IPX_DIRECT_DATA_MAX 495
 
 enum IpxPacketType : u8 {
     IPXT_NONE = 0,
@@ -120,6 +123,7 @@ KV_RECORD_OFFSET(IPXBlock, RecvFlags, LQ_IPX_OFS_RECV_FLAGS);
 KV_RECORD_OFFSET(IPXBlock, Slots, LQ_IPX_OFS_SLOTS);
 KV_RECORD_SIZE(IPXDatagramBackup, 550);
 static_assert(sizeof(IPXBlock) == LQ_IPX_BLOCK_SIZE, "the driver's block size");
+static_assert(sizeof(QuorvelHeader) + IPX_DIRECT_DATA_MAX == LQ_IPX_SLOT_SIZE, "data to one player fills a slot");
 
 // The transport's state, held in the network context.
 struct IpxState {
@@ -131,9 +135,11 @@ struct IpxState {
     u8 LastPkt[1024];
     u32 LastPktSize;
     u8 LastPktMask;           // bit n: player n was sent the last result
-    IPXDatagramBackup Backups[IPX_PLAYERS_MAX];
+    IPXDatagramBackup Backups[IPX_PLAYERS_MAX];   // the last datagram sent to each player
+    // [to player][from player]: datagrams sent; a machine fills the column
+    // of its own number, and a player's row is cleared when it leaves.
     u32 SendPacketCount[IPX_PLAYERS_MAX][IPX_PLAYERS_MAX];
-    u32 GotPlayerSendPacketCount[IPX_PLAYERS_MAX];
+    u32 GotPlayerSendPacketCount[IPX_PLAYERS_MAX];  // count carried by the last datagram taken from each player
     s64 UpdateTime;
     u8 UpdateTimeSet;
     u32 LastResend;           // hundredths, the host's last re-send of a result
@@ -171,6 +177,18 @@ void ipx_service_init(u16 socket_be);
 void ipx_shutdown(u16 socket_be);
 // 1 in flags[n] for each player entry in use; 1, or -1 (all 0) unless IPX.
 s32 ASM_net_unkn_func_12(u8 *flags);
+// Sends `size` bytes (at most IPX_DIRECT_DATA_MAX) to one player of the
+// session: 1 once the driver has sent it, -1 (logged) when the player, the
+// session or the size does not allow it. The datagram is kept for a re-send.
+s32 ipx_direct_send(u8 plyr, const void *buffer, s32 size);
+// Takes the next datagram one player sent us into `buffer`: 1 when taken,
+// -1 (logged) when the player or the session does not allow it, or the
+// datagram was longer than `size` (it is dropped). Without `wait`, 0
+// (NetR_NOTHING) when none is there; with it, waits up to NetTimeoutTicks,
+// asking the player every second to send its last datagram again: -1 on
+// the time-out, -7 when the exchange callback answers -7 or the window is
+// closed.
+s32 ipx_direct_receive(u8 plyr, void *buffer, s32 size, TqBool wait);
 // Sets up the own entry, the announcement header and the driver on a newly
 // started service.
 s32 ipx_start(u16 game_id, u16 socket_be);

@@ -430,6 +430,54 @@ s32 LqNetworkUpdate(void)
     return NetR_FAIL;
 }
 
+// A player number of a direct operation; the IPX transport checks the rest.
+static s32 direct_player(const char *func, s32 plyr)
+{
+    if (plyr < 0 || plyr >= IPX_PLAYERS_MAX) {
+        LqErrorLog("KRVN: %s: Player %d out of range\n", func, plyr);
+        return NetR_FAIL;
+    }
+    return plyr;
+}
+
+static s32 direct_send(const char *func, s32 plyr, const void *buffer, s32 size)
+{
+    if (service_type() != NetSvc_IPX || direct_player(func, plyr) < 0)
+        return NetR_FAIL;
+    return ipx_direct_send((u8)plyr, buffer, size);
+}
+
+static s32 direct_receive(const char *func, s32 plyr, void *buffer, s32 size, TqBool wait)
+{
+    if (service_type() != NetSvc_IPX || direct_player(func, plyr) < 0)
+        return NetR_FAIL;
+    return ipx_direct_receive((u8)plyr, buffer, size, wait);
+}
+
+// A datagram leaves within the driver's call: the waiting send and the one
+// that does not wait are one operation.
+s32 LqNetworkSend(s32 plyr, const void *buffer, s32 size) { return direct_send("LqNetworkSend", plyr, buffer, size); }
+s32 LqNetworkMessageSend(s32 plyr, const void *buffer, s32 size)
+{
+    return direct_send("LqNetworkMessageSend", plyr, buffer, size);
+}
+s32 LqNetworkSendNoWait(s32 plyr, const void *buffer, s32 size)
+{
+    return direct_send("LqNetworkSendNoWait", plyr, buffer, size);
+}
+s32 LqNetworkReceive(s32 plyr, void *buffer, s32 size)
+{
+    return direct_receive("LqNetworkReceive", plyr, buffer, size, true);
+}
+s32 LqNetworkMessageReceive(s32 plyr, void *buffer, s32 size)
+{
+    return direct_receive("LqNetworkMessageReceive", plyr, buffer, size, true);
+}
+s32 LqNetworkReceiveNoWait(s32 plyr, void *buffer, s32 size)
+{
+    return direct_receive("LqNetworkReceiveNoWait", plyr, buffer, size, false);
+}
+
 s32 LqNetworkSetupIPXAddress(s32 offset)
 {
     if (offset == 0)

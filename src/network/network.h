@@ -17,6 +17,7 @@ enum NetServiceType : u16 {
 // Network operation results.
 enum NetResult : s32 {
     NetR_OK = 1,
+    NetR_NOTHING = 0,         // a receive that does not wait found nothing
     NetR_FAIL = -1,
     NetR_ABORTED = -7,
     NetR_HOST_LOST = -8,
@@ -152,6 +153,16 @@ s32 LqNetworkAnswer(void);
 void LqNetworkHangUp(void);
 s32 LqNetworkSetBaud(s32 speed);
 s32 LqNetworkUpdate(void);
+// Data to one player and from one player (IPX only; -1 for every other
+// service): see ipx_direct_send and ipx_direct_receive. The message forms
+// are the same operations.
+s32 LqNetworkSend(s32 plyr, const void *buffer, s32 size);
+s32 LqNetworkReceive(s32 plyr, void *buffer, s32 size);
+s32 LqNetworkMessageSend(s32 plyr, const void *buffer, s32 size);
+s32 LqNetworkMessageReceive(s32 plyr, void *buffer, s32 size);
+s32 LqNetworkSendNoWait(s32 plyr, const void *buffer, s32 size);
+// 1 taken, 0 (NetR_NOTHING) nothing there.
+s32 LqNetworkReceiveNoWait(s32 plyr, void *buffer, s32 size);
 s32 LqNetworkSetupIPXAddress(s32 offset);
 s32 LqNetworkSetTimeoutSec(s32 seconds);
 s32 LqNetworkReadConfig(const char *path);

@@ -20,6 +20,7 @@ struct Peer {
     std::deque<Pending> pending;
     bool live = false;
     bool cut = false;
+    u32 drop = 0;
     u32 sent = 0;
     u32 command3 = 0;
 };
@@ -92,6 +93,10 @@ void send_node(int from, const u8 *data, u32 len, const u8 *node)
     if (hub_peers[from].cut)
         return;
     hub_peers[from].sent++;
+    if (hub_peers[from].drop > 0) {
+        hub_peers[from].drop--;
+        return;
+    }
     const int dst = peer_of_node(node);
     u8 src[LQ_IPX_NODE_SIZE];
     ipx_hub_node(from, src);
@@ -259,6 +264,7 @@ void ipx_hub_reset(int peers, int step_ms)
         p.pending.clear();
         p.live = false;
         p.cut = false;
+        p.drop = 0;
         p.sent = 0;
         p.command3 = 0;
     }
@@ -269,6 +275,7 @@ s64 ipx_hub_clock_ms(void) { return hub_now_ms; }
 u32 ipx_hub_sent(int peer) { return hub_peers[peer].sent; }
 u32 ipx_hub_broadcast_commands(int peer) { return hub_peers[peer].command3; }
 void ipx_hub_cut(int peer, bool cut) { hub_peers[peer].cut = cut; }
+void ipx_hub_drop_next(int peer, u32 count) { hub_peers[peer].drop = count; }
 void ipx_hub_on_switch(std::function<void(int peer, bool in)> fn) { hub_switch = std::move(fn); }
 
 s32 ipx_hub_yield(void)

@@ -38,5 +38,7 @@ u32 ipx_hub_broadcast_commands(int peer);
 // hands it on (false), so that a test can give each machine its own copy of
 // the game's globals; an empty function for none. Kept until the next reset.
 void ipx_hub_on_switch(std::function<void(int peer, bool in)> fn);
+// Loses the next `count` datagrams a machine sends to one other machine.
+void ipx_hub_drop_next(int peer, u32 count);
 // Makes a machine deaf and dumb (its datagrams vanish both ways).
 void ipx_hub_cut(int peer, bool cut);
