@@ -36,6 +36,11 @@ enum CableLinkConsts : s32 {
     CABLE_ERROR_WEIGHT = 9,
     CABLE_ACQUIRE_RETRY_UNITS = 10,
     CABLE_RESEND_WAIT_UNITS = 21,
+    CABLE_HEARTBEAT_TICKS = 10,
+    CABLE_HEARTBEAT_SKIP_TICKS = 20,
+    CABLE_HEARTBEAT_SKIP_FRAMES = 1000,
+    CABLE_HEARTBEAT_FAIL_TICKS = 40,
+    CABLE_PERIOD_TICKS = 4,
 };
 
 struct CableStation {
@@ -71,6 +76,11 @@ struct CableLinkState {
     u8 OwnStation;
     CableStation Stations[CABLE_STATIONS];
     u8 StrayWarned;
+    u8 RepeatExpected;         // a bad frame asks its sender for a repeat
+    u8 ListChanged;            // a station appeared since the last heartbeat
+    u32 TicksSinceSend;        // timer ticks since the last frame went out
+    u32 QuietTicks;            // ticks without a heartbeat, for the periods
+    s32 PeriodsAbove;          // statistics periods above the error threshold
 };
 static CableLinkState cbl;
 
@@ -190,7 +200,12 @@ static s32 transmit(const u8 *data, s32 length, TqBool control, s32 mode)
         mode = cbl.MinMode;
     u8 symbols[7 + 2 * CABLE_DATA_MAX];
     s32 ret = CblE_BUSY;
-    for (s32 attempt = 0; attempt < CABLE_SEND_ATTEMPTS && cbl.Latched == 0; attempt++) {
+    // The driver takes the line before each frame: a failure to take it
+    // (5, 48 to 50) costs one of the line's attempts, a failure after it one
+    // of the frame's.
+    s32 line_tries = 0;
+    s32 attempt = 0;
+    while (attempt < CABLE_SEND_ATTEMPTS && cbl.Latched == 0) {
         s32 m = mode;
         if (cbl.Load > 100)
             m = 2;
@@ -204,17 +219,27 @@ static s32 transmit(const u8 *data, s32 length, TqBool control, s32 mode)
         const s32 n = cable_frame_symbols(cbl.OwnStation, ctrl, data, (u8)length, symbols);
         const s32 e = cable_driver.SendSymbols(symbols, n);
         if (e == 0) {
+            cbl.TicksSinceSend = 0;
             cbl.FramesSent++;
             ret = CblE_OK;
             break;
         }
         count_error(e, true);
+        if (e == CblE_OTHER_STOPPED || (e >= 48 && e <= 50)) {
+            if (e == 49 || e == 50)
+                cbl.Load++;
+            if (e == CblE_OTHER_STOPPED || ++line_tries >= CABLE_SEND_ATTEMPTS)
+                break;
+            cable_driver.Wait(cbl.OwnStation);
+            continue;
+        }
         if (e >= 32 && e <= 34)
             cbl.Load++;
-        if (e == CblE_OTHER_STOPPED || e == 34 || e == 35)
+        if (e == 34 || e == 35)
             break;
         if (e != 33)
             cable_driver.Wait(CABLE_RESEND_WAIT_UNITS);
+        attempt++;
     }
     cbl.TxBusy = 0;
     return ret;
@@ -420,13 +445,21 @@ void cable_link_frame_in(const u8 *symbols, s32 count)
         latch(CblE_QUEUE_FULL);
         return;
     }
+    // The header: a repeat comes only when a bad frame asked for it.
+    if (count >= 2 && (symbols[1] & CBL_CTRL_REPEAT) && !cbl.RepeatExpected) {
+        latch(CblE_UNEXPECTED_REPEAT);
+        return;
+    }
+    cbl.RepeatExpected = 0;
     u8 station, control, length;
     u8 data[CABLE_DATA_MAX];
     const s32 e = cable_frame_parse(symbols, count, &station, &control, data, &length);
     if (e != 0) {
         count_error(e, false);
-        if (e == CblE_CHECK)
+        if (e == CblE_CHECK) {
             cbl.Load++;
+            cbl.RepeatExpected = 1;
+        }
         return;
     }
     if (station >= CABLE_STATIONS) {
@@ -453,6 +486,7 @@ void cable_link_frame_in(const u8 *symbols, s32 count)
         if (st->Ident[0] == '\0') {
             st->Frames = 0;
             queue_event(CblEv_APPEARED, station, nullptr, 0);
+            cbl.ListChanged = 1;
         }
         st->Frames++;
         take_ident(st, data, length);
@@ -467,6 +501,31 @@ void cable_link_period(void)
 {
     if (cbl.Stopped)
         return;
+    // Old errors fade: each weighted count keeps eight ninths.
+    u32 weighted = 0;
+    for (s32 e = 16; e < 96; e++) {
+        if (cbl.ErrorWeight[e] == 0)
+            continue;
+        cbl.ErrorCount[e] = cbl.ErrorCount[e] * 8 / cbl.ErrorWeight[e];
+        weighted += cbl.ErrorCount[e];
+    }
+    // The rate: weighted errors in a hundred of errors and frames.
+    const u32 all = weighted + cbl.FramesSent + cbl.FramesReceived;
+    const s32 rate = all != 0 ? (s32)((u64)weighted * 100 / all) : 0;
+    if (rate > cbl.Threshold) {
+        cbl.PeriodsAbove++;
+        if (cbl.PeriodsAbove > cbl.Tolerance && cbl.LastError != 0) {
+            latch(cbl.LastError);
+            return;
+        }
+    } else if (cbl.PeriodsAbove > 0) {
+        cbl.PeriodsAbove--;
+    }
+    cbl.Load /= 2;
+    cbl.FramesReceived /= 2;
+    cbl.FramesSent /= 2;
+    cbl.SendErrors /= 2;
+    cbl.RecvErrors /= 2;
     for (s32 s = 1; s < CABLE_STATIONS; s++) {
         CableStation *st = &cbl.Stations[s];
         if (st->Ident[0] == '\0')
@@ -478,11 +537,28 @@ void cable_link_period(void)
             queue_event(CblEv_LEFT, (u32)s, nullptr, 0);
         }
     }
-    cbl.Load /= 2;
-    cbl.FramesReceived /= 2;
-    cbl.FramesSent /= 2;
-    cbl.SendErrors /= 2;
-    cbl.RecvErrors /= 2;
+}
+
+void cable_link_timer_tick(void)
+{
+    if (cbl.Stopped)
+        return;
+    cbl.TicksSinceSend++;
+    const TqBool due = cbl.TicksSinceSend >= CABLE_HEARTBEAT_TICKS || cbl.ListChanged;
+    // A busy cable shows the station alive without a heartbeat for a while.
+    const TqBool busy = cbl.TicksSinceSend < CABLE_HEARTBEAT_SKIP_TICKS
+                        && cbl.FramesReceived >= CABLE_HEARTBEAT_SKIP_FRAMES && !cbl.ListChanged;
+    if (due && !busy) {
+        if (transmit(cbl.Ident[1], cbl.IdentLen, true, 2) == CblE_OK) {
+            cbl.TicksSinceSend = 0;
+            cbl.ListChanged = 0;
+        } else if (cbl.TicksSinceSend >= CABLE_HEARTBEAT_FAIL_TICKS) {
+            latch(CblE_HEARTBEAT);
+        }
+        return;
+    }
+    if (++cbl.QuietTicks % CABLE_PERIOD_TICKS == 0)
+        cable_link_period();
 }
 
 // --- The session layer.
@@ -717,9 +793,11 @@ static void join_handler(const CableRecord *r)
     req.Hdr.SessionName[VORLANE_SESSION_NAME_LEN - 1] = '\0';
     if (!names_equal(req.Hdr.SessionName, o->Hdr.SessionName))
         return;
-    LqErrorLog("KRVN: vorlane: MAX PLAYERS %d NO PLAYERS %d; PLAYER %s WISHES TO JOIN FROM STATION NO %d, SESSION "
-               "NAME %s\n",
-               (int)o->MaxPlayers, (int)o->NumPlayers, req.Name, (int)req.Hdr.Station, req.Hdr.SessionName);
+    LqErrorLog("KRVN: vorlane: \n************************\n");
+    LqErrorLog("KRVN: vorlane: MAX PLAYERS %d NO PLAYERS %d\n", (int)o->MaxPlayers, (int)o->NumPlayers);
+    LqErrorLog("KRVN: vorlane: PLAYER %s WISHES TO JOIN\n", req.Name);
+    LqErrorLog("KRVN: vorlane: STATION NO %d\n", (int)req.Hdr.Station);
+    LqErrorLog("KRVN: vorlane: SESSION NAME %s\n", req.Hdr.SessionName);
     if (req.Hdr.Station == 0)
         return;
     for (const VorlanePlayerEntry &e : o->Players)
