@@ -24,6 +24,9 @@ struct FakeDriver {
     std::vector<std::vector<u8>> frames;  // decoded data of each frame sent
     std::vector<u8> controls;
     std::vector<u32> waits;
+    std::deque<s32> keys;                 // keys pressed, one per look
+    int key_looks = 0;
+    void (*on_look)(int look) = nullptr;  // what the cable brings meanwhile
 };
 FakeDriver drv;
 
@@ -46,6 +49,16 @@ const CableDriver fake_driver = {
     },
     []() {},
     [](u32 units) { drv.waits.push_back(units); },
+    []() -> s32 {
+        ++drv.key_looks;
+        if (drv.on_look != nullptr)
+            drv.on_look(drv.key_looks);
+        if (drv.keys.empty())
+            return 0;
+        const s32 k = drv.keys.front();
+        drv.keys.pop_front();
+        return k;
+    },
 };
 
 std::vector<u8> symbols_of(u8 station, u8 control, const std::vector<u8> &data)
@@ -163,6 +176,40 @@ TEST_F(CableLink, TheOpenAnnouncesTheStation)
     ASSERT_GE(f.size(), 2u);
     EXPECT_EQ(f[0], 3);
     EXPECT_STREQ((const char *)&f[1], "A NAME LONGER TH");
+}
+
+TEST_F(CableLink, TheOpenSendsItsIdentificationUntilThroughOrEscape)
+{
+    drv.rets = std::deque<s32>(150, 34);
+    ASSERT_EQ(ASM_net_unkn_func_350(0, 0), CblE_OK);
+    EXPECT_EQ(drv.controls.size(), 151u);
+    EXPECT_EQ(drv.key_looks, 151);  // a look at the keys before each try
+    cable_link_reset();
+    drv = FakeDriver{};
+    drv.send_ret = 34;
+    drv.keys = {0, 'x', 27};  // a plain key aborts only with an error latched
+    EXPECT_EQ(ASM_net_unkn_func_350(0, 0), CblE_ABORTED);
+    EXPECT_EQ(drv.controls.size(), 2u);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 0);
+}
+
+TEST_F(CableLink, TheOpenWaitsForTheStationsItWasToldOf)
+{
+    drv.on_look = [](int look) {
+        if (look == 4)
+            frame_in(3, CBL_CTRL_CONTROL, ident(1));
+    };
+    ASSERT_EQ(ASM_net_unkn_func_350(1, 0), CblE_OK);
+    EXPECT_EQ(drv.key_looks, 4);  // one before the identification, three while waiting
+    EXPECT_EQ(drv.waits, (std::vector<u32>{100, 100, 100}));
+    CableRecord r;
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
+    EXPECT_EQ(r.Event, CblEv_APPEARED);
+    cable_link_reset();
+    drv.key_looks = 0;
+    drv.keys = {0, 0, 27};
+    EXPECT_EQ(ASM_net_unkn_func_350(2, 0), CblE_ABORTED);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 0);
 }
 
 TEST(CableFrames, SymbolsAndTheTwelveBitCheck)

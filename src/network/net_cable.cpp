@@ -18,8 +18,9 @@ static s32 no_driver_send(const u8 *symbols, s32 count)
 }
 static void no_driver_shutdown(void) {}
 static void driver_wait(u32 units) { LqI_SleepShort((s64)(units / 100)); }
+static s32 no_driver_key(void) { return 0; }
 
-const CableDriver cable_driver_none = {LqParallelProbe, no_driver_send, no_driver_shutdown, driver_wait};
+const CableDriver cable_driver_none = {LqParallelProbe, no_driver_send, no_driver_shutdown, driver_wait, no_driver_key};
 CableDriver cable_driver = cable_driver_none;
 
 const CableLinkCalls cable_link_calls_default = {
@@ -31,6 +32,10 @@ CableLinkCalls cable_link_calls = cable_link_calls_default;
 
 enum CableLinkConsts : s32 {
     CABLE_OPEN_WAIT_UNITS = 220000,
+    CABLE_OPEN_IDENT_TRIES = 1000,   // no timer work here can latch an error to end them
+    CABLE_OPEN_POLL_UNITS = 100,
+    CABLE_OPEN_STATION_POLLS = 30000, // with a poll of 1 ms: half a minute
+    CABLE_KEY_ESCAPE = 27,
     CABLE_THRESHOLD_DEFAULT = 100,
     CABLE_IDENT_MAX = 1 + 17 + 5 * 9,
     CABLE_ERROR_WEIGHT = 9,
@@ -281,22 +286,53 @@ s32 ASM_net_unkn_func_350(s32 stations, s32 mode)
         return probe;
     build_ident();
     cbl.OwnStation = station;
-    // The station's identification goes out until it is through.
-    for (s32 attempt = 0; attempt < 100 && cbl.Latched == 0; attempt++)
+    // The station's identification goes out until it is through; a key
+    // read before each try: Escape, or any key once an error is latched,
+    // gives up.
+    TqBool aborted = false;
+    for (s32 attempt = 0;; attempt++) {
+        const s32 key = cable_driver.Key != nullptr ? cable_driver.Key() : 0;
+        if (key == CABLE_KEY_ESCAPE || (key != 0 && cbl.Latched != 0)) {
+            aborted = true;
+            break;
+        }
+        if (cbl.Latched != 0)
+            break;
+        if (attempt == CABLE_OPEN_IDENT_TRIES) {
+            LqErrorLog("KRVN: %s: The station's identification did not go out in %d tries; the open gives up\n",
+                       "ASM_net_unkn_func_350", (int)CABLE_OPEN_IDENT_TRIES);
+            aborted = true;
+            break;
+        }
         if (transmit(cbl.Ident[0], cbl.IdentLen, true, 2) == CblE_OK)
             break;
-    if (cbl.Latched != 0)
-        return cbl.Latched;
-    if (stations == 0) {
-        cable_driver.Wait(CABLE_OPEN_WAIT_UNITS);
-    } else {
-        s32 present = 0;
-        for (s32 s = 1; s < CABLE_STATIONS; s++)
-            if (cbl.Stations[s].Ident[0] != '\0')
-                present++;
-        if (present < stations)
-            return CblE_ABORTED;
     }
+    if (!aborted && cbl.Latched != 0)
+        return cbl.Latched;
+    if (!aborted && stations == 0) {
+        cable_driver.Wait(CABLE_OPEN_WAIT_UNITS);
+    } else if (!aborted) {
+        // The others announce themselves while the keys are read.
+        for (s32 poll = 0;; poll++) {
+            s32 present = 0;
+            for (s32 s = 1; s < CABLE_STATIONS; s++)
+                if (cbl.Stations[s].Ident[0] != '\0')
+                    present++;
+            if (present >= stations)
+                break;
+            const s32 key = cable_driver.Key != nullptr ? cable_driver.Key() : 0;
+            if (key == CABLE_KEY_ESCAPE || (key != 0 && cbl.Latched != 0) || poll == CABLE_OPEN_STATION_POLLS) {
+                if (poll == CABLE_OPEN_STATION_POLLS)
+                    LqErrorLog("KRVN: %s: %d of %d stations present after %d polls; the open gives up\n",
+                               "ASM_net_unkn_func_350", (int)present, (int)stations, (int)poll);
+                aborted = true;
+                break;
+            }
+            cable_driver.Wait(CABLE_OPEN_POLL_UNITS);
+        }
+    }
+    if (aborted)
+        return CblE_ABORTED;
     cbl.Open = 1;
     return CblE_OK;
 }

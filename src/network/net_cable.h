@@ -142,6 +142,8 @@ struct CableDriver {
     void (*Shutdown)(void);
     // Waits `units` of 10 microseconds.
     void (*Wait)(u32 units);
+    // A key waiting at the keyboard, taken; 0 when none waits.
+    s32 (*Key)(void);
 };
 extern CableDriver cable_driver;
 extern const CableDriver cable_driver_none;
