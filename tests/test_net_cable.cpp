@@ -670,7 +670,31 @@ TEST_F(CableSession, AnExchangeWithoutAnswerEndsAtTheTimeout)
     EXPECT_EQ(vorlane_exchange_packets(slots, 11), NetR_FAIL);
     EXPECT_LE(clock100 - start, 1502u);
     EXPECT_GE(flink.sent.size(), 1500u / 26);
-    EXPECT_NE(log_since(mark).find("TIMEOUT"), std::string::npos);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("TIMEOUT"), std::string::npos) << log;
+    EXPECT_NE(log.find("No exchange data from 1 of 2 players in 1500 hundredths"), std::string::npos) << log;
+}
+
+// Without a limit the exchange waits on: six seconds of silence are told
+// once, and a late answer still completes it.
+TEST_F(CableSession, ALongSilenceIsToldOnceAndTheExchangeWaitsOn)
+{
+    host();
+    flink.in.push_back(join_request("GAME", 4, "Joiner"));
+    u8 slots[8 * 11] = {};
+    vorlane_exchange_packets(slots, 11);
+    net.TimeoutTicks = -1;
+    flink.feed_after = 3000;
+    flink.late = exchange_packet("GAME", 1, 0, std::vector<u8>(11, 9));
+    const u32 start = clock100;
+    const size_t mark = log_mark();
+    EXPECT_EQ(vorlane_exchange_packets(slots, 11), NetR_OK);
+    EXPECT_GT(clock100 - start, 1200u);
+    EXPECT_EQ(slots[11], 9);
+    const std::string log = log_since(mark);
+    const size_t at = log.find("KRVN: vorlane: TIMEOUT\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("TIMEOUT", at + 23), std::string::npos) << log;
 }
 
 ::testing::Environment *const cable_env = add_temp_dir_log_env("net_cable");

@@ -605,6 +605,7 @@ enum VorlaneTimes : u32 {
     VORLANE_JOIN_RESEND = 50,
     VORLANE_ANNOUNCE_EVERY = 100,
     VORLANE_RESEND_EVERY = 26,
+    VORLANE_EXCHANGE_QUIET = 600,
 };
 
 struct VorlaneState {
@@ -920,9 +921,16 @@ s32 vorlane_exchange_packets(void *buffer, s32 size)
     u32 last_send = start;
     const u32 limit = (u32)net_ctx->TimeoutTicks;
     CableRecord r;
+    TqBool told = false;
     while (received < players) {
-        if (now100() - start > limit) {
+        // The wait goes on after it is told; only the caller's limit ends it.
+        if (!told && now100() - start > VORLANE_EXCHANGE_QUIET) {
             LqErrorLog("KRVN: vorlane: TIMEOUT\n");
+            told = true;
+        }
+        if (now100() - start > limit) {
+            LqErrorLog("KRVN: vorlane: No exchange data from %d of %d players in %u hundredths; the exchange fails\n",
+                       (int)(players - received), (int)players, (unsigned)limit);
             return NetR_FAIL;
         }
         if (now100() - last_send >= VORLANE_RESEND_EVERY) {
