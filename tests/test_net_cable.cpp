@@ -613,12 +613,19 @@ TEST_F(CableSession, TheHostTakesOneJoinerOfItsOwnSession)
     const size_t mark = log_mark();
     vorlane_exchange_packets(slots, 11);
     const std::string log = log_since(mark);
-    const std::string said = "KRVN: vorlane: \n************************\n"
+    const std::string said = "Error: KRVN: vorlane: READ\n"
+                             "Error: KRVN: vorlane: CHECK\n"
+                             "Error: KRVN: vorlane: CHECK DONE\n"
+                             "Error: KRVN: vorlane: READ\n"
+                             "Error: KRVN: vorlane: CHECK\n"
+                             "Error: KRVN: vorlane: \n************************\n"
                              "Error: KRVN: vorlane: MAX PLAYERS 5 NO PLAYERS 1\n"
                              "Error: KRVN: vorlane: PLAYER Joiner WISHES TO JOIN\n"
                              "Error: KRVN: vorlane: STATION NO 4\n"
                              "Error: KRVN: vorlane: SESSION NAME game\n"
-                             "Error: KRVN: vorlane: PLAYER NO = 1\n";
+                             "Error: KRVN: vorlane: PLAYER NO = 1\n"
+                             "Error: KRVN: vorlane: CHECK DONE\n"
+                             "Error: KRVN: vorlane: DONE READ\n";
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_EQ(log.find("Stranger"), std::string::npos) << log;
     const VorlaneHostInfo &o = vorlane_session()->Info;

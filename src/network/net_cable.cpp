@@ -860,17 +860,30 @@ static void host_duties(void)
     CableRecord r;
     // Joiners are taken only while the host is alone.
     if (o->NumPlayers < 2) {
+        // The trace of the reads is written only when something was read,
+        // so that a host waiting alone does not fill the log every turn.
+        TqBool read = false;
         for (s32 guard = 0; guard < CABLE_QUEUE && o->NumPlayers < 2; guard++) {
             const s32 e = cable_link_calls.Receive(&r);
             if (e != CblE_OK) {
-                if (e != CblE_QUEUE_EMPTY)
+                if (e != CblE_QUEUE_EMPTY) {
                     LqErrorLog("KRVN: vorlane: BAD READ %x\n", (unsigned)e);
+                    read = true;
+                }
                 break;
             }
+            read = true;
+            LqErrorLog("KRVN: vorlane: READ\n");
             const VorlanePacketHeader *h = packet_of(&r);
-            if (h != nullptr && h->Type == VPkt_JOIN)
+            if (h == nullptr)
+                continue;
+            LqErrorLog("KRVN: vorlane: CHECK\n");
+            if (h->Type == VPkt_JOIN)
                 join_handler(&r);
+            LqErrorLog("KRVN: vorlane: CHECK DONE\n");
         }
+        if (read)
+            LqErrorLog("KRVN: vorlane: DONE READ\n");
     }
     if (now100() - vl.LastAnnounce > VORLANE_ANNOUNCE_EVERY) {
         o->Hdr.Type = VPkt_HOST_INFO;
