@@ -20,8 +20,13 @@ struct FakeDriver {
     s32 probe = 0;
     u8 station = 2;
     s32 send_ret = 0;
+    std::deque<s32> rets;                 // answers before send_ret
     std::vector<std::vector<u8>> frames;  // decoded data of each frame sent
     std::vector<u8> controls;
+    std::vector<u32> waits;
+    std::deque<s32> keys;                 // keys pressed, one per look
+    int key_looks = 0;
+    void (*on_look)(int look) = nullptr;  // what the cable brings meanwhile
 };
 FakeDriver drv;
 
@@ -36,10 +41,24 @@ const CableDriver fake_driver = {
             drv.frames.emplace_back(data, data + len);
             drv.controls.push_back(ctrl);
         }
-        return drv.send_ret;
+        if (drv.rets.empty())
+            return drv.send_ret;
+        const s32 e = drv.rets.front();
+        drv.rets.pop_front();
+        return e;
     },
     []() {},
-    [](u32) {},
+    [](u32 units) { drv.waits.push_back(units); },
+    []() -> s32 {
+        ++drv.key_looks;
+        if (drv.on_look != nullptr)
+            drv.on_look(drv.key_looks);
+        if (drv.keys.empty())
+            return 0;
+        const s32 k = drv.keys.front();
+        drv.keys.pop_front();
+        return k;
+    },
 };
 
 std::vector<u8> symbols_of(u8 station, u8 control, const std::vector<u8> &data)
@@ -81,6 +100,7 @@ protected:
         ASSERT_EQ(ASM_net_unkn_func_350(0, 0), CblE_OK);
         drv.frames.clear();
         drv.controls.clear();
+        drv.waits.clear();
     }
 };
 
@@ -156,6 +176,40 @@ TEST_F(CableLink, TheOpenAnnouncesTheStation)
     ASSERT_GE(f.size(), 2u);
     EXPECT_EQ(f[0], 3);
     EXPECT_STREQ((const char *)&f[1], "A NAME LONGER TH");
+}
+
+TEST_F(CableLink, TheOpenSendsItsIdentificationUntilThroughOrEscape)
+{
+    drv.rets = std::deque<s32>(150, 34);
+    ASSERT_EQ(ASM_net_unkn_func_350(0, 0), CblE_OK);
+    EXPECT_EQ(drv.controls.size(), 151u);
+    EXPECT_EQ(drv.key_looks, 151);  // a look at the keys before each try
+    cable_link_reset();
+    drv = FakeDriver{};
+    drv.send_ret = 34;
+    drv.keys = {0, 'x', 27};  // a plain key aborts only with an error latched
+    EXPECT_EQ(ASM_net_unkn_func_350(0, 0), CblE_ABORTED);
+    EXPECT_EQ(drv.controls.size(), 2u);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 0);
+}
+
+TEST_F(CableLink, TheOpenWaitsForTheStationsItWasToldOf)
+{
+    drv.on_look = [](int look) {
+        if (look == 4)
+            frame_in(3, CBL_CTRL_CONTROL, ident(1));
+    };
+    ASSERT_EQ(ASM_net_unkn_func_350(1, 0), CblE_OK);
+    EXPECT_EQ(drv.key_looks, 4);  // one before the identification, three while waiting
+    EXPECT_EQ(drv.waits, (std::vector<u32>{100, 100, 100}));
+    CableRecord r;
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
+    EXPECT_EQ(r.Event, CblEv_APPEARED);
+    cable_link_reset();
+    drv.key_looks = 0;
+    drv.keys = {0, 0, 27};
+    EXPECT_EQ(ASM_net_unkn_func_350(2, 0), CblE_ABORTED);
+    EXPECT_EQ(ASM_net_unkn_func_354(), 0);
 }
 
 TEST(CableFrames, SymbolsAndTheTwelveBitCheck)
@@ -234,6 +288,110 @@ TEST_F(CableLink, AFullQueueLatches)
     EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_FULL);
     EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_QUEUE_FULL);
     EXPECT_EQ(ASM_net_unkn_func_353(5, 50, nullptr), CblE_QUEUE_FULL);
+}
+
+TEST_F(CableLink, FailuresToTakeTheLineSpendTheirOwnAttemptsAndLoadTheCable)
+{
+    open_link();  // station 2
+    const u8 data[4] = {1, 2, 3, 4};
+    // Three lost line acquisitions leave all four tries of the frame.
+    drv.rets = {49, 50, 48, 32, 0};
+    EXPECT_EQ(ASM_send_exchange_info(data, 4, 0), CblE_OK);
+    EXPECT_EQ(drv.controls.size(), 5u);
+    EXPECT_EQ(drv.controls.back() & CBL_CTRL_REPEAT, CBL_CTRL_REPEAT);
+    EXPECT_EQ(drv.controls[3] & CBL_CTRL_REPEAT, 0);  // no frame went out before it
+    // Between acquisitions the station waits its own number of units.
+    EXPECT_EQ(drv.waits, (std::vector<u32>{2, 2, 2, 21}));
+    drv.rets = {49, 49, 49, 49};
+    drv.controls.clear();
+    EXPECT_EQ(ASM_send_exchange_info(data, 4, 0), CblE_BUSY);
+    EXPECT_EQ(drv.controls.size(), 4u);
+    drv.rets = {5};
+    drv.controls.clear();
+    EXPECT_EQ(ASM_send_exchange_info(data, 4, 0), CblE_BUSY);
+    EXPECT_EQ(drv.controls.size(), 1u);
+    // 49 and 50 load the cable (seven so far, with the 32): above 50 the
+    // frames go at speed mode 1 at least.
+    drv.send_ret = 50;
+    for (int i = 0; i < 10; i++)
+        ASM_send_exchange_info(data, 4, 0);
+    drv.send_ret = 0;
+    drv.rets = {49, 49, 49, 0};
+    drv.controls.clear();
+    EXPECT_EQ(ASM_send_exchange_info(data, 4, 0), CblE_OK);
+    EXPECT_EQ(drv.controls.back() & CBL_CTRL_MODE, 0);
+    drv.rets = {49, 0};
+    drv.controls.clear();
+    EXPECT_EQ(ASM_send_exchange_info(data, 4, 0), CblE_OK);
+    EXPECT_EQ(drv.controls.back() & CBL_CTRL_MODE, 1);
+}
+
+TEST_F(CableLink, ARepeatComesOnlyAfterABadFrame)
+{
+    open_link();
+    frame_in(1, CBL_CTRL_CONTROL, ident(3));
+    CableRecord r;
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
+    std::vector<u8> bad = symbols_of(1, 0, {5, 6});
+    bad.back() ^= 1;
+    cable_link_frame_in(bad.data(), (s32)bad.size());
+    frame_in(1, CBL_CTRL_REPEAT, {5, 6});  // asked for: taken
+    ASSERT_EQ(ASM_net_unkn_func_356(&r), CblE_OK);
+    EXPECT_EQ(r.Event, CblEv_DATA);
+    EXPECT_EQ(r.Data[1], 6);
+    frame_in(1, CBL_CTRL_REPEAT, {5, 6});  // nobody asked
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_UNEXPECTED_REPEAT);
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_UNEXPECTED_REPEAT);
+    frame_in(1, 0, {7});  // stopped: nothing more comes in
+    EXPECT_EQ(ASM_net_unkn_func_356(&r), CblE_UNEXPECTED_REPEAT);
+}
+
+TEST_F(CableLink, TheHeartbeatEveryTenTicksAndItsFailureLatches)
+{
+    open_link();
+    for (int i = 0; i < 9; i++)
+        cable_link_timer_tick();
+    EXPECT_TRUE(drv.frames.empty());
+    cable_link_timer_tick();
+    ASSERT_EQ(drv.frames.size(), 1u);
+    EXPECT_EQ(drv.controls[0], CBL_CTRL_CONTROL | 2);
+    EXPECT_EQ(drv.frames[0][0], 1);
+    // A new station brings the heartbeat forward.
+    frame_in(3, CBL_CTRL_CONTROL, ident(3));
+    cable_link_timer_tick();
+    EXPECT_EQ(drv.frames.size(), 2u);
+    cable_link_timer_tick();
+    EXPECT_EQ(drv.frames.size(), 2u);
+    // Heartbeats that fail until 40 ticks after the last good one latch 97.
+    drv.send_ret = 33;
+    for (int i = 0; i < 38; i++)
+        cable_link_timer_tick();
+    EXPECT_NE(ASM_net_unkn_func_351(), CblE_HEARTBEAT);
+    cable_link_timer_tick();
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_HEARTBEAT);
+    const size_t sent = drv.controls.size();
+    cable_link_timer_tick();
+    EXPECT_EQ(drv.controls.size(), sent);
+}
+
+TEST_F(CableLink, ErrorsAboveTheThresholdForLongerThanTheToleranceLatchTheLast)
+{
+    open_link();
+    std::vector<u8> bad = symbols_of(1, 0, {5});
+    bad.back() ^= 1;
+    cable_link_frame_in(bad.data(), (s32)bad.size());
+    cable_link_frame_in(bad.data(), (s32)bad.size());
+    // The default threshold (100) lets any error rate pass.
+    cable_link_period();
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_QUEUE_EMPTY);
+    cable_link_frame_in(bad.data(), (s32)bad.size());
+    cable_link_frame_in(bad.data(), (s32)bad.size());
+    ASSERT_EQ(ASM_net_unkn_func_353(5, 10, nullptr), CblE_OK);
+    ASSERT_EQ(ASM_net_unkn_func_353(6, 200, nullptr), CblE_OK);  // one period's grace
+    cable_link_period();
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_QUEUE_EMPTY);
+    cable_link_period();
+    EXPECT_EQ(ASM_net_unkn_func_351(), CblE_CHECK);
 }
 
 // --- The session layer over a fake link.
@@ -452,7 +610,24 @@ TEST_F(CableSession, TheHostTakesOneJoinerOfItsOwnSession)
     flink.in.push_back(join_request("game", 4, "Joiner"));
     flink.in.push_back(join_request("GAME", 5, "Late"));
     clock100 += 200;
+    const size_t mark = log_mark();
     vorlane_exchange_packets(slots, 11);
+    const std::string log = log_since(mark);
+    const std::string said = "Error: KRVN: vorlane: READ\n"
+                             "Error: KRVN: vorlane: CHECK\n"
+                             "Error: KRVN: vorlane: CHECK DONE\n"
+                             "Error: KRVN: vorlane: READ\n"
+                             "Error: KRVN: vorlane: CHECK\n"
+                             "Error: KRVN: vorlane: \n************************\n"
+                             "Error: KRVN: vorlane: MAX PLAYERS 5 NO PLAYERS 1\n"
+                             "Error: KRVN: vorlane: PLAYER Joiner WISHES TO JOIN\n"
+                             "Error: KRVN: vorlane: STATION NO 4\n"
+                             "Error: KRVN: vorlane: SESSION NAME game\n"
+                             "Error: KRVN: vorlane: PLAYER NO = 1\n"
+                             "Error: KRVN: vorlane: CHECK DONE\n"
+                             "Error: KRVN: vorlane: DONE READ\n";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find("Stranger"), std::string::npos) << log;
     const VorlaneHostInfo &o = vorlane_session()->Info;
     EXPECT_EQ(o.NumPlayers, 2);
     EXPECT_EQ(o.Players[1].Station, 4);
@@ -502,7 +677,31 @@ TEST_F(CableSession, AnExchangeWithoutAnswerEndsAtTheTimeout)
     EXPECT_EQ(vorlane_exchange_packets(slots, 11), NetR_FAIL);
     EXPECT_LE(clock100 - start, 1502u);
     EXPECT_GE(flink.sent.size(), 1500u / 26);
-    EXPECT_NE(log_since(mark).find("TIMEOUT"), std::string::npos);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("TIMEOUT"), std::string::npos) << log;
+    EXPECT_NE(log.find("No exchange data from 1 of 2 players in 1500 hundredths"), std::string::npos) << log;
+}
+
+// Without a limit the exchange waits on: six seconds of silence are told
+// once, and a late answer still completes it.
+TEST_F(CableSession, ALongSilenceIsToldOnceAndTheExchangeWaitsOn)
+{
+    host();
+    flink.in.push_back(join_request("GAME", 4, "Joiner"));
+    u8 slots[8 * 11] = {};
+    vorlane_exchange_packets(slots, 11);
+    net.TimeoutTicks = -1;
+    flink.feed_after = 3000;
+    flink.late = exchange_packet("GAME", 1, 0, std::vector<u8>(11, 9));
+    const u32 start = clock100;
+    const size_t mark = log_mark();
+    EXPECT_EQ(vorlane_exchange_packets(slots, 11), NetR_OK);
+    EXPECT_GT(clock100 - start, 1200u);
+    EXPECT_EQ(slots[11], 9);
+    const std::string log = log_since(mark);
+    const size_t at = log.find("KRVN: vorlane: TIMEOUT\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("TIMEOUT", at + 23), std::string::npos) << log;
 }
 
 ::testing::Environment *const cable_env = add_temp_dir_log_env("net_cable");

@@ -359,6 +359,39 @@ TEST_F(SerialLink, AnEscapeEndsTheExchange)
     EXPECT_LT(fake_ms, 4000);
 }
 
+// The callback runs after every step, even steps that take no time at all.
+TEST_F(SerialLink, EveryStepOfTheExchangeCallsTheCallback)
+{
+    static int calls;
+    static int abort_at;
+    ctx_a.Link.ExchangeCb = [] { return ++calls == abort_at ? (s32)NetR_ABORTED : 0; };
+    const std::vector<u8> mine = bytes({1, 2, 3});
+    u8 got[3];
+    const struct {
+        int abort_at;
+        s32 want;
+    } cases[] = {{0, NetR_OK}, {2, NetR_ABORTED}};
+    for (u8 seq = 0; seq < 2; seq++) {
+        calls = 0;
+        abort_at = cases[seq].abort_at;
+        feed(wire_a, data_frame(bytes({7, 7, seq}), seq));
+        feed(wire_a, code_frame(COMM_FR_ACK, seq));
+        EXPECT_EQ(comm_link_exchange(&ctx_a, mine.data(), got, 3), cases[seq].want) << (int)seq;
+        EXPECT_EQ(calls, 2) << (int)seq;
+    }
+}
+
+TEST_F(SerialLink, TheModemWaitGivesTheSystemATurnAfterEveryByteButTheEcho)
+{
+    static int turns;
+    turns = 0;
+    ctx_a.Multitask = [] { return ++turns; };
+    send_string(&ctx_a, "ATZ");
+    feed(wire_a, bytes({'A', 'T', 'Z', '\r', '\r', '\n', 'O', 'K', '\r', '\n'}));
+    EXPECT_EQ(get_modem_response(&ctx_a, 4000), MRsp_OK);
+    EXPECT_EQ(turns, 5);  // CR, LF, O, K, CR; the line's LF ends the wait
+}
+
 TEST_F(SerialLink, ASlotAboveSixtyOneBytesIsRefused)
 {
     comm_ctx[0] = &ctx_a;

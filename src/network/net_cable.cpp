@@ -18,8 +18,9 @@ static s32 no_driver_send(const u8 *symbols, s32 count)
 }
 static void no_driver_shutdown(void) {}
 static void driver_wait(u32 units) { LqI_SleepShort((s64)(units / 100)); }
+static s32 no_driver_key(void) { return 0; }
 
-const CableDriver cable_driver_none = {LqParallelProbe, no_driver_send, no_driver_shutdown, driver_wait};
+const CableDriver cable_driver_none = {LqParallelProbe, no_driver_send, no_driver_shutdown, driver_wait, no_driver_key};
 CableDriver cable_driver = cable_driver_none;
 
 const CableLinkCalls cable_link_calls_default = {
@@ -31,11 +32,20 @@ CableLinkCalls cable_link_calls = cable_link_calls_default;
 
 enum CableLinkConsts : s32 {
     CABLE_OPEN_WAIT_UNITS = 220000,
+    CABLE_OPEN_IDENT_TRIES = 1000,   // no timer work here can latch an error to end them
+    CABLE_OPEN_POLL_UNITS = 100,
+    CABLE_OPEN_STATION_POLLS = 30000, // with a poll of 1 ms: half a minute
+    CABLE_KEY_ESCAPE = 27,
     CABLE_THRESHOLD_DEFAULT = 100,
     CABLE_IDENT_MAX = 1 + 17 + 5 * 9,
     CABLE_ERROR_WEIGHT = 9,
     CABLE_ACQUIRE_RETRY_UNITS = 10,
     CABLE_RESEND_WAIT_UNITS = 21,
+    CABLE_HEARTBEAT_TICKS = 10,
+    CABLE_HEARTBEAT_SKIP_TICKS = 20,
+    CABLE_HEARTBEAT_SKIP_FRAMES = 1000,
+    CABLE_HEARTBEAT_FAIL_TICKS = 40,
+    CABLE_PERIOD_TICKS = 4,
 };
 
 struct CableStation {
@@ -71,6 +81,11 @@ struct CableLinkState {
     u8 OwnStation;
     CableStation Stations[CABLE_STATIONS];
     u8 StrayWarned;
+    u8 RepeatExpected;         // a bad frame asks its sender for a repeat
+    u8 ListChanged;            // a station appeared since the last heartbeat
+    u32 TicksSinceSend;        // timer ticks since the last frame went out
+    u32 QuietTicks;            // ticks without a heartbeat, for the periods
+    s32 PeriodsAbove;          // statistics periods above the error threshold
 };
 static CableLinkState cbl;
 
@@ -190,7 +205,12 @@ static s32 transmit(const u8 *data, s32 length, TqBool control, s32 mode)
         mode = cbl.MinMode;
     u8 symbols[7 + 2 * CABLE_DATA_MAX];
     s32 ret = CblE_BUSY;
-    for (s32 attempt = 0; attempt < CABLE_SEND_ATTEMPTS && cbl.Latched == 0; attempt++) {
+    // The driver takes the line before each frame: a failure to take it
+    // (5, 48 to 50) costs one of the line's attempts, a failure after it one
+    // of the frame's.
+    s32 line_tries = 0;
+    s32 attempt = 0;
+    while (attempt < CABLE_SEND_ATTEMPTS && cbl.Latched == 0) {
         s32 m = mode;
         if (cbl.Load > 100)
             m = 2;
@@ -204,17 +224,27 @@ static s32 transmit(const u8 *data, s32 length, TqBool control, s32 mode)
         const s32 n = cable_frame_symbols(cbl.OwnStation, ctrl, data, (u8)length, symbols);
         const s32 e = cable_driver.SendSymbols(symbols, n);
         if (e == 0) {
+            cbl.TicksSinceSend = 0;
             cbl.FramesSent++;
             ret = CblE_OK;
             break;
         }
         count_error(e, true);
+        if (e == CblE_OTHER_STOPPED || (e >= 48 && e <= 50)) {
+            if (e == 49 || e == 50)
+                cbl.Load++;
+            if (e == CblE_OTHER_STOPPED || ++line_tries >= CABLE_SEND_ATTEMPTS)
+                break;
+            cable_driver.Wait(cbl.OwnStation);
+            continue;
+        }
         if (e >= 32 && e <= 34)
             cbl.Load++;
-        if (e == CblE_OTHER_STOPPED || e == 34 || e == 35)
+        if (e == 34 || e == 35)
             break;
         if (e != 33)
             cable_driver.Wait(CABLE_RESEND_WAIT_UNITS);
+        attempt++;
     }
     cbl.TxBusy = 0;
     return ret;
@@ -256,22 +286,53 @@ s32 ASM_net_unkn_func_350(s32 stations, s32 mode)
         return probe;
     build_ident();
     cbl.OwnStation = station;
-    // The station's identification goes out until it is through.
-    for (s32 attempt = 0; attempt < 100 && cbl.Latched == 0; attempt++)
+    // The station's identification goes out until it is through; a key
+    // read before each try: Escape, or any key once an error is latched,
+    // gives up.
+    TqBool aborted = false;
+    for (s32 attempt = 0;; attempt++) {
+        const s32 key = cable_driver.Key != nullptr ? cable_driver.Key() : 0;
+        if (key == CABLE_KEY_ESCAPE || (key != 0 && cbl.Latched != 0)) {
+            aborted = true;
+            break;
+        }
+        if (cbl.Latched != 0)
+            break;
+        if (attempt == CABLE_OPEN_IDENT_TRIES) {
+            LqErrorLog("KRVN: %s: The station's identification did not go out in %d tries; the open gives up\n",
+                       "ASM_net_unkn_func_350", (int)CABLE_OPEN_IDENT_TRIES);
+            aborted = true;
+            break;
+        }
         if (transmit(cbl.Ident[0], cbl.IdentLen, true, 2) == CblE_OK)
             break;
-    if (cbl.Latched != 0)
-        return cbl.Latched;
-    if (stations == 0) {
-        cable_driver.Wait(CABLE_OPEN_WAIT_UNITS);
-    } else {
-        s32 present = 0;
-        for (s32 s = 1; s < CABLE_STATIONS; s++)
-            if (cbl.Stations[s].Ident[0] != '\0')
-                present++;
-        if (present < stations)
-            return CblE_ABORTED;
     }
+    if (!aborted && cbl.Latched != 0)
+        return cbl.Latched;
+    if (!aborted && stations == 0) {
+        cable_driver.Wait(CABLE_OPEN_WAIT_UNITS);
+    } else if (!aborted) {
+        // The others announce themselves while the keys are read.
+        for (s32 poll = 0;; poll++) {
+            s32 present = 0;
+            for (s32 s = 1; s < CABLE_STATIONS; s++)
+                if (cbl.Stations[s].Ident[0] != '\0')
+                    present++;
+            if (present >= stations)
+                break;
+            const s32 key = cable_driver.Key != nullptr ? cable_driver.Key() : 0;
+            if (key == CABLE_KEY_ESCAPE || (key != 0 && cbl.Latched != 0) || poll == CABLE_OPEN_STATION_POLLS) {
+                if (poll == CABLE_OPEN_STATION_POLLS)
+                    LqErrorLog("KRVN: %s: %d of %d stations present after %d polls; the open gives up\n",
+                               "ASM_net_unkn_func_350", (int)present, (int)stations, (int)poll);
+                aborted = true;
+                break;
+            }
+            cable_driver.Wait(CABLE_OPEN_POLL_UNITS);
+        }
+    }
+    if (aborted)
+        return CblE_ABORTED;
     cbl.Open = 1;
     return CblE_OK;
 }
@@ -420,13 +481,21 @@ void cable_link_frame_in(const u8 *symbols, s32 count)
         latch(CblE_QUEUE_FULL);
         return;
     }
+    // The header: a repeat comes only when a bad frame asked for it.
+    if (count >= 2 && (symbols[1] & CBL_CTRL_REPEAT) && !cbl.RepeatExpected) {
+        latch(CblE_UNEXPECTED_REPEAT);
+        return;
+    }
+    cbl.RepeatExpected = 0;
     u8 station, control, length;
     u8 data[CABLE_DATA_MAX];
     const s32 e = cable_frame_parse(symbols, count, &station, &control, data, &length);
     if (e != 0) {
         count_error(e, false);
-        if (e == CblE_CHECK)
+        if (e == CblE_CHECK) {
             cbl.Load++;
+            cbl.RepeatExpected = 1;
+        }
         return;
     }
     if (station >= CABLE_STATIONS) {
@@ -453,6 +522,7 @@ void cable_link_frame_in(const u8 *symbols, s32 count)
         if (st->Ident[0] == '\0') {
             st->Frames = 0;
             queue_event(CblEv_APPEARED, station, nullptr, 0);
+            cbl.ListChanged = 1;
         }
         st->Frames++;
         take_ident(st, data, length);
@@ -467,6 +537,31 @@ void cable_link_period(void)
 {
     if (cbl.Stopped)
         return;
+    // Old errors fade: each weighted count keeps eight ninths.
+    u32 weighted = 0;
+    for (s32 e = 16; e < 96; e++) {
+        if (cbl.ErrorWeight[e] == 0)
+            continue;
+        cbl.ErrorCount[e] = cbl.ErrorCount[e] * 8 / cbl.ErrorWeight[e];
+        weighted += cbl.ErrorCount[e];
+    }
+    // The rate: weighted errors in a hundred of errors and frames.
+    const u32 all = weighted + cbl.FramesSent + cbl.FramesReceived;
+    const s32 rate = all != 0 ? (s32)((u64)weighted * 100 / all) : 0;
+    if (rate > cbl.Threshold) {
+        cbl.PeriodsAbove++;
+        if (cbl.PeriodsAbove > cbl.Tolerance && cbl.LastError != 0) {
+            latch(cbl.LastError);
+            return;
+        }
+    } else if (cbl.PeriodsAbove > 0) {
+        cbl.PeriodsAbove--;
+    }
+    cbl.Load /= 2;
+    cbl.FramesReceived /= 2;
+    cbl.FramesSent /= 2;
+    cbl.SendErrors /= 2;
+    cbl.RecvErrors /= 2;
     for (s32 s = 1; s < CABLE_STATIONS; s++) {
         CableStation *st = &cbl.Stations[s];
         if (st->Ident[0] == '\0')
@@ -478,11 +573,28 @@ void cable_link_period(void)
             queue_event(CblEv_LEFT, (u32)s, nullptr, 0);
         }
     }
-    cbl.Load /= 2;
-    cbl.FramesReceived /= 2;
-    cbl.FramesSent /= 2;
-    cbl.SendErrors /= 2;
-    cbl.RecvErrors /= 2;
+}
+
+void cable_link_timer_tick(void)
+{
+    if (cbl.Stopped)
+        return;
+    cbl.TicksSinceSend++;
+    const TqBool due = cbl.TicksSinceSend >= CABLE_HEARTBEAT_TICKS || cbl.ListChanged;
+    // A busy cable shows the station alive without a heartbeat for a while.
+    const TqBool busy = cbl.TicksSinceSend < CABLE_HEARTBEAT_SKIP_TICKS
+                        && cbl.FramesReceived >= CABLE_HEARTBEAT_SKIP_FRAMES && !cbl.ListChanged;
+    if (due && !busy) {
+        if (transmit(cbl.Ident[1], cbl.IdentLen, true, 2) == CblE_OK) {
+            cbl.TicksSinceSend = 0;
+            cbl.ListChanged = 0;
+        } else if (cbl.TicksSinceSend >= CABLE_HEARTBEAT_FAIL_TICKS) {
+            latch(CblE_HEARTBEAT);
+        }
+        return;
+    }
+    if (++cbl.QuietTicks % CABLE_PERIOD_TICKS == 0)
+        cable_link_period();
 }
 
 // --- The session layer.
@@ -493,6 +605,7 @@ enum VorlaneTimes : u32 {
     VORLANE_JOIN_RESEND = 50,
     VORLANE_ANNOUNCE_EVERY = 100,
     VORLANE_RESEND_EVERY = 26,
+    VORLANE_EXCHANGE_QUIET = 600,
 };
 
 struct VorlaneState {
@@ -717,9 +830,11 @@ static void join_handler(const CableRecord *r)
     req.Hdr.SessionName[VORLANE_SESSION_NAME_LEN - 1] = '\0';
     if (!names_equal(req.Hdr.SessionName, o->Hdr.SessionName))
         return;
-    LqErrorLog("KRVN: vorlane: MAX PLAYERS %d NO PLAYERS %d; PLAYER %s WISHES TO JOIN FROM STATION NO %d, SESSION "
-               "NAME %s\n",
-               (int)o->MaxPlayers, (int)o->NumPlayers, req.Name, (int)req.Hdr.Station, req.Hdr.SessionName);
+    LqErrorLog("KRVN: vorlane: \n************************\n");
+    LqErrorLog("KRVN: vorlane: MAX PLAYERS %d NO PLAYERS %d\n", (int)o->MaxPlayers, (int)o->NumPlayers);
+    LqErrorLog("KRVN: vorlane: PLAYER %s WISHES TO JOIN\n", req.Name);
+    LqErrorLog("KRVN: vorlane: STATION NO %d\n", (int)req.Hdr.Station);
+    LqErrorLog("KRVN: vorlane: SESSION NAME %s\n", req.Hdr.SessionName);
     if (req.Hdr.Station == 0)
         return;
     for (const VorlanePlayerEntry &e : o->Players)
@@ -745,17 +860,30 @@ static void host_duties(void)
     CableRecord r;
     // Joiners are taken only while the host is alone.
     if (o->NumPlayers < 2) {
+        // The trace of the reads is written only when something was read,
+        // so that a host waiting alone does not fill the log every turn.
+        TqBool read = false;
         for (s32 guard = 0; guard < CABLE_QUEUE && o->NumPlayers < 2; guard++) {
             const s32 e = cable_link_calls.Receive(&r);
             if (e != CblE_OK) {
-                if (e != CblE_QUEUE_EMPTY)
+                if (e != CblE_QUEUE_EMPTY) {
                     LqErrorLog("KRVN: vorlane: BAD READ %x\n", (unsigned)e);
+                    read = true;
+                }
                 break;
             }
+            read = true;
+            LqErrorLog("KRVN: vorlane: READ\n");
             const VorlanePacketHeader *h = packet_of(&r);
-            if (h != nullptr && h->Type == VPkt_JOIN)
+            if (h == nullptr)
+                continue;
+            LqErrorLog("KRVN: vorlane: CHECK\n");
+            if (h->Type == VPkt_JOIN)
                 join_handler(&r);
+            LqErrorLog("KRVN: vorlane: CHECK DONE\n");
         }
+        if (read)
+            LqErrorLog("KRVN: vorlane: DONE READ\n");
     }
     if (now100() - vl.LastAnnounce > VORLANE_ANNOUNCE_EVERY) {
         o->Hdr.Type = VPkt_HOST_INFO;
@@ -806,9 +934,16 @@ s32 vorlane_exchange_packets(void *buffer, s32 size)
     u32 last_send = start;
     const u32 limit = (u32)net_ctx->TimeoutTicks;
     CableRecord r;
+    TqBool told = false;
     while (received < players) {
-        if (now100() - start > limit) {
+        // The wait goes on after it is told; only the caller's limit ends it.
+        if (!told && now100() - start > VORLANE_EXCHANGE_QUIET) {
             LqErrorLog("KRVN: vorlane: TIMEOUT\n");
+            told = true;
+        }
+        if (now100() - start > limit) {
+            LqErrorLog("KRVN: vorlane: No exchange data from %d of %d players in %u hundredths; the exchange fails\n",
+                       (int)(players - received), (int)players, (unsigned)limit);
             return NetR_FAIL;
         }
         if (now100() - last_send >= VORLANE_RESEND_EVERY) {

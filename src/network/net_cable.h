@@ -142,6 +142,8 @@ struct CableDriver {
     void (*Shutdown)(void);
     // Waits `units` of 10 microseconds.
     void (*Wait)(u32 units);
+    // A key waiting at the keyboard, taken; 0 when none waits.
+    s32 (*Key)(void);
 };
 extern CableDriver cable_driver;
 extern const CableDriver cable_driver_none;
@@ -181,8 +183,13 @@ s32 ASM_send_exchange_info(const u8 *data, s32 length, s32 mode);
 s32 ASM_net_unkn_func_356(CableRecord *record);
 // A frame the driver received, as symbols: checked and taken.
 void cable_link_frame_in(const u8 *symbols, s32 count);
-// One statistics period of the timer work: silent stations leave.
+// One statistics period of the timer work: errors fade and a high error
+// rate for longer than the tolerance latches the last error; counts halve;
+// silent stations leave.
 void cable_link_period(void);
+// The timer work of one tick: the heartbeat every 10 ticks (or when the
+// station list changed), a statistics period every fourth tick between.
+void cable_link_timer_tick(void);
 // The class and text of a diagnostic number.
 const char *cable_error_text(s32 number, s32 *klass);
 // Clears the link (closed, nothing latched).

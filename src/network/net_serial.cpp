@@ -486,7 +486,8 @@ s32 comm_exchange_step(CommContext *ctx)
     default:
         break;
     }
-    if (run_exchange_func(ctx) == NetR_ABORTED)
+    // Every step hands the turn to the caller's callback, however short it was.
+    if (link->ExchangeCb != nullptr && link->ExchangeCb() == NetR_ABORTED)
         return NetR_ABORTED;
     if (link->ExResends >= COMM_RESENDS_MAX) {
         LqErrorLog("KRVN: %s: No answer from the other machine after %d re-sends\n", "LqCommExchange",
@@ -765,7 +766,9 @@ s32 get_modem_response(CommContext *ctx, s64 limit_ms)
     for (;;) {
         u8 c = 0;
         const TqBool got = ctx->Link.Read != nullptr && ctx->Link.Read(ctx, &c) == 1;
+        TqBool swallowed = false;
         if (got && echo_on && c == (u8)ctx->ModemRequest[echo]) {
+            swallowed = true;
             // The modem echoes the command; that is no answer.
             echo++;
             if (ctx->ModemRequest[echo] == '\0') {
@@ -789,7 +792,9 @@ s32 get_modem_response(CommContext *ctx, s64 limit_ms)
             return NetR_ABORTED;
         if (ctx->Clock() - start > limit_ms)
             return NetR_FAIL;
-        if (!got)
+        // The system's turn after every byte of the answer, and while the
+        // line is silent; the echo goes by without one.
+        if (!swallowed)
             ctx->Multitask();
     }
 }
