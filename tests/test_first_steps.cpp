@@ -153,9 +153,9 @@ bool road_point_west(const Thing *p_agent, s32 *p_sx, s32 *p_sy, s32 *p_mx, s32 
 }
 
 // The pixels of the frame just drawn (the turn's sleep comes between the
-// drawing and the swap) that show a colour of the end's banner (the
+// drawing and the swap) that show a colour of the end's banner: the
 // scanner's text colour at the brightness levels its colour wave runs
-// through), and how many of them the frame `before` did not show.
+// through.
 std::vector<bool> banner_ink_in_frame()
 {
     bool ink[256] = {};
