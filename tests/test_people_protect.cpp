@@ -7,6 +7,7 @@
 
 #include "weapon_world_fixture.h"
 
+#include "pathfind.h"
 #include "people_protect.h"
 #include "vehicle.h"
 
@@ -130,6 +131,37 @@ TEST_F(PeopleProtect, ATiredProtectorKeepsWalkingWhenItsPersonRuns)
         EXPECT_EQ((guard->Flag2 & PF2_RUNNING) != 0, !tired);
         EXPECT_EQ((guard->Flag2 & PF2_IGNORE_ENEMIES) != 0, !tired);
     }
+}
+
+// A protecting agent walks after its person again and again: once a walk
+// to the person has ended (its last waypoint reached) the agent goes on
+// from GOTO_PERSON with a fresh path, however often the person walks on.
+TEST_F(PeopleProtect, AProtectorKeepsUpWithAPersonWhoWalksOn)
+{
+    init_things();
+    init_my_paths();
+    // One walking region round the street, so that every route is the
+    // straight line to its end (one waypoint).
+    for (s32 cx = 16; cx < 40; cx++)
+        for (s32 cz = 12; cz < 20; cz++)
+            map_element(cx, cz)->Flags = 5;
+    Thing *boss = agent(8000, 4000, 0);
+    Thing *guard = agent(8256, 4000, 1);
+    make_peep_protect_peep(guard, boss);
+    const s32 range = guard->U.UPerson.ComRange * 64;
+    ASSERT_GT(range, 0);
+    // The person walks 16 map units a turn west for 150 turns (some ten
+    // tiles), then stands; the agent has 150 turns more to catch up.
+    for (int turn = 0; turn < 300; turn++) {
+        if (turn < 150)
+            boss->X -= 16 << 8;
+        process_person(guard);
+    }
+    EXPECT_TRUE(guard->State == PROTECT_PERSON || guard->State == GOTO_PERSON) << guard->State;
+    const s32 dx = (guard->X >> 8) - (boss->X >> 8), dz = (guard->Z >> 8) - (boss->Z >> 8);
+    EXPECT_LE(dx * dx + dz * dz, (range + 64) * (range + 64))
+        << "the agent stands at " << (guard->X >> 8) << "," << (guard->Z >> 8) << ", its person at "
+        << (boss->X >> 8) << "," << (boss->Z >> 8);
 }
 
 TEST_F(PeopleProtect, ASupporterTakesOverTheScriptOfItsDeadPerson)

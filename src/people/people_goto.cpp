@@ -138,16 +138,6 @@ void head_for_point(Thing *p_person, s32 wx, s32 wz)
         u.ComTimer = (s16)(d / (p_person->Speed / 16));
 }
 
-// Heading towards the current waypoint. False when there is no waypoint.
-TqBool head_for_waypoint(Thing *p_person)
-{
-    s32 wx, wz;
-    if (!path_current_waypoint(p_person, &wx, &wz))
-        return false;
-    head_for_point(p_person, wx, wz);
-    return true;
-}
-
 // Takes the next waypoint after a reached one; true when the path is done
 // (the walk is over).
 TqBool take_next_waypoint(Thing *p_person)
@@ -410,10 +400,16 @@ void do_person_gotothingindex(Thing *p_person)
             if (u.PathIndex == 0)
                 return;
         }
-        if (u.ComTimer == GOTO_WAYPOINT_REACHED && take_next_waypoint(p_person))
+        s32 wx, wz;
+        if (!path_current_waypoint(p_person, &wx, &wz))
             return;
-        if (!head_for_waypoint(p_person))
-            return;
+        // The last waypoint reached ends the walk, and the person still takes
+        // this turn's step toward it, as on a walk to a point: the "reached"
+        // mark must not outlive the path, or the next path's first waypoint
+        // would count as reached at once and the person never set off.
+        if (u.ComTimer != GOTO_WAYPOINT_REACHED || !take_next_waypoint(p_person))
+            path_current_waypoint(p_person, &wx, &wz);
+        head_for_point(p_person, wx, wz);
         const TqBool faces_target
             = (is_agent(p_person) && p_person->State == PROTECT_PERSON
                   && (p_person->PTarget != 0 || (p_person->Flag & PF_SAP)))

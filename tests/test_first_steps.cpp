@@ -1,0 +1,509 @@
+// README's first steps played as a player plays them: the campaign's first
+// mission, started as README's command starts it, is won by mouse clicks
+// alone, each where README tells a player to click. The whole program runs
+// in a child process; the clicks are pushed as SDL events between turns.
+// Where to click comes from what the game laid out (its panels, and the
+// road's points as the last frame projected them), when to click from its
+// log, and the win is read from the frame it drew. Nothing moves the agents
+// but the clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "control.h"
+#include "display.h"
+#include "engincam.h"
+#include "fx_conf.h"
+#include "fx_install.h"
+#include "fx_map.h"
+#include "game.h"
+#include "game_sprts.h"
+#include "gameloop.h"
+#include "hud_panel.h"
+#include "kv_process.h"
+#include "lqpalette.h"
+#include "lqscreen.h"
+#include "people.h"
+#include "scanner.h"
+#include "sdl_push.h"
+#include "thing.h"
+#include "view_watch.h"
+
+namespace {
+
+// Every wait is counted in turns. The mission waits for the player (it has
+// no clock), so a run that has not won by the last turn has failed.
+constexpr int TURNS_MAX = 2400;
+// The view counts as at rest once it has stayed put this many turns.
+constexpr int REST_TURNS = 4;
+// A click's order shows in the log within this many turns.
+constexpr int ORDER_TURNS = 12;
+// README's hold on the badge: the button stays down this many turns.
+constexpr int HOLD_TURNS = 8;
+// The agent counts as stopped once it has stayed put this many turns; then
+// the player clicks the road again, at most this many times.
+constexpr int STILL_TURNS = 6;
+constexpr int ROAD_CLICKS_MAX = 24;
+// Frames looked at for the end's banner after the win.
+constexpr int BANNER_FRAMES = 12;
+
+std::string trace_path;
+std::vector<std::string> trace;
+
+void write_trace() { write_lines(trace_path, trace); }
+
+[[noreturn]] void finish(const std::string &why)
+{
+    trace.push_back("end " + why);
+    write_trace();
+    _exit(0);
+}
+
+// The log's lines written since the last call.
+std::vector<std::string> new_log_lines()
+{
+    static std::streamoff read_to = 0;
+    static std::string partial;
+    std::vector<std::string> lines;
+    std::ifstream f("error.log", std::ios::binary);
+    if (!f)
+        return lines;
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    if (size <= read_to)
+        return lines;
+    f.seekg(read_to);
+    std::string chunk((size_t)(size - read_to), '\0');
+    f.read(chunk.data(), (std::streamsize)chunk.size());
+    read_to = size;
+    partial += chunk;
+    size_t from = 0, nl;
+    while ((nl = partial.find('\n', from)) != std::string::npos) {
+        lines.push_back(partial.substr(from, nl - from));
+        from = nl + 1;
+    }
+    partial.erase(0, from);
+    return lines;
+}
+
+// The first panel of the layout of a type (and agent slot), or nullptr.
+const Panel *panel_of_type(u8 type, u8 slot)
+{
+    if (game_panel == nullptr)
+        return nullptr;
+    for (int i = 0; i < PANELS_MAX; i++) {
+        const Panel &p = game_panel[i];
+        if (p.Flags & PanF_ENABLED && p.Type == type && p.ID == slot && p.Width > 0 && p.Height > 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+const Thing *steered_agent()
+{
+    const Player &pl = players[local_player_no % PLAYERS_LIMIT];
+    const s32 i = (s16)pl.ControlledThing[0];
+    return (i > 0 && i < THINGS_LIMIT) ? &things[i] : nullptr;
+}
+
+// Whether a point of the screen lies in the 3D view with no panel over it
+// (nor within MARGIN pixels of one or of the screen's edges).
+constexpr s32 MARGIN = 8;
+bool on_open_view(s32 sx, s32 sy)
+{
+    if (sx < MARGIN || sy < MARGIN || sx >= vec_window_width - MARGIN || sy >= vec_window_height - MARGIN)
+        return false;
+    for (int i = 0; game_panel != nullptr && i < PANELS_MAX; i++) {
+        const Panel &p = game_panel[i];
+        if (!(p.Flags & PanF_ENABLED) || p.Width == 0 || p.Height == 0)
+            continue;
+        if (sx >= p.X - MARGIN && sx < p.X + p.Width + MARGIN && sy >= p.Y - MARGIN && sy < p.Y + p.Height + MARGIN)
+            return false;
+    }
+    return true;
+}
+
+// README's "the road to the left of the agents": the point of the road's
+// inner eastbound lane west of the agent that shows farthest west on the
+// open view. False when none shows.
+bool road_point_west(const Thing *p_agent, s32 *p_sx, s32 *p_sy, s32 *p_mx, s32 *p_mz)
+{
+    const s32 ax = p_agent->X >> 8;
+    const s32 z = FX_MAP_ROAD_EAST_INNER_Z;
+    for (s32 west = 40 * 256; west >= 256; west -= 64) {
+        const s32 x = ax - west;
+        if (x < 256)
+            continue;
+        s32 sx, sy;
+        if (!map_point_on_screen(x, p_agent->Y >> 5, z, &sx, &sy) || !on_open_view(sx, sy))
+            continue;
+        *p_sx = sx, *p_sy = sy, *p_mx = x, *p_mz = z;
+        return true;
+    }
+    return false;
+}
+
+// The pixels of the frame just drawn (the turn's sleep comes between the
+// drawing and the swap) that show a colour of the end's banner: the
+// scanner's text colour at the brightness levels its colour wave runs
+// through.
+std::vector<bool> banner_ink_in_frame()
+{
+    bool ink[256] = {};
+    for (int level = 32; level <= 48; level++)
+        ink[pixmap.fade_table[(size_t)level * 256 + SCANNER_colour[0]]] = true;
+    std::vector<bool> inked;
+    if (display_lock() != 1 || lqDisplay.WScreen == nullptr)
+        return inked;
+    const size_t n = (size_t)lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight;
+    inked.resize(n);
+    for (size_t i = 0; i < n; i++)
+        inked[i] = ink[lqDisplay.WScreen[i]];
+    display_unlock();
+    return inked;
+}
+
+// Of the pixels the frame `now` shows in the banner's colours and the frame
+// `before` did not, how many lie in the band of text-line height that holds
+// the most of them, leaving out the objective ticker (its scrolling text).
+int newly_inked_line(const std::vector<bool> &now, const std::vector<bool> &before)
+{
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    if (now.size() != before.size() || now.size() != (size_t)w * h)
+        return -1;
+    const Panel *ticker = panel_of_type(PanT_Objective, 0);
+    std::vector<int> rows(h, 0);
+    for (s32 y = 0; y < h; y++)
+        for (s32 x = 0; x < w; x++) {
+            const size_t i = (size_t)y * w + x;
+            const bool under_ticker = ticker != nullptr && x >= ticker->X && x < ticker->X + ticker->Width
+                && y >= ticker->Y && y < ticker->Y + ticker->Height;
+            rows[y] += now[i] && !before[i] && !under_ticker;
+        }
+    const s32 band = 16 * (pop1_sprites_scale > 0 ? pop1_sprites_scale : 1);
+    int most = 0;
+    for (s32 y = 0; y + band <= h; y++) {
+        int n = 0;
+        for (s32 k = 0; k < band; k++)
+            n += rows[y + k];
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+enum Step { WAIT_SCRIPT, WAIT_REST, ROAD, GROUP, BADGE, WALK, WON };
+Step step = WAIT_SCRIPT;
+int turn, rest, still, road_clicks, step_turn, hold_left, banner_frames, walk_ink_change = -1;
+// The banner's colours in the last frame before the win; how many pixels
+// took them from the frame before that one.
+std::vector<bool> ink_before_win;
+s32 last_xc, last_zc, last_ax, last_az;
+// A button pushed down the turn before, to be let go now.
+int up_button, up_x, up_y;
+std::string awaited;  // the log text the last click's order shows as
+const std::regex camera_freed(R"(TNG_CMD_CAMERA_TRACK\( Thing\([0-9]+\), Flags\(0x08\) \) [0-9]+ accepted)");
+
+void click(int button, int x, int y)
+{
+    sdl_push::motion(x, y);
+    sdl_push::button(true, button, x, y);
+    up_button = button, up_x = x, up_y = y;
+}
+
+void note(const std::string &what) { trace.push_back(std::to_string(turn) + " " + what); }
+
+std::string at(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// Where the four agents stand, in slot order.
+std::string agents_at()
+{
+    std::string text;
+    for (int k = 0; k < 4; k++) {
+        const s32 i = (s16)players[local_player_no % PLAYERS_LIMIT].Agents[k];
+        if (i > 0 && i < THINGS_LIMIT)
+            text += " " + at(things[i].X >> 8, things[i].Z >> 8);
+    }
+    return text;
+}
+
+// A road click west of the agent you steer.
+void click_road(const Thing *p_agent)
+{
+    s32 sx, sy, mx, mz;
+    if (!road_point_west(p_agent, &sx, &sy, &mx, &mz))
+        finish("no road west of the agent in view; agent at " + at(p_agent->X >> 8, p_agent->Z >> 8));
+    click(SDL_BUTTON_LEFT, sx, sy);
+    road_clicks++;
+    still = 0;
+    awaited = "packet AGENT_GOTO_GND_PT_ABS( Data(" + std::to_string(p_agent->SelfIndex) + "), X(";
+    note("road click " + at(sx, sy) + " map " + at(mx, mz) + " agent " + at(p_agent->X >> 8, p_agent->Z >> 8));
+}
+
+// README's way to bring the view to the agent: the right button held on
+// the first badge.
+void hold_badge()
+{
+    const Panel *b = panel_of_type(PanT_AgentBadge, 0);
+    if (b == nullptr)
+        finish("no first badge in the layout");
+    const int x = b->X + b->Width / 2, y = b->Y + b->Height / 2;
+    sdl_push::motion(x, y);
+    sdl_push::button(true, SDL_BUTTON_RIGHT, x, y);
+    up_x = x, up_y = y;
+    hold_left = HOLD_TURNS;
+    awaited = "packet SELECT_AGENT(";
+    note("badge held " + at(x, y));
+    step = BADGE, step_turn = turn;
+}
+
+void on_turn(s64)
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY) {
+        if (turn > 0)
+            finish("menus after " + std::to_string(turn) + " turns");
+        return;
+    }
+    turn++;
+    if (turn >= TURNS_MAX)
+        finish("turn bound reached at step " + std::to_string((int)step));
+    if (up_button != 0) {
+        sdl_push::button(false, up_button, up_x, up_y);
+        up_button = 0;
+    }
+    const std::vector<std::string> log = new_log_lines();
+    bool order_seen = awaited.empty();
+    for (const std::string &l : log) {
+        if (!awaited.empty() && l.find(awaited) != std::string::npos) {
+            order_seen = l.find(": action done") != std::string::npos;
+            note("order " + l.substr(l.find("packet ")));
+        }
+        if (step == WAIT_SCRIPT && std::regex_search(l, camera_freed)) {
+            note("the script let go of the camera");
+            step = WAIT_REST;
+        }
+    }
+    if (!awaited.empty() && order_seen)
+        awaited.clear();
+    if (!awaited.empty() && turn - step_turn > ORDER_TURNS && step != BADGE)
+        finish("no order for the click (" + awaited + ")");
+    const Thing *p_agent = steered_agent();
+    if (p_agent == nullptr)
+        finish("no agent is steered");
+    const s32 ax = p_agent->X >> 8, az = p_agent->Z >> 8;
+    still = (ax == last_ax && az == last_az) ? still + 1 : 0;
+    last_ax = ax, last_az = az;
+    rest = (engn_xc == last_xc && engn_zc == last_zc) ? rest + 1 : 0;
+    last_xc = engn_xc, last_zc = engn_zc;
+
+    // The view rests while the agents walk; the frame before the win is the
+    // one the banner's frames are compared with.
+    if (step == WALK && (s16)ingame.CurrentMissionState == 0) {
+        std::vector<bool> now = banner_ink_in_frame();
+        walk_ink_change = newly_inked_line(now, ink_before_win);
+        ink_before_win.swap(now);
+    }
+    if (step != WON && (s16)ingame.CurrentMissionState == 1) {
+        note("banner ink before " + std::to_string(walk_ink_change));
+        note("won");
+        note("agents at" + agents_at());
+        step = WON;
+        return;
+    }
+    if ((s16)ingame.CurrentMissionState < 0)
+        finish("the mission failed");
+    switch (step) {
+    case WAIT_SCRIPT:
+        break;
+    case WAIT_REST:
+        if (rest >= REST_TURNS) {
+            note("agents at" + agents_at());
+            click_road(p_agent);
+            step = ROAD, step_turn = turn;
+        }
+        break;
+    case ROAD:
+        // README: right-click the group box, the fifth box along the top.
+        if (awaited.empty()) {
+            const Panel *g = panel_of_type(PanT_Grouping, 0);
+            if (g == nullptr)
+                finish("no group box in the layout");
+            click(SDL_BUTTON_RIGHT, g->X + g->Width / 2, g->Y + g->Height / 2);
+            awaited = "packet PROTECT_TOGGLE(";
+            note("group box right click " + at(g->X + g->Width / 2, g->Y + g->Height / 2));
+            step = GROUP, step_turn = turn;
+        }
+        break;
+    case GROUP:
+        // README: hold the right button on the first badge itself.
+        if (awaited.empty())
+            hold_badge();
+        break;
+    case BADGE:
+        if (--hold_left == 0) {
+            sdl_push::button(false, SDL_BUTTON_RIGHT, up_x, up_y);
+            if (!awaited.empty())
+                finish("no order for the badge hold (" + awaited + ")");
+            note("badge let go; view at " + at(engn_xc, engn_zc));
+            // With the view at the agent, the road west of it again.
+            click_road(p_agent);
+            step = WALK, step_turn = turn;
+        }
+        break;
+    case WALK:
+        // The agent walks the road west; once it stops short of the point,
+        // the player brings the view to it on its badge and clicks the road
+        // west of it again.
+        if (awaited.empty() && still >= STILL_TURNS) {
+            if (road_clicks >= ROAD_CLICKS_MAX)
+                finish("the point was not reached after " + std::to_string(road_clicks) + " road clicks");
+            hold_badge();
+            still = 0;
+        }
+        break;
+    case WON: {
+        note("banner ink " + std::to_string(newly_inked_line(banner_ink_in_frame(), ink_before_win)));
+        if (++banner_frames >= BANNER_FRAMES)
+            finish("won");
+        break;
+    }
+    }
+}
+
+void at_exit() { finish("the program ended"); }
+
+[[noreturn]] void run_game(const std::string &dir)
+{
+    enter_installation(dir);
+    game_sleep_until = on_turn;
+    std::atexit(at_exit);
+    // README's command for a mission played alone; the packets and the
+    // script's commands are logged.
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "ps", "-m", "0,1"};
+    run_game_main(args);
+    finish("main returned");
+}
+
+// The trace's lines whose text (after the turn) starts with `what`, each
+// as the text after it.
+std::vector<std::string> lines_of(const std::vector<std::string> &lines, const std::string &what)
+{
+    std::vector<std::string> found;
+    for (const std::string &l : lines) {
+        const size_t sp = l.find(' ');
+        if (sp != std::string::npos && l.compare(sp + 1, what.size(), what) == 0)
+            found.push_back(l.substr(sp + 1 + what.size()));
+    }
+    return found;
+}
+
+// The map points of an "agents at" line.
+std::vector<std::pair<int, int>> points_of(const std::string &text)
+{
+    std::vector<std::pair<int, int>> points;
+    int x, z, n;
+    for (const char *p = text.c_str(); std::sscanf(p, " %d,%d%n", &x, &z, &n) == 2; p += n)
+        points.push_back({x, z});
+    return points;
+}
+
+// The steps in README's order; each click's order comes in the log, the
+// road's on the clicked road point; the agent you steer reaches the point
+// with the other three at its heels; the end's banner shows in the frame.
+TEST(FirstSteps, ReadmesClicksWinTheFirstMission)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("first_steps");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    trace_path = dir + "/trace.txt";
+    EXPECT_EXIT(run_game(dir), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(trace_path);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back(), "end won") << all;
+
+    // README's order: the road, the group box, the badge; then the badge
+    // and the road again until the point is reached.
+    std::string order;
+    for (const std::string &l : lines) {
+        const std::string text = l.substr(l.find(' ') + 1);
+        for (const char *what : {"road click", "group box right click", "badge held", "won"})
+            if (text.rfind(what, 0) == 0)
+                order += std::string(order.empty() ? "" : ", ") + what;
+    }
+    EXPECT_EQ(order.rfind("road click, group box right click, badge held, road click", 0), 0u) << all;
+    // Each road click west of the agent you steer, on open view, and its
+    // order to that point of the road (the ground's height + 20).
+    const std::vector<std::string> roads = lines_of(lines, "road click ");
+    const std::vector<std::string> goes = lines_of(lines, "order packet AGENT_GOTO_GND_PT_ABS( Data(4), ");
+    ASSERT_GE(roads.size(), 2u) << all;
+    ASSERT_EQ(goes.size(), roads.size()) << all;
+    for (size_t k = 0; k < roads.size(); k++) {
+        int sx, sy, mx, mz, ax, az, gx, gy, gz;
+        ASSERT_EQ(std::sscanf(roads[k].c_str(), "%d,%d map %d,%d agent %d,%d", &sx, &sy, &mx, &mz, &ax, &az), 6)
+            << roads[k];
+        ASSERT_EQ(std::sscanf(goes[k].c_str(), "X(%d), Y(%d), Z(%d) ): action done", &gx, &gy, &gz), 3) << goes[k];
+        EXPECT_LT(mx, ax - 256) << roads[k];
+        EXPECT_LE(std::abs(gx - mx), 96) << roads[k] << " / " << goes[k];
+        EXPECT_LE(std::abs(gz - mz), 96) << roads[k] << " / " << goes[k];
+        EXPECT_EQ(gy, 20) << goes[k];
+    }
+    // The group box and the badge gave their orders; no other order was sent.
+    EXPECT_EQ(lines_of(lines, "order packet PROTECT_TOGGLE( Data(4) ): action done").size(), 1u) << all;
+    // (A held badge selects the agent on every turn it is held.)
+    EXPECT_GE(lines_of(lines, "order packet SELECT_AGENT( Data(4), X(4) ): action done").size(),
+        lines_of(lines, "badge held ").size()) << all;
+    const std::string log = read_text_file(dir + "/error.log");
+    size_t packets = 0, selects = 0;
+    const std::string packet = "process_packet: Player 0 packet ", select = "SELECT_AGENT( Data(4), X(4) ): ";
+    for (size_t at = log.find(packet); at != std::string::npos; at = log.find(packet, at + 1)) {
+        packets++;
+        selects += log.compare(at + packet.size(), select.size(), select) == 0;
+    }
+    EXPECT_EQ(packets - selects, roads.size() + 1) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+
+    // At the win the agent you steer stands within two tiles of the
+    // evacuation point, and the other three, which stood by it at the start,
+    // have followed it there: each within three tiles of it, at least ten
+    // tiles west of where it started.
+    const std::vector<std::string> at = lines_of(lines, "agents at");
+    ASSERT_EQ(at.size(), 2u) << all;
+    const auto start = points_of(at[0]), end = points_of(at[1]);
+    ASSERT_EQ(start.size(), 4u) << at[0];
+    ASSERT_EQ(end.size(), 4u) << at[1];
+    const FxEvacuation e = fx_evacuation_point(1);
+    EXPECT_LE(std::hypot(end[0].first - e.X, end[0].second - e.Z), 512.0) << at[1];
+    for (int k = 1; k < 4; k++) {
+        EXPECT_LE(std::hypot(start[k].first - start[0].first, start[k].second - start[0].second), 1024.0) << at[0];
+        EXPECT_LE(std::hypot(end[k].first - end[0].first, end[k].second - end[0].second), 768.0) << at[1];
+        EXPECT_LE(end[k].first, start[k].first - 10 * 256) << "agent slot " << k << ": " << at[1];
+    }
+
+    // The frame: from the win on, a line of text in the banner's colours
+    // that the last frame before it did not show, where the walk changed
+    // far fewer pixels from frame to frame.
+    const std::vector<std::string> before = lines_of(lines, "banner ink before ");
+    ASSERT_EQ(before.size(), 1u) << all;
+    EXPECT_LT(std::atoi(before[0].c_str()), 250) << all;
+    const std::vector<std::string> inks = lines_of(lines, "banner ink ");
+    ASSERT_EQ(inks.size(), 1u + BANNER_FRAMES) << all;
+    for (size_t k = 1; k < inks.size(); k++)
+        EXPECT_GE(std::atoi(inks[k].c_str()), 500) << all;
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("run kept in %s\n%s", dir.c_str(), all.c_str());
+}
+
+} // namespace
