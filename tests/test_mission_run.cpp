@@ -215,11 +215,7 @@ void note_civs()
             fetched_carried = (p->U.UPerson.WeaponsCarried & (1u << (FX_CIVS_ITEM_KIND - 1))) != 0;
         return true;
     });
-    // An agent that protects walks after its person in GOTO_PERSON once a
-    // walk to it has ended; it still keeps by it.
-    const bool guarding = agent1 != nullptr && agent0 != nullptr
-        && (agent1->State == PROTECT_PERSON || (agent1->State == GOTO_PERSON && agent1->GotoThingIndex == agent0->SelfIndex));
-    if (agent0 != nullptr && agent1 != nullptr && turn > FX_MISSION6_TURNS - 100 && guarding)
+    if (agent0 != nullptr && agent1 != nullptr && turn > FX_MISSION6_TURNS - 100 && agent1->State == PROTECT_PERSON)
         protector_gap_max = std::max(protector_gap_max, map_gap(agent0, agent1));
     for_each_used_sthing([](s16 i) {
         const SimpleThing *p = &sthings[i];

@@ -156,8 +156,10 @@ TEST_F(PeopleProtect, AProtectorKeepsUpWithAPersonWhoWalksOn)
         if (turn < 150)
             boss->X -= 16 << 8;
         process_person(guard);
+        // Catching up does not make it a plain follower: it still guards,
+        // so the group box's toggle still counts it.
+        ASSERT_EQ(guard->State, PROTECT_PERSON) << "turn " << turn;
     }
-    EXPECT_TRUE(guard->State == PROTECT_PERSON || guard->State == GOTO_PERSON) << guard->State;
     const s32 dx = (guard->X >> 8) - (boss->X >> 8), dz = (guard->Z >> 8) - (boss->Z >> 8);
     EXPECT_LE(dx * dx + dz * dz, (range + 64) * (range + 64))
         << "the agent stands at " << (guard->X >> 8) << "," << (guard->Z >> 8) << ", its person at "

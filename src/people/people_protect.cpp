@@ -349,6 +349,10 @@ void process_protect_person(Thing *p_person)
     // Keep up on foot, walking again once within range of a walker.
     if (!(p_person->Flag & PF_IN_VEHICLE) && !(u.Flag3 & PF3_PROTECT_AFTER_GOTO)) {
         const s64 d2 = person_goto_person_nav(p_person);
+        // A walk to the person that ended hands an agent back to plain
+        // following; a bodyguard stays a bodyguard.
+        if (p_person->State == GOTO_PERSON)
+            p_person->State = PROTECT_PERSON;
         const s64 range = (s64)u.ComRange * 64;
         if (d2 < range * range && (p_person->Flag2 & PF2_RUNNING) && !(p_prot->Flag2 & PF2_RUNNING))
             set_person_animmode_walk(p_person);
