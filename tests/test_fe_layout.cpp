@@ -45,6 +45,7 @@
 #include "options.h"
 #include "outro.h"
 #include "outro_text.h"
+#include "research.h"
 #include "weapon.h"
 
 namespace {
@@ -730,6 +731,47 @@ TEST_F(FeLayout, EquipmentNameBoxStandsApartFromTheAgentPanels)
         EXPECT_FALSE(inks_touch(name_box, p)) << p.Name << " runs into the name box";
     }
     selected_agent = saved_agent;
+}
+
+// The shop's weapon list with the sample campaign's first weapons: each
+// icon stands clear of its name. The list sets the name two columns past
+// the icon's sprite; a picture that reaches its sprite's last column sets
+// the name against it, so the pictures keep that column free.
+TEST_F(FeLayout, WeaponListIconsStandClearOfTheirNames)
+{
+    read_weapons_conf_file();
+    const Research saved_research = research;
+    const u8 saved_weapon = selected_weapon;
+    research = Research{};
+    research.CurrentWeapon = research.CurrentMod = RESEARCH_NONE;
+    for (u8 k : {WEP_UZI, WEP_GRENADE, WEP_PERSUADER, WEP_MEDIKIT})
+        research_weapon_complete(k);
+    for (u8 selected : {(u8)0, (u8)WEP_PERSUADER}) {
+        selected_weapon = selected;
+        equip_list_box.TextTopLine = 0;
+        const u16 from = new_frame();
+        equip_list_box.DrawTextFn(&equip_list_box);
+        int rows = 0;
+        for (u16 i = from; i + 1 < purple_draw_index; i++) {
+            const PurpleDrawItem &icon = purple_draw_list[i], &name = purple_draw_list[i + 1];
+            if (icon.Type != PuDT_SPRITE || name.Type != PuDT_TEXT)
+                continue;
+            rows++;
+            const std::string text = name.U.Text.Text;
+            const Ink a = item_ink(i, text + "'s icon"), b = item_ink((u16)(i + 1), "\"" + text + "\"");
+            ASSERT_FALSE(a.Pixels.empty() || b.Pixels.empty()) << text;
+            s32 icon_right = 0, name_left = W;
+            for (s32 p : a.Pixels)
+                icon_right = std::max(icon_right, p % W);
+            for (s32 p : b.Pixels)
+                name_left = std::min(name_left, p % W);
+            EXPECT_GE(name_left - icon_right - 1, 3) << "\"" << text << "\" stands " << name_left - icon_right - 1
+                                                     << " columns from its icon";
+        }
+        EXPECT_EQ(rows, 4);
+    }
+    research = saved_research;
+    selected_weapon = saved_weapon;
 }
 
 TEST_F(FeLayout, LoginNameFieldAndCampaignsFit)
