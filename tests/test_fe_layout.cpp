@@ -15,6 +15,7 @@
 
 #include "calendar.h"
 #include "campaign.h"
+#include "cities.h"
 #include "dos.h"
 #include "fe_sample_setup.h"
 #include "feapp.h"
@@ -44,6 +45,7 @@
 #include "options.h"
 #include "outro.h"
 #include "outro_text.h"
+#include "research.h"
 #include "weapon.h"
 
 namespace {
@@ -361,6 +363,10 @@ TEST_F(FeLayout, TitleBoxesHoldEveryCaption)
     }
     // The equipment list's head is as wide as the weapon slots below it.
     EXPECT_LE(width_in(med_font_set(), gui_string(GSTR_EQ_LIST_HEAD)) + 2, (s32)weapon_slots.Width);
+    // One text heads the slots of the weapons an agent carries and the
+    // storage page's slots of saved games: a word that fits both, not one
+    // that calls the agent's own weapons stored away.
+    EXPECT_STREQ(gui_string(GSTR_EQ_LIST_HEAD), "SLOTS");
     // The sub-screen header stands right of the system menu's column.
     EXPECT_LE(unkn13_SYSTEM_button.X + unkn13_SYSTEM_button.Width, system_screen_shared_header_box.X);
 }
@@ -645,6 +651,127 @@ TEST_F(FeLayout, EquipmentCategoriesAndWeaponNamesFit)
              (s32)GSTR_EQ_ENERGY})
         EXPECT_LE(width_in(small_med_font_set(), gui_string(id)), 192) << "\"" << gui_string(id) << "\"";
     EXPECT_LE(width_in(med_font_set(), gui_string(GSTR_EQ_LIST_TITLE)) + 2, (s32)equip_list_box.Width);
+}
+
+// The world map's city box: each property's caption and, one line under
+// it, the city's value; no caption touches its value or the next caption.
+TEST_F(FeLayout, WorldCityCaptionsStandApartFromTheirValues)
+{
+    const u8 saved_count = num_cities, saved_city = map_hl_city_id, saved_screen = screentype;
+    const City saved = cities[0];
+    // Lines of capitals and of small letters with their tall strokes.
+    const char *texts[CITY_TEXT_LINES] = {"Northport", "2 million", "12%", "Council", "Cold", "Harbour"};
+    char *area = memload_city_prop_text;
+    ASSERT_NE(area, nullptr);
+    u16 at = 0;
+    for (s32 i = 0; i < CITY_TEXT_LINES; i++) {
+        if (i == 0)
+            cities[0].TextId = at;
+        else
+            cities[0].PropTextId[i - 1] = at;
+        std::strcpy(area + at, texts[i]);
+        at = (u16)(at + std::strlen(texts[i]) + 1);
+    }
+    num_cities = 1;
+    map_hl_city_id = 0;
+    screentype = ST_NONE;  // the page's buttons stay out of it
+    world_city_info_box.Flags = GBxFlg_TextCenter;
+    world_city_info_box.Timer = GBX_TIMER_SKIPPED;
+    const u16 from = new_frame();
+    show_world_city_info_box(&world_city_info_box);
+    std::vector<Ink> lines;
+    for (u16 i = from; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && it.U.Text.Text[0] != '\0')
+            lines.push_back(item_ink(i, std::string("\"") + it.U.Text.Text + "\""));
+    }
+    EXPECT_GE(lines.size(), 10u) << "the captions and values of five or six properties";
+    expect_inks_apart(lines, "world city box");
+    cities[0] = saved;
+    num_cities = saved_count;
+    map_hl_city_id = saved_city;
+    screentype = saved_screen;
+}
+
+// The equipment page's top row: the name box of the selected agent and the
+// four agents' panels with their numbers; the panels keep clear of the name
+// box.
+TEST_F(FeLayout, EquipmentNameBoxStandsApartFromTheAgentPanels)
+{
+    const s8 saved_agent = selected_agent;
+    selected_agent = 0;
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    equip_agents_panel_draw_state = 1;
+    equip_agent_name_draw_state = 1;
+    const u16 from = new_frame();
+    show_agent_selector(&equip_selector_ops);
+    const TqSpriteSet *icons = fe_icons_sprites_set();
+    const TqSprite *panel = sprite_set_entry(icons, EQSPR_AGENT_PANEL);
+    const TqSprite *hover = sprite_set_entry(icons, EQSPR_AGENT_HOVER);
+    ASSERT_NE(panel, nullptr);
+    Ink name_box{"the name box", {}};
+    std::vector<Ink> panels;
+    for (u16 i = from; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_HOTSPOT)
+            continue;
+        if (it.Type == PuDT_SPRITE) {
+            const TqSprite *spr = it.U.Sprite.Sprite;
+            const std::string what = spr == panel ? "panel" : spr == hover ? "hover frame" : "number";
+            panels.push_back(item_ink(i, "the agent " + what + " at " + std::to_string(it.U.Sprite.X)));
+            continue;
+        }
+        const Ink ink = item_ink(i, "");
+        name_box.Pixels.insert(name_box.Pixels.end(), ink.Pixels.begin(), ink.Pixels.end());
+    }
+    EXPECT_GE(panels.size(), 8u) << "four panels and four numbers";
+    ASSERT_FALSE(name_box.Pixels.empty());
+    for (const Ink &p : panels) {
+        EXPECT_FALSE(p.Pixels.empty()) << p.Name;
+        EXPECT_FALSE(inks_touch(name_box, p)) << p.Name << " runs into the name box";
+    }
+    selected_agent = saved_agent;
+}
+
+// The shop's weapon list with the sample campaign's first weapons: each
+// icon stands clear of its name. The list sets the name two columns past
+// the icon's sprite; a picture that reaches its sprite's last column sets
+// the name against it, so the pictures keep that column free.
+TEST_F(FeLayout, WeaponListIconsStandClearOfTheirNames)
+{
+    read_weapons_conf_file();
+    const Research saved_research = research;
+    const u8 saved_weapon = selected_weapon;
+    research = Research{};
+    research.CurrentWeapon = research.CurrentMod = RESEARCH_NONE;
+    for (u8 k : {WEP_UZI, WEP_GRENADE, WEP_PERSUADER, WEP_MEDIKIT})
+        research_weapon_complete(k);
+    for (u8 selected : {(u8)0, (u8)WEP_PERSUADER}) {
+        selected_weapon = selected;
+        equip_list_box.TextTopLine = 0;
+        const u16 from = new_frame();
+        equip_list_box.DrawTextFn(&equip_list_box);
+        int rows = 0;
+        for (u16 i = from; i + 1 < purple_draw_index; i++) {
+            const PurpleDrawItem &icon = purple_draw_list[i], &name = purple_draw_list[i + 1];
+            if (icon.Type != PuDT_SPRITE || name.Type != PuDT_TEXT)
+                continue;
+            rows++;
+            const std::string text = name.U.Text.Text;
+            const Ink a = item_ink(i, text + "'s icon"), b = item_ink((u16)(i + 1), "\"" + text + "\"");
+            ASSERT_FALSE(a.Pixels.empty() || b.Pixels.empty()) << text;
+            s32 icon_right = 0, name_left = W;
+            for (s32 p : a.Pixels)
+                icon_right = std::max(icon_right, p % W);
+            for (s32 p : b.Pixels)
+                name_left = std::min(name_left, p % W);
+            EXPECT_GE(name_left - icon_right - 1, 3) << "\"" << text << "\" stands " << name_left - icon_right - 1
+                                                     << " columns from its icon";
+        }
+        EXPECT_EQ(rows, 4);
+    }
+    research = saved_research;
+    selected_weapon = saved_weapon;
 }
 
 TEST_F(FeLayout, LoginNameFieldAndCampaignsFit)

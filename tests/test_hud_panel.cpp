@@ -3,8 +3,10 @@
 // fill panel and the objective line, and the sample installation's layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "display.h"
 #include "game.h"
 #include "game_sprts.h"
+#include "hud_draw.h"
 #include "hud_panel.h"
 #include "lqscreen.h"
 
@@ -681,6 +684,77 @@ TEST(HudPanelSample, LayoutsReadQuietlyAndFit)
             }
             EXPECT_EQ(game_panel[FX_HUD_LIST_ORIGIN].Spr[0], 0);
         }
+    }
+}
+
+// The sample's group box at every detail, drawn as the panel walk draws it
+// with three followers: a plate filled to its edges, not an outline over
+// the street, and the three figures on it, apart from each other and clear
+// of its rim.
+TEST(HudPanelSample, GroupBoxIsFilledAndHoldsItsFigures)
+{
+    KnownPalette pal;
+    ingame.PanelPermutation = -2;
+    constexpr u8 STREET = 1;  // a colour the sample's pieces do not use
+    for (int detail = 0; detail <= 4; detail++) {
+        SCOPED_TRACE(detail);
+        HudSet hud(fx_panel_images(detail + 1 < 4 ? detail + 1 : 4));
+        write_file("conf/pop1-" + std::to_string(detail) + ".ini", fx_hud_layout_ini_text(detail));
+        const s32 w = fx_hud_base_width(detail), h = fx_hud_base_height(detail);
+        set_screen(w, h);
+        size_panels_for_detail((s16)detail);
+        std::vector<u8> screen((size_t)(w * h), STREET);
+        lqDisplay.WScreen = screen.data();
+        LqScreenSetGraphicsWindow(0, 0, w, h);
+        lqDisplay.DrawFlags = 0;
+        const Panel &panel = game_panel[FX_HUD_GROUPING];
+        ASSERT_EQ(panel.Type, PanT_Grouping);
+        // The box is the piece as drawn (the sets stop growing at detail 3,
+        // while the layout's units grow on).
+        ASSERT_GT(panel.Spr[0], 0);
+        const TqSprite *spr = sprite_set_entry(pop1_sprites_set(), (u32)panel.Spr[0]);
+        ASSERT_NE(spr, nullptr);
+        const TqSprite &piece = *spr;
+        struct {
+            s32 X, Y, Width, Height;
+        } const box = {panel.X, panel.Y, std::min<s32>(panel.Width, piece.Width), std::min<s32>(panel.Height, piece.Height)};
+        ASSERT_GT(box.Width, 2);
+        ASSERT_GT(box.Height, 2);
+        draw_new_panel_sprite_std(panel.X, panel.Y, panel.Spr[0]);
+        int street = 0;
+        for (s32 y = box.Y; y < box.Y + box.Height; y++)
+            for (s32 x = box.X; x < box.X + box.Width; x++)
+                street += screen[(size_t)(y * w + x)] == STREET;
+        EXPECT_EQ(street, 0) << "pixels of the street show through the group box";
+        // Each figure alone on the plate: the pixels it changes.
+        const std::vector<u8> plate = screen;
+        std::vector<std::vector<s32>> figures;
+        for (s32 k = 2; k >= 0; k--) {
+            screen = plate;
+            const PanelShiftPair &sh = game_panel_shifts->Sh[PaSh_GroupPaneAgents2 - 1 + k];
+            draw_new_panel_sprite_std(box.X + sh.x, box.Y + sh.y, 69);
+            std::vector<s32> ink;
+            for (s32 p = 0; p < w * h; p++)
+                if (screen[(size_t)p] != plate[(size_t)p])
+                    ink.push_back(p);
+            ASSERT_FALSE(ink.empty()) << "figure " << k;
+            for (s32 p : ink) {
+                const s32 x = p % w, y = p / w;
+                EXPECT_TRUE(x > box.X && x < box.X + box.Width - 1 && y > box.Y && y < box.Y + box.Height - 1)
+                    << "figure " << k << " at " << x << "," << y << " leaves the plate";
+            }
+            figures.push_back(ink);
+        }
+        // Two figures touch when a pixel of one lies beside one of the other.
+        for (size_t i = 0; i < figures.size(); i++)
+            for (size_t j = i + 1; j < figures.size(); j++) {
+                bool touch = false;
+                for (s32 a : figures[i])
+                    for (s32 b : figures[j])
+                        touch = touch || (std::abs(a % w - b % w) <= 1 && std::abs(a / w - b / w) <= 1);
+                EXPECT_FALSE(touch) << "figures " << i << " and " << j << " run together";
+            }
+        lqDisplay.WScreen = nullptr;
     }
 }
 
