@@ -452,6 +452,13 @@ void record_turn(s64)
     if (!started)
         return;
     turn++;
+    // The mission is won by its clock; one that runs on must fail the test,
+    // not hang it.
+    if (turn > 2 * FX_COLLAPSE_MISSION_TURNS) {
+        std::fprintf(stderr, "FAILED: the mission did not end within %d turns\nCOLLAPSE CHECKS FAILED\n",
+            2 * FX_COLLAPSE_MISSION_TURNS);
+        _exit(1);
+    }
     turn_sums.push_back(ingame.TurnChecksum);
     turn_seeds.push_back(lqSeed);
     if (building != 0 && collapsed_turn == 0 && (things[building].Flag & BldF_Destroyed))
