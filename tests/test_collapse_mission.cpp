@@ -81,6 +81,9 @@ s16 thing_of_uid(u16 uid, u8 type)
     return found;
 }
 
+// Turns a showcase effect keeps in the middle of the view: three seconds.
+constexpr int SHOW_TURNS_LEAST = 48;
+
 // Turns on which a good part of the flying debris (at least
 // DEBRIS_SEEN_LEAST faces, a quarter of those active) was in view.
 constexpr u32 DEBRIS_SEEN_LEAST = 8;
@@ -388,6 +391,47 @@ void note_fires()
     fires_burning = now;
 }
 
+// The showcase in the middle of the view, turn by turn: the house under
+// the beams and falling (from the first beam until its debris has settled,
+// its base, the footprint's centre on the ground, in the middle), the
+// canister's gas, and the beams (lasers and electric strands) fired in the
+// mission; the turns each was there, and those it was in the middle.
+int house_turns, house_middle, gas_turns, gas_middle, beam_turns, beam_middle;
+
+void note_middle()
+{
+    if (beam_turns > 0 && (collapsed_turn == 0 || debris_active() > 0)) {
+        house_turns++;
+        house_middle += map_point_in_middle_view((FX_MAP_BOX1_X1 + FX_MAP_BOX1_X2) * 128, 0,
+            (FX_MAP_BOX1_Z1 + FX_MAP_BOX1_Z2) * 128);
+    }
+    bool gas = false, gas_seen = false, beam = false, beam_seen = false;
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_CANISTER) {
+            gas = true;
+            gas_seen = gas_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+        }
+        if (p->Type == TT_ELECTR_STRAND) {
+            beam = true;
+            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 8, p->Z >> 8);
+        }
+        return true;
+    });
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        if (p->Type == TT_LASER11 || p->Type == TT_LASER_GUIDED || p->Type == TT_LASER_ELEC || p->Type == TT_LASER29
+            || p->Type == TT_LASER38) {
+            beam = true;
+            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8)
+                || map_point_in_middle_view(p->VX, p->VY << 3, p->VZ);
+        }
+        return true;
+    });
+    gas_turns += gas, gas_middle += gas_seen;
+    beam_turns += beam, beam_middle += beam_seen;
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -408,6 +452,13 @@ void record_turn(s64)
     if (!started)
         return;
     turn++;
+    // The mission is won by its clock; one that runs on must fail the test,
+    // not hang it.
+    if (turn > 2 * FX_COLLAPSE_MISSION_TURNS) {
+        std::fprintf(stderr, "FAILED: the mission did not end within %d turns\nCOLLAPSE CHECKS FAILED\n",
+            2 * FX_COLLAPSE_MISSION_TURNS);
+        _exit(1);
+    }
     turn_sums.push_back(ingame.TurnChecksum);
     turn_seeds.push_back(lqSeed);
     if (building != 0 && collapsed_turn == 0 && (things[building].Flag & BldF_Destroyed))
@@ -416,6 +467,7 @@ void record_turn(s64)
     most_debris = n > most_debris ? n : most_debris;
     const u32 seen = debris_in_view();
     debris_turns_in_view += seen >= DEBRIS_SEEN_LEAST && 4 * seen >= n;
+    note_middle();
     if (collapsed_turn != 0 && settled_turn == 0 && dont_bother_with_explode_faces)
         settled_turn = turn;
     note_route();
@@ -464,6 +516,12 @@ void check_outcome()
     check(most_debris > 0, "debris flew");
     check(debris_turns_in_view > 0, "the debris flew in view");
     check(settled_turn != 0, "the debris settled");
+    // The house, its gas and its beams each play in the middle of the view
+    // for three seconds.
+    for (const auto &[middle, lasted, what] : {std::tuple{house_middle, house_turns, "the house under the beams and falling"},
+             std::tuple{gas_middle, gas_turns, "the canister's gas"}, std::tuple{beam_middle, beam_turns, "the beams"}})
+        check(middle >= SHOW_TURNS_LEAST, std::string(what) + " in the middle of the view " + std::to_string(middle)
+                + " of " + std::to_string(lasted) + " turns, at least " + std::to_string(SHOW_TURNS_LEAST));
     check(queue_served, "the scanner queue was served");
     check_route(check);
     check_wall_statics(check);

@@ -719,16 +719,17 @@ void note_civs_seen()
 }
 
 // The range mission: agent G's uzi shots (where each ended, whether the
-// wall stopped it, whether its end was in the clear area of the view), the
-// turns sparks flew at the wall and those some were in the clear area, and
+// wall stopped it, whether its end was in the middle of the view), the
+// turns sparks flew at the wall and those some were in the middle, and
 // agent L's homing rocket after runner R: its turns in flight, those in the
-// clear area, the turns its heading changed and then pointed at R, any turn
+// middle, the turns its heading changed and then pointed at R, any turn
 // it headed away, its last place, and R's health before and after.
 struct RangeShot {
     s32 x, y, z;
     bool blocked, clear;
 };
 std::vector<RangeShot> range_shots;
+int range_blasts, range_blasts_middle;  // agent L's rockets' bursts, and those in the middle
 int range_spark_turns, range_spark_clear;
 int range_rocket_turns, range_rocket_clear, range_rocket_turned;
 bool range_rocket_homing = true, range_rocket_targets_r = true, range_rocket_headed_away;
@@ -743,7 +744,12 @@ void note_range_shot(s32 x, s32 y, s32 z, Thing *p_person)
     if (p_person != nullptr && p_person->Type == TT_PERSON && thing_unique_id(p_person->SelfIndex) == FX_RANGE_GUNNER_UID
         && p_person->U.UPerson.CurrentWeapon == WEP_UZI)
         range_shots.push_back(RangeShot{x, y, z, (p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED) != 0,
-            map_point_in_clear_view(x, y << 3, z)});
+            map_point_in_middle_view(x, y << 3, z)});
+    // Agent L's rockets where they burst (the blast a player sees first).
+    if (p_person != nullptr && p_person->Type == TT_PERSON && thing_unique_id(p_person->SelfIndex) == FX_RANGE_LAUNCHER_UID) {
+        range_blasts++;
+        range_blasts_middle += map_point_in_middle_view(x, y << 3, z);
+    }
     weapon_fire_hooks_default.alert_peeps(x, y, z, p_person);
 }
 
@@ -813,7 +819,7 @@ void note_range()
         range_rocket_vx = p_rocket->VX, range_rocket_vz = p_rocket->VZ;
         range_rocket_last_x = p_rocket->X >> 8, range_rocket_last_z = p_rocket->Z >> 8;
         range_rocket_turns++;
-        if (map_point_in_clear_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
+        if (map_point_in_middle_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
             range_rocket_clear++;
         if (p_runner != nullptr)
             range_runner_health_before = p_runner->Health;
@@ -827,7 +833,7 @@ void note_range()
         // A spark of the wall's colour at building 1's west wall.
         if (p->Type == TT_SPARK && p->Scale == colour_lookup[4] && std::abs(x - FX_MAP_BOX1_X1 * 256) < 128 && z >> 8 >= FX_MAP_BOX1_Z1 && z >> 8 < FX_MAP_BOX1_Z2) {
             sparks = true;
-            sparks_clear = sparks_clear || map_point_in_clear_view(x, p->Y >> 5, z);
+            sparks_clear = sparks_clear || map_point_in_middle_view(x, p->Y >> 5, z);
         }
         return true;
     });
@@ -836,7 +842,7 @@ void note_range()
 }
 
 // The arms mission: per effect of the special arms, the turns it was there
-// and those it was in the clear area of the view. Pods count near the guard they were fired at;
+// and those it was in the middle of the view. Pods count near the guard they were fired at;
 // bombs by the agent whose grenade or air strike made them; mushroom puffs
 // by the bomb they rise from; strands by the taser's ring about agent Z.
 enum ArmsEffect { ARMS_STASIS_POD, ARMS_TIME_POD, ARMS_AIR_STRIKE, ARMS_STRIKE_BOMB, ARMS_NUKE_BOMB, ARMS_MUSHROOM,
@@ -849,13 +855,13 @@ s32 arms_nuke_x = -1, arms_nuke_z = -1;  // where the grenade's bomb went off
 void note_arms()
 {
     bool seen[ARMS_EFFECTS] = {}, seen_clear[ARMS_EFFECTS] = {};
-    // Counts a turn once per effect, and in the clear area once any of its
+    // Counts a turn once per effect, and in the middle once any of its
     // things was.
     auto note = [&](ArmsEffect e, s32 x, s32 y, s32 z) {
         if (!seen[e])
             arms_turns[e]++;
         seen[e] = true;
-        if (!seen_clear[e] && map_point_in_clear_view(x, y, z)) {
+        if (!seen_clear[e] && map_point_in_middle_view(x, y, z)) {
             seen_clear[e] = true;
             arms_clear[e]++;
         }
@@ -1355,20 +1361,20 @@ void check_outcome()
             check(log.find(line) == std::string::npos, std::string("no line \"") + line + "\"");
     } else if (run_mission == FX_ARMS_MISSION) {
         check(m.Complete == 1, "mission 12 complete, got " + std::to_string(m.Complete));
-        // Each special arm's effect was made and played in the clear area of
-        // the view for a few seconds; the grenade's bomb, which is gone
+        // Each special arm's effect was made and played in the middle of the
+        // view for a few seconds; the grenade's bomb, which is gone
         // before then (it lies some thirty turns), for all its turns.
         for (int e = 0; e < ARMS_EFFECTS; e++) {
             const int least = e == ARMS_NUKE_BOMB ? arms_turns[e] : CLEAR_TURNS_LEAST;
             check(arms_turns[e] > 0 && arms_clear[e] >= least, std::string("the ") + arms_effect_names[e]
-                    + " was in the clear area of the view " + std::to_string(arms_clear[e]) + " of "
+                    + " was in the middle of the view " + std::to_string(arms_clear[e]) + " of "
                     + std::to_string(arms_turns[e]) + " turns, wanted " + std::to_string(least));
         }
     } else if (run_mission == FX_RANGE_MISSION) {
         check(m.Complete == 1, "mission 11 complete, got " + std::to_string(m.Complete));
         // Agent G's uzi shots, each of its script's, ended on building 1's
-        // west wall in the clear area of the view, which threw its sparks
-        // there for a few seconds.
+        // west wall in the middle of the view, which threw its sparks there
+        // for a few seconds; agent L's rockets burst there too.
         int blocked = 0, on_wall = 0, clear = 0;
         for (const RangeShot &r : range_shots) {
             blocked += r.blocked;
@@ -1377,20 +1383,22 @@ void check_outcome()
         }
         const int shots = (int)range_shots.size();
         check(shots == FX_RANGE_WALL_SHOTS && blocked == shots && on_wall == shots && clear == shots,
-            "agent G's uzi shots ended on the wall in the clear area: " + std::to_string(shots) + " shots, "
+            "agent G's uzi shots ended on the wall in the middle of the view: " + std::to_string(shots) + " shots, "
                 + std::to_string(blocked) + " blocked, " + std::to_string(on_wall) + " on the wall, "
-                + std::to_string(clear) + " in the clear area");
-        check(range_spark_clear >= CLEAR_TURNS_LEAST, "the wall threw sparks in the clear area of the view "
+                + std::to_string(clear) + " in the middle");
+        check(range_blasts > 0 && range_blasts_middle == range_blasts, "agent L's rockets burst in the middle of the view: "
+                + std::to_string(range_blasts_middle) + " of " + std::to_string(range_blasts));
+        check(range_spark_clear >= CLEAR_TURNS_LEAST, "the wall threw sparks in the middle of the view "
                 + std::to_string(range_spark_clear) + " of " + std::to_string(range_spark_turns) + " turns");
         // Agent L's first rocket was a homing one at R; it turned after R on
-        // several turns, never headed away from it, flew in the clear area of
-        // the view all its flight (some twenty turns) and struck it.
+        // several turns, never headed away from it, flew in the middle of the
+        // view all its flight (some twenty turns) and struck it.
         check(range_rocket_turns > 0 && range_rocket_homing && range_rocket_targets_r,
             std::string("agent L fired a homing rocket at runner R") + (range_rocket_turns > 0 ? "" : ": none flew")
                 + (range_rocket_homing ? "" : ", not homing") + (range_rocket_targets_r ? "" : ", not at R"));
         check(range_rocket_turned >= 2 && !range_rocket_headed_away, "the rocket turned toward R on "
                 + std::to_string(range_rocket_turned) + " turns" + (range_rocket_headed_away ? ", once heading away" : ""));
-        check(range_rocket_turns >= 16 && range_rocket_clear == range_rocket_turns, "the rocket was in the clear area "
+        check(range_rocket_turns >= 16 && range_rocket_clear == range_rocket_turns, "the rocket was in the middle of the view "
                 + std::to_string(range_rocket_clear) + " of its " + std::to_string(range_rocket_turns) + " turns");
         check(range_rocket_gone && range_runner_gap_at_end >= 0 && range_runner_gap_at_end < 256
                 && range_runner_health_after < range_runner_health_before,
