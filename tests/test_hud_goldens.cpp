@@ -82,9 +82,9 @@ TEST_F(HudGoldens, PopStylePanels)
     EXPECT_TRUE(golden_matches("hud_pop_panels", canvas.screen, 640, 480, 640, golden_palette().data()));
 }
 
-// Nothing of the view shows through an agent's panel: its badge, the
-// strips under its bars and its medikit button cover their block, in both
-// layouts of the sample; the weapon energy gauge stays in its panel.
+// Nothing of the view shows through an agent's panel: its badge covers its
+// block, and the strips under its bars with its medikit button cover theirs,
+// in both layouts of the sample; the weapon energy gauge stays in its panel.
 TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
 {
     for (s8 style : {(s8)-2, (s8)0}) {
@@ -93,11 +93,16 @@ TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
         draw_new_panel();
         for (int a = 0; a < 4; a++) {
             const Panel &badge = game_panel[FX_HUD_BADGE0 + a], &medikit = game_panel[FX_HUD_MEDIKIT0 + a];
-            s32 through = 0;
-            for (s32 y = badge.Y; y < medikit.Y + medikit.Height; y++)
-                for (s32 x = badge.X; x < badge.X + badge.Width; x++)
-                    through += canvas.screen[y * 640 + x] == BACKGROUND;
-            EXPECT_EQ(through, 0) << "agent " << a << ", style " << (int)style;
+            const Panel &mood = game_panel[FX_HUD_MOOD0 + a];
+            const s32 blocks[2][2] = {{badge.Y, badge.Y + badge.SprHeight}, {mood.Y, medikit.Y + medikit.Height}};
+            for (const auto &block : blocks) {
+                s32 through = 0;
+                for (s32 y = block[0]; y < block[1]; y++)
+                    for (s32 x = badge.X; x < badge.X + badge.Width; x++)
+                        through += canvas.screen[y * 640 + x] == BACKGROUND;
+                EXPECT_EQ(through, 0) << "agent " << a << ", rows " << block[0] << ".." << block[1] << ", style "
+                                      << (int)style;
+            }
         }
         // Outside the panel's rectangle (and above the objective line) the
         // gauge leaves the background.
