@@ -806,7 +806,7 @@ TEST_F(IngameInput, ClickBesideTheSampleRailWalksTheAgent)
     ingame.PanelPermutation = -2;
     size_panels_for_detail(1);
     const Panel &fill = game_panel[FX_HUD_FILL];
-    const s32 mouse_y = fill.Y + fill.Height / 2; // halfway down the rail
+    const s32 mouse_y = 200;
     ASSERT_TRUE(fill.X <= 10 && 10 <= fill.X + fill.Width && fill.Y <= mouse_y && mouse_y <= fill.Y + fill.Height)
         << "the rail lies under the click: " << fill.X << "," << fill.Y << " " << fill.Width << "x" << fill.Height;
     for (const s32 x : {6, 10, 14}) {
