@@ -267,8 +267,8 @@ TEST_F(SampleInstallation, NearestColourPrefersExactThenClosest)
     FxPalette pal = fx_make_sample_palette();
     EXPECT_EQ(fx_palette_nearest(pal, 42, 37, 30), FX_PAL_BROWN);
     EXPECT_EQ(fx_palette_nearest(pal, 32, 32, 32), FX_PAL_GREY_FIRST + 32);
-    // (63,63,63) is both grey 63 and entry 255: the first wins.
-    EXPECT_EQ(fx_palette_nearest(pal, 63, 63, 63), FX_PAL_GREY_FIRST + 63);
+    // (63,63,63) is both the cube's corner and entry 255: the first wins.
+    EXPECT_EQ(fx_palette_nearest(pal, 63, 63, 63), fx_cube_index(4, 4, 4));
     // Not present: a grey near (20,20,21).
     EXPECT_EQ(fx_palette_nearest(pal, 20, 20, 21), FX_PAL_GREY_FIRST + 20);
 }

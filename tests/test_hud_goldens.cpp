@@ -11,8 +11,12 @@
 #include "golden.h"
 #include "hud_world_fixture.h"
 
+#include "engintext.h"
+#include "fx_font.h"
 #include "fx_hud.h"
 #include "fx_images.h"
+#include "fx_palette.h"
+#include "lqfont.h"
 #include "weapon.h"
 
 namespace {
@@ -78,9 +82,9 @@ TEST_F(HudGoldens, PopStylePanels)
     EXPECT_TRUE(golden_matches("hud_pop_panels", canvas.screen, 640, 480, 640, golden_palette().data()));
 }
 
-// Nothing of the view shows through an agent's panel: its badge, the
-// strips under its bars and its medikit button cover their block, in both
-// layouts of the sample; the weapon energy gauge stays in its panel.
+// Nothing of the view shows through an agent's panel: its badge covers its
+// block, and the strips under its bars with its medikit button cover theirs,
+// in both layouts of the sample; the weapon energy gauge stays in its panel.
 TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
 {
     for (s8 style : {(s8)-2, (s8)0}) {
@@ -89,11 +93,16 @@ TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
         draw_new_panel();
         for (int a = 0; a < 4; a++) {
             const Panel &badge = game_panel[FX_HUD_BADGE0 + a], &medikit = game_panel[FX_HUD_MEDIKIT0 + a];
-            s32 through = 0;
-            for (s32 y = badge.Y; y < medikit.Y + medikit.Height; y++)
-                for (s32 x = badge.X; x < badge.X + badge.Width; x++)
-                    through += canvas.screen[y * 640 + x] == BACKGROUND;
-            EXPECT_EQ(through, 0) << "agent " << a << ", style " << (int)style;
+            const Panel &mood = game_panel[FX_HUD_MOOD0 + a];
+            const s32 blocks[2][2] = {{badge.Y, badge.Y + badge.SprHeight}, {mood.Y, medikit.Y + medikit.Height}};
+            for (const auto &block : blocks) {
+                s32 through = 0;
+                for (s32 y = block[0]; y < block[1]; y++)
+                    for (s32 x = badge.X; x < badge.X + badge.Width; x++)
+                        through += canvas.screen[y * 640 + x] == BACKGROUND;
+                EXPECT_EQ(through, 0) << "agent " << a << ", rows " << block[0] << ".." << block[1] << ", style "
+                                      << (int)style;
+            }
         }
         // Outside the panel's rectangle (and above the objective line) the
         // gauge leaves the background.
@@ -105,6 +114,101 @@ TEST_F(HudGoldens, AgentPanelsAreSolidAndTheGaugeStaysInItsPanel)
                 ASSERT_EQ(canvas.screen[y * 640 + x], BACKGROUND) << "at " << x << "," << y << ", style " << (int)style;
             }
     }
+}
+
+// Pixels that are not the background, as a box; false when there are none.
+static bool drawn_box(const DrawCanvas &cv, u8 background, s32 box[4])
+{
+    box[0] = box[1] = 1 << 20, box[2] = box[3] = -1;
+    for (s32 y = 0; y < cv.sh; y++)
+        for (s32 x = 0; x < cv.sw; x++)
+            if (cv.screen[y * cv.sw + x] != background) {
+                box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+            }
+    return box[2] >= 0;
+}
+
+// Each of an agent's bars, at its fullest and at its lowest, stays on the
+// strip under it: four agents' bars never run together into one strip.
+TEST_F(HudGoldens, EveryBarStaysOnItsStrip)
+{
+    struct Case {
+        const char *Name;
+        int First;
+        s16 Health, Shield, Mood, Energy;
+    } const cases[] = {
+        {"health above its maximum, full shield", FX_HUD_HEALTH0, 150, 1024, 0, 0},
+        {"full health", FX_HUD_HEALTH0, 100, 0, 0, 0},
+        {"glad", FX_HUD_MOOD0, 100, 0, 88, 0},
+        {"angry", FX_HUD_MOOD0, 100, 0, -88, 0},
+        {"full energy", FX_HUD_ENERGY0, 100, 0, 0, 1000},
+    };
+    for (s8 style : {(s8)-2, (s8)0}) {
+        layout(style);
+        for (const Case &c : cases)
+            for (int a = 0; a < 4; a++) {
+                const Panel &p = game_panel[c.First + a];
+                Thing &t = things[agents[a]];
+                t.Health = c.Health, t.U.UPerson.MaxHealth = 100;
+                t.U.UPerson.ShieldEnergy = c.Shield;
+                t.U.UPerson.Mood = c.Mood;
+                t.U.UPerson.Stamina = t.U.UPerson.MaxStamina = 100;
+                t.U.UPerson.WeaponEnergy = c.Energy;
+                t.U.UPerson.MaxEnergy = 1000;
+                canvas.clear(BACKGROUND);
+                if (c.First == FX_HUD_HEALTH0)
+                    draw_new_panel_health_overlay(p.DynaX, p.DynaY, p.DynaW, p.DynaH, &t);
+                else if (c.First == FX_HUD_MOOD0) {
+                    draw_mood_level(p.DynaX, p.DynaY, p.DynaW, p.DynaH, c.Mood);
+                    draw_mood_limits(p.DynaX, p.DynaY, p.DynaW, p.DynaH * 3 / 4, 100, 100);
+                } else
+                    draw_energy_bar(p.DynaX, p.DynaY, p.DynaW, p.DynaH, c.Energy, 1000);
+                s32 box[4];
+                ASSERT_TRUE(drawn_box(canvas, BACKGROUND, box)) << c.Name;
+                EXPECT_GE(box[0], p.X) << c.Name << ", agent " << a << ", style " << (int)style;
+                EXPECT_LT(box[2], p.X + p.Width) << c.Name << ", agent " << a << ", style " << (int)style;
+                EXPECT_GE(box[1], p.Y) << c.Name << ", agent " << a << ", style " << (int)style;
+                EXPECT_LT(box[3], p.Y + p.Height) << c.Name << ", agent " << a << ", style " << (int)style;
+            }
+    }
+}
+
+// The end of a mission is written at (11, 26) times the HUD's scale, in the
+// sample's small font at the size the window's width gives; on the README's
+// 640 x 480 window those words stand over the view, clear of every panel.
+TEST_F(HudGoldens, MissionEndWordsStandClearOfThePanels)
+{
+    FxSpriteSet font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
+    small_font = font.Tab.data();
+    small_font_end = small_font + font.Tab.size();
+    small_font_data = font.Dat.data();
+    small_font_data_end = small_font_data + font.Dat.size();
+    setup_sprites_small_font();
+    ASSERT_NE(small_font_set(), nullptr);
+    for (s8 style : {(s8)-2, (s8)0}) {
+        layout(style);
+        canvas.clear(BACKGROUND);
+        LqTextSetWindow(0, 0, 640, 480);
+        lqDisplay.DrawColour = 77;
+        const s32 s = 2; // the scale of the HUD's set at 640 x 480
+        AppTextDrawMissionStatus(11 * s, 26 * s, "MISSION SUCCEEDED IN A TIME OF 00:12:34");
+        lqDisplay.DrawFlags = 0;
+        s32 box[4];
+        ASSERT_TRUE(drawn_box(canvas, BACKGROUND, box));
+        EXPECT_GT(box[2] - box[0], 200) << "the words run across the view";
+        for (int n = 0; n < FX_HUD_PANELS; n++) {
+            const Panel &p = game_panel[n];
+            const s32 w = std::max<s32>(p.Width, p.SprWidth), h = std::max<s32>(p.Height, p.SprHeight);
+            const bool apart = p.X + w <= box[0] || p.X > box[2] || p.Y + h <= box[1] || p.Y > box[3];
+            EXPECT_TRUE(apart) << "panel " << n << " at " << p.X << "," << p.Y << " (" << w << " x " << h
+                               << ") under the words at " << box[0] << "," << box[1] << ".." << box[2] << "," << box[3]
+                               << ", style " << (int)style;
+        }
+    }
+    lqFontPtr = nullptr;
+    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+    setup_sprites_small_font();
 }
 
 TEST_F(HudGoldens, PanelStyleList)

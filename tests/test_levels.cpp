@@ -578,6 +578,21 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     expect_pools_consistent();
 }
 
+// Every agent of the sample level's playable group carries a weapon, so that
+// each agent's button shows one when the level is played alone.
+TEST_F(Levels, SampleLevelArmsEveryAgent)
+{
+    load(fx_sample_level());
+    int agents = 0;
+    for (s16 t : used_of_type(TT_PERSON)) {
+        if (things[t].U.UPerson.Group != level_def.PlayableGroups[0])
+            continue;
+        agents++;
+        EXPECT_NE(things[t].U.UPerson.WeaponsCarried, 0u) << "agent Thing(" << t << ")";
+    }
+    EXPECT_EQ(agents, 4);
+}
+
 // A world with the template objects loaded, so that vehicles get bodies.
 class LevelBodies : public Levels, protected ObjectPools {
 protected:

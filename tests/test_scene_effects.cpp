@@ -5,10 +5,14 @@
 #include <numeric>
 #include <vector>
 
+#include "display.h"
 #include "enginbckt.h"
+#include "engincolr.h"
 #include "engincam.h"
 #include "enginpost.h"
 #include "engintxtr.h"
+#include "fx_palette.h"
+#include "fx_tables.h"
 #include "game.h"
 #include "lqmaths.h"
 #include "lqpalette.h"
@@ -183,6 +187,43 @@ TEST_F(SceneEffects, SnowFlakeColourFollowsItsDepth)
         EXPECT_EQ(found, 1) << "depth " << a;
     }
     colour_lookup[1] = white_kept;
+    pixmap = kept;
+}
+
+// With the sample installation's palette, colour tables and ghost table,
+// every flake of a snowy view is lighter than the ground it falls over:
+// snow shows as white specks, over a grey road as over a dark roof.
+TEST_F(SceneEffects, SampleSnowIsLighterThanTheGround)
+{
+    static TqPixmap kept;
+    kept = pixmap;
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes pal_bytes = fx_palette_bytes(pal);
+    std::vector<u8> palette(pal_bytes.begin(), pal_bytes.end());
+    u8 *const pal_kept = display_palette;
+    display_palette = palette.data();
+    setup_color_lookups();
+    const FxBytes fade = fx_fade_table(pal);
+    ASSERT_EQ(fade.size(), (size_t)LQ_FADE_TABLE_SIZE);
+    std::copy(fade.begin(), fade.end(), pixmap.fade_table);
+    const FxBytes sample_ghost = fx_ghost_table(pal, FX_GHOST_INTENSITY);
+    ghost.assign(sample_ghost.begin(), sample_ghost.end());
+    lqDisplay.GhostTable = ghost.data();
+    auto light = [&](u8 c) { return 77 * pal[c].r + 151 * pal[c].g + 28 * pal[c].b; };
+    gamep_scene_effect_type = SEfT_SNOW;
+    for (u8 ground : {u8(FX_PAL_GREY_FIRST + 32), u8(FX_PAL_GREY_FIRST + 14), fx_cube_index(1, 3, 1)}) {
+        std::fill(mem.begin(), mem.begin() + sw * sh, ground);
+        walk_buckets();
+        s32 flakes = 0;
+        for (s32 i = 0; i < sw * sh; i++)
+            if (mem[i] != ground) {
+                flakes++;
+                EXPECT_GT(light(mem[i]), light(ground)) << "flake colour " << (int)mem[i] << " over ground " << (int)ground;
+            }
+        EXPECT_GT(flakes, 400) << "ground " << (int)ground;
+    }
+    display_palette = pal_kept;
+    setup_color_lookups();
     pixmap = kept;
 }
 
