@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "display.h"
 #include "golden.h"
 #include "hud_world_fixture.h"
 
@@ -16,6 +17,7 @@
 #include "fx_hud.h"
 #include "fx_images.h"
 #include "fx_palette.h"
+#include "fx_tables.h"
 #include "lqfont.h"
 #include "weapon.h"
 
@@ -209,6 +211,55 @@ TEST_F(HudGoldens, MissionEndWordsStandClearOfThePanels)
     lqFontPtr = nullptr;
     small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
     setup_sprites_small_font();
+}
+
+// The ticker's words are drawn in the darkest shade of the layout's text
+// colour over a see-through band of that colour: with the sample's palette
+// and tables the band over the street is much lighter than the words.
+TEST_F(HudGoldens, TickerWordsReadAgainstTheirBand)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes pal_bytes = fx_palette_bytes(pal);
+    std::vector<u8> palette(pal_bytes.begin(), pal_bytes.end());
+    u8 *const pal_kept = display_palette;
+    display_palette = palette.data();
+    const FxBytes sample_fade = fx_fade_table(pal);
+    std::copy(sample_fade.begin(), sample_fade.end(), fade.begin());
+    LowTransGrey_InitPaletteBright();
+    FxSpriteSet font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
+    small_font = font.Tab.data();
+    small_font_end = small_font + font.Tab.size();
+    small_font_data = font.Dat.data();
+    small_font_data_end = small_font_data + font.Dat.size();
+    setup_sprites_small_font();
+    auto light = [&](u8 c) { return (77 * pal[c].r + 151 * pal[c].g + 28 * pal[c].b) >> 8; };
+    scrollinfo_text = "THE EVACUATION POINT, MARKED ON THE SCANNER";
+    for (u8 street : {u8(FX_PAL_GREY_FIRST + 20), u8(FX_PAL_GREY_FIRST + 36)}) {
+        layout(-2);
+        scrollinfo_pos = 4;
+        canvas.clear(street);
+        draw_new_panel();
+        const Panel &ticker = game_panel[FX_HUD_OBJECTIVE];
+        const u8 ink = fade[game_panel_style->Text];
+        s64 band_light = 0, band_n = 0, ink_n = 0;
+        for (s32 y = ticker.Y; y < ticker.Y + ticker.Height; y++)
+            for (s32 x = ticker.X; x < ticker.X + ticker.Width; x++) {
+                const u8 c = canvas.screen[y * 640 + x];
+                if (c == ink)
+                    ink_n++;
+                else
+                    band_light += light(c), band_n++;
+            }
+        ASSERT_GT(ink_n, 200) << "the words are drawn";
+        ASSERT_GT(band_n, 0);
+        // Lightness on a 0..63 scale: the band stands a third of it above the words.
+        EXPECT_GE(band_light / band_n - light(ink), 21)
+            << "band " << band_light / band_n << ", words " << light(ink) << ", street " << (int)street;
+    }
+    lqFontPtr = nullptr;
+    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+    setup_sprites_small_font();
+    display_palette = pal_kept;
 }
 
 TEST_F(HudGoldens, PanelStyleList)

@@ -105,7 +105,7 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
     const int band = top_colour(hud, 0, 464, 640, 480, &share);
     top_colour(bare, 0, 464, 640, 480, &bare_share);
     const int band_in_bare = colour_count(bare, band, 0, 464, 640, 480) * 100 / (640 * 16);
-    const int bars = white_count(hud, 0, 0, 240, 60), bare_bars = white_count(bare, 0, 0, 240, 60);
+    const int bars = white_count(hud, 0, 0, 240, 110), bare_bars = white_count(bare, 0, 0, 240, 110);
     printf("ticker band: %d%% of one colour with the HUD, %d%% of it without; white in the agent panels: %d and %d\n",
         share, band_in_bare, bars, bare_bars);
     EXPECT_GE(share, 40);
