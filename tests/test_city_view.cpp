@@ -36,6 +36,11 @@ constexpr s32 W = 640, H = 480;
 // this one leaves them all out.
 s16 skip_thing(s16 idx) { return (idx > 0) ? things[idx].MapwhoNext : sthings[idx].MapwhoNext; }
 
+// A turn of the view: its yaw and tilt.
+struct ViewTurn {
+    s32 Yaw, Tilt;
+};
+
 class CityView : public ThingWorld, protected FrameBuffers {
 protected:
     std::vector<u8> image;
@@ -78,6 +83,7 @@ protected:
         game_user_heap = heap_keep;
         ThingWorld::TearDown();
     }
+    s32 road_without_grass(std::span<const ViewTurn> turns, s32 from_x, s32 to_x, s32 step);
     std::vector<u8> draw(bool with_things)
     {
         std::fill(screen.begin(), screen.end(), 0);
@@ -280,28 +286,22 @@ TEST_F(CityView, BillboardShowsTheGameArea)
     EXPECT_EQ(changed(draw(true), r0, r1), 0) << "pixels the area's surroundings move";
 }
 
-// The first mission's walk: the view follows the steered agent west along
-// the road from its start to the evacuation point and a few cells past it,
-// at the least and the largest zoom, level and at the flattest tilt, turned
-// an eighth either way. Every cell of the road and its pavements (rows 60 to
-// 67) shows its own tile: at points spread over it (kept off its edges) the
-// floor shows no grass. The ground beside the road rises nowhere so high
-// that it stands over the street in the view.
-TEST_F(CityView, RoadShowsNoGrassWhileTheViewFollowsTheWalk)
+// The view stands over the road at x from `from_x` down to `to_x` (map units,
+// every `step`), on both lanes, at the least and the largest zoom, with each
+// of the view turns given. Every cell of the road and its pavements (rows 60
+// to 67) shows its own tile: at points spread over it (kept off its edges)
+// the floor shows no grass; the ground beside the road rises nowhere so high
+// that it stands over the street in the view. Returns the frames drawn.
+s32 CityView::road_without_grass(std::span<const ViewTurn> turns, s32 from_x, s32 to_x, s32 step)
 {
     const FxPalette pal = fx_make_sample_palette();
     auto grass = [&](u8 c) { return pal[c].g > 2 * pal[c].r && pal[c].g > 2 * pal[c].b; };
-    struct Turn {
-        s32 Yaw, Tilt;
-    };
-    const Turn turns[] = {{0, -172}, {0, VIEW_TILT_MAX}, {8192, -172}, {-8192, -172}};
     const s32 scales[] = {get_overall_scale_min(), get_overall_scale_max()};
-    const s32 start_x = FX_EVACUATION_X + 16 * 256;
     s32 frames = 0, samples = 0;
-    for (const Turn &t : turns)
+    for (const ViewTurn &t : turns)
         for (s32 scale : scales)
             for (s32 z : {FX_MAP_ROAD_EAST_Z, FX_MAP_ROAD_WEST_Z})
-                for (s32 x = start_x; x >= FX_EVACUATION_X - 4 * 256; x -= 2 * 256) {
+                for (s32 x = from_x; x >= to_x; x -= step) {
                     engn_xc = x;
                     engn_zc = z;
                     engn_cam_yaw = t.Yaw;
@@ -335,60 +335,24 @@ TEST_F(CityView, RoadShowsNoGrassWhileTheViewFollowsTheWalk)
                                              << t.Tilt << ", scale " << scale << ": grass at (" << first_x << ", "
                                              << first_y << ") over cell (" << cell_x << ", " << cell_z << ")";
                 }
-    EXPECT_EQ(frames, 4 * 2 * 2 * 11);
     EXPECT_GT(samples, frames * 1000);
+    return frames;
 }
 
+// The first mission's walk: the view follows the steered agent west along
+// the road from its start to the evacuation point and a few cells past it,
+// level and at the flattest tilt, turned an eighth either way.
+TEST_F(CityView, RoadShowsNoGrassWhileTheViewFollowsTheWalk)
+{
+    const ViewTurn turns[] = {{0, -172}, {0, VIEW_TILT_MAX}, {8192, -172}, {-8192, -172}};
+    EXPECT_EQ(road_without_grass(turns, FX_EVACUATION_X + 16 * 256, FX_EVACUATION_X - 4 * 256, 2 * 256), 4 * 2 * 2 * 11);
+}
+
+// The whole road, east end and west end, at the opening view turn.
 TEST_F(CityView, RoadShowsNoGrassAlongItsWholeLength)
 {
-    const FxPalette pal = fx_make_sample_palette();
-    auto grass = [&](u8 c) { return pal[c].g > 2 * pal[c].r && pal[c].g > 2 * pal[c].b; };
-    struct Turn {
-        s32 Yaw, Tilt;
-    };
-    const Turn turns[] = {{0, -172}, {0, VIEW_TILT_MAX}};
-    const s32 scales[] = {get_overall_scale_min(), get_overall_scale_max()};
-    const s32 start_x = (MAP_TILE_WIDTH - 8) * 256;
-    s32 frames = 0, samples = 0;
-    for (const Turn &t : turns)
-        for (s32 scale : scales)
-            for (s32 z : {FX_MAP_ROAD_EAST_Z, FX_MAP_ROAD_WEST_Z})
-                for (s32 x = start_x; x >= 8 * 256; x -= 4 * 256) {
-                    engn_xc = x;
-                    engn_zc = z;
-                    engn_cam_yaw = t.Yaw;
-                    engn_cam_tilt = t.Tilt;
-                    overall_scale = (u16)scale;
-                    const std::vector<u8> floor = draw(false);
-                    frames++;
-                    s32 grass_seen = 0, first_x = -1, first_y = -1, cell_x = -1, cell_z = -1;
-                    for (s32 cz = 60; cz <= 67; cz++)
-                        for (s32 cx = 1; cx < MAP_TILE_WIDTH - 1; cx++) {
-                            ShEnginePoint c[4];
-                            const s32 kx[4] = {cx, cx + 1, cx + 1, cx}, kz[4] = {cz, cz, cz + 1, cz + 1};
-                            for (int k = 0; k < 4; k++)
-                                transform_shpoint(&c[k], kx[k] * 256 - engn_xc,
-                                    8 * map_element(kx[k], kz[k])->Alt - 8 * engn_yc, kz[k] * 256 - engn_zc);
-                            for (int a = 1; a < 6; a++)
-                                for (int b = 1; b < 6; b++) {
-                                    const double s = 0.15 + 0.7 * a / 6, u = 0.15 + 0.7 * b / 6;
-                                    const s32 px = (s32)((1 - u) * ((1 - s) * c[0].X + s * c[1].X)
-                                        + u * ((1 - s) * c[3].X + s * c[2].X));
-                                    const s32 py = (s32)((1 - u) * ((1 - s) * c[0].Y + s * c[1].Y)
-                                        + u * ((1 - s) * c[3].Y + s * c[2].Y));
-                                    if (px < 0 || py < 0 || px >= W || py >= H)
-                                        continue;
-                                    samples++;
-                                    if (grass(floor[(size_t)(py * W + px)]) && grass_seen++ == 0)
-                                        first_x = px, first_y = py, cell_x = cx, cell_z = cz;
-                                }
-                        }
-                    EXPECT_EQ(grass_seen, 0) << "view at (" << x << ", " << z << "), yaw " << t.Yaw << ", tilt "
-                                             << t.Tilt << ", scale " << scale << ": grass at (" << first_x << ", "
-                                             << first_y << ") over cell (" << cell_x << ", " << cell_z << ")";
-                }
-    EXPECT_EQ(frames, 2 * 2 * 2 * 29);
-    EXPECT_GT(samples, frames * 1000);
+    const ViewTurn turns[] = {{0, -172}, {0, VIEW_TILT_MAX}};
+    EXPECT_EQ(road_without_grass(turns, (MAP_TILE_WIDTH - 8) * 256, 8 * 256, 4 * 256), 2 * 2 * 2 * 29);
 }
 
 // The whole picture, looked at when it was made: brick, concrete and
