@@ -968,6 +968,30 @@ void note_tank_gunner()
     });
 }
 
+// Mission 7 in the middle of the view before the agents walk off: turns
+// each agent stood there, and turns the tank's volleys flew, in all and in
+// the middle.
+int orders_agent_middle[4];
+int volley_turns, volley_middle;
+
+void note_orders_middle()
+{
+    if ((int)turn_sums.size() >= FX_ORDERS_TURNS)
+        return;
+    bool volley = false, volley_seen = false;
+    for_each_used_thing([&](s16 i) {
+        const Thing *p = &things[i];
+        const u16 uid = thing_unique_id(i);
+        const bool middle = map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+        if (p->Type == TT_PERSON && uid >= 1 && uid <= 4 && middle)
+            orders_agent_middle[uid - 1]++;
+        if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == FX_ORDERS_GUNNER_UID)
+            volley = true, volley_seen = volley_seen || middle;
+        return true;
+    });
+    volley_turns += volley, volley_middle += volley_seen;
+}
+
 // The missions wait for the player: the agents are sent to the evacuation
 // point as a click on the ground there would send them, one order each, in
 // the first turns of mission 1 and, in the others, once their scripts have
@@ -1160,8 +1184,10 @@ void record_turn(s64)
             note_mines();
             note_blast_and_strands();
         }
-        if (run_mission == FX_ORDERS_MISSION)
+        if (run_mission == FX_ORDERS_MISSION) {
             note_tank_gunner();
+            note_orders_middle();
+        }
         if (mission_won_at == 0 && ingame.CurrentMissionState == 1)
             mission_won_at = turn_in_play();
         craters.note(turn_in_play() - 1);
@@ -1580,6 +1606,15 @@ void check_outcome()
         check(proximity_shocks == std::vector<int>{proximity_triggered + 5, proximity_triggered + 10},
             "the proximity mine shocked twice, " + std::to_string(proximity_shocks.size()) + " shocks");
         check(sentry_shot_agent, "the sentry shot at an agent in range");
+    }
+    if (run_mission == FX_ORDERS_MISSION) {
+        // The agents and the tank's volleys stand in the middle of the view
+        // for three seconds each, before the agents are sent off.
+        for (int k = 0; k < 4; k++)
+            check(orders_agent_middle[k] >= CLEAR_TURNS_LEAST, "agent " + std::to_string(k) + " in the middle of the view "
+                    + std::to_string(orders_agent_middle[k]) + " turns");
+        check(volley_middle >= CLEAR_TURNS_LEAST, "the tank's volleys in the middle of the view "
+                + std::to_string(volley_middle) + " of " + std::to_string(volley_turns) + " turns");
     }
     if (run_mission == FX_ORDERS_MISSION) {
         // The timed mine's blast dug a crater.
