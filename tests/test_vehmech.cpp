@@ -3,12 +3,15 @@
 // the rocket launch points and the mech's explosion.
 #include "thing_world_fixture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine_records.h"
 #include "fx_mech.h"
+#include "fx_primveh.h"
 #include "lqsintab.h"
 #include "lvfiles_map.h"
 #include "people.h"
@@ -525,3 +528,77 @@ TEST_F(Mechs, AHitMechDropsItsRouteOnlyWhenGoingToALocation)
 }
 
 } // namespace
+
+// The sample's mech reads as one machine: placed by the skeleton, each drawn
+// part's box reaches into the box of its nearest drawn ancestor, standing and
+// through the walking and firing frames, and the standing feet are on the
+// ground under the mech.
+TEST_F(Mechs, SampleMechPartsFormOneBodyWithFeetOnTheGround)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 i = make_mech(20, 30);
+    Thing &t = things[i];
+    // Templates of the twelve parts in creation order (0: none).
+    static const u16 tpl[12] = {26, 0, 36, 38, 37, 39, 0, 34, 35, 33, 32, 27};
+    const MechPart *p0 = &unkn_mech_arr4[0];
+    struct Box {
+        s32 Lo[3], Hi[3];
+    };
+    // A part's box in the map, its corners turned by the part's matrix.
+    auto placed_box = [&](int k) {
+        const FxMechPartBox *b = fx_mech_part_box(tpl[k]);
+        const Thing &pt = things[p0[k].Thing];
+        const s32 *m = p0[k].Matrix;
+        Box r{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
+        for (int c = 0; c < 8; c++) {
+            const s32 v[3] = {(c & 1) ? b->Hi[0] : b->Lo[0], (c & 2) ? b->Hi[1] : b->Lo[1],
+                (c & 4) ? b->Hi[2] : b->Lo[2]};
+            const s32 w[3] = {pt.X + ((m[0] * v[0] + m[3] * v[1] + m[6] * v[2]) >> 14),
+                pt.Y + ((m[1] * v[0] + m[4] * v[1] + m[7] * v[2]) >> 14),
+                pt.Z + ((m[2] * v[0] + m[5] * v[1] + m[8] * v[2]) >> 14)};
+            for (int a = 0; a < 3; a++) {
+                r.Lo[a] = std::min(r.Lo[a], w[a]);
+                r.Hi[a] = std::max(r.Hi[a], w[a]);
+            }
+        }
+        return r;
+    };
+    auto check_connected = [&](const char *when) {
+        // Each part's nearest drawn ancestor, from the game's own tree.
+        int parent[12];
+        for (int k = 0; k < 12; k++)
+            parent[k] = -1;
+        for (int k = 0; k < 12; k++)
+            for (int c = 0; c < p0[k].ChildCount; c++)
+                parent[p0[k].Child[c] - p0] = k;
+        for (int k = 0; k < 12; k++) {
+            if (tpl[k] == 0)
+                continue;
+            ASSERT_NE(fx_mech_part_box(tpl[k]), nullptr) << "template " << tpl[k];
+            int a = parent[k];
+            while (a >= 0 && tpl[a] == 0)
+                a = parent[a];
+            if (a < 0)
+                continue;
+            const Box kb = placed_box(k), ab = placed_box(a);
+            for (int ax = 0; ax < 3; ax++)
+                EXPECT_TRUE(kb.Lo[ax] <= ab.Hi[ax] && ab.Lo[ax] <= kb.Hi[ax])
+                    << when << ": part " << k << " apart from part " << a << " on axis " << ax << " ("
+                    << kb.Lo[ax] << ".." << kb.Hi[ax] << " against " << ab.Lo[ax] << ".." << ab.Hi[ax] << ")";
+        }
+    };
+    process_mech_unknown1(&t);
+    check_connected("standing");
+    s32 feet = INT32_MAX;
+    for (int k = 7; k <= 10; k++)
+        feet = std::min(feet, placed_box(k).Lo[1]);
+    EXPECT_NEAR(feet, t.Y >> 5, 24) << "the feet stand on the mech's ground";
+    // Walking and firing frames (animations 5, 6 and the wave 7).
+    for (u32 anim = 5; anim <= 7; anim++) {
+        ASM_mech_unkn_func_05(0, 0, anim);
+        for (int turn = 0; turn < 24; turn++) {
+            process_mech_unknown1(&t);
+            check_connected(anim == 7 ? "waving" : "walking");
+        }
+    }
+}
