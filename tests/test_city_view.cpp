@@ -355,6 +355,58 @@ TEST_F(CityView, RoadShowsNoGrassAlongItsWholeLength)
     EXPECT_EQ(road_without_grass(turns, (MAP_TILE_WIDTH - 8) * 256, 8 * 256, 4 * 256), 2 * 2 * 2 * 29);
 }
 
+// The train of the sample runs along column FX_MAP_TRACK_CELL_X, past the
+// station, where the fourth mission's opening follows it. Seen from over the
+// station, every cell of the line shows its bed: at points spread over it
+// no grass, and both rails, light steel, wherever the line is crossed.
+TEST_F(CityView, TrainLineShowsItsRailsNotGrass)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    auto grass = [&](u8 c) { return pal[c].g > 2 * pal[c].r && pal[c].g > 2 * pal[c].b; };
+    auto steel = [&](u8 c) {
+        const int lo = std::min({pal[c].r, pal[c].g, pal[c].b}), hi = std::max({pal[c].r, pal[c].g, pal[c].b});
+        return lo >= 40 && hi - lo <= 12;
+    };
+    engn_xc = FX_MAP_STATION_CELL_X * 256 + 128;
+    engn_zc = FX_MAP_STATION_CELL_Z * 256 + 128;
+    const std::vector<u8> floor = draw(false);
+    const s32 cx = FX_MAP_TRACK_CELL_X;
+    s32 cells = 0;
+    for (s32 cz = FX_MAP_TRACK_Z1; cz < FX_MAP_TRACK_Z2; cz++) {
+        ShEnginePoint c[4];
+        const s32 kx[4] = {cx, cx + 1, cx + 1, cx}, kz[4] = {cz, cz, cz + 1, cz + 1};
+        for (int k = 0; k < 4; k++)
+            transform_shpoint(&c[k], kx[k] * 256 - engn_xc, 8 * map_element(kx[k], kz[k])->Alt - 8 * engn_yc,
+                kz[k] * 256 - engn_zc);
+        // Four crossings of the cell, off its ends, each sampled at every
+        // half texel, so that no rail is stepped over: a crossing meets the
+        // rails as steel in both halves of the cell, and no grass off the
+        // cell's sides.
+        s32 samples = 0, grass_seen = 0, rails = 0;
+        for (int b = 2; b < 15; b += 4) {
+            bool left = false, right = false;
+            for (int a = 1; a < 64; a++) {
+                const double s = a / 64.0, u = b / 16.0;
+                const s32 px = (s32)((1 - u) * ((1 - s) * c[0].X + s * c[1].X) + u * ((1 - s) * c[3].X + s * c[2].X));
+                const s32 py = (s32)((1 - u) * ((1 - s) * c[0].Y + s * c[1].Y) + u * ((1 - s) * c[3].Y + s * c[2].Y));
+                ASSERT_TRUE(px >= 0 && py >= 0 && px < W && py < H) << "cell (" << cx << ", " << cz << ") in the view";
+                const u8 colour = floor[(size_t)(py * W + px)];
+                if (a >= 6 && a <= 58) {
+                    samples++;
+                    grass_seen += grass(colour);
+                }
+                left = left || (a < 32 && steel(colour));
+                right = right || (a > 32 && steel(colour));
+            }
+            rails += left && right;
+        }
+        cells++;
+        EXPECT_EQ(grass_seen, 0) << "of " << samples << " points over cell (" << cx << ", " << cz << ") of the line";
+        EXPECT_EQ(rails, 4) << "crossings of cell (" << cx << ", " << cz << ") that meet both rails";
+    }
+    EXPECT_EQ(cells, FX_MAP_TRACK_Z2 - FX_MAP_TRACK_Z1);
+}
+
 // The whole picture, looked at when it was made: brick, concrete and
 // windowed walls upright with their marks at the top left, grey and tiled
 // roofs, the brick block, streets and pavements on grass.

@@ -26,6 +26,7 @@
 #include "vehicle.h"
 #include "fx_level.h"
 #include "fx_map.h"
+#include "fx_primveh.h"
 #include "vehtraffic.h"
 #include "memory_table.h"
 #include "renderer.h"
@@ -108,10 +109,11 @@ bool gun_clear_when_struck;
 int fight_turns, bang_turns, shield_turns, ring_turns, persuasion_turns;
 
 // The train on the station's short track: turns each carriage spent
-// boarding before it departed, its reversals, and the waiting civilian's
-// ride.
+// boarding before it departed, its reversals, the waiting civilian's ride,
+// and the turns a carriage stood off the track's bed (its middle not over
+// the bed's column or an end past the bed's rows).
 std::vector<int> boarding_spans;
-int train_reversals, carriages_seen;
+int train_reversals, carriages_seen, carriage_turns_off_bed;
 bool passenger_rode, passenger_left;
 s16 passenger_face;
 std::vector<s16> train_state;
@@ -139,6 +141,10 @@ void note_train()
         }
         if ((p->Flag & VehF_CHAIN_BACKWARD) != train_dir[k])
             train_reversals++;
+        // The carriage's two ends along the line.
+        const s32 cell_x = p->X >> 16, end_z0 = ((p->Z >> 8) - FX_PRIM_CARRIAGE_HALF_LENGTH) >> 8,
+                  end_z1 = ((p->Z >> 8) + FX_PRIM_CARRIAGE_HALF_LENGTH) >> 8;
+        carriage_turns_off_bed += cell_x != FX_MAP_TRACK_CELL_X || end_z0 < FX_MAP_TRACK_Z1 || end_z1 >= FX_MAP_TRACK_Z2;
         if (p->State == VehSt_TRAIN_BOARD && train_state[k] != VehSt_TRAIN_BOARD)
             boarding_since[k] = (int)turn_sums.size();
         if (p->State == VehSt_TRAIN_RUN && train_state[k] == VehSt_TRAIN_BOARD && boarding_since[k] > 0)
@@ -1527,6 +1533,8 @@ void check_outcome()
             spans += " " + std::to_string(n);
         check(carriages_seen == 4, "one train of four carriages, got " + std::to_string(carriages_seen));
         check(train_reversals >= 4, "the carriages reversed, " + std::to_string(train_reversals) + " times");
+        check(carriage_turns_off_bed == 0,
+            "the carriages ran on the track's bed, off it " + std::to_string(carriage_turns_off_bed) + " turns");
         check(std::find(boarding_spans.begin(), boarding_spans.end(), 100) != boarding_spans.end(),
             "a departure 100 turns after arriving, spans" + spans);
         check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");
