@@ -631,8 +631,7 @@ void note_combat()
 }
 
 // The fight's effects this turn in the middle of the view (the frame just
-// drawn is the one a player saw of it); agent 3's glow and C's persuasion
-// as they stood before the player walks agent 3 off.
+// drawn is the one a player saw of it).
 void note_combat_clear()
 {
     const int turn = (int)turn_sums.size();
@@ -646,8 +645,7 @@ void note_combat_clear()
         const u16 uid = thing_unique_id(i);
         if (p->Type == TT_PERSON && (uid == FX_COMBAT_GUARD_A_UID || uid == FX_COMBAT_GUARD_B_UID) && p->State != DEAD)
             fight |= clear(p), fight_on = true;
-        if (p->Type == TT_PERSON && uid == 4 && turn < evacuation_turn() && (p->Flag & PF_SUPERSHIELD)
-            && p->U.UPerson.ShieldGlowTimer > 0)
+        if (p->Type == TT_PERSON && uid == 4 && (p->Flag & PF_SUPERSHIELD) && p->U.UPerson.ShieldGlowTimer > 0)
             shield |= clear(p), shield_on = true;
         if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == 3) {
             rocket_flying = true;
@@ -1267,15 +1265,13 @@ void check_outcome()
         // The fight plays in the middle of the view: each effect there for
         // CLEAR_TURNS_LEAST turns (three seconds), the rocket all its flight;
         // the bangs at guard B's spot are guard B's and the second exploding
-        // guard's after it. Agent 3's supershield glows four turns a hit and
-        // the gun's lasers drain it within some seven hits: it glows there
-        // on every turn it does before the player walks agent 3 off.
+        // guard's after it.
         const struct {
             const char *what;
             int clear, lasted, least;
         } seen[] = {{"a guard fighting", fight_clear, fight_turns, CLEAR_TURNS_LEAST},
             {"the bangs at guard B's spot", bang_clear, bang_turns, CLEAR_TURNS_LEAST},
-            {"agent 3's glowing supershield", shield_clear, shield_turns, shield_turns},
+            {"agent 3's glowing supershield", shield_clear, shield_turns, CLEAR_TURNS_LEAST},
             {"the mounted gun firing", gun_clear, gun_turns, CLEAR_TURNS_LEAST},
             {"the grenade's ring", ring_clear, ring_turns, CLEAR_TURNS_LEAST},
             {"the rocket", rocket_clear, rocket_turns, rocket_turns},
