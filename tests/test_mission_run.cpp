@@ -98,15 +98,19 @@ bool blast_ring_seen, agent_burned;
 bool civilian_persuaded;
 s32 civilian_gap = -1;   // cells between C and agent 3 on the last turn
 s16 agent3_power_first = -1, agent3_power_last = -1;
-// The fight in the clear area of the view: turns a guard still fighting
-// was, guard B's bang, agent 3's glowing supershield, the grenade's
-// burning ring, the rocket in flight and civilian C while agent 3 persuades it and C follows; the turns the rocket flew, and
-// whether the mounted gun was in the clear area when the rocket struck it.
+// The fight in the middle of the view: turns a guard still fighting was,
+// the bangs at guard B's spot, agent 3's glowing supershield, the grenade's
+// burning ring, the rocket in flight and civilian C while agent 3 persuades
+// it and C follows; the turns the rocket flew, and whether the mounted gun
+// was in the middle when the rocket struck it.
 int fight_clear, bang_clear, shield_clear, ring_clear, rocket_clear, persuasion_clear;
 int rocket_turns;
 bool gun_clear_when_struck;
-// The turns each of those effects lasted, in or out of the clear area.
+// The turns each of those effects lasted, in or out of the middle.
 int fight_turns, bang_turns, shield_turns, ring_turns, persuasion_turns;
+// The mounted gun firing its lasers: turns in the middle of the view and in
+// all.
+int gun_clear, gun_turns;
 
 // The train on the station's short track: turns each carriage spent
 // boarding before it departed, its reversals, the waiting civilian's ride,
@@ -632,14 +636,15 @@ void note_combat()
     }
 }
 
-// The fight's effects this turn in the clear area of the view (the frame
-// just drawn is the one a player saw of it).
+// The fight's effects this turn in the middle of the view (the frame just
+// drawn is the one a player saw of it).
 void note_combat_clear()
 {
     const int turn = (int)turn_sums.size();
     bool fight = false, bang = false, shield = false, ring = false, rocket = false, rocket_flying = false, persuasion = false;
     bool fight_on = false, bang_on = false, shield_on = false, ring_on = false, persuasion_on = false;
-    auto clear = [](const auto *p) { return map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
+    bool gun_firing = false, gun_middle = false;
+    auto clear = [](const auto *p) { return map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
     static s16 gun_health_before = -1;
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
@@ -655,6 +660,10 @@ void note_combat_clear()
         if (p->Type == TT_PERSON && uid == FX_COMBAT_CIVILIAN_UID && turn < evacuation_turn()
             && (p->State == BEING_PERSUADED || (p->Flag & PF_PERSUADED)))
             persuasion |= clear(p), persuasion_on = true;
+        if (p->Type == TT_LASER11 && p->Owner > 0 && things[p->Owner].Type == TT_BUILDING)
+            gun_firing = true;
+        if (p->Type == TT_BUILDING && p->SubType == SubTT_BLD_MGUN)
+            gun_middle = clear(p);
         if (p->Type == TT_BUILDING && p->SubType == SubTT_BLD_MGUN) {
             if (gun_health_before >= 0 && p->Health < gun_health_before && clear(p))
                 gun_clear_when_struck = true;
@@ -672,6 +681,7 @@ void note_combat_clear()
             ring |= clear(p), ring_on = true;
         return true;
     });
+    gun_clear += gun_firing && gun_middle, gun_turns += gun_firing;
     fight_clear += fight, bang_clear += bang, shield_clear += shield, ring_clear += ring;
     rocket_clear += rocket, rocket_turns += rocket_flying, persuasion_clear += persuasion;
     fight_turns += fight_on, bang_turns += bang_on, shield_turns += shield_on, ring_turns += ring_on;
@@ -1284,23 +1294,25 @@ void check_outcome()
             "agent 3's persuade power rose by C's worth: " + std::to_string(agent3_power_first) + " to "
                 + std::to_string(agent3_power_last));
         check(pools_whole_after_bang, "the bang's puffs and fragments all came back; puffs free " + std::to_string(phwoar_num_free) + " turns " + std::to_string(turn_sums.size()));
-        // The fight plays in the clear area of the view: each effect there
-        // for CLEAR_TURNS_LEAST turns, or on every turn of one shorter.
-        // Guard B's bang and agent 3's glow may stray past its edge for a
-        // turn or so: they need most of their turns there, not every one.
+        // The fight plays in the middle of the view: each effect there for
+        // CLEAR_TURNS_LEAST turns (three seconds), the rocket all its flight;
+        // the bangs at guard B's spot are guard B's and the second exploding
+        // guard's after it.
         const struct {
             const char *what;
             int clear, lasted, least;
-        } seen[] = {{"a guard fighting", fight_clear, fight_turns, std::min(fight_turns, CLEAR_TURNS_LEAST)},
-            {"guard B's bang", bang_clear, bang_turns, 40}, {"agent 3's glowing supershield", shield_clear, shield_turns, 8},
-            {"the grenade's ring", ring_clear, ring_turns, std::min(ring_turns, CLEAR_TURNS_LEAST)},
-            {"the rocket", rocket_clear, rocket_turns, std::min(rocket_turns, CLEAR_TURNS_LEAST)},
+        } seen[] = {{"a guard fighting", fight_clear, fight_turns, CLEAR_TURNS_LEAST},
+            {"the bangs at guard B's spot", bang_clear, bang_turns, CLEAR_TURNS_LEAST},
+            {"agent 3's glowing supershield", shield_clear, shield_turns, CLEAR_TURNS_LEAST},
+            {"the mounted gun firing", gun_clear, gun_turns, CLEAR_TURNS_LEAST},
+            {"the grenade's ring", ring_clear, ring_turns, CLEAR_TURNS_LEAST},
+            {"the rocket", rocket_clear, rocket_turns, rocket_turns},
             {"civilian C's persuasion", persuasion_clear, persuasion_turns, CLEAR_TURNS_LEAST}};
         for (const auto &e : seen)
             check(e.lasted > 0 && e.clear >= e.least,
-                std::string(e.what) + " in the clear area " + std::to_string(e.clear) + " of " + std::to_string(e.lasted)
-                    + " turns, at least " + std::to_string(e.least));
-        check(gun_clear_when_struck, "the mounted gun in the clear area when the rocket struck it");
+                std::string(e.what) + " in the middle of the view " + std::to_string(e.clear) + " of "
+                    + std::to_string(e.lasted) + " turns, at least " + std::to_string(e.least));
+        check(gun_clear_when_struck, "the mounted gun in the middle of the view when the rocket struck it");
         // Guard A fell on the row within the uzi's reach (five cells) of
         // agent 0, which stands west of it.
         check(guard_a_x > FX_COMBAT_AGENT0_START_X && guard_a_x - FX_COMBAT_AGENT0_START_X <= 5 * 256
