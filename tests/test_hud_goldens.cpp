@@ -60,11 +60,28 @@ protected:
     }
     void TearDown() override
     {
+        if (small_font != nullptr) {
+            lqFontPtr = nullptr;
+            small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
+            setup_sprites_small_font();
+        }
         // The sample set goes before the fixture's blocks would be reset.
         reset_pop_sprites();
         pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
         ASSERT_EQ(chdir(old_cwd.c_str()), 0);
         HudWorld::TearDown();
+    }
+    // The sample's small font at the HUD's size for 640 x 480; TearDown
+    // takes it away again.
+    FxSpriteSet sample_font;
+    void use_sample_small_font()
+    {
+        sample_font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
+        small_font = sample_font.Tab.data();
+        small_font_end = small_font + sample_font.Tab.size();
+        small_font_data = sample_font.Dat.data();
+        small_font_data_end = small_font_data + sample_font.Dat.size();
+        setup_sprites_small_font();
     }
     void layout(s8 style)
     {
@@ -181,12 +198,7 @@ TEST_F(HudGoldens, EveryBarStaysOnItsStrip)
 // 640 x 480 window those words stand over the view, clear of every panel.
 TEST_F(HudGoldens, MissionEndWordsStandClearOfThePanels)
 {
-    FxSpriteSet font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
-    small_font = font.Tab.data();
-    small_font_end = small_font + font.Tab.size();
-    small_font_data = font.Dat.data();
-    small_font_data_end = small_font_data + font.Dat.size();
-    setup_sprites_small_font();
+    use_sample_small_font();
     ASSERT_NE(small_font_set(), nullptr);
     for (s8 style : {(s8)-2, (s8)0}) {
         layout(style);
@@ -208,9 +220,6 @@ TEST_F(HudGoldens, MissionEndWordsStandClearOfThePanels)
                                << ", style " << (int)style;
         }
     }
-    lqFontPtr = nullptr;
-    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
-    setup_sprites_small_font();
 }
 
 // The ticker's words are drawn in the darkest shade of the layout's text
@@ -226,12 +235,7 @@ TEST_F(HudGoldens, TickerWordsReadAgainstTheirBand)
     const FxBytes sample_fade = fx_fade_table(pal);
     std::copy(sample_fade.begin(), sample_fade.end(), fade.begin());
     LowTransGrey_InitPaletteBright();
-    FxSpriteSet font = fx_sprite_set_build(fx_font_images(1, FX_PAL_WHITE));
-    small_font = font.Tab.data();
-    small_font_end = small_font + font.Tab.size();
-    small_font_data = font.Dat.data();
-    small_font_data_end = small_font_data + font.Dat.size();
-    setup_sprites_small_font();
+    use_sample_small_font();
     auto light = [&](u8 c) { return (77 * pal[c].r + 151 * pal[c].g + 28 * pal[c].b) >> 8; };
     scrollinfo_text = "THE EVACUATION POINT, MARKED ON THE SCANNER";
     for (u8 street : {u8(FX_PAL_GREY_FIRST + 20), u8(FX_PAL_GREY_FIRST + 36)}) {
@@ -256,9 +260,6 @@ TEST_F(HudGoldens, TickerWordsReadAgainstTheirBand)
         EXPECT_GE(band_light / band_n - light(ink), 21)
             << "band " << band_light / band_n << ", words " << light(ink) << ", street " << (int)street;
     }
-    lqFontPtr = nullptr;
-    small_font = small_font_end = small_font_data = small_font_data_end = nullptr;
-    setup_sprites_small_font();
     display_palette = pal_kept;
 }
 

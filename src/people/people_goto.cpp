@@ -152,6 +152,18 @@ TqBool take_next_waypoint(Thing *p_person)
     return false;
 }
 
+// Heads along the path from its current waypoint (wx, wz): once that one was
+// reached the next is taken. The last one reached ends the walk, and the
+// person still takes this turn's step toward it: the "reached" mark must not
+// outlive the path, or the next path's first waypoint would count as reached
+// at once and the person would never set off.
+void head_along_path(Thing *p_person, s32 wx, s32 wz)
+{
+    if (p_person->U.UPerson.ComTimer == GOTO_WAYPOINT_REACHED && !take_next_waypoint(p_person))
+        path_current_waypoint(p_person, &wx, &wz);
+    head_for_point(p_person, wx, wz);
+}
+
 // The quarter turn to the right of the heading; a quarter of the length
 // when a static blocked the step. -VX is taken from its low 16 bits.
 void turn_a_quarter(Thing *p_person, s32 refusal)
@@ -323,11 +335,7 @@ void ASM_person_goto_point(Thing *p_person)
                 finalise_razor_wire(p_person);
             return;
         }
-        // The last waypoint reached ends the walk, and the person still takes
-        // this turn's step toward it.
-        if (u.ComTimer != GOTO_WAYPOINT_REACHED || !take_next_waypoint(p_person))
-            path_current_waypoint(p_person, &wx, &wz);
-        head_for_point(p_person, wx, wz);
+        head_along_path(p_person, wx, wz);
         person_face_heading(p_person);
     }
     u.ComTimer--;
@@ -403,13 +411,7 @@ void do_person_gotothingindex(Thing *p_person)
         s32 wx, wz;
         if (!path_current_waypoint(p_person, &wx, &wz))
             return;
-        // The last waypoint reached ends the walk, and the person still takes
-        // this turn's step toward it, as on a walk to a point: the "reached"
-        // mark must not outlive the path, or the next path's first waypoint
-        // would count as reached at once and the person never set off.
-        if (u.ComTimer != GOTO_WAYPOINT_REACHED || !take_next_waypoint(p_person))
-            path_current_waypoint(p_person, &wx, &wz);
-        head_for_point(p_person, wx, wz);
+        head_along_path(p_person, wx, wz);
         const TqBool faces_target
             = (is_agent(p_person) && p_person->State == PROTECT_PERSON
                   && (p_person->PTarget != 0 || (p_person->Flag & PF_SAP)))
