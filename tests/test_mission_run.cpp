@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -985,16 +986,25 @@ void note_tank_gunner()
 }
 
 // Mission 7 in the middle of the view before the agents walk off: turns
-// each agent stood there, and turns the tank's volleys flew, in all and in
-// the middle.
+// each agent stood there, and turns the tank's volleys flew, the timed
+// mines' blasts burned and the proximity mines' strands held somebody
+// frozen, in all and in the middle.
 int orders_agent_middle[4];
-int volley_turns, volley_middle;
+int volley_turns, volley_middle, blast_turns, blast_middle, strand_turns, strand_middle;
+
+bool near_a_timed_mine(const SimpleThing *p)
+{
+    for (s32 z : FX_ORDERS_TIMED_MINE_ZS)
+        if (std::abs((p->X >> 8) - FX_ORDERS_TIMED_MINE_X) < 1024 && std::abs((p->Z >> 8) - z) < 1024)
+            return true;
+    return false;
+}
 
 void note_orders_middle()
 {
     if ((int)turn_sums.size() >= FX_ORDERS_TURNS)
         return;
-    bool volley = false, volley_seen = false;
+    bool volley = false, volley_seen = false, strand = false, strand_seen = false;
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
         const u16 uid = thing_unique_id(i);
@@ -1003,9 +1013,20 @@ void note_orders_middle()
             orders_agent_middle[uid - 1]++;
         if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == FX_ORDERS_GUNNER_UID)
             volley = true, volley_seen = volley_seen || middle;
+        if (p->Type == TT_PERSON && (p->Flag2 & PF2_FROZEN))
+            strand = true, strand_seen = strand_seen || middle;
+        return true;
+    });
+    bool blast = false, blast_seen = false;
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing *p = &sthings[i];
+        if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_BURNING_SMOKE && near_a_timed_mine(p))
+            blast = true, blast_seen = blast_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
         return true;
     });
     volley_turns += volley, volley_middle += volley_seen;
+    blast_turns += blast, blast_middle += blast_seen;
+    strand_turns += strand, strand_middle += strand_seen;
 }
 
 // The missions wait for the player: the agents are sent to the evacuation
@@ -1611,10 +1632,10 @@ void check_outcome()
             check(log.find(std::string("KRVN: ") + fn) == std::string::npos, std::string("no log line of ") + fn);
     }
     if (run_mission == FX_ORDERS_MISSION) {
-        // The timed mine went off 140 turns in, warning for its last 60, and
-        // left its bomb; the proximity mine, set off by the civilian walking
-        // over it, shocked twice and was gone 14 turns later; the sentry shot
-        // at an agent within its range.
+        // The first timed mine went off when its fuse ran out, warning for its
+        // last 60 turns, and left its bomb; the first proximity mine, set off
+        // by the civilian walking over it, shocked twice and was gone 14 turns
+        // later; the sentry shot at an agent within its range.
         check(timed_warned == FX_ORDERS_MINE_FUSE - 59 && timed_gone == FX_ORDERS_MINE_FUSE,
             "the timed mine warned on turn " + std::to_string(timed_warned) + " and went on turn "
                 + std::to_string(timed_gone));
@@ -1633,8 +1654,11 @@ void check_outcome()
         for (int k = 0; k < 4; k++)
             check(orders_agent_middle[k] >= CLEAR_TURNS_LEAST, "agent " + std::to_string(k) + " in the middle of the view "
                     + std::to_string(orders_agent_middle[k]) + " turns");
-        check(volley_middle >= CLEAR_TURNS_LEAST, "the tank's volleys in the middle of the view "
-                + std::to_string(volley_middle) + " of " + std::to_string(volley_turns) + " turns");
+        for (const auto &[middle, lasted, what] : {std::tuple{volley_middle, volley_turns, "the tank's volleys"},
+                 std::tuple{blast_middle, blast_turns, "the timed mines' blasts"},
+                 std::tuple{strand_middle, strand_turns, "the strands' frozen persons"}})
+            check(middle >= CLEAR_TURNS_LEAST, std::string(what) + " in the middle of the view " + std::to_string(middle)
+                    + " of " + std::to_string(lasted) + " turns");
     }
     if (run_mission == FX_ORDERS_MISSION) {
         // The timed mine's blast dug a crater.
@@ -1763,7 +1787,8 @@ void check_outcome()
             return mine_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
         };
         mine_hooks.init_electricity_bomb = [](s32 x, s32 y, s32 z, s16 owner) {
-            proximity_shocks.push_back(turn_in_play());
+            if (x == FX_ORDERS_PROXIMITY_MINE_X && z == FX_ORDERS_PROXIMITY_MINE_Z)
+                proximity_shocks.push_back(turn_in_play());
             mine_hooks_default.init_electricity_bomb(x, y, z, owner);
         };
     }

@@ -52,6 +52,11 @@ struct GameRun {
     std::string log;
 };
 
+// The recorded mission is won this many turns after its opening scripts let
+// the view go: while a script holds the view, the mission's objectives and
+// their clock wait.
+constexpr int REPLAYED_TURNS = 16;
+
 // Plays the game in dir with the arguments; the log of this run alone.
 GameRun play(const std::string &dir, const std::vector<std::string> &args)
 {
@@ -60,7 +65,7 @@ GameRun play(const std::string &dir, const std::vector<std::string> &args)
     std::error_code ec;
     std::filesystem::remove(dir + "/error.log", ec);
     GameRun r;
-    // The mission runs about 320 turns at 16 a second: 20 s, on a loaded
+    // The mission runs about 500 turns at 16 a second: 32 s, on a loaded
     // machine rather more.
     r.res = run_program(built_program("korvath"), args, dir, env, 0, 120000);
     r.log = read_text_file(dir + "/error.log");
@@ -73,7 +78,7 @@ TEST(CommandLineReplay, RecordedMissionPlaysBackToItsEndAndExits)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     // The mission waits for the player: a copy of the campaign has it won
     // once its scripts have played.
-    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_timed(FX_ORDERS_MISSION, FX_ORDERS_TURNS);
+    std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_timed(FX_ORDERS_MISSION, REPLAYED_TURNS);
     const std::string mission = "0," + std::to_string(FX_ORDERS_MISSION);
 
     const GameRun rec = play(dir, {"-W", "-q", "-m", mission, "-r", "-l", "s"});
