@@ -840,6 +840,26 @@ TEST_F(ThingDraw, RotorsGunsAndBillboards)
     EXPECT_NE(log_text().find("Matrix of thing"), std::string::npos);
 }
 
+// A raised rotor and a raised gun are both drawn at their map height: the
+// gun's position is kept x8, the rotor's is not.
+TEST_F(ThingDraw, RaisedRotorAndGunAreDrawnAtTheirMapHeight)
+{
+    drawturn = 5;
+    const s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, PX, PZ);
+    things[rotor].Y = 100 << 8;
+    const s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, PX, PZ);
+    things[gun].Y = 100 << 5;
+    things[gun].U.UObject.MatrixIndex = 2;
+    build_building(&things[rotor]);
+    build_building(&things[gun]);
+    const std::vector<Call> r = of("rot2");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].Thing, rotor);
+    EXPECT_EQ(r[0].B, 100);
+    EXPECT_EQ(r[1].Thing, gun);
+    EXPECT_EQ(r[1].B, 100);
+}
+
 // Small builders ---------------------------------------------------------------------------------
 
 TEST_F(ThingDraw, NuclearFlashOnlyWhileItGrowsAndSoulsGlow)
