@@ -228,6 +228,32 @@ TEST_F(Craters, OffMapCellsDrawButAreNeverCratered)
     EXPECT_EQ(piece(0, 0), 1);
 }
 
+// A centre beyond the map's edge still works over the cells along the edge:
+// the box's bounds are held to the map both ways.
+TEST_F(Craters, CentreBeyondTheEdgeStillSetsEdgePiecesAlongIt)
+{
+    struct Row {
+        s32 x, z;              // the centre, off the map
+        s32 crater_x, crater_z;  // a crater cell one in from the edge
+        s32 cells[3][2];       // the edge cells the box reaches
+        u8 pieces[3];
+    } rows[] = {
+        {-2, 5, 1, 5, {{0, 4}, {0, 5}, {0, 6}}, {11, 10, 8}},
+        {129, 5, 126, 5, {{127, 4}, {127, 5}, {127, 6}}, {2, 4, 5}},
+        {5, -3, 5, 1, {{4, 0}, {5, 0}, {6, 0}}, {11, 1, 2}},
+        {5, 130, 5, 126, {{4, 127}, {5, 127}, {6, 127}}, {8, 7, 5}},
+    };
+    for (const Row &r : rows) {
+        for (auto &c : map)
+            c.Texture = LAND, map_element_set_edge_piece(&c, 0);
+        make_crater(r.crater_x, r.crater_z);
+        quick_crater(r.x, r.z, 0);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(piece(r.cells[k][0], r.cells[k][1]), r.pieces[k])
+                << "centre (" << r.x << "," << r.z << ") cell (" << r.cells[k][0] << "," << r.cells[k][1] << ")";
+    }
+}
+
 TEST_F(Craters, SizeZeroOnSludgeOnlySetsItsEdgePiece)
 {
     cell(50, 50)->Texture = SLUDGE;

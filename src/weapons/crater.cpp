@@ -79,12 +79,16 @@ void box_take(CellBox *p_box, s32 x, s32 z)
     if (z > p_box->Z1) p_box->Z1 = z;
 }
 
+s32 clamp_to_map(s32 v, s32 last) { return (v < 0) ? 0 : (v > last) ? last : v; }
+
+// Each bound is held to the map both ways, so a centre beyond the edge still
+// gives the row or column of cells along it.
 void box_widen_and_clamp(CellBox *p_box)
 {
-    p_box->X0 = (p_box->X0 - 1 < 0) ? 0 : p_box->X0 - 1;
-    p_box->Z0 = (p_box->Z0 - 1 < 0) ? 0 : p_box->Z0 - 1;
-    p_box->X1 = (p_box->X1 + 1 > MAP_TILE_WIDTH - 1) ? MAP_TILE_WIDTH - 1 : p_box->X1 + 1;
-    p_box->Z1 = (p_box->Z1 + 1 > MAP_TILE_HEIGHT - 1) ? MAP_TILE_HEIGHT - 1 : p_box->Z1 + 1;
+    p_box->X0 = clamp_to_map(p_box->X0 - 1, MAP_TILE_WIDTH - 1);
+    p_box->Z0 = clamp_to_map(p_box->Z0 - 1, MAP_TILE_HEIGHT - 1);
+    p_box->X1 = clamp_to_map(p_box->X1 + 1, MAP_TILE_WIDTH - 1);
+    p_box->Z1 = clamp_to_map(p_box->Z1 + 1, MAP_TILE_HEIGHT - 1);
 }
 
 TqBool crater_at(s32 x, s32 z) { return map_tile_in_range(x, z) && cell_is_crater(map_element(x, z)); }
