@@ -10,6 +10,7 @@
 #include "engincam.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "lvfiles_map.h"
 #include "memory_table.h"
 #include "pathfind.h"
 #include "people.h"
@@ -371,6 +372,26 @@ TEST_F(ThingDebug, CommandPointersGoToTheCommandsPoint)
         EXPECT_EQ(p->c, 10000) << (int)type;
         EXPECT_EQ(p->d, 12000) << (int)type;
         EXPECT_EQ(p->colour, colour_lookup[2]) << (int)type;
+    }
+}
+
+// A pointer reaches a thing at its map height: a person's and a mounted
+// gun's heights are kept x8, another building's is not.
+s32 pointed_y;
+TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
+{
+    thing_debug_draw.point_line = [](s32, s32, s32, s32 y, s32, u8) { pointed_y = y; };
+    struct Row {
+        u8 type, subtype;
+        s32 y;
+    } rows[] = {{TT_PERSON, 1, 100 << 5}, {TT_BUILDING, SubTT_BLD_MGUN, 100 << 5}, {TT_BUILDING, SubTT_BLD_ROTOR, 100 << 8},
+        {TT_BUILDING, 0, 100 << 8}};
+    for (const Row &r : rows) {
+        s16 t = make_thing(r.type, r.subtype, 70, 70);
+        things[t].Y = r.y;
+        pointed_y = -1;
+        unused_func_203(20, 30, t, 1);
+        EXPECT_EQ(pointed_y, 100) << "type " << (int)r.type << " subtype " << (int)r.subtype;
     }
 }
 
