@@ -755,6 +755,23 @@ TEST_F(People, OneTurnByFlags)
     }
 }
 
+// The height display stands at the person: in the text drawer's heights,
+// which are those a ground text takes (ground altitude >> 5).
+s32 height_text_y;
+TEST_F(People, HeightDisplayStandsAtThePerson)
+{
+    person_turn_calls.draw_text_transformed = [](s32, s32 y, s32, const char *) { height_text_y = y; };
+    Thing *p = person(6);
+    p->State = WAIT;
+    quiet_turn(p);
+    debug_hud_collision = 1;
+    p->Y = 100 << 8;  // standing on ground of altitude 100
+    height_text_y = -1;
+    process_person(p);
+    debug_hud_collision = 0;
+    EXPECT_EQ(height_text_y, (100 << 8) >> 5);
+}
+
 TEST_F(People, InsaneRecoveryRestartsTheScriptTheSameTurn)
 {
     person_turn_calls.state_handler = nullptr;  // the real table
