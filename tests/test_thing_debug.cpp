@@ -393,6 +393,16 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
         unused_func_203(20, 30, t, 1);
         EXPECT_EQ(pointed_y, 100) << "type " << (int)r.type << " subtype " << (int)r.subtype;
     }
+    // The panel's line from the shown person to its target ends there too.
+    thing_debug_draw.line_3d = [](s32, s32, s32, s32, s32 y2, s32, u8) { pointed_y = y2; };
+    s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);
+    things[person].Flag = 0x4000000;
+    s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, 70, 70);
+    things[rotor].Y = 100 << 8;
+    things[person].PTarget = (u32)rotor;
+    pointed_y = -1;
+    things_debug_hud();
+    EXPECT_EQ(pointed_y, 100);
 }
 
 TEST_F(ThingDebug, CyclicScriptEndsTheList)
