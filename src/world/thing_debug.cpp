@@ -754,13 +754,11 @@ void panel_thing_lines(PanelLines *ln, Thing *p_thing, s16 tng)
     unused_func_203((s16)ln->x, (s16)line4_y, rd_s16(p_thing, 142), 2);
     unused_func_203((s16)(ln->x + 110), (s16)line4_y, p_thing->GotoThingIndex, 3);
     const s32 ptarget = (s32)p_thing->PTarget;
-    if (ptarget > 0 && ptarget < THINGS_LIMIT) {
-        const Thing *p_target = thing_at((s16)ptarget);
-        thing_debug_draw.line_3d(p_thing->X >> 8, p_thing->Y >> 5, p_thing->Z >> 8, p_target->X >> 8,
-            p_target->Y >> 5, p_target->Z >> 8, colour_lookup[4]);
-    } else {
-        thing_debug_draw.line_3d(p_thing->X >> 8, p_thing->Y >> 5, p_thing->Z >> 8, 0, 0, 0, colour_lookup[4]);
-    }
+    s32 x, y, z, tx = 0, ty = 0, tz = 0;
+    thing_map_point(p_thing->SelfIndex, &x, &y, &z);
+    if (ptarget > 0 && ptarget < THINGS_LIMIT)
+        thing_map_point((s16)ptarget, &tx, &ty, &tz);
+    thing_debug_draw.line_3d(x, y, z, tx, ty, tz, colour_lookup[4]);
     thing_debug_draw.route(p_thing, 0);
     (void)tng;
 }
