@@ -160,6 +160,19 @@ TEST_F(PeopleShoot, ShotAtAThingAimsAtItOrAtItsPosition)
     }
 }
 
+// Shot at its position, a thing on raised ground is aimed at at its own
+// height, in the shot point's units (`Thing.Y` >> 8).
+TEST_F(PeopleShoot, ShotAtAThingsPositionKeepsItsHeight)
+{
+    Thing *p = member(0, 4000, 4000, WEP_MEDIKIT);
+    Thing *t = member(2, 4200, 4000);  // within the medikit's reach
+    p->Y = t->Y = 100 << 8;
+    thing_shoot_at_thing(p, t->SelfIndex);
+    EXPECT_NE(p->Flag & PF_SAP, 0u);
+    EXPECT_EQ(p->VX, 4200);
+    EXPECT_EQ(p->VY, 100);
+}
+
 // The second-target attack ---------------------------------------------------------------------
 
 TEST_F(PeopleShoot, InRangeAndSeenTheAttackerFiresWithItsShieldDown)
