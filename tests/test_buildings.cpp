@@ -328,6 +328,19 @@ TEST_F(MountedGuns, HitsCostAQuarterAndTheLastOneBlowsItUp)
     EXPECT_EQ(building_hit_by_bullet(&things[gun], 100, 0, 0, 0, 0), 0);
 }
 
+// A raised gun's blast reaches the people standing beside it: the
+// shockwave's height is theirs, `Thing.Y` >> 8.
+TEST_F(MountedGuns, RaisedGunBlowsUpAtTheHeightOfThoseBesideIt)
+{
+    things[gun].Y = 100 << 5;  // map height 100
+    s16 p = person(4096 + 200, 4096);
+    things[p].Y = things[gun].Y;
+    things[gun].Health = 1;
+    building_hit_by_bullet(&things[gun], 8, 0, 0, 0, 0);
+    ASSERT_EQ(building_calls.Shocks.size(), 1u);
+    EXPECT_EQ(building_calls.Shocks[0].Y, things[p].Y >> 8);
+}
+
 TEST_F(Buildings, BulletDamageHalvesAndCollapsesBelowZero)
 {
     struct Row {

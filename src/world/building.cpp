@@ -656,7 +656,9 @@ void init_mgun_explode(Thing *p_gun)
     building_hooks.Bang(p_gun->X, p_gun->Y, p_gun->Z, 15);
     delete_node(p_gun);
     remove_thing(idx);
-    building_hooks.Shockwave(mx, my, mz, radius, 5000, nullptr);
+    // The shockwave compares its height with `Thing.Y` >> 8: an eighth of
+    // the gun's map height.
+    building_hooks.Shockwave(mx, my >> 3, mz, radius, 5000, nullptr);
 }
 
 // Damage and collapse --------------------------------------------------------
