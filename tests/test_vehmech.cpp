@@ -484,6 +484,22 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
         EXPECT_EQ(things[p].X, 0);
 }
 
+// A part falls from where it hung: its map height is the one the skeleton
+// walk gave it in the drawing unit.
+TEST_F(Mechs, FallingPartsStartWhereTheyHung)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 m = make_mech(20, 20);
+    process_mech_unknown1(&things[m]);  // the turn places the parts
+    const s16 part = (s16)unkn_mech_arr4[0].Thing;
+    const s32 hung_at = things[part].Y;
+    ASSERT_GT(hung_at, 0);
+    init_mech_explode(&things[m]);
+    s16 x, y, z;
+    get_thing_position_mapcoords(&x, &y, &z, part);
+    EXPECT_EQ(y, hung_at);
+}
+
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)
 {
     ASSERT_TRUE(load(dat));

@@ -810,8 +810,11 @@ void init_mech_explode(Thing *p_mech)
         p->State = VehSt_WRECKED;
         p->Flag |= TngF_Destroyed;
         p->VY = 1000;
+        // Placed by the skeleton walk, a part holds map X and Z and its
+        // height in the drawing unit, eighths of a map unit (`Thing.Y` >> 5):
+        // each into the fine unit of a thing kept x8.
         p->X *= 256;
-        p->Y *= 256;
+        p->Y *= 32;
         p->Z *= 256;
         p->VX = (p->X - cx) >> 4;
         p->VZ = (p->Z - cz) >> 4;
