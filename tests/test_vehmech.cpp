@@ -18,6 +18,7 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehmech.h"
+#include "weapon_launch.h"
 
 namespace {
 
@@ -368,10 +369,11 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     EXPECT_EQ(mech_rocket1_launch_cor_y, arm.Y);
     EXPECT_EQ(mech_rocket2_launch_cor_x, things[p0[5].Thing].X);
     EXPECT_EQ(mech_rocket2_launch_cor_x, px + 280 + 40);
-    // The reset starts from the centre.
+    // The reset starts from the centre, its height in the launch points'
+    // unit.
     mech_gameturn_reinit();
     EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
-    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 8);
+    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 5);
     EXPECT_EQ(mech_rocket2_launch_cor_z, t.Z >> 8);
     // Ten parts have templates; without loaded templates they have no
     // object to draw, so give them one each.
@@ -498,6 +500,25 @@ TEST_F(Mechs, FallingPartsStartWhereTheyHung)
     s16 x, y, z;
     get_thing_position_mapcoords(&x, &y, &z, part);
     EXPECT_EQ(y, hung_at);
+}
+
+// A mech whose skeleton is not walked fires from its centre: the rocket
+// starts at the mech's own height.
+TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 m = make_thing(TT_VEHICLE, SubTT_VEH_MECH, 20, 20);
+    things[m].Owner = -1;  // no skeleton slot
+    things[m].Y = 100 << 8;
+    const s16 p = make_thing(TT_PERSON, 1, 20, 20);
+    process_mech_unknown1(&things[m]);
+    const u16 before = things_used;
+    init_mech_rocket(&things[p], &things[m], mech_rocket1_launch_cor_x, mech_rocket1_launch_cor_y,
+        mech_rocket1_launch_cor_z);
+    ASSERT_EQ(things_used, before + 1);
+    const Thing &rocket = things[things_used_head];
+    EXPECT_EQ(rocket.Type, TT_ROCKET);
+    EXPECT_EQ(rocket.Y, things[m].Y);
 }
 
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)

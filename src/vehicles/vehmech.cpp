@@ -553,8 +553,11 @@ void mech_unkn_func_19(u32 slot)
 
 void process_mech_unknown1(Thing *p_mech)
 {
+    // The fallback launch point is the mech's centre, its height in the
+    // launch points' unit (the drawing unit, `Y` >> 5), which the rocket
+    // divides by 8.
     mech_last_cor_x = p_mech->X >> 8;
-    mech_last_cor_y = p_mech->Y >> 8;
+    mech_last_cor_y = p_mech->Y >> 5;
     mech_last_cor_z = p_mech->Z >> 8;
     // The launch points start the mech's turn at its centre; its place walk
     // below moves them to the arm tips. Drawing leaves them alone, so a
