@@ -1,12 +1,16 @@
 // Data directories, the file-name transform and the user's file names.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "confini.h"
 #include "dirs.h"
@@ -187,8 +191,8 @@ TEST_F(Dirs, UserDirectoryFallsBackToHomeThenToCurrent)
 }
 
 // What a directory is as an installation: any one of its files or places,
-// in any letter case, makes it one. (An unreadable directory is checked by
-// the whole-program test, as a user other than root.)
+// in any letter case, makes it one. (Directories that cannot be listed or
+// entered are checked below, as a user whom permissions bind.)
 TEST_F(Dirs, InstallationDirectoryStates)
 {
     fs::create_directories(root / "empty");
@@ -211,6 +215,130 @@ TEST_F(Dirs, InstallationDirectoryStates)
         int err = -1;
         EXPECT_EQ(installation_dir_state(c.dir.c_str(), &err), c.state) << c.dir;
         EXPECT_EQ(err, c.err) << c.dir;
+    }
+}
+
+namespace {
+
+struct DirLook {
+    int dir_state;
+    int inst_state;
+    int err;
+};
+
+DirLook look_at_directory(const std::string &dir)
+{
+    DirLook l{};
+    int err = -1;
+    l.dir_state = LqDirectoryState(dir.c_str(), nullptr);
+    l.inst_state = installation_dir_state(dir.c_str(), &err);
+    l.err = err;
+    return l;
+}
+
+// What the directories are to a user whom their permissions bind: this
+// process, or, when it runs as root (whom they do not bind), a child that
+// has become the user "nobody". Empty when that child cannot be had.
+std::vector<DirLook> look_as_bound_user(const std::vector<std::string> &dirs)
+{
+    std::vector<DirLook> looks(dirs.size());
+    if (geteuid() != 0) {
+        for (size_t i = 0; i < dirs.size(); i++)
+            looks[i] = look_at_directory(dirs[i]);
+        return looks;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        close(fds[0]);
+        constexpr uid_t NOBODY = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            _exit(3);
+        for (size_t i = 0; i < dirs.size(); i++)
+            looks[i] = look_at_directory(dirs[i]);
+        const ssize_t want = (ssize_t)(looks.size() * sizeof(DirLook));
+        _exit(write(fds[1], looks.data(), (size_t)want) == want ? 0 : 4);
+    }
+    close(fds[1]);
+    size_t got = 0;
+    char *out = (char *)looks.data();
+    const size_t want = looks.size() * sizeof(DirLook);
+    while (got < want) {
+        const ssize_t n = read(fds[0], out + got, want - got);
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != want)
+        return {};
+    return looks;
+}
+
+} // namespace
+
+// A directory that can be entered but not listed is an installation when
+// its files are found by their names, as the game opens them; without them,
+// or when it cannot be entered at all, it cannot be read.
+TEST(DirPermissions, InstallationThatCannotBeListedOrEntered)
+{
+    char tmpl[] = "/tmp/kv-dirperm-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path top = tmpl;
+    // Reached by any user, as an installation under /opt or /usr would be.
+    fs::permissions(top, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::perms wx = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
+        | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+        | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    struct Case {
+        const char *name;
+        const char *inside;  // a file, or a directory when it ends in '/'
+        fs::perms mode;
+        int dir_state;
+        int inst_state;
+        int err;
+    };
+    const Case cases[] = {
+        {"unlisted_ini", "config.ini", wx, LQ_DIR_UNLISTED, InstDir_UNLISTED_INSTALLATION, EACCES},
+        {"unlisted_data", "data/", wx, LQ_DIR_UNLISTED, InstDir_UNLISTED_INSTALLATION, EACCES},
+        // Another letter case is found only by listing.
+        {"unlisted_upper", "CONF/", wx, LQ_DIR_UNLISTED, InstDir_UNREADABLE, EACCES},
+        {"unlisted_empty", nullptr, wx, LQ_DIR_UNLISTED, InstDir_UNREADABLE, EACCES},
+        {"unentered", "config.ini", rw, LQ_DIR_UNREADABLE, InstDir_UNREADABLE, EACCES},
+        {"closed", "config.ini", fs::perms::none, LQ_DIR_UNREADABLE, InstDir_UNREADABLE, EACCES},
+    };
+    std::vector<std::string> dirs;
+    for (const Case &c : cases) {
+        const fs::path d = top / c.name;
+        fs::create_directories(d);
+        if (c.inside != nullptr) {
+            const std::string inside = c.inside;
+            if (inside.back() == '/')
+                fs::create_directories(d / inside.substr(0, inside.size() - 1));
+            else
+                std::ofstream((d / inside).string()) << "Language = eng\n";
+        }
+        fs::permissions(d, c.mode);
+        dirs.push_back(d.string());
+    }
+    const std::vector<DirLook> looks = look_as_bound_user(dirs);
+    for (const Case &c : cases)
+        fs::permissions(top / c.name, fs::perms::owner_all);
+    fs::remove_all(top);
+    if (looks.empty())
+        GTEST_SKIP() << "no user whom permissions bind";
+    for (size_t i = 0; i < dirs.size(); i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(looks[i].dir_state, cases[i].dir_state);
+        EXPECT_EQ(looks[i].inst_state, cases[i].inst_state);
+        EXPECT_EQ(looks[i].err, cases[i].err);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -1239,6 +1241,105 @@ TEST_F(IpxHub, WaitingReceiveEndsOnTimeOutOrAbort)
     const std::string log = log_since(mark);
     EXPECT_NE(log.find("KRVN: ipx_direct_receive: No data from player 1"), std::string::npos);
     EXPECT_NE(log.find("KRVN: ipx_direct_receive: Service callback error -7"), std::string::npos);
+}
+
+// Every receive slot full of datagrams from a player nobody reads does not
+// keep another player's datagram out: the latest of them is dropped to make
+// room, the others stay for their own receive.
+TEST_F(IpxHub, DatagramsNobodyReadsDoNotStarveAnotherPlayer)
+{
+    std::atomic<bool> filled{false};
+    s32 injected = 0, got_client = 0;
+    u8 client_buf[4] = {};
+    std::vector<u8> third_firsts;
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            u8 third[6];
+            ipx_hub_node(2, third);
+            // A third player the host knows, whose datagrams no one reads yet.
+            IPXPlayerEntry &e = net_ctx->Ipx.Player.Entries[2];
+            std::memset(&e, 0, sizeof(e));
+            std::memcpy(e.Node, third, sizeof(e.Node));
+            e.InUse = 1;
+            std::memset(net_ctx->Ipx.Block->RecvFlags, 0, sizeof(net_ctx->Ipx.Block->RecvFlags));
+            for (s32 seq = 1; seq < (s32)LQ_IPX_SLOTS; seq++) {
+                const FxIpxHeader h3{GAME, "ALPHA", "Third", third, seq, IPXT_DATA, 2, 3};
+                const FxBytes d = fx_ipx_exchange(h3, 4, (u8)seq);
+                injected += ipx_hub_inject(0, d.data(), (u32)d.size(), third);
+            }
+            filled = true;
+            LqNetworkSetTimeoutSec(5);
+            got_client = LqNetworkReceive(1, client_buf, sizeof(client_buf));
+            for (int i = 0; i < (int)LQ_IPX_SLOTS; i++) {
+                u8 buf[4] = {};
+                if (LqNetworkReceiveNoWait(2, buf, sizeof(buf)) != 1)
+                    break;
+                third_firsts.push_back(buf[0]);
+            }
+        },
+        [&] {
+            for (int i = 0; i < 100000 && !filled; i++)
+                net_ctx->Multitask();
+            const u8 data[4] = {'C', 'L', 'I', 'E'};
+            LqNetworkSend(0, data, sizeof(data));
+        });
+    ASSERT_EQ(injected, (s32)LQ_IPX_SLOTS - 1);
+    ASSERT_EQ(got_client, 1) << log_since(mark);
+    EXPECT_EQ(std::string((const char *)client_buf, 4), "CLIE");
+    // The first 28 in the order sent; the 29th made the room.
+    std::vector<u8> expected;
+    for (u8 seq = 1; seq < LQ_IPX_SLOTS - 1; seq++)
+        expected.push_back(seq);
+    EXPECT_EQ(third_firsts, expected);
+    EXPECT_NE(log_since(mark).find("every receive slot holds data waiting for another receive"), std::string::npos);
+}
+
+// A datagram whose count cannot follow the last one taken is dropped and
+// leaves the count alone, so the sender's next datagram is taken; after a
+// loss longer than the counts allow, the second datagram is taken.
+TEST_F(IpxHub, DatagramCountsThatCannotFollowAreDropped)
+{
+    struct Step {
+        s32 seq;
+        s32 ret;  // the take right after it arrived
+    };
+    static const Step steps[] = {
+        {-1, 0}, {1, 1},                                  // below 1
+        {0, 0}, {2, 1},                                   // below 1
+        {2 + IPX_DIRECT_AHEAD_MAX + 1, 0}, {3, 1},        // too far ahead
+        {INT_MAX, 0}, {4, 1},                             // too far ahead
+        {3000, 0}, {3001, 1}, {3002, 1},                  // a long loss: taken from the second on
+        {3001, 0},                                        // a second copy
+    };
+    constexpr size_t N = sizeof(steps) / sizeof(steps[0]);
+    std::vector<s32> rets;
+    std::vector<u8> firsts;
+    u32 got = 0;
+    const size_t mark = log_mark();
+    direct_session(
+        [&] {
+            u8 client[6];
+            ipx_hub_node(1, client);
+            for (size_t i = 0; i < N; i++) {
+                const FxBytes d = client_datagram(steps[i].seq, 4, (u8)(0x40 + i));
+                ipx_hub_inject(0, d.data(), (u32)d.size(), client);
+                u8 buf[4] = {};
+                rets.push_back(LqNetworkReceiveNoWait(1, buf, sizeof(buf)));
+                firsts.push_back(buf[0]);
+            }
+            got = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+        },
+        [] {});
+    for (size_t i = 0; i < N; i++) {
+        EXPECT_EQ(rets[i], steps[i].ret) << "step " << i << ", count " << steps[i].seq;
+        EXPECT_EQ(firsts[i], steps[i].ret == 1 ? 0x40 + i : 0) << "step " << i;
+    }
+    EXPECT_EQ(got, 3002u);
+    const std::string log = log_since(mark);
+    EXPECT_NE(log.find("data with a count below 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("data counted too far ahead of the last taken"), std::string::npos) << log;
+    EXPECT_NE(log.find("KRVN: ipx_direct_receive: 2996 datagrams from player 1 lost"), std::string::npos) << log;
 }
 
 ::testing::Environment *const ipx_env = add_temp_dir_log_env("net_ipx");

@@ -378,6 +378,13 @@ TEST(OptionsProgram, RefusalsAreToldInOneLineOnStandardError)
         {{"-W", "-q", "-m", "5,1"}, dir, "korvath: -m 5,1: no campaign 5 (no conf/miss005.ini); the menus open instead\n",
             "prep_single_mission: Campaign 5 has no 'conf/miss005.ini', start skipped, the menus take campaign 0", 0,
             true},
+        // Mission 0 of a campaign the installation lacks: the campaign is told.
+        {{"-W", "-q", "-m", "5,0"}, dir, "korvath: -m 5,0: no campaign 5 (no conf/miss005.ini); the menus open instead\n",
+            "prep_single_mission: Campaign 5 has no 'conf/miss005.ini', start skipped, the menus take campaign 0", 0,
+            true},
+        {{"-W", "-q", "-m", "1,0"}, dir, "korvath: -m 1,0: no campaign 1 (no conf/miss001.ini); the menus open instead\n",
+            "prep_single_mission: Campaign 1 has no 'conf/miss001.ini', start skipped, the menus take campaign 0", 0,
+            true},
     };
     for (const Case &c : cases) {
         std::string what;

@@ -10,7 +10,8 @@
 #   and not a definition) of one name in two files, one of them a header,
 #   fails: two headers, or a header and a source that declares it without
 #   defining it. Functions local to a file (`static`) are left out, and so
-#   are overloads declared in one file.
+#   are overloads declared in one file. Attributes written before a
+#   declaration (`[[noreturn]]`) do not hide it.
 # Usage: tools/check_declarations.sh [directory...]  (default: the game, its
 # libraries, the tools, tests, fuzz targets and benchmarks)
 # Exit code 0 when each name is declared once, 1 with the places otherwise.
@@ -60,6 +61,11 @@ FNR == 1 { pending = ""; in_block = 0 }
         pending = pending " " line
         if (line ~ /[;{]/) { stmt = pending; pending = ""; where = pending_where } else next
     } else {
+        # Attributes in front ([[noreturn]], [[nodiscard]]) are not part of
+        # the declaration they stand before.
+        while (line ~ /^\[\[[^]]*\]\]/) {
+            sub(/^\[\[[^]]*\]\][ \t]*/, "", line)
+        }
         if (line !~ /^[A-Za-z_]/) next
         if (line ~ /^(static|typedef|using|return|template|namespace|struct|class|enum|union|friend|inline|constexpr|consteval|#)/) next
         if (line ~ /^extern "C"/) next

@@ -162,8 +162,10 @@ TqBool sys_get_user_path(char *buf, size_t size)
 InstallDirState installation_dir_state(const char *dir, int *p_err)
 {
     // The error is 0 for a readable directory.
-    switch (LqDirectoryState(dir, p_err)) {
+    const TqDirectoryState dir_state = LqDirectoryState(dir, p_err);
+    switch (dir_state) {
     case LQ_DIR_READABLE:
+    case LQ_DIR_UNLISTED:
         break;
     case LQ_DIR_NOT_A_DIRECTORY:
         return InstDir_NOT_A_DIRECTORY;
@@ -173,16 +175,20 @@ InstallDirState installation_dir_state(const char *dir, int *p_err)
         return InstDir_MISSING;
     }
     // Any one of these makes it an installation; what else it lacks is told
-    // file by file as the game asks for it.
+    // file by file as the game asks for it. In a directory that cannot be
+    // listed only the spelling on disk finds them, as it finds every other
+    // file the game opens there.
     static const char *const marks[] = {"config.ini", "conf", "data", "language"};
     for (const char *mark : marks) {
         char path[DISKPATH_SIZE + 16];
         char native[LQ_FILE_PATH_LEN];
         std::snprintf(path, sizeof(path), "%s/%s", dir, mark);
         if (LqFileResolveCase(path, native, sizeof(native)) == 1)
-            return InstDir_INSTALLATION;
+            return (dir_state == LQ_DIR_UNLISTED) ? InstDir_UNLISTED_INSTALLATION : InstDir_INSTALLATION;
     }
-    return InstDir_NOT_AN_INSTALLATION;
+    // Nothing of an installation is found, and with no listing nothing will
+    // be: it cannot be read (the error stays the listing's).
+    return (dir_state == LQ_DIR_UNLISTED) ? InstDir_UNREADABLE : InstDir_NOT_AN_INSTALLATION;
 }
 
 const char *GetDirectoryHdd()
@@ -216,6 +222,11 @@ const char *GetDirectoryHdd()
             LqErrorLog("KRVN: %s: Installation directory '%s': cannot read (%s)\n", __func__, dir_hdd,
                 std::strerror(err));
             cmdln_tell_user("%s: cannot read the directory (%s)", what, std::strerror(err));
+            break;
+        case InstDir_UNLISTED_INSTALLATION:
+            // Not refused: the game opens its files by name.
+            LqWarnLog("KRVN: %s: Installation directory '%s' cannot be listed (%s); its files are opened by "
+                      "their names as spelt on disk\n", __func__, dir_hdd, std::strerror(err));
             break;
         case InstDir_NOT_AN_INSTALLATION:
             LqErrorLog("KRVN: %s: Installation directory '%s' holds no config.ini, conf, data or language: "

@@ -62,7 +62,7 @@ int GetDirPlaceFromPath(const char *fname);
 const char *GetDirectoryUser();
 // The installation directory, found at the first call; that call also tells
 // the user (standard error and the log) when it is missing, not a directory,
-// unreadable or no installation.
+// unreadable or no installation; one that cannot be listed is only logged.
 const char *GetDirectoryHdd();
 // What a directory is as an installation; *p_err the system's error number
 // of a failure (0 otherwise).
@@ -72,6 +72,9 @@ enum InstallDirState : u8 {
     InstDir_NOT_A_DIRECTORY = 2,
     InstDir_UNREADABLE = 3,
     InstDir_NOT_AN_INSTALLATION = 4,  // readable, none of the installation's files in it
+    // Cannot be listed, but entered: some of the installation's files open by
+    // their names (spelt as on disk), and the game plays from it.
+    InstDir_UNLISTED_INSTALLATION = 5,
 };
 InstallDirState installation_dir_state(const char *dir, int *p_err);
 const char *GetDirectoryCd();

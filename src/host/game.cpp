@@ -739,7 +739,8 @@ TqBool game_setup()
         swap_wscreen();
         LqPaletteSet(display_palette);
     }
-    if (is_single_game && ingame.CurrentMission != 0 && ret)
+    // "-m c,0" starts no mission, but its campaign is checked all the same.
+    if (is_single_game && ret && (ingame.CurrentMission != 0 || ingame.GameMode == GamM_SingleMission))
         prep_single_mission();
     if (in_network_game || cmdln_param_bcg) {
         ingame.DisplayMode = DpM_MENUS;

@@ -412,10 +412,11 @@ TqBool process_options(int argc, char **argv)
 void fixup_options()
 {
     // A start the options ask for but cannot make: said once, then the
-    // menus open as for any start without a mission.
+    // menus open as for any start without a mission. The user hears of
+    // mission 0 once the campaign is known to be there (prep_single_mission),
+    // so that a campaign the installation lacks is told in its place.
     if (ingame.GameMode == GamM_SingleMission && ingame.CurrentMission == 0) {
         LqWarnLog("KRVN: %s: Mission 0 after '-m' is no mission, the menus open\n", __func__);
-        cmdln_tell_user("-m %d,0: no mission 0 (missions count from 1); the menus open instead", (int)background_type);
     } else if (pktrec_mode == PktRec_PLAYBACK && ingame.GameMode != GamM_SingleMission) {
         LqWarnLog("KRVN: %s: Recording %hu asked for without '-m', it plays on the mission started from the menus\n",
             __func__, packet_rec_no);

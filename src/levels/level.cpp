@@ -623,7 +623,7 @@ void preprogress_game_turns(void)
 void prep_single_mission(void)
 {
     // A campaign the installation does not have is refused, so that the
-    // menus do not look for its texts under no name.
+    // menus do not look for its texts under no name; with mission 0 too.
     char fname[KV_FNAME_SIZE];
     campaign_conf_fname(fname, sizeof(fname), background_type);
     if (!LqFileExists(fname)) {
@@ -632,6 +632,10 @@ void prep_single_mission(void)
         cmdln_tell_user("-m %d,%hu: no campaign %d (no %s); the menus open instead", (int)background_type,
             ingame.CurrentMission, (int)background_type, fname);
         background_type = 0;
+        return;
+    }
+    if (ingame.CurrentMission == 0) {
+        cmdln_tell_user("-m %d,0: no mission 0 (missions count from 1); the menus open instead", (int)background_type);
         return;
     }
     load_missions(background_type);

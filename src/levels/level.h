@@ -8,6 +8,8 @@ struct Thing;
 
 void init_engine();
 void ASM_init_engine();
+// The start of "-m c,m": a campaign the installation lacks, mission 0 or a
+// mission the campaign lacks is told on standard error and the menus open.
 void prep_single_mission();
 // The nearest building of a SubType (0: any) within 20 cells of the camera.
 s16 map_things_unkn_func_04(u16 subtype);

@@ -159,6 +159,7 @@ static void clear_backups_and_counters(void)
     std::memset(st.Backups, 0, sizeof(st.Backups));
     std::memset(st.SendPacketCount, 0, sizeof(st.SendPacketCount));
     std::memset(st.GotPlayerSendPacketCount, 0, sizeof(st.GotPlayerSendPacketCount));
+    std::memset(st.FarAheadCount, 0, sizeof(st.FarAheadCount));
 }
 
 static void set_destination(const IPXPlayerEntry *e)
@@ -769,6 +770,7 @@ s32 ipx_stop_network(u8 plyr)
     }
     std::memset(st.SendPacketCount[plyr], 0, sizeof(st.SendPacketCount[plyr]));
     st.GotPlayerSendPacketCount[plyr] = 0;
+    st.FarAheadCount[plyr] = 0;
     // A player who takes the entry later must not be sent this one's data.
     st.Backups[plyr].Valid = 0;
     if (st.Player.NumPlayers > 0 && st.Player.Entries[plyr].InUse) {
@@ -931,10 +933,45 @@ static void direct_ask_resend(u8 plyr)
     ipx_call(LQ_IPX_CMD_SEND_ONE);
 }
 
+enum DirectCountFit : u8 {
+    DCF_NEXT,     // follows the last one taken
+    DCF_COPY,     // taken already: a second copy, sent on our request
+    DCF_REFUSED,  // not a count of the sender's, or too far ahead
+};
+
+// Whether the count of a datagram from `from` follows the last one taken
+// from that player. The sender counts from 1 up; a count may run ahead by
+// the datagrams lost on the way, at most IPX_DIRECT_AHEAD_MAX, or by as
+// many after the last count refused as too far ahead: after a longer loss
+// the second datagram is taken, while one wrong count alone is dropped and
+// cannot make the sender's later datagrams look like copies.
+static DirectCountFit direct_count_fit(u8 from, s32 sequence, const u8 *pkt, u32 len)
+{
+    IpxState &st = ipx();
+    if (sequence < 1) {
+        log_dropped("ipx_direct_receive", pkt, len, "data with a count below 1");
+        return DCF_REFUSED;
+    }
+    const u32 got = st.GotPlayerSendPacketCount[from];
+    const u32 seq = (u32)sequence;
+    if (seq <= got)
+        return DCF_COPY;
+    u32 &far = st.FarAheadCount[from];
+    if (seq - got <= IPX_DIRECT_AHEAD_MAX || (far != 0 && seq > far && seq - far <= IPX_DIRECT_AHEAD_MAX))
+        return DCF_NEXT;
+    far = seq;
+    log_dropped("ipx_direct_receive", pkt, len, "data counted too far ahead of the last taken");
+    return DCF_REFUSED;
+}
+
 // One look at the receive slots: re-send requests are answered, datagrams
 // of other players wait for their own receive, everything else is read and
 // dropped; of the player's datagrams not taken yet the one it sent first is
-// taken. 1 taken, 0 none there, -1 taken but too long for the buffer.
+// taken. When nothing is taken and every slot waits for another receive,
+// the latest datagram of the player with the most is dropped: the driver
+// reads only into a free slot, and a receive must not wait for ever behind
+// the datagrams of a player nobody reads. 1 taken, 0 none there, -1 taken
+// but too long for the buffer.
 static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
 {
     IpxState &st = ipx();
@@ -942,6 +979,9 @@ static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
     u32 &got = st.GotPlayerSendPacketCount[plyr];
     u32 best = 0;
     u32 best_seq = 0;
+    u32 kept = 0;
+    u32 kept_by[IPX_PLAYERS_MAX] = {};
+    u32 latest[IPX_PLAYERS_MAX] = {};  // the slot of each player's latest kept datagram
     for (u32 i = 1; i < LQ_IPX_SLOTS; i++) {
         if (b->RecvFlags[i] == 0)
             continue;
@@ -950,12 +990,17 @@ static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
         const QuorvelHeader *in = (const QuorvelHeader *)pkt;
         if (packet_is_ours(pkt, len, true) && in->Type == IPXT_DATA && sender_is_entry(in, st.Player.Entries)
             && in->PlayerNo != b->OwnPlayer) {
-            if (in->PlayerNo != plyr)
-                continue;
+            const u8 from = in->PlayerNo;
             const u32 seq = (u32)in->Sequence;
-            // A second copy of one already taken, sent on our request.
-            if (seq <= got) {
+            if (direct_count_fit(from, in->Sequence, pkt, len) != DCF_NEXT) {
                 b->RecvFlags[i] = 0;
+                continue;
+            }
+            if (from != plyr) {
+                kept++;
+                kept_by[from]++;
+                if (latest[from] == 0 || (u32)((const QuorvelHeader *)b->Slots[latest[from]])->Sequence < seq)
+                    latest[from] = i;
                 continue;
             }
             if (best == 0 || seq < best_seq) {
@@ -972,14 +1017,27 @@ static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
         else if (in->Type == IPXT_DATA)
             log_dropped("ipx_direct_receive", pkt, len, "data not from a player of the session");
     }
-    if (best == 0)
+    if (best == 0) {
+        if (kept == LQ_IPX_SLOTS - 1) {
+            u8 most = 0;
+            for (u8 p = 1; p < IPX_PLAYERS_MAX; p++) {
+                if (kept_by[p] > kept_by[most])
+                    most = p;
+            }
+            const u32 slot = latest[most];
+            log_dropped("ipx_direct_receive", b->Slots[slot], st.Link.SlotLength[slot],
+                "every receive slot holds data waiting for another receive");
+            b->RecvFlags[slot] = 0;
+        }
         return 0;
+    }
     b->RecvFlags[best] = 0;
     if (best_seq - got > 1) {
         LqWarnLog("KRVN: %s: %u datagrams from player %u lost\n", "ipx_direct_receive", best_seq - got - 1,
             (u32)plyr);
     }
     got = best_seq;
+    st.FarAheadCount[plyr] = 0;
     const u32 data_len = st.Link.SlotLength[best] - (u32)sizeof(QuorvelHeader);
     if (data_len > (u32)size) {
         LqErrorLog("KRVN: %s: Datagram of %u bytes from player %u does not fit %d bytes\n", "ipx_direct_receive",

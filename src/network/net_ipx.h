@@ -10,6 +10,8 @@
 #define IPX_EXCHANGE_SIZE_MAX 61
 // The most data one datagram to one player carries: a slot after the header.
 #define IPX_DIRECT_DATA_MAX 495
+// How far a datagram to one player may run ahead of the last one taken.
+#define IPX_DIRECT_AHEAD_MAX 1024
 
 enum IpxPacketType : u8 {
     IPXT_NONE = 0,
@@ -140,6 +142,7 @@ struct IpxState {
     // of its own number, and a player's row is cleared when it leaves.
     u32 SendPacketCount[IPX_PLAYERS_MAX][IPX_PLAYERS_MAX];
     u32 GotPlayerSendPacketCount[IPX_PLAYERS_MAX];  // count carried by the last datagram taken from each player
+    u32 FarAheadCount[IPX_PLAYERS_MAX];  // the last count refused as too far ahead, from each player (0 none)
     s64 UpdateTime;
     u8 UpdateTimeSet;
     u32 LastResend;           // hundredths, the host's last re-send of a result
@@ -183,7 +186,12 @@ s32 ASM_net_unkn_func_12(u8 *flags);
 s32 ipx_direct_send(u8 plyr, const void *buffer, s32 size);
 // Takes the next datagram one player sent us into `buffer`: 1 when taken,
 // -1 (logged) when the player or the session does not allow it, or the
-// datagram was longer than `size` (it is dropped). Without `wait`, 0
+// datagram was longer than `size` (it is dropped). A datagram whose count
+// does not follow the last one taken from its sender is dropped (a second
+// copy, a count below 1, or one more than IPX_DIRECT_AHEAD_MAX ahead, unless
+// it follows a count refused so); when every receive slot holds datagrams
+// kept for other players' receives, the latest of the player keeping the
+// most is dropped, so that the driver can read on. Without `wait`, 0
 // (NetR_NOTHING) when none is there; with it, waits up to NetTimeoutTicks,
 // asking the player every second to send its last datagram again: -1 on
 // the time-out, -7 when the exchange callback answers -7 or the window is

@@ -985,7 +985,8 @@ TqDirectoryState LqDirectoryState(const char *path, int *p_err)
         DIR *dir = opendir(native);
         if (dir == nullptr) {
             err = errno;
-            state = LQ_DIR_UNREADABLE;
+            // Not listed, but what is named in it may still be opened.
+            state = (err == EACCES && access(native, X_OK) == 0) ? LQ_DIR_UNLISTED : LQ_DIR_UNREADABLE;
         } else {
             closedir(dir);
             // Listed, but its files are reached only when it can be entered.

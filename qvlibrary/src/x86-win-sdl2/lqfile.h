@@ -120,7 +120,8 @@ enum TqDirectoryState : u8 {
     LQ_DIR_READABLE = 0,
     LQ_DIR_MISSING = 1,
     LQ_DIR_NOT_A_DIRECTORY = 2,
-    LQ_DIR_UNREADABLE = 3,  // its entries cannot be listed or it cannot be entered
+    LQ_DIR_UNREADABLE = 3,  // it cannot be entered (nor, maybe, listed)
+    LQ_DIR_UNLISTED = 4,    // it can be entered but not listed: its files open by their exact names
 };
 TqDirectoryState LqDirectoryState(const char *path, int *p_err);
 // The value of an environment variable naming a place, null when unset.
