@@ -594,6 +594,24 @@ TEST_F(FePages, OutlinesLoadExactlyTheirCountsShortAndMissingFilesTakeZeros)
     ASSERT_EQ(load_mapout(&q, "data"), 0);
 }
 
+// A mission loads its map over the front end's scratch block; the menus
+// that follow lay out their sprites again, and the outlines with them.
+TEST_F(FePages, OutlinesAreReadAgainWhenTheMenusReturn)
+{
+    ASSERT_NE(world_map_outlines_area, nullptr);
+    std::memset(world_map_outlines_area, 0x5A, FE_WORLD_MAP_OUTLINES_SIZE);
+    ASSERT_TRUE(load_all_sprites_purple_mode()) << log_since(0);
+    for (int i = 0; i < FX_LANDMASSES; i++) {
+        const FxBytes file = fx_world_landmass(i);
+        ASSERT_NE(world_landmass[i], nullptr) << i;
+        ASSERT_EQ(file.size(), world_landmass_values[i] * 2u) << i;
+        EXPECT_EQ(std::memcmp(world_landmass[i], file.data(), file.size()), 0) << "landmass " << i;
+    }
+    const FxBytes borders = fx_world_borders();
+    ASSERT_GE(borders.size(), (size_t)WORLD_BORDER_POINTS * 4);
+    EXPECT_EQ(std::memcmp(world_borders, borders.data(), WORLD_BORDER_POINTS * 4), 0);
+}
+
 TEST_F(FePages, CrosshairCovers95PixelsIn10Frames)
 {
     world_crosshair_x = 0;

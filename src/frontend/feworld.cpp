@@ -581,10 +581,6 @@ void init_world_screen_boxes()
         (s16)(world_city_info_box.Y + world_city_info_box.Height - world_info_CANCEL_button.Height - 5);
     world_info_ACCEPT_button.X = (s16)(bx + (bw - world_info_ACCEPT_button.Width) / 2);
     world_info_ACCEPT_button.Y = (s16)(world_info_CANCEL_button.Y - world_info_ACCEPT_button.Height - 5);
-    if (world_map_outlines_area != nullptr && world_landmass[0] == nullptr) {
-        u8 *p = world_map_outlines_area;
-        load_mapout(&p, "data");
-    }
 }
 
 void reset_world_screen_player_state()
