@@ -6,7 +6,8 @@
 // where NETSCAN buys an objective, whose ACCEPT opens the world map, whose
 // ACCEPT plays the campaign's first mission in the mission view. Once it
 // ends the menus run again on the debrief page with both bars, which names
-// the result (F12 saves the next picture); F5 opens the research page, F1
+// the result (F12 saves the next picture); F2 shows the world map with the
+// coasts of the first visit, F5 opens the research page, F1
 // the system menu with its six buttons, LOG OFF leads back to the main
 // page, and QUIT ends the game with exit code 0.
 #include <gtest/gtest.h>
@@ -314,7 +315,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         again;
     const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
         {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"netscan", &netscan}, {"worldmap", &worldmap},
-        {"mission", &mission}, {"back", &back}, {"worldmap_after", &worldmap_after}, {"research", &research}, {"system", &system}, {"again", &again}};
+        {"mission", &mission}, {"back", &back}, {"worldmap_after", &worldmap_after}, {"research", &research},
+        {"system", &system}, {"again", &again}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -322,9 +324,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     }
     // The pages in the order the run took them.
     size_t at = 0;
-    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n",
-             "Page 7\n",
-             "Sub-screen 6\n", "Page 6\n"}) {
+    for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 3\n",
+             "Page 8\n", "Page 7\n", "Sub-screen 6\n", "Page 6\n"}) {
         at = log.find(page, at);
         ASSERT_NE(at, std::string::npos) << page << "\n" << log;
     }
@@ -457,7 +458,8 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
                 after_on_coast += worldmap_after.at(MAP_X + x, MAP_Y + y) == coast;
             }
         }
-        EXPECT_GE(after_on_coast * 10, points * 9) << after_on_coast << " of " << points << " coast points after the mission";
+        EXPECT_GE(after_on_coast * 10, points * 9)
+            << after_on_coast << " of " << points << " coast points after the mission";
         auto coast_outside = [&](const Picture &pic) {
             int n = 0;
             for (int y = 0; y < H; y++)
