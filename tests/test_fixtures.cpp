@@ -28,6 +28,7 @@
 #include "fx_worldmap.h"
 #include "kv_process.h"
 #include "lqini.h"
+#include "people.h"
 
 namespace {
 
@@ -607,9 +608,9 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
         int Start;
         int Sprite;
     } shown[] = {
-        {1010, FX_MSPR_PERSON_STAND}, {1018, FX_MSPR_PERSON_STAND}, {1040, FX_MSPR_PERSON_STAND},
-        {1200, FX_MSPR_PERSON_STAND}, {1331, FX_MSPR_PERSON_STAND}, {1415, FX_MSPR_PERSON_STAND},
-        {1499 + 11, FX_MSPR_PERSON_STAND}, {1520, FX_MSPR_AGENT_NUMBER}, {1527, FX_MSPR_AGENT_NUMBER},
+        {1010, FX_MSPR_PERSON_STAND}, {1018, FX_MSPR_PERSON_STAND}, {1040, FX_MSPR_GUARD_STAND},
+        {1200, FX_MSPR_PERSON_STAND}, {1331, FX_MSPR_CIVILIAN_STAND}, {1415, FX_MSPR_GUARD_STAND},
+        {1499 + 11, FX_MSPR_CIVILIAN_STAND}, {1520, FX_MSPR_AGENT_NUMBER}, {1527, FX_MSPR_AGENT_NUMBER},
         {1104, FX_MSPR_SMOKE}, {1032, FX_MSPR_SENTRY}, {1003, FX_MSPR_CRATE},
     };
     for (const auto &s : shown)
@@ -631,6 +632,49 @@ TEST_F(SampleInstallation, AnimationTablesReferToRecordsThatExist)
     // The shield's shimmer has a ring of its own for the four shield frames.
     EXPECT_EQ(ring_length(984), 8);
     EXPECT_NE(fx_get_u16(&nstart[2 * 984]), fx_get_u16(&nstart[2 * 985]));
+}
+
+// The sample's people are told apart by their clothes: every animation the
+// game's frame table gives an agent, a guard or a civilian of the sample's
+// levels (standing, walking and the twelve facings) shows that group's
+// coat, one colour for each group, none shared between groups.
+TEST_F(SampleInstallation, AgentsGuardsAndCiviliansWearTheirOwnColours)
+{
+    const FxBytes &nstart = file("data/nsta-0.ani");
+    const FxBytes &frames = file("data/nfra-0.ani");
+    const FxBytes &elems = file("data/mele-0.ani");
+    const std::vector<FxImage> sprites = fx_multicolour_images();
+    // The coat's colour in the middle of the chest of the start's first frame.
+    auto coat_of = [&](int k) -> s16 {
+        const u16 f = fx_get_u16(&nstart[size_t(2 * k)]);
+        const u16 e = fx_get_u16(&frames[size_t(f) * FX_FRAME_REC_SIZE]);
+        const size_t s = fx_get_u16(&elems[size_t(e) * FX_ELEMENT_REC_SIZE]) / FX_SPRITE_REC_SIZE;
+        EXPECT_LT(s, sprites.size()) << "start " << k;
+        return s < sprites.size() ? fx_image_get(sprites[s], 3, 5) : FX_TRANSPARENT;
+    };
+    constexpr int MODES[] = {0, 1, 20};
+    const struct {
+        const char *Group;
+        std::vector<int> Types;
+    } groups[] = {{"agents", {1}}, {"guards", {6, 7, 8}}, {"civilians", {4, 5, 10}}};
+    std::vector<s16> coats;
+    for (const auto &g : groups) {
+        std::optional<s16> coat;
+        for (int t : g.Types)
+            for (int mode : MODES)
+                // The heavy guard (type 7) has no twelve facings of its own:
+                // its mode 20 is its eight-facing walk.
+                for (int facing = 0; facing < (mode == 20 && t != 7 ? 12 : 8); facing++) {
+                    const s16 c = coat_of(people_frames[t][mode] + facing);
+                    ASSERT_NE(c, FX_TRANSPARENT) << g.Group << " type " << t << " mode " << mode;
+                    if (!coat)
+                        coat = c;
+                    EXPECT_EQ(c, *coat) << g.Group << " type " << t << " mode " << mode << " facing " << facing;
+                }
+        for (s16 other : coats)
+            EXPECT_NE(*coat, other) << "the " << g.Group << "' coat is another group's";
+        coats.push_back(*coat);
+    }
 }
 
 namespace {
