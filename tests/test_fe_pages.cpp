@@ -594,6 +594,55 @@ TEST_F(FePages, OutlinesLoadExactlyTheirCountsShortAndMissingFilesTakeZeros)
     ASSERT_EQ(load_mapout(&q, "data"), 0);
 }
 
+// A point the map box cannot hold would draw a line across the page: it
+// lifts the pen, as a point at x = 0 does; the points on the box's last
+// column and row stay.
+TEST_F(FePages, OutlinePointsOutsideTheMapLiftThePen)
+{
+    FxBytes file = fx_world_landmass(3);
+    const s16 points[][2] = {{-5, 10}, {WORLD_MAP_WIDTH, 10}, {10, -1}, {10, WORLD_MAP_HEIGHT}, {700, 900},
+        {WORLD_MAP_WIDTH - 1, WORLD_MAP_HEIGHT - 1}, {1, 0}};
+    for (size_t i = 0; i < std::size(points); i++)
+        for (int c = 0; c < 2; c++) {
+            file[i * 4 + (size_t)c * 2] = (u8)(points[i][c] & 0xFF);
+            file[i * 4 + (size_t)c * 2 + 1] = (u8)((u16)points[i][c] >> 8);
+        }
+    ASSERT_EQ(fx_write_file(".", "data/mapout03.dat", file), 1);
+    std::vector<u8> area(FE_WORLD_MAP_OUTLINES_SIZE, 0);
+    u8 *p = area.data();
+    const size_t mark = log_since(0).size();
+    EXPECT_EQ(load_mapout(&p, "data"), 0);
+    EXPECT_EQ(count_in(log_since(mark), "KRVN: load_mapout: File 'data/mapout03.dat' has 5 points outside the map"), 1)
+        << log_since(mark);
+    for (size_t i = 0; i < std::size(points); i++) {
+        const bool inside = i >= 5;
+        EXPECT_EQ(world_outline_value(world_landmass[3], (s32)i * 2), inside ? points[i][0] : 0) << i;
+        EXPECT_EQ(world_outline_value(world_landmass[3], (s32)i * 2 + 1), inside ? points[i][1] : 0) << i;
+    }
+    EXPECT_EQ(std::memcmp(world_landmass[3] + 28, fx_world_landmass(3).data() + 28, file.size() - 28), 0);
+    ASSERT_EQ(fx_write_file(".", "data/mapout03.dat", fx_world_landmass(3)), 1);
+    u8 *q = world_map_outlines_area;
+    ASSERT_EQ(load_mapout(&q, "data"), 0);
+}
+
+// A mission loads its map over the front end's scratch block; the menus
+// that follow lay out their sprites again, and the outlines with them.
+TEST_F(FePages, OutlinesAreReadAgainWhenTheMenusReturn)
+{
+    ASSERT_NE(world_map_outlines_area, nullptr);
+    std::memset(world_map_outlines_area, 0x5A, FE_WORLD_MAP_OUTLINES_SIZE);
+    ASSERT_TRUE(load_all_sprites_purple_mode()) << log_since(0);
+    for (int i = 0; i < FX_LANDMASSES; i++) {
+        const FxBytes file = fx_world_landmass(i);
+        ASSERT_NE(world_landmass[i], nullptr) << i;
+        ASSERT_EQ(file.size(), world_landmass_values[i] * 2u) << i;
+        EXPECT_EQ(std::memcmp(world_landmass[i], file.data(), file.size()), 0) << "landmass " << i;
+    }
+    const FxBytes borders = fx_world_borders();
+    ASSERT_GE(borders.size(), (size_t)WORLD_BORDER_POINTS * 4);
+    EXPECT_EQ(std::memcmp(world_borders, borders.data(), WORLD_BORDER_POINTS * 4), 0);
+}
+
 TEST_F(FePages, CrosshairCovers95PixelsIn10Frames)
 {
     world_crosshair_x = 0;

@@ -127,6 +127,14 @@ grab; keep back
 hold_until F12 30 '[ "$(pngs)" -ge 2 ]'
 sleep 1
 echo "pngs after the mission: $(pngs)"
+# F2 opens the world map once more, its outlines drawn anew after the
+# mission; the crosshair stands on NORTHPORT again. The pointer goes back
+# where it stood for the first picture, off the buttons' highlight.
+xdotool mousemove --window "$win" 366 411
+hold_until F2 30 '[ "$(paged 3)" -ge 2 ]'
+wait_until 30 'grab && crossed'
+wait_until 30 settled
+grab; keep worldmap_after
 # The mission brought scientists: F5 opens the research page.
 hold_until F5 30 '[ "$(paged 8)" -ge 1 ]'
 wait_until 30 settled
@@ -302,10 +310,11 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         EXPECT_EQ(h, (unsigned)H) << shot;
     }
 
-    Picture menu, login_empty, login, bars, brief, netscan, worldmap, mission, back, research, system, again;
+    Picture menu, login_empty, login, bars, brief, netscan, worldmap, mission, back, worldmap_after, research, system,
+        again;
     const std::pair<const char *, Picture *> pictures[] = {{"menu", &menu}, {"login_empty", &login_empty},
         {"login", &login}, {"bars", &bars}, {"brief", &brief}, {"netscan", &netscan}, {"worldmap", &worldmap},
-        {"mission", &mission}, {"back", &back}, {"research", &research}, {"system", &system}, {"again", &again}};
+        {"mission", &mission}, {"back", &back}, {"worldmap_after", &worldmap_after}, {"research", &research}, {"system", &system}, {"again", &again}};
     for (const auto &[name, pic] : pictures) {
         ASSERT_TRUE(read_plain_ppm(dir + "/" + name + ".ppm", *pic)) << name << "\n" << r.out;
         ASSERT_EQ(pic->w, W) << name;
@@ -435,6 +444,30 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
         }
         EXPECT_GE(points, 600);
         EXPECT_GE(on_coast * 10, points * 9) << on_coast << " of " << points << " coast points";
+        // After the mission the map is drawn anew from the same outlines, and
+        // no line of the coast's colour leaves its box: beside it, the info
+        // box holds no more of that colour than on the first visit.
+        int after_on_coast = 0;
+        for (int i = 0; i < FX_LANDMASSES; i++) {
+            const FxBytes file = fx_world_landmass(i);
+            for (size_t k = 0; k + 4 <= file.size(); k += 4) {
+                const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
+                if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
+                    continue;
+                after_on_coast += worldmap_after.at(MAP_X + x, MAP_Y + y) == coast;
+            }
+        }
+        EXPECT_GE(after_on_coast * 10, points * 9) << after_on_coast << " of " << points << " coast points after the mission";
+        auto coast_outside = [&](const Picture &pic) {
+            int n = 0;
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++) {
+                    const bool in_box = x >= MAP_X && x < MAP_X + MAP_W && y >= MAP_Y && y < MAP_Y + MAP_H;
+                    n += !in_box && pic.at(x, y) == coast;
+                }
+            return n;
+        };
+        EXPECT_LE(coast_outside(worldmap_after), coast_outside(worldmap)) << "coast colour outside the map box";
         EXPECT_LE(on_brief * 10, points) << on_brief << " of " << points << " coast points on the brief";
         // A translucent line: its pixels differ from those three pixels to
         // either side.

@@ -732,7 +732,11 @@ TqBool load_all_sprites_purple_mode()
     purple_paint_buffers[1] = p + FE_PAINT_BUFFER_SIZE;
     LqMemorySet(p, 0, 2 * FE_PAINT_BUFFER_SIZE);
     p += 2 * FE_PAINT_BUFFER_SIZE;
+    // The outlines are read again with the sprites: a mission loads its map
+    // over this block.
     world_map_outlines_area = p;
+    u8 *outlines = p;
+    load_mapout(&outlines, "data");
     p += FE_WORLD_MAP_OUTLINES_SIZE;
     cryo_cyborg_part_buf = p;
     p += FE_CYBORG_PART_BUF_SIZE;

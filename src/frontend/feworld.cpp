@@ -332,6 +332,22 @@ void draw_world_steady(ScreenBox *box)
     input_world_cities(box);
 }
 
+// Points that would draw outside the map box lift the pen instead.
+void lift_points_outside_map(u8 *points, u32 size, const char *path)
+{
+    s32 outside = 0;
+    for (u32 k = 0; k + 4 <= size; k += 4) {
+        const s32 x = world_outline_value(points, (s32)(k / 2)), y = world_outline_value(points, (s32)(k / 2 + 1));
+        if (x >= 0 && x < WORLD_MAP_WIDTH && y >= 0 && y < WORLD_MAP_HEIGHT)
+            continue;
+        std::memset(points + k, 0, 4);
+        outside++;
+    }
+    if (outside > 0)
+        LqWarnLog("KRVN: load_mapout: File '%s' has %d points outside the map; each lifts the pen.\n", path,
+            (int)outside);
+}
+
 } // namespace
 
 TqBool page_skip_key_pressed()
@@ -370,6 +386,7 @@ s32 load_mapout(u8 **pp_buf, const char *dir)
             LqWarnLog("KRVN: %s: File '%s' holds %d bytes; the first %u are used.\n", __func__, path, (int)got,
                 (unsigned)size);
         }
+        lift_points_outside_map(p, size, path);
         if (i < WORLD_LANDMASSES)
             world_landmass[i] = p;
         else
@@ -565,9 +582,9 @@ void init_world_screen_boxes()
 {
     const s32 top = heading_box.Y + heading_box.Height;
     const s16 y = (s16)(top + (435 - top - 354) / 2);
-    init_screen_box(&world_landmap_box, heading_box.X, y, 518, 354, 6);
+    init_screen_box(&world_landmap_box, heading_box.X, y, WORLD_MAP_WIDTH, WORLD_MAP_HEIGHT, 6);
     world_landmap_box.SpecialDrawFn = show_world_landmap_box;
-    init_screen_text_box(&world_city_info_box, 534, y, 99, 354, 6, small_med_font_set(), 3);
+    init_screen_text_box(&world_city_info_box, 534, y, 99, WORLD_MAP_HEIGHT, 6, small_med_font_set(), 3);
     world_city_info_box.X = (s16)(heading_box.X + heading_box.Width - world_city_info_box.Width);
     world_city_info_box.DrawTextFn = show_world_city_info_box;
     world_city_info_box.Flags |= GBxFlg_TextCenter;
@@ -581,10 +598,6 @@ void init_world_screen_boxes()
         (s16)(world_city_info_box.Y + world_city_info_box.Height - world_info_CANCEL_button.Height - 5);
     world_info_ACCEPT_button.X = (s16)(bx + (bw - world_info_ACCEPT_button.Width) / 2);
     world_info_ACCEPT_button.Y = (s16)(world_info_CANCEL_button.Y - world_info_ACCEPT_button.Height - 5);
-    if (world_map_outlines_area != nullptr && world_landmass[0] == nullptr) {
-        u8 *p = world_map_outlines_area;
-        load_mapout(&p, "data");
-    }
 }
 
 void reset_world_screen_player_state()

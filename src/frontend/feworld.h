@@ -13,6 +13,9 @@ enum WorldMapLimits {
     WORLD_BORDER_POINTS = 209,
     WORLD_CROSSHAIR_STEP = 10,
     WORLD_FRAMED_CITY = 29,
+    // The map box's size; outline points are relative to it.
+    WORLD_MAP_WIDTH = 518,
+    WORLD_MAP_HEIGHT = 354,
 };
 
 // `show_world_landmap_box`'s stages.
@@ -43,7 +46,8 @@ extern ScreenButton world_info_CANCEL_button;
 
 // Loads the six outlines and the borders from `dir` at *pp_buf, exactly the
 // stated counts each, and advances *pp_buf past them; a missing or short
-// file leaves zeros after what it held. -1 when any file failed.
+// file leaves zeros after what it held, and a point outside the map box
+// becomes (0, 0), a pen lift. -1 when any file failed.
 s32 load_mapout(u8 **pp_buf, const char *dir);
 
 void select_world_city(u8 city);
