@@ -94,9 +94,9 @@ constexpr u8 shared_view_keys[] = {
 
 constexpr u8 MODIFIER_BITS = KMod_SHIFT | KMod_CONTROL | KMod_ALT;
 
-// A key pressed and let go between two turns would never be seen on: its
-// release is held back by one turn. The key's state as its press set it,
-// for each key pressed since the last turn's input step, and the keys whose
+// A key pressed and let go between two frames would never be seen on: its
+// release is held back by one frame. The key's state as its press set it,
+// for each key pressed since the last frame's key step, and the keys whose
 // release waits for the next one.
 u8 key_pressed_since_input[KEY_CODES_COUNT];
 u8 key_release_held_back[KEY_CODES_COUNT];
@@ -135,7 +135,7 @@ void text_append(char *buffer, size_t *pos, const char *text)
 
 } // namespace
 
-void input()
+void keys_next_frame()
 {
     for (u16 key = 0; key < KEY_CODES_COUNT; key++) {
         if (key_release_held_back[key] && !key_pressed_since_input[key]) {
@@ -144,6 +144,11 @@ void input()
         }
         key_pressed_since_input[key] = 0;
     }
+}
+
+void input()
+{
+    keys_next_frame();
     u8 bits = 0;
     if (lqKeyOn[KC_LSHIFT] || lqKeyOn[KC_RSHIFT])
         bits |= KMod_SHIFT;
