@@ -1057,6 +1057,27 @@ TEST_F(ShopPages, AgentPanelsTakeTheirPagesInput)
     }
 }
 
+// A quick click on an agent's panel (pressed and let go before one frame:
+// only its latch is set) selects that agent on either page, as a held and
+// released button does.
+TEST_F(ShopPages, AQuickClickOnAnAgentPanelSelectsIt)
+{
+    for (const u8 change : {(u8)5, (u8)4}) {
+        SCOPED_TRACE(change);
+        SetUp();
+        enter(change);
+        ASSERT_EQ(selected_agent, 0);
+        const ScreenShape &panel = equip_agent_select_shapes[2];
+        lqDisplay.MouseX = lqDisplay.MousePressX = panel.PtX[1] + 10;
+        lqDisplay.MouseY = lqDisplay.MousePressY = panel.PtY[1] + 5;
+        lqDisplay.LeftHeld = 0;
+        lqDisplay.LeftPressed = 1;
+        frames(2);
+        EXPECT_EQ(selected_agent, 2);
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the latch is taken";
+    }
+}
+
 // Each shop page reports its last widget's result, 3 once all are drawn,
 // and takes the all-agents key through its own variant.
 TEST_F(ShopPages, PagesReportCompletionAndTakeTheAllAgentsKey)

@@ -1,11 +1,13 @@
-// README's first steps played as a player plays them: the campaign's first
-// mission, started as README's command starts it, is won by mouse clicks
-// alone, each where README tells a player to click. The whole program runs
-// in a child process; the clicks are pushed as SDL events between turns.
-// Where to click comes from what the game laid out (its panels, and the
-// road's points as the last frame projected them), when to click from its
-// log, and the win is read from the frame it drew. Nothing moves the agents
-// but the clicks.
+// README's first steps played as a player plays them: the menus open as
+// README's command opens them, the campaign's first mission is started and
+// won by mouse clicks alone, each where README tells a player to click, and
+// then the debriefing, the mail and the world map lead to the next brief's
+// mission. The whole program runs in a child process; the clicks and keys
+// are pushed as SDL events between turns. Where to click comes from what the
+// game laid out (its widgets and panels, and the road's points as the last
+// frame projected them), when to click from its pages and its log, and the
+// win and the world map's outlines are read from the frames it drew.
+// Nothing moves the agents but the clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +23,19 @@
 
 #include "control.h"
 #include "display.h"
+#include "cities.h"
 #include "engincam.h"
+#include "feapp.h"
+#include "febrief.h"
+#include "fedebrief.h"
+#include "felogin.h"
+#include "femain.h"
+#include "feworld.h"
+#include "guiboxes.h"
 #include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_map.h"
+#include "fx_worldmap.h"
 #include "game.h"
 #include "game_sprts.h"
 #include "gameloop.h"
@@ -32,6 +43,8 @@
 #include "kv_process.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
+#include "menus.h"
+#include "options.h"
 #include "people.h"
 #include "scanner.h"
 #include "sdl_push.h"
@@ -55,6 +68,14 @@ constexpr int STILL_TURNS = 6;
 constexpr int ROAD_CLICKS_MAX = 24;
 // Frames looked at for the end's banner after the win.
 constexpr int BANNER_FRAMES = 12;
+// The whole run, menus and mission, is bounded by this many turns.
+constexpr int RUN_TURNS_MAX = 9000;
+// In the menus a page is clicked once it has stood this many turns (its
+// widgets have opened), and clicked again when what the click does has not
+// come this many turns later; at most this many tries.
+constexpr int SETTLE_TURNS = 60;
+constexpr int TAKE_TURNS = 60;
+constexpr int TRIES = 3;
 
 std::string trace_path;
 std::vector<std::string> trace;
@@ -265,20 +286,11 @@ void hold_badge()
     step = BADGE, step_turn = turn;
 }
 
-void on_turn(s64)
+void mission_turn()
 {
-    if (ingame.DisplayMode != DpM_ENGINEPLY) {
-        if (turn > 0)
-            finish("menus after " + std::to_string(turn) + " turns");
-        return;
-    }
     turn++;
     if (turn >= TURNS_MAX)
         finish("turn bound reached at step " + std::to_string((int)step));
-    if (up_button != 0) {
-        sdl_push::button(false, up_button, up_x, up_y);
-        up_button = 0;
-    }
     const std::vector<std::string> log = new_log_lines();
     bool order_seen = awaited.empty();
     for (const std::string &l : log) {
@@ -370,12 +382,219 @@ void on_turn(s64)
         }
         break;
     case WON: {
-        note("banner ink " + std::to_string(newly_inked_line(banner_ink_in_frame(), ink_before_win)));
-        if (++banner_frames >= BANNER_FRAMES)
-            finish("won");
+        if (banner_frames < BANNER_FRAMES) {
+            note("banner ink " + std::to_string(newly_inked_line(banner_ink_in_frame(), ink_before_win)));
+            banner_frames++;
+        }
         break;
     }
     }
+}
+
+// --- The menus, before the first mission and after it.
+
+// The middle of a widget.
+template <typename B> void click_middle(const B &b)
+{
+    click(SDL_BUTTON_LEFT, b.X + b.Width / 2, b.Y + b.Height / 2);
+}
+
+// A key tapped: pressed and let go before one turn.
+void tap(SDL_Keycode key)
+{
+    sdl_push::key(true, key, KMOD_NONE);
+    sdl_push::key(false, key, KMOD_NONE);
+}
+
+void click_mail_icon()
+{
+    TqRect r;
+    if (!get_purple_apps_icon_rect(&r, APP_PAGE_ICONS))
+        finish("no mail icon in the bar");
+    click(SDL_BUTTON_LEFT, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void click_city(u8 city)
+{
+    if (city >= num_cities)
+        finish("no city " + std::to_string(city));
+    click(SDL_BUTTON_LEFT, world_landmap_box.X + 1 + cities[city].X, world_landmap_box.Y + 1 + cities[city].Y);
+}
+
+u8 city_of_mission(u16 missi)
+{
+    for (u8 c = 0; c < num_cities; c++)
+        if (mission_is_within_city(c, missi))
+            return c;
+    return CITY_NONE;
+}
+
+// The mission of the open brief, or 0 (an e-mail, or none).
+u16 open_brief_mission()
+{
+    return open_brief >= 1 && open_brief <= next_brief ? brief_store[open_brief - 1].Mission : 0;
+}
+
+// The world map's coasts in the frame just drawn: of the landmasses' points
+// inside the map box, how many show the colour most of them showed on the
+// first visit; and how many pixels outside the box show that colour.
+int coast_colour = -1;
+std::pair<int, int> coasts_in_frame()
+{
+    std::pair<int, int> seen{0, 0};
+    if (display_lock() != 1 || lqDisplay.WScreen == nullptr)
+        return seen;
+    const s32 w = lqDisplay.GraphicsScreenWidth, h = lqDisplay.GraphicsScreenHeight;
+    const ScreenBox &b = world_landmap_box;
+    auto at = [&](s32 x, s32 y) { return lqDisplay.WScreen[(size_t)y * w + x]; };
+    int counts[256] = {};
+    std::vector<std::pair<s32, s32>> points;
+    for (int i = 0; i < FX_LANDMASSES; i++) {
+        const FxBytes file = fx_world_landmass(i);
+        for (size_t k = 0; k + 4 <= file.size(); k += 4) {
+            const s32 x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
+            if (x < 2 || y < 2 || x >= b.Width - 2 || y >= b.Height - 2 || b.X + x >= w || b.Y + y >= h)
+                continue;
+            points.emplace_back(b.X + x, b.Y + y);
+            counts[at(b.X + x, b.Y + y)]++;
+        }
+    }
+    if (coast_colour < 0)
+        coast_colour = (int)(std::max_element(counts, counts + 256) - counts);
+    seen.first = counts[coast_colour];
+    for (s32 y = 0; y < h; y++)
+        for (s32 x = 0; x < w; x++) {
+            const bool in_box = x >= b.X && x < b.X + b.Width && y >= b.Y && y < b.Y + b.Height;
+            seen.second += !in_box && at(x, y) == coast_colour;
+        }
+    display_unlock();
+    return seen;
+}
+
+// The menus' steps in README's order: each acts once its page has stood,
+// and again when what it does has not come.
+constexpr u8 ANY_PAGE = 0xFF;
+struct MenuStep {
+    const char *What;
+    u8 Page;  // the page it acts on
+    void (*Act)();
+    bool (*Done)();
+    bool (*Ready)() = nullptr;  // besides the page, what it waits for
+};
+
+bool world_map_steady() { return screentype == ST_WORLDMAP && world_map_stage == WMS_STEADY; }
+
+void note_coasts(const char *when)
+{
+    const std::pair<int, int> c = coasts_in_frame();
+    note(std::string("coasts ") + when + " " + std::to_string(c.first) + " outside " + std::to_string(c.second));
+}
+
+const MenuStep before_mission[] = {
+    // README 1: LOG IN, a name, the campaign, CONTINUE.
+    {"log in", ST_MAIN, [] { click_middle(main_login_button); }, [] { return screentype == ST_LOGIN; }},
+    {"type a name", ST_LOGIN, [] {
+         for (SDL_Keycode k : {SDLK_n, SDLK_o, SDLK_v, SDLK_a})
+             tap(k);
+     }, [] { return std::string(login_name) == "NOVA"; }},
+    {"pick the campaign", ST_LOGIN, [] { click_middle(login_campaigns_box); }, [] { return background_type == 0; }},
+    {"continue", ST_LOGIN, [] { click_middle(login_continue_button); }, [] { return screentype != ST_LOGIN && new_mail != 0; }},
+    // README 2: the blinking mail icon opens the first brief; its ACCEPT,
+    // the city, and ACCEPT again.
+    {"mail icon", ANY_PAGE, click_mail_icon, [] { return screentype == ST_MISSION && open_brief_mission() == 1; }},
+    {"brief accept", ST_MISSION, [] { click_middle(unkn1_ACCEPT_button); }, [] { return screentype == ST_WORLDMAP; }},
+    {"city", ST_WORLDMAP, [] {
+         note_coasts("before");
+         click_city(city_of_mission(1));
+     }, [] { return map_hl_city_id == city_of_mission(1); }, world_map_steady},
+    {"world map accept", ST_WORLDMAP, [] { click_middle(world_info_ACCEPT_button); }, [] { return false; }},
+};
+
+const MenuStep after_mission[] = {
+    // README 7: the debriefing; the mail brings the e-mail, then each brief.
+    {"debriefing", ST_DEBRIEF, [] {
+         note("debrief ref " + std::to_string(curr_report.RefNum) + " status " + std::to_string(curr_report.Status));
+     }, [] { return true; }},
+    {"mail icon: e-mail", ANY_PAGE, click_mail_icon, [] { return screentype == ST_MISSION && open_brief < 0; }},
+    {"mail icon: second brief", ANY_PAGE, click_mail_icon, [] { return screentype == ST_MISSION && open_brief_mission() == 2; }},
+    {"mail icon: last brief", ANY_PAGE, click_mail_icon,
+        [] { return screentype == ST_MISSION && open_brief_mission() == FX_FINAL_MISSION; }},
+    // The last brief accepted from its own page: the world map, its city,
+    // ACCEPT.
+    {"last brief accept", ST_MISSION, [] {
+         note("briefs " + std::to_string(next_brief) + " mail " + std::to_string(new_mail));
+         click_middle(unkn1_ACCEPT_button);
+     }, [] { return screentype == ST_WORLDMAP; }},
+    {"last brief's city", ST_WORLDMAP, [] {
+         note_coasts("after");
+         note("cities " + std::to_string(city_of_mission(2)) + " " + std::to_string(city_of_mission(FX_FINAL_MISSION)));
+         click_city(city_of_mission(FX_FINAL_MISSION));
+     }, [] { return map_hl_city_id == city_of_mission(FX_FINAL_MISSION); }, world_map_steady},
+    {"world map accept", ST_WORLDMAP, [] { click_middle(world_info_ACCEPT_button); }, [] { return false; }},
+};
+
+enum Phase { MENUS_BEFORE, MISSION, MENUS_AFTER };
+Phase phase = MENUS_BEFORE;
+int run_turn, menu_step, step_tries, page_turns, acted_turn;
+u8 last_screentype = 0xFF;
+
+void menu_turn(const MenuStep *steps, int count)
+{
+    page_turns = screentype == last_screentype ? page_turns + 1 : 0;
+    last_screentype = screentype;
+    if (menu_step >= count)
+        return;
+    const MenuStep &st = steps[menu_step];
+    if (step_tries > 0 && st.Done()) {
+        note(std::string("menus: ") + st.What);
+        menu_step++;
+        step_tries = 0;
+        page_turns = 0;  // the page the step opened opens its widgets anew
+        return;
+    }
+    if (page_turns < SETTLE_TURNS || (st.Page != ANY_PAGE && screentype != st.Page)
+        || (st.Ready != nullptr && !st.Ready()) || (step_tries > 0 && run_turn - acted_turn < TAKE_TURNS))
+        return;
+    if (step_tries >= TRIES)
+        finish(std::string("menus: ") + st.What + " not taken on page " + std::to_string(screentype));
+    st.Act();
+    step_tries++;
+    acted_turn = run_turn;
+}
+
+void on_turn(s64)
+{
+    if (++run_turn >= RUN_TURNS_MAX)
+        finish("run bound reached in phase " + std::to_string((int)phase) + " step " + std::to_string(menu_step));
+    if (up_button != 0) {
+        sdl_push::button(false, up_button, up_x, up_y);
+        up_button = 0;
+    }
+    if (ingame.DisplayMode == DpM_ENGINEPLY) {
+        if (phase == MENUS_BEFORE) {
+            note("mission " + std::to_string(ingame.CurrentMission));
+            phase = MISSION;
+        } else if (phase == MENUS_AFTER) {
+            note("mission " + std::to_string(ingame.CurrentMission));
+            finish("next mission");
+        }
+        mission_turn();
+        return;
+    }
+    if (ingame.DisplayMode != DpM_MENUS)
+        return;
+    if (phase == MISSION) {
+        if (step != WON)
+            finish("menus after " + std::to_string(turn) + " turns");
+        phase = MENUS_AFTER;
+        menu_step = step_tries = 0;
+    }
+    if (phase == MENUS_AFTER && menu_step == 0 && screentype != ST_DEBRIEF)
+        return;
+    if (phase == MENUS_BEFORE)
+        menu_turn(before_mission, (int)std::size(before_mission));
+    else
+        menu_turn(after_mission, (int)std::size(after_mission));
 }
 
 void at_exit() { finish("the program ended"); }
@@ -385,9 +604,8 @@ void at_exit() { finish("the program ended"); }
     enter_installation(dir);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
-    // README's command for a mission played alone; the packets and the
-    // script's commands are logged.
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "ps", "-m", "0,1"};
+    // README's menus; the packets and the script's commands are logged.
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "ps"};
     run_game_main(args);
     finish("main returned");
 }
@@ -418,6 +636,10 @@ std::vector<std::pair<int, int>> points_of(const std::string &text)
 // The steps in README's order; each click's order comes in the log, the
 // road's on the clicked road point; the agent you steer reaches the point
 // with the other three at its heels; the end's banner shows in the frame.
+// Then the debriefing reports the success, the mail holds the e-mail and
+// the two briefs, the world map shows the outlines it showed before the
+// mission, and the last brief, accepted from its own page with its city,
+// starts its own mission.
 TEST(FirstSteps, ReadmesClicksWinTheFirstMission)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -430,7 +652,7 @@ TEST(FirstSteps, ReadmesClicksWinTheFirstMission)
     for (const std::string &l : lines)
         all += l + "\n";
     ASSERT_FALSE(lines.empty());
-    ASSERT_EQ(lines.back(), "end won") << all;
+    ASSERT_EQ(lines.back(), "end next mission") << all;
 
     // README's order: the road, the group box, the badge; then the badge
     // and the road again until the point is reached.
@@ -500,6 +722,37 @@ TEST(FirstSteps, ReadmesClicksWinTheFirstMission)
     ASSERT_EQ(inks.size(), 1u + BANNER_FRAMES) << all;
     for (size_t k = 1; k < inks.size(); k++)
         EXPECT_GE(std::atoi(inks[k].c_str()), 500) << all;
+
+    // The menus' steps, each taken in README's order: the first mission
+    // from its brief and city, then after it the debriefing of its success
+    // (reference 0, status succeeded), the e-mail, the briefs of SECOND
+    // STEP and LAST STEP, and LAST STEP's mission from its own page.
+    std::vector<std::string> menus;
+    for (const std::string &m : lines_of(lines, "menus: "))
+        menus.push_back(m);
+    EXPECT_EQ(menus, (std::vector<std::string>{"log in", "type a name", "pick the campaign", "continue", "mail icon",
+        "brief accept", "city", "debriefing", "mail icon: e-mail", "mail icon: second brief", "mail icon: last brief",
+        "last brief accept", "last brief's city"})) << all;
+    EXPECT_EQ(lines_of(lines, "mission "), (std::vector<std::string>{"1", std::to_string(FX_FINAL_MISSION)})) << all;
+    EXPECT_EQ(lines_of(lines, "debrief "), (std::vector<std::string>{"ref 0 status 1"})) << all;
+    // The two briefs lie in two cities.
+    const std::vector<std::string> cities_of = lines_of(lines, "cities ");
+    ASSERT_EQ(cities_of.size(), 1u) << all;
+    int second_city = -1, last_city = -1;
+    ASSERT_EQ(std::sscanf(cities_of[0].c_str(), "%d %d", &second_city, &last_city), 2) << all;
+    EXPECT_NE(second_city, last_city) << all;
+    // The world map after the mission: its coasts where they were on the
+    // first visit, and no more of their colour outside the map's box.
+    const std::vector<std::string> before_coasts = lines_of(lines, "coasts before "),
+                                   after_coasts = lines_of(lines, "coasts after ");
+    ASSERT_EQ(before_coasts.size(), 1u) << all;
+    ASSERT_EQ(after_coasts.size(), 1u) << all;
+    int on_before = 0, out_before = 0, on_after = 0, out_after = 0;
+    ASSERT_EQ(std::sscanf(before_coasts[0].c_str(), "%d outside %d", &on_before, &out_before), 2) << all;
+    ASSERT_EQ(std::sscanf(after_coasts[0].c_str(), "%d outside %d", &on_after, &out_after), 2) << all;
+    EXPECT_GE(on_before, 600) << all;
+    EXPECT_GE(on_after * 10, on_before * 9) << all;
+    EXPECT_LE(out_after, out_before) << all;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
     else

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "campaign.h"
+#include "cities.h"
 #include "cybmods.h"
+#include "febrief.h"
 #include "fx_conf.h"
 #include "fx_textarchive.h"
 #include "hud.h"
@@ -1093,6 +1095,45 @@ TEST_F(SampleCampaign, FirstMissionLeadsToTheLastWhoseSuccessPlaysTheOutro)
     EXPECT_EQ(mission_list[FX_FINAL_MISSION].Complete, 1);
     EXPECT_EQ(outro_runs, 1) << "the last mission's success ends the game with the outro";
     EXPECT_EQ(ingame.GameOver, 0);
+}
+
+// The world map starts the first open brief's mission in the city picked:
+// after mission 1 each brief it brings lies in a city of its own, so that
+// picking a brief's city starts that brief's mission.
+TEST_F(SampleCampaign, EachBriefAfterTheFirstMissionStartsFromItsOwnCity)
+{
+    std::ofstream(work_dir / "conf" / "cities.ini", std::ios::binary) << fx_cities_ini_text();
+    load_city_data();
+    ASSERT_EQ(num_cities, FX_CITIES);
+    clear_mission_state_slots();
+    EXPECT_TRUE(open_new_mission(campaigns[0].FirstTrigger));
+    ingame.CurrentMission = 1;
+    init_mission_states();
+    ingame.CurrentMissionState = 1;
+    mails.clear();
+    mission_over();
+    next_brief = 0;
+    for (const auto &[kind, missi] : mails)
+        if (kind == 1)
+            brief_store[next_brief++].Mission = (u16)missi;
+    ASSERT_EQ(next_brief, 2);
+    for (u16 row = 0; row < next_brief; row++) {
+        const u16 missi = brief_store[row].Mission;
+        u8 city = CITY_NONE;
+        for (u8 c = 0; c < num_cities && city == CITY_NONE; c++)
+            if (mission_is_within_city(c, missi))
+                city = c;
+        ASSERT_NE(city, CITY_NONE) << "mission " << missi;
+        map_hl_city_id = city;
+        open_brief = 0;
+        update_open_brief();
+        EXPECT_EQ(open_brief, row + 1) << "mission " << missi << " in city " << (int)city;
+    }
+    map_hl_city_id = CITY_NONE;
+    open_brief = 0;
+    next_brief = 0;
+    for (EmailItem &b : brief_store)
+        b = EmailItem{};
 }
 
 TEST_F(SampleCampaign, CountdownEndsTheSingleMission)

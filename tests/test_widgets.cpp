@@ -1076,6 +1076,27 @@ protected:
     }
 };
 
+// A quick click on an arrow, pressed and let go before one frame, scrolls
+// one line as a frame's hold does, once, with the scroll sound.
+TEST_F(WidgetScroll, AQuickClickOnAnArrowScrollsOneLine)
+{
+    for (const int arrow : {TBSCR_ARROW_DOWN, TBSCR_ARROW_UP}) {
+        SCOPED_TRACE(arrow);
+        const s32 before = t.ScrollBarPos;
+        const ScreenBox a = piece(arrow);
+        push_motion(a.X + 3, a.Y + 3);
+        push_button(true, SDL_BUTTON_LEFT, a.X + 3, a.Y + 3);
+        push_button(false, SDL_BUTTON_LEFT, a.X + 3, a.Y + 3);
+        pump();
+        sample_requests.clear();
+        draw();
+        EXPECT_EQ(t.ScrollBarPos, before + (arrow == TBSCR_ARROW_DOWN ? 1 : -1));
+        EXPECT_EQ(count_requests(SMP_FE_SCROLL), 1);
+        draw();
+        EXPECT_EQ(t.ScrollBarPos, before + (arrow == TBSCR_ARROW_DOWN ? 1 : -1)) << "once";
+    }
+}
+
 TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
 {
     ASSERT_TRUE(t.Flags & GBxFlg_TextBoxScrollBar);

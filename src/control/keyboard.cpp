@@ -94,6 +94,13 @@ constexpr u8 shared_view_keys[] = {
 
 constexpr u8 MODIFIER_BITS = KMod_SHIFT | KMod_CONTROL | KMod_ALT;
 
+// A key pressed and let go between two frames would never be seen on: its
+// release is held back by one frame. The key's state as its press set it,
+// for each key pressed since the last frame's key step, and the keys whose
+// release waits for the next one.
+u8 key_pressed_since_input[KEY_CODES_COUNT];
+u8 key_release_held_back[KEY_CODES_COUNT];
+
 // Buttons that the last merge added to controller 0 and that were not its
 // own. The controller layer keeps button bits until their release events, so
 // they are taken away again before the next merge; otherwise a button of
@@ -128,8 +135,20 @@ void text_append(char *buffer, size_t *pos, const char *text)
 
 } // namespace
 
+void keys_next_frame()
+{
+    for (u16 key = 0; key < KEY_CODES_COUNT; key++) {
+        if (key_release_held_back[key] && !key_pressed_since_input[key]) {
+            lqKeyOn[key] = 0;
+            key_release_held_back[key] = 0;
+        }
+        key_pressed_since_input[key] = 0;
+    }
+}
+
 void input()
 {
+    keys_next_frame();
     u8 bits = 0;
     if (lqKeyOn[KC_LSHIFT] || lqKeyOn[KC_RSHIFT])
         bits |= KMod_SHIFT;
@@ -397,8 +416,15 @@ void reset_buffered_keys()
 
 s32 KEventBufferedKeysUpdate(u32 action, u8 key)
 {
-    if (action == KActn_KEYDOWN && lqInkey_prefixed == 0)
-        add_key_to_buffer(key);
+    if (action == KActn_KEYDOWN) {
+        key_pressed_since_input[key] = lqKeyOn[key];
+        key_release_held_back[key] = 0;
+        if (lqInkey_prefixed == 0)
+            add_key_to_buffer(key);
+    } else if (action == KActn_KEYUP && key_pressed_since_input[key] != 0) {
+        lqKeyOn[key] = key_pressed_since_input[key];
+        key_release_held_back[key] = 1;
+    }
     return 0;
 }
 

@@ -129,6 +129,10 @@ void add_key_to_buffer(u32 key);
 u32 next_buffered_key();
 void reset_buffered_keys();
 s32 KEventBufferedKeysUpdate(u32 action, u8 key);
+// The key step of a frame (the input step runs it every turn; a loop of
+// frames of its own runs it every frame): a key pressed and let go since the
+// frame before was kept on for that frame, and is let go now.
+void keys_next_frame();
 void init_buffered_keys();
 
 // Returns the driver's result; on failure logs it.

@@ -86,6 +86,19 @@ TqBool bar_button_held(TqBool right)
     return lqDisplay.LeftHeld != 0 || (gui_joy_fire_held() && !controls_calibration_in_progress());
 }
 
+// A press on an icon: the button held on it, or the latch of a press that
+// began within it and was let go before this frame (a quick click). The
+// latch is taken either way; the release over the icon then fires it.
+TqBool bar_icon_pressed(s32 x1, s32 y1, s32 x2, s32 y2, TqBool right)
+{
+    u8 &latch = right ? lqDisplay.RightPressed : lqDisplay.LeftPressed;
+    if (bar_button_held(right) || (latch && mouse_down_over_box_coords(x1, y1, x2, y2))) {
+        latch = 0;
+        return true;
+    }
+    return false;
+}
+
 // A text copied to the frame's text scratch and queued.
 void bar_text(s32 x, s32 y, const char *text)
 {
@@ -245,13 +258,9 @@ void get_purple_app_utility_icon_inputs(s32 i)
             app_icon_pressed = 0;
         return;
     }
-    if (bar_button_held(false)) {
-        if (lqDisplay.LeftPressed)
-            lqDisplay.LeftPressed = 0;
+    if (bar_icon_pressed(r.left, r.top, r.right, r.bottom, false)) {
         app_icon_pressed = left_mark;
-    } else if (bar_button_held(true)) {
-        if (lqDisplay.RightPressed)
-            lqDisplay.RightPressed = 0;
+    } else if (bar_icon_pressed(r.left, r.top, r.right, r.bottom, true)) {
         app_icon_pressed = right_mark;
     } else if (app_icon_pressed == left_mark && i == APP_ICON_RESEARCH && dragged_weapon_can_drop_on_research()) {
         app_icon_pressed = 0;
@@ -357,9 +366,7 @@ void get_purple_app_unread_email_icon_inputs()
             app_icon_pressed = 0;
         return;
     }
-    if (bar_button_held(false)) {
-        if (lqDisplay.LeftPressed)
-            lqDisplay.LeftPressed = 0;
+    if (bar_icon_pressed(r.left, r.top, r.right, r.bottom, false)) {
         app_icon_pressed = APP_MARK_UNREAD;
     } else if (app_icon_pressed == APP_MARK_UNREAD) {
         app_icon_pressed = 0;
@@ -435,9 +442,7 @@ void get_purple_app_email_icon_inputs(s32 k)
             app_icon_pressed = 0;
         return;
     }
-    if (bar_button_held(false)) {
-        if (lqDisplay.LeftPressed)
-            lqDisplay.LeftPressed = 0;
+    if (bar_icon_pressed(x, y, x + spr->Width - 1, y + spr->Height - 1, false)) {
         app_icon_pressed = mark;
     } else if (app_icon_pressed == mark) {
         app_icon_pressed = 0;

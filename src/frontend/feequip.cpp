@@ -398,11 +398,12 @@ u8 input_equip_all_agents_button()
     return 1;
 }
 
-// The pointer over a panel: its number tab or its name strip.
-static TqBool mouse_over_agent_panel_shape(const ScreenShape *shape)
+// The pointer over a panel, or where the latched press began: its number
+// tab or its name strip.
+static TqBool over_agent_panel_shape(const ScreenShape *shape, TqBool (*over_rect)(s32, s32, s32, s32, TqBool))
 {
     const s32 x0 = shape->PtX[0], y0 = shape->PtY[0], x1 = shape->PtX[1], y1 = shape->PtY[1];
-    return mouse_move_over_rect_adv(x0 + 6, y0 - 6, 30, 15, false) || mouse_move_over_rect_adv(x1, y1, 98, 18, false);
+    return over_rect(x0 + 6, y0 - 6, 30, 15, false) || over_rect(x1, y1, 98, 18, false);
 }
 
 u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *ops)
@@ -412,7 +413,7 @@ u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *op
         if (i < cryo_agents.NumAgents)
             equip_select_agent((s8)i, ops);
     }
-    const TqBool over = mouse_over_agent_panel_shape(shape);
+    const TqBool over = over_agent_panel_shape(shape, mouse_move_over_rect_adv);
     const TqBool valid = i < cryo_agents.NumAgents;
     if (!over) {
         shape->Flags &= (u16)~(GBxFlg_HoverSoundPlayed | GBxFlg_LeftPressPending);
@@ -422,7 +423,12 @@ u8 input_agent_panel_shape(ScreenShape *shape, s32 i, const AgentSelectorOps *op
         gui_play_sample(SMP_FE_HOVER, 1);
         shape->Flags |= GBxFlg_HoverSoundPlayed;
     }
-    if (lqDisplay.LeftHeld || gui_joy_fire_held()) {
+    // Held, or a quick click let go before this frame: its latch is taken,
+    // and the next frame, with the button up, selects.
+    const TqBool clicked = lqDisplay.LeftPressed && over_agent_panel_shape(shape, mouse_down_over_rect_adv);
+    if (lqDisplay.LeftHeld || gui_joy_fire_held() || clicked) {
+        if (clicked)
+            lqDisplay.LeftPressed = 0;
         shape->Flags |= GBxFlg_LeftPressPending;
         return 4;
     }

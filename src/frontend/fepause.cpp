@@ -175,6 +175,7 @@ s32 wait_for_keypress_end(u16 game_key, u8 clear)
     // The key's state stays set while it is down and is cleared by its
     // release, so the wait is for the release; the latch is cleared after.
     for (s32 frame = 0; is_gamekey_pressed(game_key); frame++) {
+        keys_next_frame();
         if (frame >= PAUSE_KEY_WAIT_FRAMES_MAX) {
             LqWarnLog("KRVN: %s: Game key %d still held after %d frames\n", __func__, (int)game_key, (int)frame);
             break;
@@ -448,6 +449,7 @@ static s32 pause_screen_loop()
     if (!ingame.DangerMusicPlaying)
         pause_sound_calls.SetMusicVolume(PAUSE_MUSIC_FADE_MS, PAUSE_MUSIC_VOLUME);
     for (;;) {
+        keys_next_frame();
         joy_input();
         switch (input_pause_screen()) {
         case PauseCh_SAMPLE_VOL:

@@ -205,14 +205,23 @@ TqBool mouse_move_over_rect(s32 x1, s32 x2, s32 y1, s32 y2)
     return mouse_move_over_box_coords(x1, y1, x2, y2);
 }
 
-TqBool mouse_move_over_rect_adv(s32 x, s32 y, s32 w, s32 h, TqBool right)
+static TqBool over_rect_adv(s32 mx, s32 my, s32 x, s32 y, s32 w, s32 h, TqBool right)
 {
-    const s32 mx = lqDisplay.MouseX, my = lqDisplay.MouseY;
     if (my < y || my >= y + h)
         return false;
     const s32 d = my - y;
     const s32 left = right ? x + d : x - d;
     return mx >= left && mx < left + w;
+}
+
+TqBool mouse_move_over_rect_adv(s32 x, s32 y, s32 w, s32 h, TqBool right)
+{
+    return over_rect_adv(lqDisplay.MouseX, lqDisplay.MouseY, x, y, w, h, right);
+}
+
+TqBool mouse_down_over_rect_adv(s32 x, s32 y, s32 w, s32 h, TqBool right)
+{
+    return over_rect_adv(lqDisplay.MousePressX, lqDisplay.MousePressY, x, y, w, h, right);
 }
 
 TqBool is_over_box_base(s32 x, s32 y, const ScreenBoxBase *box)

@@ -221,6 +221,7 @@ TqBool mouse_move_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 TqBool mouse_down_over_box_coords(s32 x1, s32 y1, s32 x2, s32 y2);
 TqBool mouse_move_over_rect(s32 x1, s32 x2, s32 y1, s32 y2);
 TqBool mouse_move_over_rect_adv(s32 x, s32 y, s32 w, s32 h, TqBool right);
+TqBool mouse_down_over_rect_adv(s32 x, s32 y, s32 w, s32 h, TqBool right);
 TqBool is_over_box_base(s32 x, s32 y, const ScreenBoxBase *box);
 TqBool mouse_move_over_box_base(const ScreenBoxBase *box);
 TqBool mouse_down_over_box_base(const ScreenBoxBase *box);
