@@ -560,7 +560,7 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     // Per block of the view: the drops differ in a few pixels in nearly
     // every block; the flickering lamps, the people, the cars and the train
     // in many pixels of the blocks they cross, which depend on the turn each
-    // picture was taken at (measured: rain in 44 to 48 of the 48 blocks, two
+    // picture was taken at (measured: rain in 43 to 48 of the 48 blocks, two
     // runs without rain 0 to 35 since the street got busier).
     size_t rain_px = 0, dry_px = 0;
     const int least = 40;
