@@ -315,15 +315,26 @@ double level(const std::vector<s16> &l, const std::vector<s16> &r, double from_m
     return (b > a) ? std::sqrt(sum / (double)(b - a)) : 0.0;
 }
 
-// Track music and a song with its danger fades, mixed by the wave backend.
-// The marks are the times (ms since the device opened) of each step.
+// Track music and a song with its danger fades, rendered step by step on the
+// loopback device: the streamed music is topped up between the steps, so
+// it never runs dry, and the fades land at the same places of the mix
+// however busy the machine is (the levels compared below lie close
+// together). The marks are the times (ms since the device opened) of each
+// step.
+void render_for(double ms)
+{
+    if (!render_stream_ms(ms))
+        exit(20);
+}
+
 int run_music_session(const std::string &dir)
 {
     if (chdir(dir.c_str()) != 0)
         return 9;
     fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
     fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, TONE_HZ, 1.0, 0.5));
-    use_wave_backend(dir);
+    if (!use_loopback_device(dir))
+        return 14;
     if (AIL_startup() != 1)
         return 10;
     AILStartupAlreadyInitiated = 1;
@@ -338,18 +349,21 @@ int run_music_session(const std::string &dir)
     if (CDType != CDT_OGG)
         return 11;
     SetCDVolume(127);
-    serve_for(200);
+    render_for(200);
     marks << since_open() << "\n";
     PlayCDTrack(1);
-    serve_for(700);
+    render_for(700);
     marks << since_open() << "\n";
     sfx_apply_cdvolume(228);
-    serve_for(1500);
+    render_for(1500);
     marks << since_open() << "\n";
     FreeCD();
     // A song started at 0, faded in by danger and out by a pause.
+    // The driver's start pauses on the sound clock, which stands still
+    // between renders: the wall clock times that pause.
+    AIL_set_ms_clock(nullptr);
     MusicDriver = AIL_open_XMIDI_driver(0);
-    if (MusicDriver == nullptr)
+    if (MusicDriver == nullptr || !time_sound_by_device_clock())
         return 12;
     SongHandle = AIL_allocate_sequence_handle(MusicDriver);
     std::vector<FxXmiNote> notes;
@@ -363,18 +377,18 @@ int run_music_session(const std::string &dir)
     NumberOfSongs = 1;
     MusicInstalled = MusicAble = MusicActive = 1;
     StartMusic(1, 0);
-    serve_for(600);
+    render_for(600);
     marks << since_open() << "\n";
     update_danger_music(1);
-    serve_for(1200);
+    render_for(1200);
     marks << since_open() << "\n";
     update_danger_music(2);
-    serve_for(3600);
+    render_for(3600);
     marks << since_open() << "\n";
     StopMusic();
     QvSongPlaces = nullptr;
     AIL_shutdown();
-    return 0;
+    return write_rendered_wave(dir + "/out.wav") ? 0 : 15;
 }
 
 TEST(AilOpenal, TrackMusicAndDangerMusicAreHeard)

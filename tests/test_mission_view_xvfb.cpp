@@ -418,10 +418,14 @@ close_window
 namespace {
 
 // The steps that wait for the view of mission `missi` to come to rest, with
-// rest meaning two pictures 0.3 s apart, twice in a row, that differ in
+// rest meaning two pictures five turns apart, twice in a row, that differ in
 // fewer than `limit` bytes. Where the lamps flicker and blink or rain falls
 // the view never holds still byte for byte, but those change far less of it
-// than a camera on its way. Each difference measured is printed ("moved N").
+// than a camera on its way. The turns are counted by the game's log ("-l
+// t"): pictures a stretch of time apart would show the same frame when the
+// game got no turn of the processor in between, and a camera still on its
+// way would pass for one at rest. Each difference measured is printed
+// ("moved N").
 std::string rest_steps(int missi, int limit)
 {
     const std::string m = std::to_string(missi), l = std::to_string(limit);
@@ -434,7 +438,7 @@ shot() {
 wait_until 30 shot
 hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 moved() {
-  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
+  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && turns_later 6 && shot || return 1
   n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)
   echo "moved $n"
 )SH" + "  [ \"$n\" -lt " + l + " ]\n}\n" + R"SH(
@@ -452,7 +456,7 @@ close_window
 void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, std::string &log,
     std::string &moved, bool &at_rest)
 {
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0," + std::to_string(missi)},
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0," + std::to_string(missi)},
         rest_steps(missi, limit), {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     log = read_text_file(dir + "/error.log");
@@ -521,9 +525,9 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         f << (run.Rain ? long_ini : ini);
         ASSERT_TRUE(f.good());
     }
-    // Measured 0.3 s apart, in bytes of the picture: at rest, the lamps'
-    // flicker and the people 7000 to 155000, with rain 57000 to 160000; on
-    // the way to rest 350000 or more (on a busy machine).
+    // Measured five turns or more apart, in bytes of the picture: at rest,
+    // the lamps' flicker and the people 30000 to 220000, with rain 90000 to
+    // 215000; on the way to rest 340000 or more.
     std::vector<std::thread> threads;
     for (Run &run : runs)
         threads.emplace_back([&run] {
@@ -531,7 +535,7 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
         });
     for (std::thread &t : threads)
         t.join();
-    printf("bytes moved in 0.3 s: rain%s; no rain%s; no rain%s\n", runs[0].Moved.c_str(), runs[1].Moved.c_str(),
+    printf("bytes moved in five turns: rain%s; no rain%s; no rain%s\n", runs[0].Moved.c_str(), runs[1].Moved.c_str(),
         runs[2].Moved.c_str());
     // The rain adds no warning to those every run logs.
     std::set<std::string> dry_warnings;
@@ -556,7 +560,7 @@ TEST(MissionViewXvfb, RainyMissionShowsRainOverTheView)
     // Per block of the view: the drops differ in a few pixels in nearly
     // every block; the flickering lamps, the people, the cars and the train
     // in many pixels of the blocks they cross, which depend on the turn each
-    // picture was taken at (measured: rain in 44 to 47 of the 48 blocks, two
+    // picture was taken at (measured: rain in 43 to 48 of the 48 blocks, two
     // runs without rain 0 to 35 since the street got busier).
     size_t rain_px = 0, dry_px = 0;
     const int least = 40;

@@ -81,7 +81,7 @@ const char expected_help[] =
     "                          network address\n"
     "                -l <str>  Activate additional logging; s - thing states and\n"
     "                          commands; p - player actions and packets; w - weapon\n"
-    "                          shooting and projectiles\n"
+    "                          shooting and projectiles; t - turns shown\n"
     "                -m <n>,<n> Load campaign with given index, from which load\n"
     "                          mission with given index in single map mode\n"
     "                -p <num>  Play replay packets from file of given index;\n"
@@ -177,7 +177,7 @@ TEST(Options, ReplayAndSwitches)
 {
     reset_start_state();
     ASSERT_TRUE(parse({"-p", "12", "-W", "--no-stretch", "-w", "-H", "-q", "-D", "--level-deep-fix", "-T", "-B",
-                       "-d", "tocv", "-l", "spw"}));
+                       "-d", "tocv", "-l", "spwt"}));
     fixup_options();
     EXPECT_EQ(is_single_game, 1);
     EXPECT_EQ(pktrec_mode, 2);
@@ -193,7 +193,7 @@ TEST(Options, ReplayAndSwitches)
     EXPECT_EQ(debug_hud_things, 1);
     EXPECT_EQ(byte_1C844F, 1);
     EXPECT_EQ(debug_hud_collision, 1);
-    EXPECT_EQ(debug_log_things, 7);
+    EXPECT_EQ(debug_log_things, 7 | DEBUG_LOG_TURNS);
     EXPECT_EQ(ingame.Flags, (u32)(GamF_NavDisplay | GamF_SkipIntro | GamF_CampaignPlay));
     EXPECT_EQ(ingame.GameMode, GamM_Campaign);
 

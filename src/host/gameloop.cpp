@@ -240,6 +240,8 @@ void game_process_turn()
     } else if (!skip_redraw_this_turn()) {
         game_update();
         LqScreenSwapClear(0);
+        if (debug_log_things & DEBUG_LOG_TURNS)
+            LqSyncLog("KRVN: %s: Turn %u shown\n", __func__, (unsigned)gameturn);
     }
     update_unkn_changing_colors();
     game_process_orbital_station_explode();

@@ -56,7 +56,7 @@ constexpr HelpEntry help_entries[] = {
     {nullptr, "-I <num>", {"Multiplayer connect through IPX using given IPX", "network address"}},
     {nullptr, "-l <str>",
      {"Activate additional logging; s - thing states and", "commands; p - player actions and packets; w - weapon",
-      "shooting and projectiles"}},
+      "shooting and projectiles; t - turns shown"}},
     {nullptr, "-m <n>,<n>",
      {"Load campaign with given index, from which load", "mission with given index in single map mode"}},
     {nullptr, "-p <num>",
@@ -315,6 +315,9 @@ TqBool process_options(int argc, char **argv)
                     break;
                 case 'w':
                     debug_log_things |= 4;
+                    break;
+                case 't':
+                    debug_log_things |= DEBUG_LOG_TURNS;
                     break;
                 default:
                     LqErrorLog("KRVN: %s: Invalid value after '-l' parameter. Unexpected char '%c'.\n",

@@ -89,8 +89,9 @@ fi
 // succeeds; 1 when it never did), press KEY [SECONDS] (held 0.2 s or as
 // long as given, as a hand presses it), click X Y, close_window (as a window
 // manager's close button does), hold_until KEY SECONDS COMMAND,
-// script_camera_freed (the level's script let go of the camera; needs "-l s")
-// and at_rest BYTES (the view stopped moving).
+// script_camera_freed (the level's script let go of the camera; needs "-l s"),
+// at_rest BYTES (the view stopped moving), turns_shown and turns_later N
+// (counted turns; need "-l t").
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -141,6 +142,21 @@ at_rest() {
   n=$(cmp -l "$tmp/rest.ppm" "$tmp/grab.ppm" | wc -l)
   echo "view moved $n"
   [ "$n" -lt "$1" ]
+}
+# turns_shown: how many turns the game has shown in its mission view, by
+# the lines "-l t" logs. turns_later N: waits until N more have been shown;
+# a picture grabbed just before the call and one grabbed after it then lie
+# at least N - 1 turns apart (the turn on the screen may not have logged yet).
+turns_shown() { grep -c ': Turn [0-9]* shown$' "$sample/error.log" 2>/dev/null; }
+turns_later() {
+  until_turn=$(( $(turns_shown) + $1 ))
+  for _ in $(seq 1200); do
+    [ "$(turns_shown)" -ge "$until_turn" ] && return 0
+    kill -0 $game 2>/dev/null || { echo "the game ended while waiting for $1 turns"; return 1; }
+    sleep 0.05
+  done
+  echo "gave up waiting for $1 turns"
+  return 1
 }
 # The steps stop at the first that fails. The subshell stands alone: on the
 # left of && the shell would ignore set -e within it.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "drv_oal.h"
+#include "fx_sound.h"
 #include "msssys.h"
 
 std::string write_wave_conf(const std::string &dir, const std::string &wave_file, const std::string &extra_general)
@@ -133,4 +134,78 @@ bool serve_stream_ms(double ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+namespace {
+
+constexpr ALCsizei LOOPBACK_STEP_FRAMES = WAVE_OUT_RATE / 500;  // 2 ms
+
+LPALCLOOPBACKOPENDEVICESOFT loopback_open;
+LPALCRENDERSAMPLESSOFT loopback_render;
+std::vector<s16> loopback_mix;  // interleaved left, right
+
+ALCdevice *open_loopback_device(const ALCchar *)
+{
+    return loopback_open(nullptr);
+}
+
+// The library's own attributes, and the loopback device's output format.
+ALCcontext *create_loopback_context(ALCdevice *device, const ALCint *attributes)
+{
+    std::vector<ALCint> all = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                               ALC_FREQUENCY, (ALCint)WAVE_OUT_RATE};
+    for (size_t i = 0; attributes != nullptr && attributes[i] != 0 && i < 64; i += 2) {
+        all.push_back(attributes[i]);
+        all.push_back(attributes[i + 1]);
+    }
+    all.push_back(0);
+    return openal_library_api.alcCreateContext(device, all.data());
+}
+
+} // namespace
+
+bool use_loopback_device(const std::string &dir)
+{
+    setenv("ALSOFT_CONF", write_wave_conf(dir, "").c_str(), 1);
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return false;
+    loopback_open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+    loopback_render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+    if (loopback_open == nullptr || loopback_render == nullptr)
+        return false;
+    loopback_mix.clear();
+    openal_api.alcOpenDevice = open_loopback_device;
+    openal_api.alcCreateContext = create_loopback_context;
+    return true;
+}
+
+bool render_stream_ms(double ms)
+{
+    const double from = device_clock_ms();
+    if (from < 0 || loopback_render == nullptr)
+        return false;
+    // A clock that does not follow the steps rendered ends the loop.
+    const long steps = (long)(ms * WAVE_OUT_RATE / 1000.0 / LOOPBACK_STEP_FRAMES) + 2;
+    for (long i = 0; device_clock_ms() - from < ms; i++) {
+        if (i >= steps)
+            return false;
+        AIL_API_timer();
+        const size_t at = loopback_mix.size();
+        loopback_mix.resize(at + 2 * (size_t)LOOPBACK_STEP_FRAMES);
+        loopback_render(oal_sound_device, loopback_mix.data() + at, LOOPBACK_STEP_FRAMES);
+    }
+    return true;
+}
+
+bool write_rendered_wave(const std::string &path)
+{
+    FxBytes pcm(loopback_mix.size() * 2);
+    for (size_t i = 0; i < loopback_mix.size(); i++) {
+        pcm[2 * i] = (u8)((u16)loopback_mix[i] & 0xFF);
+        pcm[2 * i + 1] = (u8)((u16)loopback_mix[i] >> 8);
+    }
+    const FxBytes image = fx_wave_image(WAVE_OUT_RATE, 2, 16, pcm);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write((const char *)image.data(), (std::streamsize)image.size());
+    return f.good();
 }

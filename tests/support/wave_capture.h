@@ -47,6 +47,23 @@ bool time_sound_by_device_clock(void);
 // a generous bound of wall time (or has no clock).
 bool serve_stream_ms(double ms);
 
+// The mix rendered by the test itself rather than by a backend mixing in
+// real time: the device the sound interface opens next is OpenAL Soft's
+// loopback device (44.1 kHz 16-bit stereo, configured as above), which mixes
+// only when `render_stream_ms` asks. What the library's timers do then lands
+// at the same places of the stream however busy the machine is, and no
+// streamed source runs dry while the test waits for a turn of the processor.
+// False when the loopback extension is missing.
+bool use_loopback_device(const std::string &dir);
+
+// Serves the sound library's timers and renders the next 2 ms of the mix,
+// in turn, until `ms` more milliseconds have been rendered. False when no
+// loopback device is open or its clock did not follow.
+bool render_stream_ms(double ms);
+
+// The mix rendered so far as a WAV file (the form `read_wave` reads).
+bool write_rendered_wave(const std::string &path);
+
 // Runs a sound session (an expression giving 0 on success, else the number
 // of the step that failed) in a child process of its own: OpenAL reads its
 // configuration once per process, so the test's own process never opens it.
