@@ -2,6 +2,7 @@
 // and checked against the invariants of its format.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -310,6 +311,51 @@ TEST_F(SampleInstallation, ColourTablesFollowThePalette)
     u8 mid = tables[size_t(FX_FADE_BYTES + FX_PAL_GREY_FIRST * 256 + FX_PAL_WHITE)];
     EXPECT_EQ(pal[mid].r, 31);
     EXPECT_EQ(pal[mid].g, 31);
+}
+
+// The HUD's text colour tints the ticker's band and the scanner's ground:
+// each pixel under them becomes that colour at a fade level taken from the
+// pixel's brightness. Its fade row must keep one hue from level to level,
+// growing no darker as the level rises, or the view shows through as
+// patches of unrelated colours.
+TEST_F(SampleInstallation, HudTextColourFadesInOneHue)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes &tables = file("data/tables.dat");
+    ASSERT_EQ(tables.size(), size_t(FX_TABLES_BYTES));
+    auto hue = [](const FxColour &c) {
+        const int mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+        if (mx == mn)
+            return -1.0;   // a grey has none
+        double h = c.r == mx ? double(c.g - c.b) / (mx - mn)
+                   : c.g == mx ? 2.0 + double(c.b - c.r) / (mx - mn) : 4.0 + double(c.r - c.g) / (mx - mn);
+        return h < 0 ? h * 60 + 360 : h * 60;
+    };
+    int panels = 0;
+    for (const auto &[name, bytes] : files_) {
+        if (name.rfind("conf/panel", 0) != 0)
+            continue;
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("\nText = ");
+        ASSERT_NE(at, std::string::npos) << name;
+        int r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "\nText = %d %d %d", &r, &g, &b), 3) << name;
+        panels++;
+        const u8 c = fx_palette_nearest(pal, r >> 2, g >> 2, b >> 2);
+        const double own = hue(pal[c]);
+        ASSERT_GE(own, 0.0) << name << ": the text colour is a grey";
+        int last = 0;
+        for (int level = 0; level < 64; level++) {
+            const FxColour &e = pal[tables[size_t(level * 256 + c)]];
+            const double h = hue(e);
+            if (h >= 0)
+                EXPECT_NEAR(h, own, 10.0) << name << ": level " << level << " of colour " << int(c) << " is ("
+                                          << int(e.r) << ", " << int(e.g) << ", " << int(e.b) << ")";
+            EXPECT_GE(e.r + e.g + e.b, last) << name << ": level " << level << " is darker than the one below";
+            last = e.r + e.g + e.b;
+        }
+    }
+    EXPECT_GT(panels, 0);
 }
 
 TEST_F(SampleInstallation, TexturePagesAreWholePagesThatShowWhatTheyHold)

@@ -645,6 +645,43 @@ TEST_F(MapFile, InstalledSampleFloorIsGroundEverywhere)
     EXPECT_GT(pavement_outside, 4 * 128);
 }
 
+// A hidden cell draws no floor: the view's black shows through it. The
+// installed sample hides cells only where a house stands over them, so that
+// no black hole opens in the ground a player sees.
+TEST_F(MapFile, InstalledSampleHidesOnlyCellsUnderAHouse)
+{
+    FxMap m = fx_map_sample_installed();
+    ASSERT_EQ(load_fixed(m), 1);
+    s32 hidden = 0, open = 0;
+    for (s32 z = 0; z < MAP_TILE_HEIGHT; z++)
+        for (s32 x = 0; x < MAP_TILE_WIDTH; x++) {
+            if (!(map_element(x, z)->Flags & 0x80))
+                continue;
+            hidden++;
+            bool covered = false;
+            for_each_used_thing([&](s16 i) {
+                const Thing &t = things[i];
+                const u16 obj = (u16)t.U.UObject.Object;
+                if (t.Type != TT_BUILDING || obj == 0 || game_objects[obj].NumbFaces4 < 8)
+                    return true;
+                const Object &o = game_objects[obj];
+                s32 x0 = 1 << 30, x1 = -(1 << 30), z0 = 1 << 30, z1 = -(1 << 30);
+                for (u32 p = o.StartPoint; p <= o.EndPoint; p++) {
+                    x0 = std::min<s32>(x0, o.MapX + game_object_points[p].X);
+                    x1 = std::max<s32>(x1, o.MapX + game_object_points[p].X);
+                    z0 = std::min<s32>(z0, o.MapZ + game_object_points[p].Z);
+                    z1 = std::max<s32>(z1, o.MapZ + game_object_points[p].Z);
+                }
+                covered = covered || (x * 256 >= x0 && x * 256 + 256 <= x1 && z * 256 >= z0 && z * 256 + 256 <= z1);
+                return !covered;
+            });
+            open += !covered;
+            EXPECT_TRUE(covered) << "hidden cell (" << x << ", " << z << ") lies in the open";
+        }
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(MapFile, InstalledSampleWorkingBuildingsAndItsTrain)
 {
     FxMap m = fx_map_sample_installed();
