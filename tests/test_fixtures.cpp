@@ -348,9 +348,10 @@ TEST_F(SampleInstallation, HudTextColourFadesInOneHue)
         for (int level = 0; level < 64; level++) {
             const FxColour &e = pal[tables[size_t(level * 256 + c)]];
             const double h = hue(e);
-            if (h >= 0)
+            if (h >= 0) {
                 EXPECT_NEAR(h, own, 10.0) << name << ": level " << level << " of colour " << int(c) << " is ("
                                           << int(e.r) << ", " << int(e.g) << ", " << int(e.b) << ")";
+            }
             EXPECT_GE(e.r + e.g + e.b, last) << name << ": level " << level << " is darker than the one below";
             last = e.r + e.g + e.b;
         }
