@@ -15,6 +15,7 @@
 #include "scandraw.h"
 
 #include "building.h"
+#include "engincam.h"
 #include "engine_records.h"
 #include "engintxtr.h"
 #include "hud_input.h"
@@ -23,6 +24,7 @@
 #include "lqsintab.h"
 #include "lvobjctv.h"
 #include "lvtrains.h"
+#include "poly.h"
 #include "memory_table.h"
 #include "calendar.h"
 #include "control.h"
@@ -737,6 +739,39 @@ TEST_F(Scanner, ObjectivePointsOfIndicesOutsideThePoolsDrawNothing)
         draw_objective_point(10, 10, bad, 0, 7);
     EXPECT_EQ(count(7), 0);
     EXPECT_TRUE(canvas.guards_intact());
+}
+
+// A ground mark at the ground's height under a camera at that same height
+// stands where it stands on flat ground: raising both moves nothing.
+TEST_F(Scanner, GroundMarksStandOnRaisedGroundAsOnFlatGround)
+{
+    vec_window_width = 640;
+    vec_window_height = 480;
+    engn_xc = 4000;
+    engn_zc = 4000;
+    engn_cam_yaw = 0;
+    engn_cam_tilt = 0;
+    overall_scale = 256;
+    game_perspective = 0;
+    transform_reinit_camera();
+    transform_reinit_vec_window();
+    // The rows the mark's pixels take, lowest and highest.
+    auto rows_of_mark = [&](s32 height) {
+        engn_yc = height;
+        canvas.clear(BACKGROUND);
+        draw_map_flat_rect(engn_xc - 100, height, engn_zc + 200, 200, 100, 7);
+        s32 top = 480, bottom = -1;
+        for (s32 y = 0; y < 480; y++)
+            for (s32 x = 0; x < 640; x++)
+                if (at(x, y) == 7)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+        return std::pair<s32, s32>{top, bottom};
+    };
+    const auto flat = rows_of_mark(0);
+    ASSERT_GE(flat.second, 0) << "the mark on flat ground is on the screen";
+    for (s32 h : {16, 64, 128})
+        EXPECT_EQ(rows_of_mark(h), flat) << "ground and camera at map height " << h;
+    engn_xc = engn_yc = engn_zc = 0;
 }
 
 // --- The golden: the panel over a small synthetic city.

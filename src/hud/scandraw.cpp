@@ -827,11 +827,15 @@ void SCANNER_draw_orientation_arrow(s32 cx, s32 cy, s32 r, s32 angle)
 
 namespace {
 
+// A map point (heights in map units) projected for the 3D view. The
+// projection takes heights in eighths and takes the camera's height off
+// itself, so the height goes in times 8 and nothing is taken off here: a mark
+// at the ground's height stands on the ground however high the ground lies.
 EnginePoint project_map(s32 x, s32 y, s32 z)
 {
     EnginePoint p{};
     p.X3d = x - engn_xc;
-    p.Y3d = y - engn_yc;
+    p.Y3d = 8 * y;
     p.Z3d = z - engn_zc;
     transform_point(&p);
     return p;
