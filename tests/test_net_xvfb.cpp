@@ -29,7 +29,11 @@ game="$1"; dir_a="$2"; dir_b="$3"; offset="$4"
 tmp=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1320x500x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 600); do
+  grep -q . "$tmp/display" 2>/dev/null && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; kill $xvfb; exit 1; fi
 export DISPLAY=":$(head -n 1 "$tmp/display")"
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

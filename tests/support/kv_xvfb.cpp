@@ -30,7 +30,13 @@ shift 6
 tmp=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.1; done
+# It tells its display once it has found a free one and started, which takes
+# a while on a busy machine; waiting ends early if it gives up.
+for _ in $(seq 600); do
+  grep -q . "$tmp/display" 2>/dev/null && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
 if ! grep -q . "$tmp/display"; then echo "no Xvfb"; cat "$tmp/xvfb.log"; kill $xvfb; exit 1; fi
 export DISPLAY=":$(head -n 1 "$tmp/display")"
 # The X11 and D-Bus libraries keep memory that the leak checker cannot trace
