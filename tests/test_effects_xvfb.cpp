@@ -53,11 +53,16 @@ TEST(EffectsXvfb, BangColumnAndFlamesShowInTheWindow)
         std::string log;
     } shots[] = {{"korvath", "Mission 9 has no slot; initing anyway", {}, ""},
         {"kv_effects_demo", "Effects demo: effects placed", {}, ""}};
+    // Both pictures are of one turn, some 16 turns after the effects are
+    // placed (at turn 40), so that both show the same view of the street
+    // however busy the machine is.
+    constexpr int SHOT_TURN = 56;
     for (Shot &s : shots) {
         const std::string tag = std::string("effectsx_") + s.program;
         const std::string dir = make_temp_dir(tag.c_str());
         ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-        XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,9"}, 1.0, -1, -1, s.after, s.program);
+        XvfbRun r =
+            run_game_under_xvfb(dir, dir, {"-W", "-q", "-l", "t", "-m", "0,9"}, 1.0, -1, -1, s.after, s.program, SHOT_TURN);
         ASSERT_FALSE(r.timed_out) << r.out;
         s.log = read_text_file(dir + "/error.log");
         EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << s.log;

@@ -58,7 +58,8 @@ echo "window $win"
 )SH";
 
 // $4 seconds to the picture (counted from the log line KV_SHOT_AFTER_LOG when
-// it is set), $5 $6 the click (none when $5 is negative). With KV_HOLD_KEYS
+// it is set; with KV_SHOT_AT_TURN set, the picture is taken once that turn has
+// been shown instead, which needs "-l t"), $5 $6 the click (none when $5 is negative). With KV_HOLD_KEYS
 // set, the pointer is centred in the window before the picture, and the keys
 // are then held for KV_HOLD_S seconds and a second picture, shot2.ppm, taken
 // while they are down.
@@ -71,7 +72,18 @@ if [ -n "$KV_HOLD_KEYS" ]; then
   xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
   xdotool windowfocus --sync "$win" 2>/dev/null
 fi
-sleep "$wait_s"
+if [ -n "$KV_SHOT_AT_TURN" ]; then
+  # The picture of a given turn: the first shown at or after it (needs "-l t").
+  for _ in $(seq 1200); do
+    shown=$(grep -o ': Turn [0-9]* shown$' "$sample/error.log" 2>/dev/null | tail -n 1 | tr -dc 0-9)
+    [ -n "$shown" ] && [ "$shown" -ge "$KV_SHOT_AT_TURN" ] && break
+    kill -0 $game 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "turn $shown"
+else
+  sleep "$wait_s"
+fi
 echo "picture"
 xwd -silent -id "$win" | "$KV_XWDTOPPM" | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
 if [ -n "$KV_HOLD_KEYS" ]; then
@@ -207,14 +219,17 @@ std::vector<std::string> xvfb_env(std::vector<std::string> env)
 
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
     const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y, const std::string &after_log,
-    const char *program)
+    const char *program, int shot_at_turn)
 {
     char wait_s[32];
     std::snprintf(wait_s, sizeof(wait_s), "%.2f", shot_after_s);
     std::vector<std::string> argv = {"-c", xvfb_script, "sh", built_program(program), sample, out_dir, wait_s,
         std::to_string(click_x), std::to_string(click_y)};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessResult r = run_program("/bin/sh", argv, sample, xvfb_env({"KV_SHOT_AFTER_LOG=" + after_log}), 0, 90000);
+    std::vector<std::string> env{"KV_SHOT_AFTER_LOG=" + after_log};
+    if (shot_at_turn >= 0)
+        env.push_back("KV_SHOT_AT_TURN=" + std::to_string(shot_at_turn));
+    ProcessResult r = run_program("/bin/sh", argv, sample, xvfb_env(env), 0, 90000);
     return XvfbRun{r.out, r.timed_out};
 }
 

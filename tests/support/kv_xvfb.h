@@ -19,10 +19,12 @@ bool have_programs(const std::vector<const char *> &names);
 // picture of the window as `out_dir`/shot.ppm; then clicks at (click_x,
 // click_y) of the window unless click_x is negative, and waits for the game
 // to end by itself.
-// `program` names another built program to run in the game's place.
+// `program` names another built program to run in the game's place. With
+// `shot_at_turn` 0 or more, the picture is of that turn of the mission view
+// instead, however long the game takes to reach it (the args need "-l t").
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
     const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y,
-    const std::string &after_log = std::string(), const char *program = "korvath");
+    const std::string &after_log = std::string(), const char *program = "korvath", int shot_at_turn = -1);
 
 // As above without a click: the pointer is centred in the window before the
 // picture; then the keys (xdotool key names, space-separated) are held for
