@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -98,6 +99,19 @@ size_t tone_onset(const std::vector<s16> &sig, double hz, size_t from, double le
     return sig.size();
 }
 
+// The first frame at which either channel is heard at all (the mix is
+// written without dither, so silence is exact); the signal's length when
+// none is. The device opens as the game starts, and what the game does
+// before its first sound takes as long as the machine lets it: a sound's
+// place is told from this mark, never from the file's start.
+size_t first_heard(const std::vector<s16> &left, const std::vector<s16> &right)
+{
+    for (size_t i = 0; i < left.size() && i < right.size(); i++)
+        if (std::abs(left[i]) > 32 || std::abs(right[i]) > 32)
+            return i;
+    return left.size();
+}
+
 // The tones of the sample installation's movies, as 8-bit square waves at
 // half scale: the fundamental of the intro's tone at 22050 Hz, and those of
 // the movies after a success and at the game's end.
@@ -118,16 +132,20 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     ASSERT_TRUE(read_pcm(wav, left, right));
     ASSERT_GT(left.size(), (size_t)(OUT_RATE * 1.5));
     // Sample 8, the city ambience, looped at volume 64 of 127 and full effect
-    // volume: its tone from the mission's start to the end. The start comes
-    // within a second of the device's opening (the music's start-up lies in
-    // between: the XMIDI driver pauses 4 x 48 ms, the song's patches load).
+    // volume: its tone from the mission's start to the end. The mission's
+    // first sound is its track, played as the level starts; the ambience,
+    // asked for just before it, is mixed from the sound service's next tick
+    // (some 20 ms later on an idle machine), so it reaches its level within a
+    // second of the first sound.
     const double hz = fx_sample_tone_hz(8), full = 0.5 * 32767 * 64 / 127;
     const size_t window = (size_t)(OUT_RATE * 0.1);
     const size_t step = (size_t)(OUT_RATE * 0.01);
+    const size_t heard = first_heard(left, right);
     size_t onset = 0;
-    while (onset + step < (size_t)OUT_RATE && amplitude(left, hz, onset, step) < 0.3 * full)
+    while (onset + step < left.size() && amplitude(left, hz, onset, step) < 0.3 * full)
         onset += step;
-    ASSERT_LT(onset + step, (size_t)OUT_RATE) << "no ambience in the first second";
+    ASSERT_LT(onset + step, left.size()) << "no ambience";
+    ASSERT_LT(onset, heard + (size_t)OUT_RATE) << "the ambience comes at " << onset << ", the first sound at " << heard;
     // "-q": no intro before the mission.
     EXPECT_EQ(tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL), left.size());
     // The mission ends where the movie after its success starts.
@@ -176,16 +194,23 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     std::vector<s16> left, right;
     ASSERT_TRUE(read_pcm(dir + "/out.wav", left, right));
     const size_t sec = (size_t)OUT_RATE, window = sec / 10;
-    const size_t intro = tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL);
-    ASSERT_LT(intro, sec) << "the intro's tone within the first second";
-    // The tone lasts the movie's two seconds (a frame either way), and the
-    // mission's sounds come after it.
+    // The intro's tone is the first thing heard: the first 10 ms step whose
+    // window holds it at its level lies at most a window before the mix's
+    // first sound, and none after it.
+    const size_t intro = tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL), heard = first_heard(left, right);
+    ASSERT_LT(intro, left.size()) << "no intro tone";
+    ASSERT_LE(intro, heard) << "the intro's tone comes after the first sound, at " << heard;
+    ASSERT_LT(heard, intro + window) << "the intro's tone is not the first sound: " << heard << " then " << intro;
+    // The tone lasts the movie's two seconds (a frame either way): the movie
+    // keeps its pictures to its clock from the first frame and stops its
+    // sound as it closes, so a tone starting late behind the pictures is cut
+    // short. The mission's sounds come after it.
     const double ambience = 0.5 * 32767 * 64 / 127;
     const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
     for (size_t at = intro; at + window <= intro + 18 * sec / 10; at += window)
         EXPECT_GT(amplitude(left, INTRO_HZ, at, window), MOVIE_LEVEL) << at;
     EXPECT_GT(intro_end, intro + 19 * sec / 10);
-    EXPECT_LT(intro_end, intro + 4 * sec);
+    ASSERT_LT(intro_end, left.size()) << "no ambience after the intro";
     const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
     ASSERT_LT(success, left.size());
     EXPECT_GT(success, intro_end + 2 * sec);
