@@ -138,6 +138,24 @@ size_t first_heard(const std::vector<s16> &left, const std::vector<s16> &right)
     return left.size();
 }
 
+// Where the mix last fell silent (for 10 ms or more) before the frame
+// `movie`: as a mission ends, its sounds stop while the next movie opens,
+// which takes as long as the machine lets it, and the movie's tone follows.
+// `movie` when no silence comes before it.
+size_t silence_before(const std::vector<s16> &left, const std::vector<s16> &right, size_t movie)
+{
+    const size_t least = (size_t)(OUT_RATE * 0.01);
+    auto quiet = [&](size_t i) { return std::abs(left[i]) <= 32 && std::abs(right[i]) <= 32; };
+    size_t at = std::min(movie, std::min(left.size(), right.size()));
+    for (size_t run = 0; at > 0 && run < least; at--)
+        run = quiet(at - 1) ? run + 1 : 0;
+    if (at == 0)
+        return movie;
+    while (at > 0 && quiet(at - 1))
+        at--;
+    return at;
+}
+
 // The tones of the sample installation's movies, as 8-bit square waves at
 // half scale: the fundamental of the intro's tone at 22050 Hz, and those of
 // the movies after a success and at the game's end.
@@ -174,8 +192,11 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     ASSERT_LT(onset, heard + (size_t)OUT_RATE) << "the ambience comes at " << onset << ", the first sound at " << heard;
     // "-q": no intro before the mission.
     EXPECT_EQ(tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL), left.size());
-    // The mission ends where the movie after its success starts.
-    const size_t end = tone_onset(left, SUCCESS_HZ, onset, MOVIE_LEVEL);
+    // The mission's sounds end where the mix falls silent before the movie
+    // after its success.
+    const size_t movie = tone_onset(left, SUCCESS_HZ, onset, MOVIE_LEVEL);
+    ASSERT_LT(movie, left.size()) << "no movie after the mission";
+    const size_t end = silence_before(left, right, movie + window);
     ASSERT_GT(end, onset + (size_t)OUT_RATE * 2);
     // At three places, the level of the best of three windows (see `loudest`).
     for (size_t start : {onset + step, end / 2, end - 3 * window - (size_t)OUT_RATE / 2}) {
