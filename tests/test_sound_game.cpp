@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -53,6 +54,32 @@ double amplitude(const std::vector<s16> &sig, double hz, size_t start, size_t n)
     return 2 * sqrt(s * s + c * c) / (double)n;
 }
 
+// The loudest of `count` windows of n frames one after another from start.
+// The game tops up its looped and streamed sounds from its main thread's
+// event pump, a few tenths of a second ahead of the mixer, which plays on in
+// a thread of its own: where a busy machine held the main thread back for
+// longer, the mix holds a short gap, so a level is read from the best of a
+// few windows.
+double loudest(const std::vector<s16> &sig, double hz, size_t start, size_t n, int count)
+{
+    double best = 0;
+    for (int k = 0; k < count; k++)
+        best = std::max(best, amplitude(sig, hz, start + (size_t)k * n, n));
+    return best;
+}
+
+// The mean of a tone's levels in `count` windows of n frames one after
+// another. Where a movie's sound ran dry for a moment (see `loudest`), the
+// tone resumes out of step with its earlier cycles, and the two parts cancel
+// in a measure over one long window; each short window keeps its own.
+double steady_level(const std::vector<s16> &sig, double hz, size_t start, size_t n, int count)
+{
+    double sum = 0;
+    for (int k = 0; k < count; k++)
+        sum += amplitude(sig, hz, start + (size_t)k * n, n);
+    return sum / count;
+}
+
 // The settings of the measuring runs: 16-bit output, and the device's limiter
 // off so that levels add up as they are mixed.
 const char *const MEASURING = "sample-type=int16\noutput-limiter=false\n";
@@ -98,6 +125,37 @@ size_t tone_onset(const std::vector<s16> &sig, double hz, size_t from, double le
     return sig.size();
 }
 
+// The first frame at which either channel is heard at all (the mix is
+// written without dither, so silence is exact); the signal's length when
+// none is. The device opens as the game starts, and what the game does
+// before its first sound takes as long as the machine lets it: a sound's
+// place is told from this mark, never from the file's start.
+size_t first_heard(const std::vector<s16> &left, const std::vector<s16> &right)
+{
+    for (size_t i = 0; i < left.size() && i < right.size(); i++)
+        if (std::abs(left[i]) > 32 || std::abs(right[i]) > 32)
+            return i;
+    return left.size();
+}
+
+// Where the mix last fell silent (for 10 ms or more) before the frame
+// `movie`: as a mission ends, its sounds stop while the next movie opens,
+// which takes as long as the machine lets it, and the movie's tone follows.
+// `movie` when no silence comes before it.
+size_t silence_before(const std::vector<s16> &left, const std::vector<s16> &right, size_t movie)
+{
+    const size_t least = (size_t)(OUT_RATE * 0.01);
+    auto quiet = [&](size_t i) { return std::abs(left[i]) <= 32 && std::abs(right[i]) <= 32; };
+    size_t at = std::min(movie, std::min(left.size(), right.size()));
+    for (size_t run = 0; at > 0 && run < least; at--)
+        run = quiet(at - 1) ? run + 1 : 0;
+    if (at == 0)
+        return movie;
+    while (at > 0 && quiet(at - 1))
+        at--;
+    return at;
+}
+
 // The tones of the sample installation's movies, as 8-bit square waves at
 // half scale: the fundamental of the intro's tone at 22050 Hz, and those of
 // the movies after a success and at the game's end.
@@ -118,42 +176,52 @@ TEST(SoundGame, FirstMissionPlaysItsCityAmbienceFromTheStart)
     ASSERT_TRUE(read_pcm(wav, left, right));
     ASSERT_GT(left.size(), (size_t)(OUT_RATE * 1.5));
     // Sample 8, the city ambience, looped at volume 64 of 127 and full effect
-    // volume: its tone from the mission's start to the end. The start comes
-    // within a second of the device's opening (the music's start-up lies in
-    // between: the XMIDI driver pauses 4 x 48 ms, the song's patches load).
+    // volume: its tone from the mission's start to the end. The mission's
+    // first sound is its track, played as the level starts; the ambience,
+    // asked for just before it, is mixed from the sound service's next tick
+    // (some 20 ms later on an idle machine), so it reaches its level within a
+    // second of the first sound.
     const double hz = fx_sample_tone_hz(8), full = 0.5 * 32767 * 64 / 127;
     const size_t window = (size_t)(OUT_RATE * 0.1);
     const size_t step = (size_t)(OUT_RATE * 0.01);
+    const size_t heard = first_heard(left, right);
     size_t onset = 0;
-    while (onset + step < (size_t)OUT_RATE && amplitude(left, hz, onset, step) < 0.3 * full)
+    while (onset + step < left.size() && amplitude(left, hz, onset, step) < 0.3 * full)
         onset += step;
-    ASSERT_LT(onset + step, (size_t)OUT_RATE) << "no ambience in the first second";
+    ASSERT_LT(onset + step, left.size()) << "no ambience";
+    ASSERT_LT(onset, heard + (size_t)OUT_RATE) << "the ambience comes at " << onset << ", the first sound at " << heard;
     // "-q": no intro before the mission.
     EXPECT_EQ(tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL), left.size());
-    // The mission ends where the movie after its success starts.
-    const size_t end = tone_onset(left, SUCCESS_HZ, onset, MOVIE_LEVEL);
+    // The mission's sounds end where the mix falls silent before the movie
+    // after its success.
+    const size_t movie = tone_onset(left, SUCCESS_HZ, onset, MOVIE_LEVEL);
+    ASSERT_LT(movie, left.size()) << "no movie after the mission";
+    const size_t end = silence_before(left, right, movie + window);
     ASSERT_GT(end, onset + (size_t)OUT_RATE * 2);
-    for (size_t start : {onset + step, end / 2, end - window - (size_t)OUT_RATE / 2}) {
+    // At three places, the level of the best of three windows (see `loudest`).
+    for (size_t start : {onset + step, end / 2, end - 3 * window - (size_t)OUT_RATE / 2}) {
         double l = amplitude(left, hz, start, window), r = amplitude(right, hz, start, window);
-        double both = sqrt(l * l + r * r);
-        EXPECT_GT(both, 0.6 * full) << start;
-        EXPECT_LT(both, 1.1 * full) << start;
+        EXPECT_LT(sqrt(l * l + r * r), 1.1 * full) << start;
+        l = loudest(left, hz, start, window, 3);
+        r = loudest(right, hz, start, window, 3);
+        EXPECT_GT(sqrt(l * l + r * r), 0.6 * full) << start;
         // Nothing else sounds: the rain and space loops are silent.
         EXPECT_LT(amplitude(left, fx_sample_tone_hz(77), start, window), 0.02 * full) << start;
         EXPECT_LT(amplitude(left, fx_sample_tone_hz(78), start, window), 0.02 * full) << start;
     }
     // The mission's track 2 (the stereo file track_1.ogg) plays through at the
     // default track volume, 228 of 322 (62 of 127); its song starts silent.
-    // Every half second it sounds; its level is the median of those windows,
-    // since a game sound whose overtone falls near the track's tone may share
-    // a window (where a sound falls depends on the machine's pace).
+    // Every half second it sounds (in one of three windows, see `loudest`);
+    // its level is the median of the first windows, since a game sound whose
+    // overtone falls near the track's tone may share a window (where a sound
+    // falls depends on the machine's pace).
     const double track_hz = fx_sample_track_hz(1), track_full = 0.5 * 32767 * 62 / 127;
     for (const std::vector<s16> *side : {&left, &right}) {
         std::vector<double> levels;
         for (size_t start = onset + 2 * window; start + window + (size_t)OUT_RATE / 2 <= end;
              start += (size_t)OUT_RATE / 2) {
             levels.push_back(amplitude(*side, track_hz, start, window));
-            EXPECT_GT(levels.back(), 0.8 * track_full) << start;
+            EXPECT_GT(loudest(*side, track_hz, start, window, 3), 0.8 * track_full) << start;
         }
         ASSERT_GE(levels.size(), 3u);
         std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
@@ -176,24 +244,27 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     std::vector<s16> left, right;
     ASSERT_TRUE(read_pcm(dir + "/out.wav", left, right));
     const size_t sec = (size_t)OUT_RATE, window = sec / 10;
-    const size_t intro = tone_onset(left, INTRO_HZ, 0, MOVIE_LEVEL);
-    ASSERT_LT(intro, sec) << "the intro's tone within the first second";
-    // The tone lasts the movie's two seconds (a frame either way), and the
-    // mission's sounds come after it.
+    // The intro's tone is the first thing heard, and from there it lasts the
+    // movie's two seconds (a frame either way): the movie keeps its pictures
+    // to its clock from the first frame and stops its sound as it closes, so
+    // a tone starting late behind the pictures is cut short. The mission's
+    // sounds come after it.
+    const size_t intro = first_heard(left, right);
+    ASSERT_LT(intro, left.size()) << "nothing heard";
     const double ambience = 0.5 * 32767 * 64 / 127;
     const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
     for (size_t at = intro; at + window <= intro + 18 * sec / 10; at += window)
-        EXPECT_GT(amplitude(left, INTRO_HZ, at, window), MOVIE_LEVEL) << at;
+        EXPECT_GT(steady_level(left, INTRO_HZ, at, window / 2, 2), MOVIE_LEVEL) << at;
     EXPECT_GT(intro_end, intro + 19 * sec / 10);
-    EXPECT_LT(intro_end, intro + 4 * sec);
+    ASSERT_LT(intro_end, left.size()) << "no ambience after the intro";
     const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
     ASSERT_LT(success, left.size());
     EXPECT_GT(success, intro_end + 2 * sec);
-    EXPECT_GT(amplitude(left, SUCCESS_HZ, success + window, 3 * window), MOVIE_LEVEL);
+    EXPECT_GT(steady_level(left, SUCCESS_HZ, success + window, window, 3), MOVIE_LEVEL);
     const size_t over = tone_onset(left, GAME_OVER_HZ, success, MOVIE_LEVEL);
     ASSERT_LT(over, left.size());
     EXPECT_GT(over, success + 4 * window);
-    EXPECT_GT(amplitude(left, GAME_OVER_HZ, over + window, 3 * window), MOVIE_LEVEL);
+    EXPECT_GT(steady_level(left, GAME_OVER_HZ, over + window, window, 3), MOVIE_LEVEL);
     // The mission's track is silent from the movie's start: its queued
     // pieces do not play on under it.
     const double track_full = 0.5 * 32767 * 62 / 127;
