@@ -15,6 +15,7 @@
 #include "enginbckt.h"
 #include "enginbeam.h"
 #include "engincam.h"
+#include "plain_view.h"
 #include "engine_records.h"
 #include "enginexpl.h"
 #include "enginlist.h"
@@ -56,17 +57,7 @@ struct Effects : testing::Test {
         reset_drawlist();
         lqDisplay.GraphicsScreenWidth = 640;
         lqDisplay.GraphicsScreenHeight = 480;
-        vec_window_width = 640;
-        vec_window_height = 480;
-        engn_xc = 1000;
-        engn_yc = 0;
-        engn_zc = 2000;
-        engn_cam_yaw = 0;
-        engn_cam_tilt = 0;
-        overall_scale = 256;
-        game_perspective = 0;
-        transform_reinit_camera();
-        transform_reinit_vec_window();
+        plain_view_camera(1000, 0, 2000);
         render_floor_flags = 0;
         render_anim_turn = 0;
         for (int i = 0; i < COLOUR_LOOKUP_LEN; i++)

@@ -24,7 +24,7 @@
 #include "lqsintab.h"
 #include "lvobjctv.h"
 #include "lvtrains.h"
-#include "poly.h"
+#include "plain_view.h"
 #include "memory_table.h"
 #include "calendar.h"
 #include "control.h"
@@ -745,16 +745,7 @@ TEST_F(Scanner, ObjectivePointsOfIndicesOutsideThePoolsDrawNothing)
 // stands where it stands on flat ground: raising both moves nothing.
 TEST_F(Scanner, GroundMarksStandOnRaisedGroundAsOnFlatGround)
 {
-    vec_window_width = 640;
-    vec_window_height = 480;
-    engn_xc = 4000;
-    engn_zc = 4000;
-    engn_cam_yaw = 0;
-    engn_cam_tilt = 0;
-    overall_scale = 256;
-    game_perspective = 0;
-    transform_reinit_camera();
-    transform_reinit_vec_window();
+    plain_view_camera(4000, 0, 4000);
     // The rows the mark's pixels take, lowest and highest.
     auto rows_of_mark = [&](s32 height) {
         engn_yc = height;
