@@ -131,10 +131,11 @@ void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, s
 
 // The first mission's view once the camera has come to rest on its tracked
 // walker: people, water and the flickering and blinking street lamps change
-// up to some 110000 bytes between two pictures at rest, a moving camera
-// 350000 or more. The view is the same in every run, within the pixels the
-// camera's drift and the lamps leave. The mission waits for the player, so
-// the view comes to rest before it ends.
+// 65000 to 185000 bytes between two pictures five turns or more apart at
+// rest, a moving camera 200000 or more (measured on a busy machine). The
+// view is the same in every run, within the pixels the camera's drift and
+// the lamps leave. The mission waits for the player, so the view comes to
+// rest before it ends.
 constexpr int FIRST_MISSION_REST = 200000;
 
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
