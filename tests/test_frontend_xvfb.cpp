@@ -157,7 +157,7 @@ send_west() {
 # until he stops and the view rests.
 follow() {
   xdotool mousemove --window "$win" @BADGE@; sleep 0.3
-  xdotool mousedown --window "$win" 3; sleep 1
+  xdotool mousedown --window "$win" 3; turns_later 16
   wait_until 30 at_rest 200000 || at "the view still moves"
   xdotool mouseup --window "$win" 3 2>/dev/null || window_gone
 }
@@ -611,7 +611,7 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
     // The mission's scripts and orders are logged ("-l ps"): the run waits
     // for the script to let go of the camera and reads where each ground
     // click sent the agent.
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "ps"}, with_places(places),
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "pst"}, with_places(places),
         {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 300000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
@@ -761,7 +761,7 @@ wait_until 30 at_rest 200000 || echo "the view still moves"
 grab; keep fight
 close_window || window_gone
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,3", "-l", "s"}, steps,
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,3", "-l", "st"}, steps,
         {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");

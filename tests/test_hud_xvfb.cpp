@@ -82,7 +82,7 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("hudx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "s", "-m", "0,1"}, hud_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "st", "-m", "0,1"}, hud_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)

@@ -36,7 +36,7 @@ TEST(IngameInputXvfb, GroundClickSendsTheAgentAndABadgeClickSelects)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("ingame_inputx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "ps", "-m", "0,1"}, click_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "pst", "-m", "0,1"}, click_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
@@ -65,8 +65,9 @@ const char *const scanner_steps = R"SH(
 wait_until 60 script_camera_freed
 wait_until 30 at_rest 200000
 grab; keep scan_a
-press Delete 0.8
-sleep 0.3
+t=$(turns_shown)
+hold_until Delete 30 "[ \"\$(turns_shown)\" -ge $((t + 13)) ]"
+turns_later 2
 grab; keep scan_b
 click 103 395
 wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
@@ -79,7 +80,7 @@ TEST(IngameInputXvfb, ScannerShowsTheCityTurnsWithTheViewAndTakesAClick)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("ingame_scannerx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "ps", "-m", "0,1"}, scanner_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "pst", "-m", "0,1"}, scanner_steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)

@@ -69,55 +69,74 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
     EXPECT_LE(counts[0] * 100, total * 25) << "black covers " << counts[0] * 100 / total << "% of the view";
 }
 
-// The view once the camera has come to rest on its tracked walker (three
-// pictures 0.3 s apart that differ in fewer than 200000 bytes: people, water
-// and the flickering and blinking street lamps change up to some 110000
-// between two pictures at rest, a moving camera 350000 or more): the same
-// view in every run, within the pixels the camera's drift and the lamps
-// leave.
-// The game may replace its first window when it sets its screen mode: a
-// picture that cannot be taken looks the window up again.
-const char *const steady_view_steps = R"SH(
-wait_until 60 'grep -q "Mission 1 has no slot" "$sample/error.log"'
+// The steps that wait for the view of mission `missi` to come to rest, with
+// rest meaning two pictures five turns apart, twice in a row, that differ in
+// fewer than `limit` bytes. Where the lamps flicker and blink or rain falls
+// the view never holds still byte for byte, but those change far less of it
+// than a camera on its way. The turns are counted by the game's log ("-l
+// t"): pictures a stretch of time apart would show the same frame when the
+// game got no turn of the processor in between, and a camera still on its
+// way would pass for one at rest. Each difference measured is printed
+// ("moved N"). The views are looked at without the HUD over them. The game
+// may replace its first window when it sets its screen mode: a picture that
+// cannot be taken looks the window up again.
+std::string rest_steps(int missi, int limit)
+{
+    const std::string m = std::to_string(missi), l = std::to_string(limit);
+    return "wait_until 60 'grep -q \"Mission " + m + " has no slot\" \"$sample/error.log\"'\n" + R"SH(
 shot() {
   grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
   win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
   return 1
 }
-# The walls are looked at without the HUD over them.
 wait_until 30 shot
 hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
-steady() {
-  shot && cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ] || return 1
-  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && sleep 0.3 && shot || return 1
-  [ "$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)" -lt 200000 ]
-}
+moved() {
+  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && turns_later 6 && shot || return 1
+  n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)
+  echo "moved $n"
+)SH" + "  [ \"$n\" -lt " + l + " ]\n}\n" + R"SH(
+steady() { shot && moved && moved; }
 wait_until 60 steady
 keep steady
 close_window
 )SH";
+}
 
-// The first mission's view at rest, taken in `dir` (a sample installation),
-// checked for a clean end. A picture taken at a fixed time after the level
-// start would catch the camera wherever the frames drawn by then have taken
-// it, which a busy machine changes. The mission waits for the player, so
-// the view comes to rest before it ends; the window is closed after the
-// picture. `at_rest` is false when the game ended before the view came to
-// rest.
-void shoot_first_mission(const std::string &dir, Picture &pic, bool &at_rest)
+// Mission `missi`'s view at rest (see `rest_steps`), taken in `dir` (a sample
+// installation), checked for a clean end; `log` is the run's error.log and
+// `moved` the differences measured on the way. `at_rest` is false when the
+// mission ended before the view came to rest. A picture taken at a fixed
+// time after the level start would catch the camera wherever the frames
+// drawn by then have taken it, which a busy machine changes; the window is
+// closed after the picture.
+void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, std::string &log,
+    std::string &moved, bool &at_rest)
 {
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steady_view_steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0," + std::to_string(missi)},
+        rest_steps(missi, limit), {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
-    const std::string log = read_text_file(dir + "/error.log");
+    log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    moved.clear();
+    for (size_t at = r.out.find("moved "); at != std::string::npos; at = r.out.find("moved ", at + 6))
+        moved += " " + std::to_string(std::atol(r.out.c_str() + at + 6));
     at_rest = r.out.find("the game ended while waiting for: steady") == std::string::npos;
     if (!at_rest)
         return;
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
     ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
 }
+
+// The first mission's view once the camera has come to rest on its tracked
+// walker: people, water and the flickering and blinking street lamps change
+// 65000 to 185000 bytes between two pictures five turns or more apart at
+// rest, a moving camera 200000 or more (measured on a busy machine). The
+// view is the same in every run, within the pixels the camera's drift and
+// the lamps leave. The mission waits for the player, so the view comes to
+// rest before it ends.
+constexpr int FIRST_MISSION_REST = 200000;
 
 TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
 {
@@ -138,9 +157,11 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityHouses)
         ASSERT_TRUE(f.good());
     }
     Picture with, bare;
+    std::string log, with_moved, bare_moved;
     bool with_at_rest = false, bare_at_rest = false;
-    ASSERT_NO_FATAL_FAILURE(shoot_first_mission(with_dir, with, with_at_rest));
-    ASSERT_NO_FATAL_FAILURE(shoot_first_mission(bare_dir, bare, bare_at_rest));
+    ASSERT_NO_FATAL_FAILURE(shoot_at_rest(with_dir, 1, FIRST_MISSION_REST, with, log, with_moved, with_at_rest));
+    ASSERT_NO_FATAL_FAILURE(shoot_at_rest(bare_dir, 1, FIRST_MISSION_REST, bare, log, bare_moved, bare_at_rest));
+    printf("bytes moved in five turns: houses%s; no houses%s\n", with_moved.c_str(), bare_moved.c_str());
     // As for the walls below: the view is compared at rest or not at all.
     ASSERT_TRUE(with_at_rest && bare_at_rest) << "the view did not come to rest before the mission ended";
     ASSERT_EQ(with.w, bare.w);
@@ -215,7 +236,7 @@ for _ in $(seq 600); do
 done
 echo "peak $peak kB"
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steps, {}, 90000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0,1"}, steps, {}, 90000);
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("mission at rest"), std::string::npos) << r.out;
@@ -243,17 +264,13 @@ TEST(MissionViewXvfb, WallsAtRestShowNoGrassThrough)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("missionwallsx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-m", "0,1"}, steady_view_steps, {}, 120000);
-    ASSERT_FALSE(r.timed_out) << r.out;
-    const std::string log = read_text_file(dir + "/error.log");
-    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
+    Picture pic;
+    std::string log, moved;
+    bool at_rest = false;
+    ASSERT_NO_FATAL_FAILURE(shoot_at_rest(dir, 1, FIRST_MISSION_REST, pic, log, moved, at_rest));
     // The camera moves by drawn frames; the first mission waits for the
     // player, so the view comes to rest however busy the machine is.
-    ASSERT_EQ(r.out.find("the game ended while waiting for: steady"), std::string::npos)
-        << "the view did not come to rest before the mission ended\n" << r.out;
-    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
-    Picture pic;
-    ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
+    ASSERT_TRUE(at_rest) << "the view did not come to rest before the mission ended; moved" << moved;
     ASSERT_EQ(pic.w, 640);
     ASSERT_EQ(pic.h, 480);
     // Open grass west of the houses north of the road.
@@ -392,7 +409,7 @@ wait_until 30 at_rest 200000
 grab && keep shot
 close_window
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "s", "-m", "0,1"}, steps, {}, 120000);
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "st", "-m", "0,1"}, steps, {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
@@ -416,61 +433,6 @@ close_window
 } // namespace
 
 namespace {
-
-// The steps that wait for the view of mission `missi` to come to rest, with
-// rest meaning two pictures five turns apart, twice in a row, that differ in
-// fewer than `limit` bytes. Where the lamps flicker and blink or rain falls
-// the view never holds still byte for byte, but those change far less of it
-// than a camera on its way. The turns are counted by the game's log ("-l
-// t"): pictures a stretch of time apart would show the same frame when the
-// game got no turn of the processor in between, and a camera still on its
-// way would pass for one at rest. Each difference measured is printed
-// ("moved N").
-std::string rest_steps(int missi, int limit)
-{
-    const std::string m = std::to_string(missi), l = std::to_string(limit);
-    return "wait_until 60 'grep -q \"Mission " + m + " has no slot\" \"$sample/error.log\"'\n" + R"SH(
-shot() {
-  grab 2>/dev/null && [ -s "$tmp/grab.ppm" ] && return 0
-  win=$(xdotool search --onlyvisible --name Nimbrel 2>/dev/null | tail -n 1)
-  return 1
-}
-wait_until 30 shot
-hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
-moved() {
-  cp "$tmp/grab.ppm" "$tmp/prev.ppm" && turns_later 6 && shot || return 1
-  n=$(cmp -l "$tmp/prev.ppm" "$tmp/grab.ppm" | wc -l)
-  echo "moved $n"
-)SH" + "  [ \"$n\" -lt " + l + " ]\n}\n" + R"SH(
-steady() { shot && moved && moved; }
-wait_until 60 steady
-keep steady
-close_window
-)SH";
-}
-
-// Mission `missi`'s view at rest (see `rest_steps`), taken in `dir` (a sample
-// installation), checked for a clean end; `log` is the run's error.log and
-// `moved` the differences measured on the way. `at_rest` is false when the
-// mission ended before the view came to rest.
-void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, std::string &log,
-    std::string &moved, bool &at_rest)
-{
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0," + std::to_string(missi)},
-        rest_steps(missi, limit), {}, 120000);
-    ASSERT_FALSE(r.timed_out) << r.out;
-    log = read_text_file(dir + "/error.log");
-    EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
-    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
-    moved.clear();
-    for (size_t at = r.out.find("moved "); at != std::string::npos; at = r.out.find("moved ", at + 6))
-        moved += " " + std::to_string(std::atol(r.out.c_str() + at + 6));
-    at_rest = r.out.find("the game ended while waiting for: steady") == std::string::npos;
-    if (!at_rest)
-        return;
-    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
-    ASSERT_TRUE(read_plain_ppm(dir + "/steady.ppm", pic)) << r.out;
-}
 
 constexpr int REST_BLOCK = 80;  // the view compared in blocks of 80 x 80 pixels
 

@@ -108,8 +108,8 @@ fi
 // long as given, as a hand presses it), click X Y, close_window (as a window
 // manager's close button does), hold_until KEY SECONDS COMMAND,
 // script_camera_freed (the level's script let go of the camera; needs "-l s"),
-// at_rest BYTES (the view stopped moving), turns_shown and turns_later N
-// (counted turns; need "-l t").
+// at_rest BYTES (the mission view stopped moving), turns_shown and
+// turns_later N (counted turns; these three need "-l t").
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -152,11 +152,14 @@ hold_until() {
 # script_camera_freed: the level's script has let go of the camera (its
 # negated CAMERA_TRACK; the game logs scripts when run with "-l s").
 script_camera_freed() { grep -q 'TNG_CMD_CAMERA_TRACK( Thing([0-9]*), Flags(0x08) ) [0-9]* accepted' "$sample/error.log"; }
-# at_rest BYTES: two pictures 0.3 s apart differ in fewer bytes than given:
-# the camera has stopped gliding (walkers, lamps and the ticker change far
-# less of the view than a camera on its way).
+# at_rest BYTES: two pictures of the mission view five turns or more apart
+# differ in fewer bytes than given: the camera has stopped gliding (walkers,
+# lamps and the ticker change far less of the view than a camera on its
+# way). The turns are counted (needs "-l t"): two pictures a stretch of time
+# apart show the same frame when the game got no turn of the processor in
+# between, and a camera on its way would pass for one at rest.
 at_rest() {
-  grab && cp "$tmp/grab.ppm" "$tmp/rest.ppm" && sleep 0.3 && grab || return 1
+  grab && cp "$tmp/grab.ppm" "$tmp/rest.ppm" && turns_later 6 && grab || return 1
   n=$(cmp -l "$tmp/rest.ppm" "$tmp/grab.ppm" | wc -l)
   echo "view moved $n"
   [ "$n" -lt "$1" ]
