@@ -357,8 +357,9 @@ TEST_F(CityView, RoadShowsNoGrassAlongItsWholeLength)
 
 // The train of the sample runs along column FX_MAP_TRACK_CELL_X, past the
 // station, where the fourth mission's opening follows it. Seen from over the
-// station, every cell of the line shows its bed: at points spread over it
-// no grass, and both rails, light steel, wherever the line is crossed.
+// middle of the line, every cell of the line shows its bed: at points spread
+// over it no grass, and both rails, light steel, wherever the line is
+// crossed.
 TEST_F(CityView, TrainLineShowsItsRailsNotGrass)
 {
     const FxPalette pal = fx_make_sample_palette();
@@ -367,8 +368,8 @@ TEST_F(CityView, TrainLineShowsItsRailsNotGrass)
         const int lo = std::min({pal[c].r, pal[c].g, pal[c].b}), hi = std::max({pal[c].r, pal[c].g, pal[c].b});
         return lo >= 40 && hi - lo <= 12;
     };
-    engn_xc = FX_MAP_STATION_CELL_X * 256 + 128;
-    engn_zc = FX_MAP_STATION_CELL_Z * 256 + 128;
+    engn_xc = FX_MAP_TRACK_CELL_X * 256 + 128;
+    engn_zc = (FX_MAP_TRACK_Z1 + FX_MAP_TRACK_Z2) * 128;
     const std::vector<u8> floor = draw(false);
     const s32 cx = FX_MAP_TRACK_CELL_X;
     s32 cells = 0;

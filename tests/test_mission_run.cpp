@@ -115,10 +115,14 @@ int gun_clear, gun_turns;
 
 // The train on the station's short track: turns each carriage spent
 // boarding before it departed, its reversals, the waiting civilian's ride,
-// and the turns a carriage stood off the track's bed (its middle not over
-// the bed's column or an end past the bed's rows).
+// the turns a carriage stood off the track's bed (its middle not over
+// the bed's column or an end past the bed's rows) and the turns a
+// carriage stood turned across the line (more than 64 of 2048 off its
+// direction: a carriage turning about where it stands), in all and while
+// no carriage of the train was crashing.
 std::vector<int> boarding_spans;
-int train_reversals, carriages_seen, carriage_turns_off_bed;
+int train_reversals, carriages_seen, carriage_turns_off_bed, carriage_turns_across, carriage_turns_across_running;
+bool train_crashed;
 bool passenger_rode, passenger_left;
 s16 passenger_face;
 std::vector<s16> train_state;
@@ -150,6 +154,12 @@ void note_train()
         const s32 cell_x = p->X >> 16, end_z0 = ((p->Z >> 8) - FX_PRIM_CARRIAGE_HALF_LENGTH) >> 8,
                   end_z1 = ((p->Z >> 8) + FX_PRIM_CARRIAGE_HALF_LENGTH) >> 8;
         carriage_turns_off_bed += cell_x != FX_MAP_TRACK_CELL_X || end_z0 < FX_MAP_TRACK_Z1 || end_z1 >= FX_MAP_TRACK_Z2;
+        // The line runs along Z: headings 0 and 1024 follow it.
+        const s32 off_line = p->U.UVehicle.Heading & 1023;
+        const bool across = std::min(off_line, 1024 - off_line) > 64;
+        train_crashed = train_crashed || p->State == VehSt_CRASHING;
+        carriage_turns_across += across;
+        carriage_turns_across_running += across && !train_crashed;
         if (p->State == VehSt_TRAIN_BOARD && train_state[k] != VehSt_TRAIN_BOARD)
             boarding_since[k] = (int)turn_sums.size();
         if (p->State == VehSt_TRAIN_RUN && train_state[k] == VehSt_TRAIN_BOARD && boarding_since[k] > 0)
@@ -1298,6 +1308,12 @@ void check_outcome()
         // The splash lands north of the view's rest, so only that it happened is checked.
         check(pond_splash, "the rifle splashed into the harbour");
         check(guard_a_dead && guard_b_dead, "both guards lie dead");
+        // No carriage turned about on the line before the grenades brought
+        // the track down (the crashing train's wreck turns as it falls).
+        check(carriages_seen == 4, "one train of four carriages, got " + std::to_string(carriages_seen));
+        check(carriage_turns_across_running == 0,
+            "the running carriages kept along the line, across it " + std::to_string(carriage_turns_across_running)
+                + " turns");
         check(uzi_by_body, "guard A's uzi lies by its body");
         check(bang_seen, "guard B exploded");
         // Agent 2's rocket trailed smoke and its shockwave struck the
@@ -1568,6 +1584,10 @@ void check_outcome()
         check(train_reversals >= 4, "the carriages reversed, " + std::to_string(train_reversals) + " times");
         check(carriage_turns_off_bed == 0,
             "the carriages ran on the track's bed, off it " + std::to_string(carriage_turns_off_bed) + " turns");
+        // Each reversal leaves every carriage pointing along the line: none
+        // turns about where it stands.
+        check(carriage_turns_across == 0,
+            "the carriages kept along the line, across it " + std::to_string(carriage_turns_across) + " turns");
         check(std::find(boarding_spans.begin(), boarding_spans.end(), 100) != boarding_spans.end(),
             "a departure 100 turns after arriving, spans" + spans);
         check(passenger_rode && passenger_left, "the waiting civilian rode the train and left it");

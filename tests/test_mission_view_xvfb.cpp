@@ -71,15 +71,19 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
 
 // The steps that wait for the view of mission `missi` to come to rest, with
 // rest meaning two pictures five turns apart, twice in a row, that differ in
-// fewer than `limit` bytes. Where the lamps flicker and blink or rain falls
-// the view never holds still byte for byte, but those change far less of it
-// than a camera on its way. The turns are counted by the game's log ("-l
-// t"): pictures a stretch of time apart would show the same frame when the
-// game got no turn of the processor in between, and a camera still on its
-// way would pass for one at rest. Each difference measured is printed
-// ("moved N"). The views are looked at without the HUD over them. The game
-// may replace its first window when it sets its screen mode: a picture that
-// cannot be taken looks the window up again.
+// fewer than `limit` bytes, taken once the level's script has let go of the
+// camera ("-l s"): while the opening follows a thing that stands still (a
+// passenger waiting by a boarding train) the view holds still too, on a
+// place and at a turn that differ from run to run. Where the lamps flicker
+// and blink or rain falls the view never holds still byte for byte, but
+// those change far less of it than a camera on its way. The turns are
+// counted by the game's log ("-l t"): pictures a stretch of time apart would
+// show the same frame when the game got no turn of the processor in
+// between, and a camera still on its way would pass for one at rest. Each
+// difference measured is printed ("moved N"). The views are looked at
+// without the HUD over them. The game may replace its first window when it
+// sets its screen mode: a picture that cannot be taken looks the window up
+// again.
 std::string rest_steps(int missi, int limit)
 {
     const std::string m = std::to_string(missi), l = std::to_string(limit);
@@ -90,6 +94,7 @@ shot() {
   return 1
 }
 wait_until 30 shot
+wait_until 60 script_camera_freed
 hold_until ctrl+F10 30 'grep -q "display_keys_input: Panels hidden" "$sample/error.log"'
 moved() {
   cp "$tmp/grab.ppm" "$tmp/prev.ppm" && turns_later 6 && shot || return 1
@@ -113,7 +118,7 @@ close_window
 void shoot_at_rest(const std::string &dir, int missi, int limit, Picture &pic, std::string &log,
     std::string &moved, bool &at_rest)
 {
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0," + std::to_string(missi)},
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "st", "-m", "0," + std::to_string(missi)},
         rest_steps(missi, limit), {}, 120000);
     ASSERT_FALSE(r.timed_out) << r.out;
     log = read_text_file(dir + "/error.log");
