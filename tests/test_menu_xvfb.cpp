@@ -431,33 +431,31 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     {
         const FxPalette pal = fx_make_sample_palette();
         const int coast = pal[174].r * 4 << 16 | pal[174].g * 4 << 8 | pal[174].b * 4;
-        int points = 0, on_coast = 0, on_brief = 0;
-        for (int i = 0; i < FX_LANDMASSES; i++) {
-            const FxBytes file = fx_world_landmass(i);
-            for (size_t k = 0; k + 4 <= file.size(); k += 4) {
-                const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
-                if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
-                    continue;
-                points++;
-                on_coast += worldmap.at(MAP_X + x, MAP_Y + y) == coast;
-                on_brief += brief.at(MAP_X + x, MAP_Y + y) == coast;
+        // Every point of the outline files that lies inside the map box.
+        auto each_outline_point = [](const auto &fn) {
+            for (int i = 0; i < FX_LANDMASSES; i++) {
+                const FxBytes file = fx_world_landmass(i);
+                for (size_t k = 0; k + 4 <= file.size(); k += 4) {
+                    const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
+                    if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
+                        continue;
+                    fn(MAP_X + x, MAP_Y + y);
+                }
             }
-        }
+        };
+        int points = 0, on_coast = 0, on_brief = 0;
+        each_outline_point([&](int x, int y) {
+            points++;
+            on_coast += worldmap.at(x, y) == coast;
+            on_brief += brief.at(x, y) == coast;
+        });
         EXPECT_GE(points, 600);
         EXPECT_GE(on_coast * 10, points * 9) << on_coast << " of " << points << " coast points";
         // After the mission the map is drawn anew from the same outlines, and
         // no line of the coast's colour leaves its box: beside it, the info
         // box holds no more of that colour than on the first visit.
         int after_on_coast = 0;
-        for (int i = 0; i < FX_LANDMASSES; i++) {
-            const FxBytes file = fx_world_landmass(i);
-            for (size_t k = 0; k + 4 <= file.size(); k += 4) {
-                const int x = (s16)(file[k] | file[k + 1] << 8), y = (s16)(file[k + 2] | file[k + 3] << 8);
-                if (x == 0 || x < 2 || x > 514 || y < 2 || y > 350)
-                    continue;
-                after_on_coast += worldmap_after.at(MAP_X + x, MAP_Y + y) == coast;
-            }
-        }
+        each_outline_point([&](int x, int y) { after_on_coast += worldmap_after.at(x, y) == coast; });
         EXPECT_GE(after_on_coast * 10, points * 9)
             << after_on_coast << " of " << points << " coast points after the mission";
         auto coast_outside = [&](const Picture &pic) {
