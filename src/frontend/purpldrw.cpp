@@ -538,12 +538,10 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
 
     // An arrow scrolls a line each frame it is held, and a line for a quick
     // click, pressed and let go between two frames.
-    const bool arrow_clicked = !held && lqDisplay.LeftPressed
-        && (mouse_down_over_box_base(&boxes[TBSCR_ARROW_UP]) || mouse_down_over_box_base(&boxes[TBSCR_ARROW_DOWN]));
-    if (arrow_clicked) {
-        for (s32 i = 0; i < 2; i++)
-            if (mouse_down_over_box_base(&boxes[TBSCR_ARROW_UP + i]))
-                scroll_by(box, i == 0 ? -line : line);
+    for (s32 i = 0; i < 2 && !held && lqDisplay.LeftPressed; i++) {
+        if (!mouse_down_over_box_base(&boxes[TBSCR_ARROW_UP + i]))
+            continue;
+        scroll_by(box, i == 0 ? -line : line);
         lqDisplay.LeftPressed = 0;
         gui_play_sample(SMP_FE_SCROLL, 1);
     }

@@ -432,8 +432,7 @@ void build_building(Thing *p_bldng)
     }
     // A mounted gun keeps its height x8 like every moving thing; a rotor's is
     // kept in plain fine units.
-    const s32 x = (p_bldng->X >> 8) - engn_xc, z = (p_bldng->Z >> 8) - engn_zc;
-    const s32 y = thing_position_uses_y_mul_8(p_bldng) ? (p_bldng->Y >> 5) : (p_bldng->Y >> 8);
+    const s32 x = (p_bldng->X >> 8) - engn_xc, y = thing_map_height(p_bldng), z = (p_bldng->Z >> 8) - engn_zc;
     if (p_bldng->SubType == SubTT_BLD_ROTOR) {
         h.draw_rot_object2(x, y, z, (u16)p_bldng->U.UObject.Object, p_bldng);
         return;

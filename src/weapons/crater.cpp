@@ -3,6 +3,8 @@
 // tests of floor textures, and the crater ring.
 #include "crater.h"
 
+#include <algorithm>
+
 #include "enginfacq.h"
 #include "engintxtr.h"
 #include "lqlog.h"
@@ -79,16 +81,14 @@ void box_take(CellBox *p_box, s32 x, s32 z)
     if (z > p_box->Z1) p_box->Z1 = z;
 }
 
-s32 clamp_to_map(s32 v, s32 last) { return (v < 0) ? 0 : (v > last) ? last : v; }
-
 // Each bound is held to the map both ways, so a centre beyond the edge still
 // gives the row or column of cells along it.
 void box_widen_and_clamp(CellBox *p_box)
 {
-    p_box->X0 = clamp_to_map(p_box->X0 - 1, MAP_TILE_WIDTH - 1);
-    p_box->Z0 = clamp_to_map(p_box->Z0 - 1, MAP_TILE_HEIGHT - 1);
-    p_box->X1 = clamp_to_map(p_box->X1 + 1, MAP_TILE_WIDTH - 1);
-    p_box->Z1 = clamp_to_map(p_box->Z1 + 1, MAP_TILE_HEIGHT - 1);
+    p_box->X0 = std::clamp<s32>(p_box->X0 - 1, 0, MAP_TILE_WIDTH - 1);
+    p_box->Z0 = std::clamp<s32>(p_box->Z0 - 1, 0, MAP_TILE_HEIGHT - 1);
+    p_box->X1 = std::clamp<s32>(p_box->X1 + 1, 0, MAP_TILE_WIDTH - 1);
+    p_box->Z1 = std::clamp<s32>(p_box->Z1 + 1, 0, MAP_TILE_HEIGHT - 1);
 }
 
 TqBool crater_at(s32 x, s32 z) { return map_tile_in_range(x, z) && cell_is_crater(map_element(x, z)); }

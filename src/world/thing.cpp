@@ -394,13 +394,18 @@ TqBool thing_position_uses_y_mul_8(const Thing *p_thing)
     return !(p_thing->Type == TT_BUILDING && p_thing->SubType != 32);
 }
 
+s32 thing_map_height(const Thing *p_thing)
+{
+    return thing_position_uses_y_mul_8(p_thing) ? (p_thing->Y >> 5) : (p_thing->Y >> 8);
+}
+
 void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx)
 {
     s32 tx, ty, tz;
     if (tng_idx > 0 && tng_idx < THINGS_LIMIT) {
         const Thing *p_thing = &things[tng_idx];
         tx = p_thing->X >> 8;
-        ty = thing_position_uses_y_mul_8(p_thing) ? (p_thing->Y >> 5) : (p_thing->Y >> 8);
+        ty = thing_map_height(p_thing);
         tz = p_thing->Z >> 8;
     } else if (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT) {
         const SimpleThing *p_sthing = &sthings[tng_idx];

@@ -712,6 +712,9 @@ TqBool thing_slot_in_use(s16 tng_idx);
 Thing *get_thing_safe(s16 tng_idx, u8 ttype);
 Thing *effective_owner_of_thing(Thing *p_thing);
 TqBool thing_position_uses_y_mul_8(const Thing *p_thing);
+// A thing's map height: `Y` >> 5 for what keeps its height x8, `Y` >> 8 for
+// a building other than a mounted gun.
+s32 thing_map_height(const Thing *p_thing);
 void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx);
 int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx);
 int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx);

@@ -121,8 +121,7 @@ TqBool thing_map_point(s16 tng_idx, s32 *x, s32 *y, s32 *z)
         return false;
     if (tng_idx > 0) {
         const Thing *p_thing = thing_at(tng_idx);
-        *x = p_thing->X >> 8, *z = p_thing->Z >> 8;
-        *y = thing_position_uses_y_mul_8(p_thing) ? (p_thing->Y >> 5) : (p_thing->Y >> 8);
+        *x = p_thing->X >> 8, *y = thing_map_height(p_thing), *z = p_thing->Z >> 8;
     } else {
         const SimpleThing *p_sthing = sthing_at(tng_idx);
         *x = p_sthing->X >> 8, *y = p_sthing->Y >> 5, *z = p_sthing->Z >> 8;
