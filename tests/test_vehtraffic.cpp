@@ -432,6 +432,26 @@ TEST_F(Traffic, DeadEndWithoutEntryNodesCrashesTheCarWithoutDividing)
     EXPECT_EQ(things[car].State, VehSt_CRASHING);
 }
 
+// A car looking for a place to stop that crashes at a dead end during its
+// drive goes on crashing; it does not pull in.
+TEST_F(Traffic, CarLookingForAStopThatCrashesInItsDriveKeepsCrashing)
+{
+    s16 a = node(1000, 1000), b = node(3000, 1000), dead = node(3000, 3000);
+    link(a, 0, b);
+    link(b, 0, a);
+    link(b, 1, dead);
+    VNAV_init_new_traffic_system();
+    s16 car = make_car(3000, 2900, 0);
+    Thing *p = &things[car];
+    on_link(car, b, dead, VehSt_STOP_SOON);
+    process_veh_ground(p);
+    EXPECT_EQ(p->State, VehSt_CRASHING);
+    EXPECT_TRUE(p->Flag & TngF_Destroyed);
+    for (int turn = 0; turn < 200 && p->State == VehSt_CRASHING; turn++)
+        process_vehicle(p);
+    EXPECT_EQ(p->State, VehSt_WRECKED) << "the crash ends in the explosion";
+}
+
 TEST_F(Traffic, RouteLongerThanTheOldTableIsFoundAndOneThatDoesNotFitFails)
 {
     std::vector<s16> v = chain_of(200, 100, 1000, 150);
