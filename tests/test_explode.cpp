@@ -4,6 +4,7 @@
 #include "building_world_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "bang.h"
@@ -612,6 +613,42 @@ TEST_F(Explode, StationBlastBreaksTheRingBeforeTheInnerSquare)
     ASSERT_NE(last_ring, 0) << "the vehicle on the ring broke";
     EXPECT_EQ(inner, 17 * 17) << "one floor face for each inner cell";
     EXPECT_LT(last_ring, first_inner);
+}
+
+// A vehicle caught in the station's blast breaks up where it is now, turned
+// as it is, not where the level loaded its object: its flying debris has the
+// corners its bouncing debris has.
+TEST_F(Explode, BlastBreaksAVehicleUpWhereItIsTurnedAsItIs)
+{
+    const u16 o = make_box(10, 10, 2, 2, 400);
+    const s16 v = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 30 * 256, 30 * 256);
+    things[v].Y = 300 << 5;
+    things[v].U.UVehicle.Object = o;
+    things[v].U.UVehicle.MatrixIndex = 0;
+    LocalMat &m = local_mats[0];
+    m = LocalMat{};
+    m.R[0][2] = m.R[1][1] = 0x4000;
+    m.R[2][0] = -0x4000;
+    auto corners = [] {
+        std::vector<std::array<s32, 3>> out;
+        for (const ExFace &f : ex_faces) {
+            if (f.Timer == 0)
+                continue;
+            const int n = (f.Type == EXF_BOUNCE_TRI || f.Type == EXF_FLY_TRI) ? 3 : 4;
+            for (int c = 0; c < n; c++)
+                out.push_back({f.X + f.Points[c].X, f.Y + f.Points[c].Y, f.Z + f.Points[c].Z});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    explode_thing_object(v);
+    const std::vector<std::array<s32, 3>> bouncing = corners();
+    ASSERT_EQ(bouncing.size(), 23u);
+    init_object_explode_faces();
+    EXPECT_EQ(thing_explode_faces(&things[v]), 1);
+    EXPECT_EQ(active_faces(), 6);
+    EXPECT_EQ(corners(), bouncing);
+    EXPECT_EQ(ex_faces[5].Y, 300 + 400) << "the roof above the vehicle's own height";
 }
 
 TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)
