@@ -615,20 +615,20 @@ TEST_F(Explode, StationBlastBreaksTheRingBeforeTheInnerSquare)
     EXPECT_LT(last_ring, first_inner);
 }
 
-// A vehicle caught in the station's blast breaks up where it is now, turned
-// as it is, not where the level loaded its object: its flying debris has the
-// corners its bouncing debris has.
-TEST_F(Explode, BlastBreaksAVehicleUpWhereItIsTurnedAsItIs)
+// A vehicle, a mounted gun or a rotor caught in the station's blast breaks
+// up where it is drawn, at its own place and turned as it is, not where the
+// level or the map put its object: its flying debris has the corners its
+// bouncing debris has.
+TEST_F(Explode, BlastBreaksObjectsUpWhereTheirThingsAreTurnedAsTheyAre)
 {
-    const u16 o = make_box(10, 10, 2, 2, 400);
-    const s16 v = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 30 * 256, 30 * 256);
-    things[v].Y = 300 << 5;
-    things[v].U.UVehicle.Object = o;
-    things[v].U.UVehicle.MatrixIndex = 0;
-    LocalMat &m = local_mats[0];
-    m = LocalMat{};
-    m.R[0][2] = m.R[1][1] = 0x4000;
-    m.R[2][0] = -0x4000;
+    struct Row {
+        u8 Type, SubType;
+        s32 Y;  // the thing's Y: its object's base height 300 in its own unit
+    } rows[] = {
+        {TT_VEHICLE, SubTT_VEH_GROUND, 300 << 5},
+        {TT_BUILDING, SubTT_BLD_MGUN, 300 << 5},
+        {TT_BUILDING, SubTT_BLD_ROTOR, 300 << 8},
+    };
     auto corners = [] {
         std::vector<std::array<s32, 3>> out;
         for (const ExFace &f : ex_faces) {
@@ -641,14 +641,38 @@ TEST_F(Explode, BlastBreaksAVehicleUpWhereItIsTurnedAsItIs)
         std::sort(out.begin(), out.end());
         return out;
     };
-    explode_thing_object(v);
-    const std::vector<std::array<s32, 3>> bouncing = corners();
-    ASSERT_EQ(bouncing.size(), 23u);
-    init_object_explode_faces();
-    EXPECT_EQ(thing_explode_faces(&things[v]), 1);
-    EXPECT_EQ(active_faces(), 6);
-    EXPECT_EQ(corners(), bouncing);
-    EXPECT_EQ(ex_faces[5].Y, 300 + 400) << "the roof above the vehicle's own height";
+    LocalMat &m = local_mats[0];
+    m = LocalMat{};
+    m.R[0][2] = m.R[1][1] = 0x4000;
+    m.R[2][0] = -0x4000;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.SubType);
+        init_object_explode_faces();
+        next_object = 1;
+        next_object_point = next_object_face3 = next_object_face4 = 1;
+        const u16 o = make_box(10, 10, 2, 2, 400);
+        s16 t;
+        if (r.Type == TT_VEHICLE) {
+            t = make_thing(TT_VEHICLE, r.SubType, 30 * 256, 30 * 256);
+            things[t].U.UVehicle.Object = o;
+            things[t].U.UVehicle.MatrixIndex = 0;
+        } else {
+            t = make_building(r.SubType, 30 * 256, 30 * 256, o, 1);
+            things[t].U.UObject.MatrixIndex = 0;
+        }
+        things[t].Y = r.Y;
+        explode_thing_object(t);
+        const std::vector<std::array<s32, 3>> bouncing = corners();
+        ASSERT_EQ(bouncing.size(), 23u);
+        EXPECT_GT(bouncing.front()[0], 29 * 256) << "round the thing's own place";
+        init_object_explode_faces();
+        EXPECT_EQ(thing_explode_faces(&things[t]), 1);
+        EXPECT_EQ(active_faces(), 6);
+        EXPECT_EQ(corners(), bouncing);
+        EXPECT_EQ(ex_faces[5].Y, 300 + 400) << "the roof above the thing's own height";
+        delete_node(&things[t]);
+        remove_thing(t);
+    }
 }
 
 TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)

@@ -14,6 +14,7 @@
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "lvfiles.h"
+#include "lvfiles_map.h"
 #include "map.h"
 #include "memory_table.h"
 #include "packet_input.h"
@@ -196,21 +197,35 @@ ExFacePoint placed_point(const ObjectPlace &at, u16 point)
     return ExFacePoint{(s16)(at.X + r[0]), (s16)(at.Y + r[1]), (s16)(at.Z + r[2])};
 }
 
-// A thing's first object where the thing has it now: a vehicle's body goes
-// with the vehicle (its object keeps the place where the level loaded it),
-// any other object stands where the map put it; both turned by the thing's
-// matrix. False, with a line, when that matrix is not one in use.
+// Whether a thing's first object is drawn at the thing's own place, turned
+// by the thing's matrix: a vehicle's body, a mounted gun, a rotor. Their
+// objects keep the place where the map or the level put them.
+TqBool object_drawn_at_thing(const Thing *p_thing)
+{
+    if (p_thing->Type == TT_VEHICLE)
+        return true;
+    return p_thing->Type == TT_BUILDING
+        && (p_thing->SubType == SubTT_BLD_MGUN || p_thing->SubType == SubTT_BLD_ROTOR);
+}
+
+s32 thing_first_object(const Thing *p_thing)
+{
+    return p_thing->Type == TT_VEHICLE ? p_thing->U.UVehicle.Object : p_thing->U.UObject.Object;
+}
+
+// A thing's first object where it is seen now: one drawn at its thing's
+// place stands there, any other where the map put it; both turned by the
+// thing's matrix. False, with a line, when that matrix is not one in use.
 TqBool thing_object_place(const Thing *p_thing, const Object &o, const char *func, ObjectPlace *p_at)
 {
-    const TqBool vehicle = p_thing->Type == TT_VEHICLE;
-    const u16 m = vehicle ? p_thing->U.UVehicle.MatrixIndex : p_thing->U.UObject.MatrixIndex;
+    const u16 m = p_thing->Type == TT_VEHICLE ? p_thing->U.UVehicle.MatrixIndex : p_thing->U.UObject.MatrixIndex;
     if (m >= next_local_mat || m >= LOCAL_MATS_COUNT) {
         LqErrorLog("KRVN: %s: Thing %hd matrix %hu not below next_local_mat %hu; no debris\n", func,
             (s16)(p_thing - things), m, next_local_mat);
         return false;
     }
-    if (vehicle)
-        *p_at = ObjectPlace{p_thing->X >> 8, p_thing->Y >> 5, p_thing->Z >> 8, &local_mats[m]};
+    if (object_drawn_at_thing(p_thing))
+        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing), p_thing->Z >> 8, &local_mats[m]};
     else
         *p_at = ObjectPlace{o.MapX, o.OffsetY, o.MapZ, &local_mats[m]};
     return true;
@@ -539,11 +554,12 @@ s32 thing_explode_faces(Thing *p_thing)
     dont_bother_with_explode_faces = 0;
     if (p_thing == nullptr)
         return 0;
-    // A building's objects stand where the map put them. A vehicle's one
-    // object breaks up where the vehicle is now, turned as it is. Other
-    // kinds keep other fields where a building keeps its objects: no debris.
-    if (p_thing->Type == TT_VEHICLE) {
-        const Object *p_obj = checked_object(p_thing->U.UVehicle.Object, __func__);
+    // An object drawn at its thing's place (a vehicle's body, a mounted gun,
+    // a rotor) breaks up there, turned as it is drawn; a building's other
+    // objects where the map put them. Other kinds keep other fields where a
+    // building keeps its objects: no debris.
+    if (object_drawn_at_thing(p_thing)) {
+        const Object *p_obj = checked_object(thing_first_object(p_thing), __func__);
         ObjectPlace at;
         if (p_obj != nullptr && thing_object_place(p_thing, *p_obj, __func__, &at))
             placed_object_explode_faces(*p_obj, at);
@@ -662,8 +678,7 @@ void explode_thing_object(s16 thing)
     Thing *p_thing = thing_in_pool(thing);
     if (p_thing == nullptr)
         return;
-    const s32 object = p_thing->Type == TT_VEHICLE ? p_thing->U.UVehicle.Object : p_thing->U.UObject.Object;
-    const Object *p_obj = checked_object(object, __func__);
+    const Object *p_obj = checked_object(thing_first_object(p_thing), __func__);
     ObjectPlace at;
     if (p_obj == nullptr || !thing_object_place(p_thing, *p_obj, __func__, &at))
         return;
