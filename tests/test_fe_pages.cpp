@@ -906,7 +906,39 @@ protected:
         research_clear_fault_log();
         reset_research_screen_player_state();
     }
-    void TearDown() override { std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs)); }
+    void TearDown() override
+    {
+        std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs));
+        game_projector_speed = 0;
+    }
+    // The page as the menus open it, over a plain background; the widgets
+    // open at once.
+    void enter_research_page()
+    {
+        std::memset(back_buffer, 0, (size_t)W * H);
+        game_projector_speed = 1;
+        change_screen = 6;
+        apply_change_screen();
+        menu_screen_redraw();
+        reload_background_flag = 0;
+    }
+    // Frames until the list box has drawn its fields; false when it never
+    // does.
+    static bool open_research_page()
+    {
+        for (int i = 0; i < 40 && !(research_unkn21_box.Flags & 0x8000); i++)
+            research_frame();
+        return (research_unkn21_box.Flags & 0x8000) != 0;
+    }
+    // One menu frame: the screen starts from the back buffer.
+    static void research_frame()
+    {
+        std::memcpy(wscreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_research_screen();
+        draw_purple_screen();
+    }
 };
 
 // The chart's side caption: a character under the other, each centred on
@@ -934,6 +966,99 @@ TEST_F(FeResearch, VerticalTextStandsOneCharacterUnderTheOther)
     }
     EXPECT_EQ(lqDisplay.DrawFlags, TXTDF_ALIGN_CENTRE) << "the caller's flags stay";
     lqDisplay.DrawFlags = 0;
+}
+
+// The list box's fields, captions and project strip are drawn once and kept
+// in the background: every frame after shows the funding and scientists
+// fields filled with their outlines inside.
+TEST_F(FeResearch, ListBoxFieldsStayOnEveryFrame)
+{
+    constexpr u8 FIELD = 243, OUTLINE = 174;
+    research.WeaponsAllowed = 0x3F;
+    enter_research_page();
+    const s32 X = research_unkn21_box.X, Y = research_unkn21_box.Y;
+    int open_frames = 0;
+    for (int i = 0; i < 20; i++) {
+        research_frame();
+        if (research_unkn21_box.Flags & 0x8000)
+            open_frames++;
+        if (open_frames < 2)
+            continue;
+        for (s32 fy : {263, 297}) {
+            EXPECT_EQ(wscreen[(Y + fy + 14) * W + X + 8], FIELD) << "inside field " << fy << ", frame " << i;
+            EXPECT_EQ(wscreen[(Y + fy + 8) * W + X + 5], OUTLINE) << "outline of field " << fy << ", frame " << i;
+            EXPECT_EQ(wscreen[(Y + fy + 8) * W + X + 4], FIELD) << "rim of field " << fy << ", frame " << i;
+        }
+    }
+    EXPECT_GE(open_frames, 10);
+}
+
+// With a project, each funding figure is followed by the currency sign in
+// the small font, five pixels lower, where the centred figure ends.
+TEST_F(FeResearch, FundingFiguresEndWithTheCurrencySign)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.CurrentWeapon = 0;
+    research.WeaponFunding = 2500;
+    weapon_defs[1].ResearchFunding = 40;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_research_screen();
+    const s32 X = research_unkn21_box.X;
+    struct Case {
+        const char *figure;
+        s32 window_x;
+    } const cases[] = {{"2500", X}, {"4000", X + 100}};
+    for (const Case &c : cases) {
+        const PurpleText *figure = nullptr, *sign = nullptr;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.WindowX != c.window_x || it.U.Text.Text == nullptr)
+                continue;
+            if (std::strcmp(it.U.Text.Text, c.figure) == 0)
+                figure = &it.U.Text;
+            else if (std::strcmp(it.U.Text.Text, "C") == 0)
+                sign = &it.U.Text;
+        }
+        ASSERT_NE(figure, nullptr) << c.figure;
+        ASSERT_NE(sign, nullptr) << "no sign after " << c.figure;
+        lqFontPtr = figure->Font;
+        const s32 w = my_string_width(c.figure);
+        EXPECT_EQ(sign->X, (figure->Width - w) / 2 + w) << c.figure;
+        EXPECT_EQ(sign->Y, figure->Y + 5) << c.figure;
+        EXPECT_EQ(sign->Font, small_font_set()) << c.figure;
+    }
+    draw_purple_screen();
+}
+
+// SUBMIT and WEAPONS/MODS count the list again and start its rows from the
+// top; the open box does not play its opening again.
+TEST_F(FeResearch, ListRecountRestartsTheRowsNotTheBox)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.ModsAllowed = 0x3F;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    for (int i = 0; i < 20; i++)
+        research_frame();
+    ASSERT_GT(research_unkn21_box.Timer, GBX_TIMER_VERT_END);
+    struct Case {
+        const char *name;
+        u8 (*action)(u8);
+    } const cases[] = {{"submit", do_research_submit}, {"weapons/mods", do_unkn12_WEAPONS_MODS}};
+    for (const Case &c : cases) {
+        research_selected_wep = research_selected_mod = 2;
+        research_unkn21_box.TextTopLine = 3;
+        samples.clear();
+        ASSERT_EQ(c.action(0), 1) << c.name;
+        research_frame();
+        EXPECT_GT(research_unkn21_box.Timer, GBX_TIMER_VERT_END) << c.name;
+        EXPECT_EQ(research_unkn21_box.TextTopLine, 0) << c.name;
+        EXPECT_EQ(research_unkn21_box.Lines, 6) << c.name;
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), (u16)110), 0) << c.name << ": no opening sound";
+    }
 }
 
 TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
