@@ -137,13 +137,7 @@ void cryo_display_box_redraw()
         box->TextFadePos = -2;
         return;
     }
-    box->Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
-    box->TextTopLine = 0;
-    box->ScrollBarPos = 0;
-    box->Text = mod_valid(selected_mod) ? cybmod_description_text(selected_mod) : "";
-    lqFontPtr = small_font_set();
-    box->LineHeight = (u8)(my_char_height('A') + byte_197160);
-    box->TextFadePos = -5;
+    display_box_restart_text(box, mod_valid(selected_mod) ? cybmod_description_text(selected_mod) : "");
 }
 
 } // namespace
@@ -156,8 +150,7 @@ void draw_display_box_content_mod(ScreenTextBox *box)
         equip_display_anim_step(box);
         return;
     }
-    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
-    lqFontPtr = small_font_set();
+    display_box_text_window(box);
     flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
 }
 
@@ -588,7 +581,7 @@ u8 show_cryo_chamber_screen()
     }
     if (refresh_equip_list && !mod_valid(selected_mod)) {
         cryo_cybmod_list_box.Lines = (u16)cryo_count_listed_mods();
-        cryo_cybmod_list_box.Flags |= GBxFlg_RestartAnim;
+        cryo_cybmod_list_box.Flags |= GBxFlg_AnimRestarted;
         refresh_equip_list = 0;
     }
     if (draw_heading_box() == 0)
