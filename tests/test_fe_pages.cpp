@@ -362,6 +362,30 @@ TEST_F(FePages, NetscanPressWithTooFewCreditsPlaysTheRefusal)
     }
 }
 
+// A purchase starts the netscan list from its top and sizes its scroll bar
+// for the longer list; the open box does not play its opening again.
+TEST_F(FePages, NetscanPurchaseRestartsTheListNotTheBox)
+{
+    choose_northport();
+    ScreenTextBox &b = brief_netscan_box;
+    b.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_SkipAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
+    purple_draw_index = 0;
+    b.DrawFn(&b);
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    const u16 size_before = b.ScrollBarSize;
+    b.TextTopLine = 1;
+    ingame.Credits = netscan_objectives[1].Cost * 100;
+    ASSERT_EQ(brief_do_netscan_enhance(0), 1);
+    purple_draw_index = 0;
+    b.DrawFn(&b);
+    EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
+    EXPECT_EQ(b.TextTopLine, 0);
+    const s32 visible = get_text_box_lines_visible(&b);
+    EXPECT_EQ(b.ScrollBarSize, std::min<s32>(b.ScrollWindowHeight, b.ScrollWindowHeight * visible / b.Lines));
+    EXPECT_LE(b.ScrollBarSize, size_before);
+    purple_draw_index = 0;
+}
+
 // The city map plays the selected objective's video; a click over the map
 // dismisses it for the map, the next click plays it again, and its end
 // gives the map back.
@@ -720,6 +744,43 @@ TEST_F(FePages, SkippedMapGoesStraightToTheBordersThenSteady)
     EXPECT_EQ(world_map_stage, WMS_STEADY);
     EXPECT_GE(outline_frames, 326 / 2 / 4);
     EXPECT_LE(outline_frames, 326 / 2 / 4 + 3);
+}
+
+// Choosing a city starts the info box's texts and buttons again; the open
+// box does not play its opening again.
+TEST_F(FePages, ChoosingACityRestartsTheInfoTextsNotTheBox)
+{
+    ScreenTextBox &b = world_city_info_box;
+    b.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_SkipAnim | GBxFlg_TextCenter);
+    select_world_city(0);
+    for (int i = 0; i < 3; i++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        b.DrawFn(&b);
+    }
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    // Whether the frame queues the first property's text whole.
+    auto city_text_whole = [&](u8 city) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        b.DrawFn(&b);
+        bool whole = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            whole |= it.Type == PuDT_TEXT && it.U.Text.Text != nullptr &&
+                std::strcmp(it.U.Text.Text, city_property_text(city, 0)) == 0;
+        }
+        return whole;
+    };
+    EXPECT_TRUE(city_text_whole(0));
+    select_world_city(1);
+    EXPECT_FALSE(city_text_whole(1)) << "the text is revealed again";
+    EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
+    EXPECT_LE(world_info_ACCEPT_button.Timer, GBX_TIMER_VERT_END) << "the buttons open again";
+    for (int i = 0; i < 30; i++)
+        city_text_whole(1);
+    EXPECT_TRUE(city_text_whole(1));
+    purple_draw_index = 0;
 }
 
 TEST_F(FePages, DetachedCityIsFramedOnlyWhereItExists)

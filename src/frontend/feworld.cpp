@@ -416,7 +416,7 @@ void select_world_city(u8 city)
     if (in_lobby())
         login_control.City = city;
     world_crosshair_arrived = 0;
-    world_city_info_box.Flags |= GBxFlg_RestartAnim;
+    world_city_info_box.Flags |= GBxFlg_AnimRestarted;
 }
 
 u8 world_city_find_first_active()
@@ -539,18 +539,22 @@ u8 show_world_city_info_box(ScreenTextBox *box)
 {
     if (map_hl_city_id == CITY_NONE || map_hl_city_id >= CITIES_MAX_COUNT)
         return 0;
-    if (box->Flags & GBxFlg_AnimRestarted) {
-        for (s16 &p : info_reveal)
-            p = -5;
-        world_info_ACCEPT_button.Flags |= GBxFlg_RestartAnim;
-        world_info_CANCEL_button.Flags |= GBxFlg_RestartAnim;
-        box->Flags &= (u16)~GBxFlg_AnimRestarted;
-    } else if (box->Timer == GBX_TIMER_SKIPPED) {
+    // The text box takes a restart of its text (0x80) before this runs and
+    // leaves its own reveal counter at -5: the six texts and the buttons
+    // start again with it. A skipped box shows them whole once.
+    if (box->Timer == GBX_TIMER_SKIPPED) {
         for (s32 i = 0; i < WM_PROPERTIES; i++)
             info_reveal[i] = (s16)my_str_len(city_property_text(map_hl_city_id, (u8)i));
         world_info_ACCEPT_button.Flags |= GBxFlg_SkipAnim;
         world_info_CANCEL_button.Flags |= GBxFlg_SkipAnim;
         box->Timer = 254;
+        box->TextFadePos = 0;
+    } else if (box->TextFadePos < 0) {
+        for (s16 &p : info_reveal)
+            p = -5;
+        world_info_ACCEPT_button.Flags |= GBxFlg_RestartAnim;
+        world_info_CANCEL_button.Flags |= GBxFlg_RestartAnim;
+        box->TextFadePos = 0;
     }
     lqFontPtr = small_med_font_set();
     my_set_text_window((u16)(box->X + 3), (u16)(box->Y + 4), (u16)(box->Width - 6), (u16)(box->Height - 8));
