@@ -783,6 +783,50 @@ TEST_F(FePages, ChoosingACityRestartsTheInfoTextsNotTheBox)
     purple_draw_index = 0;
 }
 
+// While the outlines grow, the projector lights the newest coast segment of
+// each growing end: every beam runs across two neighbouring outline points.
+TEST_F(FePages, ProjectorBeamsCrossTheNewestCoastSegments)
+{
+    const ScreenBox &b = world_landmap_box;
+    // The outline point k (in values) of a landmass, on the screen.
+    auto point_at = [&](s32 i, s32 k) {
+        return std::pair<s32, s32>{b.X + world_outline_value(world_landmass[i], k),
+            b.Y + world_outline_value(world_landmass[i], k + 1)};
+    };
+    // Two neighbouring points; or one point beside a lift of the pen, where
+    // the newest segment is that point alone.
+    auto neighbours = [&](std::pair<s32, s32> p, std::pair<s32, s32> q) {
+        for (s32 i = 0; i < WORLD_LANDMASSES; i++)
+            for (s32 k = 0; k + 3 < world_landmass_values[i]; k += 2) {
+                const std::pair<s32, s32> a = point_at(i, k), c = point_at(i, k + 2);
+                if ((a == p && c == q) || (a == q && c == p))
+                    return true;
+                if (p == q && ((a == p && c.first == b.X) || (c == p && a.first == b.X)))
+                    return true;
+            }
+        return false;
+    };
+    world_landmap_box.Flags = GBxFlg_AnimRestarted;
+    world_landmap_box.SpecialTimer = 0;
+    int beams = 0, frames = 0;
+    for (; frames < 200 && (frames == 0 || world_map_stage <= WMS_OUTLINES); frames++) {
+        purple_draw_index = 0;
+        const bool outlines = world_map_stage == WMS_OUTLINES && world_landmap_box.SpecialTimer > 2;
+        show_world_landmap_box(&world_landmap_box);
+        for (u16 n = 0; outlines && n < purple_draw_index; n++) {
+            const PurpleDrawItem &it = purple_draw_list[n];
+            if (it.Type != PuDT_POTRIG)
+                continue;
+            beams++;
+            const std::pair<s32, s32> p{it.U.Trig.X1, it.U.Trig.Y1}, q{it.U.Trig.X2, it.U.Trig.Y2};
+            EXPECT_TRUE(neighbours(p, q)) << "frame " << frames << ": beam to (" << p.first << "," << p.second
+                                          << ")-(" << q.first << "," << q.second << ")";
+        }
+    }
+    EXPECT_GT(beams, 2 * WORLD_LANDMASSES);
+    purple_draw_index = 0;
+}
+
 TEST_F(FePages, DetachedCityIsFramedOnlyWhereItExists)
 {
     world_map_stage = WMS_STEADY;
