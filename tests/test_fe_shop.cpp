@@ -907,6 +907,14 @@ protected:
             draw_purple_screen();
         }
     }
+    // Frames as the menus draw them: each starts from the back buffer.
+    static void menu_frames(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            std::memcpy(wscreen, back_buffer, (size_t)W * H);
+            frames(1);
+        }
+    }
     static void show_current_page_frame()
     {
         if (screentype == ST_EQUIPMENT)
@@ -1213,6 +1221,42 @@ TEST_F(ShopPages, ListRefreshRestartsTheRowsNotTheBox)
         EXPECT_EQ(b.TextTopLine, 0);
         EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
         EXPECT_EQ(std::count(samples.begin(), samples.end(), (u16)SMP_FE_WIDGET_OPEN), 0) << "no opening sound";
+    }
+}
+
+// Offering a mod and cancelling it keeps the mod box open; the list comes
+// back over the background it had, without the ratings' frames and
+// captions, however often the offer is made.
+TEST_F(ShopPages, CryoOfferLeavesTheModBoxAsItWas)
+{
+    std::memset(back_buffer, 0, (size_t)W * H);
+    enter(4);
+    menu_frames(20);
+    ScreenTextBox &b = cryo_cybmod_list_box;
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    // The box's place in the background with the list showing.
+    auto background = [&] {
+        std::vector<u8> rect;
+        for (s32 y = b.Y - 3; y < b.Y + b.Height + 3; y++)
+            rect.insert(rect.end(), back_buffer + y * W + b.X - 3, back_buffer + y * W + b.X + b.Width + 3);
+        return rect;
+    };
+    const std::vector<u8> list_background = background();
+    for (int offer = 0; offer < 2; offer++) {
+        SCOPED_TRACE(offer);
+        press_at(b.X + 20, b.Y + b.ScrollWindowOffset + 4 + 3);
+        for (int i = 0; i < 20; i++) {
+            menu_frames(1);
+            ASSERT_GT(b.Timer, GBX_TIMER_VERT_END) << "frame " << i << " of the offer";
+        }
+        ASSERT_EQ(selected_mod, CHEST1);
+        EXPECT_NE(background(), list_background) << "the ratings are kept in the background";
+        ASSERT_EQ(do_cryo_offer_cancel(0), 1);
+        for (int i = 0; i < 5; i++) {
+            menu_frames(1);
+            ASSERT_GT(b.Timer, GBX_TIMER_VERT_END) << "frame " << i << " after the offer";
+        }
+        EXPECT_EQ(background(), list_background);
     }
 }
 

@@ -113,6 +113,31 @@ TqBool mod_valid(u8 mod) { return mod >= 1 && mod <= MOD_LAST; }
 
 TqBool agent_has_chest(s32 agent) { return cybmod_chest_level(&local_player()->AgentMods[agent]) != 0; }
 
+// The background under the mod's ratings, kept while they are drawn into
+// it: when the offer ends the list takes the box again over the background
+// it had, not over the ratings' frames and captions.
+constexpr s32 CRYO_RATINGS_W = 208, CRYO_RATINGS_H = 272;
+u8 ratings_underlay[CRYO_RATINGS_W * CRYO_RATINGS_H];
+
+void ratings_underlay_move(const ScreenTextBox *box, TqBool save)
+{
+    const s32 sw = lqDisplay.GraphicsScreenWidth, sh = lqDisplay.GraphicsScreenHeight;
+    if (back_buffer == nullptr || box->Width > CRYO_RATINGS_W || box->Height > CRYO_RATINGS_H)
+        return;
+    const s32 x0 = box->X < 0 ? 0 : box->X, x1 = box->X + box->Width > sw ? sw : box->X + box->Width;
+    for (s32 r = 0; r < box->Height && x1 > x0; r++) {
+        const s32 y = box->Y + r;
+        if (y < 0 || y >= sh)
+            continue;
+        u8 *in_background = back_buffer + (size_t)y * (size_t)sw + (size_t)x0;
+        u8 *kept = ratings_underlay + (size_t)r * CRYO_RATINGS_W + (size_t)(x0 - box->X);
+        if (save)
+            std::memcpy(kept, in_background, (size_t)(x1 - x0));
+        else
+            std::memcpy(in_background, kept, (size_t)(x1 - x0));
+    }
+}
+
 void refresh_body_view()
 {
     update_flic_mods(flic_mods);
@@ -202,13 +227,18 @@ void cryo_update_for_selected_cybmod()
     equip_name_box.Text = cybmod_name_text;
     equip_name_box.TextFadePos = -5;
     switch_equip_offer_to_buy();
-    // The box opens again for the other view: the list, or the mod's
-    // ratings and display area.
-    cryo_cybmod_list_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
-    if (mod_valid(selected_mod))
+    ScreenTextBox *box = &cryo_cybmod_list_box;
+    if (mod_valid(selected_mod)) {
         cryo_display_box_redraw();
-    else
-        cryo_cybmod_list_box.Text = nullptr;
+        return;
+    }
+    // Back to the list: its rows and scroll bar start again, over the
+    // background the ratings were drawn into.
+    if (box->Flags & CRYO_STATIC_DRAWN)
+        ratings_underlay_move(box, false);
+    box->Flags = (u16)((box->Flags & ~CRYO_STATIC_DRAWN) | GBxFlg_AnimRestarted | GBxFlg_TextBoxScrollBar |
+        GBxFlg_TextBoxKeepScrollBar);
+    box->Text = nullptr;
 }
 
 u8 do_equip_offer_buy_cybmod()
@@ -443,6 +473,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         return 0;
     }
     if (!(box->Flags & CRYO_STATIC_DRAWN)) {
+        ratings_underlay_move(box, true);
         lqDisplay.DrawFlags = DRAW_TRANS1;
         draw_box_purple_list(X + 4, Y + 149, (u32)(box->Width - 8), 48, CRYO_COLOUR_BACK);
         draw_box_purple_list(X + 4, Y + 210, 200, 13, CRYO_COLOUR_BACK);
