@@ -1166,6 +1166,34 @@ TEST_F(FeResearch, ListRecountRestartsTheRowsNotTheBox)
     }
 }
 
+// The selected row is drawn in one colour, 87, whatever colour was drawn
+// last.
+TEST_F(FeResearch, SelectedRowIsDrawnInItsOwnColour)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.ModsAllowed = 0x3F;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    for (u8 weapons : {1, 0}) {
+        research_on_weapons = weapons;
+        research_selected_wep = research_selected_mod = 3;
+        lqDisplay.DrawColour = 1;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_unkn21_box(&research_unkn21_box);
+        int selected = 0;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || !(it.Flags & TXTDF_ONE_COLOUR))
+                continue;
+            selected++;
+            EXPECT_EQ(it.U.Text.Colour, 87) << (weapons ? "weapons" : "mods");
+        }
+        EXPECT_EQ(selected, weapons ? 1 : 2) << "name, or group and level";
+    }
+    purple_draw_index = 0;
+}
+
 TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
 {
     EXPECT_EQ(do_research_submit(0), 0);

@@ -535,6 +535,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
             set_submit_button(cur == (u8)(item - 1));
         }
         lqDisplay.DrawFlags = (u16)(*p_selected == item ? TXTDF_ONE_COLOUR : 0);
+        lqDisplay.DrawColour = RS_COLOUR_SELECTED;
         if (research_on_weapons) {
             draw_text_purple_list2(0, y, weapon_full_name(item), 0);
         } else {
