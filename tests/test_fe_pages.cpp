@@ -1194,6 +1194,19 @@ TEST_F(FeResearch, SelectedRowIsDrawnInItsOwnColour)
     purple_draw_index = 0;
 }
 
+// Space shows the whole page at once, its heading too.
+TEST_F(FeResearch, SpaceShowsThePageAtOnce)
+{
+    research.WeaponsAllowed = 0x3F;
+    enter_research_page();
+    game_projector_speed = 0;
+    lqKeyOn[KC_SPACE] = 1;
+    research_frame();
+    EXPECT_EQ(lqKeyOn[KC_SPACE], 0) << "the key is taken";
+    EXPECT_GT(heading_box.Timer, GBX_TIMER_VERT_END);
+    EXPECT_NE(research_unkn21_box.Flags & 0x8000, 0) << "the list drew its fields in the same frame";
+}
+
 TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
 {
     EXPECT_EQ(do_research_submit(0), 0);

@@ -435,6 +435,7 @@ void set_flag01_research_screen_boxes()
 
 void skip_flashy_draw_research_screen_boxes()
 {
+    skip_flashy_draw_heading_screen_boxes();
     research_graph_box.Flags |= GBxFlg_SkipAnim;
     research_progress_button.Flags |= GBxFlg_SkipAnim;
     research_unkn21_box.Flags |= GBxFlg_SkipAnim;
@@ -589,7 +590,7 @@ void show_research_screen()
 {
     if (research_graph_box.DrawFn == nullptr)
         return;
-    if (page_skip_key_pressed() || (game_projector_speed && (research_progress_button.Flags & GBxFlg_RestartAnim)))
+    if (page_skip_key_pressed() || (game_projector_speed && is_heading_flag01()))
         skip_flashy_draw_research_screen_boxes();
     if (research_unkn21_box.Lines == 0) {
         research_unkn21_box.Lines = (u16)count_listed_items();
