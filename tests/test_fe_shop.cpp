@@ -907,6 +907,29 @@ protected:
             draw_purple_screen();
         }
     }
+    // The two pages with a display area, the box that holds it and its click.
+    struct DisplayPage {
+        u8 change;
+        ScreenTextBox *box;
+        TqBool (*input)(ScreenTextBox *);
+    };
+    static constexpr DisplayPage display_pages[] = {
+        {5, &equip_display_box, input_display_box_content_wep},
+        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
+    };
+    // Offers the SMG on the equipment page, the first chest in the cryo
+    // chamber; their description.
+    static const char *offer_display_item(u8 change)
+    {
+        if (change == 5) {
+            selected_weapon = WEP_UZI;
+            equip_update_for_selected_weapon();
+            return weapon_description_text(WEP_UZI);
+        }
+        selected_mod = CHEST1;
+        cryo_update_for_selected_cybmod();
+        return cybmod_description_text(CHEST1);
+    }
     // Frames as the menus draw them: each starts from the back buffer.
     static void menu_frames(int n)
     {
@@ -1153,26 +1176,9 @@ TEST_F(ShopPages, CryoFigureWithoutModsIsTheBackgroundAlone)
 // description on both pages, and refills it; a click below it does not.
 TEST_F(ShopPages, DisplayAreaClickSwitchesAnimationAndText)
 {
-    struct Page {
-        u8 change;
-        ScreenTextBox *box;
-        TqBool (*input)(ScreenTextBox *);
-    } const page_cases[] = {
-        {5, &equip_display_box, input_display_box_content_wep},
-        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
-    };
-    for (const Page &pg : page_cases) {
+    for (const DisplayPage &pg : display_pages) {
         enter(pg.change);
-        const char *description;
-        if (pg.change == 5) {
-            selected_weapon = WEP_UZI;
-            equip_update_for_selected_weapon();
-            description = weapon_description_text(WEP_UZI);
-        } else {
-            selected_mod = CHEST1;
-            cryo_update_for_selected_cybmod();
-            description = cybmod_description_text(CHEST1);
-        }
+        const char *description = offer_display_item(pg.change);
         ScreenTextBox &b = *pg.box;
         ASSERT_EQ(display_box_content, 0);
         EXPECT_EQ(b.TextFadePos, -2) << "the animation waits two frames";
@@ -1272,25 +1278,11 @@ TEST_F(ShopPages, LongDescriptionScrollsInTextMode)
         long_text += "WORD" + std::to_string(i) + " ";
     std::memcpy(memload_wep_mod_desc_text, long_text.c_str(), long_text.size() + 1);
     weapon_text_index[WEP_UZI] = cybmod_text_index[CHEST1] = 0;
-    struct Page {
-        u8 change;
-        ScreenTextBox *box;
-        TqBool (*input)(ScreenTextBox *);
-    } const page_cases[] = {
-        {5, &equip_display_box, input_display_box_content_wep},
-        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
-    };
-    for (const Page &pg : page_cases) {
+    for (const DisplayPage &pg : display_pages) {
         SCOPED_TRACE(pg.change);
         SetUp();
         enter(pg.change);
-        if (pg.change == 5) {
-            selected_weapon = WEP_UZI;
-            equip_update_for_selected_weapon();
-        } else {
-            selected_mod = CHEST1;
-            cryo_update_for_selected_cybmod();
-        }
+        offer_display_item(pg.change);
         ScreenTextBox &b = *pg.box;
         frames(20);
         press_at(b.X + b.Width / 2, b.Y + 100);
