@@ -414,6 +414,21 @@ TEST_F(World, AnimationTiming)
     EXPECT_NE(log_since(mark).find("Animated texture 10"), std::string::npos);
 }
 
+// Texture 0 is no texture: an empty animation record naming it does not make
+// it animated, and the records are searched from 10 on.
+TEST_F(World, TextureZeroIsNeverAnimated)
+{
+    next_floor_texture = 5;
+    next_anim_tmap = 12;
+    for (u16 i = 0; i < next_anim_tmap; i++)
+        game_anim_tmaps[i] = AnimTmap{};
+    game_anim_tmaps[9].Texture = 3;
+    game_anim_tmaps[11].Texture = 4;
+    EXPECT_EQ(is_animating(0), 0);
+    EXPECT_EQ(is_animating(4), 11);
+    EXPECT_EQ(is_animating(3), 0);
+}
+
 // Template objects -----------------------------------------------------------
 
 namespace {

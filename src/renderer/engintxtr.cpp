@@ -259,6 +259,9 @@ void floor_texture_rotate(FloorTexture *p_tex, int count)
 
 u16 is_animating(u16 texture)
 {
+    // Texture 0 is no texture: records left empty name it.
+    if (texture == 0)
+        return 0;
     for (u32 i = ANIM_TMAP_FIRST_ANIMATED; i < next_anim_tmap && i < game_anim_tmaps_limit; i++)
         if (game_anim_tmaps[i].Texture == texture)
             return (u16)i;
