@@ -752,6 +752,7 @@ TqBool game_setup()
         create_tables_file_from_fade();
     if (!ret) {
         LqErrorLog("KRVN: %s: Part of the game startup has failed. See the log lines above for a cause.\n", __func__);
+        tell_missing_data_places();
         game_startup_fail_screen();
     }
     return ret;
