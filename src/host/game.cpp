@@ -367,6 +367,7 @@ TqBool game_initialise()
 {
     if (LqBaseInitialise() != 1) {
         LqErrorLog("KRVN: %s: Quorvel Library initialization failed\n", __func__);
+        cmdln_tell_user("cannot open the window: %s", LqBaseInitialiseFailure());
         return false;
     }
     LqSetUserResourceMapping(KVResourceMapping);
