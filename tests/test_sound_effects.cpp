@@ -232,6 +232,23 @@ TEST_F(Sfx, SampleListWithFirstNumberZeroOrNoBankPlaysNothing)
     EXPECT_EQ(current_sample_queue_count, 0);
 }
 
+// The list's handle goes with the driver that gave it: after the sound
+// library is stopped and started again the list takes a handle of the new
+// driver, which no one else is given.
+TEST_F(Sfx, SampleListTakesAHandleOfTheDriverAfterARestart)
+{
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    TearDown();
+    SetUp();
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    EXPECT_NE(AIL_sample_status(sample_queue_handle), (u32)SMP_FREE);
+    SNDSAMPLE *other = AIL_allocate_sample_handle(SoundDriver);
+    EXPECT_NE(other, sample_queue_handle);
+    AIL_release_sample_handle(other);
+}
+
 // A list of two bank samples plays both, one after the other, to its end.
 TEST_F(Sfx, SampleListPlaysEachSampleInTurn)
 {
