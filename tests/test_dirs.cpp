@@ -241,6 +241,21 @@ DirLook look_at_directory(const std::string &dir)
     return l;
 }
 
+// Written and entered, but not listed, by anyone.
+constexpr fs::perms WX_FOR_ALL = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
+    | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+
+// A fresh directory below /tmp that any user reaches, as an installation
+// under /opt or /usr would be; empty when it cannot be made.
+fs::path reachable_temp_dir(const char *tag)
+{
+    std::string tmpl = std::string("/tmp/") + tag + "-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        return {};
+    fs::permissions(tmpl, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return tmpl;
+}
+
 // Becomes a user whom permissions bind: a process running as root (whom they
 // do not bind) becomes the user "nobody". False when it cannot.
 bool become_bound_user()
@@ -300,13 +315,9 @@ std::vector<DirLook> look_as_bound_user(const std::vector<std::string> &dirs)
 // or when it cannot be entered at all, it cannot be read.
 TEST(DirPermissions, InstallationThatCannotBeListedOrEntered)
 {
-    char tmpl[] = "/tmp/kv-dirperm-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path top = tmpl;
-    // Reached by any user, as an installation under /opt or /usr would be.
-    fs::permissions(top, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    const fs::perms wx = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
-        | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+    const fs::path top = reachable_temp_dir("kv-dirperm");
+    ASSERT_FALSE(top.empty());
+    const fs::perms wx = WX_FOR_ALL;
     const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
         | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     struct Case {
@@ -400,13 +411,10 @@ int wait_for_child(pid_t pid, int timeout_ms)
 // directory and why, and the log names its full path.
 TEST(DirPermissions, InstallationWithoutItsDataIsToldInOneLine)
 {
-    char tmpl[] = "/tmp/kv-nodata-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path top = tmpl;
-    fs::permissions(top, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path top = reachable_temp_dir("kv-nodata");
+    ASSERT_FALSE(top.empty());
     // Written, entered and (but for the unlisted one) listed by anyone.
-    const fs::perms wx = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
-        | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+    const fs::perms wx = WX_FOR_ALL;
     const fs::perms all = fs::perms::all;
     struct Case {
         const char *name;
