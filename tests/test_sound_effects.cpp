@@ -18,6 +18,7 @@
 #include "fx_sound.h"
 #include "game.h"
 #include "kv_log_env.h"
+#include "msssys.h"
 #include "sndbank.h"
 #include "sound.h"
 #include "sound_heap.h"
@@ -229,6 +230,59 @@ TEST_F(Sfx, SampleListWithFirstNumberZeroOrNoBankPlaysNothing)
     PlaySampleList(5, 6, 0, 0, 0, 0, 0, 0);
     EXPECT_NE(AIL_sample_status(sample_queue_handle), (u32)SMP_PLAYING);
     EXPECT_EQ(current_sample_queue_count, 0);
+}
+
+// The list's handle goes with the driver that gave it: after the sound
+// library is stopped and started again the list takes a handle of the new
+// driver, which no one else is given.
+TEST_F(Sfx, SampleListTakesAHandleOfTheDriverAfterARestart)
+{
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    TearDown();
+    SetUp();
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    EXPECT_NE(AIL_sample_status(sample_queue_handle), (u32)SMP_FREE);
+    SNDSAMPLE *other = AIL_allocate_sample_handle(SoundDriver);
+    EXPECT_NE(other, sample_queue_handle);
+    AIL_release_sample_handle(other);
+}
+
+// A list of two bank samples plays both, one after the other, to its end.
+TEST_F(Sfx, SampleListPlaysEachSampleInTurn)
+{
+    const FxBytes first = fx_wave_tone(22050, 1, 16, 300.0, 0.2, 0.5);
+    const FxBytes second = fx_wave_tone(22050, 1, 16, 600.0, 0.2, 0.5);
+    SfxEntry entries[3] = {};
+    SfxPlace places[3] = {{nullptr, 0}, {first.data(), (u32)first.size()}, {second.data(), (u32)second.size()}};
+    ::Sfx = entries, EndSfxs = entries + 2, SfxPlaces = places;
+    NumberOfSamples = 3;
+    PlaySampleList(1, 2, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    // Which sample each piece handed to the output came from, in order.
+    auto from = [&](const FakeAlPiece &p) {
+        const u8 *d = (const u8 *)p.Data;
+        if (d >= first.data() && d < first.data() + first.size())
+            return 1;
+        if (d >= second.data() && d < second.data() + second.size())
+            return 2;
+        return 0;
+    };
+    for (int service = 0; service < 200 && AIL_sample_status(sample_queue_handle) == SMP_PLAYING; service++) {
+        fake_clock_us += 5000;
+        AIL_API_timer();
+        fake_al_process(sample_queue_handle->source);
+    }
+    EXPECT_EQ(AIL_sample_status(sample_queue_handle), (u32)SMP_DONE);
+    std::vector<int> heard;
+    for (const FakeAlPiece &p : fake_al.Pieces)
+        if (p.Source == sample_queue_handle->source && (heard.empty() || heard.back() != from(p)))
+            heard.push_back(from(p));
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+    EXPECT_EQ(current_sample_queue_count, 2);
+    StopSampleQueueList();
+    ::Sfx = EndSfxs = nullptr, SfxPlaces = nullptr;
 }
 
 // --- The heap manager on a plain block
