@@ -23,6 +23,8 @@
 #include "sound.h"
 #include "sound_heap.h"
 #include "thing.h"
+#include "thing_process.h"
+#include "weapon_launch.h"
 
 namespace {
 
@@ -618,6 +620,30 @@ TEST_F(SfxHeap, DiskSampleIsTheSpeechSampleAsAVoiceOfNoThing)
     EXPECT_EQ((s32)slot->SampleNumber, 136);
     EXPECT_EQ((s32)slot->SourceID, 9999);
     EXPECT_TRUE(IsSamplePlaying(9999, 136, nullptr));
+}
+
+// The bombers' drone plays from the strike for as long as it lasts and ends
+// with it, before another thing can take the strike's slot.
+TEST_F(SfxHeap, AirStrikeDroneEndsWithTheStrike)
+{
+    write_bank(std::vector<u32>(70, 400));
+    setup_heaps(0, "eng");
+    init_just_things();
+    Thing *p = &things[get_new_thing()];
+    p->Type = TT_PERSON;
+    p->X = 8192 << 8, p->Z = 8192 << 8;
+    init_air_strike(p);
+    s16 strike = 0;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (things[i].Type == TT_AIR_STRIKE)
+            strike = i;
+    ASSERT_NE(strike, 0);
+    const s16 drone = 66;
+    EXPECT_TRUE(IsSamplePlaying(strike, drone, nullptr));
+    things[strike].Timer1 = 0;  // its last turn
+    process_air_strike(&things[strike]);
+    ASSERT_FALSE(thing_slot_in_use(strike));
+    EXPECT_FALSE(IsSamplePlaying(strike, drone, nullptr));
 }
 
 // Turns pass while the menu sound plays; the same sample from a thing is not waited for.
