@@ -256,7 +256,8 @@ void calc_bul_offsets(void)
 
 // --- Overlay drawing.
 
-// The screen point of a point given relative to the camera.
+// The screen point of a point given relative to the camera across the map and
+// at its own height in eighths (the projection takes the camera's off).
 static EnginePoint project(s32 x, s32 y, s32 z)
 {
     EnginePoint p{};
@@ -270,7 +271,7 @@ static EnginePoint project(s32 x, s32 y, s32 z)
 
 static EnginePoint project_world(s32 x, s32 y, s32 z)
 {
-    return project(x - engn_xc, y - engn_yc, z - engn_zc);
+    return project(x - engn_xc, y, z - engn_zc);
 }
 
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
@@ -302,7 +303,7 @@ void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
 
 void func_70a88(s32 *x, s32 *y, s32 z, u16 frame_idx, u8 colour)
 {
-    const EnginePoint p = project(*x - engn_xc, 8 * *y - engn_yc, z - engn_zc);
+    const EnginePoint p = project(*x - engn_xc, 8 * *y, z - engn_zc);
     *x = p.X;
     *y = p.Y;
     const TqSpriteSet *set = m_sprites_set();
