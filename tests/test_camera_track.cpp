@@ -229,12 +229,15 @@ TEST_F(Camera, TurnReachesTheAngleAndStops)
 
 // --- The camera height.
 
-TEST_F(Camera, HeightEasesByAnEighthShiftedRight)
+// An eighth of the way, divided towards zero: within 7 the camera stays, going
+// up as going down.
+TEST_F(Camera, HeightEasesByAnEighthTowardsZero)
 {
     struct Case {
         s32 from, target, to;
     } cases[] = {
-        {0, 80, 10}, {0, 7, 0}, {0, -1, -1}, {0, -8, -1}, {0, -9, -2}, {100, 20, 90}, {100, 100, 100},
+        {0, 80, 10}, {0, 7, 0}, {0, -1, 0}, {0, -7, 0}, {0, -8, -1}, {0, -17, -2}, {100, 20, 90}, {100, 93, 100},
+        {100, 100, 100},
     };
     for (const Case &c : cases) {
         engn_yc = c.from;

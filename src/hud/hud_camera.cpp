@@ -220,7 +220,10 @@ void track_angle(void)
 
 s32 track_y(s32 target)
 {
-    engn_yc += (target - engn_yc) >> 3;
+    // Divided towards zero: the camera stops within 7 of the ground both
+    // ways, never creeping a unit a turn down to it while it stops short of
+    // rising ground.
+    engn_yc += (target - engn_yc) / 8;
     return engn_yc;
 }
 
