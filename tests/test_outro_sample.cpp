@@ -1,7 +1,8 @@
 // The end-of-game sequence on the sample installation, in the whole program
 // (a child process): started from the first mission, the outro movie and its
 // closing picture, the curtain darkening that picture, the closing words,
-// then the credits over the flight through map 51 until a scripted Escape.
+// then the credits over the flight through map 51 until a scripted Escape;
+// and a mission started after it, which opens with the view of one before it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -144,10 +145,11 @@ void on_sleep(s64)
     }
 }
 
-[[noreturn]] void run_game(const std::string &dir)
+// The first mission of the sample, each turn through the hook given.
+[[noreturn]] void run_game(const std::string &dir, void (*hook)(s64) = on_sleep)
 {
     enter_installation(dir);
-    game_sleep_until = on_sleep;
+    game_sleep_until = hook;
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
     run_game_main(args);
     _exit(4);
@@ -201,7 +203,6 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
 // The outro's fly-by must leave nothing of its own view behind.
 int view_phase = 0; // 0 first start, 1 started again, 2 in the outro, 3 started after it
 int view_turns = 0;
-std::vector<std::string> view_report;
 
 std::string camera_line()
 {
@@ -249,7 +250,7 @@ void view_on_sleep(s64)
         restart_back_into_mission(ingame.CurrentMission);
         return;
     }
-    view_report.push_back(camera_line());
+    put(camera_line());
     if (view_phase == 1) {
         view_phase = 2;
         play_post_mission_fmv(MOut_FINAL_MISSION);
@@ -257,20 +258,8 @@ void view_on_sleep(s64)
         restart_back_into_mission(ingame.CurrentMission);
         return;
     }
-    std::ofstream out(report_path);
-    for (const std::string &l : view_report)
-        out << l << "\n";
-    out.close();
+    write_report();
     _exit(0);
-}
-
-[[noreturn]] void run_view_game(const std::string &dir)
-{
-    enter_installation(dir);
-    game_sleep_until = view_on_sleep;
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
-    run_game_main(args);
-    _exit(4);
 }
 
 TEST(OutroSample, MissionAfterTheOutroOpensWithTheViewOfOneBeforeIt)
@@ -279,7 +268,7 @@ TEST(OutroSample, MissionAfterTheOutroOpensWithTheViewOfOneBeforeIt)
     const std::string dir = make_temp_dir("outro_view");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     report_path = dir + "/view_report.txt";
-    EXPECT_EXIT(run_view_game(dir), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_game(dir, view_on_sleep), ::testing::ExitedWithCode(0), "");
     const std::vector<std::string> lines = read_lines(report_path);
     const std::string log = read_text_file(dir + "/error.log");
     SCOPED_TRACE(log);

@@ -1,7 +1,7 @@
 // The mission view's input: scrolling with its acceleration and inertia, the
 // edge of the map, the screen edges, turning, tilting and zooming, the zoom
-// easing, the scanner zoom, the map point under the pointer (on a slope) and
-// the vehicle under the pointer.
+// easing, the scanner zoom, the map point under the pointer (on a slope, on a
+// roof or a hill under a camera at any height) and the vehicle under it.
 #include <gtest/gtest.h>
 
 #include <chrono>
