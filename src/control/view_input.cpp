@@ -279,7 +279,7 @@ void recalc_mouse_pos()
         return;
     // The pointer's point lies at the camera's height; the ray reaches
     // height 0 this many steps (16.16) deeper, and is walked around there.
-    const s64 to_ground = ((s64)8 * engn_yc << 32) / -step_y;
+    const s64 to_ground = (s64)8 * engn_yc * 0x100000000LL / -step_y;
     const s64 px = ((s64)mouse_map_x << 16) + (to_ground * step_x >> 16);
     const s64 pz = ((s64)mouse_map_z << 16) + (to_ground * step_z >> 16);
     // Below the ground (or on it) at k fine steps from the point at height 0;
