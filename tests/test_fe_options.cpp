@@ -22,6 +22,7 @@
 #include "festorage.h"
 #include "fetext.h"
 #include "fx_bytes.h"
+#include "game_sprts.h"
 #include "game.h"
 #include "game_options.h"
 #include "guiboxes.h"
@@ -547,6 +548,106 @@ TEST_F(FeOptions, SaveShowsTheFailureForEveryFailedWrite)
     save_file_write = failing_write;
     EXPECT_EQ(do_controls_save(0), 1);
     EXPECT_STREQ(alert_text, gui_string(578));
+}
+
+// --- The lists' scroll bars.
+
+// The storage and controls lists as a player meets them: a quick click (press
+// and release between two frames) in the middle of each drawn arrow moves the
+// list one line; both arrows stay drawn, inside the box, as the frames go on;
+// after a wheel scroll the track shows one thumb, where the list stands (the
+// back buffer keeps none).
+TEST_F(FeOptions, ListArrowsAnswerOnTheirPicturesAndShowOneThumb)
+{
+    // A ghost table that keeps the screen's pixel: whatever lies under the
+    // translucent track shows as it is.
+    std::vector<u8> keep_screen(256 * 256);
+    for (u32 i = 0; i < keep_screen.size(); i++)
+        keep_screen[i] = (u8)(i & 0xFF);
+    u8 *const saved_ghost = lqDisplay.GhostTable;
+    lqDisplay.GhostTable = keep_screen.data();
+    struct Page {
+        const char *name;
+        ScreenTextBox *box;
+        void (*reset)();
+        void (*skip)();
+    };
+    const Page pages[] = {
+        {"storage", &storage_slots_box, reset_storage_screen_boxes_flags, skip_flashy_draw_storage_screen_boxes},
+        {"controls", &controls_list_box, reset_controls_screen_boxes_flags, skip_flashy_draw_controls_screen_boxes},
+    };
+    const TqSprite *arrow_pic[2] = {sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_UP),
+        sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_DOWN)};
+    ASSERT_NE(arrow_pic[0], nullptr);
+    ASSERT_NE(arrow_pic[1], nullptr);
+    for (const Page &pg : pages) {
+        SCOPED_TRACE(pg.name);
+        ScreenTextBox *box = pg.box;
+        std::memset(back_buffer, 0, (size_t)W * H);
+        // One frame: the back buffer opens it, the list queues; the arrows'
+        // pictures as queued; then the list is rendered.
+        const PurpleSprite *queued[2] = {};
+        PurpleSprite pics[2] = {};
+        auto frame = [&] {
+            std::memcpy(wscreen, back_buffer, (size_t)W * H);
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            box->DrawFn(box);
+            queued[0] = queued[1] = nullptr;
+            for (u16 i = 0; i < purple_draw_index; i++)
+                for (int a = 0; a < 2; a++)
+                    if (purple_draw_list[i].Type == PuDT_SPRITE && purple_draw_list[i].U.Sprite.Sprite == arrow_pic[a]) {
+                        pics[a] = purple_draw_list[i].U.Sprite;
+                        queued[a] = &pics[a];
+                    }
+            draw_purple_screen();
+        };
+        pg.reset();
+        pg.skip();
+        box->TextTopLine = 0;
+        for (int f = 0; f < 3; f++)
+            frame();
+        ASSERT_EQ(box->TextTopLine, 0);
+        for (int a : {1, 0}) {
+            SCOPED_TRACE(a == 0 ? "up" : "down");
+            ASSERT_NE(queued[a], nullptr);
+            const s32 cx = queued[a]->X + arrow_pic[a]->Width / 2, cy = queued[a]->Y + arrow_pic[a]->Height / 2;
+            click_at(cx, cy);
+            frame();
+            EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click was taken";
+            EXPECT_EQ(box->TextTopLine, a == 0 ? 0 : 1);
+            lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        }
+        for (int f = 0; f < 30; f++)
+            frame();
+        for (int a = 0; a < 2; a++) {
+            ASSERT_NE(queued[a], nullptr) << "arrow " << a << " still drawn";
+            EXPECT_GE(queued[a]->X, box->X);
+            EXPECT_GE(queued[a]->Y, box->Y);
+            EXPECT_LE(queued[a]->X + arrow_pic[a]->Width, box->X + box->Width);
+            EXPECT_LE(queued[a]->Y + arrow_pic[a]->Height, box->Y + box->Height);
+        }
+        // Three notches of the wheel over the list, then a few frames.
+        lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+        lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frame();
+        EXPECT_EQ(box->TextTopLine, 3);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        for (int f = 0; f < 3; f++)
+            frame();
+        const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+        const s32 pos = (s16)box->ScrollBarPos;
+        ASSERT_GT(pos, 0);
+        for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++) {
+            const bool thumb = y >= track_top + pos && y < track_top + pos + box->ScrollBarSize;
+            EXPECT_EQ(wscreen[y * W + track_x + 2] == 174, thumb) << "row " << y - track_top;
+            EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+        }
+        box->TextTopLine = 0;
+        box->ScrollBarPos = 0;
+    }
+    lqDisplay.GhostTable = saved_ghost;
 }
 
 // --- Audio and graphics.
