@@ -13,6 +13,7 @@
 #include "cities.h"
 #include "control.h"
 #include "dirs.h"
+#include "enginapp.h"
 #include "display.h"
 #include "feapp.h"
 #include "fecontrols.h"
@@ -94,16 +95,6 @@ constexpr const char *PROJECTOR_DIR = "qdata";
 
 void skip_button(ScreenButton *b) { b->Flags |= GBxFlg_SkipAnim; }
 void skip_text_box(ScreenTextBox *b) { b->Flags |= GBxFlg_SkipAnim; }
-
-TqBool skip_key_pressed()
-{
-    if (edit_flag)
-        return false;
-    if (!is_key_pressed(KC_SPACE, KMod_DONTCARE))
-        return false;
-    clear_key_pressed(KC_SPACE);
-    return true;
-}
 
 s16 centred_x(u16 width)
 {
@@ -210,6 +201,20 @@ u8 show_sys_subscreen_page(u8 screen)
     return 1;
 }
 
+// The sub-screen's own widgets skip their opening with the system menu's: the
+// Space that skips is taken once, here.
+void skip_sys_subscreen_page(u8 screen)
+{
+    switch (screen) {
+    case SYSSCR_NETWORK: skip_flashy_draw_net_screen_boxes(); break;
+    case SYSSCR_STORAGE: skip_flashy_draw_storage_screen_boxes(); break;
+    case SYSSCR_CONTROLS: skip_flashy_draw_controls_screen_boxes(); break;
+    case SYSSCR_AUDIO: skip_flashy_draw_audio_screen_boxes(); break;
+    case SYSSCR_GRAPHICS: skip_flashy_draw_gfx_screen_boxes(); break;
+    default: break;
+    }
+}
+
 } // namespace
 
 void fe_wait_for_sample(u16 sample, s64 ms)
@@ -293,7 +298,7 @@ void show_main_screen()
 {
     if (main_quit_button.DrawFn == nullptr)
         return;
-    if (skip_key_pressed() || game_projector_speed)
+    if (page_skip_key_pressed() || game_projector_speed)
         skip_flashy_draw_main_screen_boxes();
     main_quit_button.DrawFn(&main_quit_button);
     main_load_button.DrawFn(&main_load_button);
@@ -402,9 +407,10 @@ void show_sysmenu_screen()
 {
     if (unkn13_SYSTEM_button.DrawFn == nullptr)
         return;
-    if (skip_key_pressed() || (game_projector_speed && is_sys_scr_shared_header_flag01())) {
+    if (page_skip_key_pressed() || (game_projector_speed && is_sys_scr_shared_header_flag01())) {
         skip_flashy_draw_sysmenu_boxes();
         skip_flashy_draw_sys_scr_shared_boxes();
+        skip_sys_subscreen_page(game_system_screen);
     }
     u8 selected = 0;
     if (enter_game) {
@@ -584,7 +590,7 @@ void show_mission_loading_screen()
             LqMemoryCopy(lqDisplay.WScreen, back_buffer,
                 (size_t)(lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight));
         text_scratch_reset();
-        if (skip_key_pressed() || game_projector_speed)
+        if (page_skip_key_pressed() || game_projector_speed)
             skip_flashy_draw_loading_screen_boxes();
         if (loading_INITIATING_box.DrawFn != nullptr)
             loading_INITIATING_box.DrawFn(&loading_INITIATING_box);
@@ -778,6 +784,10 @@ TqBool init_purple_mode_colors_and_sprites()
         LqGhostTableLoad(display_palette, FE_GHOST_INTENSITY, "data/startgho.dat");
         LqExtraGhostTableGenerate(display_palette, FE_GHOST_INTENSITY, 170, 170, 170, fe_extra_ghost_table,
             "data/bgghoscr.dat");
+        // The translucent grey tables follow the menus' palette too; a
+        // mission sets them again for its own.
+        LowTransGrey_InitPaletteBright();
+        LowTransGrey_InitBrightLimitTable();
     }
     show_black_screen();
     if (display_palette != nullptr)
