@@ -15,6 +15,7 @@
 #include "fe_sample_setup.h"
 #include "fenet.h"
 #include "fenetlobby.h"
+#include "game_sprts.h"
 #include "feworld.h"
 #include "game.h"
 #include "guiboxes.h"
@@ -26,6 +27,8 @@
 #include "mydraw.h"
 #include "netplayer.h"
 #include "network.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
 
 namespace {
 
@@ -621,5 +624,108 @@ TEST_F(NetPage, FrameAnswersTheLoginStateAndPollsSessionsOnlyBeforeAGameOnIpx)
     }
     selected_net_session = 255;
     net_autostart_done = autostart_kept;
+    nsvc = nsvc_kept;
+}
+
+// Every session known can be seen and chosen: the groups box's field shows
+// eight at a time, in their places, and scrolls over the rest with the
+// lists' scroll bar; a list of eight or fewer has none.
+TEST_F(NetPage, SessionsPastTheEighthAreReachedByScrolling)
+{
+    const NetScreenService nsvc_kept = nsvc;
+    login_control.State = LOGIN_STATE_SINGLE;
+    nsvc.Service.Type = NetSvc_IPX;
+    const TqSprite *down = sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_DOWN);
+    ASSERT_NE(down, nullptr);
+    // The session names as the rows show them, in drawing order, and the
+    // screen Y of each.
+    std::vector<s32> row_y;
+    auto rows = [&] {
+        std::vector<std::string> out;
+        row_y.clear();
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && std::strstr(it.U.Text.Text, "'S ") != nullptr) {
+                out.emplace_back(it.U.Text.Text);
+                row_y.push_back(it.U.Text.WindowY + it.U.Text.Y);
+            }
+        }
+        return out;
+    };
+    auto frame = [&] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        net_groups_box.DrawFn(&net_groups_box);
+    };
+    auto name_of = [](int i) {
+        char text[64];
+        char name[8];
+        std::snprintf(name, sizeof(name), "S%02d", i % 100);
+        net_group_name_to_gtext(text, sizeof(text), name);
+        return std::string(text);
+    };
+    for (const int count : {5, (int)NET_SESSIONS_MAX}) {
+        SCOPED_TRACE(count);
+        net_sessionlist_clear();
+        for (int i = 0; i < count; i++) {
+            NetworkSession s{};
+            std::snprintf(s.Name, sizeof(s.Name), "S%02d", i % 100);
+            net_sessionlist_take(&s, 0);
+        }
+        ASSERT_EQ(net_sessions_count, count);
+        selected_net_session = 255;
+        reset_net_screen_boxes_flags();
+        net_groups_box.Flags = GBxFlg_SkipAnim;
+        frame();
+        frame();
+        // The rows where the field's lines are: from Y 19, a line + 4 apart.
+        lqFontPtr = small_med_font_set();
+        const s32 pitch = my_char_height('A') + 4;
+        std::vector<std::string> shown = rows();
+        ASSERT_EQ((int)shown.size(), std::min(count, 8));
+        for (size_t r = 0; r < shown.size(); r++) {
+            EXPECT_EQ(shown[r], name_of((int)r));
+            EXPECT_EQ(row_y[r], net_groups_box.Y + 19 + (s32)r * pitch);
+        }
+        const PurpleSprite *arrow = nullptr;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            if (purple_draw_list[i].Type == PuDT_SPRITE && purple_draw_list[i].U.Sprite.Sprite == down)
+                arrow = &purple_draw_list[i].U.Sprite;
+        if (count <= 8) {
+            EXPECT_EQ(arrow, nullptr) << "no scroll bar";
+            continue;
+        }
+        ASSERT_NE(arrow, nullptr);
+        // The arrow and the rows stay in the field, above INITIATE.
+        EXPECT_LE(arrow->Y + down->Height, net_groups_box.Y + 18 + 8 * (pitch - 4) + 34);
+        EXPECT_LE(arrow->Y + down->Height, net_INITIATE_button.Y);
+        // A click on the down arrow: one line.
+        press(arrow->X + down->Width / 2, arrow->Y + down->Height / 2);
+        frame();
+        frame();
+        shown = rows();
+        ASSERT_EQ(shown.size(), 8u);
+        EXPECT_EQ(shown.front(), name_of(1));
+        EXPECT_EQ(shown.back(), name_of(8));
+        // The wheel over the field to the end: the last session shows last,
+        // and a click on its row chooses it, and LOGON offers to join it.
+        lqDisplay.MouseX = (s16)(net_groups_box.X + net_groups_box.Width / 2);
+        lqDisplay.MouseY = (s16)(net_groups_box.Y + 50);
+        lqDisplay.WheelDownCount = NET_SESSIONS_MAX;
+        frame();
+        frame();
+        shown = rows();
+        ASSERT_EQ(shown.size(), 8u);
+        EXPECT_EQ(shown.back(), name_of(count - 1));
+        net_groups_LOGON_button.Timer = 0;
+        press(net_groups_box.X + net_groups_box.Width / 2 - 6, net_groups_box.Y + 19 + 7 * pitch + 2);
+        frame();
+        EXPECT_EQ(selected_net_session, count - 1);
+        frame();
+        EXPECT_GT(net_groups_LOGON_button.Timer, 0) << "LOGON is drawn";
+    }
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    net_sessionlist_clear();
+    selected_net_session = 255;
     nsvc = nsvc_kept;
 }
