@@ -698,6 +698,30 @@ TEST_F(FeOptions, SliderTable)
     EXPECT_EQ(v, 50);
 }
 
+// The band shows the volume: the highest fills every strip solid, none
+// leaves them all translucent, half shows both.
+TEST_F(FeOptions, TheBandIsFullAtTheHighestVolumeAndEmptyAtNone)
+{
+    struct Case {
+        s16 value;
+        bool solid, translucent;
+    };
+    const Case cases[] = {{0, false, true}, {GAME_OPTION_VOLUME_MAX / 2, true, true}, {GAME_OPTION_VOLUME_MAX, true, false}};
+    for (const Case &c : cases) {
+        purple_draw_index = 0;
+        draw_horiz_proslider_main_body(&audio_volume_sliders[1], c.value);
+        bool solid = false, translucent = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_BOX && it.Type != PuDT_TRIANGLE && it.Type != PuDT_LINE && it.Type != PuDT_HVLINE)
+                continue;
+            ((it.Flags & DRAW_TRANS1) ? translucent : solid) = true;
+        }
+        EXPECT_EQ(solid, c.solid) << c.value;
+        EXPECT_EQ(translucent, c.translucent) << c.value;
+    }
+}
+
 TEST_F(FeOptions, PanelStylesMinusOneAndZeroShareCaption580)
 {
     EXPECT_STREQ(panel_permutation_caption(-1), gui_string(580));

@@ -221,7 +221,11 @@ void draw_horiz_proslider_main_body(const ScreenShape *shape, s16 value)
     const s16 *px = shape->PtX, *py = shape->PtY;
     lqFontPtr = small_med_font_set();
     const s32 w1 = my_string_width(gui_string(GSTR_OP_NOTCH_RIGHT)), w2 = my_string_width(gui_string(GSTR_OP_NOTCH_LEFT));
-    const s32 fill = value * PROSLIDER_TRACK / SLIDER_VALUE_MAX;
+    // The band's top edge runs from the track's start to the right end of
+    // the shape: the whole of it is the value's range, so that the highest
+    // value fills every strip and 0 none.
+    const s32 track_x = px[0] + 6;
+    const s32 fill = value * (px[4] + 1 - track_x) / SLIDER_VALUE_MAX;
     const s32 strip_h = py[0] - py[1] + 1;
     struct Strip {
         s32 X, Y, W, H;
@@ -231,7 +235,6 @@ void draw_horiz_proslider_main_body(const ScreenShape *shape, s16 value)
         {px[0] + w2 + 28, py[3], px[7] - px[3] + 29, 28},
         {px[4] + 1 - (w1 + 2), py[3], w1 + 2, strip_h},
     };
-    const s32 track_x = px[0] + 6;
     for (const Strip &s : strips) {
         // The part of the strip left of the value is solid, the rest
         // translucent.
