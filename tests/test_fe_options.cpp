@@ -6,6 +6,7 @@
 // the labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "lqsprite.h"
 #include "memory_table.h"
 #include "menus.h"
 #include "network.h"
@@ -758,6 +760,79 @@ TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)
     }
     EXPECT_STREQ(b->Text, gui_string(583 + ingame.TrenchcoatPreference));
     lqDisplay.LeftHeld = 0;
+    ingame.TrenchcoatPreference = 0;
+    update_options_gfx_state();
+}
+
+// A quick click (pressed and let go before the frame, never seen held) in
+// the middle of each arrow's drawn picture steps its value once, as a frame
+// of holding does; on the band it sets the value there.
+TEST_F(FeOptions, AQuickClickOnAnArrowsPictureOrTheBandActs)
+{
+    const TqSprite *arrow_l = sprite_set_entry(fe_icons_sprites_set(), 108);
+    const TqSprite *arrow_r = sprite_set_entry(fe_icons_sprites_set(), 109);
+    // Where each arrow picture is queued when its control is drawn.
+    auto queued_at = [](const TqSprite *spr, int nth, s32 *p_x, s32 *p_y) {
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_SPRITE && it.U.Sprite.Sprite == spr && nth-- == 0) {
+                *p_x = it.U.Sprite.X, *p_y = it.U.Sprite.Y;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto quick_click = [&](s32 x, s32 y) {
+        click_at(x, y);
+        lqDisplay.LeftHeld = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    // The volume slider's arrows.
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "volume right arrow" : "volume left arrow");
+        const ScreenShape *shape = &audio_volume_sliders[right ? 2 : 0];
+        purple_draw_index = 0;
+        (right ? draw_horiz_proslider_right_arrow : draw_horiz_proslider_left_arrow)(shape);
+        s32 x = 0, y = 0, cx = 0, cy = 0;
+        ASSERT_TRUE(queued_at(right ? arrow_r : arrow_l, 0, &x, &y));
+        ASSERT_NO_FATAL_FAILURE(fe_picture_middle(right ? arrow_r : arrow_l, x, y, &cx, &cy));
+        s16 v = 100;
+        quick_click(cx, cy);
+        EXPECT_TRUE((right ? input_horiz_proslider_right_arrow : input_horiz_proslider_left_arrow)(shape, &v));
+        EXPECT_EQ(v, right ? 110 : 90);
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click is taken";
+        EXPECT_FALSE((right ? input_horiz_proslider_right_arrow : input_horiz_proslider_left_arrow)(shape, &v));
+        EXPECT_EQ(v, right ? 110 : 90) << "once";
+    }
+    // The band: X + Y - 23 of the press along the slant.
+    {
+        const ScreenShape *body = &audio_volume_sliders[1];
+        const s32 x = body->PtX[0] + 6, y = body->PtY[3];
+        s16 v = 50;
+        quick_click(x + 200, y + 13);
+        EXPECT_TRUE(input_horiz_proslider_main_body(body, &v));
+        EXPECT_EQ(v, 190);
+    }
+    // The graphics page's selectors: the trenchcoat's (button 15) pair.
+    reset_options_gfx_boxes_flags();
+    skip_flashy_draw_gfx_screen_boxes();
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "selector right arrow" : "selector left arrow");
+        ingame.TrenchcoatPreference = 1;
+        update_options_gfx_state();
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        s32 x = 0, y = 0, cx = 0, cy = 0;
+        ASSERT_TRUE(queued_at(right ? arrow_r : arrow_l, 1, &x, &y));
+        ASSERT_NO_FATAL_FAILURE(fe_picture_middle(right ? arrow_r : arrow_l, x, y, &cx, &cy));
+        quick_click(cx, cy);
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        EXPECT_EQ(ingame.TrenchcoatPreference, right ? 2 : 0);
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        EXPECT_EQ(ingame.TrenchcoatPreference, right ? 2 : 0) << "once";
+    }
     ingame.TrenchcoatPreference = 0;
     update_options_gfx_state();
 }

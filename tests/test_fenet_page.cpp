@@ -627,6 +627,51 @@ TEST_F(NetPage, FrameAnswersTheLoginStateAndPollsSessionsOnlyBeforeAGameOnIpx)
     nsvc = nsvc_kept;
 }
 
+// The scales' arrows answer where their pictures are: a click in the middle
+// of each drawn arrow steps the tech level or the starting cash.
+TEST_F(NetPage, ScaleArrowsAnswerOnTheirPictures)
+{
+    const TqSprite *arrow[2] = {sprite_set_entry(fe_icons_sprites_set(), 108),
+        sprite_set_entry(fe_icons_sprites_set(), 109)};
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        ScreenBox *b = &net_benefits_box;
+        struct Case {
+            const char *what;
+            int right, nth; // the arrow's sprite and which of its two drawings
+            u8 tech;        // the tech level after the click
+            u32 cash;       // the starting cash after it
+        };
+        const Case cases[] = {
+            {"tech up", 1, 0, 4, 200000}, {"tech down", 0, 0, 2, 200000},
+            {"cash up", 1, 1, 3, 500000}, {"cash down", 0, 1, 3, 50000},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            login_control.TechLevel = 3;
+            login_control.StartCash = 200000;
+            ingame.Credits = 200000;
+            two_frames(b);
+            s32 x = 0, y = 0;
+            int nth = c.nth;
+            bool found = false;
+            for (u16 i = 0; i < purple_draw_index && !found; i++) {
+                const PurpleDrawItem &it = purple_draw_list[i];
+                if (it.Type == PuDT_SPRITE && it.U.Sprite.Sprite == arrow[c.right] && nth-- == 0)
+                    x = it.U.Sprite.X, y = it.U.Sprite.Y, found = true;
+            }
+            ASSERT_TRUE(found);
+            s32 cx = 0, cy = 0;
+            ASSERT_NO_FATAL_FAILURE(fe_picture_middle(arrow[c.right], x, y, &cx, &cy));
+            press(cx, cy);
+            purple_draw_index = 0;
+            b->DrawFn(b);
+            EXPECT_EQ(login_control.TechLevel, c.tech);
+            EXPECT_EQ(login_control.StartCash, c.cash);
+        }
+    }});
+}
+
 // Every session known can be seen and chosen: the groups box's field shows
 // eight at a time, in their places, and scrolls over the rest with the
 // lists' scroll bar; a list of eight or fewer has none.
