@@ -975,6 +975,35 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
     EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
 }
 
+// A roster longer than the agent list scrolls; the list's scroll column is
+// drawn anew every frame and never kept in the background, so no second
+// thumb shows through its track after a scroll.
+TEST_F(ShopPages, CryoRosterScrollsWithOneThumb)
+{
+    cryo_agents.NumAgents = 20;
+    cryo_agents_assign_random_names_and_sex();
+    std::memset(back_buffer, 0, (size_t)W * H);
+    enter(4);
+    ASSERT_EQ(screentype, ST_CRYO_CHAMBER);
+    ScreenTextBox *box = &cryo_agent_list_box;
+    ASSERT_EQ(box->Lines, 20);
+    ASSERT_TRUE(box->Flags & GBxFlg_TextBoxScrollBar);
+    ASSERT_LT(box->ScrollBarSize, box->ScrollWindowHeight) << "the thumb can move";
+    lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+    lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+    lqDisplay.WheelDownCount = 4;
+    frames(2);
+    EXPECT_EQ(box->TextTopLine, 4);
+    const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+    for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++)
+        EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    // The next page visit counts the roster again.
+    box->Lines = 0;
+    box->TextTopLine = 0;
+    box->ScrollBarPos = 0;
+}
+
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
 // costs ten times its cost field, and its put-on animation from the sample
 // scans the chest's picture in from the top.

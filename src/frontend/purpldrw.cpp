@@ -508,19 +508,30 @@ void init_scroll_bar_for_text_box(ScreenBox *boxes, ScreenTextBox *box)
 
 void copy_text_box_beside_scroll_column(ScreenTextBox *box)
 {
+    if (!(box->Flags & GBxFlg_TextBoxScrollBar)) {
+        copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
+        return;
+    }
     ScreenBox pieces[TBSCR_PIECES];
     init_scroll_bar_for_text_box(pieces, box);
-    // The column behind the track starts a pixel left of it, as the arrows do.
+    // The column behind the track starts a pixel left of it, as the arrows
+    // do, and runs from the track's top to the down arrow's bottom.
+    const ScreenBox &down = pieces[TBSCR_ARROW_DOWN];
     const s32 left = pieces[TBSCR_ARROW_UP].X;
     s32 right = left + 8;
     for (s32 i = TBSCR_ARROW_UP; i <= TBSCR_ARROW_DOWN; i++)
         if (pieces[i].X + pieces[i].Width > right)
             right = pieces[i].X + pieces[i].Width;
-    const s32 end = box->X + box->Width;
+    const s32 top = box->Y + box->ScrollWindowOffset + 4, bottom = down.Y + down.Height;
+    const s32 end = box->X + box->Width, foot = box->Y + box->Height;
     if (left > box->X)
         copy_box_purple_list(box->X, box->Y, (u32)(left - box->X), box->Height);
     if (right < end)
         copy_box_purple_list(right, box->Y, (u32)(end - right), box->Height);
+    if (top > box->Y)
+        copy_box_purple_list(left, box->Y, (u32)(right - left), (u32)(top - box->Y));
+    if (bottom < foot)
+        copy_box_purple_list(left, bottom, (u32)(right - left), (u32)(foot - bottom));
 }
 
 void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)

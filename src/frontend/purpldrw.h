@@ -69,7 +69,7 @@ s32 get_text_box_window_lines_visible(ScreenTextBox *box);
 void purple_text_box_set_scroll_vertical_pos(ScreenTextBox *box, s32 pos);
 void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes);
 void init_scroll_bar_for_text_box(ScreenBox *boxes, ScreenTextBox *box);
-// Copies a text box with a scroll bar into the back buffer, all but its
+// Copies a text box into the back buffer; with a scroll bar, all but its
 // scroll column (track, thumb and arrows), which is drawn anew every frame:
 // a thumb kept there would show through the track after a scroll.
 void copy_text_box_beside_scroll_column(ScreenTextBox *box);
