@@ -895,9 +895,11 @@ protected:
         gui_sample_playing_fn = nullptr;
         screentype = ST_NONE;
     }
+    // Menu frames: each opens with the back buffer, as the menus do.
     static void frames(int n)
     {
         for (int i = 0; i < n; i++) {
+            std::memcpy(wscreen, back_buffer, sizeof(wscreen));
             purple_draw_index = 0;
             text_buf_pos = W * H;
             show_current_page_frame();
@@ -973,6 +975,29 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
             (it.Flags & DRAW_ONE_COLOUR) && it.U.Sprite.Colour == EQ_COLOUR_ICON;
     }
     EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
+}
+
+// The same for the equipment page's weapon list, once more kinds are
+// researched than it shows.
+TEST_F(ShopPages, WeaponListScrollsWithOneThumb)
+{
+    for (u8 k = 1; k < WEAPON_TYPES_COUNT; k++)
+        research_weapon_complete(k);
+    std::memset(back_buffer, 0, (size_t)W * H);
+    enter(5);
+    ASSERT_EQ(screentype, ST_EQUIPMENT);
+    ScreenTextBox *box = &equip_list_box;
+    ASSERT_TRUE(box->Flags & GBxFlg_TextBoxScrollBar);
+    ASSERT_LT(box->ScrollBarSize, box->ScrollWindowHeight) << "the thumb can move";
+    lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+    lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+    lqDisplay.WheelDownCount = 3;
+    frames(2);
+    EXPECT_EQ(box->TextTopLine, 3);
+    const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+    for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++)
+        EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
 }
 
 // A roster longer than the agent list scrolls; the list's scroll column is
