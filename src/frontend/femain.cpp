@@ -188,31 +188,27 @@ void system_menu_select(u8 screen)
     reload_background_flag = 1;
 }
 
-u8 show_sys_subscreen_page(u8 screen)
-{
-    switch (screen) {
-    case SYSSCR_NETWORK: show_netgame_unkn_case1(); break;
-    case SYSSCR_STORAGE: show_storage_screen(); break;
-    case SYSSCR_CONTROLS: show_controls_screen(); break;
-    case SYSSCR_AUDIO: show_options_audio_screen(); break;
-    case SYSSCR_GRAPHICS: show_options_gfx_screen(); break;
-    default: break;
-    }
-    return 1;
-}
+void show_network_subscreen() { show_netgame_unkn_case1(); }
 
-// The sub-screen's own widgets skip their opening with the system menu's: the
-// Space that skips is taken once, here.
-void skip_sys_subscreen_page(u8 screen)
+// The pages of sub-screens 1..5: their drawing, and the skip of their own
+// widgets' openings, which goes with the system menu's (the Space that skips
+// is taken once, by the system menu).
+struct SysSubScreenPage {
+    void (*Show)();
+    void (*Skip)();
+};
+constexpr SysSubScreenPage sys_subscreen_pages[SYSSCR_GRAPHICS + 1] = {
+    {nullptr, nullptr},
+    {show_network_subscreen, skip_flashy_draw_net_screen_boxes},
+    {show_storage_screen, skip_flashy_draw_storage_screen_boxes},
+    {show_controls_screen, skip_flashy_draw_controls_screen_boxes},
+    {show_options_audio_screen, skip_flashy_draw_audio_screen_boxes},
+    {show_options_gfx_screen, skip_flashy_draw_gfx_screen_boxes},
+};
+
+const SysSubScreenPage *sys_subscreen_page(u8 screen)
 {
-    switch (screen) {
-    case SYSSCR_NETWORK: skip_flashy_draw_net_screen_boxes(); break;
-    case SYSSCR_STORAGE: skip_flashy_draw_storage_screen_boxes(); break;
-    case SYSSCR_CONTROLS: skip_flashy_draw_controls_screen_boxes(); break;
-    case SYSSCR_AUDIO: skip_flashy_draw_audio_screen_boxes(); break;
-    case SYSSCR_GRAPHICS: skip_flashy_draw_gfx_screen_boxes(); break;
-    default: break;
-    }
+    return (screen >= SYSSCR_NETWORK && screen <= SYSSCR_GRAPHICS) ? &sys_subscreen_pages[screen] : nullptr;
 }
 
 } // namespace
@@ -410,7 +406,8 @@ void show_sysmenu_screen()
     if (page_skip_key_pressed() || (game_projector_speed && is_sys_scr_shared_header_flag01())) {
         skip_flashy_draw_sysmenu_boxes();
         skip_flashy_draw_sys_scr_shared_boxes();
-        skip_sys_subscreen_page(game_system_screen);
+        if (const SysSubScreenPage *page = sys_subscreen_page(game_system_screen))
+            page->Skip();
     }
     u8 selected = 0;
     if (enter_game) {
@@ -432,7 +429,7 @@ void show_sysmenu_screen()
         }
         if (all_drawn && game_system_screen >= SYSSCR_NETWORK && game_system_screen <= SYSSCR_GRAPHICS &&
             show_sys_scr_shared_header() != 0)
-            show_sys_subscreen_page(game_system_screen);
+            sys_subscreen_page(game_system_screen)->Show();
     }
     if (selected != 0)
         system_menu_select(selected);
