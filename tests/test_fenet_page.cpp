@@ -208,6 +208,40 @@ TEST_F(NetPage, ChatLinesShowOnlyWritersWithNames)
 
 // Starting cash not in the table counts as level 8: either arrow gives the
 // top amount; the ends of the table hold.
+// The typed chat stands in the middle of its field (X + 4, Y + 87, one line
+// + 6 high): 2 pixels in from its left and 3 below its top, the cursor
+// after it.
+TEST_F(NetPage, ChatInputStandsInItsField)
+{
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("ALEXANDRIA"));
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HI");
+        gameturn = 1;
+        two_frames(&net_comms_box);
+        const ScreenBox *b = &net_comms_box;
+        bool input = false, cursor = false;
+        lqFontPtr = small_med_font_set();
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.Text == nullptr)
+                continue;
+            const s32 x = it.U.Text.WindowX + it.U.Text.X, y = it.U.Text.WindowY + it.U.Text.Y;
+            if (it.U.Text.Text == net_unkn1_text) {
+                input = true;
+                EXPECT_EQ(x, b->X + 4 + 2);
+                EXPECT_EQ(y, b->Y + 87 + 3);
+            } else if (std::strcmp(it.U.Text.Text, "-") == 0) {
+                cursor = true;
+                EXPECT_EQ(x, b->X + 4 + 2 + my_string_width("HI"));
+                EXPECT_EQ(y, b->Y + 87 + 3);
+            }
+        }
+        EXPECT_TRUE(input);
+        EXPECT_TRUE(cursor);
+        net_unkn1_text[0] = '\0';
+    }});
+}
+
 TEST_F(NetPage, StartingCashStepsFromTheTable)
 {
     struct Case {
