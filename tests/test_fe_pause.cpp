@@ -252,6 +252,38 @@ TEST_F(FePause, BarEndsGive0And322)
     }
 }
 
+// A quick click (pressed and let go before the frame, never seen held) acts
+// as a frame of holding does: on the middle of a drawn arrow the volume steps
+// once, on the bar it takes the value there.
+TEST_F(FePause, AQuickClickOnAnArrowOrTheBarActs)
+{
+    init_pause_screen_boxes();
+    const PauseLayout &L = pause_layout;
+    const s32 d = (L.BarHeight + 4) / 9, m = 2;
+    const s32 y = L.BarY[0];
+    struct Case {
+        const char *what;
+        s32 x, y;   // the press
+        u16 value;  // the sample volume after it, from 100
+    };
+    const Case cases[] = {
+        {"left arrow", L.LeftArrowX + 11 * d / 3, y + (13 * d - 1) / 3, 99},
+        {"right arrow", L.RightArrowX + 22 * d / 3, y + (13 * d + 1) / 3, 101},
+        {"bar", L.BarX + 2 + (L.BarWidth - 3 * m) / 2, y + m, (u16)((L.BarWidth - 3 * m) / 2 * 322 / (L.BarWidth - 3 * m))},
+    };
+    for (const Case &c : cases) {
+        startscr_samplevol = 100;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = c.x;
+        lqDisplay.MousePressY = c.y;
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.LeftHeld = 0;
+        EXPECT_EQ(input_pause_screen(), PauseCh_SAMPLE_VOL) << c.what;
+        EXPECT_EQ(startscr_samplevol, c.value) << c.what;
+        EXPECT_EQ(input_pause_screen(), PauseCh_NONE) << c.what << ": once";
+    }
+}
+
 TEST_F(FePause, AClickOnTheLitDetailButtonStillCountsAsAChange)
 {
     init_pause_screen_boxes();

@@ -898,9 +898,11 @@ protected:
         gui_sample_playing_fn = nullptr;
         screentype = ST_NONE;
     }
+    // Menu frames: each opens with the back buffer, as the menus do.
     static void frames(int n)
     {
         for (int i = 0; i < n; i++) {
+            std::memcpy(wscreen, back_buffer, sizeof(wscreen));
             purple_draw_index = 0;
             text_buf_pos = W * H;
             show_current_page_frame();
@@ -1007,6 +1009,45 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
             (it.Flags & DRAW_ONE_COLOUR) && it.U.Sprite.Colour == EQ_COLOUR_ICON;
     }
     EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
+}
+
+// A list longer than it shows scrolls; its scroll column is drawn anew every
+// frame and never kept in the background, so no second thumb shows through
+// its track after a scroll: the cryo chamber's roster of 20 agents, the
+// equipment page's list of every weapon kind.
+TEST_F(ShopPages, ScrolledListsShowOneThumb)
+{
+    struct Case {
+        const char *what;
+        u8 page;
+        ScreenTextBox *box;
+    };
+    const Case cases[] = {{"roster", 4, &cryo_agent_list_box}, {"weapons", 5, &equip_list_box}};
+    cryo_agents.NumAgents = 20;
+    cryo_agents_assign_random_names_and_sex();
+    for (u8 k = 1; k < WEAPON_TYPES_COUNT; k++)
+        research_weapon_complete(k);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenTextBox *box = c.box;
+        std::memset(back_buffer, 0, (size_t)W * H);
+        enter(c.page);
+        ASSERT_TRUE(box->Flags & GBxFlg_TextBoxScrollBar);
+        ASSERT_LT(box->ScrollBarSize, box->ScrollWindowHeight) << "the thumb can move";
+        lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+        lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frames(2);
+        EXPECT_EQ(box->TextTopLine, 3);
+        const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+        for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++)
+            EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    // The next visit counts the roster again.
+    cryo_agent_list_box.Lines = 0;
+    cryo_agent_list_box.TextTopLine = 0;
+    cryo_agent_list_box.ScrollBarPos = 0;
 }
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0

@@ -396,7 +396,7 @@ u8 show_cryo_agent_list(ScreenTextBox *box)
         lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
         draw_text_purple_list2(0, 2, gui_string(GSTR_CRYO_ROSTER_TITLE), 0);
         lqDisplay.DrawFlags = 0;
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= CRYO_STATIC_DRAWN;
     }
     my_set_text_window((u16)(X + 4), (u16)(Y + box->ScrollWindowOffset + 4), (u16)(box->Width - 20),
@@ -488,7 +488,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         lqDisplay.DrawFlags = 0;
         draw_discrete_rects_bar_bk(X + 8, Y + 152, 192, 17, 166);
         draw_discrete_rects_bar_bk(X + 8, Y + 177, 192, 17, 109);
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= CRYO_STATIC_DRAWN;
     }
     const ModDef &def = mod_defs[selected_mod];

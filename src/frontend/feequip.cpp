@@ -664,7 +664,7 @@ u8 show_weapon_list(ScreenTextBox *box)
         my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
         draw_text_purple_list2(0, 2, gui_string(GSTR_EQ_LIST_TITLE), 0);
         lqDisplay.DrawFlags = 0;
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= EQ_STATIC_DRAWN;
     }
     my_set_text_window((u16)(X + 4), (u16)(Y + box->ScrollWindowOffset + 4), (u16)(box->Width - 20),
@@ -790,7 +790,7 @@ u8 display_weapon_info(ScreenTextBox *box)
         draw_discrete_rects_bar_bk(X + 8, Y + 177, 192, 17, BAR_EMPTY_A);
         draw_discrete_rects_bar_bk(X + 8, Y + 202, 192, 17, BAR_EMPTY_B);
         draw_discrete_rects_bar_bk(X + 8, Y + 227, 192, 17, BAR_EMPTY_A);
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= EQ_STATIC_DRAWN;
     }
     const u8 k = selected_weapon;
