@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -242,6 +243,22 @@ TEST_F(AilSystem, DelayWaitsSixteenMillisecondsATickOutsideTheService)
     AIL_start_timer(t);
     AIL_API_timer();
     EXPECT_LE(inside_wait, 1u);
+}
+
+// On the wall clock the wait is slept: it lasts its 160 ms, but the
+// processor is left to others meanwhile.
+TEST_F(AilSystem, DelayOnTheWallClockSleepsItsWait)
+{
+    AIL_set_ms_clock(nullptr);
+    struct timespec cpu0, cpu1;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    u32 before = AIL_ms_count();
+    AIL_delay(10);
+    u32 waited = AIL_ms_count() - before;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const s64 cpu_us = (s64)(cpu1.tv_sec - cpu0.tv_sec) * 1000000 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
+    EXPECT_GE(waited, 160u);
+    EXPECT_LT(cpu_us, 40000) << "the wait spun the processor";
 }
 
 TEST_F(AilSystem, ImagesOfAnUnknownTypeAreRefused)

@@ -48,22 +48,27 @@ TEST(EffectsXvfb, BangColumnAndFlamesShowInTheWindow)
             if (px != FX_TRANSPARENT)
                 flames.insert(rgb_of(pal, fade[32 * 256 + px]));
     struct Shot {
-        const char *program, *after;
+        bool plain;
+        const char *after;
         Picture pic;
         std::string log;
-    } shots[] = {{"korvath", "Mission 9 has no slot; initing anyway", {}, ""},
-        {"kv_effects_demo", "Effects demo: effects placed", {}, ""}};
+    } shots[] = {{true, "Mission 9 has no slot; initing anyway", {}, ""},
+        {false, "Effects demo: effects placed", {}, ""}};
     // Both pictures are of one turn, some 16 turns after the effects are
-    // placed (at turn 40), so that both show the same view of the street
-    // however busy the machine is.
+    // placed (at turn 40), so that both show the same view of the street:
+    // the program stops itself on that turn while its picture is taken. The
+    // first run places no effects.
     constexpr int SHOT_TURN = 56;
     for (Shot &s : shots) {
-        const std::string tag = std::string("effectsx_") + s.program;
-        const std::string dir = make_temp_dir(tag.c_str());
+        const std::string dir = make_temp_dir(s.plain ? "effectsx_plain" : "effectsx_effects");
         ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-        XvfbRun r =
-            run_game_under_xvfb(dir, dir, {"-W", "-q", "-l", "t", "-m", "0,9"}, 1.0, -1, -1, s.after, s.program, SHOT_TURN);
+        if (s.plain)
+            setenv("KV_EFFECTS_DEMO_PLAIN", "1", 1);
+        XvfbRun r = run_game_under_xvfb(
+            dir, dir, {"-W", "-q", "-l", "t", "-m", "0,9"}, 1.0, -1, -1, s.after, "kv_effects_demo", SHOT_TURN);
+        unsetenv("KV_EFFECTS_DEMO_PLAIN");
         ASSERT_FALSE(r.timed_out) << r.out;
+        EXPECT_NE(r.out.find("turn " + std::to_string(SHOT_TURN) + " held"), std::string::npos) << r.out;
         s.log = read_text_file(dir + "/error.log");
         EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << s.log;
         ASSERT_TRUE(read_plain_ppm(dir + "/shot.ppm", s.pic)) << r.out;

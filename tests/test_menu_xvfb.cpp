@@ -112,13 +112,19 @@ done
 # The loading screen (darker, its opening box has some 35 colours) comes
 # between: the kept picture is one of the mission view itself.
 # The camera glides from the grass to the agents: the view counts once no
-# colour covers more than half of it.
+# colour covers more than half of it. The mission is short, and on a busy
+# machine it could end between two looks: each look stops the game, so that
+# the picture is one of the mission still on (the debrief page not yet
+# opened: its opening has as many colours), and the game goes on a few turns
+# between looks.
 most() { ppmhist -noheader "$tmp/grab.ppm" | awk '$NF > m { m = $NF } END { print int(m * 100 / (640 * 480)) }'; }
-in_view='grab && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(most)" -le 50 ]'
-wait_until 20 "$in_view"
+in_view='[ "$(paged 9)" -eq 0 ] && [ "$(colours)" -ge 50 ] && [ "$(pixel 4 200)" != "$b1" ] && [ "$(pixel 4 300)" != "$b3" ] && [ "$(most)" -le 50 ]'
+look() { kill -STOP $game; grab; eval "$in_view"; seen=$?; kill -CONT $game; return $seen; }
+wait_until 60 '[ "$(turns_shown)" -ge 1 ]'
+found=""
+for _ in $(seq 60); do look && found=1 && break; turns_later 2 || break; done
+[ -n "$found" ]
 echo "mission view shown"
-sleep 0.5
-wait_until 5 "$in_view"
 keep mission
 wait_until 180 '[ "$(paged 9)" -ge 1 ]'
 echo "menus back"
@@ -288,7 +294,7 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     // on them (a tap shorter than a frame is lost: keys are read as held at
     // the frame); the keyboard does not repeat within a minute, longer than
     // any hold, so a press stays one press however slowly the game reacts.
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, menu_steps,
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "t"}, menu_steps,
         {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 280000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/time.h>
+#include <time.h>
 
 #include "drv_oal.h"
 #include "lqmemory.h"
@@ -604,7 +605,16 @@ void AIL2OAL_API_delay(s32 ticks)
         return;
     u32 start = AIL_ms_count();
     u32 wait = (u32)ticks * AIL_DELAY_TICK_MS;
-    while (AIL_ms_count() - start < wait) {
+    for (u32 passed; (passed = AIL_ms_count() - start) < wait;) {
+        // On the wall clock the rest of the wait is slept rather than
+        // spun: nothing is served during the wait either way, and the
+        // processor is left to the rest of the machine. A clock put in
+        // place by AIL_set_ms_clock is polled.
+        if (ms_clock == wall_clock_us) {
+            const u32 rest = wait - passed;
+            struct timespec ts = {(time_t)(rest / 1000), (long)(rest % 1000) * 1000000L};
+            nanosleep(&ts, nullptr);
+        }
     }
 }
 

@@ -4,6 +4,12 @@
 // and fifty flying debris faces near the point the camera looks at, and has
 // every later frame enlist them (the effect code that would move them is not
 // run on them). The window tests take its picture.
+// With KV_EFFECTS_DEMO_PLAIN set it places nothing: the same mission as the
+// game's own, for a picture to compare with. With KV_SHOT_AT_TURN set it
+// stops itself (SIGSTOP) once that turn's frame is on the screen, so that the
+// picture taken meanwhile is of that turn however busy the machine is.
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "enginbckt.h"
@@ -135,19 +141,29 @@ void place()
     LqSyncLog("Effects demo: effects placed at turn %u\n", (unsigned)gameturn);
 }
 
+bool plain;
+s64 shot_turn = -1;
+
 void demo_turn()
 {
     process_things();
-    if (!placed && gameturn >= PLACE_TURN && (ingame.Flags & GamF_Unkn0040)) {
+    if (!plain && !placed && gameturn >= PLACE_TURN && (ingame.Flags & GamF_Unkn0040)) {
         place();
         placed = true;
     }
+    // The world step of a turn comes after its frame is drawn and before it
+    // is shown: the frame on the screen now is the previous turn's.
+    if (shot_turn >= 0 && (s64)gameturn == shot_turn + 1)
+        raise(SIGSTOP);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    plain = getenv("KV_EFFECTS_DEMO_PLAIN") != nullptr;
+    if (const char *t = getenv("KV_SHOT_AT_TURN"))
+        shot_turn = std::atoll(t);
     game_turn_world = demo_turn;
     return game_main(argc, argv);
 }

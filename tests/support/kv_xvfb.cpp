@@ -72,20 +72,25 @@ if [ -n "$KV_HOLD_KEYS" ]; then
   xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
   xdotool windowfocus --sync "$win" 2>/dev/null
 fi
+frozen=""
 if [ -n "$KV_SHOT_AT_TURN" ]; then
-  # The picture of a given turn: the first shown at or after it (needs "-l t").
+  # The picture of a given turn: the program stops itself once that turn is
+  # on the screen (kv_effects_demo does), and goes on once it is taken. A
+  # picture taken while the game played on would show a later turn on a
+  # busy machine, by as much as the dump takes.
   for _ in $(seq 1200); do
-    shown=$(grep -o ': Turn [0-9]* shown$' "$sample/error.log" 2>/dev/null | tail -n 1 | tr -dc 0-9)
-    [ -n "$shown" ] && [ "$shown" -ge "$KV_SHOT_AT_TURN" ] && break
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' /proc/$game/status 2>/dev/null)
+    [ "$state" = T ] && frozen=1 && break
     kill -0 $game 2>/dev/null || break
     sleep 0.05
   done
-  echo "turn $shown"
+  echo "turn $KV_SHOT_AT_TURN${frozen:+ held}"
 else
   sleep "$wait_s"
 fi
 echo "picture"
 xwd -silent -id "$win" | "$KV_XWDTOPPM" | pnmtoplainpnm > "$out/shot.ppm" 2>/dev/null
+[ -n "$frozen" ] && kill -CONT $game
 if [ -n "$KV_HOLD_KEYS" ]; then
   xdotool keydown $KV_HOLD_KEYS
   sleep "$KV_HOLD_S"

@@ -21,7 +21,9 @@ bool have_programs(const std::vector<const char *> &names);
 // to end by itself.
 // `program` names another built program to run in the game's place. With
 // `shot_at_turn` 0 or more, the picture is of that turn of the mission view
-// instead, however long the game takes to reach it (the args need "-l t").
+// instead, however long the game takes to reach it: the program (one that
+// reads KV_SHOT_AT_TURN, as kv_effects_demo does) stops itself with that
+// turn on the screen and is continued once the picture is taken.
 XvfbRun run_game_under_xvfb(const std::string &sample, const std::string &out_dir,
     const std::vector<std::string> &args, double shot_after_s, int click_x, int click_y,
     const std::string &after_log = std::string(), const char *program = "korvath", int shot_at_turn = -1);
