@@ -164,6 +164,11 @@ void init_pause_screen_boxes()
 
 void start_pause_screen()
 {
+    // The detail buttons show the explosion detail in force. A network
+    // mission's start lowers it with the flag, but a restart of the mission
+    // raises the flag alone, and the lowered detail outlasts the network
+    // game: the flag is brought back in line with the explosions here.
+    ingame.DetailLevel = bang_detail_level_in_force() == 0 ? 1 : 0;
     snd_unkn1_volume_all_samples();
     update_danger_music(2);
     do_change_mouse(PAUSE_POINTER);
