@@ -11,6 +11,7 @@
 #include "engincam.h"
 #include "engine_records.h"
 #include "poly.h"
+#include "plain_view.h"
 
 namespace {
 
@@ -492,14 +493,7 @@ TEST_F(Collision, DebugBarOnRaisedGroundStandsAsOnFlatGround)
         draw_calls.push_back({'l', x1, y1, x2, y2, std::to_string(colour)});
     };
     col_debug_draw.screen_text = [](s16 x, s16 y, const char *text, u8) { draw_calls.push_back({'t', x, y, 0, 0, text}); };
-    vec_window_width = 640;
-    vec_window_height = 480;
-    engn_cam_yaw = 0;
-    engn_cam_tilt = -172;
-    overall_scale = 256;
-    game_perspective = 0;
-    transform_reinit_camera();
-    transform_reinit_vec_window();
+    plain_view_camera(0, 0, 0, -172);
     const u16 v = map_vect(1010, 1120, 1110, 1020);
     for (s32 h : {0, 128}) {
         engn_xc = 1000, engn_yc = h, engn_zc = 1000;

@@ -18,6 +18,7 @@
 #include "thing_debug.h"
 #include "thing_process.h"
 #include "vehicle.h"
+#include "plain_view.h"
 
 namespace {
 
@@ -415,14 +416,7 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
 TEST_F(ThingDebug, PointersAndCircleReachAPersonsFeetOnRaisedGround)
 {
     thing_debug_draw = thing_debug_draw_default;
-    vec_window_width = 640;
-    vec_window_height = 480;
-    engn_cam_yaw = 0;
-    engn_cam_tilt = -172;
-    overall_scale = 256;
-    game_perspective = 0;
-    transform_reinit_camera();
-    transform_reinit_vec_window();
+    plain_view_camera(0, 0, 0, -172);
     for (int i = 0; i < COLOUR_LOOKUP_LEN; i++)
         colour_lookup[i] = (u8)(100 + i);
     const s32 h = 100;

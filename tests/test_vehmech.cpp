@@ -23,6 +23,7 @@
 #include "vehicle.h"
 #include "vehmech.h"
 #include "weapon_launch.h"
+#include "plain_view.h"
 
 namespace {
 
@@ -416,14 +417,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
     game_object_points_limit = (u32)points.size();
     game_screen_point_pool = pool.data();
     screen_points_limit = (u32)pool.size();
-    vec_window_width = 640;
-    vec_window_height = 480;
-    engn_cam_yaw = 0;
-    engn_cam_tilt = -172;
-    overall_scale = 256;
-    game_perspective = 0;
-    transform_reinit_camera();
-    transform_reinit_vec_window();
+    plain_view_camera(0, 0, 0, -172);
     // Each part's origin through the drawer's own point projection, and the
     // projection of the part's place in the map.
     thing_draw_hooks.draw_rot_object = [](s32 x, s32 y, s32 z, u16, Thing *p) {
