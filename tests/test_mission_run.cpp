@@ -1859,23 +1859,27 @@ std::string sums_of_run(u16 missi, int run)
     return sums;
 }
 
-TEST(MissionRun, SuccessAndFailureLeaveTheirOutcome)
+// Each mission in a test of its own, so that the test program's shards share
+// them out. The rainy mission runs 300 turns of the map's flickering,
+// blinking and pulsing lamps.
+class MissionOutcome : public ::testing::TestWithParam<int> {};
+
+TEST_P(MissionOutcome, SuccessAndFailureLeaveTheirOutcome)
 {
     // The child forks from here and shares the installation's path.
     GTEST_FLAG_SET(death_test_style, "fast");
-    // The rainy mission runs 300 turns of the map's flickering, blinking and
-    // pulsing lamps.
-    for (int missi : {1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION, FX_RANGE_MISSION}) {
-        SCOPED_TRACE(missi);
-        std::string a = sums_of_run(missi, 0);
-        std::string b = sums_of_run(missi, 1);
-        EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
-        EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
-        if (missi == FX_MISSION_RAIN) {
-            EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 300) << "the lamps' turns compared";
-        }
+    const int missi = GetParam();
+    std::string a = sums_of_run((u16)missi, 0);
+    std::string b = sums_of_run((u16)missi, 1);
+    EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40) << "the mission ran its turns";
+    EXPECT_EQ(a, b) << "two runs of one mission give the same turns";
+    if (missi == FX_MISSION_RAIN) {
+        EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 300) << "the lamps' turns compared";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(MissionRun, MissionOutcome,
+    ::testing::Values(1, 2, 3, FX_MISSION_RAIN, FX_CIVS_MISSION, FX_ORDERS_MISSION, FX_RANGE_MISSION));
 
 // The special arms mission, in a test of its own: its effects in the clear
 // area of the view, and the same turns from run to run.
