@@ -68,48 +68,40 @@ double loudest(const std::vector<s16> &sig, double hz, size_t start, size_t n, i
     return best;
 }
 
-// Where a movie's sound ran dry (see `loudest`): the mix is written without
+// One channel of the mix over [from, to) without its stretches of exact
+// silence (5 ms or more): a movie's sound as the game handed it over. The
+// game hands the mixer a movie's sound frame by frame, just ahead of it, and
+// where the machine held the game back the sound ran dry for a moment (see
+// `loudest`) and resumed where it had stopped. The mix is written without
 // dither and a movie's tone is all that sounds while it plays, so the dry
-// moments are stretches of exact silence, 5 ms or more, in [from, to), as
-// (first, end) frames. The movie's tone resumes after them where it left off.
-std::vector<std::pair<size_t, size_t>> dry_spans(const std::vector<s16> &left, const std::vector<s16> &right,
-                                                 size_t from, size_t to)
+// moments are exact silence, and the parts between them join up into the
+// movie's tone.
+std::vector<s16> heard_part(const std::vector<s16> &left, const std::vector<s16> &right, size_t from, size_t to)
 {
     const size_t least = (size_t)(OUT_RATE * 0.005);
-    std::vector<std::pair<size_t, size_t>> spans;
+    auto quiet = [&](size_t i) { return std::abs(left[i]) <= 32 && std::abs(right[i]) <= 32; };
+    std::vector<s16> heard;
     to = std::min(to, std::min(left.size(), right.size()));
     for (size_t at = from; at < to;) {
         size_t end = at;
-        while (end < to && std::abs(left[end]) <= 32 && std::abs(right[end]) <= 32)
+        while (end < to && quiet(end))
             end++;
-        if (end - at >= least)
-            spans.push_back({at, end});
-        at = end + 1;
+        if (end - at < least)
+            heard.insert(heard.end(), left.begin() + (ptrdiff_t)at, left.begin() + (ptrdiff_t)end);
+        for (at = end; at < to && !quiet(at); at++)
+            heard.push_back(left[at]);
     }
-    return spans;
+    return heard;
 }
 
-// A movie's tone over [from, to) in 50 ms windows, leaving out those that
-// a dry moment touches (`dry_spans`): the lowest level of the windows
-// measured, and how many there were. Where a window holds both the tone
-// before a dry moment and after it, the two parts are out of step and would
-// cancel in one measure.
-double lowest_level_heard(const std::vector<s16> &left, const std::vector<s16> &right, double hz, size_t from,
-                          size_t to, size_t &measured)
+// The lowest level of the tone over the whole 50 ms windows of a signal; 0
+// when it has none.
+double lowest_level(const std::vector<s16> &sig, double hz)
 {
     const size_t n = (size_t)(OUT_RATE * 0.05);
-    const auto dry = dry_spans(left, right, from, to);
     double lowest = 0;
-    measured = 0;
-    for (size_t at = from; at + n <= to; at += n) {
-        bool touched = false;
-        for (const auto &[a, b] : dry)
-            touched = touched || (a < at + n && b > at);
-        if (touched)
-            continue;
-        const double level = amplitude(left, hz, at, n);
-        lowest = measured++ == 0 ? level : std::min(lowest, level);
-    }
+    for (size_t at = 0; at + n <= sig.size(); at += n)
+        lowest = at == 0 ? amplitude(sig, hz, at, n) : std::min(lowest, amplitude(sig, hz, at, n));
     return lowest;
 }
 
@@ -281,32 +273,35 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     // movie's two seconds (a frame either way): the movie keeps its pictures
     // to its clock from the first frame and stops its sound as it closes, so
     // a tone starting late behind the pictures is cut short. The mission's
-    // sounds come after it. The mix is made in real time while the game
-    // hands it the movie's sound frame by frame: where the machine held the
-    // game back, the sound ran dry for a moment and resumed (`dry_spans`).
-    // So the tone is measured where it was heard, in most of the movie, and
-    // is heard up to the movie's end (the last sound before the mix falls
-    // silent ahead of the mission's): a tone cut short never resumes.
+    // sounds come after it. Each movie's tone is measured as it was heard
+    // (`heard_part`), up to the silence in which the movie closed: the
+    // intro's up to its end, most of it heard; a tone cut short never
+    // resumes.
     const size_t intro = first_heard(left, right);
     ASSERT_LT(intro, left.size()) << "nothing heard";
     const double ambience = 0.5 * 32767 * 64 / 127;
     const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
     ASSERT_LT(intro_end, left.size()) << "no ambience after the intro";
     EXPECT_GT(intro_end, intro + 19 * sec / 10);
-    EXPECT_GE(silence_before(left, right, intro_end + window), intro + 18 * sec / 10);
-    size_t heard = 0;
-    EXPECT_GT(lowest_level_heard(left, right, INTRO_HZ, intro, intro + 18 * sec / 10, heard), MOVIE_LEVEL);
-    EXPECT_GE(heard, 18u);  // of 36 windows
+    const size_t intro_close = silence_before(left, right, intro_end + window);
+    EXPECT_GE(intro_close, intro + 18 * sec / 10);
+    const std::vector<s16> intro_heard = heard_part(left, right, intro, intro_close);
+    EXPECT_GE(intro_heard.size(), sec) << "the intro's sound ran dry for most of it";
+    EXPECT_GT(lowest_level(intro_heard, INTRO_HZ), MOVIE_LEVEL);
     const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
     ASSERT_LT(success, left.size());
     EXPECT_GT(success, intro_end + 2 * sec);
-    EXPECT_GT(lowest_level_heard(left, right, SUCCESS_HZ, success + window, success + 4 * window, heard), MOVIE_LEVEL);
-    EXPECT_GE(heard, 3u);  // of 6
     const size_t over = tone_onset(left, GAME_OVER_HZ, success, MOVIE_LEVEL);
     ASSERT_LT(over, left.size());
     EXPECT_GT(over, success + 4 * window);
-    EXPECT_GT(lowest_level_heard(left, right, GAME_OVER_HZ, over + window, over + 4 * window, heard), MOVIE_LEVEL);
-    EXPECT_GE(heard, 3u);
+    // The movies after the mission last half a second each; the game ends
+    // after the second, and the mix with it.
+    const std::vector<s16> success_heard = heard_part(left, right, success, silence_before(left, right, over));
+    const std::vector<s16> over_heard = heard_part(left, right, over, left.size());
+    EXPECT_GE(success_heard.size(), window);
+    EXPECT_GE(over_heard.size(), window);
+    EXPECT_GT(lowest_level(success_heard, SUCCESS_HZ), MOVIE_LEVEL);
+    EXPECT_GT(lowest_level(over_heard, GAME_OVER_HZ), MOVIE_LEVEL);
     // The mission's track is silent from the movie's start: its queued
     // pieces do not play on under it.
     const double track_full = 0.5 * 32767 * 62 / 127;
