@@ -2,6 +2,8 @@
 // animations, the overlay drawn at world points and the face watch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -227,12 +229,15 @@ TEST_F(Camera, TurnReachesTheAngleAndStops)
 
 // --- The camera height.
 
-TEST_F(Camera, HeightEasesByAnEighthShiftedRight)
+// An eighth of the way, divided towards zero: within 7 the camera stays, going
+// up as going down.
+TEST_F(Camera, HeightEasesByAnEighthTowardsZero)
 {
     struct Case {
         s32 from, target, to;
     } cases[] = {
-        {0, 80, 10}, {0, 7, 0}, {0, -1, -1}, {0, -8, -1}, {0, -9, -2}, {100, 20, 90}, {100, 100, 100},
+        {0, 80, 10}, {0, 7, 0}, {0, -1, 0}, {0, -7, 0}, {0, -8, -1}, {0, -17, -2}, {100, 20, 90}, {100, 93, 100},
+        {100, 100, 100},
     };
     for (const Case &c : cases) {
         engn_yc = c.from;
@@ -429,11 +434,13 @@ struct Overlay : testing::Test {
         transform_reinit_camera();
     }
     void TearDown() override { lqDisplay.ScreenMode = saved_mode; }
+    // The screen point of a map point at height y in eighths: the projection
+    // takes the camera's height off itself.
     EnginePoint at(s32 x, s32 y, s32 z)
     {
         EnginePoint p{};
         p.X3d = x - engn_xc;
-        p.Y3d = y - engn_yc;
+        p.Y3d = y;
         p.Z3d = z - engn_zc;
         transform_point(&p);
         return p;
@@ -478,7 +485,7 @@ TEST_F(Overlay, FlatRectangleAndLineAtTheirHeight)
     const EnginePoint mid = at(0x4000, 0, 0x4000);
     EXPECT_EQ(canvas.win(mid.X, mid.Y), 0);
 
-    // A line: the camera's height is taken off the points' heights.
+    // A line under a raised camera stands where the projection puts its ends.
     canvas.clear(0);
     engn_yc = 10;
     func_6fd1c(0x4000 - 50, 400, 0x4000, 0x4000 + 50, 400, 0x4000, 6);
@@ -509,6 +516,41 @@ TEST_F(Overlay, FrameAtAPointGivesItsScreenPointAndSurvivesBrokenChains)
     x = 0x4000, y = 0;
     func_70a88(&x, &y, 0x4000, 999, 7); // no such frame
     EXPECT_EQ(x, at(0x4000, 0, 0x4000).X);
+    clear_anim_tables();
+}
+
+// Marks at a person's feet on ground at the camera's height stand where they
+// stand on flat ground under a camera at 0: the camera's height is taken off
+// once.
+TEST_F(Overlay, MarksOnRaisedGroundStandAsOnFlatGround)
+{
+    AnimTables t;
+    const u16 s = t.sprite(4, 4);
+    const u16 a = t.element(s, 1, 1, 0);
+    const u16 ring = t.frame(a);
+    t.starts_of({0, ring, 0});
+    t.install();
+    std::vector<u8> flat;
+    for (s32 h : {0, 40, 128}) {
+        SCOPED_TRACE(h);
+        canvas.clear(0);
+        engn_yc = h;
+        const s32 feet = 8 * h;  // the ground's height in eighths
+        draw_3d_map_corn_square(0x4000, feet, 0x4000, 20, 12, 9);
+        func_702c0(0x4000 + 100, feet, 0x4000 + 200, 64, 32, 5);
+        func_6fd1c(0x4000 - 300, feet, 0x4000, 0x4000 - 200, feet + 80, 0x4000 + 100, 6);
+        s32 x = 0x4000 + 200, y = h;
+        func_70a88(&x, &y, 0x4000 - 100, ring, 7);
+        const EnginePoint p = at(0x4000 + 200, feet, 0x4000 - 100);
+        EXPECT_EQ(x, p.X);
+        EXPECT_EQ(y, p.Y);
+        const std::vector<u8> picture(canvas.screen, canvas.screen + 320 * 200);
+        if (h == 0)
+            flat = picture;
+        else
+            EXPECT_TRUE(picture == flat) << "the marks moved on raised ground";
+    }
+    EXPECT_GT(std::count_if(flat.begin(), flat.end(), [](u8 c) { return c != 0; }), 100);
     clear_anim_tables();
 }
 

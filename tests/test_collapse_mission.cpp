@@ -432,6 +432,22 @@ void note_middle()
     beam_turns += beam, beam_middle += beam_seen;
 }
 
+// The first person seen standing on water (the pond east of the house),
+// which a player would take for a fault of the sample.
+std::string in_water;
+
+void note_people_in_water()
+{
+    for_each_used_thing([](s16 i) {
+        const Thing &p = things[i];
+        if (p.Type == TT_PERSON && p.U.UPerson.OnFace == 0 && p.U.UPerson.Vehicle == 0
+            && map_floor_is_water((s16)(p.X >> 8), (s16)(p.Z >> 8)))
+            in_water = "person " + std::to_string(thing_unique_id(i)) + " at (" + std::to_string(p.X >> 8) + ", "
+                + std::to_string(p.Z >> 8) + ") on turn " + std::to_string(turn);
+        return in_water.empty();
+    });
+}
+
 void record_turn(s64)
 {
     if (!started && ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -476,6 +492,8 @@ void record_turn(s64)
     craters.note(turn);
     note_generator();
     note_gas_scene();
+    if (in_water.empty())
+        note_people_in_water();
     if (collapsed_turn != 0) {
         besiegers_besieging = 0;
         for (int k = 0; k < FX_COLLAPSE_BESIEGERS; k++) {
@@ -516,6 +534,7 @@ void check_outcome()
     check(most_debris > 0, "debris flew");
     check(debris_turns_in_view > 0, "the debris flew in view");
     check(settled_turn != 0, "the debris settled");
+    check(in_water.empty(), "nobody stands on water: " + in_water);
     // The house, its gas and its beams each play in the middle of the view
     // for three seconds.
     for (const auto &[middle, lasted, what] : {std::tuple{house_middle, house_turns, "the house under the beams and falling"},

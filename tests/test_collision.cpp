@@ -8,7 +8,9 @@
 #include <set>
 
 #include "collision.h"
+#include "engincam.h"
 #include "engine_records.h"
+#include "poly.h"
 
 namespace {
 
@@ -478,6 +480,42 @@ TEST_F(Collision, DebugOverlayDrawsEveryListedVector)
     EXPECT_EQ(draw_calls[6].kind, 'n');
     EXPECT_EQ(draw_calls[6].a, 768 + 128);
     EXPECT_EQ(draw_calls[6].c, 9);
+}
+
+// A vector's bar on ground at the camera's height stands where it stands on
+// flat ground under a camera at 0: the projection takes the camera's height
+// off once.
+TEST_F(Collision, DebugBarOnRaisedGroundStandsAsOnFlatGround)
+{
+    draw_calls.clear();
+    col_debug_draw.screen_line = [](s32 x1, s32 y1, s32 x2, s32 y2, u8 colour) {
+        draw_calls.push_back({'l', x1, y1, x2, y2, std::to_string(colour)});
+    };
+    col_debug_draw.screen_text = [](s16 x, s16 y, const char *text, u8) { draw_calls.push_back({'t', x, y, 0, 0, text}); };
+    vec_window_width = 640;
+    vec_window_height = 480;
+    engn_cam_yaw = 0;
+    engn_cam_tilt = -172;
+    overall_scale = 256;
+    game_perspective = 0;
+    transform_reinit_camera();
+    transform_reinit_vec_window();
+    const u16 v = map_vect(1010, 1120, 1110, 1020);
+    for (s32 h : {0, 128}) {
+        engn_xc = 1000, engn_yc = h, engn_zc = 1000;
+        // A wall from the ground (in eighths) to 40 above it.
+        vects[v].Y1 = (s16)(8 * h);
+        vects[v].Y2 = (s16)(8 * h + 40);
+        draw_unkn1_bar(v);
+    }
+    engn_xc = engn_yc = engn_zc = 0;
+    ASSERT_EQ(draw_calls.size(), 4u);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(draw_calls[i + 2].a, draw_calls[i].a) << i;
+        EXPECT_EQ(draw_calls[i + 2].b, draw_calls[i].b) << i;
+        EXPECT_EQ(draw_calls[i + 2].c, draw_calls[i].c) << i;
+        EXPECT_EQ(draw_calls[i + 2].d, draw_calls[i].d) << i;
+    }
 }
 
 TEST_F(Collision, CorruptListsLogAndAnswerSafely)

@@ -1,11 +1,15 @@
 // Data directories, the file-name transform and the user's file names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "confini.h"
+#include "kv_process.h"
 #include "dirs.h"
 #include "lqfile.h"
 #include "lqlog.h"
@@ -236,9 +241,32 @@ DirLook look_at_directory(const std::string &dir)
     return l;
 }
 
+// Written and entered, but not listed, by anyone.
+constexpr fs::perms WX_FOR_ALL = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
+    | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+
+// A fresh directory below /tmp that any user reaches, as an installation
+// under /opt or /usr would be; empty when it cannot be made.
+fs::path reachable_temp_dir(const char *tag)
+{
+    std::string tmpl = std::string("/tmp/") + tag + "-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        return {};
+    fs::permissions(tmpl, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return tmpl;
+}
+
+// Becomes a user whom permissions bind: a process running as root (whom they
+// do not bind) becomes the user "nobody". False when it cannot.
+bool become_bound_user()
+{
+    constexpr uid_t NOBODY = 65534;
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
+}
+
 // What the directories are to a user whom their permissions bind: this
-// process, or, when it runs as root (whom they do not bind), a child that
-// has become the user "nobody". Empty when that child cannot be had.
+// process, or, when it runs as root, a child that has become such a user.
+// Empty when that child cannot be had.
 std::vector<DirLook> look_as_bound_user(const std::vector<std::string> &dirs)
 {
     std::vector<DirLook> looks(dirs.size());
@@ -255,8 +283,7 @@ std::vector<DirLook> look_as_bound_user(const std::vector<std::string> &dirs)
         return {};
     if (pid == 0) {
         close(fds[0]);
-        constexpr uid_t NOBODY = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+        if (!become_bound_user())
             _exit(3);
         for (size_t i = 0; i < dirs.size(); i++)
             looks[i] = look_at_directory(dirs[i]);
@@ -288,13 +315,9 @@ std::vector<DirLook> look_as_bound_user(const std::vector<std::string> &dirs)
 // or when it cannot be entered at all, it cannot be read.
 TEST(DirPermissions, InstallationThatCannotBeListedOrEntered)
 {
-    char tmpl[] = "/tmp/kv-dirperm-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path top = tmpl;
-    // Reached by any user, as an installation under /opt or /usr would be.
-    fs::permissions(top, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    const fs::perms wx = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write
-        | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+    const fs::path top = reachable_temp_dir("kv-dirperm");
+    ASSERT_FALSE(top.empty());
+    const fs::perms wx = WX_FOR_ALL;
     const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
         | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     struct Case {
@@ -340,6 +363,124 @@ TEST(DirPermissions, InstallationThatCannotBeListedOrEntered)
         EXPECT_EQ(looks[i].inst_state, cases[i].inst_state);
         EXPECT_EQ(looks[i].err, cases[i].err);
     }
+}
+
+namespace {
+
+constexpr int CHILD_NOT_BOUND = 77;
+
+// Starts the whole game in a child process, as a user whom permissions bind,
+// in the installation dir (its working directory, where it writes its log),
+// with standard error into err_file. The child's pid.
+pid_t start_game_as_bound_user(const std::string &dir, const std::string &err_file)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open("/dev/null", O_WRONLY);
+    if (err < 0 || out < 0 || dup2(err, 2) < 0 || dup2(out, 1) < 0)
+        _exit(CHILD_NOT_BOUND + 1);
+    if (!become_bound_user())
+        _exit(CHILD_NOT_BOUND);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    enter_installation(dir);
+    _exit(run_game_main({"korvath", "-W", "-q"}));
+}
+
+// The child's exit code, -1 when it had to be killed after timeout_ms.
+int wait_for_child(pid_t pid, int timeout_ms)
+{
+    int status = 0;
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+// An installation the game finds but whose data directory it cannot find or
+// enter: the start fails with one line on standard error that names the
+// directory and why, and the log names its full path.
+TEST(DirPermissions, InstallationWithoutItsDataIsToldInOneLine)
+{
+    const fs::path top = reachable_temp_dir("kv-nodata");
+    ASSERT_FALSE(top.empty());
+    // Written, entered and (but for the unlisted one) listed by anyone.
+    const fs::perms wx = WX_FOR_ALL;
+    const fs::perms all = fs::perms::all;
+    struct Case {
+        const char *name;
+        const char *data;  // the data directory as spelt on disk, none when null
+        fs::perms data_mode;
+        fs::perms mode;
+        bool on_cd;        // the data is read from an empty CD directory
+        const char *why;   // after the directory the user named and ": "
+        const char *log_line;  // with the base directory for %s
+    };
+    const Case cases[] = {
+        {"no_data", nullptr, all, all, false, "no data directory in it", "No directory '%s/data'"},
+        {"unlisted_upper", "DATA", all, wx, false,
+            "no data directory in it (it cannot be listed, so only names spelt as the game spells them are found)",
+            "No directory '%s/data'"},
+        {"data_closed", "data", fs::perms::none, all, false, "data cannot be read (Permission denied)",
+            "Directory '%s/data' cannot be read (Permission denied)"},
+        {"cd_empty", "data", all, all, true, "no data directory in it", "No directory '%s/data'"},
+    };
+    std::vector<pid_t> children;
+    for (const Case &c : cases) {
+        const fs::path d = top / c.name;
+        fs::create_directories(d / "qdata");
+        fs::create_directories(d / "language" / "eng");
+        std::ofstream ini((d / "config.ini").string());
+        ini << "Language = eng\n";
+        if (c.on_cd) {
+            fs::create_directories(d / "cd");
+            ini << "CD = " << (d / "cd").string() << "\nData = Min\n";
+        }
+        ini.close();
+        if (c.data != nullptr) {
+            fs::create_directories(d / c.data);
+            fs::permissions(d / c.data, c.data_mode);
+        }
+        fs::permissions(d, c.mode);
+        children.push_back(start_game_as_bound_user(d.string(), (top / (std::string(c.name) + ".err")).string()));
+    }
+    std::vector<int> codes;
+    for (pid_t pid : children)
+        codes.push_back(wait_for_child(pid, 120000));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string d = (top / c.name).string();
+        const std::string err = read_text_file((top / (std::string(c.name) + ".err")).string());
+        const std::string log = read_text_file(d + "/error.log");
+        if (codes[i] == CHILD_NOT_BOUND)
+            continue;
+        const std::string base = c.on_cd ? d + "/cd" : d;
+        const std::string what = c.on_cd ? "CD directory " + base + " (config.ini)" : "KORVATH_INSTALL_DIR=" + d;
+        EXPECT_EQ(codes[i], 1) << err << log;
+        EXPECT_EQ(err, "korvath: " + what + ": " + c.why + "\n") << log;
+        char line[512];
+        std::snprintf(line, sizeof(line), c.log_line, base.c_str());
+        EXPECT_NE(log.find("KRVN: tell_missing_data_places: " + std::string(line)), std::string::npos) << log;
+        EXPECT_NE(log.find("KRVN: game_setup: Part of the game startup has failed."), std::string::npos) << log;
+    }
+    for (const Case &c : cases) {
+        fs::permissions(top / c.name, all);
+        if (c.data != nullptr)
+            fs::permissions(top / c.name / c.data, all);
+    }
+    fs::remove_all(top);
+    if (std::count(codes.begin(), codes.end(), CHILD_NOT_BOUND) != 0)
+        GTEST_SKIP() << "no user whom permissions bind";
 }
 
 TEST(FileNames, SavedGamesAndSettings)

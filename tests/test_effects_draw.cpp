@@ -667,4 +667,28 @@ TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
     EXPECT_TRUE(canvas.guards_intact());
 }
 
+// Labels and lines at the ground of a hill under a camera at its height stand
+// where they stand at the ground of flat land under a camera at 0.
+TEST_F(Effects, TextAndLinesAtTheGroundOfAHillStandAsOnFlatGround)
+{
+    DrawCanvas canvas(640, 480, 0, 0, 640, 480);
+    std::vector<u8> flat;
+    for (s32 h : {0, 128}) {
+        SCOPED_TRACE(h);
+        for (MapElement &m : w.map)
+            m.Alt = (s16)h;
+        plain_view_camera(1000, h, 2000);
+        canvas.clear(BG_COLOUR);
+        draw_text_transformed_at_ground(1000 + 80, 2000 + 100, "AB");
+        draw_line_transformed_at_ground(1000 - 80, 2000 + 50, 1000 + 80, 2000 + 50, 12);
+        const std::vector<u8> picture(canvas.screen, canvas.screen + 640 * 480);
+        if (h == 0)
+            flat = picture;
+        else
+            EXPECT_TRUE(picture == flat) << "the label and the line moved on the hill";
+    }
+    EXPECT_GT(std::count_if(flat.begin(), flat.end(), [](u8 c) { return c != BG_COLOUR; }), 30);
+    plain_view_camera(1000, 0, 2000);
+}
+
 } // namespace

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "enginbckt.h"
+#include "enginbeam.h"
 #include "engincam.h"
 #include "plain_view.h"
 #include "engine_records.h"
@@ -797,6 +800,119 @@ TEST_F(Enlist, ShrapnelChildrenAndLightning)
     EXPECT_EQ(lqSeed_ps, seed_after(8, 16));
     EXPECT_EQ(lines[0].Col, 44);
     EXPECT_EQ(lines[0].Flags, 1);
+}
+
+// Raised ground -----------------------------------------------------------
+
+// Effects on ground at the camera's height stand where effects on flat ground
+// stand under a camera at 0: each takes the camera's height off once, however
+// its height is given.
+TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
+{
+    using Probe = std::function<std::vector<s32>(s32 h)>;  // h: the ground's height in map units
+    auto point = [&](u16 i) { return std::vector<s32>{w.spoints[i].X, w.spoints[i].Y}; };
+    auto line = [&](u32 i) { return std::vector<s32>{lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2}; };
+    const std::pair<std::string, Probe> probes[] = {
+        {"long bar",
+            [&](s32 h) {
+                const SortSprite *p = enlist_draw_long_health_bar(1000 + 80, 8 * h, 2000 + 300, 10, 20000, 1, 2, 0,
+                    0, 0);
+                return p ? std::vector<s32>{p->X, p->Y} : std::vector<s32>{};
+            }},
+        {"flame",
+            [&](s32 h) {
+                FIRE_flame[3] = FireFlame{};
+                FIRE_flame[3].X = 1000 + 16, FIRE_flame[3].Y = (s16)(8 * h + 80), FIRE_flame[3].Z = 2000 + 100;
+                enlist_draw_fire_flames(3);
+                return point(FIRE_flame[3].PointOffset);
+            }},
+        {"puff",
+            [&](s32 h) {
+                phwoar[5] = Phwoar{};
+                phwoar[5].X = (1000 + 8) << 8, phwoar[5].Y = (8 * h + 16) << 5, phwoar[5].Z = (2000 + 300) << 8;
+                enlist_draw_bang_phwoars(5);
+                return point(phwoar[5].PointOffset);
+            }},
+        {"shrapnel",
+            [&](s32 h) {
+                shrapnel[2] = Shrapnel{};
+                shrapnel[2].Type = SHRAPNEL_PLAIN;
+                shrapnel[2].X = (1000 + 160) << 8, shrapnel[2].Y = (8 * h) << 5, shrapnel[2].Z = (2000 + 600) << 8;
+                enlist_draw_bang_shrapnels(2);
+                return point(shrapnel[2].PointOffset);
+            }},
+        {"shrapnel lightning",
+            [&](s32 h) {
+                shrapnel[1] = Shrapnel{};
+                shrapnel[1].Type = SHRAPNEL_PLAIN, shrapnel[1].Next = 3;
+                shrapnel[3] = Shrapnel{};
+                shrapnel[3].Type = SHRAPNEL_SMOKE_TRAIL;
+                shrapnel[1].X = (1000 - 320) << 8, shrapnel[1].Z = (2000 + 100) << 8;
+                shrapnel[3].X = (1000 + 320) << 8, shrapnel[3].Z = (2000 + 100) << 8;
+                shrapnel[1].Y = shrapnel[3].Y = (8 * h) << 5;
+                lqSeed_ps = 8;
+                enlist_draw_bang_wobble_line(1);
+                return line(0);
+            }},
+        {"debris",
+            [&](s32 h) {
+                ExFace &f = ex_faces[2];
+                f = ExFace{};
+                f.Type = 1, f.X = 1000, f.Y = (s16)(8 * h), f.Z = 2000 + 40, f.Timer = 10;
+                for (int k = 0; k < 3; k++)
+                    f.Points[k] = ExFacePoint{(s16)(8 * k), (s16)(16 * k), 0};
+                enlist_draw_explode_type1(2, 3);
+                return point(f.PointOffset + 2);
+            }},
+        {"laser", [&](s32 h) {
+             enlist_draw_laser(1000 - 160, h + 2, 2000 + 500, 1000, h + 2, 2000 + 700, 3, 0, 0, 0, 9);
+             return line(0);
+         }},
+        {"disc", [&](s32 h) {
+             build_polygon_circle(1000 + 40, h + 10, 2000 + 300, 4, 0, 0, 0, 3, 10, 20);
+             return point(1);
+         }},
+        {"glare", [&](s32 h) {
+             tnext_floor_texture = 60;
+             build_glare(1000 + 80, 8 * h + 24, 2000 + 400, 16);
+             return point(w.special4[game_draw_list[1].Child].PointNo[0]);
+         }},
+        {"electric beam", [&](s32 h) {
+             lqSeed_ps = 8;
+             build_electricity(1000 - 200, h + 4, 2000 + 300, 1000 + 200, h + 4, 2000 + 300, 10, nullptr);
+             return line(0);
+         }},
+        {"ribbon", [&](s32 h) {
+             const ObjectFace4 *p = build_continuos_slice_3d(1000 - 80, h + 4, 2000 + 300, 1000 + 80, h + 4,
+                 2000 + 300, 2, 2, false, 5);
+             return p ? point(p->PointNo[0]) : std::vector<s32>{};
+         }},
+        {"strand", [&](s32 h) {
+             SimpleThing s{};
+             s.X = (1000 - 200) << 8, s.Y = (8 * h + 32) << 8, s.Z = (2000 + 300) << 8;
+             s.U.UEffect.W0 = 1000 + 200, s.U.UEffect.W1 = (s16)(8 * h + 32), s.U.UEffect.W2 = 2000 + 300;
+             lqSeed_ps = 8;
+             build_electricity_strand(&s, 0);
+             return line(0);
+         }},
+    };
+    std::memset(shrapnel, 0, sizeof(shrapnel));
+    init_object_explode_faces();
+    const u32 seed = lqSeed_ps;
+    for (const auto &[name, probe] : probes) {
+        std::vector<s32> at[2];
+        for (int raised = 0; raised < 2; raised++) {
+            const s32 h = raised ? 128 : 0;
+            reset_drawlist();
+            next_screen_point = 1;
+            plain_view_camera(1000, h, 2000);
+            at[raised] = probe(h);
+        }
+        ASSERT_FALSE(at[0].empty()) << name;
+        EXPECT_EQ(at[1], at[0]) << name << " on ground and under a camera at 128";
+    }
+    lqSeed_ps = seed;
+    init_object_explode_faces();
 }
 
 }  // namespace

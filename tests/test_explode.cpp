@@ -4,6 +4,7 @@
 #include "building_world_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "bang.h"
@@ -612,6 +613,66 @@ TEST_F(Explode, StationBlastBreaksTheRingBeforeTheInnerSquare)
     ASSERT_NE(last_ring, 0) << "the vehicle on the ring broke";
     EXPECT_EQ(inner, 17 * 17) << "one floor face for each inner cell";
     EXPECT_LT(last_ring, first_inner);
+}
+
+// A vehicle, a mounted gun or a rotor caught in the station's blast breaks
+// up where it is drawn, at its own place and turned as it is, not where the
+// level or the map put its object: its flying debris has the corners its
+// bouncing debris has.
+TEST_F(Explode, BlastBreaksObjectsUpWhereTheirThingsAreTurnedAsTheyAre)
+{
+    struct Row {
+        u8 Type, SubType;
+        s32 Y;  // the thing's Y: its object's base height 300 in its own unit
+    } rows[] = {
+        {TT_VEHICLE, SubTT_VEH_GROUND, 300 << 5},
+        {TT_BUILDING, SubTT_BLD_MGUN, 300 << 5},
+        {TT_BUILDING, SubTT_BLD_ROTOR, 300 << 8},
+    };
+    auto corners = [] {
+        std::vector<std::array<s32, 3>> out;
+        for (const ExFace &f : ex_faces) {
+            if (f.Timer == 0)
+                continue;
+            const int n = (f.Type == EXF_BOUNCE_TRI || f.Type == EXF_FLY_TRI) ? 3 : 4;
+            for (int c = 0; c < n; c++)
+                out.push_back({f.X + f.Points[c].X, f.Y + f.Points[c].Y, f.Z + f.Points[c].Z});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    LocalMat &m = local_mats[0];
+    m = LocalMat{};
+    m.R[0][2] = m.R[1][1] = 0x4000;
+    m.R[2][0] = -0x4000;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.SubType);
+        init_object_explode_faces();
+        next_object = 1;
+        next_object_point = next_object_face3 = next_object_face4 = 1;
+        const u16 o = make_box(10, 10, 2, 2, 400);
+        s16 t;
+        if (r.Type == TT_VEHICLE) {
+            t = make_thing(TT_VEHICLE, r.SubType, 30 * 256, 30 * 256);
+            things[t].U.UVehicle.Object = o;
+            things[t].U.UVehicle.MatrixIndex = 0;
+        } else {
+            t = make_building(r.SubType, 30 * 256, 30 * 256, o, 1);
+            things[t].U.UObject.MatrixIndex = 0;
+        }
+        things[t].Y = r.Y;
+        explode_thing_object(t);
+        const std::vector<std::array<s32, 3>> bouncing = corners();
+        ASSERT_EQ(bouncing.size(), 23u);
+        EXPECT_GT(bouncing.front()[0], 29 * 256) << "round the thing's own place";
+        init_object_explode_faces();
+        EXPECT_EQ(thing_explode_faces(&things[t]), 1);
+        EXPECT_EQ(active_faces(), 6);
+        EXPECT_EQ(corners(), bouncing);
+        EXPECT_EQ(ex_faces[5].Y, 300 + 400) << "the roof above the thing's own height";
+        delete_node(&things[t]);
+        remove_thing(t);
+    }
 }
 
 TEST_F(Explode, ObjectDebrisIsQuadsThenTrianglesLaunchedFromTheObject)

@@ -17,13 +17,18 @@
 #include "confini.h"
 #include "control.h"
 #include "dirs.h"
+#include "display.h"
+#include "enginapp.h"
 #include "feapp.h"
 #include "fe_sample_setup.h"
 #include "fechart.h"
+#include "fecontrols.h"
 #include "felogin.h"
 #include "femail.h"
 #include "femain.h"
 #include "fenet.h"
+#include "feoptions.h"
+#include "festorage.h"
 #include "fetext.h"
 #include "fx_install.h"
 #include "game.h"
@@ -424,6 +429,57 @@ TEST_F(FeMenus, SubScreenHeaderShowsTheGivenTitle)
     }
 }
 
+// Space while a sub-screen opens skips the system menu's animations and the
+// sub-screen's own in the same frame: its first box is open at once.
+TEST_F(FeMenus, SpaceSkipsTheOpeningSubScreenToo)
+{
+    struct Case {
+        u8 screen;
+        const u8 *first_timer; // the Timer of the page's first box
+    };
+    const Case cases[] = {
+        {2, &storage_slots_box.Timer},
+        {3, &controls_list_box.Timer},
+        {4, &audio_tracks_box.Timer},
+        {5, &options_gfx_box.Timer},
+    };
+    game_projector_speed = 0;
+    screentype = ST_SYSMENU;
+    for (const Case &c : cases) {
+        SCOPED_TRACE((int)c.screen);
+        game_system_screen = 0;
+        reset_system_menu_boxes_flags();
+        skip_flashy_draw_sysmenu_boxes();
+        for (int frame = 0; frame < 2; frame++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_sysmenu_screen();
+        }
+        // The button's press selects the sub-screen; two frames of its opening.
+        ScreenButton *b = &sysmnu_buttons[c.screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        for (int frame = 0; frame < 3; frame++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_sysmenu_screen();
+            lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        }
+        ASSERT_EQ(game_system_screen, c.screen);
+        ASSERT_LT(system_screen_shared_header_box.Timer, 72) << "the header still opens";
+        lqKeyOn[KC_SPACE] = 1;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        EXPECT_EQ(lqKeyOn[KC_SPACE], 0) << "the Space is taken";
+        EXPECT_EQ(system_screen_shared_header_box.Timer, GBX_TIMER_SKIPPED);
+        EXPECT_EQ(*c.first_timer, GBX_TIMER_SKIPPED);
+    }
+    game_system_screen = 0;
+    screentype = ST_NONE;
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
@@ -462,6 +518,27 @@ TEST_F(FeMenus, AlertBoxReportsItsOKButtonOnceOpen)
 }
 
 // Background -------------------------------------------------------------------------------
+
+// The menus' colours: the translucent grey tables are worked out from the
+// menus' own palette, as it is loaded.
+TEST_F(FeMenus, TheGreyTablesFollowTheMenusPalette)
+{
+    std::vector<u8> pal(768, 0);
+    u8 *const saved = display_palette;
+    display_palette = pal.data();
+    std::memset(low_trans_grey_pal_bright, 0xEE, sizeof(low_trans_grey_pal_bright));
+    std::memset(low_trans_grey_bright_limit, 0xEE, sizeof(low_trans_grey_bright_limit));
+    init_purple_mode_colors_and_sprites();
+    std::ifstream f("data/s-proj.pal", std::ios::binary);
+    std::vector<u8> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file, pal) << "the menus' palette is loaded";
+    for (int c = 0; c < 256; c++) {
+        const int r = pal[(size_t)c * 3], g = pal[(size_t)c * 3 + 1], b = pal[(size_t)c * 3 + 2];
+        EXPECT_EQ(low_trans_grey_pal_bright[c], (std::max({r, g, b}) + ((r + g + b) >> 1)) / 3) << c;
+        EXPECT_EQ(low_trans_grey_bright_limit[c], std::min(c, 63)) << c;
+    }
+    display_palette = saved;
+}
 
 TEST_F(FeMenus, ProjectorDetailFollowsTheScreen)
 {

@@ -6,6 +6,7 @@
 // the labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,7 @@
 #include "festorage.h"
 #include "fetext.h"
 #include "fx_bytes.h"
+#include "game_sprts.h"
 #include "game.h"
 #include "game_options.h"
 #include "guiboxes.h"
@@ -31,6 +33,7 @@
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "lqsprite.h"
 #include "memory_table.h"
 #include "menus.h"
 #include "network.h"
@@ -549,6 +552,106 @@ TEST_F(FeOptions, SaveShowsTheFailureForEveryFailedWrite)
     EXPECT_STREQ(alert_text, gui_string(578));
 }
 
+// --- The lists' scroll bars.
+
+// The storage and controls lists as a player meets them: a quick click (press
+// and release between two frames) in the middle of each drawn arrow moves the
+// list one line; both arrows stay drawn, inside the box, as the frames go on;
+// after a wheel scroll the track shows one thumb, where the list stands (the
+// back buffer keeps none).
+TEST_F(FeOptions, ListArrowsAnswerOnTheirPicturesAndShowOneThumb)
+{
+    // A ghost table that keeps the screen's pixel: whatever lies under the
+    // translucent track shows as it is.
+    std::vector<u8> keep_screen(256 * 256);
+    for (u32 i = 0; i < keep_screen.size(); i++)
+        keep_screen[i] = (u8)(i & 0xFF);
+    u8 *const saved_ghost = lqDisplay.GhostTable;
+    lqDisplay.GhostTable = keep_screen.data();
+    struct Page {
+        const char *name;
+        ScreenTextBox *box;
+        void (*reset)();
+        void (*skip)();
+    };
+    const Page pages[] = {
+        {"storage", &storage_slots_box, reset_storage_screen_boxes_flags, skip_flashy_draw_storage_screen_boxes},
+        {"controls", &controls_list_box, reset_controls_screen_boxes_flags, skip_flashy_draw_controls_screen_boxes},
+    };
+    const TqSprite *arrow_pic[2] = {sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_UP),
+        sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_DOWN)};
+    ASSERT_NE(arrow_pic[0], nullptr);
+    ASSERT_NE(arrow_pic[1], nullptr);
+    for (const Page &pg : pages) {
+        SCOPED_TRACE(pg.name);
+        ScreenTextBox *box = pg.box;
+        std::memset(back_buffer, 0, (size_t)W * H);
+        // One frame: the back buffer opens it, the list queues; the arrows'
+        // pictures as queued; then the list is rendered.
+        const PurpleSprite *queued[2] = {};
+        PurpleSprite pics[2] = {};
+        auto frame = [&] {
+            std::memcpy(wscreen, back_buffer, (size_t)W * H);
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            box->DrawFn(box);
+            queued[0] = queued[1] = nullptr;
+            for (u16 i = 0; i < purple_draw_index; i++)
+                for (int a = 0; a < 2; a++)
+                    if (purple_draw_list[i].Type == PuDT_SPRITE && purple_draw_list[i].U.Sprite.Sprite == arrow_pic[a]) {
+                        pics[a] = purple_draw_list[i].U.Sprite;
+                        queued[a] = &pics[a];
+                    }
+            draw_purple_screen();
+        };
+        pg.reset();
+        pg.skip();
+        box->TextTopLine = 0;
+        for (int f = 0; f < 3; f++)
+            frame();
+        ASSERT_EQ(box->TextTopLine, 0);
+        for (int a : {1, 0}) {
+            SCOPED_TRACE(a == 0 ? "up" : "down");
+            ASSERT_NE(queued[a], nullptr);
+            const s32 cx = queued[a]->X + arrow_pic[a]->Width / 2, cy = queued[a]->Y + arrow_pic[a]->Height / 2;
+            click_at(cx, cy);
+            frame();
+            EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click was taken";
+            EXPECT_EQ(box->TextTopLine, a == 0 ? 0 : 1);
+            lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        }
+        for (int f = 0; f < 30; f++)
+            frame();
+        for (int a = 0; a < 2; a++) {
+            ASSERT_NE(queued[a], nullptr) << "arrow " << a << " still drawn";
+            EXPECT_GE(queued[a]->X, box->X);
+            EXPECT_GE(queued[a]->Y, box->Y);
+            EXPECT_LE(queued[a]->X + arrow_pic[a]->Width, box->X + box->Width);
+            EXPECT_LE(queued[a]->Y + arrow_pic[a]->Height, box->Y + box->Height);
+        }
+        // Three notches of the wheel over the list, then a few frames.
+        lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+        lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frame();
+        EXPECT_EQ(box->TextTopLine, 3);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        for (int f = 0; f < 3; f++)
+            frame();
+        const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+        const s32 pos = (s16)box->ScrollBarPos;
+        ASSERT_GT(pos, 0);
+        for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++) {
+            const bool thumb = y >= track_top + pos && y < track_top + pos + box->ScrollBarSize;
+            EXPECT_EQ(wscreen[y * W + track_x + 2] == 174, thumb) << "row " << y - track_top;
+            EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+        }
+        box->TextTopLine = 0;
+        box->ScrollBarPos = 0;
+    }
+    lqDisplay.GhostTable = saved_ghost;
+}
+
 // --- Audio and graphics.
 
 TEST_F(FeOptions, SliderTable)
@@ -597,6 +700,30 @@ TEST_F(FeOptions, SliderTable)
     EXPECT_EQ(v, 50);
 }
 
+// The band shows the volume: the highest fills every strip solid, none
+// leaves them all translucent, half shows both.
+TEST_F(FeOptions, TheBandIsFullAtTheHighestVolumeAndEmptyAtNone)
+{
+    struct Case {
+        s16 value;
+        bool solid, translucent;
+    };
+    const Case cases[] = {{0, false, true}, {GAME_OPTION_VOLUME_MAX / 2, true, true}, {GAME_OPTION_VOLUME_MAX, true, false}};
+    for (const Case &c : cases) {
+        purple_draw_index = 0;
+        draw_horiz_proslider_main_body(&audio_volume_sliders[1], c.value);
+        bool solid = false, translucent = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_BOX && it.Type != PuDT_TRIANGLE && it.Type != PuDT_LINE && it.Type != PuDT_HVLINE)
+                continue;
+            ((it.Flags & DRAW_TRANS1) ? translucent : solid) = true;
+        }
+        EXPECT_EQ(solid, c.solid) << c.value;
+        EXPECT_EQ(translucent, c.translucent) << c.value;
+    }
+}
+
 TEST_F(FeOptions, PanelStylesMinusOneAndZeroShareCaption580)
 {
     EXPECT_STREQ(panel_permutation_caption(-1), gui_string(580));
@@ -633,6 +760,79 @@ TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)
     }
     EXPECT_STREQ(b->Text, gui_string(583 + ingame.TrenchcoatPreference));
     lqDisplay.LeftHeld = 0;
+    ingame.TrenchcoatPreference = 0;
+    update_options_gfx_state();
+}
+
+// A quick click (pressed and let go before the frame, never seen held) in
+// the middle of each arrow's drawn picture steps its value once, as a frame
+// of holding does; on the band it sets the value there.
+TEST_F(FeOptions, AQuickClickOnAnArrowsPictureOrTheBandActs)
+{
+    const TqSprite *arrow_l = sprite_set_entry(fe_icons_sprites_set(), 108);
+    const TqSprite *arrow_r = sprite_set_entry(fe_icons_sprites_set(), 109);
+    // Where each arrow picture is queued when its control is drawn.
+    auto queued_at = [](const TqSprite *spr, int nth, s32 *p_x, s32 *p_y) {
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_SPRITE && it.U.Sprite.Sprite == spr && nth-- == 0) {
+                *p_x = it.U.Sprite.X, *p_y = it.U.Sprite.Y;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto quick_click = [&](s32 x, s32 y) {
+        click_at(x, y);
+        lqDisplay.LeftHeld = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    // The volume slider's arrows.
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "volume right arrow" : "volume left arrow");
+        const ScreenShape *shape = &audio_volume_sliders[right ? 2 : 0];
+        purple_draw_index = 0;
+        (right ? draw_horiz_proslider_right_arrow : draw_horiz_proslider_left_arrow)(shape);
+        s32 x = 0, y = 0, cx = 0, cy = 0;
+        ASSERT_TRUE(queued_at(right ? arrow_r : arrow_l, 0, &x, &y));
+        ASSERT_NO_FATAL_FAILURE(fe_picture_middle(right ? arrow_r : arrow_l, x, y, &cx, &cy));
+        s16 v = 100;
+        quick_click(cx, cy);
+        EXPECT_TRUE((right ? input_horiz_proslider_right_arrow : input_horiz_proslider_left_arrow)(shape, &v));
+        EXPECT_EQ(v, right ? 110 : 90);
+        EXPECT_EQ(lqDisplay.LeftPressed, 0) << "the click is taken";
+        EXPECT_FALSE((right ? input_horiz_proslider_right_arrow : input_horiz_proslider_left_arrow)(shape, &v));
+        EXPECT_EQ(v, right ? 110 : 90) << "once";
+    }
+    // The band: X + Y - 23 of the press along the slant.
+    {
+        const ScreenShape *body = &audio_volume_sliders[1];
+        const s32 x = body->PtX[0] + 6, y = body->PtY[3];
+        s16 v = 50;
+        quick_click(x + 200, y + 13);
+        EXPECT_TRUE(input_horiz_proslider_main_body(body, &v));
+        EXPECT_EQ(v, 190);
+    }
+    // The graphics page's selectors: the trenchcoat's (button 15) pair.
+    reset_options_gfx_boxes_flags();
+    skip_flashy_draw_gfx_screen_boxes();
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "selector right arrow" : "selector left arrow");
+        ingame.TrenchcoatPreference = 1;
+        update_options_gfx_state();
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        s32 x = 0, y = 0, cx = 0, cy = 0;
+        ASSERT_TRUE(queued_at(right ? arrow_r : arrow_l, 1, &x, &y));
+        ASSERT_NO_FATAL_FAILURE(fe_picture_middle(right ? arrow_r : arrow_l, x, y, &cx, &cy));
+        quick_click(cx, cy);
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        EXPECT_EQ(ingame.TrenchcoatPreference, right ? 2 : 0);
+        purple_draw_index = 0;
+        show_options_visual_main_box(&options_gfx_box);
+        EXPECT_EQ(ingame.TrenchcoatPreference, right ? 2 : 0) << "once";
+    }
     ingame.TrenchcoatPreference = 0;
     update_options_gfx_state();
 }

@@ -362,6 +362,30 @@ TEST_F(FePages, NetscanPressWithTooFewCreditsPlaysTheRefusal)
     }
 }
 
+// A purchase starts the netscan list from its top and sizes its scroll bar
+// for the longer list; the open box does not play its opening again.
+TEST_F(FePages, NetscanPurchaseRestartsTheListNotTheBox)
+{
+    choose_northport();
+    ScreenTextBox &b = brief_netscan_box;
+    b.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_SkipAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
+    purple_draw_index = 0;
+    b.DrawFn(&b);
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    const u16 size_before = b.ScrollBarSize;
+    b.TextTopLine = 1;
+    ingame.Credits = netscan_objectives[1].Cost * 100;
+    ASSERT_EQ(brief_do_netscan_enhance(0), 1);
+    purple_draw_index = 0;
+    b.DrawFn(&b);
+    EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
+    EXPECT_EQ(b.TextTopLine, 0);
+    const s32 visible = get_text_box_lines_visible(&b);
+    EXPECT_EQ(b.ScrollBarSize, std::min<s32>(b.ScrollWindowHeight, b.ScrollWindowHeight * visible / b.Lines));
+    EXPECT_LE(b.ScrollBarSize, size_before);
+    purple_draw_index = 0;
+}
+
 // The city map plays the selected objective's video; a click over the map
 // dismisses it for the map, the next click plays it again, and its end
 // gives the map back.
@@ -722,6 +746,87 @@ TEST_F(FePages, SkippedMapGoesStraightToTheBordersThenSteady)
     EXPECT_LE(outline_frames, 326 / 2 / 4 + 3);
 }
 
+// Choosing a city starts the info box's texts and buttons again; the open
+// box does not play its opening again.
+TEST_F(FePages, ChoosingACityRestartsTheInfoTextsNotTheBox)
+{
+    ScreenTextBox &b = world_city_info_box;
+    b.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_SkipAnim | GBxFlg_TextCenter);
+    select_world_city(0);
+    for (int i = 0; i < 3; i++) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        b.DrawFn(&b);
+    }
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    // Whether the frame queues the first property's text whole.
+    auto city_text_whole = [&](u8 city) {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        b.DrawFn(&b);
+        bool whole = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            whole |= it.Type == PuDT_TEXT && it.U.Text.Text != nullptr &&
+                std::strcmp(it.U.Text.Text, city_property_text(city, 0)) == 0;
+        }
+        return whole;
+    };
+    EXPECT_TRUE(city_text_whole(0));
+    select_world_city(1);
+    EXPECT_FALSE(city_text_whole(1)) << "the text is revealed again";
+    EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
+    EXPECT_LE(world_info_ACCEPT_button.Timer, GBX_TIMER_VERT_END) << "the buttons open again";
+    for (int i = 0; i < 30; i++)
+        city_text_whole(1);
+    EXPECT_TRUE(city_text_whole(1));
+    purple_draw_index = 0;
+}
+
+// While the outlines grow, the projector lights the newest coast segment of
+// each growing end: every beam runs across two neighbouring outline points.
+TEST_F(FePages, ProjectorBeamsCrossTheNewestCoastSegments)
+{
+    const ScreenBox &b = world_landmap_box;
+    // The outline point k (in values) of a landmass, on the screen.
+    auto point_at = [&](s32 i, s32 k) {
+        return std::pair<s32, s32>{b.X + world_outline_value(world_landmass[i], k),
+            b.Y + world_outline_value(world_landmass[i], k + 1)};
+    };
+    // Two neighbouring points; or one point beside a lift of the pen, where
+    // the newest segment is that point alone.
+    auto neighbours = [&](std::pair<s32, s32> p, std::pair<s32, s32> q) {
+        for (s32 i = 0; i < WORLD_LANDMASSES; i++)
+            for (s32 k = 0; k + 3 < world_landmass_values[i]; k += 2) {
+                const std::pair<s32, s32> a = point_at(i, k), c = point_at(i, k + 2);
+                if ((a == p && c == q) || (a == q && c == p))
+                    return true;
+                if (p == q && ((a == p && c.first == b.X) || (c == p && a.first == b.X)))
+                    return true;
+            }
+        return false;
+    };
+    world_landmap_box.Flags = GBxFlg_AnimRestarted;
+    world_landmap_box.SpecialTimer = 0;
+    int beams = 0, frames = 0;
+    for (; frames < 200 && (frames == 0 || world_map_stage <= WMS_OUTLINES); frames++) {
+        purple_draw_index = 0;
+        const bool outlines = world_map_stage == WMS_OUTLINES && world_landmap_box.SpecialTimer > 2;
+        show_world_landmap_box(&world_landmap_box);
+        for (u16 n = 0; outlines && n < purple_draw_index; n++) {
+            const PurpleDrawItem &it = purple_draw_list[n];
+            if (it.Type != PuDT_POTRIG)
+                continue;
+            beams++;
+            const std::pair<s32, s32> p{it.U.Trig.X1, it.U.Trig.Y1}, q{it.U.Trig.X2, it.U.Trig.Y2};
+            EXPECT_TRUE(neighbours(p, q)) << "frame " << frames << ": beam to (" << p.first << "," << p.second
+                                          << ")-(" << q.first << "," << q.second << ")";
+        }
+    }
+    EXPECT_GT(beams, 2 * WORLD_LANDMASSES);
+    purple_draw_index = 0;
+}
+
 TEST_F(FePages, DetachedCityIsFramedOnlyWhereItExists)
 {
     world_map_stage = WMS_STEADY;
@@ -906,7 +1011,39 @@ protected:
         research_clear_fault_log();
         reset_research_screen_player_state();
     }
-    void TearDown() override { std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs)); }
+    void TearDown() override
+    {
+        std::memcpy(weapon_defs, saved_defs, sizeof(weapon_defs));
+        game_projector_speed = 0;
+    }
+    // The page as the menus open it, over a plain background; the widgets
+    // open at once.
+    void enter_research_page()
+    {
+        std::memset(back_buffer, 0, (size_t)W * H);
+        game_projector_speed = 1;
+        change_screen = 6;
+        apply_change_screen();
+        menu_screen_redraw();
+        reload_background_flag = 0;
+    }
+    // Frames until the list box has drawn its fields; false when it never
+    // does.
+    static bool open_research_page()
+    {
+        for (int i = 0; i < 40 && !(research_unkn21_box.Flags & 0x8000); i++)
+            research_frame();
+        return (research_unkn21_box.Flags & 0x8000) != 0;
+    }
+    // One menu frame: the screen starts from the back buffer.
+    static void research_frame()
+    {
+        std::memcpy(wscreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_research_screen();
+        draw_purple_screen();
+    }
 };
 
 // The chart's side caption: a character under the other, each centred on
@@ -934,6 +1071,140 @@ TEST_F(FeResearch, VerticalTextStandsOneCharacterUnderTheOther)
     }
     EXPECT_EQ(lqDisplay.DrawFlags, TXTDF_ALIGN_CENTRE) << "the caller's flags stay";
     lqDisplay.DrawFlags = 0;
+}
+
+// The list box's fields, captions and project strip are drawn once and kept
+// in the background: every frame after shows the funding and scientists
+// fields filled with their outlines inside.
+TEST_F(FeResearch, ListBoxFieldsStayOnEveryFrame)
+{
+    constexpr u8 FIELD = 243, OUTLINE = 174;
+    research.WeaponsAllowed = 0x3F;
+    enter_research_page();
+    const s32 X = research_unkn21_box.X, Y = research_unkn21_box.Y;
+    int open_frames = 0;
+    for (int i = 0; i < 20; i++) {
+        research_frame();
+        if (research_unkn21_box.Flags & 0x8000)
+            open_frames++;
+        if (open_frames < 2)
+            continue;
+        for (s32 fy : {263, 297}) {
+            EXPECT_EQ(wscreen[(Y + fy + 14) * W + X + 8], FIELD) << "inside field " << fy << ", frame " << i;
+            EXPECT_EQ(wscreen[(Y + fy + 8) * W + X + 5], OUTLINE) << "outline of field " << fy << ", frame " << i;
+            EXPECT_EQ(wscreen[(Y + fy + 8) * W + X + 4], FIELD) << "rim of field " << fy << ", frame " << i;
+        }
+    }
+    EXPECT_GE(open_frames, 10);
+}
+
+// With a project, each funding figure is followed by the currency sign in
+// the small font, five pixels lower, where the centred figure ends.
+TEST_F(FeResearch, FundingFiguresEndWithTheCurrencySign)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.CurrentWeapon = 0;
+    research.WeaponFunding = 2500;
+    weapon_defs[1].ResearchFunding = 40;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_research_screen();
+    const s32 X = research_unkn21_box.X;
+    struct Case {
+        const char *figure;
+        s32 window_x;
+    } const cases[] = {{"2500", X}, {"4000", X + 100}};
+    for (const Case &c : cases) {
+        const PurpleText *figure = nullptr, *sign = nullptr;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.WindowX != c.window_x || it.U.Text.Text == nullptr)
+                continue;
+            if (std::strcmp(it.U.Text.Text, c.figure) == 0)
+                figure = &it.U.Text;
+            else if (std::strcmp(it.U.Text.Text, "C") == 0)
+                sign = &it.U.Text;
+        }
+        ASSERT_NE(figure, nullptr) << c.figure;
+        ASSERT_NE(sign, nullptr) << "no sign after " << c.figure;
+        lqFontPtr = figure->Font;
+        const s32 w = my_string_width(c.figure);
+        EXPECT_EQ(sign->X, (figure->Width - w) / 2 + w) << c.figure;
+        EXPECT_EQ(sign->Y, figure->Y + 5) << c.figure;
+        EXPECT_EQ(sign->Font, small_font_set()) << c.figure;
+    }
+    draw_purple_screen();
+}
+
+// SUBMIT and WEAPONS/MODS count the list again and start its rows from the
+// top; the open box does not play its opening again.
+TEST_F(FeResearch, ListRecountRestartsTheRowsNotTheBox)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.ModsAllowed = 0x3F;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    for (int i = 0; i < 20; i++)
+        research_frame();
+    ASSERT_GT(research_unkn21_box.Timer, GBX_TIMER_VERT_END);
+    struct Case {
+        const char *name;
+        u8 (*action)(u8);
+    } const cases[] = {{"submit", do_research_submit}, {"weapons/mods", do_unkn12_WEAPONS_MODS}};
+    for (const Case &c : cases) {
+        research_selected_wep = research_selected_mod = 2;
+        research_unkn21_box.TextTopLine = 3;
+        samples.clear();
+        ASSERT_EQ(c.action(0), 1) << c.name;
+        research_frame();
+        EXPECT_GT(research_unkn21_box.Timer, GBX_TIMER_VERT_END) << c.name;
+        EXPECT_EQ(research_unkn21_box.TextTopLine, 0) << c.name;
+        EXPECT_EQ(research_unkn21_box.Lines, 6) << c.name;
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), (u16)110), 0) << c.name << ": no opening sound";
+    }
+}
+
+// The selected row is drawn in one colour, 87, whatever colour was drawn
+// last.
+TEST_F(FeResearch, SelectedRowIsDrawnInItsOwnColour)
+{
+    research.WeaponsAllowed = 0x3F;
+    research.ModsAllowed = 0x3F;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    for (u8 weapons : {1, 0}) {
+        research_on_weapons = weapons;
+        research_selected_wep = research_selected_mod = 3;
+        lqDisplay.DrawColour = 1;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_unkn21_box(&research_unkn21_box);
+        int selected = 0;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || !(it.Flags & TXTDF_ONE_COLOUR))
+                continue;
+            selected++;
+            EXPECT_EQ(it.U.Text.Colour, 87) << (weapons ? "weapons" : "mods");
+        }
+        EXPECT_EQ(selected, weapons ? 1 : 2) << "name, or group and level";
+    }
+    purple_draw_index = 0;
+}
+
+// Space shows the whole page at once, its heading too.
+TEST_F(FeResearch, SpaceShowsThePageAtOnce)
+{
+    research.WeaponsAllowed = 0x3F;
+    enter_research_page();
+    game_projector_speed = 0;
+    lqKeyOn[KC_SPACE] = 1;
+    research_frame();
+    EXPECT_EQ(lqKeyOn[KC_SPACE], 0) << "the key is taken";
+    EXPECT_GT(heading_box.Timer, GBX_TIMER_VERT_END);
+    EXPECT_NE(research_unkn21_box.Flags & 0x8000, 0) << "the list drew its fields in the same frame";
 }
 
 TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bang.h"
 #include "fe_sample_setup.h"
 #include "fx_palette.h"
 #include "fepause.h"
@@ -25,6 +26,7 @@
 #include "lqkeyboard.h"
 #include "lqpalette.h"
 #include "lqscreen.h"
+#include "renderer.h"
 #include "sound.h"
 
 namespace {
@@ -252,6 +254,38 @@ TEST_F(FePause, BarEndsGive0And322)
     }
 }
 
+// A quick click (pressed and let go before the frame, never seen held) acts
+// as a frame of holding does: on the middle of a drawn arrow the volume steps
+// once, on the bar it takes the value there.
+TEST_F(FePause, AQuickClickOnAnArrowOrTheBarActs)
+{
+    init_pause_screen_boxes();
+    const PauseLayout &L = pause_layout;
+    const s32 d = (L.BarHeight + 4) / 9, m = 2;
+    const s32 y = L.BarY[0];
+    struct Case {
+        const char *what;
+        s32 x, y;   // the press
+        u16 value;  // the sample volume after it, from 100
+    };
+    const Case cases[] = {
+        {"left arrow", L.LeftArrowX + 11 * d / 3, y + (13 * d - 1) / 3, 99},
+        {"right arrow", L.RightArrowX + 22 * d / 3, y + (13 * d + 1) / 3, 101},
+        {"bar", L.BarX + 2 + (L.BarWidth - 3 * m) / 2, y + m, (u16)((L.BarWidth - 3 * m) / 2 * 322 / (L.BarWidth - 3 * m))},
+    };
+    for (const Case &c : cases) {
+        startscr_samplevol = 100;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.MousePressX = c.x;
+        lqDisplay.MousePressY = c.y;
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.LeftHeld = 0;
+        EXPECT_EQ(input_pause_screen(), PauseCh_SAMPLE_VOL) << c.what;
+        EXPECT_EQ(startscr_samplevol, c.value) << c.what;
+        EXPECT_EQ(input_pause_screen(), PauseCh_NONE) << c.what << ": once";
+    }
+}
+
 TEST_F(FePause, AClickOnTheLitDetailButtonStillCountsAsAChange)
 {
     init_pause_screen_boxes();
@@ -269,6 +303,41 @@ TEST_F(FePause, AClickOnTheLitDetailButtonStillCountsAsAChange)
     lqDisplay.MouseX = pause_layout.BarX + 10;
     lqDisplay.MouseY = pause_layout.BarY[2] + 2;
     EXPECT_EQ(input_pause_screen(), PauseCh_CD_VOL);
+}
+
+// The detail buttons show the explosion detail in force, whatever the flag
+// says: a network mission's restart leaves the flag high over reduced
+// explosions, and the lowered detail outlasts the network game.
+TEST_F(FePause, TheDetailButtonsShowTheExplosionDetailInForce)
+{
+    const struct {
+        int explosions;  // 0 full, 1 reduced
+        u8 flag;         // the detail flag before the screen opens
+        u8 shown;        // the detail the screen shows and keeps
+    } cases[] = {{1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "explosions " << c.explosions << ", flag " << int(c.flag));
+        bang_set_detail(c.explosions);
+        ingame.DetailLevel = c.flag;
+        frames = 0;
+        static u8 frame_hi, frame_lo, flag_seen;
+        script = [](int f) {
+            if (f == 1) {
+                // The top-left pixel of each detail button's frame.
+                frame_hi = lqDisplay.WScreen[pause_layout.DetailHi.Y * W + pause_layout.DetailHi.X];
+                frame_lo = lqDisplay.WScreen[pause_layout.DetailLo.Y * W + pause_layout.DetailLo.X];
+                flag_seen = ingame.DetailLevel;
+            }
+            if (f == 2)
+                click_on(pause_layout.Continue);
+        };
+        EXPECT_EQ(pause_screen_handle(), 0);
+        EXPECT_EQ(flag_seen, c.shown);
+        EXPECT_EQ(frame_hi == colour_lookup[1], c.shown == 1) << "HIGH lit";
+        EXPECT_EQ(frame_lo == colour_lookup[1], c.shown == 0) << "LOW lit";
+        EXPECT_EQ(bang_detail_level_in_force(), c.explosions) << "opening the screen changes no explosions";
+    }
+    bang_set_detail(0);
 }
 
 TEST_F(FePause, AbortEndsTheScreenWithoutATurn)

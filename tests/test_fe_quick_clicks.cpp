@@ -112,29 +112,33 @@ void icon_middle(s32 icon, int *p_x, int *p_y)
 }
 
 // Each icon and key, tapped once: the press and the release pushed together
-// before one frame, then frames until the page changes (a few at most).
+// before one frame, then frames until the page changes (a few at most). The
+// tapped key is up afterwards, whether a page took it or not.
 TEST_F(QuickClicks, ATapInOneFrameActsAsAClick)
 {
     struct Case {
         const char *what;
         s32 icon;          // the icon clicked, or NONE for a key
         SDL_Keycode key;   // the key tapped
+        u8 code;           // and its code in the key states
         u8 screen;         // the page asked for
         s16 brief;         // the brief or e-mail then open (0: not looked at)
     };
     constexpr s32 NONE = 100;
     const Case cases[] = {
-        {"the unread-mail icon", APP_PAGE_ICONS, 0, 7, 3},
-        {"the second brief's icon", -2, 0, 7, 2},
-        {"the first page icon", 0, 0, 1, 0},
-        {"the world map's icon", 2, 0, 3, 0},
-        {"the research icon", 5, 0, 6, 0},
-        {"F1", NONE, SDLK_F1, 1, 0},
-        {"F2", NONE, SDLK_F2, 3, 0},
-        {"F3", NONE, SDLK_F3, 4, 0},
-        {"F4", NONE, SDLK_F4, 5, 0},
-        {"F5", NONE, SDLK_F5, 6, 0},
-        {"Return on the unread mail", NONE, SDLK_RETURN, 7, 3},
+        {"the unread-mail icon", APP_PAGE_ICONS, 0, 0, 7, 3},
+        {"the second brief's icon", -2, 0, 0, 7, 2},
+        {"the first page icon", 0, 0, 0, 1, 0},
+        {"the world map's icon", 2, 0, 0, 3, 0},
+        {"the research icon", 5, 0, 0, 6, 0},
+        {"F1", NONE, SDLK_F1, KC_F1, 1, 0},
+        {"F2", NONE, SDLK_F2, KC_F2, 3, 0},
+        {"F3", NONE, SDLK_F3, KC_F3, 4, 0},
+        {"F4", NONE, SDLK_F4, KC_F4, 5, 0},
+        {"F5", NONE, SDLK_F5, KC_F5, 6, 0},
+        {"Return on the unread mail", NONE, SDLK_RETURN, KC_RETURN, 7, 3},
+        // No page takes F7, so only its release clears it.
+        {"F7", NONE, SDLK_F7, KC_F7, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +178,7 @@ TEST_F(QuickClicks, ATapInOneFrameActsAsAClick)
             frame();
         EXPECT_EQ(change_screen, 0);
         if (c.icon == NONE) {
-            EXPECT_EQ(lqKeyOn[lqInkey], 0) << "the key is let go";
+            EXPECT_EQ(lqKeyOn[c.code], 0) << "the key is let go";
         }
     }
 }

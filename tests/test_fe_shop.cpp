@@ -19,12 +19,15 @@
 #include "fecryo.h"
 #include "feequip.h"
 #include "femain.h"
+#include "fetext.h"
 #include "game.h"
 #include "guiboxes.h"
 #include "kv_log_env.h"
 #include "lqkeyboard.h"
 #include "menus.h"
 #include "netplayer.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
 #include "research.h"
 #include "weapon.h"
 #include "lqdraw.h"
@@ -895,13 +898,46 @@ protected:
         gui_sample_playing_fn = nullptr;
         screentype = ST_NONE;
     }
+    // Menu frames: each opens with the back buffer, as the menus do.
     static void frames(int n)
     {
         for (int i = 0; i < n; i++) {
+            std::memcpy(wscreen, back_buffer, sizeof(wscreen));
             purple_draw_index = 0;
             text_buf_pos = W * H;
             show_current_page_frame();
             draw_purple_screen();
+        }
+    }
+    // The two pages with a display area, the box that holds it and its click.
+    struct DisplayPage {
+        u8 change;
+        ScreenTextBox *box;
+        TqBool (*input)(ScreenTextBox *);
+    };
+    static constexpr DisplayPage display_pages[] = {
+        {5, &equip_display_box, input_display_box_content_wep},
+        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
+    };
+    // Offers the SMG on the equipment page, the first chest in the cryo
+    // chamber; their description.
+    static const char *offer_display_item(u8 change)
+    {
+        if (change == 5) {
+            selected_weapon = WEP_UZI;
+            equip_update_for_selected_weapon();
+            return weapon_description_text(WEP_UZI);
+        }
+        selected_mod = CHEST1;
+        cryo_update_for_selected_cybmod();
+        return cybmod_description_text(CHEST1);
+    }
+    // Frames as the menus draw them: each starts from the back buffer.
+    static void menu_frames(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            std::memcpy(wscreen, back_buffer, (size_t)W * H);
+            frames(1);
         }
     }
     static void show_current_page_frame()
@@ -973,6 +1009,45 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
             (it.Flags & DRAW_ONE_COLOUR) && it.U.Sprite.Colour == EQ_COLOUR_ICON;
     }
     EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
+}
+
+// A list longer than it shows scrolls; its scroll column is drawn anew every
+// frame and never kept in the background, so no second thumb shows through
+// its track after a scroll: the cryo chamber's roster of 20 agents, the
+// equipment page's list of every weapon kind.
+TEST_F(ShopPages, ScrolledListsShowOneThumb)
+{
+    struct Case {
+        const char *what;
+        u8 page;
+        ScreenTextBox *box;
+    };
+    const Case cases[] = {{"roster", 4, &cryo_agent_list_box}, {"weapons", 5, &equip_list_box}};
+    cryo_agents.NumAgents = 20;
+    cryo_agents_assign_random_names_and_sex();
+    for (u8 k = 1; k < WEAPON_TYPES_COUNT; k++)
+        research_weapon_complete(k);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenTextBox *box = c.box;
+        std::memset(back_buffer, 0, (size_t)W * H);
+        enter(c.page);
+        ASSERT_TRUE(box->Flags & GBxFlg_TextBoxScrollBar);
+        ASSERT_LT(box->ScrollBarSize, box->ScrollWindowHeight) << "the thumb can move";
+        lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+        lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frames(2);
+        EXPECT_EQ(box->TextTopLine, 3);
+        const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+        for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++)
+            EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    // The next visit counts the roster again.
+    cryo_agent_list_box.Lines = 0;
+    cryo_agent_list_box.TextTopLine = 0;
+    cryo_agent_list_box.ScrollBarPos = 0;
 }
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
@@ -1142,26 +1217,9 @@ TEST_F(ShopPages, CryoFigureWithoutModsIsTheBackgroundAlone)
 // description on both pages, and refills it; a click below it does not.
 TEST_F(ShopPages, DisplayAreaClickSwitchesAnimationAndText)
 {
-    struct Page {
-        u8 change;
-        ScreenTextBox *box;
-        TqBool (*input)(ScreenTextBox *);
-    } const page_cases[] = {
-        {5, &equip_display_box, input_display_box_content_wep},
-        {4, &cryo_cybmod_list_box, input_display_box_content_mod},
-    };
-    for (const Page &pg : page_cases) {
+    for (const DisplayPage &pg : display_pages) {
         enter(pg.change);
-        const char *description;
-        if (pg.change == 5) {
-            selected_weapon = WEP_UZI;
-            equip_update_for_selected_weapon();
-            description = weapon_description_text(WEP_UZI);
-        } else {
-            selected_mod = CHEST1;
-            cryo_update_for_selected_cybmod();
-            description = cybmod_description_text(CHEST1);
-        }
+        const char *description = offer_display_item(pg.change);
         ScreenTextBox &b = *pg.box;
         ASSERT_EQ(display_box_content, 0);
         EXPECT_EQ(b.TextFadePos, -2) << "the animation waits two frames";
@@ -1181,6 +1239,125 @@ TEST_F(ShopPages, DisplayAreaClickSwitchesAnimationAndText)
         EXPECT_EQ(b.TextFadePos, -2);
         EXPECT_EQ(b.Flags & GBxFlg_TextBoxScrollBar, 0);
     }
+}
+
+// A refresh of the shop's list (research finished, a cheat, the lobby's
+// options) counts its rows again and starts them from the top; the open
+// box does not play its opening again.
+TEST_F(ShopPages, ListRefreshRestartsTheRowsNotTheBox)
+{
+    struct Page {
+        u8 change;
+        ScreenTextBox *box;
+    } const page_cases[] = {{5, &equip_list_box}, {4, &cryo_cybmod_list_box}};
+    for (const Page &pg : page_cases) {
+        SCOPED_TRACE(pg.change);
+        SetUp();
+        enter(pg.change);
+        frames(20);
+        ScreenTextBox &b = *pg.box;
+        ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+        const u16 lines = b.Lines;
+        b.TextTopLine = 1;
+        b.Lines = 0;
+        samples.clear();
+        refresh_equip_list = 1;
+        frames(1);
+        EXPECT_EQ(refresh_equip_list, 0);
+        EXPECT_EQ(b.Lines, lines);
+        EXPECT_EQ(b.TextTopLine, 0);
+        EXPECT_GT(b.Timer, GBX_TIMER_VERT_END);
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), (u16)SMP_FE_WIDGET_OPEN), 0) << "no opening sound";
+    }
+}
+
+// Offering a mod and cancelling it keeps the mod box open; the list comes
+// back over the background it had, without the ratings' frames and
+// captions, however often the offer is made.
+TEST_F(ShopPages, CryoOfferLeavesTheModBoxAsItWas)
+{
+    std::memset(back_buffer, 0, (size_t)W * H);
+    enter(4);
+    menu_frames(20);
+    ScreenTextBox &b = cryo_cybmod_list_box;
+    ASSERT_GT(b.Timer, GBX_TIMER_VERT_END);
+    // The box's place in the background with the list showing.
+    auto background = [&] {
+        std::vector<u8> rect;
+        for (s32 y = b.Y - 3; y < b.Y + b.Height + 3; y++)
+            rect.insert(rect.end(), back_buffer + y * W + b.X - 3, back_buffer + y * W + b.X + b.Width + 3);
+        return rect;
+    };
+    const std::vector<u8> list_background = background();
+    for (int offer = 0; offer < 2; offer++) {
+        SCOPED_TRACE(offer);
+        press_at(b.X + 20, b.Y + b.ScrollWindowOffset + 4 + 3);
+        for (int i = 0; i < 20; i++) {
+            menu_frames(1);
+            ASSERT_GT(b.Timer, GBX_TIMER_VERT_END) << "frame " << i << " of the offer";
+        }
+        ASSERT_EQ(selected_mod, CHEST1);
+        EXPECT_NE(background(), list_background) << "the ratings are kept in the background";
+        ASSERT_EQ(do_cryo_offer_cancel(0), 1);
+        for (int i = 0; i < 5; i++) {
+            menu_frames(1);
+            ASSERT_GT(b.Timer, GBX_TIMER_VERT_END) << "frame " << i << " after the offer";
+        }
+        EXPECT_EQ(background(), list_background);
+    }
+}
+
+// A description longer than the display area scrolls in text mode on both
+// pages: its lines are counted when the text restarts, the scroll bar is
+// sized for them, and a wheel notch over the box moves the text.
+TEST_F(ShopPages, LongDescriptionScrollsInTextMode)
+{
+    std::vector<char> kept(memload_wep_mod_desc_text, memload_wep_mod_desc_text + WEP_MOD_DESC_TEXT_SIZE);
+    const u16 kept_weapon = weapon_text_index[WEP_UZI], kept_mod = cybmod_text_index[CHEST1];
+    std::string long_text;
+    for (int i = 0; i < 120; i++)
+        long_text += "WORD" + std::to_string(i) + " ";
+    std::memcpy(memload_wep_mod_desc_text, long_text.c_str(), long_text.size() + 1);
+    weapon_text_index[WEP_UZI] = cybmod_text_index[CHEST1] = 0;
+    for (const DisplayPage &pg : display_pages) {
+        SCOPED_TRACE(pg.change);
+        SetUp();
+        enter(pg.change);
+        offer_display_item(pg.change);
+        ScreenTextBox &b = *pg.box;
+        frames(20);
+        press_at(b.X + b.Width / 2, b.Y + 100);
+        ASSERT_TRUE(pg.input(&b));
+        ASSERT_EQ(display_box_content, 1);
+        frames(1);
+        const s32 visible = get_text_box_lines_visible(&b);
+        EXPECT_GT(b.Lines, visible);
+        EXPECT_LT(b.ScrollBarSize, b.ScrollWindowHeight);
+        lqDisplay.MouseX = b.X + b.Width / 2;
+        lqDisplay.MouseY = b.Y + 60;
+        lqDisplay.WheelDownCount = 2;
+        frames(1);
+        EXPECT_EQ(lqDisplay.WheelDownCount, 0) << "the wheel is taken";
+        ASSERT_GT(b.TextTopLine, 0);
+        // The text is queued from that line, in the window beside the
+        // scroll bar.
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_current_page_frame();
+        bool queued = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            queued |= it.Type == PuDT_TEXT && it.U.Text.Line == b.TextTopLine && it.U.Text.WindowX == b.X + 4 &&
+                it.U.Text.Width == b.Width - 20;
+        }
+        EXPECT_TRUE(queued);
+        draw_purple_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        display_box_content = 0;
+    }
+    std::memcpy(memload_wep_mod_desc_text, kept.data(), kept.size());
+    weapon_text_index[WEP_UZI] = kept_weapon;
+    cybmod_text_index[CHEST1] = kept_mod;
 }
 
 } // namespace

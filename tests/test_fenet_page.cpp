@@ -15,6 +15,7 @@
 #include "fe_sample_setup.h"
 #include "fenet.h"
 #include "fenetlobby.h"
+#include "game_sprts.h"
 #include "feworld.h"
 #include "game.h"
 #include "guiboxes.h"
@@ -26,6 +27,8 @@
 #include "mydraw.h"
 #include "netplayer.h"
 #include "network.h"
+#include "purpldrw.h"
+#include "purpldrwlst.h"
 
 namespace {
 
@@ -205,6 +208,40 @@ TEST_F(NetPage, ChatLinesShowOnlyWritersWithNames)
 
 // Starting cash not in the table counts as level 8: either arrow gives the
 // top amount; the ends of the table hold.
+// The typed chat stands in the middle of its field (X + 4, Y + 87, one line
+// + 6 high): 2 pixels in from its left and 3 below its top, the cursor
+// after it.
+TEST_F(NetPage, ChatInputStandsInItsField)
+{
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("ALEXANDRIA"));
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HI");
+        gameturn = 1;
+        two_frames(&net_comms_box);
+        const ScreenBox *b = &net_comms_box;
+        bool input = false, cursor = false;
+        lqFontPtr = small_med_font_set();
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type != PuDT_TEXT || it.U.Text.Text == nullptr)
+                continue;
+            const s32 x = it.U.Text.WindowX + it.U.Text.X, y = it.U.Text.WindowY + it.U.Text.Y;
+            if (it.U.Text.Text == net_unkn1_text) {
+                input = true;
+                EXPECT_EQ(x, b->X + 4 + 2);
+                EXPECT_EQ(y, b->Y + 87 + 3);
+            } else if (std::strcmp(it.U.Text.Text, "-") == 0) {
+                cursor = true;
+                EXPECT_EQ(x, b->X + 4 + 2 + my_string_width("HI"));
+                EXPECT_EQ(y, b->Y + 87 + 3);
+            }
+        }
+        EXPECT_TRUE(input);
+        EXPECT_TRUE(cursor);
+        net_unkn1_text[0] = '\0';
+    }});
+}
+
 TEST_F(NetPage, StartingCashStepsFromTheTable)
 {
     struct Case {
@@ -621,5 +658,153 @@ TEST_F(NetPage, FrameAnswersTheLoginStateAndPollsSessionsOnlyBeforeAGameOnIpx)
     }
     selected_net_session = 255;
     net_autostart_done = autostart_kept;
+    nsvc = nsvc_kept;
+}
+
+// The scales' arrows answer where their pictures are: a click in the middle
+// of each drawn arrow steps the tech level or the starting cash.
+TEST_F(NetPage, ScaleArrowsAnswerOnTheirPictures)
+{
+    const TqSprite *arrow[2] = {sprite_set_entry(fe_icons_sprites_set(), 108),
+        sprite_set_entry(fe_icons_sprites_set(), 109)};
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        ScreenBox *b = &net_benefits_box;
+        struct Case {
+            const char *what;
+            int right, nth; // the arrow's sprite and which of its two drawings
+            u8 tech;        // the tech level after the click
+            u32 cash;       // the starting cash after it
+        };
+        const Case cases[] = {
+            {"tech up", 1, 0, 4, 200000}, {"tech down", 0, 0, 2, 200000},
+            {"cash up", 1, 1, 3, 500000}, {"cash down", 0, 1, 3, 50000},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            login_control.TechLevel = 3;
+            login_control.StartCash = 200000;
+            ingame.Credits = 200000;
+            two_frames(b);
+            s32 x = 0, y = 0;
+            int nth = c.nth;
+            bool found = false;
+            for (u16 i = 0; i < purple_draw_index && !found; i++) {
+                const PurpleDrawItem &it = purple_draw_list[i];
+                if (it.Type == PuDT_SPRITE && it.U.Sprite.Sprite == arrow[c.right] && nth-- == 0)
+                    x = it.U.Sprite.X, y = it.U.Sprite.Y, found = true;
+            }
+            ASSERT_TRUE(found);
+            s32 cx = 0, cy = 0;
+            ASSERT_NO_FATAL_FAILURE(fe_picture_middle(arrow[c.right], x, y, &cx, &cy));
+            press(cx, cy);
+            purple_draw_index = 0;
+            b->DrawFn(b);
+            EXPECT_EQ(login_control.TechLevel, c.tech);
+            EXPECT_EQ(login_control.StartCash, c.cash);
+        }
+    }});
+}
+
+// Every session known can be seen and chosen: the groups box's field shows
+// eight at a time, in their places, and scrolls over the rest with the
+// lists' scroll bar; a list of eight or fewer has none.
+TEST_F(NetPage, SessionsPastTheEighthAreReachedByScrolling)
+{
+    const NetScreenService nsvc_kept = nsvc;
+    login_control.State = LOGIN_STATE_SINGLE;
+    nsvc.Service.Type = NetSvc_IPX;
+    const TqSprite *down = sprite_set_entry(fe_mouseptr_sprites_set(), FEPTR_ARROW_DOWN);
+    ASSERT_NE(down, nullptr);
+    // The session names as the rows show them, in drawing order, and the
+    // screen Y of each.
+    std::vector<s32> row_y;
+    auto rows = [&] {
+        std::vector<std::string> out;
+        row_y.clear();
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && std::strstr(it.U.Text.Text, "'S ") != nullptr) {
+                out.emplace_back(it.U.Text.Text);
+                row_y.push_back(it.U.Text.WindowY + it.U.Text.Y);
+            }
+        }
+        return out;
+    };
+    auto frame = [&] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        net_groups_box.DrawFn(&net_groups_box);
+    };
+    auto name_of = [](int i) {
+        char text[64];
+        char name[8];
+        std::snprintf(name, sizeof(name), "S%02d", i % 100);
+        net_group_name_to_gtext(text, sizeof(text), name);
+        return std::string(text);
+    };
+    for (const int count : {5, (int)NET_SESSIONS_MAX}) {
+        SCOPED_TRACE(count);
+        net_sessionlist_clear();
+        for (int i = 0; i < count; i++) {
+            NetworkSession s{};
+            std::snprintf(s.Name, sizeof(s.Name), "S%02d", i % 100);
+            net_sessionlist_take(&s, 0);
+        }
+        ASSERT_EQ(net_sessions_count, count);
+        selected_net_session = 255;
+        reset_net_screen_boxes_flags();
+        net_groups_box.Flags = GBxFlg_SkipAnim;
+        frame();
+        frame();
+        // The rows where the field's lines are: from Y 19, a line + 4 apart.
+        lqFontPtr = small_med_font_set();
+        const s32 pitch = my_char_height('A') + 4;
+        std::vector<std::string> shown = rows();
+        ASSERT_EQ((int)shown.size(), std::min(count, 8));
+        for (size_t r = 0; r < shown.size(); r++) {
+            EXPECT_EQ(shown[r], name_of((int)r));
+            EXPECT_EQ(row_y[r], net_groups_box.Y + 19 + (s32)r * pitch);
+        }
+        const PurpleSprite *arrow = nullptr;
+        for (u16 i = 0; i < purple_draw_index; i++)
+            if (purple_draw_list[i].Type == PuDT_SPRITE && purple_draw_list[i].U.Sprite.Sprite == down)
+                arrow = &purple_draw_list[i].U.Sprite;
+        if (count <= 8) {
+            EXPECT_EQ(arrow, nullptr) << "no scroll bar";
+            continue;
+        }
+        ASSERT_NE(arrow, nullptr);
+        // The arrow and the rows stay in the field, above INITIATE.
+        EXPECT_LE(arrow->Y + down->Height, net_groups_box.Y + 18 + 8 * (pitch - 4) + 34);
+        EXPECT_LE(arrow->Y + down->Height, net_INITIATE_button.Y);
+        // A click on the down arrow: one line.
+        press(arrow->X + down->Width / 2, arrow->Y + down->Height / 2);
+        frame();
+        frame();
+        shown = rows();
+        ASSERT_EQ(shown.size(), 8u);
+        EXPECT_EQ(shown.front(), name_of(1));
+        EXPECT_EQ(shown.back(), name_of(8));
+        // The wheel over the field to the end: the last session shows last,
+        // and a click on its row chooses it, and LOGON offers to join it.
+        lqDisplay.MouseX = (s16)(net_groups_box.X + net_groups_box.Width / 2);
+        lqDisplay.MouseY = (s16)(net_groups_box.Y + 50);
+        lqDisplay.WheelDownCount = NET_SESSIONS_MAX;
+        frame();
+        frame();
+        shown = rows();
+        ASSERT_EQ(shown.size(), 8u);
+        EXPECT_EQ(shown.back(), name_of(count - 1));
+        net_groups_LOGON_button.Timer = 0;
+        press(net_groups_box.X + net_groups_box.Width / 2 - 6, net_groups_box.Y + 19 + 7 * pitch + 2);
+        frame();
+        EXPECT_EQ(selected_net_session, count - 1);
+        frame();
+        EXPECT_GT(net_groups_LOGON_button.Timer, 0) << "LOGON is drawn";
+    }
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    net_sessionlist_clear();
+    selected_net_session = 255;
     nsvc = nsvc_kept;
 }

@@ -104,6 +104,17 @@ struct TempDir {
     ~TempDir() { fs::remove_all(Path); }
 };
 
+// A colour's hue in degrees (red 0, yellow 60, blue 240), -1 for a grey.
+double hue(const FxColour &c)
+{
+    const int mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+    if (mx == mn)
+        return -1.0;
+    double h = c.r == mx ? double(c.g - c.b) / (mx - mn)
+               : c.g == mx ? 2.0 + double(c.b - c.r) / (mx - mn) : 4.0 + double(c.r - c.g) / (mx - mn);
+    return h < 0 ? h * 60 + 360 : h * 60;
+}
+
 class SampleInstallation : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -323,14 +334,6 @@ TEST_F(SampleInstallation, HudTextColourFadesInOneHue)
     const FxPalette pal = fx_make_sample_palette();
     const FxBytes &tables = file("data/tables.dat");
     ASSERT_EQ(tables.size(), size_t(FX_TABLES_BYTES));
-    auto hue = [](const FxColour &c) {
-        const int mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-        if (mx == mn)
-            return -1.0;   // a grey has none
-        double h = c.r == mx ? double(c.g - c.b) / (mx - mn)
-                   : c.g == mx ? 2.0 + double(c.b - c.r) / (mx - mn) : 4.0 + double(c.r - c.g) / (mx - mn);
-        return h < 0 ? h * 60 + 360 : h * 60;
-    };
     int panels = 0;
     for (const auto &[name, bytes] : files_) {
         if (name.rfind("conf/panel", 0) != 0)
@@ -721,6 +724,40 @@ TEST_F(SampleInstallation, AgentsGuardsAndCiviliansWearTheirOwnColours)
         for (s16 other : coats)
             EXPECT_NE(*coat, other) << "the " << g.Group << "' coat is another group's";
         coats.push_back(*coat);
+    }
+}
+
+// A person is drawn through the fade row of the light under it plus a lift
+// for its type (up to ten levels), and the sprite drawer brightens no
+// further than level 60. From a street's full light (32) up to there each
+// group's coat keeps the colour a player is told: agents blue, guards red,
+// civilians orange (not the yellow that a lightened orange can turn to).
+TEST_F(SampleInstallation, CoatsKeepTheirColourWhenPeopleAreDrawnLit)
+{
+    const FxPalette pal = fx_make_sample_palette();
+    const FxBytes &tables = file("data/tables.dat");
+    ASSERT_EQ(tables.size(), size_t(FX_TABLES_BYTES));
+    const std::vector<FxImage> sprites = fx_multicolour_images();
+    const struct {
+        const char *Group;
+        int Sprite;
+        double HueLow, HueHigh;
+    } groups[] = {
+        {"agents", FX_MSPR_PERSON_STAND, 200, 260},
+        {"guards", FX_MSPR_GUARD_STAND, -10, 10},
+        {"civilians", FX_MSPR_CIVILIAN_STAND, 15, 50},
+    };
+    for (const auto &g : groups) {
+        const s16 coat = fx_image_get(sprites[size_t(g.Sprite)], 3, 5);
+        ASSERT_NE(coat, FX_TRANSPARENT) << g.Group;
+        for (int level = 32; level <= 60; level++) {
+            const FxColour &e = pal[tables[size_t(level * 256 + coat)]];
+            double h = hue(e);
+            if (h > 180 && g.HueLow < 0)
+                h -= 360;
+            EXPECT_TRUE(h >= g.HueLow && h <= g.HueHigh) << g.Group << " at level " << level << ": ("
+                << int(e.r) << ", " << int(e.g) << ", " << int(e.b) << "), hue " << h;
+        }
     }
 }
 

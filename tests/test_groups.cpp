@@ -50,11 +50,12 @@ TEST_F(Groups, RelationMasksUseTheLowFiveBitsOfEveryGroupNumber)
     struct Case {
         u8 a, b;
         u32 row, bit;
+        bool truce;  // 99 is no group, which has no truce either way
     } cases[] = {
-        {1, 2, 1, 2},
-        {99, 5, 3, 5},   // an empty vehicle's group reads as group 3
-        {5, 99, 5, 3},
-        {160, 130, 0, 2}, // insane offsets and numbers past the table
+        {1, 2, 1, 2, true},
+        {99, 5, 3, 5, false},   // an empty vehicle's group reads as group 3
+        {5, 99, 5, 3, false},
+        {160, 130, 0, 2, true}, // insane offsets and numbers past the table
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.a) * 1000 + c.b);
@@ -65,7 +66,7 @@ TEST_F(Groups, RelationMasksUseTheLowFiveBitsOfEveryGroupNumber)
         EXPECT_EQ(war_flags[c.row].KillOnSight, 1u << c.bit);
         EXPECT_EQ(war_flags[c.row].Truce, 1u << c.bit);
         EXPECT_TRUE(groups_have_kill_on_sight(c.a, c.b));
-        EXPECT_TRUE(groups_have_truce(c.a, c.b));
+        EXPECT_EQ(groups_have_truce(c.a, c.b), c.truce);
         EXPECT_FALSE(groups_have_kill_if_armed(c.a, c.b));
         groups_set_truce(c.a, c.b, 0);
         EXPECT_EQ(war_flags[c.row].Truce, 0u);

@@ -207,9 +207,10 @@ const Rule rules[] = {
     {"fenetlobby.cpp", "GSTR_NL_TEAM_FIRST + j", How::Offsets, 0, 3},
     {"feoptions.cpp", "GSTR_OP_TRACK_FIRST + k", How::Offsets, 0, 2},
     {"feoptions.cpp", "GSTR_OP_TRACK_BUTTON_FIRST + col", How::Offsets, 0, 2},
-    {"feoptions.cpp", "GSTR_OP_PANEL_NEG - perm", How::Offsets, 0, 0},
+    // The panel style runs -3..-1 or 0..2, the coat preference 0..5.
+    {"feoptions.cpp", "GSTR_OP_PANEL_NEG - perm", How::Offsets, 1, 3},
     {"feoptions.cpp", "GSTR_OP_PANEL_FIRST + perm", How::Offsets, 0, 2},
-    {"feoptions.cpp", "GSTR_OP_COAT_FIRST + ingame.TrenchcoatPreference", How::Offsets, 0, 3},
+    {"feoptions.cpp", "GSTR_OP_COAT_FIRST + ingame.TrenchcoatPreference", How::Offsets, 0, 5},
     {"feresearch.cpp", "GSTR_OFF + i", How::Offsets, 0, 1},
     {"feworld.cpp", "GSTR_WM_PROPERTY_BASE + i", How::Offsets, 1, 5},
     {"keyboard.cpp", "GUI_STRING_GAMEKEY_LABELS + gkey", How::Offsets, 1, 51},

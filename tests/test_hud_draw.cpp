@@ -7,6 +7,7 @@
 
 #include "hud_world_fixture.h"
 
+#include "people.h"
 #include "weapon.h"
 
 namespace {
@@ -398,6 +399,49 @@ TEST_F(HudWeapons, AgentSlotsAreWalkedUpToFour)
     draw_new_panel();
     EXPECT_EQ(count(40), 0);
     playable_agents = 4;
+}
+
+// The item box in the corner: the item the steered agent stands on comes
+// first, then the item pointed at; a touching mark whose item is gone, or
+// that names something else, shows nothing of its own.
+TEST_F(HudWeapons, ItemBoxShowsTheItemUnderfootBeforeTheOnePointedAt)
+{
+    const s16 under = make_sthing(TT_DROPPED_ITEM, 0, 40, 40);
+    sthings[under].U.UEffect.WeaponType = WEP_UZI;
+    const s16 pointed = make_sthing(TT_DROPPED_ITEM, 0, 50, 50);
+    sthings[pointed].U.UEffect.WeaponType = WEP_MINIGUN;
+    const s16 spark = make_sthing(TT_SPARK, 0, 40, 40);
+    const u8 icon_under = (u8)weapon_sprite_index(WEP_UZI, false);
+    const u8 icon_pointed = (u8)weapon_sprite_index(WEP_MINIGUN, false);
+    ASSERT_NE(icon_under, icon_pointed);
+    Thing &a = things[agents[0]];
+    struct Case {
+        const char *what;
+        bool touching;
+        s16 mark;      // what the touching mark names
+        bool pointing; // the player points at the other item
+        u8 icon;       // the icon shown, or 0
+    };
+    const Case cases[] = {
+        {"standing on an item", true, under, false, icon_under},
+        {"pointing at an item", false, 0, true, icon_pointed},
+        {"standing on one, pointing at another", true, under, true, icon_under},
+        {"the mark without its flag", false, under, false, 0},
+        {"a mark naming a spark", true, spark, true, icon_pointed},
+        {"a mark naming the agent's car", true, agents[1], false, 0},
+    };
+    for (const Case &c : cases) {
+        canvas.clear(BACKGROUND);
+        a.Flag = (a.Flag & ~(u32)PF_TOUCHING_ITEM) | (c.touching ? (u32)PF_TOUCHING_ITEM : 0u);
+        a.U.UPerson.Vehicle = c.mark;
+        players[0].TargetKind = c.pointing ? 5 : 0;
+        players[0].Target = c.pointing ? pointed : 0;
+        draw_panel_pickable_item();
+        EXPECT_EQ(count(icon_under), c.icon == icon_under ? 8 * 6 : 0) << c.what;
+        EXPECT_EQ(count(icon_pointed), c.icon == icon_pointed ? 8 * 6 : 0) << c.what;
+        EXPECT_EQ(count(12) > 0, c.icon != 0) << c.what;
+    }
+    EXPECT_NE(a.Flag & PF_TOUCHING_ITEM, 0u) << "the drawing leaves the mark alone";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "lvtrains.h"
 #include "memory_table.h"
 #include "people.h"
+#include "poly.h"
 #include "vehicle.h"
 #include "weapon.h"
 
@@ -342,6 +343,44 @@ TEST_F(HudOverlay, HealthFrameScaledWithAlphaOrByElements)
     draw_hud_target2(agents[0], target);
     EXPECT_TRUE(has("elements 10984 54,0"));
     EXPECT_EQ(count_prefix("scaled "), 0);
+}
+
+// Brackets and the health frame round a target on ground at the camera's
+// height stand where they stand on flat ground under a camera at 0: through
+// the projection, the camera's height is taken off once.
+TEST_F(HudOverlay, TargetMarksOnRaisedGroundStandAsOnFlatGround)
+{
+    hud_target_hooks.project = hud_target_hooks_default.project;
+    vec_window_width = 640;
+    vec_window_height = 480;
+    engn_cam_yaw = 0;
+    engn_cam_tilt = -172;
+    transform_reinit_camera();
+    transform_reinit_vec_window();
+    const s16 person = make_thing(TT_PERSON, 1, 300, 500);
+    things[person].Health = things[person].U.UPerson.MaxHealth = 100;
+    const s16 vehicle = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 200, 600);
+    things[vehicle].Radius = 320;
+    init_draw_target();
+    std::vector<std::string> flat;
+    for (s32 h : {0, 128}) {
+        SCOPED_TRACE(h);
+        calls.clear();
+        engn_yc = h;
+        // Feet on the ground: a height of 8 h in the things' eighths.
+        things[person].Y = (8 * h) << 5;
+        things[vehicle].Y = (8 * h) << 5;
+        draw_target_person(&things[person], 2);
+        draw_target_vehicle(&things[vehicle]);
+        draw_hud_target_old_frame(&things[person], target_old_frameno);
+        EXPECT_EQ(count_prefix("sprite "), 8);
+        EXPECT_EQ(count_prefix("elements "), 2);
+        if (h == 0)
+            flat = calls;
+        else
+            EXPECT_EQ(calls, flat);
+    }
+    engn_yc = 0;
 }
 
 TEST_F(HudOverlay, GoToMarkerRunsSixFramesWithOneSample)

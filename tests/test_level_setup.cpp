@@ -397,4 +397,38 @@ TEST_F(LevelSetup, MiscRecordsValidatedAgainstTheGuns)
     EXPECT_EQ(things[gun].U.UObject.MGunWeapon, 1);
 }
 
+// A gun's object may stand away from the gun itself: the record goes to the
+// gun standing nearest its point, not to the gun whose object does, and the
+// check of the records finds the guns the same way.
+TEST_F(LevelSetup, MiscRecordGoesToTheGunStandingNearestItsPoint)
+{
+    const u16 far_obj = make_object(4), near_obj = make_object(4);
+    objects[far_obj].MapX = 7000, objects[far_obj].MapZ = 5000;
+    objects[near_obj].MapX = 5100, objects[near_obj].MapZ = 5000;
+    const s16 here = make_building(SubTT_BLD_MGUN, 5000, 5000, far_obj);
+    const s16 away = make_building(SubTT_BLD_MGUN, 6400, 5000, near_obj);
+    miscs[0].X = 5000, miscs[0].Z = 5000;
+    miscs[0].Group = 7, miscs[0].Weapon = 3, miscs[0].Type = LvMsc_MGUN;
+    engn_xc = 100, engn_yc = 200, engn_zc = 300;
+    level_misc_update();
+    EXPECT_EQ(things[here].U.UObject.Group, 7);
+    EXPECT_EQ(things[here].U.UObject.MGunWeapon, 3);
+    EXPECT_EQ(things[away].U.UObject.Group, 0);
+    EXPECT_EQ(things[away].U.UObject.MGunWeapon, 0);
+    EXPECT_EQ(engn_xc, 100);
+    EXPECT_EQ(engn_yc, 200);
+    EXPECT_EQ(engn_zc, 300);
+    // A gun standing beyond the 20 tiles searched, its object within them,
+    // is neither given the record nor lets the check keep it.
+    for (s16 gun : {here, away}) {
+        delete_node(&things[gun]);
+        remove_thing(gun);
+    }
+    const s16 beyond = make_building(SubTT_BLD_MGUN, 5000 + 25 * 256, 5000, near_obj);
+    level_misc_update();
+    EXPECT_EQ(things[beyond].U.UObject.Group, 0);
+    level_misc_validate();
+    EXPECT_EQ(miscs[0].Type, LvMsc_NONE);
+}
+
 } // namespace

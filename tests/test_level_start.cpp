@@ -176,12 +176,22 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     mission_list[1].Complete = 1;
     mission_result = 5;
     ingame.MissionEndCountdown = 9;
+    ingame.NapalmFlamesCount = 7;
+    ingame.DroppedItemsCount = 33;
+    ingame.CollapsingBuilding = -5;
+    ingame.FailedObjectiveText = 3;
+    ingame.ViewRotating = 2;
+    unkn01_downcount = 45;
     ingame.DisplayMode = DpM_MENUS;
     lqSeed = 77;
     restart_back_into_mission(1);
     check(ingame.CurrentMission == 1 && mission_list[1].Complete == 0 && mission_result == 0
             && ingame.MissionEndCountdown == 0,
         "restart resets the mission's outcome");
+    check(ingame.NapalmFlamesCount == 0 && ingame.DroppedItemsCount == 0 && ingame.CollapsingBuilding == 0
+            && ingame.FailedObjectiveText == 0 && ingame.ViewRotating == 0,
+        "the last mission's flames, dropped items, collapse, failed text and view turn are not carried over");
+    check(unkn01_downcount == 0, "a station countdown of the last mission does not run on");
     check(ingame.DisplayMode == DpM_ENGINEPLY && gameturn == 1 && current_map == 1 && current_level == 1,
         "restart enters the mission view at turn 1");
     check(lqSeed == LQ_SEED_INITIAL, "restart seeds with the fixed seed");

@@ -184,6 +184,33 @@ TEST_F(Lights, CommandsStepTheirLights)
     }
 }
 
+// A light of an older map file: its first ten words carry over and the rest
+// of the record is cleared; up to version 11 the base brightness is the
+// light's brightness.
+TEST(OldLights, RecordsOfOlderMapsTakeTheCurrentForm)
+{
+    struct Row {
+        u32 fmtver;
+        s16 base;
+    };
+    const Row rows[] = {{0, 300}, {11, 300}, {12, 256}, {17, 256}};
+    // Ten words, then the older record's own fields, which are not taken.
+    const s16 old[14] = {300, 256, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 77, 77, 77, 77};
+    for (const Row &r : rows) {
+        FullLight l;
+        std::memset(&l, 0xAB, sizeof(l));
+        refresh_old_full_light_format(&l, old, r.fmtver);
+        EXPECT_EQ(l.Intensity, 300) << r.fmtver;
+        EXPECT_EQ(l.BaseIntensity, r.base) << r.fmtver;
+        EXPECT_EQ(l.Command, 1002);
+        EXPECT_EQ(l.NextLight, 1003);
+        EXPECT_EQ(l.Z, 1006);
+        EXPECT_EQ(l.TempWord[2], 1009);
+        for (u8 b : l.Unkn20)
+            EXPECT_EQ(b, 0) << r.fmtver;
+    }
+}
+
 TEST_F(Lights, FlickerDrawsItsOnTimeBetweenItsBounds)
 {
     u16 l = add_light(256, 0, 0, 0);

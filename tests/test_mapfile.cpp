@@ -245,6 +245,31 @@ TEST_F(MapFile, BadLightCommandsRemoved)
     EXPECT_EQ(game_full_lights[3].Command, 0);
 }
 
+// A damaged animation record is reported once per map: loading a map again
+// reports it again.
+TEST_F(MapFile, EachLoadedMapReportsItsDamagedAnimationOnce)
+{
+    FxMap m;
+    m.FloorTextures.resize(3);
+    m.AnimTmaps.resize(11);
+    m.AnimTmaps[10].Texture = 2;
+    m.AnimTmaps[10].Frames[0] = 4000;
+    auto lines_over_frames = [&]() {
+        const size_t mark = log_text().size();
+        for (int frame = 0; frame < 3; frame++)
+            animate_textures();
+        const std::string log = log_text().substr(mark);
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find("Animated texture 10 ", at)) != std::string::npos; at++)
+            n++;
+        return n;
+    };
+    for (int load_no = 0; load_no < 2; load_no++) {
+        ASSERT_EQ(load_fixed(m), 1);
+        EXPECT_EQ(lines_over_frames(), 1u) << "load " << load_no;
+    }
+}
+
 TEST_F(MapFile, StoredIndicesBecomeSlots)
 {
     FxMap m = fx_map_sample();

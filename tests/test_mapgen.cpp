@@ -6,6 +6,7 @@
 #include <set>
 
 #include "building_world_fixture.h"
+#include "collision.h"
 #include "engintxtr.h"
 #include "fx_map.h"
 #include "lvfiles.h"
@@ -257,6 +258,30 @@ TEST_F(MapGen, FacePastTheFarEdgeEntersOnlyMapCells)
     // Negative ends enter nothing either.
     add_obj_face_to_col_vect(-500, 0, 300, -10, 0, 300, 9, -1, 0);
     EXPECT_TRUE(cell_owners(0, 1).empty());
+}
+
+// A building on raised ground: its object stands at the ground's height (in
+// eighths of the altitude unit), so its columns start at the cell's floor
+// and its foot is a ground-level edge.
+TEST_F(MapGen, ColumnsOfABuildingOnRaisedGroundStartAtItsFloor)
+{
+    const s16 alt = 64;
+    for (s32 tz = 15; tz < 30; tz++)
+        for (s32 tx = 5; tx < 20; tx++)
+            map_element(tx, tz)->Alt = alt;
+    const s16 b = box(10 * 256, 20 * 256, 13 * 256, 22 * 256, 256);
+    objects[things[b].U.UObject.Object].OffsetY = 8 * alt;
+    generate();
+    EXPECT_EQ(next_col_vect, 5);
+    // The walls fill their lowest bands from the floor up; the sampled
+    // parallelograms of their upper triangles reach twice their 32 units.
+    const MapElement *p_wall = map_element(10, 20);
+    ASSERT_NE(p_wall->ColumnHead & 0x0FFF, 0);
+    EXPECT_EQ(game_col_columns[p_wall->ColumnHead & 0x0FFF].QBits[0], 0x1Fu);
+    const s32 x = 10 * 256 + 2, z = 20 * 256 + 10;
+    EXPECT_NE(check_col_collision(x, alt + 10, z), 0);
+    EXPECT_EQ(check_col_collision(x, alt + 5 * 16 + 5, z), 0);
+    EXPECT_EQ(check_col_collision(x, alt - 1, z), -1);
 }
 
 TEST_F(MapGen, ColumnsKeepFloorEdgePiecesAndSkipBorderRowAndColumn)

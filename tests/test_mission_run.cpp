@@ -758,6 +758,7 @@ struct RangeShot {
 std::vector<RangeShot> range_shots;
 int range_blasts, range_blasts_middle;  // agent L's rockets' bursts, and those in the middle
 int range_spark_turns, range_spark_clear;
+int range_spark_view_moving;  // turns of the burst's sparks on which the view glided or zoomed
 int range_rocket_turns, range_rocket_clear, range_rocket_turned;
 bool range_rocket_homing = true, range_rocket_targets_r = true, range_rocket_headed_away;
 bool range_rocket_gone;          // a homing rocket flew and is no more
@@ -866,6 +867,12 @@ void note_range()
     });
     range_spark_turns += sparks;
     range_spark_clear += sparks_clear;
+    static s32 last_xc, last_zc, last_scale;
+    // Until the burst's last shot: then the script ends and the view is the
+    // player's, while the last sparks still fly.
+    range_spark_view_moving += sparks && range_shots.size() < FX_RANGE_WALL_SHOTS
+        && (engn_xc != last_xc || engn_zc != last_zc || overall_scale != last_scale);
+    last_xc = engn_xc, last_zc = engn_zc, last_scale = overall_scale;
 }
 
 // The arms mission: per effect of the special arms, the turns it was there
@@ -1471,6 +1478,9 @@ void check_outcome()
                 + std::to_string(range_blasts_middle) + " of " + std::to_string(range_blasts));
         check(range_spark_clear >= CLEAR_TURNS_LEAST, "the wall threw sparks in the middle of the view "
                 + std::to_string(range_spark_clear) + " of " + std::to_string(range_spark_turns) + " turns");
+        // The burst comes once the opening glide and the uzi's zoom are over.
+        check(range_spark_view_moving == 0, "the view held still through agent G's burst, but moved on "
+                + std::to_string(range_spark_view_moving) + " of its turns");
         // Agent L's first rocket was a homing one at R; it turned after R on
         // several turns, never headed away from it, flew in the middle of the
         // view all its flight (some twenty turns) and struck it.

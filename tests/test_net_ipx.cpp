@@ -1005,37 +1005,63 @@ TEST_F(IpxHub, ReceiveNoWaitWithNothingThereGivesZero)
         EXPECT_EQ(b, 0x66);
 }
 
-// The client's only datagram is lost on the way: the waiting host asks for
-// it again and the client, waiting for the answer, sends it once more.
+// Datagrams the client sent are lost on the way, then it waits for the
+// host's answer: the waiting host asks for its last datagram again and the
+// client sends it once more. After a loss longer than the counts may skip
+// that datagram is refused as counted too far ahead, and taken when it comes
+// again on the host's request, so the round trip ends on both sides.
 TEST_F(IpxHub, LostDatagramComesBackOnARequest)
 {
-    s32 host_ret = 0, client_sent = 0, client_ret = 0;
-    u8 host_buf[8] = {};
-    u8 client_buf[8] = {};
-    u32 host_got = 0;
-    const size_t mark = log_mark();
-    direct_session(
-        [&] {
-            LqNetworkSetTimeoutSec(5);
-            host_ret = LqNetworkReceive(1, host_buf, sizeof(host_buf));
-            host_got = net_ctx->Ipx.GotPlayerSendPacketCount[1];
-            const u8 ack[3] = {'A', 'C', 'K'};
-            LqNetworkSend(1, ack, sizeof(ack));
-        },
-        [&] {
-            LqNetworkSetTimeoutSec(5);
-            ipx_hub_drop_next(1, 1);
-            const u8 data[8] = {'L', 'O', 'S', 'T', ' ', 'O', 'N', 'E'};
-            client_sent = LqNetworkSend(0, data, sizeof(data));
-            client_ret = LqNetworkReceive(0, client_buf, sizeof(client_buf));
-        });
-    EXPECT_EQ(client_sent, 1);
-    ASSERT_EQ(host_ret, 1) << log_since(mark);
-    EXPECT_EQ(std::string((const char *)host_buf, 8), "LOST ONE");
-    EXPECT_EQ(host_got, 1u);
-    EXPECT_EQ(client_ret, 1);
-    EXPECT_EQ(std::string((const char *)client_buf, 3), "ACK");
-    EXPECT_EQ(log_since(mark).find("lost"), std::string::npos);
+    struct Case {
+        const char *what;
+        u32 lost;  // the client's first datagrams lost on the way
+        u32 sent;
+    };
+    static const Case cases[] = {
+        {"its only datagram lost", 1, 1},
+        {"a long loss, the last one arrives", IPX_DIRECT_AHEAD_MAX, IPX_DIRECT_AHEAD_MAX + 1},
+        {"a long loss, the last one lost too", IPX_DIRECT_AHEAD_MAX + 1, IPX_DIRECT_AHEAD_MAX + 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s32 host_ret = 0, client_ret = 0;
+        u8 host_buf[8] = {};
+        u8 client_buf[8] = {};
+        u32 host_got = 0;
+        const size_t mark = log_mark();
+        direct_session(
+            [&] {
+                LqNetworkSetTimeoutSec(5);
+                host_ret = LqNetworkReceive(1, host_buf, sizeof(host_buf));
+                host_got = net_ctx->Ipx.GotPlayerSendPacketCount[1];
+                const u8 ack[3] = {'A', 'C', 'K'};
+                LqNetworkSend(1, ack, sizeof(ack));
+            },
+            [&] {
+                LqNetworkSetTimeoutSec(5);
+                ipx_hub_drop_next(1, c.lost);
+                for (u32 i = 1; i <= c.sent; i++) {
+                    const u8 data[8] = {'S', 'E', 'N', 'T', (u8)(i >> 24), (u8)(i >> 16), (u8)(i >> 8), (u8)i};
+                    ASSERT_EQ(LqNetworkSend(0, data, sizeof(data)), 1);
+                }
+                client_ret = LqNetworkReceive(0, client_buf, sizeof(client_buf));
+            });
+        const std::string log = log_since(mark);
+        ASSERT_EQ(host_ret, 1) << log;
+        const u32 taken = ((u32)host_buf[4] << 24) | ((u32)host_buf[5] << 16) | ((u32)host_buf[6] << 8) | host_buf[7];
+        EXPECT_EQ(std::string((const char *)host_buf, 4), "SENT");
+        EXPECT_EQ(taken, c.sent);
+        EXPECT_EQ(host_got, c.sent);
+        EXPECT_EQ(client_ret, 1);
+        EXPECT_EQ(std::string((const char *)client_buf, 3), "ACK");
+        if (c.sent == 1) {
+            EXPECT_EQ(log.find("lost"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("data counted too far ahead of the last taken"), std::string::npos) << log;
+            EXPECT_NE(log.find("KRVN: ipx_direct_receive: " + std::to_string(c.sent - 1) + " datagrams from player 1 "
+                "lost"), std::string::npos) << log;
+        }
+    }
 }
 
 // Datagrams are taken in the order sent whatever slots they lie in; second
@@ -1308,7 +1334,7 @@ TEST_F(IpxHub, DatagramCountsThatCannotFollowAreDropped)
         {-1, 0}, {1, 1},                                  // below 1
         {0, 0}, {2, 1},                                   // below 1
         {2 + IPX_DIRECT_AHEAD_MAX + 1, 0}, {3, 1},        // too far ahead
-        {INT_MAX, 0}, {4, 1},                             // too far ahead
+        {INT_MAX, 0}, {INT_MAX, 0}, {4, 1},               // too far ahead, a copy unasked for too
         {3000, 0}, {3001, 1}, {3002, 1},                  // a long loss: taken from the second on
         {3001, 0},                                        // a second copy
     };

@@ -313,12 +313,18 @@ TEST_F(Objectives, FixupMessages)
             EXPECT_TRUE(logged(r.line)) << log_text();
         }
     }
-    // An item objective naming a static takes the static's parent.
+    // An item objective naming a static takes the static's parent: the item
+    // before it in its cell's chain, of the two items with the objective's
+    // unique id (the static's own words name the other one).
+    s16 stat = make_sthing(TT_STATIC, 1, 2000, 2000);
     s16 item = make_sthing(TT_DROPPED_ITEM, 3, 2000, 2000);
     sthings[item].U.UEffect.WeaponType = 3;
     sthings[item].U.UEffect.UniqueID = 80;
-    s16 stat = make_sthing(TT_STATIC, 1, 2000, 2000);
-    sthings[stat].U.UEffect.W0 = item;
+    s16 other = make_sthing(TT_DROPPED_ITEM, 3, 5000, 5000);
+    sthings[other].U.UEffect.WeaponType = 5;
+    sthings[other].U.UEffect.UniqueID = 80;
+    ASSERT_EQ(sthings[stat].MapwhoPrev, item);
+    sthings[stat].U.UEffect.W0 = other;
     Objective o{};
     o.Type = GAME_OBJ_GET_ITEM;
     o.Map = 1;

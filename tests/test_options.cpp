@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +436,25 @@ TEST(OptionsProgram, UnreadableInstallationIsToldAndLoggedAsUnreadable)
     EXPECT_NE(log.find("LqFileOpen: cannot read: \"config.ini\" (Permission denied)"), std::string::npos) << log;
     EXPECT_EQ(log.find("file does not exist: \"config.ini\""), std::string::npos) << log;
     std::filesystem::permissions(install, std::filesystem::perms::owner_all);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// A window that cannot be opened (here: a video driver SDL does not have)
+// ends the start with one line on standard error that says why.
+TEST(OptionsProgram, WindowThatCannotOpenIsTold)
+{
+    const std::string dir = make_temp_dir("no_window");
+    const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
+        "SDL_VIDEODRIVER=no_such_driver", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    const ProcessResult res = run_program_stderr_apart(built_program("korvath"), {"-W", "-q"}, dir, env,
+        std::string(), 60000);
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(res.exit_code, 1) << res.err << log;
+    const std::string told = "korvath: cannot open the window: SDL init: ";
+    EXPECT_EQ(res.err.compare(0, told.size(), told), 0) << res.err;
+    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
+    EXPECT_NE(log.find("KRVN: game_initialise: Quorvel Library initialization failed"), std::string::npos) << log;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

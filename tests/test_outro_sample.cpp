@@ -1,7 +1,8 @@
 // The end-of-game sequence on the sample installation, in the whole program
 // (a child process): started from the first mission, the outro movie and its
 // closing picture, the curtain darkening that picture, the closing words,
-// then the credits over the flight through map 51 until a scripted Escape.
+// then the credits over the flight through map 51 until a scripted Escape;
+// and a mission started after it, which opens with the view of one before it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,7 +27,11 @@
 #include "kv_process.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
+#include "level.h"
 #include "lvfiles.h"
+#include "mission.h"
+#include "mission_end.h"
+#include "renderer.h"
 #include "outro.h"
 #include "outro_text.h"
 
@@ -140,10 +145,11 @@ void on_sleep(s64)
     }
 }
 
-[[noreturn]] void run_game(const std::string &dir)
+// The first mission of the sample, each turn through the hook given.
+[[noreturn]] void run_game(const std::string &dir, void (*hook)(s64) = on_sleep)
 {
     enter_installation(dir);
-    game_sleep_until = on_sleep;
+    game_sleep_until = hook;
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0,1"};
     run_game_main(args);
     _exit(4);
@@ -188,6 +194,88 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     EXPECT_EQ(log.find("Some files were not loaded"), std::string::npos);
     EXPECT_EQ(log.find("does not fit"), std::string::npos);
     EXPECT_EQ(log.find("Error: "), std::string::npos);
+}
+
+// --- The view of a mission started after the outro.
+
+// The first mission is started again twice in one run, once before the game's
+// end and once after it: three turns into each, the camera is written down.
+// The outro's fly-by must leave nothing of its own view behind.
+int view_phase = 0; // 0 first start, 1 started again, 2 in the outro, 3 started after it
+int view_turns = 0;
+
+std::string camera_line()
+{
+    // Rows at the top of the view left black (beyond the drawn area).
+    s32 black = 0;
+    for (s32 y = 0; y < lqDisplay.GraphicsScreenHeight; y++) {
+        bool all = true;
+        for (s32 x = 0; x < lqDisplay.GraphicsScreenWidth && all; x++)
+            all = pixel(x, y) == 0;
+        if (!all)
+            break;
+        black++;
+    }
+    // The view's centre is left out: it eases from wherever the last view
+    // left it towards the agents.
+    char line[256];
+    std::snprintf(line, sizeof(line), "height %d yaw %d tilt %d area %d,%d perspective %d flyby %u black_rows %d",
+        (int)engn_yc, (int)engn_cam_yaw, (int)engn_cam_tilt, (int)render_area_a, (int)render_area_b,
+        (int)game_perspective, (unsigned)unkn_flags_01, (int)black);
+    return line;
+}
+
+void view_on_sleep(s64)
+{
+    if (view_phase == 2) {
+        // The outro: space passes the closing words, Escape ends the credits.
+        if (current_map != FX_OUTRO_MAP)
+            return;
+        dos_clock_ms_source = fake_clock;
+        if (gameturn == 0)
+            lqKeyOn[KC_SPACE] = 1;
+        if (gameturn == 150)
+            lqKeyOn[KC_ESCAPE] = 1;
+        if (gameturn > 300) {
+            std::fprintf(stderr, "escape not seen\n");
+            _exit(3);
+        }
+        return;
+    }
+    if (ingame.DisplayMode != DpM_ENGINEPLY || ++view_turns < 3)
+        return;
+    view_turns = 0;
+    if (view_phase == 0) {
+        view_phase = 1;
+        restart_back_into_mission(ingame.CurrentMission);
+        return;
+    }
+    put(camera_line());
+    if (view_phase == 1) {
+        view_phase = 2;
+        play_post_mission_fmv(MOut_FINAL_MISSION);
+        view_phase = 3;
+        restart_back_into_mission(ingame.CurrentMission);
+        return;
+    }
+    write_report();
+    _exit(0);
+}
+
+TEST(OutroSample, MissionAfterTheOutroOpensWithTheViewOfOneBeforeIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("outro_view");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    report_path = dir + "/view_report.txt";
+    EXPECT_EXIT(run_game(dir, view_on_sleep), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(report_path);
+    const std::string log = read_text_file(dir + "/error.log");
+    SCOPED_TRACE(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], lines[0]) << "before the outro, then after it";
+    EXPECT_NE(log.find("init_outro: The credits ended by a key"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 // --- The sample campaign's last mission, played as a player would.

@@ -14,6 +14,8 @@
 #include "lqmaths.h"
 #include "options.h"
 #include "people.h"
+#include "weapon.h"
+#include "weapon_fire.h"
 
 namespace {
 
@@ -270,12 +272,12 @@ TEST_F(Packets, ExecutionTable)
         {32, A0, 1, 2, 3, NONE, 0, "mine(A0,1,2,3,0)"},
         {32, A0, 1, 2, 3, DROPPING, 5, ""},
         {46, A0, 1, 2, 3, KNOCKED, 6, ""},
-        {33, A0, 3, 1, 0, NONE, 0, "select(A0,3,1)"},
+        {33, A0, 3, 1, 0, NONE, 0, "select(A0,3,1) change_weapon(A0)"},
         {33, A0, 3, 2, 0, NONE, 3, ""},
         {33, A0, 3, -1, 0, NONE, 3, ""},
         {33, A0, 0, 0, 0, NONE, 3, ""},
         {33, A0, 33, 0, 0, NONE, 3, ""},
-        {33, A0, 32, 0, 0, NONE, 0, "select(A0,32,0)"},
+        {33, A0, 32, 0, 0, NONE, 0, "select(A0,32,0) change_weapon(A0)"},
         {33, B0, 3, 0, 0, NONE, 4, ""},
         {33, NOBODY, 3, 0, 0, NONE, 3, ""},
         {33, A0, 3, 0, 0, DROPPING, 6, ""},
@@ -411,6 +413,28 @@ TEST_F(Packets, WeaponChangesSayTheWeaponsNameToTheLocalPlayer)
         EXPECT_EQ(process_packet(0, 0), 0);
         EXPECT_EQ(joined(), c.Calls) << "code " << c.Code << " local " << (int)c.Local;
     }
+}
+
+// A weapon key with the trigger held: the charge sounds of the weapon put
+// away stop, and the weapon taken out is the one the agent returns to, as
+// with the next-weapon key.
+TEST_F(Packets, WeaponKeyStopsTheChargeAndRemembersTheNewWeapon)
+{
+    control_calls.thing_select_specific_weapon = control_calls_default.thing_select_specific_weapon;
+    control_calls.peep_change_weapon = control_calls_default.peep_change_weapon;
+    control_calls.play_disk_sample = [](s32, u16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+    people_shoot_hooks.stop_sample_using_heap = [](s16 src, s16 smp) { rec("stop(" + n(src) + "," + n(smp) + ")"); };
+    a0->Flag |= PF_TRIGGER_PRESSED;
+    a0->U.UPerson.WeaponsCarried = (1u << (WEP_MINIGUN - 1)) | (1u << (WEP_LASER - 1));
+    a0->U.UPerson.CurrentWeapon = WEP_MINIGUN;
+    players[0].PreviousWeapon[0] = WEP_MINIGUN;
+    packets[0].Actions[0] = {33, (u16)a0->SelfIndex, WEP_LASER, 0, 0};
+    EXPECT_EQ(process_packet(0, 0), 0);
+    people_shoot_hooks = people_shoot_hooks_default;
+    EXPECT_EQ(a0->U.UPerson.CurrentWeapon, WEP_LASER);
+    const std::string self = n(a0->SelfIndex);
+    EXPECT_EQ(joined(), "stop(" + self + "," + n(SMP_CHARGE_HUM) + ") stop(" + self + "," + n(SMP_CHARGE_FULL) + ")");
+    EXPECT_EQ(players[0].PreviousWeapon[0], WEP_LASER);
 }
 
 TEST_F(Packets, FireModifierOnlyOnOwnAgentsAndSlotsCleared)

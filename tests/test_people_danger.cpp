@@ -236,6 +236,24 @@ TEST_F(PeopleDanger, ScatterSendsThreeProtectorsToThreeSpotsNearestFirst)
     EXPECT_EQ(boss->State, NONE_STATE) << "the protected agent is not sent";
 }
 
+// A scattered protector with nothing in hand takes out a weapon it carries; one
+// that holds a weapon fit for the fight keeps it.
+TEST_F(PeopleDanger, ScatteredProtectorsTakeOutAWeapon)
+{
+    Thing *boss = armed_agent(4000, 4000, 0);
+    Thing *unarmed = armed_agent(4300, 4000, 1, WEP_MINIGUN);
+    unarmed->U.UPerson.CurrentWeapon = 0;
+    Thing *laser = armed_agent(3700, 4000, 2, WEP_LASER);
+    laser->U.UPerson.WeaponsCarried |= 1u << (WEP_MINIGUN - 1);
+    for (Thing *p : {unarmed, laser}) {
+        p->State = PROTECT_PERSON;
+        p->GotoThingIndex = boss->SelfIndex;
+    }
+    make_peeps_scatter(boss, 4000, 4000);
+    EXPECT_EQ(unarmed->U.UPerson.CurrentWeapon, WEP_MINIGUN);
+    EXPECT_EQ(laser->U.UPerson.CurrentWeapon, WEP_LASER);
+}
+
 // Wandering -------------------------------------------------------------------------------------
 
 // Paints a cell's walking direction.

@@ -92,6 +92,20 @@ TEST_F(PeopleProtect, UnprotectModeZeroTogglesAndModeOneOnlyEnds)
     EXPECT_EQ(count_protect(boss, 0), 0);
 }
 
+// The nearest free agent is found in map units on all three axes: one 50
+// along X but 100 up a roof (a person's map height is Y >> 5) is farther
+// than one 100 along X on the same ground.
+TEST_F(PeopleProtect, CallProtectWeighsHeightInMapUnits)
+{
+    Thing *boss = agent(4000, 4000, 0);
+    Thing *up = agent(4050, 4000, 1);
+    up->Y = 100 << 5;
+    Thing *level = agent(4100, 4000, 2);
+    call_protect(boss, 0);
+    EXPECT_EQ(level->State, PROTECT_PERSON);
+    EXPECT_NE(up->State, PROTECT_PERSON);
+}
+
 TEST_F(PeopleProtect, ProtectorsBoardWithTheirPersonAndTryToLeaveWithIt)
 {
     Thing *boss = agent(4000, 4000, 0);

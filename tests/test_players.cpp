@@ -126,6 +126,39 @@ TEST_F(Players, NextAgentSkipsUnusable)
     EXPECT_EQ(get_next_player_agent(0), a[1]->SelfIndex) << "no match starts from slot 4";
 }
 
+// Thermal vision costs the steered agent 3 energy a turn: 111 energy keep it
+// on for 36 turns and the 37th takes the last 3 and ends it.
+TEST_F(Players, ThermalViewLastsWhileTheAgentsEnergyDoes)
+{
+    control_calls.play_sample = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+    Thing *p = agent(0, 0);
+    p->U.UPerson.WeaponEnergy = 111;
+    ingame.Flags &= ~GamF_ThermalView;
+    ASSERT_TRUE(player_can_toggle_thermal(0));
+    player_toggle_thermal();
+    ASSERT_TRUE(ingame.Flags & GamF_ThermalView);
+    int turns_on = 0;
+    for (int turn = 0; turn < 100 && (ingame.Flags & GamF_ThermalView); turn++) {
+        player_update_thermal(0);
+        if (ingame.Flags & GamF_ThermalView)
+            turns_on++;
+    }
+    EXPECT_EQ(turns_on, 36);
+    EXPECT_FALSE(ingame.Flags & GamF_ThermalView);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 0);
+    player_update_thermal(0);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 0) << "a view that is off costs nothing";
+    EXPECT_FALSE(player_can_toggle_thermal(0));
+    // Switched on again, it can be switched off whatever energy is left.
+    p->U.UPerson.WeaponEnergy = 101;
+    player_toggle_thermal();
+    player_update_thermal(0);
+    ASSERT_TRUE(ingame.Flags & GamF_ThermalView);
+    EXPECT_TRUE(player_can_toggle_thermal(0));
+    player_toggle_thermal();
+    EXPECT_FALSE(ingame.Flags & GamF_ThermalView);
+}
+
 TEST_F(Players, RosterWeaponsRefreshOnlyMissionSlots)
 {
     players[0].AgentWeapons[2] = 0;

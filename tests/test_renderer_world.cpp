@@ -414,6 +414,46 @@ TEST_F(World, AnimationTiming)
     EXPECT_NE(log_since(mark).find("Animated texture 10"), std::string::npos);
 }
 
+// Two damaged records are logged once each, however many frames pass.
+TEST_F(World, DamagedAnimationsAreLoggedOncePerRecord)
+{
+    animate_textures_reset_log();
+    next_floor_texture = 5;
+    next_anim_tmap = 13;
+    for (u16 i = 10; i < next_anim_tmap; i++) {
+        game_anim_tmaps[i] = AnimTmap{};
+        game_anim_tmaps[i].Texture = 4;
+        game_anim_tmaps[i].Frames[0] = 1;
+    }
+    game_anim_tmaps[10].Frames[0] = 4000;
+    game_anim_tmaps[12].LastFrame = ANIM_TMAP_FRAMES;
+    const size_t mark = log_mark();
+    for (int frame = 0; frame < 3; frame++)
+        animate_textures();
+    const std::string log = log_since(mark);
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find("Animated texture", at)) != std::string::npos; at++)
+        lines++;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_NE(log.find("Animated texture 10 "), std::string::npos);
+    EXPECT_NE(log.find("Animated texture 12 "), std::string::npos);
+}
+
+// Texture 0 is no texture: an empty animation record naming it does not make
+// it animated, and the records are searched from 10 on.
+TEST_F(World, TextureZeroIsNeverAnimated)
+{
+    next_floor_texture = 5;
+    next_anim_tmap = 12;
+    for (u16 i = 0; i < next_anim_tmap; i++)
+        game_anim_tmaps[i] = AnimTmap{};
+    game_anim_tmaps[9].Texture = 3;
+    game_anim_tmaps[11].Texture = 4;
+    EXPECT_EQ(is_animating(0), 0);
+    EXPECT_EQ(is_animating(4), 11);
+    EXPECT_EQ(is_animating(3), 0);
+}
+
 // Template objects -----------------------------------------------------------
 
 namespace {

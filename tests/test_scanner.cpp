@@ -18,6 +18,7 @@
 #include "engincam.h"
 #include "engine_records.h"
 #include "engintxtr.h"
+#include "explode.h"
 #include "hud_input.h"
 #include "keyboard.h"
 #include "lqkeyboard.h"
@@ -30,6 +31,7 @@
 #include "control.h"
 #include "scanner.h"
 #include "vehtraffic.h"
+#include "weapon.h"
 
 namespace {
 
@@ -313,6 +315,25 @@ TEST_F(Scanner, PartialRefreshRedrawsOnlyItsGround)
             const bool inside = r >= 10 && r <= 11 && c >= 4 && c <= 8;
             ASSERT_EQ(texel(r, c), inside ? fade_of(32, 20) : before[(size_t)(r * 256 + c)]) << r << "," << c;
         }
+}
+
+// A redraw still queued when the last level ended (a building was coming
+// down) is forgotten at the level start: played on, it would paint bare
+// ground over this level's building.
+TEST_F(Scanner, LevelStartForgetsTheLastLevelsQueuedRedraws)
+{
+    add_box_building(20 * 128, 30 * 128, 23 * 128, 33 * 128, 10, 15);
+    redo_scanner[0] = RedoScanner{29, 19, 33, 23};
+    dword_1AA5C8 = 0;
+    dword_1AA5C4 = 1;
+    init_scanner();
+    const u8 ground = texel(29, 19);
+    ASSERT_NE(texel(30, 20), ground) << "the building is drawn";
+    const std::vector<u8> before(SCANNER_data, SCANNER_data + SCANNER_DATA_SIZE);
+    dont_bother_with_explode_faces = 1;
+    animate_explode();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), SCANNER_data));
+    EXPECT_EQ(texel(30, 20), before[30 * 256 + 20]);
 }
 
 // --- The map drawing.

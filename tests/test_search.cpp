@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "lvfiles.h"
 #include "people.h"
 #include "search.h"
 
@@ -242,6 +243,26 @@ TEST_F(ThingSearch, ShotHitsTheFirstPersonOfAnotherGroup)
     sthings[st].Z = z;
     sthings[st].StartFrame = 900;
     EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), st);
+}
+
+// A hit without a shooter (gas, flames, pods) belongs to no group: it spares
+// nobody whom group 3, the low bits of that number, tolerates.
+TEST_F(ThingSearch, HitWithoutAShooterSparesNoGroupsTruce)
+{
+    for (auto &w : war_flags)
+        w = WarFlag{};
+    war_flags[3].Truce = 1u << 5;
+    s16 p = make_thing(TT_PERSON, 3, 1003, 1000);
+    things[p].U.UPerson.Group = things[p].U.UPerson.EffectiveGroup = 5;
+    const s32 x = 1003 << 8, z = 1000 << 8;
+    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, nullptr, 0, 0), p);
+    s16 hits[4] = {};
+    ASSERT_EQ(radius_hits_once(x, 0, z, 5, hits, 4), 1);
+    EXPECT_EQ(hits[0], p);
+    // A shooter of group 3 does spare it.
+    s16 shooter = make_thing(TT_PERSON, 1, 900, 900);
+    things[shooter].U.UPerson.EffectiveGroup = 3;
+    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), 0);
 }
 
 TEST_F(ThingSearch, QuadFaceOfAnObject)

@@ -18,10 +18,13 @@
 #include "fx_sound.h"
 #include "game.h"
 #include "kv_log_env.h"
+#include "msssys.h"
 #include "sndbank.h"
 #include "sound.h"
 #include "sound_heap.h"
 #include "thing.h"
+#include "thing_process.h"
+#include "weapon_launch.h"
 
 namespace {
 
@@ -229,6 +232,59 @@ TEST_F(Sfx, SampleListWithFirstNumberZeroOrNoBankPlaysNothing)
     PlaySampleList(5, 6, 0, 0, 0, 0, 0, 0);
     EXPECT_NE(AIL_sample_status(sample_queue_handle), (u32)SMP_PLAYING);
     EXPECT_EQ(current_sample_queue_count, 0);
+}
+
+// The list's handle goes with the driver that gave it: after the sound
+// library is stopped and started again the list takes a handle of the new
+// driver, which no one else is given.
+TEST_F(Sfx, SampleListTakesAHandleOfTheDriverAfterARestart)
+{
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    TearDown();
+    SetUp();
+    PlaySampleList(0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    EXPECT_NE(AIL_sample_status(sample_queue_handle), (u32)SMP_FREE);
+    SNDSAMPLE *other = AIL_allocate_sample_handle(SoundDriver);
+    EXPECT_NE(other, sample_queue_handle);
+    AIL_release_sample_handle(other);
+}
+
+// A list of two bank samples plays both, one after the other, to its end.
+TEST_F(Sfx, SampleListPlaysEachSampleInTurn)
+{
+    const FxBytes first = fx_wave_tone(22050, 1, 16, 300.0, 0.2, 0.5);
+    const FxBytes second = fx_wave_tone(22050, 1, 16, 600.0, 0.2, 0.5);
+    SfxEntry entries[3] = {};
+    SfxPlace places[3] = {{nullptr, 0}, {first.data(), (u32)first.size()}, {second.data(), (u32)second.size()}};
+    ::Sfx = entries, EndSfxs = entries + 2, SfxPlaces = places;
+    NumberOfSamples = 3;
+    PlaySampleList(1, 2, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(sample_queue_handle, nullptr);
+    // Which sample each piece handed to the output came from, in order.
+    auto from = [&](const FakeAlPiece &p) {
+        const u8 *d = (const u8 *)p.Data;
+        if (d >= first.data() && d < first.data() + first.size())
+            return 1;
+        if (d >= second.data() && d < second.data() + second.size())
+            return 2;
+        return 0;
+    };
+    for (int service = 0; service < 200 && AIL_sample_status(sample_queue_handle) == SMP_PLAYING; service++) {
+        fake_clock_us += 5000;
+        AIL_API_timer();
+        fake_al_process(sample_queue_handle->source);
+    }
+    EXPECT_EQ(AIL_sample_status(sample_queue_handle), (u32)SMP_DONE);
+    std::vector<int> heard;
+    for (const FakeAlPiece &p : fake_al.Pieces)
+        if (p.Source == sample_queue_handle->source && (heard.empty() || heard.back() != from(p)))
+            heard.push_back(from(p));
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+    EXPECT_EQ(current_sample_queue_count, 2);
+    StopSampleQueueList();
+    ::Sfx = EndSfxs = nullptr, SfxPlaces = nullptr;
 }
 
 // --- The heap manager on a plain block
@@ -564,6 +620,30 @@ TEST_F(SfxHeap, DiskSampleIsTheSpeechSampleAsAVoiceOfNoThing)
     EXPECT_EQ((s32)slot->SampleNumber, 136);
     EXPECT_EQ((s32)slot->SourceID, 9999);
     EXPECT_TRUE(IsSamplePlaying(9999, 136, nullptr));
+}
+
+// The bombers' drone plays from the strike for as long as it lasts and ends
+// with it, before another thing can take the strike's slot.
+TEST_F(SfxHeap, AirStrikeDroneEndsWithTheStrike)
+{
+    write_bank(std::vector<u32>(70, 400));
+    setup_heaps(0, "eng");
+    init_just_things();
+    Thing *p = &things[get_new_thing()];
+    p->Type = TT_PERSON;
+    p->X = 8192 << 8, p->Z = 8192 << 8;
+    init_air_strike(p);
+    s16 strike = 0;
+    for (s16 i = things_used_head; i > 0; i = things[i].ListNext)
+        if (things[i].Type == TT_AIR_STRIKE)
+            strike = i;
+    ASSERT_NE(strike, 0);
+    const s16 drone = 66;
+    EXPECT_TRUE(IsSamplePlaying(strike, drone, nullptr));
+    things[strike].Timer1 = 0;  // its last turn
+    process_air_strike(&things[strike]);
+    ASSERT_FALSE(thing_slot_in_use(strike));
+    EXPECT_FALSE(IsSamplePlaying(strike, drone, nullptr));
 }
 
 // Turns pass while the menu sound plays; the same sample from a thing is not waited for.

@@ -165,6 +165,32 @@ TEST_F(Frames, OnlyOtherScalesThan256TakeTheScaledPath)
     EXPECT_EQ(cv.count_not(BG), 36);
 }
 
+// A scale effect is drawn at its own scale times the view's: only the two
+// together at 1:1 take the unscaled drawer.
+TEST_F(Frames, ScaleEffectsDrawAtTheirScaleTimesTheViews)
+{
+    AnimFixture a({solid_image(16, 16, BODY)});
+    const u16 frm = a.frame({a.element(1, 0, 0)}, 16, 16);
+    a.install();
+    const struct {
+        u16 view, scale;
+        s32 side;  // of the square drawn; 0 nothing
+    } rows[] = {{255, 128, 7}, {256, 128, 8}, {257, 128, 8}, {256, 256, 16}, {128, 512, 16}, {384, 128, 12},
+        {256, 0, 0}, {256, 384, 24}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << "view " << r.view << " effect " << r.scale);
+        cv.clear(BG);
+        overall_scale = r.view;
+        sprite(1, 20, 30, frm, 32, 0, r.scale);
+        draw_sort_sprite1c(1);
+        EXPECT_EQ(cv.count_not(BG), r.side * r.side);
+        if (r.side != 0) {
+            EXPECT_EQ(cv.win(20, 30), 32);
+            EXPECT_EQ(cv.win(20 + r.side - 1, 30 + r.side - 1), 32);
+        }
+    }
+}
+
 TEST_F(Frames, TooSmallAScaledFrameDrawsNothing)
 {
     AnimFixture a({solid_image(4, 4, BODY)});

@@ -14,7 +14,9 @@
 #include "memory_table.h"
 #include "pathfind.h"
 #include "people.h"
+#include "poly.h"
 #include "thing_debug.h"
+#include "thing_process.h"
 #include "vehicle.h"
 
 namespace {
@@ -229,6 +231,8 @@ TEST_F(ThingDebug, ArrowDrawsChevronsEveryEightSteps)
     EXPECT_TRUE(drawn.empty()) << "no horizontal distance, no arrow";
 }
 
+// Across the map the arrow's points are taken relative to the camera; their
+// heights go in as they stand, for the projection takes the camera's off.
 TEST_F(ThingDebug, ArrowPointsAreTakenRelativeToTheCamera)
 {
     static std::vector<s32> seen;
@@ -238,13 +242,13 @@ TEST_F(ThingDebug, ArrowPointsAreTakenRelativeToTheCamera)
         return p;
     };
     engn_xc = 300, engn_yc = 70, engn_zc = 500;
-    func_6fe80(300, 70, 500, 1300, 70, 500, 40);
+    func_6fe80(300, 560, 500, 1300, 560, 500, 40);
     ASSERT_FALSE(seen.empty());
     // The last two points are the ends of the full line.
     const size_t n = seen.size();
-    EXPECT_EQ(std::vector<s32>(seen.begin() + (long)n - 6, seen.end()), (std::vector<s32>{0, 0, 0, 1000, 0, 0}));
+    EXPECT_EQ(std::vector<s32>(seen.begin() + (long)n - 6, seen.end()), (std::vector<s32>{0, 560, 0, 1000, 560, 0}));
     for (size_t i = 1; i < n; i += 3)
-        EXPECT_EQ(seen[i], 0) << "point " << i / 3 << " lies at the camera's height";
+        EXPECT_EQ(seen[i], 560) << "point " << i / 3;
 }
 
 TEST_F(ThingDebug, PanelShowsAPersonAndALockedThingStays)
@@ -376,7 +380,8 @@ TEST_F(ThingDebug, CommandPointersGoToTheCommandsPoint)
 }
 
 // A pointer reaches a thing at its map height: a person's and a mounted
-// gun's heights are kept x8, another building's is not.
+// gun's heights are kept x8, another building's is not. The ground marks take
+// map units, the 3D line eighths.
 s32 pointed_y;
 TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
 {
@@ -384,25 +389,85 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
     struct Row {
         u8 type, subtype;
         s32 y;
-    } rows[] = {{TT_PERSON, 1, 100 << 5}, {TT_BUILDING, SubTT_BLD_MGUN, 100 << 5}, {TT_BUILDING, SubTT_BLD_ROTOR, 100 << 8},
-        {TT_BUILDING, 0, 100 << 8}};
+    } rows[] = {{TT_PERSON, 1, 96 << 5}, {TT_BUILDING, SubTT_BLD_MGUN, 96 << 5}, {TT_BUILDING, SubTT_BLD_ROTOR, 96 << 8},
+        {TT_BUILDING, 0, 96 << 8}};
     for (const Row &r : rows) {
         s16 t = make_thing(r.type, r.subtype, 70, 70);
         things[t].Y = r.y;
         pointed_y = -1;
         unused_func_203(20, 30, t, 1);
-        EXPECT_EQ(pointed_y, 100) << "type " << (int)r.type << " subtype " << (int)r.subtype;
+        EXPECT_EQ(pointed_y, 96 / 8) << "type " << (int)r.type << " subtype " << (int)r.subtype;
     }
     // The panel's line from the shown person to its target ends there too.
     thing_debug_draw.line_3d = [](s32, s32, s32, s32, s32 y2, s32, u8) { pointed_y = y2; };
     s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);
     things[person].Flag = 0x4000000;
     s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, 70, 70);
-    things[rotor].Y = 100 << 8;
+    things[rotor].Y = 96 << 8;
     things[person].PTarget = (u32)rotor;
     pointed_y = -1;
     things_debug_hud();
-    EXPECT_EQ(pointed_y, 100);
+    EXPECT_EQ(pointed_y, 96);
+}
+
+// Drawn through the projection, the pointers, the group pointers, the arrow
+// and the command circle reach a person on raised ground at its feet.
+TEST_F(ThingDebug, PointersAndCircleReachAPersonsFeetOnRaisedGround)
+{
+    thing_debug_draw = thing_debug_draw_default;
+    vec_window_width = 640;
+    vec_window_height = 480;
+    engn_cam_yaw = 0;
+    engn_cam_tilt = -172;
+    overall_scale = 256;
+    game_perspective = 0;
+    transform_reinit_camera();
+    transform_reinit_vec_window();
+    for (int i = 0; i < COLOUR_LOOKUP_LEN; i++)
+        colour_lookup[i] = (u8)(100 + i);
+    const s32 h = 100;
+    engn_xc = 0x2000, engn_yc = h, engn_zc = 0x2000;
+    const s16 person = make_thing(TT_PERSON, 1, 0x2000 + 100, 0x2000 + 300);
+    things[person].Y = (8 * h) << 5;
+    // The person's feet and a point on the ground beside them, on the screen.
+    auto feet = [&](s32 dz) {
+        EnginePoint p{};
+        p.X3d = (things[person].X >> 8) - engn_xc;
+        p.Y3d = things[person].Y >> 5;
+        p.Z3d = (things[person].Z >> 8) + dz - engn_zc;
+        transform_point(&p);
+        return p;
+    };
+    auto pixel = [&](const EnginePoint &p) { return screen[(size_t)p.Y * 640 + (size_t)p.X]; };
+    const EnginePoint at = feet(0);
+    ASSERT_TRUE(at.X > 0 && at.X < 640 && at.Y > 0 && at.Y < 480);
+
+    std::fill(screen.begin(), screen.end(), 0);
+    unused_func_203(20, 30, person, 1);
+    EXPECT_EQ(pixel(at), colour_lookup[1]) << "the pointer to the person";
+
+    std::fill(screen.begin(), screen.end(), 0);
+    const s16 group = 3;
+    const s16 head_was = same_type_head[STH_GROUPS_FIRST + group];
+    same_type_head[STH_GROUPS_FIRST + group] = person;
+    things[person].SameGroupNext = 0;
+    unused_func_200(20, 30, group);
+    same_type_head[STH_GROUPS_FIRST + group] = head_was;
+    EXPECT_EQ(pixel(at), colour_lookup[1]) << "the group pointer";
+
+    std::fill(screen.begin(), screen.end(), 0);
+    func_6fe80(0x2000 - 200, 8 * h, 0x2000 + 100, things[person].X >> 8, things[person].Y >> 5,
+        things[person].Z >> 8, 40);
+    EXPECT_EQ(pixel(at), 40) << "the arrow";
+
+    // A command to wait near someone: the circle round the person at its feet
+    // starts straight ahead of them.
+    std::fill(screen.begin(), screen.end(), 0);
+    const u16 c = add_command(person, 54);
+    game_commands[c].Arg1 = 2;
+    person_command_dbg_point_to_target(20, 30, c, &things[person]);
+    EXPECT_EQ(pixel(feet(2 * 64)), 2) << "the circle";
+    engn_xc = engn_yc = engn_zc = 0;
 }
 
 TEST_F(ThingDebug, CyclicScriptEndsTheList)

@@ -12,6 +12,7 @@
 #include "building.h"
 #include "enginbckt.h"
 #include "engincam.h"
+#include "engindrw.h"
 #include "engine_records.h"
 #include "enginlist.h"
 #include "enginsprt.h"
@@ -141,6 +142,9 @@ protected:
         shield_glow = 0;
         thing_draw_hooks = recorders;
         thing_draw_reset_fault_marks();
+        // A building is drawn once a frame: no test's frames count for the next.
+        for (s16 i = 1; i < THINGS_LIMIT; i++)
+            thing_set_last_drawn(i, 0);
         game_panel_style = &style;
     }
     void TearDown() override

@@ -4,6 +4,8 @@
 // random numbers as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,7 @@ void check(bool ok, const std::string &what)
 struct FrameRecord {
     std::vector<s16> walked;                       // things handed to the drawing
     std::map<s16, s32> rot_depth;                  // rotated objects by thing: their depth
+    std::map<s16, s32> rot_low, rot_high;          // and the lowest and highest heights of their points
     std::map<s16, s32> shadow_face;                // model shadows by thing: the face
     std::map<s16, s32> shadow_depth;               // model shadows by thing: the depth
     std::map<s16, s32> glares;                     // glares by thing
@@ -77,6 +80,19 @@ s32 rec_rot(s32 x, s32 y, s32 z, u16 obj, Thing *p)
 {
     const s32 d = thing_draw_hooks_default.draw_rot_object(x, y, z, obj, p);
     rec.rot_depth[p->SelfIndex] = d;
+    // Each point's height as the drawer turns it: doubled, through the
+    // thing's matrix, shifted by 15.
+    const Object &o = game_objects[obj];
+    const LocalMat &m = local_mats[p->U.UVehicle.MatrixIndex];
+    s32 low = INT32_MAX, high = INT32_MIN;
+    for (u32 i = o.StartPoint; i <= o.EndPoint; i++) {
+        const ObjectPoint &pt = game_object_points[i];
+        const s32 h = y + (s32)((m.R[1][0] * 2 * (s64)pt.X + m.R[1][1] * 2 * (s64)pt.Y + m.R[1][2] * 2 * (s64)pt.Z) >> 15);
+        low = std::min(low, h);
+        high = std::max(high, h);
+    }
+    rec.rot_low[p->SelfIndex] = low;
+    rec.rot_high[p->SelfIndex] = high;
     return d;
 }
 s32 rec_shadow(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *p3, const ShadowPoint *p4,
@@ -184,6 +200,11 @@ s16 find_vehicle(s32 x, s32 z)
         const s16 turret = things[tank].U.UVehicle.Turret;
         check(rec.rot_depth[tank] > 0, "the tank's faces are enlisted");
         check(turret > 0 && rec.rot_depth[turret] > 0, "the tank's turret is enlisted");
+        // The turret sits on the hull: its lowest point where the hull's top
+        // is, not hanging over it.
+        check(turret > 0 && rec.rot_low[turret] == rec.rot_high[tank] && rec.rot_high[turret] > rec.rot_high[tank],
+            "the turret sits on the tank: the hull's top at " + std::to_string(rec.rot_high[tank]) + ", the turret from "
+                + std::to_string(rec.rot_low[turret]) + " to " + std::to_string(rec.rot_high[turret]));
         check(rec.shadow_face[tank] > 0, "the tank's shadow quad is enlisted");
     }
     // Over the mech: its parts are drawn and its shadow quad lies behind the

@@ -9,12 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "enginbckt.h"
+#include "engincam.h"
 #include "engine_records.h"
+#include "enginobjt.h"
 #include "fx_mech.h"
 #include "fx_primveh.h"
 #include "lqsintab.h"
 #include "lvfiles_map.h"
 #include "people.h"
+#include "poly.h"
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehmech.h"
@@ -397,6 +401,69 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     EXPECT_NEAR(arm.X, px + 40, 1);
     EXPECT_NEAR(arm.Y, py + 40 - 300, 1);
     EXPECT_NEAR(arm.Z, pz + 280 + 40, 1);
+}
+
+// A part drawn on raised ground under a camera at that height shows where it
+// shows on flat ground under a camera at 0, and where its own place projects:
+// the object drawer takes the camera's height off itself, as for a vehicle.
+std::vector<std::pair<s32, s32>> part_origins;
+TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
+{
+    ASSERT_TRUE(load(dat));
+    std::vector<ObjectPoint> points(4);
+    std::vector<ScreenPoint> pool(64);
+    game_object_points = points.data();
+    game_object_points_limit = (u32)points.size();
+    game_screen_point_pool = pool.data();
+    screen_points_limit = (u32)pool.size();
+    vec_window_width = 640;
+    vec_window_height = 480;
+    engn_cam_yaw = 0;
+    engn_cam_tilt = -172;
+    overall_scale = 256;
+    game_perspective = 0;
+    transform_reinit_camera();
+    transform_reinit_vec_window();
+    // Each part's origin through the drawer's own point projection, and the
+    // projection of the part's place in the map.
+    thing_draw_hooks.draw_rot_object = [](s32 x, s32 y, s32 z, u16, Thing *p) {
+        game_object_points[1] = ObjectPoint{};
+        next_screen_point = 1;
+        ShEnginePoint sp;
+        transform_rot_object_shpoint(&sp, x, y, z, p->U.UVehicle.MatrixIndex, 1);
+        EnginePoint at{};
+        at.X3d = p->X - engn_xc, at.Y3d = p->Y, at.Z3d = p->Z - engn_zc;
+        transform_point(&at);
+        EXPECT_EQ(sp.X, at.X) << "part " << p->SelfIndex;
+        EXPECT_EQ(sp.Y, at.Y) << "part " << p->SelfIndex;
+        part_origins.push_back({sp.X, sp.Y});
+        return (s32)0;
+    };
+    const s16 i = make_mech(0x2000, 0x2000 + 600);
+    Thing &t = things[i];
+    const MechPart *p0 = &unkn_mech_arr4[0];
+    for (int k = 0; k < 12; k++)
+        things[p0[k].Thing].U.UVehicle.ObjectIndex = (s16)(100 + k);
+    std::vector<std::pair<s32, s32>> flat;
+    for (s32 h : {0, 128}) {
+        SCOPED_TRACE(h);
+        engn_xc = 0x2000, engn_yc = h, engn_zc = 0x2000;
+        t.Y = (8 * h) << 5;
+        part_origins.clear();
+        process_mech_unknown1(&t);
+        mech_unkn_func_03(&t);
+        EXPECT_EQ(part_origins.size(), 10u);
+        if (h == 0)
+            flat = part_origins;
+        else
+            EXPECT_EQ(part_origins, flat);
+    }
+    engn_xc = engn_yc = engn_zc = 0;
+    game_object_points = nullptr;
+    game_object_points_limit = 0;
+    game_screen_point_pool = nullptr;
+    screen_points_limit = 0;
+    next_screen_point = 0;
 }
 
 // The mech's own turn starts the launch points from its centre before its

@@ -105,6 +105,19 @@ protected:
         p->U.UVehicle.MatrixIndex = m;
         return i;
     }
+    // A ring with a spur into a dead end, so that no node is an entry node,
+    // and a car in `state` heading down the spur, turning not at all.
+    s16 car_before_a_dead_end_spur(s16 state)
+    {
+        s16 a = node(1000, 1000), b = node(3000, 1000), dead = node(3000, 3000);
+        link(a, 0, b);
+        link(b, 0, a);
+        link(b, 1, dead);
+        VNAV_init_new_traffic_system();
+        s16 car = make_car(3000, 2900);
+        on_link(car, b, dead, state);
+        return car;
+    }
     // Puts a car on the link from `from` to `to`, driving in `state`.
     void on_link(s16 car, s16 from, s16 to, s16 state)
     {
@@ -418,18 +431,24 @@ TEST_F(Traffic, DeadEndSendsTheCarBackInAtAnEntryNode)
 
 TEST_F(Traffic, DeadEndWithoutEntryNodesCrashesTheCarWithoutDividing)
 {
-    // A ring with a spur into a dead end: no node is an entry node.
-    s16 a = node(1000, 1000), b = node(3000, 1000), dead = node(3000, 3000);
-    link(a, 0, b);
-    link(b, 0, a);
-    link(b, 1, dead);
-    VNAV_init_new_traffic_system();
+    s16 car = car_before_a_dead_end_spur(VehSt_WANDER);
     ASSERT_EQ(traffic_entry_count, 0u);
-    s16 car = make_car(3000, 2900);
-    on_link(car, b, dead, VehSt_WANDER);
     process_next_tnode(&things[car]);
     EXPECT_TRUE(logged("due to no random next TNode despite 0 tries"));
     EXPECT_EQ(things[car].State, VehSt_CRASHING);
+}
+
+// A car looking for a place to stop that crashes at a dead end during its
+// drive goes on crashing; it does not pull in.
+TEST_F(Traffic, CarLookingForAStopThatCrashesInItsDriveKeepsCrashing)
+{
+    Thing *p = &things[car_before_a_dead_end_spur(VehSt_STOP_SOON)];
+    process_veh_ground(p);
+    EXPECT_EQ(p->State, VehSt_CRASHING);
+    EXPECT_TRUE(p->Flag & TngF_Destroyed);
+    for (int turn = 0; turn < 200 && p->State == VehSt_CRASHING; turn++)
+        process_vehicle(p);
+    EXPECT_EQ(p->State, VehSt_WRECKED) << "the crash ends in the explosion";
 }
 
 TEST_F(Traffic, RouteLongerThanTheOldTableIsFoundAndOneThatDoesNotFitFails)

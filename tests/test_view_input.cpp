@@ -1,10 +1,11 @@
 // The mission view's input: scrolling with its acceleration and inertia, the
 // edge of the map, the screen edges, turning, tilting and zooming, the zoom
-// easing, the scanner zoom, the map point under the pointer (on a slope) and
-// the vehicle under the pointer.
+// easing, the scanner zoom, the map point under the pointer (on a slope, on a
+// roof or a hill under a camera at any height) and the vehicle under it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "thing_world_fixture.h"
@@ -464,17 +465,64 @@ TEST_F(ViewInput, PointerOnFlatGroundAndOnASlope)
     EXPECT_EQ(mouse_map_z, 8000 + oz);
 }
 
-TEST_F(ViewInput, PointerLoweredByTheCameraHeight)
+// Where a ground point stands on the screen to a 2048th of a pixel: the
+// projection's own view coordinates before they are cut to whole pixels.
+void ground_on_screen(s32 x, s32 z, double *sx, double *sy)
 {
-    transform_reinit_camera();
-    engn_yc = 40;
-    lqDisplay.MouseX = 320;
-    lqDisplay.MouseY = 240;
-    s32 ox, oz;
-    transform_screen_to_map_isometric(&ox, &oz, 320, 240 - 40);
-    prepare_mouse_on_map();
-    EXPECT_EQ(mouse_map_x, 8000 + ox);
-    EXPECT_EQ(mouse_map_z, 8000 + oz);
+    EnginePoint p{};
+    p.X3d = x - engn_xc;
+    p.Y3d = alt_at_point((s16)x, (s16)z) >> 5;
+    p.Z3d = z - engn_zc;
+    transform_point(&p);
+    *sx = transf_scr_center_x + p.X3d / 2048.0;
+    *sy = transf_scr_center_y - p.Y3d / 2048.0;
+}
+
+// The ground point exactly under a screen point, found through the
+// projection: Newton steps on the ground point's place on the screen.
+void ground_under(double mx, double my, s32 *x, s32 *z)
+{
+    for (int i = 0; i < 8; i++) {
+        double sx, sy, ax, ay, bx, by;
+        ground_on_screen(*x, *z, &sx, &sy);
+        ground_on_screen(*x + 64, *z, &ax, &ay);
+        ground_on_screen(*x, *z + 64, &bx, &by);
+        const double a = (ax - sx) / 64, b = (bx - sx) / 64, c = (ay - sy) / 64, d = (by - sy) / 64;
+        const double det = a * d - b * c, ex = mx - sx, ey = my - sy;
+        *x += (s32)std::lround((d * ex - b * ey) / det);
+        *z += (s32)std::lround((a * ey - c * ex) / det);
+    }
+}
+
+// A click orders the ground point under the pointer, on a roof or a hill as
+// on flat ground, with the camera at any height. The projection cuts its view
+// coordinates to whole units, which leaves two or three map units either way.
+TEST_F(ViewInput, PointerOnRaisedGroundFindsTheGroundUnderIt)
+{
+    struct Row {
+        s32 camera, ground, yaw;
+    } rows[] = {{0, 0, 0}, {40, 40, 0}, {128, 128, 0}, {128, 40, 0}, {0, 40, 0}, {128, 128, 700}};
+    const s32 pointers[][2] = {{320, 240}, {90, 410}, {560, 100}, {200, 60}};
+    for (const Row &r : rows) {
+        for (auto &m : map)
+            m.Alt = (s16)r.ground;
+        engn_yc = r.camera;
+        engn_cam_yaw = r.yaw << 5;
+        transform_reinit_camera();
+        for (const auto &pt : pointers) {
+            SCOPED_TRACE(testing::Message() << "camera " << r.camera << " ground " << r.ground << " yaw " << r.yaw
+                                            << " pointer " << pt[0] << "," << pt[1]);
+            lqDisplay.MouseX = pt[0];
+            lqDisplay.MouseY = pt[1];
+            mouse_map_y = -1;
+            prepare_mouse_on_map();
+            s32 x = mouse_map_x, z = mouse_map_z;
+            ground_under(pt[0], pt[1], &x, &z);
+            EXPECT_LE(std::abs(mouse_map_x - x), 3) << "the ground under the pointer is at x " << x;
+            EXPECT_LE(std::abs(mouse_map_z - z), 3) << "the ground under the pointer is at z " << z;
+            EXPECT_EQ(mouse_map_y, r.ground);
+        }
+    }
 }
 
 TEST_F(ViewInput, VehicleUnderThePointer)
@@ -482,17 +530,29 @@ TEST_F(ViewInput, VehicleUnderThePointer)
     transform_reinit_camera();
     const s16 v = make_thing(TT_VEHICLE, 1, 8000, 8000);
     things[v].Radius = 800;  // 100 pixels at scale 256
-    struct Row { s32 mx, my; bool pointed; };
-    const Row rows[] = {{320, 240, true}, {419, 240, true}, {420, 240, false}, {320, 339, true}, {391, 311, false}};
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.mx);
-        players[0].PointedThing = 0;
-        players[0].TargetKind = 0;
-        lqDisplay.MouseX = r.mx;
-        lqDisplay.MouseY = r.my;
-        check_mouse_overvehicle(&things[v], POINTED_KIND_VEHICLE);
-        EXPECT_EQ(players[0].PointedThing, r.pointed ? v : 0);
-        EXPECT_EQ(players[0].TargetKind, r.pointed ? POINTED_KIND_VEHICLE : 0);
+    // On raised ground with the camera at its height, the circle stays round
+    // the vehicle where it stands on the screen.
+    for (s32 height : {0, 128}) {
+        things[v].Y = height << 8;
+        engn_yc = height;
+        EnginePoint at{};
+        at.X3d = (things[v].X >> 8) - engn_xc;
+        at.Y3d = things[v].Y >> 5;
+        at.Z3d = (things[v].Z >> 8) - engn_zc;
+        transform_point(&at);
+        struct Row { s32 dx, dy; bool pointed; };
+        const Row rows[] = {{0, 0, true}, {99, 0, true}, {100, 0, false}, {0, 99, true}, {0, -99, true},
+            {0, 101, false}, {0, -101, false}, {71, 71, false}};
+        for (const Row &r : rows) {
+            SCOPED_TRACE(testing::Message() << "height " << height << " at " << r.dx << "," << r.dy);
+            players[0].PointedThing = 0;
+            players[0].TargetKind = 0;
+            lqDisplay.MouseX = at.X + r.dx;
+            lqDisplay.MouseY = at.Y + r.dy;
+            check_mouse_overvehicle(&things[v], POINTED_KIND_VEHICLE);
+            EXPECT_EQ(players[0].PointedThing, r.pointed ? v : 0);
+            EXPECT_EQ(players[0].TargetKind, r.pointed ? POINTED_KIND_VEHICLE : 0);
+        }
     }
 }
 

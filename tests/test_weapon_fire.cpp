@@ -291,6 +291,32 @@ TEST_F(WeaponFire, AgentDelayTableCountsDown)
     EXPECT_EQ(player_agent_weapon_delay(2, 3, WEP_MINIGUN), 6);
 }
 
+// The last grenade thrown leaves the agent's hand empty; its refire delay is
+// kept as "no weapon"'s, which counts down like the others, and then the
+// energy recovers.
+TEST_F(WeaponFire, EnergyRecoversAfterTheLastGrenadeIsThrown)
+{
+    weapon_defs[WEP_GRENADE].EnergyUsed = 50;
+    weapon_defs[WEP_GRENADE].ReFireDelay = 40;
+    Thing *p = person(2000, 2000, WEP_GRENADE, 100);
+    make_agent(p, 1, 2);
+    p->U.UPerson.WeaponEnergy = 60;
+    p->Flag |= PF_TRIGGER;
+    init_fire_weapon(p);
+    p->Flag &= ~PF_TRIGGER;
+    ASSERT_EQ(p->U.UPerson.CurrentWeapon, 0);
+    ASSERT_EQ(p->U.UPerson.WeaponEnergy, 10);
+    ASSERT_EQ(player_agent_weapon_delay(1, 2, 0), 40);
+    int turns = 0;
+    while (p->U.UPerson.WeaponEnergy == 10 && turns < 100) {
+        process_weapon(p);
+        turns++;
+    }
+    EXPECT_EQ(turns, 41) << "40 turns of delay, then the first recovery";
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 12);
+    EXPECT_EQ(player_agent_weapon_delay(1, 2, 0), 0);
+}
+
 TEST_F(WeaponFire, LoopedGunSoundsStartOnceAndEnd)
 {
     weapon_defs[WEP_UZI].EnergyUsed = 5;

@@ -66,13 +66,18 @@ FxSpriteSet generated_font()
     return fx_sprite_set_build(images);
 }
 
-// Pointer sprite n: a 3 x 3 block of colour 200 + n.
+// Pointer sprite n: a 3 x 3 block of colour 200 + n; the scroll arrows (9,
+// 10 and their highlights 13, 14) are larger than the 8 x 9 cell a scroll
+// bar gives them.
+constexpr int ARROW_PIC_W = 10, ARROW_PIC_H = 12;
 FxSpriteSet generated_pointers()
 {
     std::vector<FxImage> images;
     for (int n = 0; n < (int)SPRSET_MIN_FE_MOUSE; n++) {
-        FxImage img = fx_image_new(3, 3);
-        fx_image_fill_rect(img, 0, 0, 3, 3, (s16)(200 + n));
+        const bool arrow = n == 9 || n == 10 || n == 13 || n == 14;
+        const int w = arrow ? ARROW_PIC_W : 3, h = arrow ? ARROW_PIC_H : 3;
+        FxImage img = fx_image_new(w, h);
+        fx_image_fill_rect(img, 0, 0, w, h, (s16)(200 + n));
         images.push_back(img);
     }
     return fx_sprite_set_build(images);
@@ -1077,23 +1082,40 @@ protected:
 };
 
 // A quick click on an arrow, pressed and let go before one frame, scrolls
-// one line as a frame's hold does, once, with the scroll sound.
+// one line as a frame's hold does, once, with the scroll sound; it counts
+// anywhere on the arrow's picture, which here is larger than the arrow's
+// least cell.
 TEST_F(WidgetScroll, AQuickClickOnAnArrowScrollsOneLine)
 {
-    for (const int arrow : {TBSCR_ARROW_DOWN, TBSCR_ARROW_UP}) {
-        SCOPED_TRACE(arrow);
-        const s32 before = t.ScrollBarPos;
-        const ScreenBox a = piece(arrow);
-        push_motion(a.X + 3, a.Y + 3);
-        push_button(true, SDL_BUTTON_LEFT, a.X + 3, a.Y + 3);
-        push_button(false, SDL_BUTTON_LEFT, a.X + 3, a.Y + 3);
+    struct Case {
+        int arrow;
+        int dx, dy; // the point clicked in the picture
+        int lines;
+    };
+    const Case cases[] = {
+        {TBSCR_ARROW_DOWN, ARROW_PIC_W / 2, ARROW_PIC_H / 2, 1},
+        {TBSCR_ARROW_DOWN, ARROW_PIC_W - 1, ARROW_PIC_H - 1, 1},
+        {TBSCR_ARROW_UP, ARROW_PIC_W / 2, ARROW_PIC_H / 2, -1},
+        {TBSCR_ARROW_DOWN, 1, 1, 1},
+        {TBSCR_ARROW_UP, ARROW_PIC_W - 1, ARROW_PIC_H - 1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "arrow " << c.arrow << " at " << c.dx << "," << c.dy);
+        const s32 before = t.TextTopLine;
+        const ScreenBox a = piece(c.arrow);
+        push_motion(a.X + c.dx, a.Y + c.dy);
+        push_button(true, SDL_BUTTON_LEFT, a.X + c.dx, a.Y + c.dy);
+        push_button(false, SDL_BUTTON_LEFT, a.X + c.dx, a.Y + c.dy);
         pump();
         sample_requests.clear();
         draw();
-        EXPECT_EQ(t.ScrollBarPos, before + (arrow == TBSCR_ARROW_DOWN ? 1 : -1));
+        EXPECT_EQ(t.TextTopLine, before + c.lines);
         EXPECT_EQ(count_requests(SMP_FE_SCROLL), 1);
         draw();
-        EXPECT_EQ(t.ScrollBarPos, before + (arrow == TBSCR_ARROW_DOWN ? 1 : -1)) << "once";
+        EXPECT_EQ(t.TextTopLine, before + c.lines) << "once";
+        push_motion(0, 0);
+        pump();
+        draw();
     }
 }
 
@@ -1102,9 +1124,14 @@ TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
     ASSERT_TRUE(t.Flags & GBxFlg_TextBoxScrollBar);
     ASSERT_EQ(t.ScrollWindowHeight, 49);
     const s32 visible = 72 / (ah() + 4);
-    const s32 size = 49 * visible / 30, page = (visible - 1) * 49 / 30;
+    const s32 size = 49 * visible / 30, page = visible - 1;
     ASSERT_GT(page, 1);
     ASSERT_EQ(t.ScrollBarSize, size);
+    // Steps move whole lines, the thumb to the first pixel showing the line.
+    auto at_line = [&](s32 line) {
+        EXPECT_EQ(t.TextTopLine, line);
+        EXPECT_EQ(t.ScrollBarPos, (line * 49 + 29) / 30);
+    };
     // Thumb drawn solid at the top of the track.
     EXPECT_EQ(px(20 + 100 - 12, 20 + 5), 174);
     // Wheel over the box: one line per notch.
@@ -1114,14 +1141,13 @@ TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
     pump();
     ASSERT_EQ(lqDisplay.WheelDownCount, 2);
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 2);
-    EXPECT_EQ(t.TextTopLine, 30 * 2 / 49);
+    at_line(2);
     EXPECT_EQ(lqDisplay.WheelDownCount, 0);
     // Keys: Down held moves every frame, Page Up pages.
     lqKeyOn[KC_DOWN] = 1;
     draw();
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 4);
+    at_line(4);
     lqKeyOn[KC_DOWN] = 0;
     // Holding the button on the down arrow: one line per frame.
     const ScreenBox down = piece(TBSCR_ARROW_DOWN);
@@ -1130,17 +1156,17 @@ TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
     pump();
     sample_requests.clear();
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 5);
+    at_line(5);
     EXPECT_TRUE(t.Flags & GBxFlg_TextBoxArrowHeld);
     EXPECT_EQ(count_requests(SMP_FE_SCROLL), 1);
     EXPECT_EQ(px(down.X, down.Y), 200 + 14); // hovered arrow sprite
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 6);
+    at_line(6);
     push_button(false, SDL_BUTTON_LEFT, down.X + 3, down.Y + 3);
     pump();
     draw();
     EXPECT_FALSE(t.Flags & GBxFlg_TextBoxArrowHeld);
-    EXPECT_EQ(t.ScrollBarPos, 6);
+    at_line(6);
     // A click on the track below the thumb pages down.
     const ScreenBox below = piece(TBSCR_TRACK_BELOW);
     push_motion(below.X + 2, below.Y + 10);
@@ -1148,7 +1174,8 @@ TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
     push_button(false, SDL_BUTTON_LEFT, below.X + 2, below.Y + 10);
     pump();
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 6 + page);
+    at_line(6 + page);
+    const s32 paged = t.ScrollBarPos;
     // Dragging the thumb follows the pointer, clamped to the track.
     const ScreenBox thumb = piece(TBSCR_THUMB);
     push_motion(thumb.X + 2, thumb.Y + 2);
@@ -1159,7 +1186,8 @@ TEST_F(WidgetScroll, WheelArrowsPagingAndThumbDrag)
     push_motion(thumb.X + 2, thumb.Y + 12);
     pump();
     draw();
-    EXPECT_EQ(t.ScrollBarPos, 6 + page + 10);
+    EXPECT_EQ(t.ScrollBarPos, paged + 10);
+    EXPECT_EQ(t.TextTopLine, 30 * (paged + 10) / 49);
     push_motion(thumb.X + 2, thumb.Y + 300);
     pump();
     draw();

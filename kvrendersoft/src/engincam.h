@@ -20,9 +20,11 @@ enum EngineClipFlags : u8 {
 #define RENDER_AREA_MIN 2
 #define RENDER_AREA_MAX 88
 
-// A point to project: relative to the camera on input (X3d, Y3d, Z3d); the
-// screen position X, Y, the depth in Z3d and the clip flags on output. The
-// caller clears Flags.
+// A point to project: X3d and Z3d relative to the camera, Y3d the height in
+// eighths (a camera height x 8) as it stands in the world: the projection
+// takes the camera's height, 8 x `engn_yc`, off itself, so no caller does;
+// the screen position X, Y, the depth in Z3d and the clip flags on output.
+// The caller clears Flags.
 struct EnginePoint {
     s32 X;
     s32 Y;
@@ -77,6 +79,8 @@ TqBool area_overlaps_render_area(s32 x, s32 z, s32 margin);
 void transform_reinit_camera();
 void transform_reinit_vec_window();
 EnginePoint *transform_point(EnginePoint *p_point);
+// A point wholly relative to the camera: its callers take the camera's
+// height off the height in eighths themselves, once (y - 8 x `engn_yc`).
 ShEnginePoint *transform_shpoint(ShEnginePoint *p_out, s32 x, s32 y, s32 z);
 ShEnginePoint *transform_shpoint_fpv(ShEnginePoint *p_out, s32 x, s32 y, s32 z);
 s32 transform_shpoint_y(s32 x, s32 y, s32 z);

@@ -8,6 +8,7 @@
 #include "lqmemory.h"
 #include "lqrnc.h"
 #include "sndbank.h"
+#include "sndslots.h"
 
 SfxEntry *Sfx, *EndSfxs;
 SfxPlace *SfxPlaces;
@@ -172,6 +173,11 @@ void DoFreeSound(void)
     SoundDriver = nullptr;
     for (SampleInfo &slot : sample_id)
         slot.SampleHandle = nullptr;
+    // The queued list's handle went with the driver: the next list takes one
+    // of the driver installed then.
+    sample_queue_handle = nullptr;
+    sample_queue_handle_initiated = 0;
+    sample_queue_handle_stopped = 1;
     if ((!MusicInstalled || (!SoundInstalled && !MusicAble)) && AILStartupAlreadyInitiated) {
         AIL_shutdown();
         AILStartupAlreadyInitiated = 0;

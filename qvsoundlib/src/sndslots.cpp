@@ -412,12 +412,14 @@ void cb_sample_queue_callback(SNDSAMPLE *handle)
     if (place.Data == nullptr)
         return;
     AIL_init_sample(handle);
-    AIL_register_EOS_callback(handle, cb_sample_queue_callback);
     if (AIL_set_sample_file(handle, place.Data, 1, place.Length) == 0) {
         log_refused_image(full_sound_data_path, (s16)number);
         sample_queue_handle_stopped = 1;  // the list ends at a refused sample
         return;
     }
+    // Attaching the file initialises the handle again, which forgets its
+    // end-of-sample callback: set it afterwards, or the list stops here.
+    AIL_register_EOS_callback(handle, cb_sample_queue_callback);
     current_sample_queue_count++;
     AIL_start_sample(handle);
 }

@@ -133,6 +133,9 @@ static void player_agent_weapon_switch(u8 plyr, Thing *p_agent, s32 direction)
 static void player_agent_select_specific_weapon(u8 plyr, Thing *p_agent, u8 weapon, u32 mode)
 {
     control_calls.thing_select_specific_weapon(p_agent, weapon, mode);
+    // As for a switch: the charge and firing loops stop and the weapon now in
+    // hand is the one the agent returns to.
+    control_calls.peep_change_weapon(p_agent);
     after_weapon_change(plyr, p_agent);
 }
 

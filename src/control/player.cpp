@@ -451,6 +451,9 @@ TqBool player_can_toggle_thermal(u8 plyr)
 {
     if (in_network_game || plyr != local_player_no)
         return false;
+    // A view that is on may always be switched off, to keep what energy is left.
+    if (ingame.Flags & GamF_ThermalView)
+        return true;
     Thing *p_agent = mouse_user_agent(plyr);
     return p_agent != nullptr && control_calls.person_can_sustain_thermal(p_agent);
 }
@@ -470,7 +473,8 @@ void player_update_thermal(u8 plyr)
     Thing *p_agent = mouse_user_agent(plyr);
     if (p_agent == nullptr)
         return;
-    if (control_calls.person_update_thermal(p_agent)) {
+    // The agent pays for the view each turn; it ends when the energy is gone.
+    if (!control_calls.person_update_thermal(p_agent)) {
         ingame.Flags &= ~GamF_ThermalView;
         change_brightness(0);
     }

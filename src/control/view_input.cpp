@@ -257,11 +257,10 @@ void compute_scanner_zoom()
 
 void prepare_mouse_on_map()
 {
-    s32 sx = lqDisplay.MouseX, sy = lqDisplay.MouseY;
-    if (ingame.DisplayMode == DpM_ENGINEPLY)
-        sy -= ((s32)overall_scale * engn_yc) >> 8;
+    // The inverse projection gives the point at the camera's own height under
+    // the pointer; the mission view follows the view ray down from there.
     s32 ox, oz;
-    transform_screen_to_map_isometric(&ox, &oz, sx, sy);
+    transform_screen_to_map_isometric(&ox, &oz, lqDisplay.MouseX, lqDisplay.MouseY);
     mouse_map_x = engn_xc + ox;
     mouse_map_z = engn_zc + oz;
     if (ingame.DisplayMode == DpM_ENGINEPLY)
@@ -275,31 +274,53 @@ void recalc_mouse_pos()
     const s64 step_x = ((s64)transf_vec_yaw_x * transf_vec_tlt_xz >> 16) * VIEW_RAY_STEP_LEN;
     const s64 step_z = ((s64)transf_vec_yaw_z * transf_vec_tlt_xz >> 16) * VIEW_RAY_STEP_LEN;
     const s64 step_y = (s64)transf_vec_tlt_y * VIEW_RAY_STEP_LEN;
-    const s64 px = (s64)mouse_map_x << 16, pz = (s64)mouse_map_z << 16;
-    s32 found = -1, found_x = 0, found_z = 0;
-    for (s32 i = 0; i < VIEW_RAY_STEPS; i++) {
-        const s64 k = VIEW_RAY_STEPS_BEYOND - i;
-        const s32 x = (s32)((px + k * step_x) >> 16);
-        const s32 z = (s32)((pz + k * step_z) >> 16);
-        const s64 y = k * step_y;  // the point itself lies at height 0
-        // On flat ground the point stays where it is.
-        if (y <= ((s64)ground_alt(x, z) >> 5) << 16) {
-            found = i;
-            found_x = x;
-            found_z = z;
-        }
-    }
-    if (found < 0)
+    // A view that does not look down meets no ground.
+    if (step_y >= 0)
         return;
-    mouse_map_x = found_x;
-    mouse_map_z = found_z;
-    mouse_map_y = ground_alt(found_x, found_z) >> 8;
+    // The pointer's point lies at the camera's height; the ray reaches
+    // height 0 this many steps (16.16) deeper, and is walked around there.
+    const s64 to_ground = (s64)8 * engn_yc * 0x100000000LL / -step_y;
+    const s64 px = ((s64)mouse_map_x << 16) + (to_ground * step_x >> 16);
+    const s64 pz = ((s64)mouse_map_z << 16) + (to_ground * step_z >> 16);
+    // Below the ground (or on it) at k fine steps from the point at height 0;
+    // the map point is the nearest whole one.
+    auto below = [&](s64 k_fine, s32 *x, s32 *z) {
+        *x = (s32)((px + k_fine * step_x / VIEW_RAY_STEP_FINE + 0x8000) >> 16);
+        *z = (s32)((pz + k_fine * step_z / VIEW_RAY_STEP_FINE + 0x8000) >> 16);
+        const s64 y = k_fine * step_y / VIEW_RAY_STEP_FINE;
+        return y <= ((s64)ground_alt(*x, *z) >> 5) << 16;
+    };
+    s32 found = -1, x, z;
+    for (s32 i = 0; i < VIEW_RAY_STEPS; i++) {
+        if (below((s64)(VIEW_RAY_STEPS_BEYOND - i) * VIEW_RAY_STEP_FINE, &x, &z))
+            found = i;
+    }
+    if (found < 0) {
+        // No ground on the ray: the point at height 0 under the pointer.
+        mouse_map_x = (s32)((px + 0x8000) >> 16);
+        mouse_map_z = (s32)((pz + 0x8000) >> 16);
+        return;
+    }
+    // The ground is met between the step found and the next one nearer the
+    // camera: halving that step keeps the point at the crossing.
+    s64 under = (s64)(VIEW_RAY_STEPS_BEYOND - found) * VIEW_RAY_STEP_FINE, over = under - VIEW_RAY_STEP_FINE;
+    while (under - over > 1) {
+        const s64 mid = (under + over) / 2;
+        if (below(mid, &x, &z))
+            under = mid;
+        else
+            over = mid;
+    }
+    below(under, &x, &z);
+    mouse_map_x = x;
+    mouse_map_z = z;
+    mouse_map_y = ground_alt(x, z) >> 8;
 }
 
 void check_mouse_overvehicle(Thing *p_vehicle, u8 kind)
 {
     ShEnginePoint sp;
-    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, (p_vehicle->Y >> 5) - 9 * engn_yc,
+    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, (p_vehicle->Y >> 5) - 8 * engn_yc,
         (p_vehicle->Z >> 8) - engn_zc);
     const s64 radius = ((s64)(p_vehicle->Radius >> 3) * overall_scale) >> 8;
     const s64 dx = lqDisplay.MouseX - sp.X, dy = lqDisplay.MouseY - sp.Y;

@@ -37,6 +37,8 @@ enum ViewInputLimits {
     VIEW_RAY_STEPS_BEYOND = 200,
     VIEW_RAY_STEPS = 400,
     VIEW_RAY_STEP_LEN = 16,
+    // The step is halved down to this fraction where the ray meets the ground.
+    VIEW_RAY_STEP_FINE = 32,
     // Kinds of a thing under the pointer set by the vehicle test.
     POINTED_KIND_MOUNTED_GUN = 2,
     POINTED_KIND_VEHICLE = 4,

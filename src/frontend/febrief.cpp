@@ -311,7 +311,7 @@ u8 brief_do_netscan_enhance(u8 click)
     update_netscan_cost_button(city);
     selected_netscan_objective = next;
     reveal_netscan_objective(next);
-    brief_netscan_box.Flags |= GBxFlg_RestartAnim;
+    brief_netscan_box.Flags |= GBxFlg_AnimRestarted;
     recount_city_credit_reward(city);
     brief_citymap_readd_scanner_signals();
     return 1;

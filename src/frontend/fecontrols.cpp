@@ -290,7 +290,7 @@ u8 show_menu_controls_list_box(ScreenTextBox *box)
         lqFontPtr = med_font_set();
         for (s32 col = 0; col < 3; col++)
             draw_text_purple_list2(sheet_columns_x[col], 4, gui_string(GSTR_CT_COLUMN_ACTION + col), 0);
-        copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= CT_STATIC_DRAWN;
     }
     lqFontPtr = box->Font;

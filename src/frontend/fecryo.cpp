@@ -113,6 +113,31 @@ TqBool mod_valid(u8 mod) { return mod >= 1 && mod <= MOD_LAST; }
 
 TqBool agent_has_chest(s32 agent) { return cybmod_chest_level(&local_player()->AgentMods[agent]) != 0; }
 
+// The background under the mod's ratings, kept while they are drawn into
+// it: when the offer ends the list takes the box again over the background
+// it had, not over the ratings' frames and captions.
+constexpr s32 CRYO_RATINGS_W = 208, CRYO_RATINGS_H = 272;
+u8 ratings_underlay[CRYO_RATINGS_W * CRYO_RATINGS_H];
+
+void ratings_underlay_move(const ScreenTextBox *box, TqBool save)
+{
+    const s32 sw = lqDisplay.GraphicsScreenWidth, sh = lqDisplay.GraphicsScreenHeight;
+    if (back_buffer == nullptr || box->Width > CRYO_RATINGS_W || box->Height > CRYO_RATINGS_H)
+        return;
+    const s32 x0 = box->X < 0 ? 0 : box->X, x1 = box->X + box->Width > sw ? sw : box->X + box->Width;
+    for (s32 r = 0; r < box->Height && x1 > x0; r++) {
+        const s32 y = box->Y + r;
+        if (y < 0 || y >= sh)
+            continue;
+        u8 *in_background = back_buffer + (size_t)y * (size_t)sw + (size_t)x0;
+        u8 *kept = ratings_underlay + (size_t)r * CRYO_RATINGS_W + (size_t)(x0 - box->X);
+        if (save)
+            std::memcpy(kept, in_background, (size_t)(x1 - x0));
+        else
+            std::memcpy(in_background, kept, (size_t)(x1 - x0));
+    }
+}
+
 void refresh_body_view()
 {
     update_flic_mods(flic_mods);
@@ -137,13 +162,7 @@ void cryo_display_box_redraw()
         box->TextFadePos = -2;
         return;
     }
-    box->Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
-    box->TextTopLine = 0;
-    box->ScrollBarPos = 0;
-    box->Text = mod_valid(selected_mod) ? cybmod_description_text(selected_mod) : "";
-    lqFontPtr = small_font_set();
-    box->LineHeight = (u8)(my_char_height('A') + byte_197160);
-    box->TextFadePos = -5;
+    display_box_restart_text(box, mod_valid(selected_mod) ? cybmod_description_text(selected_mod) : "");
 }
 
 } // namespace
@@ -156,8 +175,7 @@ void draw_display_box_content_mod(ScreenTextBox *box)
         equip_display_anim_step(box);
         return;
     }
-    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
-    lqFontPtr = small_font_set();
+    display_box_text_window(box);
     flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
 }
 
@@ -209,13 +227,18 @@ void cryo_update_for_selected_cybmod()
     equip_name_box.Text = cybmod_name_text;
     equip_name_box.TextFadePos = -5;
     switch_equip_offer_to_buy();
-    // The box opens again for the other view: the list, or the mod's
-    // ratings and display area.
-    cryo_cybmod_list_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
-    if (mod_valid(selected_mod))
+    ScreenTextBox *box = &cryo_cybmod_list_box;
+    if (mod_valid(selected_mod)) {
         cryo_display_box_redraw();
-    else
-        cryo_cybmod_list_box.Text = nullptr;
+        return;
+    }
+    // Back to the list: its rows and scroll bar start again, over the
+    // background the ratings were drawn into.
+    if (box->Flags & CRYO_STATIC_DRAWN)
+        ratings_underlay_move(box, false);
+    box->Flags = (u16)((box->Flags & ~CRYO_STATIC_DRAWN) | GBxFlg_AnimRestarted | GBxFlg_TextBoxScrollBar |
+        GBxFlg_TextBoxKeepScrollBar);
+    box->Text = nullptr;
 }
 
 u8 do_equip_offer_buy_cybmod()
@@ -373,7 +396,7 @@ u8 show_cryo_agent_list(ScreenTextBox *box)
         lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
         draw_text_purple_list2(0, 2, gui_string(GSTR_CRYO_ROSTER_TITLE), 0);
         lqDisplay.DrawFlags = 0;
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= CRYO_STATIC_DRAWN;
     }
     my_set_text_window((u16)(X + 4), (u16)(Y + box->ScrollWindowOffset + 4), (u16)(box->Width - 20),
@@ -450,6 +473,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         return 0;
     }
     if (!(box->Flags & CRYO_STATIC_DRAWN)) {
+        ratings_underlay_move(box, true);
         lqDisplay.DrawFlags = DRAW_TRANS1;
         draw_box_purple_list(X + 4, Y + 149, (u32)(box->Width - 8), 48, CRYO_COLOUR_BACK);
         draw_box_purple_list(X + 4, Y + 210, 200, 13, CRYO_COLOUR_BACK);
@@ -464,7 +488,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         lqDisplay.DrawFlags = 0;
         draw_discrete_rects_bar_bk(X + 8, Y + 152, 192, 17, 166);
         draw_discrete_rects_bar_bk(X + 8, Y + 177, 192, 17, 109);
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= CRYO_STATIC_DRAWN;
     }
     const ModDef &def = mod_defs[selected_mod];
@@ -588,7 +612,7 @@ u8 show_cryo_chamber_screen()
     }
     if (refresh_equip_list && !mod_valid(selected_mod)) {
         cryo_cybmod_list_box.Lines = (u16)cryo_count_listed_mods();
-        cryo_cybmod_list_box.Flags |= GBxFlg_RestartAnim;
+        cryo_cybmod_list_box.Flags |= GBxFlg_AnimRestarted;
         refresh_equip_list = 0;
     }
     if (draw_heading_box() == 0)

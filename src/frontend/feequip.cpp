@@ -122,15 +122,29 @@ void equip_display_box_redraw(ScreenTextBox *box)
         box->TextFadePos = -2;
         return;
     }
-    box->Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar;
+    if (!kind_valid(selected_weapon))
+        display_box_restart_text(box, "");
+    else if (unresearched_in_single_player(selected_weapon))
+        display_box_restart_text(box, gui_string(GSTR_EQ_NO_DESCRIPTION));
+    else
+        display_box_restart_text(box, weapon_description_text(selected_weapon));
+}
+
+void display_box_text_window(ScreenTextBox *box)
+{
+    my_set_text_window_for_text_box(box);
+    lqFontPtr = small_font_set();
+}
+
+void display_box_restart_text(ScreenTextBox *box, const char *text)
+{
+    box->Flags |= GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar | GBxFlg_AnimRestarted;
     box->TextTopLine = 0;
     box->ScrollBarPos = 0;
-    if (!kind_valid(selected_weapon))
-        box->Text = "";
-    else if (unresearched_in_single_player(selected_weapon))
-        box->Text = gui_string(GSTR_EQ_NO_DESCRIPTION);
-    else
-        box->Text = weapon_description_text(selected_weapon);
+    box->Text = text;
+    display_box_text_window(box);
+    box->LineHeight = (u8)(my_char_height('A') + box->LineSpacing);
+    box->Lines = (u16)my_count_lines(text);
     box->TextFadePos = -5;
 }
 
@@ -367,7 +381,7 @@ s32 equip_count_listed_weapons()
 void equip_refresh_list()
 {
     equip_list_box.Lines = (u16)equip_count_listed_weapons();
-    equip_list_box.Flags |= GBxFlg_RestartAnim;
+    equip_list_box.Flags |= GBxFlg_AnimRestarted;
     refresh_equip_list = 0;
 }
 
@@ -609,8 +623,7 @@ void draw_display_box_content_wep(ScreenTextBox *box)
         equip_display_anim_step(box);
         return;
     }
-    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)box->ScrollWindowHeight);
-    lqFontPtr = small_font_set();
+    display_box_text_window(box);
     flashy_draw_text(0, 0, box->Text, box->TextSpeed, box->TextTopLine, &box->TextFadePos, FLASHY_RUN_NONE);
 }
 
@@ -651,7 +664,7 @@ u8 show_weapon_list(ScreenTextBox *box)
         my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
         draw_text_purple_list2(0, 2, gui_string(GSTR_EQ_LIST_TITLE), 0);
         lqDisplay.DrawFlags = 0;
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= EQ_STATIC_DRAWN;
     }
     my_set_text_window((u16)(X + 4), (u16)(Y + box->ScrollWindowOffset + 4), (u16)(box->Width - 20),
@@ -777,7 +790,7 @@ u8 display_weapon_info(ScreenTextBox *box)
         draw_discrete_rects_bar_bk(X + 8, Y + 177, 192, 17, BAR_EMPTY_A);
         draw_discrete_rects_bar_bk(X + 8, Y + 202, 192, 17, BAR_EMPTY_B);
         draw_discrete_rects_bar_bk(X + 8, Y + 227, 192, 17, BAR_EMPTY_A);
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= EQ_STATIC_DRAWN;
     }
     const u8 k = selected_weapon;

@@ -155,6 +155,12 @@ void equip_display_box_redraw(ScreenTextBox *box);
 // The display area's animation: a frame after the start delay, drawn at the
 // end of the menu frame into the area's window.
 void equip_display_anim_step(ScreenTextBox *box);
+// The display area in text mode, shared with the cryo chamber: the text
+// starts again from its first line, its lines counted in the small font it
+// is drawn in, so that the scroll bar is sized for it when the box draws
+// next; and the window it is drawn in, beside the scroll bar.
+void display_box_restart_text(ScreenTextBox *box, const char *text);
+void display_box_text_window(ScreenTextBox *box);
 void weapon_flic_data_to_screen();
 
 void skip_flashy_draw_equipment_screen_boxes();

@@ -13,6 +13,7 @@
 #include "cities.h"
 #include "control.h"
 #include "dirs.h"
+#include "enginapp.h"
 #include "display.h"
 #include "feapp.h"
 #include "fecontrols.h"
@@ -94,16 +95,6 @@ constexpr const char *PROJECTOR_DIR = "qdata";
 
 void skip_button(ScreenButton *b) { b->Flags |= GBxFlg_SkipAnim; }
 void skip_text_box(ScreenTextBox *b) { b->Flags |= GBxFlg_SkipAnim; }
-
-TqBool skip_key_pressed()
-{
-    if (edit_flag)
-        return false;
-    if (!is_key_pressed(KC_SPACE, KMod_DONTCARE))
-        return false;
-    clear_key_pressed(KC_SPACE);
-    return true;
-}
 
 s16 centred_x(u16 width)
 {
@@ -197,17 +188,27 @@ void system_menu_select(u8 screen)
     reload_background_flag = 1;
 }
 
-u8 show_sys_subscreen_page(u8 screen)
+void show_network_subscreen() { show_netgame_unkn_case1(); }
+
+// The pages of sub-screens 1..5: their drawing, and the skip of their own
+// widgets' openings, which goes with the system menu's (the Space that skips
+// is taken once, by the system menu).
+struct SysSubScreenPage {
+    void (*Show)();
+    void (*Skip)();
+};
+constexpr SysSubScreenPage sys_subscreen_pages[SYSSCR_GRAPHICS + 1] = {
+    {nullptr, nullptr},
+    {show_network_subscreen, skip_flashy_draw_net_screen_boxes},
+    {show_storage_screen, skip_flashy_draw_storage_screen_boxes},
+    {show_controls_screen, skip_flashy_draw_controls_screen_boxes},
+    {show_options_audio_screen, skip_flashy_draw_audio_screen_boxes},
+    {show_options_gfx_screen, skip_flashy_draw_gfx_screen_boxes},
+};
+
+const SysSubScreenPage *sys_subscreen_page(u8 screen)
 {
-    switch (screen) {
-    case SYSSCR_NETWORK: show_netgame_unkn_case1(); break;
-    case SYSSCR_STORAGE: show_storage_screen(); break;
-    case SYSSCR_CONTROLS: show_controls_screen(); break;
-    case SYSSCR_AUDIO: show_options_audio_screen(); break;
-    case SYSSCR_GRAPHICS: show_options_gfx_screen(); break;
-    default: break;
-    }
-    return 1;
+    return (screen >= SYSSCR_NETWORK && screen <= SYSSCR_GRAPHICS) ? &sys_subscreen_pages[screen] : nullptr;
 }
 
 } // namespace
@@ -293,7 +294,7 @@ void show_main_screen()
 {
     if (main_quit_button.DrawFn == nullptr)
         return;
-    if (skip_key_pressed() || game_projector_speed)
+    if (page_skip_key_pressed() || game_projector_speed)
         skip_flashy_draw_main_screen_boxes();
     main_quit_button.DrawFn(&main_quit_button);
     main_load_button.DrawFn(&main_load_button);
@@ -402,9 +403,11 @@ void show_sysmenu_screen()
 {
     if (unkn13_SYSTEM_button.DrawFn == nullptr)
         return;
-    if (skip_key_pressed() || (game_projector_speed && is_sys_scr_shared_header_flag01())) {
+    if (page_skip_key_pressed() || (game_projector_speed && is_sys_scr_shared_header_flag01())) {
         skip_flashy_draw_sysmenu_boxes();
         skip_flashy_draw_sys_scr_shared_boxes();
+        if (const SysSubScreenPage *page = sys_subscreen_page(game_system_screen))
+            page->Skip();
     }
     u8 selected = 0;
     if (enter_game) {
@@ -426,7 +429,7 @@ void show_sysmenu_screen()
         }
         if (all_drawn && game_system_screen >= SYSSCR_NETWORK && game_system_screen <= SYSSCR_GRAPHICS &&
             show_sys_scr_shared_header() != 0)
-            show_sys_subscreen_page(game_system_screen);
+            sys_subscreen_page(game_system_screen)->Show();
     }
     if (selected != 0)
         system_menu_select(selected);
@@ -584,7 +587,7 @@ void show_mission_loading_screen()
             LqMemoryCopy(lqDisplay.WScreen, back_buffer,
                 (size_t)(lqDisplay.GraphicsScreenWidth * lqDisplay.GraphicsScreenHeight));
         text_scratch_reset();
-        if (skip_key_pressed() || game_projector_speed)
+        if (page_skip_key_pressed() || game_projector_speed)
             skip_flashy_draw_loading_screen_boxes();
         if (loading_INITIATING_box.DrawFn != nullptr)
             loading_INITIATING_box.DrawFn(&loading_INITIATING_box);
@@ -778,6 +781,10 @@ TqBool init_purple_mode_colors_and_sprites()
         LqGhostTableLoad(display_palette, FE_GHOST_INTENSITY, "data/startgho.dat");
         LqExtraGhostTableGenerate(display_palette, FE_GHOST_INTENSITY, 170, 170, 170, fe_extra_ghost_table,
             "data/bgghoscr.dat");
+        // The translucent grey tables follow the menus' palette too; a
+        // mission sets them again for its own.
+        LowTransGrey_InitPaletteBright();
+        LowTransGrey_InitBrightLimitTable();
     }
     show_black_screen();
     if (display_palette != nullptr)

@@ -552,6 +552,7 @@ void do_unkn8_EJECT()
 // --- The drawn page: its widgets, the protocol, groups and users boxes
 
 ScreenBox net_groups_box;
+ScreenTextBox net_groups_list_box;
 ScreenBox net_users_box;
 ScreenBox net_faction_box;
 ScreenBox net_team_box;
@@ -593,6 +594,9 @@ constexpr u16 NET_STATIC_DRAWN = 0x8000;
 constexpr s32 NET_USER_NAME_CELL_W = 109;
 constexpr s32 NET_USER_TEAM_CELL_W = 15;
 constexpr s32 NET_FACTION_CENTRE_X = 171;
+// The groups box's field of session names: its lines and the first one's Y.
+constexpr s32 NET_GROUPS_ROWS = 8;
+constexpr s32 NET_GROUPS_ROWS_Y = 19;
 
 u8 net_initiate_cb(u8 click)
 {
@@ -775,6 +779,49 @@ void show_net_protocol_modem_number()
     }
 }
 
+// The session list: a text box over the groups box's field whose rows stand
+// where the field's eight lines are (from Y 19, a line + 4 apart) and which
+// scrolls, with the scroll bar of the other lists, once more sessions are
+// known than the field shows. Its frame is the field's own, so it draws none.
+void net_groups_list_layout()
+{
+    ScreenTextBox *box = &net_groups_list_box;
+    lqFontPtr = small_med_font_set();
+    const s32 pitch = my_char_height('A') + box->LineSpacing;
+    box->X = (s16)(net_groups_box.X + 4);
+    box->Y = (s16)(net_groups_box.Y + NET_GROUPS_ROWS_Y - 4);
+    box->Width = (u16)(net_groups_box.Width - 8);
+    box->LineHeight = (u8)pitch;
+    // The text window (the track + 23) holds the field's rows exactly.
+    box->ScrollWindowHeight = (s16)(NET_GROUPS_ROWS * pitch - 23);
+    box->Height = (u16)(box->ScrollWindowHeight + 31);
+}
+
+void net_groups_list_reset()
+{
+    net_groups_list_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_SkipAnim | GBxFlg_BkCopied | GBxFlg_NoBkCopy);
+    net_groups_list_box.Lines = 0;
+    net_groups_list_box.TextTopLine = 0;
+    net_groups_list_box.ScrollBarPos = 0;
+}
+
+// The list's lines follow the sessions known (one, the own session, in the
+// lobby); a change sizes the scroll bar again as a restarted text does.
+void net_groups_list_count(u16 lines)
+{
+    ScreenTextBox *box = &net_groups_list_box;
+    if (box->Lines == lines)
+        return;
+    box->Lines = lines;
+    if (lines == 0) {
+        box->Flags &= (u16)~GBxFlg_TextBoxScrollBar;
+        box->TextTopLine = 0;
+        box->ScrollBarPos = 0;
+        return;
+    }
+    box->Flags |= (u16)(GBxFlg_TextBoxScrollBar | GBxFlg_AnimRestarted);
+}
+
 // The page's layout after creation, from the system menu's geometry.
 void net_screen_boxes_layout()
 {
@@ -804,6 +851,7 @@ void net_screen_boxes_layout()
     net_unkn40_button.Y = (s16)(pb - 43);
     net_protocol_option_button.X = net_protocol_select_button.X;
     net_protocol_option_button.Y = (s16)(pb - 24);
+    net_groups_list_layout();
     const s32 gb = net_groups_box.Y + net_groups_box.Height;
     net_INITIATE_button.X = (s16)(net_groups_box.X + 5);
     net_INITIATE_button.Y = (s16)(gb - 42);
@@ -884,6 +932,11 @@ void refresh_users_in_net_game()
 void init_net_screen_boxes()
 {
     net_box_init(&net_groups_box, 213, 72, 171, 155, show_net_groups_box, 0x0300);
+    init_screen_text_box(&net_groups_list_box, 217, 87, 163, 101, 6, small_med_font_set(), 1);
+    net_groups_list_box.DrawTextFn = show_net_groups_list;
+    // Not null: the arrows are hotspots only in a box with a text.
+    net_groups_list_box.Text = "";
+    net_groups_list_reset();
     net_box_init(&net_users_box, 393, 72, 240, 155, show_net_users_box, 0x0300);
     net_box_init(&net_faction_box, 213, 236, 73, 67, show_net_faction_box, 0);
     net_box_init(&net_team_box, 295, 236, 72, 67, show_net_team_box, 0);
@@ -907,6 +960,7 @@ void reset_net_screen_boxes_flags()
 {
     for (ScreenBox *b : net_boxes)
         b->Flags = GBxFlg_RestartAnim;
+    net_groups_list_reset();
 }
 
 void set_flag01_net_screen_boxes()
@@ -924,6 +978,7 @@ void skip_flashy_draw_net_screen_boxes()
 {
     for (ScreenBox *b : net_boxes)
         b->Flags |= GBxFlg_SkipAnim;
+    net_groups_list_box.Flags |= GBxFlg_SkipAnim;
     for (ScreenButton *b : net_buttons)
         b->Flags |= GBxFlg_SkipAnim;
 }
@@ -961,31 +1016,18 @@ u8 show_net_groups_box(ScreenBox *box)
     if (net_box_static_title(box, GSTR_NET_GROUPS_TITLE)) {
         lqFontPtr = small_med_font_set();
         lqDisplay.DrawFlags = DRAW_TRANS1;
-        draw_box_purple_list(box->X + 4, box->Y + 18, (u32)(box->Width - 8), (u32)(8 * my_char_height('A') + 34),
-            NET_COLOUR_CELL);
+        draw_box_purple_list(box->X + 4, box->Y + 18, (u32)(box->Width - 8),
+            (u32)(NET_GROUPS_ROWS * my_char_height('A') + 34), NET_COLOUR_CELL);
         lqDisplay.DrawFlags = 0;
         net_box_static_done(box);
     }
-    lqFontPtr = small_med_font_set();
-    my_set_text_window((u16)box->X, (u16)box->Y, box->Width, box->Height);
-    const s32 line_h = my_char_height('A');
-    char text[64];
-    if (login_control.State == LOGIN_STATE_NETWORK) {
-        net_group_name_to_gtext(text, sizeof(text), nsvc.Session.Name);
-        lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
-        draw_text_purple_list2(0, 19, loctext_to_gtext(text), 0);
-    } else if (nsvc.Service.Type == NetSvc_IPX) {
-        for (u8 i = 0; i < net_sessions_count && i < 8; i++) {
-            const s32 y = 19 + i * (line_h + 4);
-            net_group_name_to_gtext(text, sizeof(text), unkstruct04_arr[i].Name);
-            const TqBool chosen = selected_net_session == i;
-            lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT | (chosen ? TXTDF_ONE_COLOUR : 0));
-            lqDisplay.DrawColour = NET_COLOUR_CHOSEN;
-            draw_text_purple_list2(0, y, loctext_to_gtext(text), 0);
-            if (net_row_clicked(4, y, box->Width - 5, line_h))
-                selected_net_session = chosen ? 255 : i;
-        }
-    }
+    u16 lines = 0;
+    if (login_control.State == LOGIN_STATE_NETWORK)
+        lines = 1;
+    else if (nsvc.Service.Type == NetSvc_IPX)
+        lines = net_sessions_count;
+    net_groups_list_count(lines);
+    net_groups_list_box.DrawFn(&net_groups_list_box);
     lqDisplay.DrawFlags = 0;
     net_captions_sync();
     const TqBool lobby = login_control.State == LOGIN_STATE_NETWORK;
@@ -997,6 +1039,36 @@ u8 show_net_groups_box(ScreenBox *box)
     if (lobby || selected_net_session != 255)
         net_groups_LOGON_button.DrawFn(&net_groups_LOGON_button);
     return 1;
+}
+
+u8 show_net_groups_list(ScreenTextBox *box)
+{
+    lqFontPtr = small_med_font_set();
+    const s32 line_h = my_char_height('A'), pitch = box->LineHeight;
+    const s32 window_w = text_window_x2 - text_window_x1 + 1;
+    char text[64];
+    if (login_control.State == LOGIN_STATE_NETWORK) {
+        net_group_name_to_gtext(text, sizeof(text), nsvc.Session.Name);
+        lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
+        draw_text_purple_list2(0, 0, loctext_to_gtext(text), 0);
+    } else if (nsvc.Service.Type == NetSvc_IPX) {
+        for (s32 row = 0; row < NET_GROUPS_ROWS; row++) {
+            const s32 i = box->TextTopLine + row;
+            if (i >= net_sessions_count)
+                break;
+            const s32 y = row * pitch;
+            net_group_name_to_gtext(text, sizeof(text), unkstruct04_arr[i].Name);
+            const TqBool chosen = selected_net_session == i;
+            lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT | (chosen ? TXTDF_ONE_COLOUR : 0));
+            lqDisplay.DrawColour = NET_COLOUR_CHOSEN;
+            draw_text_purple_list2(0, y, loctext_to_gtext(text), 0);
+            if (net_row_clicked(0, y, window_w - 1, line_h))
+                selected_net_session = chosen ? 255 : (u8)i;
+        }
+    }
+    lqDisplay.DrawFlags = 0;
+    // Never done: the rows change with the sessions and the choice.
+    return 0;
 }
 
 u8 show_net_users_box(ScreenBox *box)

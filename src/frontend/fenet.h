@@ -99,6 +99,10 @@ enum NetScreenChoices {
     NET_TEAM_ROWS = 4,
 };
 extern ScreenBox net_groups_box;
+struct ScreenTextBox;
+// The list of sessions in the groups box's field; it scrolls once there are
+// more than the field's eight lines.
+extern ScreenTextBox net_groups_list_box;
 extern ScreenBox net_users_box;
 extern ScreenBox net_faction_box;
 extern ScreenBox net_team_box;
@@ -131,6 +135,7 @@ void refresh_users_in_net_game();
 void skip_flashy_draw_net_screen_boxes();
 u8 show_net_protocol_box(ScreenBox *box);
 u8 show_net_groups_box(ScreenBox *box);
+u8 show_net_groups_list(ScreenTextBox *box);
 u8 show_net_users_box(ScreenBox *box);
 
 void switch_net_screen_boxes_to_initiate();

@@ -507,9 +507,12 @@ u8 show_net_comms_box(ScreenBox *box)
             net_chat_sent = 1;
         }
     }
-    draw_text_purple_list2(6, 89, net_unkn1_text, 0);
+    // The input in the box's inside (a 4-pixel margin): (2, 86) there
+    // stands it in the middle of its field.
+    my_set_text_window((u16)(box->X + 4), (u16)(box->Y + 4), (u16)(box->Width - 8), (u16)(box->Height - 8));
+    draw_text_purple_list2(2, 86, net_unkn1_text, 0);
     if (gameturn & 1)
-        draw_text_purple_list2(6 + my_string_width(net_unkn1_text), 89, "-", 0);
+        draw_text_purple_list2(2 + my_string_width(net_unkn1_text), 86, "-", 0);
     return 1;
 }
 

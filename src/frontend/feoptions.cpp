@@ -80,6 +80,15 @@ s32 clamp_volume(s32 v) { return v < 0 ? 0 : (v > SLIDER_VALUE_MAX ? SLIDER_VALU
 
 TqBool button_or_joy_held() { return lqDisplay.LeftHeld || gui_joy_fire_held(); }
 
+// An arrow on (x1, y1)-(x2, y2): held, it acts every frame; a quick click
+// on it acts once.
+TqBool arrow_worked(s32 x1, s32 y1, s32 x2, s32 y2)
+{
+    s32 x, y;
+    return held_or_quick_click(button_or_joy_held(), mouse_move_over_box_coords(x1, y1, x2, y2),
+        mouse_down_over_box_coords(x1, y1, x2, y2), &x, &y);
+}
+
 s32 notch_depth()
 {
     lqFontPtr = small_med_font_set();
@@ -116,11 +125,9 @@ void gfx_selector_arrows(ScreenButton *b, int option)
     const TqBool over_right = mouse_move_over_box_coords(X + W + 10, Y + 1, X + W + 19, Y + 15);
     queue_arrow_sprite(X - 19, Y + 1, FEICON_ARROW_LEFT, over_left);
     queue_arrow_sprite(X + W + 3, Y + 1, FEICON_ARROW_RIGHT, over_right);
-    if (!button_or_joy_held())
-        return;
-    if (over_left)
+    if (arrow_worked(X - 19, Y + 1, X - 10, Y + 15))
         game_option_dec(option);
-    else if (over_right)
+    else if (arrow_worked(X + W + 10, Y + 1, X + W + 19, Y + 15))
         game_option_inc(option);
     else
         return;
@@ -221,7 +228,11 @@ void draw_horiz_proslider_main_body(const ScreenShape *shape, s16 value)
     const s16 *px = shape->PtX, *py = shape->PtY;
     lqFontPtr = small_med_font_set();
     const s32 w1 = my_string_width(gui_string(GSTR_OP_NOTCH_RIGHT)), w2 = my_string_width(gui_string(GSTR_OP_NOTCH_LEFT));
-    const s32 fill = value * PROSLIDER_TRACK / SLIDER_VALUE_MAX;
+    // The band's top edge runs from the track's start to the right end of
+    // the shape: the whole of it is the value's range, so that the highest
+    // value fills every strip and 0 none.
+    const s32 track_x = px[0] + 6;
+    const s32 fill = value * (px[4] + 1 - track_x) / SLIDER_VALUE_MAX;
     const s32 strip_h = py[0] - py[1] + 1;
     struct Strip {
         s32 X, Y, W, H;
@@ -231,7 +242,6 @@ void draw_horiz_proslider_main_body(const ScreenShape *shape, s16 value)
         {px[0] + w2 + 28, py[3], px[7] - px[3] + 29, 28},
         {px[4] + 1 - (w1 + 2), py[3], w1 + 2, strip_h},
     };
-    const s32 track_x = px[0] + 6;
     for (const Strip &s : strips) {
         // The part of the strip left of the value is solid, the rest
         // translucent.
@@ -259,15 +269,23 @@ void draw_horiz_proslider_main_body_text(const ScreenShape *shape)
 TqBool input_horiz_proslider_main_body(const ScreenShape *shape, s16 *value)
 {
     const s32 x = shape->PtX[0] + 6, y = shape->PtY[3];
-    if (!lqDisplay.LeftHeld || !mouse_move_over_box_coords(x, y, x + PROSLIDER_TRACK - 1, y + 26))
+    const s32 x2 = x + PROSLIDER_TRACK - 1, y2 = y + 26;
+    // Held, the value follows the pointer; a quick click sets it at once.
+    s32 px, py;
+    if (!held_or_quick_click(lqDisplay.LeftHeld, mouse_move_over_box_coords(x, y, x2, y2),
+            mouse_down_over_box_coords(x, y, x2, y2), &px, &py))
         return false;
-    lqDisplay.LeftPressed = 0;
-    const s32 c = (lqDisplay.MouseX - x) + (lqDisplay.MouseY - y) - 23;
+    const s32 c = (px - x) + (py - y) - 23;
     *value = (s16)clamp_volume(c * SLIDER_VALUE_MAX / PROSLIDER_STEPS);
     return true;
 }
 
-static TqBool proslider_arrow_hot(const ScreenShape *shape, TqBool right)
+// The arrow's hot rectangle: 3/5 of its shape's width and 7/8 of its
+// height, from the top left (left arrow) or the bottom right (right arrow).
+struct HotRect {
+    s32 X1, Y1, X2, Y2;
+};
+static HotRect proslider_arrow_rect(const ScreenShape *shape, TqBool right)
 {
     s32 x1 = shape->PtX[0], y1 = shape->PtY[0], x2 = x1, y2 = y1;
     for (s32 i = 0; i < shape->PtCount; i++) {
@@ -278,15 +296,21 @@ static TqBool proslider_arrow_hot(const ScreenShape *shape, TqBool right)
     }
     const s32 w = (x2 - x1 + 1) * 3 / 5, h = (y2 - y1 + 1) * 7 / 8;
     if (right)
-        return mouse_move_over_box_coords(x2 - w + 1, y2 - h + 1, x2, y2);
-    return mouse_move_over_box_coords(x1, y1, x1 + w - 1, y1 + h - 1);
+        return {x2 - w + 1, y2 - h + 1, x2, y2};
+    return {x1, y1, x1 + w - 1, y1 + h - 1};
+}
+
+static TqBool proslider_arrow_hot(const ScreenShape *shape, TqBool right)
+{
+    const HotRect r = proslider_arrow_rect(shape, right);
+    return mouse_move_over_box_coords(r.X1, r.Y1, r.X2, r.Y2);
 }
 
 static TqBool proslider_arrow_input(const ScreenShape *shape, s16 *value, TqBool right)
 {
-    if (!proslider_arrow_hot(shape, right) || !button_or_joy_held())
+    const HotRect r = proslider_arrow_rect(shape, right);
+    if (!arrow_worked(r.X1, r.Y1, r.X2, r.Y2))
         return false;
-    lqDisplay.LeftPressed = 0;
     const s32 step = (lqShift & KMod_SHIFT) ? 1 : PROSLIDER_ARROW_STEP;
     *value = (s16)clamp_volume(*value + (right ? step : -step));
     return true;

@@ -164,6 +164,11 @@ void init_pause_screen_boxes()
 
 void start_pause_screen()
 {
+    // The detail buttons show the explosion detail in force. A network
+    // mission's start lowers it with the flag, but a restart of the mission
+    // raises the flag alone, and the lowered detail outlasts the network
+    // game: the flag is brought back in line with the explosions here.
+    ingame.DetailLevel = bang_detail_level_in_force() == 0 ? 1 : 0;
     snd_unkn1_volume_all_samples();
     update_danger_music(2);
     do_change_mouse(PAUSE_POINTER);
@@ -340,12 +345,15 @@ void show_pause_screen()
 
 // --- Input.
 
+// Held, an arrow steps every frame; a quick click on it (pressed and let go
+// before the frame) steps once.
 static TqBool input_slant_arrow(s32 i, u16 *value, TqBool right)
 {
     const ScreenBoxBase box = arrow_box(i, right);
-    if (!lqDisplay.LeftHeld || !mouse_move_over_slant_box_base(&box))
+    s32 x, y;
+    if (!held_or_quick_click(lqDisplay.LeftHeld, mouse_move_over_slant_box_base(&box),
+            is_over_slant_box_base(lqDisplay.MousePressX, lqDisplay.MousePressY, &box), &x, &y))
         return false;
-    lqDisplay.LeftPressed = 0;
     if (right && *value < PAUSE_VALUE_MAX)
         (*value)++;
     else if (!right && *value > 0)
@@ -356,21 +364,32 @@ static TqBool input_slant_arrow(s32 i, u16 *value, TqBool right)
 TqBool input_slant_left_arrow(s32 i, u16 *value) { return input_slant_arrow(i, value, false); }
 TqBool input_slant_right_arrow(s32 i, u16 *value) { return input_slant_arrow(i, value, true); }
 
-TqBool input_slant_box(s32 i, u16 *value)
+// The place along bar i of a point on it (0 .. the bar's steps), or -1 off it.
+static s32 slant_box_place(s32 i, s32 x, s32 y)
 {
-    if (!lqDisplay.LeftHeld)
-        return false;
     const PauseLayout &L = pause_layout;
     const s32 m = lqDisplay.GraphicsScreenHeight >= PAUSE_TALL_SCREEN ? 2 : 1;
     const s32 X = L.BarX, Y = L.BarY[i];
-    const s32 my = lqDisplay.MouseY;
-    if (my < Y + m || my > Y + L.BarHeight - 2 * m)
-        return false;
-    const s32 c = (lqDisplay.MouseX - X) + (my - Y) - 2 * m;
+    if (y < Y + m || y > Y + L.BarHeight - 2 * m)
+        return -1;
+    const s32 c = (x - X) + (y - Y) - 2 * m;
     const s32 d = L.BarWidth - 3 * m;
     if (c < 0 || c > d || d <= 0)
+        return -1;
+    return c;
+}
+
+// Held, the value follows the pointer along the bar; a quick click on the
+// bar sets it at once.
+TqBool input_slant_box(s32 i, u16 *value)
+{
+    s32 x, y;
+    if (!held_or_quick_click(lqDisplay.LeftHeld, slant_box_place(i, lqDisplay.MouseX, lqDisplay.MouseY) >= 0,
+            slant_box_place(i, lqDisplay.MousePressX, lqDisplay.MousePressY) >= 0, &x, &y))
         return false;
-    *value = (u16)(c * PAUSE_VALUE_MAX / d);
+    const PauseLayout &L = pause_layout;
+    const s32 m = lqDisplay.GraphicsScreenHeight >= PAUSE_TALL_SCREEN ? 2 : 1;
+    *value = (u16)(slant_box_place(i, x, y) * PAUSE_VALUE_MAX / (L.BarWidth - 3 * m));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "control.h"
 #include "cybmods.h"
 #include "display.h"
+#include "feapp.h"
 #include "fechart.h"
 #include "fecryo.h"
 #include "femain.h"
@@ -39,7 +40,7 @@ u8 research_completed;
 
 ScreenBox research_graph_box;
 static ScreenTextBox research_progress_button;
-static ScreenTextBox research_unkn21_box;
+ScreenTextBox research_unkn21_box;
 ScreenButton research_submit_button;
 ScreenButton unkn12_WEAPONS_MODS_button;
 static ScreenButton research_list_buttons[2];
@@ -173,6 +174,24 @@ constexpr SingleChars single_chars = [] {
     }
     return t;
 }();
+
+// A funding figure centred in its 95 pixels of the funding field, the
+// currency sign after it in the small font, a little lower.
+void draw_funding_figure(s32 x, s32 y, u16 height, const char *figure, u16 flags)
+{
+    constexpr u16 FIELD_W = 95;
+    constexpr s32 FIGURE_Y = 263, SIGN_DY = 5;
+    const TqSpriteSet *font = lqFontPtr;
+    const char *text = loctext_to_gtext(figure);
+    my_set_text_window((u16)x, (u16)y, FIELD_W, height);
+    lqDisplay.DrawFlags = (u16)(TXTDF_ALIGN_CENTRE | flags);
+    draw_text_purple_list2(0, FIGURE_Y, text, 0);
+    const s32 w = my_string_width(text);
+    lqDisplay.DrawFlags = 0;
+    lqFontPtr = small_font_set();
+    draw_text_purple_list2((FIELD_W - w) / 2 + w, FIGURE_Y + SIGN_DY, misc_text[1], 0);
+    lqFontPtr = font;
+}
 
 } // namespace
 
@@ -416,6 +435,7 @@ void set_flag01_research_screen_boxes()
 
 void skip_flashy_draw_research_screen_boxes()
 {
+    skip_flashy_draw_heading_screen_boxes();
     research_graph_box.Flags |= GBxFlg_SkipAnim;
     research_progress_button.Flags |= GBxFlg_SkipAnim;
     research_unkn21_box.Flags |= GBxFlg_SkipAnim;
@@ -476,9 +496,10 @@ u8 show_unkn21_box(ScreenTextBox *box)
     if (!(box->Flags & RS_STATIC_DRAWN)) {
         lqDisplay.DrawFlags = DRAW_TRANS1;
         draw_box_purple_list(X + 4, Y + 26, 188, 16, RS_COLOUR_STRIP);
-        lqDisplay.DrawFlags = 0;
         for (s32 fy : {263, 297}) {
+            lqDisplay.DrawFlags = 0;
             draw_box_purple_list(X + 4, Y + fy, 200, 18, RS_COLOUR_FIELD);
+            lqDisplay.DrawFlags = DRAW_OUTLINE;
             draw_box_purple_list(X + 5, Y + fy + 1, 198, 16, RS_COLOUR_OUTLINE);
         }
         lqFontPtr = med_font_set();
@@ -488,6 +509,9 @@ u8 show_unkn21_box(ScreenTextBox *box)
         draw_text_purple_list2(0, 247, gui_string(GSTR_RS_FUNDING), 0);
         draw_text_purple_list2(0, 281, gui_string(GSTR_RS_SCIENTISTS), 0);
         lqDisplay.DrawFlags = 0;
+        // Kept in the background: later frames draw only the list and the
+        // figures over it.
+        copy_box_purple_list(X, Y, box->Width, box->Height);
         box->Flags |= RS_STATIC_DRAWN;
     }
     // The list rows.
@@ -512,6 +536,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
             set_submit_button(cur == (u8)(item - 1));
         }
         lqDisplay.DrawFlags = (u16)(*p_selected == item ? TXTDF_ONE_COLOUR : 0);
+        lqDisplay.DrawColour = RS_COLOUR_SELECTED;
         if (research_on_weapons) {
             draw_text_purple_list2(0, y, weapon_full_name(item), 0);
         } else {
@@ -532,16 +557,13 @@ u8 show_unkn21_box(ScreenTextBox *box)
     if (current_rates(&percent, &funding)) {
         char buf[32];
         std::snprintf(buf, sizeof(buf), "%ld", (long)*mode_funding());
-        my_set_text_window((u16)X, (u16)Y, 95, box->Height);
-        lqDisplay.DrawFlags = (u16)((u16)TXTDF_ALIGN_CENTRE | (u16)PDF_HOTSPOT);
-        draw_text_purple_list2(0, 263, loctext_to_gtext(buf), 0);
+        draw_funding_figure(X, Y, box->Height, buf, PDF_HOTSPOT);
         my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
         lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
         draw_text_purple_list2(0, 263, "/", 0);
-        std::snprintf(buf, sizeof(buf), "%ld", (long)funding * 100);
-        my_set_text_window((u16)(X + 100), (u16)Y, 95, box->Height);
-        draw_text_purple_list2(0, 263, loctext_to_gtext(buf), 0);
         lqDisplay.DrawFlags = 0;
+        std::snprintf(buf, sizeof(buf), "%ld", (long)funding * 100);
+        draw_funding_figure(X + 100, Y, box->Height, buf, 0);
         if (mouse_down_over_box_coords(X + 5, Y + 262, X + 203, Y + 278)) {
             if (lqDisplay.LeftPressed) {
                 lqDisplay.LeftPressed = 0;
@@ -568,11 +590,11 @@ void show_research_screen()
 {
     if (research_graph_box.DrawFn == nullptr)
         return;
-    if (page_skip_key_pressed() || (game_projector_speed && (research_progress_button.Flags & GBxFlg_RestartAnim)))
+    if (page_skip_key_pressed() || (game_projector_speed && is_heading_flag01()))
         skip_flashy_draw_research_screen_boxes();
     if (research_unkn21_box.Lines == 0) {
         research_unkn21_box.Lines = (u16)count_listed_items();
-        research_unkn21_box.Flags |= GBxFlg_RestartAnim;
+        research_unkn21_box.Flags |= GBxFlg_AnimRestarted;
     }
     if ((ingame.UserFlags & UsrF_Cheats) && !edit_flag) {
         if (is_key_pressed(KC_U, KMod_DONTCARE)) {

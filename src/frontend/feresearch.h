@@ -23,6 +23,8 @@ extern u32 new_weapons_researched;
 extern u32 new_mods_researched;
 extern u8 research_completed;
 extern ScreenBox research_graph_box;
+// The project list with the funding and scientists fields below it.
+extern ScreenTextBox research_unkn21_box;
 extern ScreenButton research_submit_button;
 extern ScreenButton unkn12_WEAPONS_MODS_button;
 

@@ -112,7 +112,7 @@ void storage_static_part(ScreenTextBox *box)
     lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
     draw_text_purple_list2(-3, 2, gui_string(GSTR_ST_TITLE), 0);
     lqDisplay.DrawFlags = 0;
-    copy_box_purple_list(x, box->Y, box->Width, box->Height);
+    copy_text_box_beside_scroll_column(box);
     box->Flags |= ST_STATIC_DRAWN;
 }
 

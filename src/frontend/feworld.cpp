@@ -70,9 +70,12 @@ enum WorldSamples : u16 {
 constexpr s32 WM_CITY_NAME_MAX = 39;
 constexpr s32 WM_PROPERTIES = 6;
 
-// Pens of each landmass (start and end point, box-relative).
+// Pens of each landmass (start and end point, box-relative), and the point
+// each pen came from: the projector lights the newest segment between them.
 s16 pen_start[WORLD_LANDMASSES][2];
 s16 pen_end[WORLD_LANDMASSES][2];
+s16 pen_start_from[WORLD_LANDMASSES][2];
+s16 pen_end_from[WORLD_LANDMASSES][2];
 s16 info_reveal[WM_PROPERTIES];
 
 // Segments of the borders' translucent sea line.
@@ -96,7 +99,21 @@ void put_pens_on_ends()
         pen_start[i][1] = world_outline_value(v, 1);
         pen_end[i][0] = world_outline_value(v, n - 2);
         pen_end[i][1] = world_outline_value(v, n - 1);
+        for (s32 c = 0; c < 2; c++) {
+            pen_start_from[i][c] = pen_start[i][c];
+            pen_end_from[i][c] = pen_end[i][c];
+        }
     }
+}
+
+// Moves a pen to the point (x, y), the point it leaves becoming where it
+// came from; the first point of a walk is both.
+void move_pen(s16 *pen, s16 *from, s32 x, s32 y, TqBool first)
+{
+    from[0] = first ? (s16)x : pen[0];
+    from[1] = first ? (s16)y : pen[1];
+    pen[0] = (s16)x;
+    pen[1] = (s16)y;
 }
 
 void queue_beam_end(s32 x, s32 y)
@@ -141,22 +158,20 @@ TqBool draw_world_landmass_shape(ScreenBox *box, s32 i, s32 t)
         const s32 x = world_outline_value(v, p), y = world_outline_value(v, p + 1);
         if (have && x != 0 && px != 0)
             draw_line_purple_list(box->X + px, box->Y + py, box->X + x, box->Y + y, WM_COLOUR_COAST);
+        move_pen(pen_start[i], pen_start_from[i], x, y, !have);
         px = x;
         py = y;
         have = true;
-        pen_start[i][0] = (s16)x;
-        pen_start[i][1] = (s16)y;
     }
     have = false;
     for (s32 q = n - 2, k = 0; k < t && q >= half && q >= 0; q -= 2, k += 2) {
         const s32 x = world_outline_value(v, q), y = world_outline_value(v, q + 1);
         if (have && x != 0 && px != 0)
             draw_line_purple_list(box->X + px, box->Y + py, box->X + x, box->Y + y, WM_COLOUR_COAST);
+        move_pen(pen_end[i], pen_end_from[i], x, y, !have);
         px = x;
         py = y;
         have = true;
-        pen_end[i][0] = (s16)x;
-        pen_end[i][1] = (s16)y;
     }
     return t > half + 1;
 }
@@ -165,11 +180,15 @@ void draw_world_landmass_projector(ScreenBox *box)
 {
     vec_colour = WM_COLOUR_COAST;
     for (s32 i = 0; i < WORLD_LANDMASSES; i++) {
-        for (const s16 *pen : {pen_start[i], pen_end[i]}) {
+        const s16 *ends[2][2] = {{pen_start[i], pen_start_from[i]}, {pen_end[i], pen_end_from[i]}};
+        for (const auto &end : ends) {
+            const s16 *pen = end[0];
             if (pen[0] == 0)
                 continue;
+            // A pen that came from a lift lights its newest point alone.
+            const s16 *from = end[1][0] != 0 ? end[1] : pen;
             lqDisplay.DrawFlags = DRAW_TRANS1;
-            draw_trig_purple_list(box->X + pen[0], box->Y + pen[1], box->X + pen[0] + 1, box->Y + pen[1] + 1);
+            draw_trig_purple_list(box->X + from[0], box->Y + from[1], box->X + pen[0], box->Y + pen[1]);
             lqDisplay.DrawFlags = 0;
             queue_beam_end(box->X + pen[0], box->Y + pen[1]);
         }
@@ -416,7 +435,7 @@ void select_world_city(u8 city)
     if (in_lobby())
         login_control.City = city;
     world_crosshair_arrived = 0;
-    world_city_info_box.Flags |= GBxFlg_RestartAnim;
+    world_city_info_box.Flags |= GBxFlg_AnimRestarted;
 }
 
 u8 world_city_find_first_active()
@@ -539,18 +558,22 @@ u8 show_world_city_info_box(ScreenTextBox *box)
 {
     if (map_hl_city_id == CITY_NONE || map_hl_city_id >= CITIES_MAX_COUNT)
         return 0;
-    if (box->Flags & GBxFlg_AnimRestarted) {
-        for (s16 &p : info_reveal)
-            p = -5;
-        world_info_ACCEPT_button.Flags |= GBxFlg_RestartAnim;
-        world_info_CANCEL_button.Flags |= GBxFlg_RestartAnim;
-        box->Flags &= (u16)~GBxFlg_AnimRestarted;
-    } else if (box->Timer == GBX_TIMER_SKIPPED) {
+    // The text box takes a restart of its text (0x80) before this runs and
+    // leaves its own reveal counter at -5: the six texts and the buttons
+    // start again with it. A skipped box shows them whole once.
+    if (box->Timer == GBX_TIMER_SKIPPED) {
         for (s32 i = 0; i < WM_PROPERTIES; i++)
             info_reveal[i] = (s16)my_str_len(city_property_text(map_hl_city_id, (u8)i));
         world_info_ACCEPT_button.Flags |= GBxFlg_SkipAnim;
         world_info_CANCEL_button.Flags |= GBxFlg_SkipAnim;
         box->Timer = 254;
+        box->TextFadePos = 0;
+    } else if (box->TextFadePos < 0) {
+        for (s16 &p : info_reveal)
+            p = -5;
+        world_info_ACCEPT_button.Flags |= GBxFlg_RestartAnim;
+        world_info_CANCEL_button.Flags |= GBxFlg_RestartAnim;
+        box->TextFadePos = 0;
     }
     lqFontPtr = small_med_font_set();
     my_set_text_window((u16)(box->X + 3), (u16)(box->Y + 4), (u16)(box->Width - 6), (u16)(box->Height - 8));

@@ -253,6 +253,23 @@ TqBool mouse_move_over_slant_box_base(const ScreenBoxBase *box)
     return is_over_slant_box_base(lqDisplay.MouseX, lqDisplay.MouseY, box);
 }
 
+TqBool held_or_quick_click(TqBool held, TqBool pointer_over, TqBool press_over, s32 *p_x, s32 *p_y)
+{
+    if (held) {
+        if (!pointer_over)
+            return false;
+        *p_x = lqDisplay.MouseX;
+        *p_y = lqDisplay.MouseY;
+    } else if (lqDisplay.LeftPressed && press_over) {
+        *p_x = lqDisplay.MousePressX;
+        *p_y = lqDisplay.MousePressY;
+    } else {
+        return false;
+    }
+    lqDisplay.LeftPressed = 0;
+    return true;
+}
+
 u16 mouse_move_position_horizonal_over_bar_coords(s32 x)
 {
     return (u16)(lqDisplay.MouseX - x);

@@ -227,6 +227,12 @@ TqBool mouse_move_over_box_base(const ScreenBoxBase *box);
 TqBool mouse_down_over_box_base(const ScreenBoxBase *box);
 TqBool is_over_slant_box_base(s32 x, s32 y, const ScreenBoxBase *box);
 TqBool mouse_move_over_slant_box_base(const ScreenBoxBase *box);
+// A control worked while the button is held on it, or once by a quick click
+// (pressed on it and let go before the frame, so never seen held): true when
+// it is worked this frame, with the point it is worked at, the pointer or
+// the press. `pointer_over` and `press_over` say whether the pointer and the
+// press lie on it. The latched press is taken.
+TqBool held_or_quick_click(TqBool held, TqBool pointer_over, TqBool press_over, s32 *p_x, s32 *p_y);
 u16 mouse_move_position_horizonal_over_bar_coords(s32 x);
 u16 mouse_move_position_horizonal_over_box_base(const ScreenBoxBase *box);
 u16 mouse_down_position_horizonal_over_bar_coords(s32 x);

@@ -146,9 +146,26 @@ void box_background_and_frame(s32 X, s32 Y, s32 W, s32 H, s32 margin, u8 bg, u8 
     lqDisplay.DrawFlags = saved;
 }
 
-void scroll_by(ScreenTextBox *box, s32 delta)
+// Moves the text by whole lines. A step of the track's pixels per line,
+// truncated, would show no change for some steps (the first of a list of 99
+// lines on a track of 208 pixels); here the thumb goes to the first pixel
+// that shows the new top line, and by at least one pixel, so that a text of
+// more lines than its track has pixels still moves.
+void scroll_lines(ScreenTextBox *box, s32 lines)
 {
-    purple_text_box_set_scroll_vertical_pos(box, (s16)box->ScrollBarPos + delta);
+    const s32 H = box->ScrollWindowHeight, L = box->Lines;
+    if (H < 1 || L < 1 || lines == 0)
+        return;
+    const s32 old = (s16)box->ScrollBarPos;
+    s32 top = box->TextTopLine + lines;
+    if (top < 0)
+        top = 0;
+    s32 pos = (top * H + L - 1) / L;
+    if (lines > 0 && pos <= old)
+        pos = old + 1;
+    if (lines < 0 && pos >= old)
+        pos = old - 1;
+    purple_text_box_set_scroll_vertical_pos(box, pos);
 }
 
 u8 flashy_draw_purple_text_box_text(ScreenTextBox *box)
@@ -472,12 +489,49 @@ void init_scroll_bar_for_text_box(ScreenBox *boxes, ScreenTextBox *box)
     init_screen_box(&boxes[TBSCR_THUMB], x, (s16)(top + pos), 6, (u16)size, box->DrawSpeed);
     init_screen_box(&boxes[TBSCR_TRACK_BELOW], x, (s16)(top + pos + size), 6, (u16)(below > 0 ? below : 0),
         box->DrawSpeed);
-    init_screen_box(&boxes[TBSCR_ARROW_UP], (s16)(x - 1), (s16)(box->Y + box->ScrollWindowOffset + H + 9), 8, 9,
-        box->DrawSpeed);
-    init_screen_box(&boxes[TBSCR_ARROW_DOWN], (s16)(x - 1), (s16)(box->Y + box->ScrollWindowOffset + H + 18), 8, 9,
+    // Each arrow answers over its whole picture: its cell is 8 x 9 or the
+    // picture's size if that is larger, and the down arrow stands below the
+    // up arrow's cell.
+    u16 cell_w[2], cell_h[2];
+    for (s32 i = 0; i < 2; i++) {
+        const TqSprite *spr = fe_pointer_sprite(i == 0 ? FEPTR_ARROW_UP : FEPTR_ARROW_DOWN);
+        cell_w[i] = (spr != nullptr && spr->Width > TBSCR_ARROW_W) ? spr->Width : (u16)TBSCR_ARROW_W;
+        cell_h[i] = (spr != nullptr && spr->Height > TBSCR_ARROW_H) ? spr->Height : (u16)TBSCR_ARROW_H;
+    }
+    const s32 arrow_y = box->Y + box->ScrollWindowOffset + H + 9;
+    init_screen_box(&boxes[TBSCR_ARROW_UP], (s16)(x - 1), (s16)arrow_y, cell_w[0], cell_h[0], box->DrawSpeed);
+    init_screen_box(&boxes[TBSCR_ARROW_DOWN], (s16)(x - 1), (s16)(arrow_y + cell_h[0]), cell_w[1], cell_h[1],
         box->DrawSpeed);
     for (s32 i = 0; i < TBSCR_PIECES; i++)
         boxes[i].Flags = 0;
+}
+
+void copy_text_box_beside_scroll_column(ScreenTextBox *box)
+{
+    if (!(box->Flags & GBxFlg_TextBoxScrollBar)) {
+        copy_box_purple_list(box->X, box->Y, box->Width, box->Height);
+        return;
+    }
+    ScreenBox pieces[TBSCR_PIECES];
+    init_scroll_bar_for_text_box(pieces, box);
+    // The column behind the track starts a pixel left of it, as the arrows
+    // do, and runs from the track's top to the down arrow's bottom.
+    const ScreenBox &down = pieces[TBSCR_ARROW_DOWN];
+    const s32 left = pieces[TBSCR_ARROW_UP].X;
+    s32 right = left + 8;
+    for (s32 i = TBSCR_ARROW_UP; i <= TBSCR_ARROW_DOWN; i++)
+        if (pieces[i].X + pieces[i].Width > right)
+            right = pieces[i].X + pieces[i].Width;
+    const s32 top = box->Y + box->ScrollWindowOffset + 4, bottom = down.Y + down.Height;
+    const s32 end = box->X + box->Width, foot = box->Y + box->Height;
+    if (left > box->X)
+        copy_box_purple_list(box->X, box->Y, (u32)(left - box->X), box->Height);
+    if (right < end)
+        copy_box_purple_list(right, box->Y, (u32)(end - right), box->Height);
+    if (top > box->Y)
+        copy_box_purple_list(left, box->Y, (u32)(right - left), (u32)(top - box->Y));
+    if (bottom < foot)
+        copy_box_purple_list(left, bottom, (u32)(right - left), (u32)(foot - bottom));
 }
 
 void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
@@ -486,13 +540,7 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
     if (H < 1 || L < 1)
         return;
     const s32 v = get_text_box_window_lines_visible(box);
-    // A text with more lines than the track has pixels still moves.
-    s32 line = H / L;
-    if (line < 1)
-        line = 1;
-    s32 page = (v - 1) * H / L;
-    if (page < 1)
-        page = 1;
+    const s32 page = v > 2 ? v - 1 : 1;
     const bool held = lqDisplay.LeftHeld || gui_joy_fire_held();
 
     if ((box->Flags & GBxFlg_TextBoxThumbDrag) && lqDisplay.LeftHeld)
@@ -508,10 +556,10 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
             gui_play_sample(SMP_FE_SCROLL, 1);
         } else if (is_over_box_base(px, py, &boxes[TBSCR_TRACK_ABOVE])) {
             lqDisplay.LeftPressed = 0;
-            scroll_by(box, -page);
+            scroll_lines(box, -page);
         } else if (is_over_box_base(px, py, &boxes[TBSCR_TRACK_BELOW])) {
             lqDisplay.LeftPressed = 0;
-            scroll_by(box, page);
+            scroll_lines(box, page);
         }
     }
 
@@ -519,19 +567,19 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
     const bool keys = box != &controls_list_box;
     if (mouse_move_over_box_base(box) && !(box->Flags & GBxFlg_TextBoxThumbDrag)) {
         if (keys && is_key_pressed(SCROLL_KEY_UP, KMod_DONTCARE))
-            scroll_by(box, -line);
+            scroll_lines(box, -1);
         if (keys && is_key_pressed(SCROLL_KEY_DOWN, KMod_DONTCARE))
-            scroll_by(box, line);
+            scroll_lines(box, 1);
         if (keys && is_key_pressed(SCROLL_KEY_PGUP, KMod_DONTCARE))
-            scroll_by(box, -page);
+            scroll_lines(box, -page);
         if (keys && is_key_pressed(SCROLL_KEY_PGDN, KMod_DONTCARE))
-            scroll_by(box, page);
+            scroll_lines(box, page);
         if (lqDisplay.WheelUpCount != 0) {
-            scroll_by(box, -line * lqDisplay.WheelUpCount);
+            scroll_lines(box, -lqDisplay.WheelUpCount);
             lqDisplay.WheelUpCount = 0;
         }
         if (lqDisplay.WheelDownCount != 0) {
-            scroll_by(box, line * lqDisplay.WheelDownCount);
+            scroll_lines(box, lqDisplay.WheelDownCount);
             lqDisplay.WheelDownCount = 0;
         }
     }
@@ -541,7 +589,7 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
     for (s32 i = 0; i < 2 && !held && lqDisplay.LeftPressed; i++) {
         if (!mouse_down_over_box_base(&boxes[TBSCR_ARROW_UP + i]))
             continue;
-        scroll_by(box, i == 0 ? -line : line);
+        scroll_lines(box, i == 0 ? -1 : 1);
         lqDisplay.LeftPressed = 0;
         gui_play_sample(SMP_FE_SCROLL, 1);
     }
@@ -550,7 +598,7 @@ void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes)
             ScreenBox &arrow = boxes[TBSCR_ARROW_UP + i];
             if (!mouse_move_over_box_base(&arrow))
                 continue;
-            scroll_by(box, i == 0 ? -line : line);
+            scroll_lines(box, i == 0 ? -1 : 1);
             arrow.Flags |= GBxFlg_TextBoxArrowHeld;
             box->Flags |= GBxFlg_TextBoxArrowHeld;
             if (lqDisplay.LeftPressed) {

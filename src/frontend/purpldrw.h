@@ -28,6 +28,11 @@ enum TextBoxScrollPieces {
     TBSCR_ARROW_DOWN = 4,
     TBSCR_PIECES = 5,
 };
+// The least cell of a scroll arrow; a larger picture widens it.
+enum TextBoxScrollArrowCell {
+    TBSCR_ARROW_W = 8,
+    TBSCR_ARROW_H = 9,
+};
 
 // Sprites of the front-end pointer set that the widgets draw.
 enum GuiPointerSprite : u8 {
@@ -64,6 +69,10 @@ s32 get_text_box_window_lines_visible(ScreenTextBox *box);
 void purple_text_box_set_scroll_vertical_pos(ScreenTextBox *box, s32 pos);
 void input_purple_text_box_wth_scroll(ScreenTextBox *box, ScreenBox *boxes);
 void init_scroll_bar_for_text_box(ScreenBox *boxes, ScreenTextBox *box);
+// Copies a text box into the back buffer; with a scroll bar, all but its
+// scroll column (track, thumb and arrows), which is drawn anew every frame:
+// a thumb kept there would show through the track after a scroll.
+void copy_text_box_beside_scroll_column(ScreenTextBox *box);
 // Whether the joystick's fire button is held: the menus take it for the
 // left button.
 TqBool gui_joy_fire_held();

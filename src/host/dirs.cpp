@@ -33,6 +33,8 @@ namespace {
 constexpr u8 dir_place_start_use_cd[DirPlace_COUNT] = {1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
 
 char dir_hdd[DISKPATH_SIZE];
+// Set when the installation directory came from the environment.
+TqBool dir_hdd_from_env;
 char dir_user[DISKPATH_SIZE];
 // Set once the user directories were made (or tried), so that making them,
 // which goes through the transform again, does not recurse.
@@ -86,6 +88,39 @@ TqBool is_safe_fname_char(char c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return 1;
     return c != '\0' && std::strchr(" -_!#$%&'()+,;=@[]^`{}~", c) != nullptr;
+}
+
+// The installation directory as the user named it, for the lines told to them.
+void describe_installation(char *what, size_t size)
+{
+    if (dir_hdd_from_env) {
+        std::snprintf(what, size, "%s=%s", KV_INSTALL_DIR_ENV, dir_hdd);
+        return;
+    }
+    char cwd[DISKPATH_SIZE];
+    if (LqDirectoryCurrent(cwd, sizeof(cwd)) != 1)
+        LqStringCopy(cwd, ".", sizeof(cwd));
+    std::snprintf(what, size, "installation directory %s (%s not set)", cwd, KV_INSTALL_DIR_ENV);
+}
+
+// The base directory of a place's files.
+const char *place_base_dir(int place)
+{
+    if (place == DirPlace_Savegame || place == DirPlace_Screenshots)
+        return GetDirectoryUser();
+    if (place != DirPlace_None && game_dirs[place].use_cd && GetDirectoryCd()[0] != '\0')
+        return GetDirectoryCd();
+    // Also a place on the CD while no CD directory is configured: an empty
+    // base would turn the name into one under the file-system root.
+    return GetDirectoryHdd();
+}
+
+// Appends a name to a comma-separated list.
+void list_append(char *list, size_t size, const char *name)
+{
+    if (list[0] != '\0')
+        LqStringConcat(list, ", ", size);
+    LqStringConcat(list, name, size);
 }
 
 }  // namespace
@@ -197,17 +232,11 @@ const char *GetDirectoryHdd()
         char env_dir[DISKPATH_SIZE];
         const TqBool from_env = sys_get_data_path(env_dir, sizeof(env_dir));
         LqStringCopy(dir_hdd, from_env ? env_dir : ".", sizeof(dir_hdd));
+        dir_hdd_from_env = from_env;
         LqSyncLog("KRVN: %s: Dir with HDD data '%s'\n", __func__, dir_hdd);
         // Said once, before every file of the installation fails on its own.
-        char what[DISKPATH_SIZE + 64];
-        if (from_env) {
-            std::snprintf(what, sizeof(what), "%s=%s", KV_INSTALL_DIR_ENV, dir_hdd);
-        } else {
-            char cwd[DISKPATH_SIZE];
-            if (LqDirectoryCurrent(cwd, sizeof(cwd)) != 1)
-                LqStringCopy(cwd, ".", sizeof(cwd));
-            std::snprintf(what, sizeof(what), "installation directory %s (%s not set)", cwd, KV_INSTALL_DIR_ENV);
-        }
+        char what[DISKPATH_SIZE * 2 + 64];
+        describe_installation(what, sizeof(what));
         int err = 0;
         switch (installation_dir_state(dir_hdd, &err)) {
         case InstDir_MISSING:
@@ -240,6 +269,74 @@ const char *GetDirectoryHdd()
     return dir_hdd;
 }
 
+int tell_missing_data_places()
+{
+    // Of an installation that was not found the user has been told already.
+    int err = 0;
+    const InstallDirState state = installation_dir_state(GetDirectoryHdd(), &err);
+    if (state != InstDir_INSTALLATION && state != InstDir_UNLISTED_INSTALLATION)
+        return 0;
+    static const int needed[] = {DirPlace_Data, DirPlace_QData, DirPlace_LangData};
+    // The installation's places first, then those on the CD: one line for each.
+    int count = 0;
+    for (int on_cd = 0; on_cd < 2; on_cd++) {
+        char missing[GAME_DIR_LANGUAGE_SIZE * 4] = "";
+        char unreadable[GAME_DIR_LANGUAGE_SIZE * 4 + 64] = "";
+        const char *base = nullptr;
+        int n_missing = 0;
+        for (int place : needed) {
+            const char *dir = place_base_dir(place);
+            if ((dir == GetDirectoryCd()) != (on_cd == 1))
+                continue;
+            base = dir;
+            char path[DISKPATH_SIZE + GAME_DIR_LANGUAGE_SIZE + 2];
+            char native[LQ_FILE_PATH_LEN];
+            std::snprintf(path, sizeof(path), "%s/%s", dir, game_dirs[place].path);
+            int place_err = 0;
+            TqDirectoryState found = LQ_DIR_MISSING;
+            if (LqFileResolveCase(path, native, sizeof(native)) == 1)
+                found = LqDirectoryState(native, &place_err);
+            if (found == LQ_DIR_READABLE || found == LQ_DIR_UNLISTED)
+                continue;
+            if (found == LQ_DIR_UNREADABLE) {
+                LqErrorLog("KRVN: %s: Directory '%s' cannot be read (%s)\n", __func__, path,
+                           std::strerror(place_err));
+                char item[GAME_DIR_LANGUAGE_SIZE + 64];
+                std::snprintf(item, sizeof(item), "%s cannot be read (%s)", game_dirs[place].path,
+                              std::strerror(place_err));
+                list_append(unreadable, sizeof(unreadable), item);
+            } else {
+                LqErrorLog("KRVN: %s: No directory '%s'\n", __func__, path);
+                list_append(missing, sizeof(missing), game_dirs[place].path);
+                n_missing++;
+            }
+            count++;
+        }
+        if (missing[0] == '\0' && unreadable[0] == '\0')
+            continue;
+        char what[DISKPATH_SIZE * 2 + 64];
+        if (on_cd)
+            std::snprintf(what, sizeof(what), "CD directory %s (config.ini)", base);
+        else
+            describe_installation(what, sizeof(what));
+        char why[sizeof(missing) + sizeof(unreadable) + 128] = "";
+        if (missing[0] != '\0') {
+            std::snprintf(why, sizeof(why), "no %s %s in it", missing, (n_missing > 1) ? "directories" : "directory");
+            // Without a listing a name is found only as it is spelt on disk.
+            if (!on_cd && state == InstDir_UNLISTED_INSTALLATION)
+                LqStringConcat(why, " (it cannot be listed, so only names spelt as the game spells them are found)",
+                               sizeof(why));
+        }
+        if (unreadable[0] != '\0') {
+            if (why[0] != '\0')
+                LqStringConcat(why, "; ", sizeof(why));
+            LqStringConcat(why, unreadable, sizeof(why));
+        }
+        cmdln_tell_user("%s: %s", what, why);
+    }
+    return count;
+}
+
 const char *GetDirectoryUser()
 {
     if (dir_user[0] == '\0') {
@@ -262,17 +359,7 @@ const char *GetDirectoryCd()
 
 void KorvFileNameTransform(char *out_fname, const char *inp_fname)
 {
-    int place = GetDirPlaceFromPath(inp_fname);
-    const char *base;
-    if (place == DirPlace_Savegame || place == DirPlace_Screenshots) {
-        base = GetDirectoryUser();
-    } else if (place != DirPlace_None && game_dirs[place].use_cd && GetDirectoryCd()[0] != '\0') {
-        base = GetDirectoryCd();
-    } else {
-        // Also a place on the CD while no CD directory is configured: an empty
-        // base would turn the name into one under the file-system root.
-        base = GetDirectoryHdd();
-    }
+    const char *base = place_base_dir(GetDirPlaceFromPath(inp_fname));
     char copy[DISKPATH_SIZE];
     LqStringCopy(copy, inp_fname, sizeof(copy));
     replace_fs_separator_to_native(copy);
@@ -353,6 +440,7 @@ void reset_dir_places()
         game_dirs[i].use_cd = dir_place_start_use_cd[i];
     LqStringCopy(game_dir_language, "language/eng", sizeof(game_dir_language));
     dir_hdd[0] = '\0';
+    dir_hdd_from_env = 0;
     dir_user[0] = '\0';
     user_dirs_made = 0;
 }

@@ -77,6 +77,12 @@ enum InstallDirState : u8 {
     InstDir_UNLISTED_INSTALLATION = 5,
 };
 InstallDirState installation_dir_state(const char *dir, int *p_err);
+// After a failed start: tells the user in one line (and the log, a line for
+// each) which directories the start-up reads its files from are not found or
+// cannot be read in the installation (and another line for those on the CD
+// directory). Nothing when the installation itself was not found, as that was
+// told already. Returns how many directories were named.
+int tell_missing_data_places();
 const char *GetDirectoryCd();
 void replace_fs_separator_to_native(char *fname);
 TqBool sys_get_data_path(char *buf, size_t size);

@@ -367,6 +367,7 @@ TqBool game_initialise()
 {
     if (LqBaseInitialise() != 1) {
         LqErrorLog("KRVN: %s: Quorvel Library initialization failed\n", __func__);
+        cmdln_tell_user("cannot open the window: %s", LqBaseInitialiseFailure());
         return false;
     }
     LqSetUserResourceMapping(KVResourceMapping);
@@ -752,6 +753,7 @@ TqBool game_setup()
         create_tables_file_from_fade();
     if (!ret) {
         LqErrorLog("KRVN: %s: Part of the game startup has failed. See the log lines above for a cause.\n", __func__);
+        tell_missing_data_places();
         game_startup_fail_screen();
     }
     return ret;

@@ -579,6 +579,12 @@ void init_outro()
         __func__);
     gamep_scene_effect_type = 0;
     gamep_scene_effect_intensity = 1000;
+    // The fly-by moves, turns and tilts the camera, narrows the view and
+    // widens the drawn area: all of it is put back when the credits end, so
+    // that a mission started afterwards opens with the view it would have had.
+    CameraBackup view_before;
+    camera_save_backup_state(&view_before);
+    const u32 flyby_flag_before = unkn_flags_01;
     StopAllSamples();
     StopCD();
     play_smacker(MOVIE_OUTRO);
@@ -647,6 +653,8 @@ void init_outro()
     clear_key_pressed(KC_ESCAPE);
     clear_key_pressed(KC_RETURN);
     LqSyncLog("KRVN: %s: The credits ended by a key after %u turns\n", __func__, (unsigned)gameturn);
+    camera_load_backup_state(&view_before);
+    unkn_flags_01 = flyby_flag_before;
     StopAllSamples();
     reset_heaps();
     setup_heaps(2, language_3str);

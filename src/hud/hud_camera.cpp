@@ -220,7 +220,10 @@ void track_angle(void)
 
 s32 track_y(s32 target)
 {
-    engn_yc += (target - engn_yc) >> 3;
+    // Divided towards zero: the camera stops within 7 of the ground both
+    // ways, never creeping a unit a turn down to it while it stops short of
+    // rising ground.
+    engn_yc += (target - engn_yc) / 8;
     return engn_yc;
 }
 
@@ -256,7 +259,8 @@ void calc_bul_offsets(void)
 
 // --- Overlay drawing.
 
-// The screen point of a point given relative to the camera.
+// The screen point of a point given relative to the camera across the map and
+// at its own height in eighths (the projection takes the camera's off).
 static EnginePoint project(s32 x, s32 y, s32 z)
 {
     EnginePoint p{};
@@ -270,7 +274,7 @@ static EnginePoint project(s32 x, s32 y, s32 z)
 
 static EnginePoint project_world(s32 x, s32 y, s32 z)
 {
-    return project(x - engn_xc, y - engn_yc, z - engn_zc);
+    return project(x - engn_xc, y, z - engn_zc);
 }
 
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
@@ -302,7 +306,7 @@ void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
 
 void func_70a88(s32 *x, s32 *y, s32 z, u16 frame_idx, u8 colour)
 {
-    const EnginePoint p = project(*x - engn_xc, 8 * *y - engn_yc, z - engn_zc);
+    const EnginePoint p = project(*x - engn_xc, 8 * *y, z - engn_zc);
     *x = p.X;
     *y = p.Y;
     const TqSpriteSet *set = m_sprites_set();

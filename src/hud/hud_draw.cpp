@@ -1027,14 +1027,27 @@ TqBool draw_weapons_panel(const u8 *agent_flags)
     return over;
 }
 
+// The item the mouse user's agent stands on, else the item the local player
+// points at. The touching mark is only read here: it is world state, and the
+// interface, drawn on one machine only, leaves it to the agent's own moves.
+static const SimpleThing *panel_pickable_item(const Player *p_player)
+{
+    const Thing *p_direct = direct_control_person();
+    if (p_direct != nullptr && (p_direct->Flag & PF_TOUCHING_ITEM)) {
+        const Thing *p_under = get_thing_safe(p_direct->U.UPerson.Vehicle, TT_DROPPED_ITEM);
+        if (p_under != nullptr)
+            return reinterpret_cast<const SimpleThing *>(p_under);
+    }
+    if (p_player->TargetKind != 5 || p_player->Target >= 0)
+        return nullptr;
+    return reinterpret_cast<const SimpleThing *>(get_thing_safe(p_player->Target, TT_DROPPED_ITEM));
+}
+
 void draw_panel_pickable_item()
 {
     if (local_player_no >= PLAYERS_LIMIT || game_panel_shifts == nullptr)
         return;
-    const Player *p_player = &players[local_player_no];
-    if (p_player->TargetKind != 5 || p_player->Target >= 0)
-        return;
-    const SimpleThing *p_item = reinterpret_cast<const SimpleThing *>(get_thing_safe(p_player->Target, TT_DROPPED_ITEM));
+    const SimpleThing *p_item = panel_pickable_item(&players[local_player_no]);
     if (p_item == nullptr)
         return;
     const s32 sc = pop1_sprites_scale;

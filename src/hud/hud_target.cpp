@@ -216,7 +216,7 @@ void draw_target_person(const Thing *p_thing, s32 spread)
     if (p_thing == nullptr || (p_thing->Flag & TngF_Destroyed))
         return;
     s32 sx, sy;
-    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32 - engn_yc + 120, p_thing->Z / 256 - engn_zc,
+    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32 + 120, p_thing->Z / 256 - engn_zc,
         false, &sx, &sy);
     const s32 w84 = hud_sprite_width(84), h84 = hud_sprite_height(84), w87 = hud_sprite_width(87);
     hud_target_hooks.draw_sprite(sx - spread - w84, sy - spread - h84, 78);
@@ -235,7 +235,7 @@ void draw_target_vehicle(const Thing *p_thing)
     if (dist > VEHICLE_BRACKETS_RANGE)
         return;
     s32 sx, sy;
-    hud_target_hooks.project(dx, 8 * (p_thing->Y / 256) - 9 * engn_yc, dz, true, &sx, &sy);
+    hud_target_hooks.project(dx, 8 * (p_thing->Y / 256) - 8 * engn_yc, dz, true, &sx, &sy);
     const s32 l = p_thing->Radius / 16;
     const s32 w84 = hud_sprite_width(84), h84 = hud_sprite_height(84), w87 = hud_sprite_width(87);
     hud_target_hooks.draw_sprite(sx - l - w84, sy - l - h84, 84);
@@ -309,7 +309,7 @@ void draw_unkn1_standard_sprite(u16 frame_no, s32 x, s32 y) { hud_target_hooks.d
 void draw_hud_target_old_frame(const Thing *p_thing, u16 frame_no)
 {
     s32 sx, sy;
-    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32 - engn_yc, p_thing->Z / 256 - engn_zc, false,
+    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32, p_thing->Z / 256 - engn_zc, false,
         &sx, &sy);
     const s32 scale = overall_scale;
     const s32 e = scale * 12 / 512;

@@ -11,6 +11,7 @@
 #include "control.h"
 #include "engine_records.h"
 #include "engintxtr.h"
+#include "explode.h"
 #include "game.h"
 #include "hud.h"
 #include "hud_input.h"
@@ -594,6 +595,10 @@ void SCANNER_init()
 void init_scanner(void)
 {
     init_scanner_colour();
+    // Redraws queued by the last level's collapsing buildings name its map,
+    // not this one's.
+    dword_1AA5C4 = 0;
+    dword_1AA5C8 = 0;
     ScannerState &sc = ingame.Scanner;
     sc.Brightness = 8;
     sc.Contrast = 5;

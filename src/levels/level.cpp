@@ -315,8 +315,13 @@ void init_level(void)
     ingame.TrainsCount = 0;
     ingame.CollapsingBuilding = 0;
     ingame.FailedObjectiveText = 0;
+    // The flames and dropped items of the last mission went with its map.
+    ingame.NapalmFlamesCount = 0;
+    ingame.DroppedItemsCount = 0;
     clear_open_mission_status();
     init_object_explode_faces();
+    // A station countdown the last mission left running does not go off here.
+    unkn01_downcount = 0;
     door_reset_warnings();
     StopAllSamples();
     ingame.TrackThing = 0;

@@ -18,6 +18,7 @@
 #include "game.h"
 #include "lqfile.h"
 #include "lqlog.h"
+#include "level.h"
 #include "lqmaths.h"
 #include "lvobjctv.h"
 #include "map.h"
@@ -523,24 +524,37 @@ void add_commands_from_person_states(void)
     }
 }
 
-TqBool level_misc_update_mgun(const LevelMisc *p_misc)
+namespace {
+
+// The mounted gun a misc record names: the one whose own position lies
+// nearest the record's point, searched around the camera put there for the
+// search. A gun's object may stand away from the gun (its barrel on a
+// roof); the record was written against the gun's position.
+s16 level_misc_find_mgun(const LevelMisc *p_misc)
 {
     s32 sx = engn_xc, sy = engn_yc, sz = engn_zc;
     engn_xc = p_misc->X;
     engn_yc = 0;
     engn_zc = p_misc->Z;
-    s16 gun = ASM_find_nearest_object2(p_misc->X, p_misc->Z, 32);
-    TqBool ok = gun > 0;
-    if (ok) {
-        Thing *p_gun = thing_at(gun);
-        p_gun->U.UObject.Group = (u8)p_misc->Group;
-        p_gun->U.UObject.WeaponTimer = 0;
-        p_gun->U.UObject.MGunWeapon = (u8)p_misc->Weapon;
-    }
+    s16 gun = map_things_unkn_func_04(SubTT_BLD_MGUN);
     engn_xc = sx;
     engn_yc = sy;
     engn_zc = sz;
-    return ok;
+    return gun;
+}
+
+} // namespace
+
+TqBool level_misc_update_mgun(const LevelMisc *p_misc)
+{
+    s16 gun = level_misc_find_mgun(p_misc);
+    if (gun <= 0)
+        return false;
+    Thing *p_gun = thing_at(gun);
+    p_gun->U.UObject.Group = (u8)p_misc->Group;
+    p_gun->U.UObject.WeaponTimer = 0;
+    p_gun->U.UObject.MGunWeapon = (u8)p_misc->Weapon;
+    return true;
 }
 
 void level_misc_update(void)
@@ -807,7 +821,7 @@ TqBool level_misc_verify_mgun(const LevelMisc *p_misc)
 {
     if (p_misc->Group > 31 || p_misc->Weapon < 1 || p_misc->Weapon > 31)
         return false;
-    return ASM_find_nearest_object2(p_misc->X, p_misc->Z, SubTT_BLD_MGUN) > 0;
+    return level_misc_find_mgun(p_misc) > 0;
 }
 
 void level_misc_validate(void)

@@ -232,6 +232,7 @@ s32 load_mad_pc_buffer(std::span<u8> bytes, size_t room, const char *fname)
         if (i > 0)
             set_row_capacity(i, (u32)lay.Counts[i] + quick_load_pc[i].Extra);
     }
+    animate_textures_reset_log();
 
     // The layout check measured the section, so it fits.
     triangulation_load_mesh_section(bytes.subspan(lay.MeshStart, lay.MapThingsStart - lay.MeshStart));

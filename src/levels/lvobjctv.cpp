@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "campaign.h"
+#include "command.h"
 #include "control.h"
 #include "game.h"
 #include "hud.h"
@@ -263,7 +264,7 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
         if (tng < 0 && tng > -STHINGS_LIMIT && sthing_at(tng)->Type == TT_STATIC) {
             LqWarnLog("KRVN: %s: Objv%s%d = %s target Thing(%hd,%hu) index %hd is a static; jumping to parent\n",
                 fn, srctext, (int)objectv, name, p_objectv->Thing, p_objectv->UniqueID, tng);
-            tng = sthing_at(tng)->U.UEffect.W0;
+            tng = static_parent(tng);
         }
         if (!(sthing_is_item(tng) && sthing_unique_id(sthing_at(tng)) == p_objectv->UniqueID)) {
             tng = search_things_for_uniqueid(p_objectv->UniqueID, 0);

@@ -160,6 +160,7 @@ static void clear_backups_and_counters(void)
     std::memset(st.SendPacketCount, 0, sizeof(st.SendPacketCount));
     std::memset(st.GotPlayerSendPacketCount, 0, sizeof(st.GotPlayerSendPacketCount));
     std::memset(st.FarAheadCount, 0, sizeof(st.FarAheadCount));
+    std::memset(st.FarAheadAsked, 0, sizeof(st.FarAheadAsked));
 }
 
 static void set_destination(const IPXPlayerEntry *e)
@@ -771,6 +772,7 @@ s32 ipx_stop_network(u8 plyr)
     std::memset(st.SendPacketCount[plyr], 0, sizeof(st.SendPacketCount[plyr]));
     st.GotPlayerSendPacketCount[plyr] = 0;
     st.FarAheadCount[plyr] = 0;
+    st.FarAheadAsked[plyr] = 0;
     // A player who takes the entry later must not be sent this one's data.
     st.Backups[plyr].Valid = 0;
     if (st.Player.NumPlayers > 0 && st.Player.Entries[plyr].InUse) {
@@ -931,6 +933,10 @@ static void direct_ask_resend(u8 plyr)
     blk()->SendLength = sizeof(hdr);
     set_destination(&st.Player.Entries[plyr]);
     ipx_call(LQ_IPX_CMD_SEND_ONE);
+    // The answer is the player's last datagram: when that is the one refused
+    // as too far ahead, it comes again and is taken then.
+    if (st.FarAheadCount[plyr] != 0)
+        st.FarAheadAsked[plyr] = 1;
 }
 
 enum DirectCountFit : u8 {
@@ -941,10 +947,12 @@ enum DirectCountFit : u8 {
 
 // Whether the count of a datagram from `from` follows the last one taken
 // from that player. The sender counts from 1 up; a count may run ahead by
-// the datagrams lost on the way, at most IPX_DIRECT_AHEAD_MAX, or by as
-// many after the last count refused as too far ahead: after a longer loss
-// the second datagram is taken, while one wrong count alone is dropped and
-// cannot make the sender's later datagrams look like copies.
+// the datagrams lost on the way, at most IPX_DIRECT_AHEAD_MAX. After a
+// longer loss a second datagram confirms the count refused as too far
+// ahead: a later one at most as many past it, or the same count once more
+// after we asked the player for a re-send (a sender waiting for our answer
+// sends nothing else). One wrong count alone is dropped and cannot make the
+// sender's later datagrams look like copies.
 static DirectCountFit direct_count_fit(u8 from, s32 sequence, const u8 *pkt, u32 len)
 {
     IpxState &st = ipx();
@@ -957,9 +965,12 @@ static DirectCountFit direct_count_fit(u8 from, s32 sequence, const u8 *pkt, u32
     if (seq <= got)
         return DCF_COPY;
     u32 &far = st.FarAheadCount[from];
-    if (seq - got <= IPX_DIRECT_AHEAD_MAX || (far != 0 && seq > far && seq - far <= IPX_DIRECT_AHEAD_MAX))
+    if (seq - got <= IPX_DIRECT_AHEAD_MAX)
+        return DCF_NEXT;
+    if (far != 0 && ((seq > far && seq - far <= IPX_DIRECT_AHEAD_MAX) || (seq == far && st.FarAheadAsked[from])))
         return DCF_NEXT;
     far = seq;
+    st.FarAheadAsked[from] = 0;
     log_dropped("ipx_direct_receive", pkt, len, "data counted too far ahead of the last taken");
     return DCF_REFUSED;
 }
@@ -1038,6 +1049,7 @@ static s32 direct_take(u8 plyr, u8 *buffer, s32 size)
     }
     got = best_seq;
     st.FarAheadCount[plyr] = 0;
+    st.FarAheadAsked[plyr] = 0;
     const u32 data_len = st.Link.SlotLength[best] - (u32)sizeof(QuorvelHeader);
     if (data_len > (u32)size) {
         LqErrorLog("KRVN: %s: Datagram of %u bytes from player %u does not fit %d bytes\n", "ipx_direct_receive",

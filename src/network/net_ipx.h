@@ -143,6 +143,7 @@ struct IpxState {
     u32 SendPacketCount[IPX_PLAYERS_MAX][IPX_PLAYERS_MAX];
     u32 GotPlayerSendPacketCount[IPX_PLAYERS_MAX];  // count carried by the last datagram taken from each player
     u32 FarAheadCount[IPX_PLAYERS_MAX];  // the last count refused as too far ahead, from each player (0 none)
+    u8 FarAheadAsked[IPX_PLAYERS_MAX];   // the player was asked for a re-send since that refusal
     s64 UpdateTime;
     u8 UpdateTimeSet;
     u32 LastResend;           // hundredths, the host's last re-send of a result
@@ -189,7 +190,8 @@ s32 ipx_direct_send(u8 plyr, const void *buffer, s32 size);
 // datagram was longer than `size` (it is dropped). A datagram whose count
 // does not follow the last one taken from its sender is dropped (a second
 // copy, a count below 1, or one more than IPX_DIRECT_AHEAD_MAX ahead, unless
-// it follows a count refused so); when every receive slot holds datagrams
+// it follows a count refused so, or is that datagram sent again after we
+// asked the player for a re-send); when every receive slot holds datagrams
 // kept for other players' receives, the latest of the player keeping the
 // most is dropped, so that the driver can read on. Without `wait`, 0
 // (NetR_NOTHING) when none is there; with it, waits up to NetTimeoutTicks,

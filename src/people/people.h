@@ -7,6 +7,8 @@
 
 enum PeopleLimits {
     PEOPLE_GROUPS_LIMIT = 32,
+    // No group: that of a shot without a shooter and of an empty vehicle.
+    PEOPLE_GROUP_NONE = 99,
     PEOPLE_FRAMES_TYPES = 16,  // rows of `people_frames`: person types 0..15
     PEOPLE_FRAMES_MODES = 22,  // columns: animation modes 0..21
     GROUP_ACTIONS_COUNT = 34,

@@ -319,7 +319,8 @@ void make_peeps_scatter(Thing *p_person, s32 x, s32 z)
         }
         const u32 armed = (1u << (2 - 1)) | (1u << (3 - 1)) | (1u << (4 - 1)) | (1u << (5 - 1)) | (1u << (6 - 1))
             | (1u << (15 - 1)) | (1u << (17 - 1)) | (1u << (20 - 1));
-        if (!(u.WeaponsCarried & armed))
+        // One that holds no weapon fit for a fight takes out the best it carries.
+        if (u.CurrentWeapon == 0 || !weapons_has_weapon(armed, u.CurrentWeapon))
             choose_best_weapon_for_range(p_best, DANGER_SEEN_RANGE);
     }
 }

@@ -84,6 +84,8 @@ void person_burning_stifle_fire(Thing *p_person);
 void set_person_dead(Thing *p_person, u16 how);
 void person_self_destruct(Thing *p_person);
 void ASM_person_self_destruct(Thing *p_person);
+// Thermal vision's energy: whether the person has enough to switch it on, and
+// one turn's cost, true while energy is left after it (false ends the view).
 TqBool person_can_sustain_thermal(Thing *p_person);
 TqBool person_update_thermal(Thing *p_person);
 

@@ -24,7 +24,7 @@ enum PeopleVehicleLimits {
     FERRY_RANGE_UNIT = 64,           // a command's Arg1 in map coordinates
     SLEEP_ANIM_MODE = 11,
     SLEEP_KEEP_ANIM_MODE = 16,       // a mode that is not saved on falling asleep
-    EFFECTIVE_GROUP_EMPTY = 99,      // a vehicle's group once its last passenger left
+    EFFECTIVE_GROUP_EMPTY = PEOPLE_GROUP_NONE, // a vehicle's group once its last passenger left
 };
 
 // Vehicle states as boarding and getting out see them: the vehicle module's

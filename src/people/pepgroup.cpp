@@ -44,6 +44,8 @@ TqBool things_check_same_group(s16 thing1, s16 thing2)
 
 TqBool groups_have_truce(u8 group1, u8 group2)
 {
+    if (group1 == PEOPLE_GROUP_NONE || group2 == PEOPLE_GROUP_NONE)
+        return false;
     return (war_flags[group_row(group1)].Truce & group_bit(group2)) != 0;
 }
 

@@ -17,7 +17,8 @@ enum PeopleGroupLimits {
 };
 
 // Relation queries and setters; a group's number is taken by its low five
-// bits (an empty vehicle's group 99 reads as group 3).
+// bits (an empty vehicle's group 99 reads as group 3 in the kill masks).
+// Nobody has a truce with no group, nor no group with anybody.
 TqBool groups_equal(u16 group1, u16 group2);
 TqBool things_check_same_group(s16 thing1, s16 thing2);
 TqBool things_check_have_truce_one_way(s16 thing1, s16 thing2);

@@ -405,7 +405,7 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
 namespace {
 TqBool project_inside(s32 x, s32 y, s32 z, s32 *p_sx, s32 *p_sy)
 {
-    EnginePoint p{0, 0, x - engn_xc, y - engn_yc, z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, y, z - engn_zc, 0};
     transform_point(&p);
     *p_sx = p.X;
     *p_sy = p.Y;

@@ -71,7 +71,7 @@ u8 pixmap_colour(s32 row, u8 colour)
 // Screen point of a map point for the beam code (height y in map units).
 EnginePoint project_map_point(s32 x, s32 y, s32 z)
 {
-    EnginePoint p{0, 0, x - engn_xc, 8 * y - (engn_yc >> 3), z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, 8 * y, z - engn_zc, 0};
     transform_point(&p);
     return p;
 }
@@ -177,8 +177,8 @@ s32 build_electricity(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value,
 
 void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
 {
-    const s64 sx = (s64)(x1 - engn_xc) << 8, sy = (s64)(y1 - (engn_yc >> 3)) << 8, sz = (s64)(z1 - engn_zc) << 8;
-    const s64 dx = ((s64)(x2 - engn_xc) << 8) - sx, dy = ((s64)(y2 - (engn_yc >> 3)) << 8) - sy,
+    const s64 sx = (s64)(x1 - engn_xc) << 8, sy = (s64)y1 << 8, sz = (s64)(z1 - engn_zc) << 8;
+    const s64 dx = ((s64)(x2 - engn_xc) << 8) - sx, dy = ((s64)y2 << 8) - sy,
               dz = ((s64)(z2 - engn_zc) << 8) - sz;
     const u32 v = (u32)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy) + (u64)(dz * dz));
     if (v == 0)
@@ -199,7 +199,7 @@ void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
             oz = (oz * ((LqRandomPosShort() & 0xFF) + 32)) >> 8;
         }
         const s32 cx = (s32)((sx + (i + 2) * stx + ox) >> 8);
-        const s32 cy = (s32)((sy + (i + 2) * sty + oy) >> 8) + (engn_yc >> 3);
+        const s32 cy = (s32)((sy + (i + 2) * sty + oy) >> 8);
         const s32 cz = (s32)((sz + (i + 2) * stz + oz) >> 8);
         if (i >= 1)
             enlist_draw_mapwho_vect(px, py, pz, cx, cy, cz, colour_lookup[1]);
@@ -373,10 +373,10 @@ void build_laser_elec(Thing *p_thing)
 void build_electricity_strand(SimpleThing *p_sthing, u8 colour)
 {
     const TngUEffect &e = p_sthing->U.UEffect;
-    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, (p_sthing->Y >> 8) - (engn_yc >> 3),
+    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8,
         (p_sthing->Z >> 8) - engn_zc, 0};
     // The strand's end point is the first three words of its tail.
-    EnginePoint b{0, 0, e.W0 - engn_xc, e.W1 - (engn_yc >> 3), e.W2 - engn_zc, 0};
+    EnginePoint b{0, 0, e.W0 - engn_xc, e.W1, e.W2 - engn_zc, 0};
     transform_point(&a);
     transform_point(&b);
     const WobbleOwner owner{p_sthing->Flag, p_sthing->Timer1};

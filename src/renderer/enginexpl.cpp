@@ -122,7 +122,7 @@ static void enlist_draw_explode(u16 face, u16 points, TqBool from_centre)
             z += f.Z;
         }
         ShEnginePoint sp;
-        transform_shpoint(&sp, x - engn_xc, (y - engn_yc) - 8 * engn_yc, z - engn_zc);
+        transform_shpoint(&sp, x - engn_xc, y - 8 * engn_yc, z - engn_zc);
         ScreenPoint &p = game_screen_point_pool[f.PointOffset + i];
         p.X = sp.X;
         p.Y = sp.Y;

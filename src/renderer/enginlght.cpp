@@ -3,6 +3,7 @@
 #include "enginlght.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine_records.h"
 #include "engintxtr.h"
@@ -144,7 +145,7 @@ static void light_cmd_follow_texture(LightCommand *p_cmd, u16 cmd_no)
     u16 t = 0;
     if (light_cmd_cell(p_cmd, &x, &z))
         t = map_element(x, z)->Texture & 0x3FFF;
-    p_cmd->AnimTmap = (s16)(t != 0 ? is_animating(t) : 0);
+    p_cmd->AnimTmap = (s16)is_animating(t);
     if (p_cmd->AnimTmap != 0)
         return;
     p_cmd->Kind = LCmdK_IDLE;
@@ -711,3 +712,15 @@ s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetim
     p_light->Timer1 = lifetime;
     return tng;
 }
+
+// Older map files kept the level's brightness only in `Intensity`; their
+// records start with the same ten words as ours.
+void refresh_old_full_light_format(FullLight *p_new, const s16 *p_old, u32 fmtver)
+{
+    std::memset(p_new, 0, sizeof(*p_new));
+    std::memcpy(p_new, p_old, FULL_LIGHT_OLD_WORDS * sizeof(s16));
+    if (fmtver <= FULL_LIGHT_OLD_BASELESS_FMT)
+        p_new->BaseIntensity = p_new->Intensity;
+}
+
+void nullsub_3(void) {}

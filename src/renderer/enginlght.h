@@ -88,3 +88,13 @@ s32 cummulate_shade_from_quick_lights(u16 light);
 // A temporary light at fine-unit x, y, z for `lifetime` turns: intensity plus
 // a random part below extra; 0 when no simple thing is free.
 s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
+
+// Words of an older map file's light record that carry over, and the last
+// format version whose records have no base brightness of their own.
+#define FULL_LIGHT_OLD_WORDS 10
+#define FULL_LIGHT_OLD_BASELESS_FMT 11
+// A light record of an older map file (its first FULL_LIGHT_OLD_WORDS words)
+// in the current form; the rest of the new record is cleared.
+void refresh_old_full_light_format(FullLight *p_new, const s16 *p_old, u32 fmtver);
+// Run by the thing mover on every move; it does nothing.
+void nullsub_3(void);

@@ -175,7 +175,7 @@ u32 vector_length(s64 dx, s64 dy, s64 dz)
 // A point of an explosion record (fine units, stored heights) projected.
 void project_fine(ShEnginePoint *p_out, s32 x, s32 y, s32 z)
 {
-    transform_shpoint(p_out, (x >> 8) - engn_xc, (y >> 5) - 9 * engn_yc, (z >> 8) - engn_zc);
+    transform_shpoint(p_out, (x >> 8) - engn_xc, (y >> 5) - 8 * engn_yc, (z >> 8) - engn_zc);
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ SortSprite *enlist_draw_long_health_bar(s32 x, s32 y, s32 z, s32 depth_offset, s
     u16 maximum, s32 data, u8 colour1, u8 colour2)
 {
     ShEnginePoint sp;
-    transform_shpoint(&sp, x - engn_xc, y - 9 * engn_yc, z - engn_zc);
+    transform_shpoint(&sp, x - engn_xc, y - 8 * engn_yc, z - engn_zc);
     return enlist_draw_long_health_bar_2d(sp.X, sp.Y + 20, sp.Z + depth_offset, depth_limit, value, maximum, data,
         colour1, colour2);
 }
@@ -529,8 +529,8 @@ s32 enlist_draw_plasma_sparks_on_object(u16 object)
 s32 enlist_draw_laser(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 bias, s32 kind, s32 offset_x,
     s32 offset_y, u8 colour)
 {
-    EnginePoint a{0, 0, x1 - engn_xc, 8 * y1 - (engn_yc >> 3), z1 - engn_zc, 0};
-    EnginePoint b{0, 0, x2 - engn_xc, 8 * y2 - (engn_yc >> 3), z2 - engn_zc, 0};
+    EnginePoint a{0, 0, x1 - engn_xc, 8 * y1, z1 - engn_zc, 0};
+    EnginePoint b{0, 0, x2 - engn_xc, 8 * y2, z2 - engn_zc, 0};
     transform_point(&a);
     transform_point(&b);
     if (a.Flags & b.Flags & CLIP_SIDES)
@@ -694,7 +694,7 @@ s32 build_polygon_circle_2d(s32 sx, s32 sy, s32 radius, s32 unused1, s32 unused2
 s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
     s16 rim_shade, s16 centre_shade)
 {
-    EnginePoint p{0, 0, x - engn_xc, 8 * y - (engn_yc >> 3), z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, 8 * y, z - engn_zc, 0};
     transform_point(&p);
     return build_polygon_circle_2d(p.X, p.Y, radius, unused1, unused2, unused3, colour, rim_shade, centre_shade,
         p.Z3d - 16 * radius + BUCKET_DEPTH_BIAS);
@@ -702,7 +702,7 @@ s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unuse
 
 s32 build_glare(s32 x, s32 y, s32 z, s32 size)
 {
-    EnginePoint p{0, 0, x - engn_xc, y - (engn_yc >> 3), z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, y, z - engn_zc, 0};
     transform_point(&p);
     const s32 l = scaled(size);
     if (box_off_window(p.X, p.Y, l))
@@ -735,7 +735,7 @@ s32 enlist_draw_fire_flames(u16 first)
     for (s32 steps = 0; flame != 0 && flame < FIRE_FLAMES_COUNT && steps < FIRE_FLAMES_COUNT; steps++) {
         FireFlame &f = FIRE_flame[flame];
         ShEnginePoint sp;
-        transform_shpoint(&sp, f.X - engn_xc, f.Y - 9 * engn_yc + waft, f.Z - engn_zc);
+        transform_shpoint(&sp, f.X - engn_xc, f.Y - 8 * engn_yc + waft, f.Z - engn_zc);
         f.PointOffset = next_screen_point;
         ScreenPoint *p_pt = draw_item_add_points(DrIT_FIRE_FLAME, flame, sp.Z + FLAME_DEPTH_BIAS, 1);
         if (p_pt == nullptr)
@@ -778,7 +778,7 @@ s32 enlist_draw_bang_shrapnels(u16 first)
         const s32 m = (s32)(((s64)cq * sp) >> 16) >> 10;
         const s32 o = (s32)(((s64)cp * sq) >> 16) >> 10;
         const s32 t = (s32)(((s64)sq * sp) >> 16) >> 10;
-        const s32 cx = (s.X >> 8) - engn_xc, cy = (s.Y >> 5) - 9 * engn_yc, cz = (s.Z >> 8) - engn_zc;
+        const s32 cx = (s.X >> 8) - engn_xc, cy = (s.Y >> 5) - 8 * engn_yc, cz = (s.Z >> 8) - engn_zc;
         ShEnginePoint c[3];
         transform_shpoint(&c[0], cx + l, cy - o, cz - (sp >> 10));
         transform_shpoint(&c[1], cx + m, cy - t, cz);

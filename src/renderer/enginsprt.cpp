@@ -391,13 +391,15 @@ void draw_sort_sprite1c_sub(u16 frm, s16 x, s16 y, u8 brightness, u16 scale)
         brightness = 10;
     else if (brightness > 48)
         brightness = 48;
-    if (overall_scale_is_plain())
+    // The effect's own scale times the view's picks the drawer: only the two
+    // together at 1:1 draw unscaled (a half-size effect stays half size at
+    // the view's 1:1, and one of scale 0 draws nothing).
+    const u32 view = overall_scale_is_plain() ? 256 : overall_scale;
+    const u32 s = (view * scale) >> 8;
+    if (s == 256)
         draw_frame_unscaled_alpha_force(x, y, frm, brightness);
     else
-        {
-        u32 s = ((u32)overall_scale * scale) >> 8;
         draw_frame_scaled_alpha(x, y, frm, (u16)(s > 0xFFFF ? 0xFFFF : s), brightness);
-    }
 }
 
 void draw_sorted_sprite1b(const u8 *versions, u16 frm, s16 x, s16 y, u8 brightness, u8 extra)

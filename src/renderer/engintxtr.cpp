@@ -171,6 +171,9 @@ u16 texture_page_u_v_to_index(u8 page, u8 u, u8 v)
 
 namespace {
 
+// Damaged animation records already logged, a bit for each record number.
+u32 anim_tmap_bad_logged[65536 / 32];
+
 // An animation record the arrays can show: its frames and display texture
 // within the floor textures in use and at most ten frames.
 bool anim_tmap_sound(const AnimTmap &a)
@@ -195,9 +198,10 @@ void animate_texture(u16 anim)
     game_textures[a.Texture] = game_textures[a.Frames[a.CurrentFrame]];
 }
 
+void animate_textures_reset_log() { std::memset(anim_tmap_bad_logged, 0, sizeof(anim_tmap_bad_logged)); }
+
 void animate_textures()
 {
-    static u16 logged_bad = 0xFFFF;
     if (game_anim_tmaps == nullptr || game_textures == nullptr)
         return;
     s32 step = render_anim_speed < ANIM_SPEED_STEP_MAX ? render_anim_speed : ANIM_SPEED_STEP_MAX;
@@ -205,10 +209,11 @@ void animate_textures()
         AnimTmap &a = game_anim_tmaps[i];
         if (!anim_tmap_sound(a)) {
             // Once per record, not every frame.
-            if (logged_bad != i)
+            u32 &word = anim_tmap_bad_logged[i >> 5];
+            if (!(word & (1u << (i & 31))))
                 LqErrorLog("KRVN: %s: Animated texture %u has %u frames or textures beyond the %u in use, skipped\n",
                     __func__, (unsigned)i, (unsigned)a.LastFrame + 1, (unsigned)next_floor_texture);
-            logged_bad = (u16)i;
+            word |= 1u << (i & 31);
             continue;
         }
         a.Timer += (u16)step;
@@ -259,6 +264,9 @@ void floor_texture_rotate(FloorTexture *p_tex, int count)
 
 u16 is_animating(u16 texture)
 {
+    // Texture 0 is no texture: records left empty name it.
+    if (texture == 0)
+        return 0;
     for (u32 i = ANIM_TMAP_FIRST_ANIMATED; i < next_anim_tmap && i < game_anim_tmaps_limit; i++)
         if (game_anim_tmaps[i].Texture == texture)
             return (u16)i;

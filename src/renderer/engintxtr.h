@@ -29,6 +29,9 @@ u16 floor_texture_index(const FloorTexture *p_tex);
 void texture_index_to_page_u_v(u8 *page, u8 *u, u8 *v, u16 number);
 u16 texture_page_u_v_to_index(u8 page, u8 u, u8 v);
 void animate_textures();
+// A damaged animation record is logged once; this forgets those logged (a new
+// map's records are new).
+void animate_textures_reset_log();
 void animate_texture(u16 anim);
 TqBool update_texture_from_anim_tmap(u16 anim);
 void rotate_texture(u16 texture);

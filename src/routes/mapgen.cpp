@@ -577,7 +577,9 @@ void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0,
             if (tx < 1 || tx > 127 || tz < 1 || tz > 127)
                 continue;
             MapElement *p_mapel = map_element(tx, tz);
-            set_mapel_col_columns(p_mapel, (py - p_mapel->Alt) >> 7,
+            // Object heights are in eighths of the ground's altitude unit: a
+            // band is 16 altitude units, 128 eighths, above the cell's corner.
+            set_mapel_col_columns(p_mapel, (py - 8 * p_mapel->Alt) >> 7,
                 map_coord_to_collision_qbit_index((s16)(px & 255), (s16)(pz & 255)));
         }
     }

@@ -383,9 +383,12 @@ void process_veh_ground(Thing *p_vehicle)
     case VehSt_STOP_SOON:
         p_vehicle->State = VehSt_WANDER;
         drive_state17(p_vehicle);
+        // Only a car still driving looks for its place to stop: one that
+        // crashed, or pulled in, during its drive keeps what the drive made it.
         if (p_vehicle->State == VehSt_WANDER)
             p_vehicle->State = VehSt_STOP_SOON;
-        process_stop_as_soon_as_you_can(p_vehicle);
+        if (p_vehicle->State == VehSt_STOP_SOON)
+            process_stop_as_soon_as_you_can(p_vehicle);
         break;
     case VehSt_UNPLACING:
         process_unplacing(p_vehicle);

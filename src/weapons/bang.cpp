@@ -46,6 +46,9 @@ BangHooks bang_hooks = bang_hooks_default;
 
 namespace {
 
+// The explosion detail last set.
+int bang_detail_set;
+
 // Detail 0 (full) and 1 (reduced): ring angle steps and counts, sphere
 // elevation steps, rings and radii per size, then the trail mask.
 constexpr s32 bang_detail_levels[2][BANG_DETAIL_COUNT] = {
@@ -508,7 +511,10 @@ void bang_set_detail_level(int detail)
     minimum_explode_size = explode_size_by_detail[detail];
     minimum_explode_and = explode_and_by_detail[detail];
     minimum_explode_depth = explode_depth_by_detail[detail];
+    bang_detail_set = detail;
 }
+
+int bang_detail_level_in_force(void) { return bang_detail_set; }
 
 void ASM_bang_set_detail(int detail) { bang_set_detail_level(detail); }
 

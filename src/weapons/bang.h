@@ -60,6 +60,8 @@ extern BangHooks bang_hooks;
 extern const BangHooks bang_hooks_default;
 
 void bang_set_detail_level(int detail);
+// The explosion detail in force: 0 full, 1 reduced (the last one set).
+int bang_detail_level_in_force(void);
 void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth);
 void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner);
 void ASM_bang_new4(s32 x, s32 y, s32 z, s32 type);

@@ -14,6 +14,7 @@
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "lvfiles.h"
+#include "lvfiles_map.h"
 #include "map.h"
 #include "memory_table.h"
 #include "packet_input.h"
@@ -175,6 +176,59 @@ ExFacePoint point_plus(u16 point, s32 ox, s32 oy, s32 oz)
 {
     const ObjectPoint &p = game_object_points[point];
     return ExFacePoint{(s16)(p.X + ox), (s16)(p.Y + oy), (s16)(p.Z + oz)};
+}
+
+// Where an object's points stand in the world: around a centre, turned by a
+// rotation matrix when there is one.
+struct ObjectPlace {
+    s32 X, Y, Z;
+    const LocalMat *Mat;
+};
+
+ExFacePoint placed_point(const ObjectPlace &at, u16 point)
+{
+    if (at.Mat == nullptr)
+        return point_plus(point, at.X, at.Y, at.Z);
+    const ObjectPoint &p = game_object_points[point];
+    const s64 x2 = 2 * (s64)p.X, y2 = 2 * (s64)p.Y, z2 = 2 * (s64)p.Z;
+    s32 r[3];
+    for (s32 k = 0; k < 3; k++)
+        r[k] = (s32)((at.Mat->R[k][0] * x2 + at.Mat->R[k][1] * y2 + at.Mat->R[k][2] * z2) >> 15);
+    return ExFacePoint{(s16)(at.X + r[0]), (s16)(at.Y + r[1]), (s16)(at.Z + r[2])};
+}
+
+// Whether a thing's first object is drawn at the thing's own place, turned
+// by the thing's matrix: a vehicle's body, a mounted gun, a rotor. Their
+// objects keep the place where the map or the level put them.
+TqBool object_drawn_at_thing(const Thing *p_thing)
+{
+    if (p_thing->Type == TT_VEHICLE)
+        return true;
+    return p_thing->Type == TT_BUILDING
+        && (p_thing->SubType == SubTT_BLD_MGUN || p_thing->SubType == SubTT_BLD_ROTOR);
+}
+
+s32 thing_first_object(const Thing *p_thing)
+{
+    return p_thing->Type == TT_VEHICLE ? p_thing->U.UVehicle.Object : p_thing->U.UObject.Object;
+}
+
+// A thing's first object where it is seen now: one drawn at its thing's
+// place stands there, any other where the map put it; both turned by the
+// thing's matrix. False, with a line, when that matrix is not one in use.
+TqBool thing_object_place(const Thing *p_thing, const Object &o, const char *func, ObjectPlace *p_at)
+{
+    const u16 m = p_thing->Type == TT_VEHICLE ? p_thing->U.UVehicle.MatrixIndex : p_thing->U.UObject.MatrixIndex;
+    if (m >= next_local_mat || m >= LOCAL_MATS_COUNT) {
+        LqErrorLog("KRVN: %s: Thing %hd matrix %hu not below next_local_mat %hu; no debris\n", func,
+            (s16)(p_thing - things), m, next_local_mat);
+        return false;
+    }
+    if (object_drawn_at_thing(p_thing))
+        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing), p_thing->Z >> 8, &local_mats[m]};
+    else
+        *p_at = ObjectPlace{o.MapX, o.OffsetY, o.MapZ, &local_mats[m]};
+    return true;
 }
 
 /******************************************************************************/
@@ -457,35 +511,42 @@ void explode_face_setup_move_random(u16 face)
     setup_wait_by_distance(f);
 }
 
+namespace {
+
+// Flying debris of every face of an object placed as given, quads first,
+// each launched from the place's centre.
+s32 placed_object_explode_faces(const Object &o, const ObjectPlace &at)
+{
+    s32 made = 0;
+    for (s32 k = 0; k < o.NumbFaces4; k++) {
+        const ObjectFace4 &q = game_object_faces4[o.StartFace4 + k];
+        const u16 i = create_explode_face_quad(placed_point(at, q.PointNo[0]), placed_point(at, q.PointNo[1]),
+            placed_point(at, q.PointNo[2]), placed_point(at, q.PointNo[3]), q.Texture, q.DrawMode, q.Colour);
+        if (i == 0)
+            continue;
+        explode_face_setup_move_from_epicenter(i, at.X, at.Y, at.Z);
+        made++;
+    }
+    for (s32 k = 0; k < o.NumbFaces; k++) {
+        const ObjectFace3 &t = game_object_faces3[o.StartFace + k];
+        const u16 i = create_explode_face_tri(placed_point(at, t.PointNo[0]), placed_point(at, t.PointNo[1]),
+            placed_point(at, t.PointNo[2]), t.Texture, t.DrawMode, t.Colour);
+        if (i == 0)
+            continue;
+        explode_face_setup_move_from_epicenter(i, at.X, at.Y, at.Z);
+        made++;
+    }
+    return made;
+}
+
+} // namespace
+
 s32 object_explode_faces(s32 object)
 {
     const Object *p_obj = checked_object(object, __func__);
     if (p_obj == nullptr)
         return 0;
-    const Object &o = *p_obj;
-    const s32 ox = o.MapX, oy = o.OffsetY, oz = o.MapZ;
-    s32 made = 0;
-    for (s32 k = 0; k < o.NumbFaces4; k++) {
-        const ObjectFace4 &q = game_object_faces4[o.StartFace4 + k];
-        const u16 i = create_explode_face_quad(point_plus(q.PointNo[0], ox, oy, oz),
-            point_plus(q.PointNo[1], ox, oy, oz), point_plus(q.PointNo[2], ox, oy, oz),
-            point_plus(q.PointNo[3], ox, oy, oz), q.Texture, q.DrawMode, q.Colour);
-        if (i == 0)
-            continue;
-        explode_face_setup_move_from_epicenter(i, ox, oy, oz);
-        made++;
-    }
-    for (s32 k = 0; k < o.NumbFaces; k++) {
-        const ObjectFace3 &t = game_object_faces3[o.StartFace + k];
-        const u16 i = create_explode_face_tri(point_plus(t.PointNo[0], ox, oy, oz),
-            point_plus(t.PointNo[1], ox, oy, oz), point_plus(t.PointNo[2], ox, oy, oz), t.Texture, t.DrawMode,
-            t.Colour);
-        if (i == 0)
-            continue;
-        explode_face_setup_move_from_epicenter(i, ox, oy, oz);
-        made++;
-    }
-    return made;
+    return placed_object_explode_faces(*p_obj, ObjectPlace{p_obj->MapX, p_obj->OffsetY, p_obj->MapZ, nullptr});
 }
 
 s32 thing_explode_faces(Thing *p_thing)
@@ -493,16 +554,20 @@ s32 thing_explode_faces(Thing *p_thing)
     dont_bother_with_explode_faces = 0;
     if (p_thing == nullptr)
         return 0;
-    // Only buildings and vehicles carry objects; other kinds hold other
-    // fields where a building keeps its object range.
-    s32 first = 0, count = 0;
-    if (p_thing->Type == TT_BUILDING) {
-        first = p_thing->U.UObject.Object;
-        count = p_thing->U.UObject.NumbObjects;
-    } else if (p_thing->Type == TT_VEHICLE) {
-        first = p_thing->U.UVehicle.Object;
-        count = 1;
+    // An object drawn at its thing's place (a vehicle's body, a mounted gun,
+    // a rotor) breaks up there, turned as it is drawn; a building's other
+    // objects where the map put them. Other kinds keep other fields where a
+    // building keeps its objects: no debris.
+    if (object_drawn_at_thing(p_thing)) {
+        const Object *p_obj = checked_object(thing_first_object(p_thing), __func__);
+        ObjectPlace at;
+        if (p_obj != nullptr && thing_object_place(p_thing, *p_obj, __func__, &at))
+            placed_object_explode_faces(*p_obj, at);
+        return 1;
     }
+    if (p_thing->Type != TT_BUILDING)
+        return 0;
+    const s32 first = p_thing->U.UObject.Object, count = p_thing->U.UObject.NumbObjects;
     for (s32 k = 0; k < count; k++)
         object_explode_faces(first + k);
     return count;
@@ -613,37 +678,13 @@ void explode_thing_object(s16 thing)
     Thing *p_thing = thing_in_pool(thing);
     if (p_thing == nullptr)
         return;
-    const TqBool vehicle = p_thing->Type == TT_VEHICLE;
-    const s32 object = vehicle ? p_thing->U.UVehicle.Object : p_thing->U.UObject.Object;
-    const u16 m = vehicle ? p_thing->U.UVehicle.MatrixIndex : p_thing->U.UObject.MatrixIndex;
-    const Object *p_obj = checked_object(object, __func__);
-    if (p_obj == nullptr)
+    const Object *p_obj = checked_object(thing_first_object(p_thing), __func__);
+    ObjectPlace at;
+    if (p_obj == nullptr || !thing_object_place(p_thing, *p_obj, __func__, &at))
         return;
-    if (m >= next_local_mat || m >= LOCAL_MATS_COUNT) {
-        LqErrorLog("KRVN: %s: Thing %hd matrix %hu not below next_local_mat %hu; no debris\n", __func__, thing, m,
-            next_local_mat);
-        return;
-    }
     const Object &o = *p_obj;
-    const LocalMat &mat = local_mats[m];
-    s32 px, py, pz;
-    if (vehicle) {
-        px = p_thing->X >> 8;
-        py = p_thing->Y >> 5;
-        pz = p_thing->Z >> 8;
-    } else {
-        px = o.MapX;
-        py = o.OffsetY;
-        pz = o.MapZ;
-    }
-    auto corner = [&](u16 point) {
-        const ObjectPoint &p = game_object_points[point];
-        const s64 x2 = 2 * (s64)p.X, y2 = 2 * (s64)p.Y, z2 = 2 * (s64)p.Z;
-        s32 r[3];
-        for (s32 k = 0; k < 3; k++)
-            r[k] = (s32)((mat.R[k][0] * x2 + mat.R[k][1] * y2 + mat.R[k][2] * z2) >> 15);
-        return ExFacePoint{(s16)(px + r[0]), (s16)(py + r[1]), (s16)(pz + r[2])};
-    };
+    const s32 px = at.X, py = at.Y, pz = at.Z;
+    auto corner = [&](u16 point) { return placed_point(at, point); };
     auto fill = [&](u16 i, u8 kind, const ExFacePoint *c4, s32 n, u16 texture, u8 draw_mode, s16 colour) {
         ExFace &f = ex_faces[i];
         f.Type = kind;

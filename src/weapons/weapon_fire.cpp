@@ -450,7 +450,8 @@ u16 player_weapon_time(Thing *p_person)
     if (agent_runs_script(p_person))
         return 0;
     const u8 plyr = agent_plyr(p_person), slot = agent_slot(p_person);
-    for (u8 kind = 1; kind <= 31; kind++) {
+    // Entry 0 counts too: a thrown weapon's last use leaves its delay there.
+    for (u8 kind = 0; kind <= 30; kind++) {
         const u8 delay = player_agent_weapon_delay(plyr, slot, kind);
         if (delay != 0)
             player_agent_set_weapon_delay(plyr, slot, kind, delay - 1);

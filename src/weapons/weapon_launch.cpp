@@ -273,7 +273,8 @@ void init_air_strike(Thing *p_person)
     p_shot->Radius = SHOT_THING_RADIUS;
     p_shot->U.UWeapon.Group = p_person->U.UPerson.EffectiveGroup;
     p_shot->U.UWeapon.EffectiveGroup = p_person->U.UPerson.EffectiveGroup;
-    // The bombers' drone repeats for the strike's whole life.
+    // The bombers' drone repeats for the strike's whole life; the strike
+    // stops it when it ends.
     weapon_fire_hooks.play_dist_sample(p_shot, SMP_AIR_STRIKE, 127, 64, 100, -1, 3);
     shot_alerts_peeps(p_shot);
 }

@@ -588,10 +588,10 @@ void draw_unkn1_bar(u16 vect)
     const ColVect *p_vect = &game_col_vects[vect];
     EnginePoint p1{}, p2{};
     p1.X3d = p_vect->X1 - engn_xc;
-    p1.Y3d = p_vect->Y1 - engn_yc;
+    p1.Y3d = p_vect->Y1;
     p1.Z3d = p_vect->Z1 - engn_zc;
     p2.X3d = p_vect->X2 - engn_xc;
-    p2.Y3d = p_vect->Y2 - engn_yc;
+    p2.Y3d = p_vect->Y2;
     p2.Z3d = p_vect->Z2 - engn_zc;
     col_debug_draw.transform(&p1);
     col_debug_draw.transform(&p2);

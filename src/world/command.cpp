@@ -240,14 +240,6 @@ TqBool value_in(s32 value, s32 lower)
     return value >= lower && value <= CMD_COORD_MAX;
 }
 
-// The thing a static simple thing stands behind in its cell's chain.
-s16 static_parent(s16 idx)
-{
-    if (idx < 0 && thing_index_is_valid(idx) && sthings[idx].Type == TT_STATIC)
-        return sthings[idx].MapwhoPrev;
-    return idx;
-}
-
 TqBool is_thing_of_type(s16 idx, u8 type)
 {
     return idx > 0 && idx < THINGS_LIMIT && things[idx].Type == type;
@@ -259,6 +251,13 @@ TqBool is_sthing_of_type(s16 idx, u8 type)
 }
 
 }  // namespace
+
+s16 static_parent(s16 idx)
+{
+    if (idx < 0 && thing_index_is_valid(idx) && sthings[idx].Type == TT_STATIC)
+        return sthings[idx].MapwhoPrev;
+    return idx;
+}
 
 void init_commands(void)
 {

@@ -245,6 +245,10 @@ int snprint_command(char *buf, u32 buflen, u16 cmd);
 // The platform face of the train station at a map point, or 0.
 u16 find_station_platform(s16 x, s16 z);
 
+// The thing a static simple thing stands behind in its cell's chain (its
+// parent, named in the static's first field); any other index as given.
+s16 static_parent(s16 idx);
+
 // Fix-ups after a level's commands were read.
 void check_and_fix_commands(void);
 void check_and_fix_thing_commands(void);

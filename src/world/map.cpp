@@ -127,6 +127,7 @@ void delete_snode(SimpleThing *p_sthing)
 
 void move_mapwho(Thing *p_thing, s32 x, s32 y, s32 z)
 {
+    nullsub_3();
     if (!map_coords_in_range(x >> 8, z >> 8))
         return;
     if ((p_thing->Flag2 & TgF2_Unkn1000000) == 0) {

@@ -609,7 +609,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
     s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
     s32 cx = x >> 16, cz = z >> 16;
     s32 count = n;
-    u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : 99;
+    u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : PEOPLE_GROUP_NONE;
     s16 shooter_idx = (p_shooter != nullptr) ? p_shooter->SelfIndex : 0;
     s16 shooter_vehicle = (p_shooter != nullptr) ? p_shooter->U.UPerson.Vehicle : 0;
     if (game_my_big_map == nullptr)
@@ -639,7 +639,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                 }
                 Thing *p_thing = &things[i];
                 u8 group = p_thing->U.UPerson.EffectiveGroup;
-                if (!(shooter_group == group && shooter_group <= 99)) {
+                if (!(shooter_group == group && shooter_group <= PEOPLE_GROUP_NONE)) {
                     if (!groups_have_truce(shooter_group, p_thing->U.UPerson.Group)) {
                         if (i != shooter_idx && shot_meets_person(i, mx, my, mz, r)) {
                             count--;
@@ -740,12 +740,14 @@ s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max)
                     else
                         hit = i;
                 } else {
-                    // With no shooter the group passed over is 99.
+                    // With no shooter the group passed over is no group's, and
+                    // no group has a truce with anybody.
                     const Thing *p_thing = &things[i];
                     if (p_thing->Type != TT_PERSON || p_thing->State == DEAD || p_thing->State == PERSON_BURNING
                         || (p_thing->Flag & TngF_Destroyed) || !head_meets_cylinder(p_thing, mx, my, mz, r2))
                         return true;
-                    if (p_thing->U.UPerson.EffectiveGroup != 99 && !groups_have_truce(99, p_thing->U.UPerson.Group))
+                    if (p_thing->U.UPerson.EffectiveGroup != PEOPLE_GROUP_NONE
+                        && !groups_have_truce(PEOPLE_GROUP_NONE, p_thing->U.UPerson.Group))
                         hit = i;
                 }
                 if (hit != 0 && count < max)

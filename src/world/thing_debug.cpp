@@ -112,9 +112,9 @@ u16 unique_id_of(s16 tng_idx)
     return sthing_unique_id(sthing_at(tng_idx));
 }
 
-// A thing's map point for the pointers: X and Z in map units, Y in the
-// units the projection takes (a building other than a mounted gun does not
-// keep its height x8).
+// A thing's map point: X and Z in map units, Y its map height in eighths, the
+// unit of the 3D lines (a building other than a mounted gun does not keep its
+// height x8).
 TqBool thing_map_point(s16 tng_idx, s32 *x, s32 *y, s32 *z)
 {
     if (!thing_index_is_valid(tng_idx) || tng_idx == 0)
@@ -128,6 +128,9 @@ TqBool thing_map_point(s16 tng_idx, s32 *x, s32 *y, s32 *z)
     }
     return true;
 }
+
+// A height in eighths as the ground marks take it, in map units.
+s32 map_units(s32 eighths) { return eighths >> 3; }
 
 const Command *command_at(u16 cmd)
 {
@@ -178,7 +181,7 @@ void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
     auto project = [](s32 x, s32 y, s32 z, s32 *sx, s32 *sy) {
         EnginePoint p{};
         p.X3d = x - engn_xc;
-        p.Y3d = y - engn_yc;
+        p.Y3d = y;
         p.Z3d = z - engn_zc;
         thing_debug_draw.transform(&p);
         *sx = p.X, *sy = p.Y;
@@ -207,7 +210,7 @@ void unused_func_203(s16 x, s16 y, s16 tng_idx, u8 colour_entry)
         return;
     if (!high_resolution())
         x /= 2, y /= 2;
-    thing_debug_draw.point_line(x, y, mx, my, mz, colour_lookup[colour_entry & (COLOUR_LOOKUP_LEN - 1)]);
+    thing_debug_draw.point_line(x, y, mx, map_units(my), mz, colour_lookup[colour_entry & (COLOUR_LOOKUP_LEN - 1)]);
 }
 
 void unused_func_200(s16 x, s16 y, s16 group)
@@ -220,7 +223,7 @@ void unused_func_200(s16 x, s16 y, s16 group)
     for (u32 k = 0; tng > 0 && tng < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
         s32 mx, my, mz;
         thing_map_point(tng, &mx, &my, &mz);
-        thing_debug_draw.point_line(x, y, mx, my, mz, colour_lookup[1]);
+        thing_debug_draw.point_line(x, y, mx, map_units(my), mz, colour_lookup[1]);
         tng = thing_at(tng)->SameGroupNext;
     }
 }
@@ -465,7 +468,7 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         thing_debug_draw.flat_circle(cx, cy, cz, p_cmd->Arg1 * 64, circle_colour);
     };
     auto circle_around_person = [&]() {
-        circle_at(p_person->X >> 8, p_person->Y >> 5, p_person->Z >> 8);
+        circle_at(p_person->X >> 8, map_units(thing_map_height(p_person)), p_person->Z >> 8);
     };
     auto area = [&]() {
         if (p_cmd->Flags & 0x10)

@@ -32,6 +32,7 @@
 #include "strand.h"
 #include "mine.h"
 #include "weapon_flight.h"
+#include "weapon_launch.h"
 
 s16 same_type_head[SAME_TYPE_HEADS_COUNT];
 UnknFullLight unkn_full_lights[UNKN_FULL_LIGHTS_COUNT];
@@ -403,6 +404,9 @@ void process_air_strike(Thing *p_thing)
 {
     p_thing->Timer1--;
     if (p_thing->Timer1 < 0) {
+        // The drone loops for the strike's life; it must not go on from
+        // whatever thing takes the slot next.
+        stop_sample_using_heap(p_thing->SelfIndex, SMP_AIR_STRIKE);
         remove_thing(p_thing->SelfIndex);
         return;
     }

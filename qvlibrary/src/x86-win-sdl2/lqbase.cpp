@@ -1,6 +1,7 @@
 // Base library start-up and the event pump with its idle handlers.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -19,6 +20,9 @@ u8 lqLibInitialised;
 u8 lqUserQuit;
 u8 lqAppActive;
 TqIdleHandler lqIdleHandlers[LQ_IDLE_HANDLERS_MAX];
+
+// Why the last LqBaseInitialise failed; empty when it did not.
+static char lqBaseFailure[160];
 
 // Set while the idle handlers run: a handler that pumps (a sleep, a fade)
 // handles events but does not run the handlers again inside itself.
@@ -72,8 +76,10 @@ s32 LqBaseInitialise(void)
     LqMouseChangeMoveRatio(256, 256);
     if (lqScreenModeInfoNum == 0)
         LqRegisterStandardVideoModes();
+    lqBaseFailure[0] = '\0';
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
-        LqErrorLog("Vuvoz: %s: SDL init: %s\n", "LqBaseInitialise", SDL_GetError());
+        snprintf(lqBaseFailure, sizeof(lqBaseFailure), "SDL init: %s", SDL_GetError());
+        LqErrorLog("Vuvoz: %s: %s\n", "LqBaseInitialise", lqBaseFailure);
         return -1;
     }
     // Every picture is finished in our own buffer and copied into the
@@ -94,6 +100,8 @@ s32 LqBaseInitialise(void)
     lqLibInitialised = 1;
     return 1;
 }
+
+const char *LqBaseInitialiseFailure(void) { return lqBaseFailure; }
 
 s32 LqBaseReset(void)
 {

@@ -15,6 +15,8 @@ extern u8 lqAppActive;
 extern TqIdleHandler lqIdleHandlers[LQ_IDLE_HANDLERS_MAX];
 
 s32 LqBaseInitialise(void);
+// Why the last LqBaseInitialise failed, for the user; empty when it did not.
+const char *LqBaseInitialiseFailure(void);
 s32 LqBaseReset(void);
 s32 LqWindowsControl(void);
 s32 LqDoMultitasking(void);
