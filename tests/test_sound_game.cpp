@@ -94,15 +94,21 @@ std::vector<s16> heard_part(const std::vector<s16> &left, const std::vector<s16>
     return heard;
 }
 
-// The lowest level of the tone over the whole 50 ms windows of a signal; 0
-// when it has none.
-double lowest_level(const std::vector<s16> &sig, double hz)
+// The longest stretch of a signal over which the tone holds at `level` in
+// every 50 ms window, the windows 10 ms apart; 0 when none holds it.
+size_t held_span(const std::vector<s16> &sig, double hz, double level)
 {
-    const size_t n = (size_t)(OUT_RATE * 0.05);
-    double lowest = 0;
-    for (size_t at = 0; at + n <= sig.size(); at += n)
-        lowest = at == 0 ? amplitude(sig, hz, at, n) : std::min(lowest, amplitude(sig, hz, at, n));
-    return lowest;
+    const size_t n = (size_t)(OUT_RATE * 0.05), step = (size_t)(OUT_RATE * 0.01);
+    size_t best = 0, first = sig.size();
+    for (size_t at = 0; at + n <= sig.size(); at += step) {
+        if (amplitude(sig, hz, at, n) < level) {
+            first = sig.size();
+            continue;
+        }
+        first = std::min(first, at);
+        best = std::max(best, at + n - first);
+    }
+    return best;
 }
 
 // The settings of the measuring runs: 16-bit output, and the device's limiter
@@ -285,23 +291,32 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     EXPECT_GT(intro_end, intro + 19 * sec / 10);
     const size_t intro_close = silence_before(left, right, intro_end + window);
     EXPECT_GE(intro_close, intro + 18 * sec / 10);
+    const size_t step = sec / 100;
     const std::vector<s16> intro_heard = heard_part(left, right, intro, intro_close);
-    EXPECT_GE(intro_heard.size(), sec) << "the intro's sound ran dry for most of it";
-    EXPECT_GT(lowest_level(intro_heard, INTRO_HZ), MOVIE_LEVEL);
+    const size_t intro_held = held_span(intro_heard, INTRO_HZ, MOVIE_LEVEL);
     const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
     ASSERT_LT(success, left.size());
     EXPECT_GT(success, intro_end + 2 * sec);
     const size_t over = tone_onset(left, GAME_OVER_HZ, success, MOVIE_LEVEL);
     ASSERT_LT(over, left.size());
     EXPECT_GT(over, success + 4 * window);
-    // The movies after the mission last half a second each; the game ends
-    // after the second, and the mix with it.
-    const std::vector<s16> success_heard = heard_part(left, right, success, silence_before(left, right, over));
-    const std::vector<s16> over_heard = heard_part(left, right, over, left.size());
-    EXPECT_GE(success_heard.size(), window);
-    EXPECT_GE(over_heard.size(), window);
-    EXPECT_GT(lowest_level(success_heard, SUCCESS_HZ), MOVIE_LEVEL);
-    EXPECT_GT(lowest_level(over_heard, GAME_OVER_HZ), MOVIE_LEVEL);
+    // The movies after the mission last half a second each, and the game
+    // ends after the second. The mixer plays in a thread of its own and
+    // catches up on a stretch of the stream the machine kept it from, in
+    // which the game may have closed one movie and opened the next: the
+    // tones then follow each other with no silence between them. Each is
+    // looked for over both as heard, where it must hold for most of its
+    // movie (the windows at its edges add a little).
+    const std::vector<s16> after_heard = heard_part(left, right, success, left.size());
+    const size_t success_held = held_span(after_heard, SUCCESS_HZ, MOVIE_LEVEL);
+    const size_t over_held = held_span(after_heard, GAME_OVER_HZ, MOVIE_LEVEL);
+    printf("tones held (heard): intro %zu ms (%zu ms) of %zu ms to its close; success %zu ms, game over %zu ms\n",
+        intro_held * 1000 / sec, intro_heard.size() * 1000 / sec, (intro_close - intro) * 1000 / sec,
+        success_held * 1000 / sec, over_held * 1000 / sec);
+    EXPECT_GE(intro_heard.size(), sec) << "the intro's sound ran dry for most of it";
+    EXPECT_GT(intro_held + step, intro_heard.size()) << "the intro's tone does not hold throughout";
+    EXPECT_GE(success_held, 4 * window);
+    EXPECT_GE(over_held, 4 * window);
     // The mission's track is silent from the movie's start: its queued
     // pieces do not play on under it.
     const double track_full = 0.5 * 32767 * 62 / 127;
