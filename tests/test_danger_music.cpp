@@ -1,14 +1,15 @@
-// The danger music raised by the people and heard through OpenAL's "wave"
-// backend: with track music present, the game's audio start-up and the
-// mission's song started silent, a guard that takes one of the player's
-// agents as its target brings the song in over 300 ms to full volume, and
-// when the danger is over (the guard dead, 141 turns on) it goes out over
-// 3 s.
+// The danger music raised by the people and heard in the mix: with track
+// music present, the game's audio start-up and the mission's song started
+// silent, a guard that takes one of the player's agents as its target
+// brings the song in over 300 ms to full volume, and when the danger is over
+// (the guard dead, 141 turns on) it goes out over 3 s.
 //
-// The sound library's timers run on the output device's own clock (the
-// count of frames mixed into the file), and every time below is a position
-// in the written stream: a busy machine changes when the test runs, not what
-// the file holds.
+// The mix is rendered by the test itself on OpenAL's loopback device, and
+// the sound library's timers run on that device's clock (the count of frames
+// rendered): every time below is a position in the rendered stream, and the
+// streamed song is topped up between the steps of the render, so that it
+// never runs dry while the test waits for the processor. A busy machine
+// changes when the test runs, not what the stream holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,12 +41,12 @@ constexpr double WINDOW_MS = 10.0;
 
 double stream_ms() { return device_clock_ms(); }
 
-// Serves the sound library until the stream reaches `ms`; false when the
-// stream stands still.
-bool serve_until(double ms)
+// Serves the sound library and renders the mix until the stream reaches
+// `ms`; false when the stream stands still.
+bool render_until(double ms)
 {
     const double now = stream_ms();
-    return now >= 0 && (now >= ms || serve_stream_ms(ms - now));
+    return now >= 0 && (now >= ms || render_stream_ms(ms - now));
 }
 
 // RMS of both channels in each 10 ms window, 0..1 of full scale.
@@ -99,7 +100,8 @@ protected:
         fx_write_file(".", "sound/music.dat", fx_music_dat({{}, {}, {bank}, {}}));
         fx_write_text_file(".", "conf/midipats.cfg", fx_midipats_cfg());
         fx_write_file(".", "music/track_0.ogg", fx_ogg_tone(22050, 1, 440, 0.5, 0.5));
-        use_wave_backend(dir);
+        if (!use_loopback_device(dir))
+            return 19;
         init_korvath_audio();
         if (!GetCDAble() || !MusicInstalled || !MusicActive || oal_sound_device == nullptr)
             return 10;
@@ -126,7 +128,7 @@ protected:
         // Quiet turns: the agent far away.
         for (int i = 0; i < 150; i++)
             turn();
-        if (!serve_until(2500) || ingame.DangerMusicPlaying)  // the song sounds from about 1.2 s
+        if (!render_until(2500) || ingame.DangerMusicPlaying)  // the song sounds from about 1.2 s
             return 14;
         // The agent comes into the guard's sight: the guard takes it on.
         agent->X = 4600 << 8;
@@ -134,7 +136,7 @@ protected:
         marks << stream_ms() << "\n";
         if (guard->U.UPerson.Target2 != agent->SelfIndex || !ingame.DangerMusicPlaying || ingame.AgentsAttacked != 0)
             return 15;
-        if (!serve_until(stream_ms() + 1500) || SongHandle->volume != 127)
+        if (!render_until(stream_ms() + 1500) || SongHandle->volume != 127)
             return 16;
         // The guard dies; the song stays up for 141 turns, then goes.
         guard->Flag |= PF_DESTROYED;
@@ -146,12 +148,15 @@ protected:
         marks << stream_ms() << "\n";
         if (turns != 141)
             return 17;
-        if (!serve_until(stream_ms() + 4000) || SongHandle->volume != 0)
+        if (!render_until(stream_ms() + 4000) || SongHandle->volume != 0)
             return 18;
         marks << stream_ms() << "\n";
         StopMusic();
-        AIL_shutdown();  // closing the device completes the file
-        return 0;
+        // The shutdown pauses on the sound clock, which stands still
+        // between renders: the wall clock times that pause.
+        AIL_set_ms_clock(nullptr);
+        AIL_shutdown();
+        return write_rendered_wave(dir + "/out.wav") ? 0 : 20;
     }
 };
 
@@ -171,7 +176,7 @@ TEST_F(DangerMusic, AnAttackOnAnAgentFadesTheSongInAndItsEndFadesItOut)
         marks.push_back(t);
     ASSERT_EQ(marks.size(), 3u);
     const double attack = marks[0], calm = marks[1];
-    ASSERT_NEAR((double)left.size() * 1000.0 / OUT_RATE, marks[2], 50) << "the device's clock counts the file";
+    ASSERT_NEAR((double)left.size() * 1000.0 / OUT_RATE, marks[2], 50) << "the device's clock counts the stream";
     const std::vector<double> lv = window_levels(left, right);
     // Levels over spans of the stream, relative to the song at full volume
     // (the notes vary it by about a fifth).

@@ -23,8 +23,9 @@ wait_until 60 city
 # shows once the script lets go of it and the view rests on the agents.
 wait_until 60 script_camera_freed
 wait_until 30 at_rest 200000
-# Near-white pixels over the top left: the agents' bars.
-whites() { pnmcut -left 0 -top 0 -width 240 -height 60 "$tmp/grab.ppm" | ppmhist -noheader | awk '$1 >= 240 && $2 >= 240 && $3 >= 240 { n += $NF } END { print n + 0 }'; }
+# Near-white pixels over the top left: the agents' bars, which lie below the
+# top row of panels (the area the pictures are checked in below).
+whites() { pnmcut -left 0 -top 0 -width 240 -height 110 "$tmp/grab.ppm" | ppmhist -noheader | awk '$1 >= 240 && $2 >= 240 && $3 >= 240 { n += $NF } END { print n + 0 }'; }
 shot && keep hud
 bars=$(whites)
 # Ctrl+F10 held until the game logs that it hid the panels; the picture is
@@ -87,9 +88,12 @@ TEST(HudXvfb, SampleMissionShowsTheHudAndCtrlF10HidesIt)
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out;
     if (r.out.find("the game ended while waiting") != std::string::npos)
         FAIL() << "the mission ended before the pictures were taken\n" << r.out;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     EXPECT_NE(log.find("display_keys_input: Panels hidden"), std::string::npos) << r.out;
+    // One hold is one press: the panels stay hidden.
+    EXPECT_EQ(log.find("display_keys_input: Panels shown"), std::string::npos) << r.out;
     Picture hud, bare;
     ASSERT_TRUE(read_plain_ppm(dir + "/hud.ppm", hud)) << r.out;
     ASSERT_TRUE(read_plain_ppm(dir + "/nohud.ppm", bare)) << r.out;

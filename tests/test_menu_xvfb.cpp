@@ -292,10 +292,11 @@ TEST(MenuXvfb, LoginBriefMissionBackToMenusAndQuit)
     // The user files go beside the installation, so that every picture the
     // game saves is found below it. Keys are held until the game has acted
     // on them (a tap shorter than a frame is lost: keys are read as held at
-    // the frame); the keyboard does not repeat within a minute, longer than
-    // any hold, so a press stays one press however slowly the game reacts.
+    // the frame); the window's keyboard does not repeat within a minute,
+    // longer than any hold, so a press stays one press however slowly the
+    // game reacts.
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "t"}, menu_steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 280000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 280000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;

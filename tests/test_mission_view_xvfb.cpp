@@ -45,11 +45,21 @@ TEST(MissionViewXvfb, SampleMissionDrawsTheCityFloor)
     const std::string dir = make_temp_dir("missionviewx");
     ASSERT_NO_FATAL_FAILURE(write_installation(dir));
     // The second mission, its clock shortened, lasts about 80 turns, five
-    // seconds: the picture is taken a second after its level start.
+    // seconds: the picture is of its 16th turn or the next, a second into it
+    // on an idle machine, taken with the game stopped (a picture taken a
+    // fixed time after the level start would catch the loading screen or the
+    // mission's end on a busy machine). The mission then ends by itself.
     std::ofstream(dir + "/conf/miss000.ini") << fx_campaign_ini_text_mission2_clock(64);
-    XvfbRun r = run_game_under_xvfb(dir, dir, {"-W", "-q", "-m", "0,2"}, 1.0, -1, -1,
-        "Mission 2 has no slot; initing anyway");
+    const char *const steps = R"SH(
+wait_until 60 '[ "$(turns_shown)" -ge 16 ]'
+kill -STOP $game
+kept=1; grab && kept=0
+kill -CONT $game
+[ $kept = 0 ] && keep shot
+)SH";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-q", "-l", "t", "-m", "0,2"}, steps, {}, 90000);
     ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("exit=0"), std::string::npos) << r.out << "\n" << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;

@@ -276,7 +276,7 @@ TEST(OptionsXvfb, SystemMenuPagesWriteTheSlotAndTheSettings)
     std::filesystem::current_path(here);
 
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 240000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_NE(r.out.find("slot saved"), std::string::npos) << r.out << "\n" << log;
@@ -321,7 +321,7 @@ TEST(OptionsXvfb, LoadingSlot1AfterLogOffGivesBackTheSavedCredits)
     std::filesystem::current_path(here);
 
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, steps,
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 240000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;

@@ -149,7 +149,7 @@ TEST(ShopXvfb, BuyAWeaponThenFitAChest)
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W"}, steps_with_places(),
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 240000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 240000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;

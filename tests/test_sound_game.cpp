@@ -68,16 +68,47 @@ double loudest(const std::vector<s16> &sig, double hz, size_t start, size_t n, i
     return best;
 }
 
-// The mean of a tone's levels in `count` windows of n frames one after
-// another. Where a movie's sound ran dry for a moment (see `loudest`), the
-// tone resumes out of step with its earlier cycles, and the two parts cancel
-// in a measure over one long window; each short window keeps its own.
-double steady_level(const std::vector<s16> &sig, double hz, size_t start, size_t n, int count)
+// One channel of the mix over [from, to) without its stretches of exact
+// silence (5 ms or more): a movie's sound as the game handed it over. The
+// game hands the mixer a movie's sound frame by frame, just ahead of it, and
+// where the machine held the game back the sound ran dry for a moment (see
+// `loudest`) and resumed where it had stopped. The mix is written without
+// dither and a movie's tone is all that sounds while it plays, so the dry
+// moments are exact silence, and the parts between them join up into the
+// movie's tone.
+std::vector<s16> heard_part(const std::vector<s16> &left, const std::vector<s16> &right, size_t from, size_t to)
 {
-    double sum = 0;
-    for (int k = 0; k < count; k++)
-        sum += amplitude(sig, hz, start + (size_t)k * n, n);
-    return sum / count;
+    const size_t least = (size_t)(OUT_RATE * 0.005);
+    auto quiet = [&](size_t i) { return std::abs(left[i]) <= 32 && std::abs(right[i]) <= 32; };
+    std::vector<s16> heard;
+    to = std::min(to, std::min(left.size(), right.size()));
+    for (size_t at = from; at < to;) {
+        size_t end = at;
+        while (end < to && quiet(end))
+            end++;
+        if (end - at < least)
+            heard.insert(heard.end(), left.begin() + (ptrdiff_t)at, left.begin() + (ptrdiff_t)end);
+        for (at = end; at < to && !quiet(at); at++)
+            heard.push_back(left[at]);
+    }
+    return heard;
+}
+
+// The longest stretch of a signal over which the tone holds at `level` in
+// every 50 ms window, the windows 10 ms apart; 0 when none holds it.
+size_t held_span(const std::vector<s16> &sig, double hz, double level)
+{
+    const size_t n = (size_t)(OUT_RATE * 0.05), step = (size_t)(OUT_RATE * 0.01);
+    size_t best = 0, first = sig.size();
+    for (size_t at = 0; at + n <= sig.size(); at += step) {
+        if (amplitude(sig, hz, at, n) < level) {
+            first = sig.size();
+            continue;
+        }
+        first = std::min(first, at);
+        best = std::max(best, at + n - first);
+    }
+    return best;
 }
 
 // The settings of the measuring runs: 16-bit output, and the device's limiter
@@ -248,23 +279,46 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     // movie's two seconds (a frame either way): the movie keeps its pictures
     // to its clock from the first frame and stops its sound as it closes, so
     // a tone starting late behind the pictures is cut short. The mission's
-    // sounds come after it.
+    // sounds come after it. Each movie's tone is measured as it was heard
+    // (`heard_part`), up to the silence in which the movie closed: the
+    // intro's up to its end, most of it heard; a tone cut short never
+    // resumes.
     const size_t intro = first_heard(left, right);
     ASSERT_LT(intro, left.size()) << "nothing heard";
     const double ambience = 0.5 * 32767 * 64 / 127;
     const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
-    for (size_t at = intro; at + window <= intro + 18 * sec / 10; at += window)
-        EXPECT_GT(steady_level(left, INTRO_HZ, at, window / 2, 2), MOVIE_LEVEL) << at;
-    EXPECT_GT(intro_end, intro + 19 * sec / 10);
     ASSERT_LT(intro_end, left.size()) << "no ambience after the intro";
+    EXPECT_GT(intro_end, intro + 19 * sec / 10);
+    const size_t intro_close = silence_before(left, right, intro_end + window);
+    EXPECT_GE(intro_close, intro + 18 * sec / 10);
+    const size_t step = sec / 100;
+    const std::vector<s16> intro_heard = heard_part(left, right, intro, intro_close);
+    const size_t intro_held = held_span(intro_heard, INTRO_HZ, MOVIE_LEVEL);
     const size_t success = tone_onset(left, SUCCESS_HZ, intro_end, MOVIE_LEVEL);
     ASSERT_LT(success, left.size());
     EXPECT_GT(success, intro_end + 2 * sec);
-    EXPECT_GT(steady_level(left, SUCCESS_HZ, success + window, window, 3), MOVIE_LEVEL);
     const size_t over = tone_onset(left, GAME_OVER_HZ, success, MOVIE_LEVEL);
     ASSERT_LT(over, left.size());
     EXPECT_GT(over, success + 4 * window);
-    EXPECT_GT(steady_level(left, GAME_OVER_HZ, over + window, window, 3), MOVIE_LEVEL);
+    // The movies after the mission last half a second each, and the game
+    // ends after the second. The mixer plays in a thread of its own and
+    // catches up on a stretch of the stream the machine kept it from, in
+    // which the game may have closed one movie and opened the next: the
+    // tones then follow each other with no silence between them. Each is
+    // looked for over both as heard, where it must hold for most of its
+    // movie: a movie behind on a busy machine loses the end of its sound as
+    // it closes (the game over's tone held for 440 ms of its 500 under load;
+    // the windows at a tone's edges add a few tens of milliseconds).
+    const std::vector<s16> after_heard = heard_part(left, right, success, left.size());
+    const size_t success_held = held_span(after_heard, SUCCESS_HZ, MOVIE_LEVEL);
+    const size_t over_held = held_span(after_heard, GAME_OVER_HZ, MOVIE_LEVEL);
+    printf("tones held (heard): intro %zu ms (%zu ms) of %zu ms to its close; success %zu ms, game over %zu ms\n",
+        intro_held * 1000 / sec, intro_heard.size() * 1000 / sec, (intro_close - intro) * 1000 / sec,
+        success_held * 1000 / sec, over_held * 1000 / sec);
+    EXPECT_GE(intro_heard.size(), sec) << "the intro's sound ran dry for most of it";
+    EXPECT_GT(intro_held + step, intro_heard.size()) << "the intro's tone does not hold throughout";
+    EXPECT_GE(success_held, 3 * window);
+    EXPECT_GE(over_held, 3 * window);
     // The mission's track is silent from the movie's start: its queued
     // pieces do not play on under it.
     const double track_full = 0.5 * 32767 * 62 / 127;

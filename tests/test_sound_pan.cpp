@@ -1,6 +1,8 @@
-// A thing's sound through the game's path and OpenAL's "wave" backend: a
-// thing right of the view centre is heard louder on the right, and half the
-// effect volume halves its amplitude.
+// A thing's sound through the game's path into the mix: a thing right of the
+// view centre is heard louder on the right, and half the effect volume halves
+// its amplitude. The mix is rendered by the test on OpenAL's loopback device,
+// so that each play starts exactly where its mark says however long the
+// machine keeps the test waiting between the mark and the play.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,10 +24,10 @@ namespace {
 
 constexpr double TONE_HZ = 1000.0, OUT_RATE = WAVE_OUT_RATE;
 
-// Serves the timers while the device mixes the given time.
-void serve_for(double ms)
+// Serves the timers and renders the given time of the mix.
+void render_for(double ms)
 {
-    if (!serve_stream_ms(ms))
+    if (!render_stream_ms(ms))
         exit(20);
 }
 
@@ -33,7 +35,8 @@ void serve_for(double ms)
 // right of the view centre, the second at effect volume 161 of 322.
 int pan_session(const std::string &dir)
 {
-    use_wave_backend(dir);
+    if (!use_loopback_device(dir))
+        return 15;
     std::vector<std::vector<FxBank>> columns(SOUND_TYPE_COLUMNS);
     columns[GetSoundTpNo(SndTp_1622)] = {fx_sample_bank({fx_wave_tone(22050, 1, 16, TONE_HZ, 0.3, 0.25)})};
     if (fx_write_file(dir, "sound.dat", fx_sound_dat(columns)) != 1)
@@ -46,7 +49,7 @@ int pan_session(const std::string &dir)
     o.StereoSound = 1;
     o.DisableLoadSounds = 1;
     InitAudio(&o);
-    if (!GetSoundInstalled())
+    if (!GetSoundInstalled() || !time_sound_by_device_clock())
         return 11;
     fill_ail_sample_ids();
     ingame.Flags |= GamF_SoundOn;
@@ -62,7 +65,7 @@ int pan_session(const std::string &dir)
     t->X = (8192 + 2000) << 8;
     t->Z = 8192 << 8;
     sfx_apply_samplevol(322);
-    serve_for(300);
+    render_for(300);
     std::ofstream marks(dir + "/marks.txt");
     for (u16 vol : {322, 161}) {
         sfx_apply_samplevol(vol);
@@ -72,11 +75,14 @@ int pan_session(const std::string &dir)
             return 13;
         if (slot->SamplePan <= 74)
             return 14;  // the rotation put the thing elsewhere
-        serve_for(600);
+        render_for(600);
     }
     setup_heap_manager(nullptr, 0, "", 0);
-    FreeAudio();  // closing the device completes the file
-    return 0;
+    // The shutdown pauses on the sound clock, which stands still between
+    // renders: the wall clock times that pause.
+    AIL_set_ms_clock(nullptr);
+    FreeAudio();
+    return write_rendered_wave(dir + "/out.wav") ? 0 : 16;
 }
 
 // Mean amplitude of the tone per channel in [from, to) seconds.

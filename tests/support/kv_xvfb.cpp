@@ -23,12 +23,15 @@ namespace {
 // (with the extra arguments KV_XVFB_ARGS) and the game start, and $win is
 // the game's window. The server never resets: it would when the last client
 // leaves, and a window search that ends just as the game connects would then
-// refuse the game its display.
+// refuse the game its display. Its keyboard does not repeat within a minute:
+// a key is held until the game has acted on it (see hold_until), which on a
+// busy machine takes longer than the usual delay of two thirds of a second,
+// and a repeat would be taken for a second press.
 const char *const xvfb_start = R"SH(
 game="$1"; sample="$2"; out="$3"; wait_s="$4"; cx="$5"; cy="$6"
 shift 6
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 60000 $KV_XVFB_ARGS 3>"$tmp/display" >/dev/null 2>"$tmp/xvfb.log" &
 xvfb=$!
 # It tells its display once it has found a free one and started, which takes
 # a while on a busy machine; waiting ends early if it gives up.
