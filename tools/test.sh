@@ -45,7 +45,9 @@ if [ -n "$before" ]; then
   echo "$before" >&2
 fi
 status=0
-(cd "$builddir" && ctest --output-on-failure -j "$jobs") || status=$?
+# About half of a test's time goes to waiting (on the game's frames, its
+# windows, its sound), so twice as many tests as cores keep the cores busy.
+(cd "$builddir" && ctest --output-on-failure -j "$((jobs * 2))") || status=$?
 # A test ends every game it starts: one still running now outlives its test.
 after=$(left_behind)
 left=$(comm -13 <(echo "$before" | sort) <(echo "$after" | sort) | grep . || true)
