@@ -3,9 +3,11 @@
 // a process of its own (a death-test child started afresh), and the parent
 // never calls OpenAL.
 //
-// The wave test sends the mix to a WAV file through OpenAL's "wave" backend,
-// which mixes in real time from the device's opening, and reads it back:
-// when the tone sounds, for how long, how loud and on which side.
+// The tone test renders the mix itself, step by step, on OpenAL's loopback
+// device and reads it back: when the tone sounds, for how long, how loud and
+// on which side. A backend mixing in real time would run a playing sample
+// dry whenever a busy machine kept the service from topping it up, and the
+// gap would be measured as the library's fault.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,8 +88,7 @@ Heard hear(const std::vector<double> &l, const std::vector<double> &r, double fr
 }
 
 // Where the device's clock stood just before a play started and once the
-// first service had passed it to the device (a busy machine may let the
-// mixer run between the two), and when it was stopped.
+// first service had passed it to the device, and when it was stopped.
 struct Play {
     double start_ms;
     double started_ms;
@@ -101,12 +102,22 @@ void serve_for(double ms)
         exit(20);
 }
 
-int run_wave_session(const std::string &dir, std::string &wav)
+// Serves the timers and renders the mix, in turn, for the given time.
+void render_for(double ms)
 {
-    wav = dir + "/out.wav";
-    use_wave_backend(dir);
+    if (!render_stream_ms(ms))
+        exit(20);
+}
+
+int run_tone_session(const std::string &dir)
+{
+    if (!use_loopback_device(dir))
+        return 14;
     if (AIL_startup() != 1)
         return 10;
+    // The timers run on the rendered time: rendering outpaces the wall clock.
+    if (!time_sound_by_device_clock())
+        return 13;
     DigDriver *dig = AIL_install_DIG_driver_file("sb16.dig", nullptr);
     if (dig == nullptr)
         return 11;
@@ -119,7 +130,7 @@ int run_wave_session(const std::string &dir, std::string &wav)
         s32 loops;
     } cases[] = {{CENTRE_PAN, 127, 1}, {CENTRE_PAN, 64, 1}, {1, 127, 1}, {127, 127, 1}, {CENTRE_PAN, 127, 0}};
     std::vector<Play> plays;
-    serve_for(300);
+    render_for(300);
     for (const Case &c : cases) {
         SNDSAMPLE *s = AIL_allocate_sample_handle(dig);
         const FxBytes &img = (c.loops == 0) ? loop : tone;
@@ -133,29 +144,28 @@ int run_wave_session(const std::string &dir, std::string &wav)
         AIL_start_sample(s);
         AIL_API_timer();
         p.started_ms = since_open();
-        serve_for(c.loops == 0 ? 600 : 300);
+        render_for(c.loops == 0 ? 600 : 300);
         if (c.loops == 0) {
             p.stop_ms = since_open();
             AIL_stop_sample(s);
         }
-        serve_for(350);
+        render_for(350);
         AIL_release_sample_handle(s);
         plays.push_back(p);
     }
-    AIL_shutdown();  // closing the device completes the file
+    AIL_shutdown();
     std::ofstream times(dir + "/plays.txt");
     for (const Play &p : plays)
         times << p.start_ms << " " << p.started_ms << " " << p.stop_ms << "\n";
-    return 0;
+    return write_rendered_wave(dir + "/out.wav") ? 0 : 15;
 }
 
-TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
+TEST(AilOpenal, TheToneIsHeardWhenAndWhereItShould)
 {
     std::string dir = make_temp_dir("ailwave");
     ASSERT_FALSE(dir.empty());
-    std::string wav;
-    EXPECT_SOUND_SESSION(run_wave_session(dir, wav));
-    wav = dir + "/out.wav";
+    EXPECT_SOUND_SESSION(run_tone_session(dir));
+    const std::string wav = dir + "/out.wav";
     printf("The mix is in %s\n", wav.c_str());
     fflush(stdout);
     std::vector<s16> left, right;
@@ -171,8 +181,7 @@ TEST(AilOpenal, TheWaveBackendHearsTheToneWhenAndWhereItShould)
     ASSERT_EQ(plays.size(), 5u);
     std::vector<Heard> heard;
     for (size_t i = 0; i < plays.size(); i++) {
-        // The backend's mixing runs in periods of its own: its clock and ours
-        // agree to within a few periods.
+        // Each play is looked for from a little before its start.
         double end = (i + 1 < plays.size()) ? plays[i + 1].start_ms - 150 : plays[i].start_ms + 1200;
         heard.push_back(hear(l, r, plays[i].start_ms - 150, end));
         SCOPED_TRACE(i);
@@ -321,11 +330,6 @@ double level(const std::vector<s16> &l, const std::vector<s16> &r, double from_m
 // however busy the machine is (the levels compared below lie close
 // together). The marks are the times (ms since the device opened) of each
 // step.
-void render_for(double ms)
-{
-    if (!render_stream_ms(ms))
-        exit(20);
-}
 
 int run_music_session(const std::string &dir)
 {

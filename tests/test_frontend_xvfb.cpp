@@ -99,10 +99,12 @@ struct Places {
 };
 
 // The run. Pages are taken when the log names them; a click whose page or
-// purchase does not follow is clicked again. A page's opening is skipped
-// with Space, and a region counts as drawn once two pictures a moment apart
-// show it alike. Keys are held until the game has acted on them (the game
-// reads a key as held at its frame; the keyboard does not repeat within the
+// purchase does not follow within some frames is clicked again. A page's
+// opening is skipped with Space, and a region counts as drawn once two
+// pictures a few frames apart show it alike: the game's frames are counted,
+// as a busy machine can leave it without one for any stretch of time. Keys
+// are held over frames, or until the game has acted on them (the game reads
+// a key as held at its frame; the keyboard does not repeat within the
 // hold).
 const char *const frontend_steps = R"SH(
 log="$sample/error.log"
@@ -114,31 +116,42 @@ subscreens() { grep -c "show_sysmenu_screen: Sub-screen $1\$" "$log" || true; }
 # A storage row and a city are taken when the game logs the choice.
 slot_picks() { grep -c "storage_choose_slot: Slot $1\$" "$log" || true; }
 city_picks() { grep -c "input_world_cities: City @CITY_NO@ " "$log" || true; }
-pick_slot() { n=$(slot_picks $3); click_until $1 $2 10 "[ \"\$(slot_picks $3)\" -gt $n ]"; }
-pick_city() { n=$(city_picks); click_until @CITY@ 10 "[ \"\$(city_picks)\" -gt $n ]"; }
+pick_slot() { n=$(slot_picks $3); click_until $1 $2 "[ \"\$(slot_picks $3)\" -gt $n ]"; }
+pick_city() { n=$(city_picks); click_until @CITY@ "[ \"\$(city_picks)\" -gt $n ]"; }
 region() { pnmcut -left $1 -top $2 -width $3 -height $4 "$tmp/grab.ppm" | cksum; }
 # The pointer (drawn by the game, and animated) is parked outside every
 # region the run looks at.
 park() { xdotool mousemove --window "$win" @PARK@; }
-settled() { park && grab && r=$(region "$@") && sleep 0.6 && grab && [ "$(region "$@")" = "$r" ]; }
+settled() { park && grab && r=$(region "$@") && frames_later 10 && grab && [ "$(region "$@")" = "$r" ]; }
 # The credits' digits: the solid ones (the leading zeros are translucent
 # over the moving background).
 credits() { pnmcut -left @CREDITS_X@ -top @CREDITS_Y@ -width @CREDITS_W@ -height @CREDITS_H@ "$tmp/grab.ppm" | ppmtopgm | pgmtopbm -threshold -value 0.8 | cksum; }
 credits_changed() { grab && [ "$(credits)" != "$1" ]; }
-credits_settled() { park && grab && c=$(credits) && sleep 0.6 && grab && [ "$(credits)" = "$c" ]; }
+credits_settled() { park && grab && c=$(credits) && frames_later 10 && grab && [ "$(credits)" = "$c" ]; }
+# hold_within KEY FRAMES COMMAND: the key held until the command succeeds,
+# for as many frames at most (see hold_until).
+hold_within() {
+  key=$1; shift
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$key"
+  within_frames "$@"; held=$?
+  xdotool keyup "$key" 2>/dev/null || window_gone
+  return $held
+}
 # A page by its key: held until the log names the page once more.
-page_key() { n=$(paged $2); hold_until $1 30 "more_pages $2 $n"; }
-# Clicked until the condition holds, three times at most.
+page_key() { n=$(paged $2); hold_within $1 480 "more_pages $2 $n"; }
+# Clicked until the condition holds, three times at most: the game takes a
+# click at its next frame, and what the click does follows within a few.
 click_until() {
-  x=$1; y=$2; limit=$3; shift 3
+  x=$1; y=$2; shift 2
   for try in 1 2 3; do
     click $x $y
-    wait_until "$limit" "$@" && return 0
-    at "clicking $x $y again"
+    within_frames 32 "$@" && return 0
+    at "clicking $x $y again for: $*"
   done
   return 1
 }
-skip_opening() { press space 0.3; }
+skip_opening() { tap space; }
 # The steered agent's ground orders in the log, and where the last one sends
 # him (map x).
 gotos() { grep -c 'packet AGENT_GOTO_GND_PT_ABS( Data(' "$log" || true; }
@@ -149,7 +162,7 @@ send_west() {
   for dy in 0 -24 24; do
     n=$(gotos)
     click @WEST_X@ $((@WEST_Y@ + dy))
-    wait_until 10 "[ \"\$(gotos)\" -gt $n ]" && return 0
+    within_frames 32 "[ \"\$(gotos)\" -gt $n ]" && return 0
   done
   return 1
 }
@@ -158,7 +171,7 @@ send_west() {
 follow() {
   xdotool mousemove --window "$win" @BADGE@; sleep 0.3
   xdotool mousedown --window "$win" 3; turns_later 16
-  wait_until 30 at_rest 200000 || at "the view still moves"
+  within_frames 480 at_rest 200000 || at "the view still moves"
   xdotool mouseup --window "$win" 3 2>/dev/null || window_gone
 }
 # Sent west and followed until an order reaches the evacuation point (its
@@ -178,10 +191,10 @@ walk_west() {
 buy_at() {
   for try in 1 2 3; do
     click $1 $2
-    wait_until 20 settled @OFFER_AREA@
+    within_frames 320 settled @OFFER_AREA@
     c0=$(credits)
     click @BUY@
-    wait_until 15 "credits_changed '$c0'" && return 0
+    within_frames 32 "credits_changed '$c0'" && return 0
     at "buying at $1 $2 again"
   done
   return 1
@@ -193,139 +206,139 @@ saved_as() { f=$(slot_file $1); [ -n "$f" ] && [ "$(head -c ${#2} "$f")" = "$2" 
 save_into() {
   rx=$1; ry=$2; slot=$3; name=$4; shift 4
   pick_slot $rx $ry $((slot + 1))
-  for k in "$@"; do press $k 0.15; done
-  press Return
+  for k in "$@"; do tap $k; done
+  tap Return
   n=$(paged 12)
-  click_until @SAVE@ 15 "saved_as $slot '$name' && more_pages 12 $n"
-  wait_until 20 settled @ALERT_AREA@
+  click_until @SAVE@ "saved_as $slot '$name' && more_pages 12 $n"
+  within_frames 320 settled @ALERT_AREA@
   n=$(paged 7)
-  click_until @OK@ 10 "more_pages 7 $n"
+  click_until @OK@ "more_pages 7 $n"
 }
 
 # The main page; LOG IN; the typed name; Enter.
-wait_until 60 'more_pages 6 0'
-wait_until 30 settled @MAIN_AREA@
-click_until @LOGIN@ 15 'more_pages 10 0'
-wait_until 30 settled @NAME_AREA@
-for k in n o v a; do press $k 0.25; sleep 0.1; done
-hold_until Return 30 'more_pages 99 0'
+within_frames 960 'more_pages 6 0'
+within_frames 480 settled @MAIN_AREA@
+click_until @LOGIN@ 'more_pages 10 0'
+within_frames 480 settled @NAME_AREA@
+for k in n o v a; do tap $k; done
+hold_within Return 480 'more_pages 99 0'
 at "logged in"
-wait_until 30 settled @BAR_AREA@
+within_frames 480 settled @BAR_AREA@
 grab; keep fresh
 # The mail: Enter opens the first brief, where NETSCAN buys an objective.
-hold_until Return 30 'more_pages 1 0'
+hold_within Return 480 'more_pages 1 0'
 skip_opening
-wait_until 30 settled @BRIEF_AREA@
+within_frames 480 settled @BRIEF_AREA@
 c0=$(credits)
-click_until @NETSCAN@ 15 "credits_changed '$c0'"
+click_until @NETSCAN@ "credits_changed '$c0'"
 at "objective bought"
-wait_until 30 settled @BRIEF_AREA@
+within_frames 480 settled @BRIEF_AREA@
 # ACCEPT: the world map, where the brief's city is picked.
-click_until @BRIEF_ACCEPT@ 15 'more_pages 3 0'
+click_until @BRIEF_ACCEPT@ 'more_pages 3 0'
 skip_opening
-wait_until 30 settled @WORLD_AREA@
+within_frames 480 settled @WORLD_AREA@
 pick_city
 # A weapon for agent 1, then his first mod.
 page_key F4 5
 skip_opening
-wait_until 30 settled @EQUIP_AREA@
-press 1 0.5
+within_frames 480 settled @EQUIP_AREA@
+tap 1
 buy_at @WEAPON_ROW@
 grab; keep bought1  # (the pictures stay for a failed run)
 at "weapon bought"
 page_key F3 4
 skip_opening
-wait_until 30 settled @CRYO_AREA@
+within_frames 480 settled @CRYO_AREA@
 buy_at @MOD_ROW@
 at "mod fitted"
 # Back to the world map: the city again, and ACCEPT plays the mission.
 page_key F2 3
 skip_opening
-wait_until 30 settled @WORLD_AREA@
+within_frames 480 settled @WORLD_AREA@
 pick_city
-wait_until 30 settled @WORLD_AREA@
+within_frames 480 settled @WORLD_AREA@
 # The heading stands still on the world map; the loading screen and the
 # mission view cover it.
 grab; heading=$(region @HEAD_AREA@)
-click_until @WORLD_ACCEPT@ 20 "grab && [ \"\$(region @HEAD_AREA@)\" != \"$heading\" ]"
+click_until @WORLD_ACCEPT@ "grab && [ \"\$(region @HEAD_AREA@)\" != \"$heading\" ]"
 at "mission started"
 # The mission: once the level's script has let go of the camera and the view
 # rests on the agents, the steered agent is walked to the evacuation point.
-wait_until 120 script_camera_freed
-wait_until 30 at_rest 200000 || at "the view still moves"
+within_frames 1920 script_camera_freed
+within_frames 480 at_rest 200000 || at "the view still moves"
 walk_west
 at "sent to the evacuation point"
-wait_until 120 'more_pages 9 0'
+within_frames 1920 'more_pages 9 0'
 # The debrief, once its mission box stands still.
 skip_opening
-wait_until 30 settled @HEAD_AREA@
-wait_until 30 settled @DEBRIEF_AREA@
+within_frames 480 settled @HEAD_AREA@
+within_frames 480 settled @DEBRIEF_AREA@
 grab; keep debrief
 at "debrief shown"
 # The mail: the e-mail, then each brief from the world map.
 n=$(paged 1)
-hold_until Return 30 "more_pages 1 $n"
+hold_within Return 480 "more_pages 1 $n"
 skip_opening
-wait_until 30 settled @BRIEF_AREA@
+within_frames 480 settled @BRIEF_AREA@
 grab; keep mail
 for brief in 2 3; do
   page_key F2 3
   skip_opening
   n=$(paged 1)
-  hold_until Return 30 "more_pages 1 $n"
+  hold_within Return 480 "more_pages 1 $n"
   skip_opening
-  wait_until 30 settled @BRIEF_AREA@
+  within_frames 480 settled @BRIEF_AREA@
   grab; keep brief$brief
 done
 at "mail read"
 # F1, STORAGE, slot 1.
 page_key F1 7
-wait_until 30 settled @STORAGE_BUTTON@
+within_frames 480 settled @STORAGE_BUTTON@
 n=$(subscreens 2)
-click_until @STORAGE@ 15 "[ \"\$(subscreens 2)\" -gt $n ]"
+click_until @STORAGE@ "[ \"\$(subscreens 2)\" -gt $n ]"
 skip_opening
-wait_until 30 settled @STORAGE_AREA@
+within_frames 480 settled @STORAGE_AREA@
 save_into @ROW1@ 0 "NOVA" n o v a
-wait_until 30 credits_settled
+within_frames 480 credits_settled
 grab; keep saved
 at "slot 1 saved"
 # The weapon for agent 2: the game now differs from the slot.
 page_key F4 5
 skip_opening
-wait_until 30 settled @EQUIP_AREA@
-press 2 0.5
+within_frames 480 settled @EQUIP_AREA@
+tap 2
 buy_at @WEAPON_ROW@
 grab; keep bought2
-wait_until 30 credits_settled
+within_frames 480 credits_settled
 grab; keep spent
 at "agent 2 armed"
 # LOG OFF, LOAD GAME, slot 1, LOAD, OK.
 page_key F1 7
-wait_until 30 settled @LOG_OFF_BUTTON@
+within_frames 480 settled @LOG_OFF_BUTTON@
 n=$(paged 6)
-click_until @LOG_OFF@ 15 "more_pages 6 $n"
-wait_until 30 settled @MAIN_AREA@
+click_until @LOG_OFF@ "more_pages 6 $n"
+within_frames 480 settled @MAIN_AREA@
 n=$(paged 7)
-click_until @LOAD_GAME@ 15 "more_pages 7 $n"
+click_until @LOAD_GAME@ "more_pages 7 $n"
 skip_opening
-wait_until 30 settled @STORAGE_AREA@
+within_frames 480 settled @STORAGE_AREA@
 pick_slot @ROW1@ 1
-press Return
+tap Return
 n=$(paged 12)
-click_until @LOAD@ 15 "more_pages 12 $n"
-wait_until 20 settled @ALERT_AREA@
+click_until @LOAD@ "more_pages 12 $n"
+within_frames 320 settled @ALERT_AREA@
 n=$(paged 99)
-click_until @OK@ 10 "more_pages 99 $n"
-wait_until 30 credits_settled
+click_until @OK@ "more_pages 99 $n"
+within_frames 480 credits_settled
 grab; keep loaded
 at "slot 1 loaded"
 # The loaded game saved into slot 2.
 page_key F1 7
-wait_until 30 settled @STORAGE_BUTTON@
+within_frames 480 settled @STORAGE_BUTTON@
 n=$(subscreens 2)
-click_until @STORAGE@ 15 "[ \"\$(subscreens 2)\" -gt $n ]"
+click_until @STORAGE@ "[ \"\$(subscreens 2)\" -gt $n ]"
 skip_opening
-wait_until 30 settled @STORAGE_AREA@
+within_frames 480 settled @STORAGE_AREA@
 save_into @ROW2@ 1 "BACK" b a c k
 at "slot 2 saved"
 close_window
@@ -610,9 +623,10 @@ TEST(FrontEndXvfb, NewUserPlaysTheFirstMissionSavesLogsOffAndLoads)
 
     // The mission's scripts and orders are logged ("-l ps"): the run waits
     // for the script to let go of the camera and reads where each ground
-    // click sent the agent.
+    // click sent the agent. The turns shown are logged too ("-l t"): the
+    // run counts the game's frames in the menus and the mission.
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-l", "pst"}, with_places(places),
-        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 300000);
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user", "KV_XVFB_ARGS=-ardelay 60000"}, 540000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
     ASSERT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;

@@ -237,6 +237,8 @@ void game_process_turn()
     if (ingame.DisplayMode == DpM_MENUS) {
         game_update();
         swap_wscreen();
+        if (debug_log_things & DEBUG_LOG_TURNS)
+            LqSyncLog("KRVN: %s: Menu turn %u shown\n", __func__, (unsigned)gameturn);
     } else if (!skip_redraw_this_turn()) {
         game_update();
         LqScreenSwapClear(0);

@@ -34,8 +34,9 @@ extern u8 debug_hud_collision;
 // Objective debug (`-d o`), set from the command line; read by the mission test and the overlays.
 extern u8 byte_1C844F;
 extern u8 debug_log_things;
-// The bit of `debug_log_things` (`-l t`) that logs every turn shown in the
-// mission view: what watches the game's window from outside counts turns by it.
+// The bit of `debug_log_things` (`-l t`) that logs every turn shown, in the
+// mission view and (as menu turns) in the menus: what watches the game's
+// window from outside counts turns by it.
 #define DEBUG_LOG_TURNS 0x08
 extern u8 level_deep_fix;
 extern u8 background_type;

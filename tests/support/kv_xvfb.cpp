@@ -117,7 +117,10 @@ fi
 // manager's close button does), hold_until KEY SECONDS COMMAND,
 // script_camera_freed (the level's script let go of the camera; needs "-l s"),
 // at_rest BYTES (the mission view stopped moving), turns_shown and
-// turns_later N (counted turns; these three need "-l t").
+// turns_later N (counted turns of the mission view), frames_shown,
+// frames_later N, within_frames N COMMAND (counted turns of the menus and
+// the mission view) and tap KEY (a press the game sees at a frame); these
+// need "-l t".
 const char *const xvfb_script_steps = R"SH(
 grab() { xwd -silent -id "$win" | "$KV_XWDTOPPM" > "$tmp/grab.ppm" 2>/dev/null; }
 pixel() { pnmcut -left "$1" -top "$2" -width 1 -height 1 "$tmp/grab.ppm" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -176,15 +179,45 @@ at_rest() {
 # the lines "-l t" logs. turns_later N: waits until N more have been shown;
 # a picture grabbed just before the call and one grabbed after it then lie
 # at least N - 1 turns apart (the turn on the screen may not have logged yet).
-turns_shown() { grep -c ': Turn [0-9]* shown$' "$sample/error.log" 2>/dev/null; }
-turns_later() {
-  until_turn=$(( $(turns_shown) + $1 ))
-  for _ in $(seq 1200); do
-    [ "$(turns_shown)" -ge "$until_turn" ] && return 0
-    kill -0 $game 2>/dev/null || { echo "the game ended while waiting for $1 turns"; return 1; }
+turns_shown() { shown_n=$(grep -c ': Turn [0-9]* shown$' "$sample/error.log" 2>/dev/null) || :; echo "${shown_n:-0}"; }
+turns_later() { counted_later turns_shown "$1" turns; }
+# frames_shown: the turns shown in the menus and in the mission view alike;
+# frames_later N waits for N more. tap KEY: the key held over two frames,
+# so that the game, which reads keys as held at its frame, sees it however
+# slowly it runs (a fixed hold can fall between two frames). The three need
+# "-l t".
+frames_shown() { shown_n=$(grep -c -E ': (Menu turn|Turn) [0-9]+ shown$' "$sample/error.log" 2>/dev/null) || :; echo "${shown_n:-0}"; }
+frames_later() { counted_later frames_shown "$1" frames; }
+tap() {
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool keydown "$1"; frames_later 2; tapped=$?
+  xdotool keyup "$1" 2>/dev/null || window_gone
+  return $tapped
+}
+# within_frames N COMMAND: until the command succeeds, for N frames at
+# most; 1 when it never did (its last try comes after the Nth frame).
+within_frames() {
+  within_n=$1; within_until=$(( $(frames_shown) + $1 )); shift
+  for _ in $(seq 6000); do
+    counted=$(frames_shown)
+    eval "$*" && return 0
+    [ "$counted" -ge "$within_until" ] && { echo "not within $within_n frames: $*"; return 1; }
+    kill -0 $game 2>/dev/null || { echo "the game ended while waiting for: $*"; return 1; }
     sleep 0.05
   done
-  echo "gave up waiting for $1 turns"
+  echo "gave up waiting for: $*"
+  return 1
+}
+# counted_later COUNTER N WHAT: until COUNTER (a function) tells N more
+# than now.
+counted_later() {
+  until_count=$(( $($1) + $2 ))
+  for _ in $(seq 1200); do
+    [ "$($1)" -ge "$until_count" ] && return 0
+    kill -0 $game 2>/dev/null || { echo "the game ended while waiting for $2 $3"; return 1; }
+    sleep 0.05
+  done
+  echo "gave up waiting for $2 $3"
   return 1
 }
 # The steps stop at the first that fails. The subshell stands alone: on the

@@ -38,9 +38,10 @@ XvfbRun run_game_under_xvfb_holding_keys(const std::string &sample, const std::s
 
 // As above, but the run follows `steps`, a shell script with the helpers
 // grab, pixel, colours, keep, wait_until, press, click, close_window,
-// hold_until and turns_later (see kv_xvfb.cpp); the output holds "steps
-// done" when every step succeeded. `env` adds environment entries ("NAME=value") for the game;
-// KV_XVFB_ARGS among them adds arguments to Xvfb.
+// hold_until, turns_later, frames_later, within_frames and tap (see
+// kv_xvfb.cpp); the output holds "steps done" when every step succeeded.
+// `env` adds environment entries ("NAME=value") for the game; KV_XVFB_ARGS
+// among them adds arguments to Xvfb.
 XvfbRun run_game_under_xvfb_steps(const std::string &sample, const std::string &out_dir,
     const std::vector<std::string> &args, const std::string &steps, const std::vector<std::string> &env,
     int timeout_ms);
