@@ -43,8 +43,10 @@ export DISPLAY=":$(head -n 1 "$tmp/display")"
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export ASAN_OPTIONS
 start() {
+  # Each game keeps its user files beside its installation, out of the
+  # user's own folder.
   (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null KORVATH_INSTALL_DIR="$1" \
-    exec "$game" -W -q -l pt -u "$2" -I "$offset") &
+    HOME="$1" XDG_DATA_HOME="$1/user" exec "$game" -W -q -l pt -u "$2" -I "$offset") &
   # The steps run in a subshell of their own: the end of the script finds
   # the games here.
   echo $! >> "$tmp/games"
