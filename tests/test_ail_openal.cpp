@@ -102,13 +102,6 @@ void serve_for(double ms)
         exit(20);
 }
 
-// Serves the timers and renders the mix, in turn, for the given time.
-void render_for(double ms)
-{
-    if (!render_stream_ms(ms))
-        exit(20);
-}
-
 int run_tone_session(const std::string &dir)
 {
     if (!use_loopback_device(dir))

@@ -24,13 +24,6 @@ namespace {
 
 constexpr double TONE_HZ = 1000.0, OUT_RATE = WAVE_OUT_RATE;
 
-// Serves the timers and renders the given time of the mix.
-void render_for(double ms)
-{
-    if (!render_stream_ms(ms))
-        exit(20);
-}
-
 // The session in a child: two plays of the tone by a thing 2000 map units
 // right of the view centre, the second at effect volume 161 of 322.
 int pan_session(const std::string &dir)

@@ -197,6 +197,12 @@ bool render_stream_ms(double ms)
     return true;
 }
 
+void render_for(double ms)
+{
+    if (!render_stream_ms(ms))
+        std::exit(20);
+}
+
 bool write_rendered_wave(const std::string &path)
 {
     FxBytes pcm(loopback_mix.size() * 2);

@@ -61,6 +61,10 @@ bool use_loopback_device(const std::string &dir);
 // loopback device is open or its clock did not follow.
 bool render_stream_ms(double ms);
 
+// In a sound session's child process: `render_stream_ms`, ending the child
+// with status 20 when the mix could not be rendered that far.
+void render_for(double ms);
+
 // The mix rendered so far as a WAV file (the form `read_wave` reads).
 bool write_rendered_wave(const std::string &path);
 
