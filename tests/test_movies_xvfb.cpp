@@ -24,9 +24,12 @@ TEST(MoviesXvfb, IntroShowsItsBarsInTheirColours)
         GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
     const std::string dir = make_temp_dir("moviesx");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    // The first picture of eight colours: the movie fills the window.
+    // The first picture of eight colours: the movie fills the window. The
+    // wait ends with the game, which ends by itself after the mission; the
+    // bound is only for a game that hangs (a busy machine can take many
+    // seconds to load the intro).
     const std::string steps = R"SH(
-wait_until 10 'grab && [ "$(colours)" -eq 8 ]'
+wait_until 90 'grab && [ "$(colours)" -eq 8 ]'
 keep intro
 )SH";
     XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-W", "-m", "0,9"}, steps, {}, 120000);
