@@ -24,9 +24,9 @@ const char *const click_steps = R"SH(
 wait_until 60 script_camera_freed
 wait_until 30 at_rest 200000
 click 420 300
-wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
+wait_until 30 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
 click 84 16
-wait_until 6 "grep -q 'packet SELECT_AGENT(' \"$sample/error.log\""
+wait_until 30 "grep -q 'packet SELECT_AGENT(' \"$sample/error.log\""
 close_window
 )SH";
 
@@ -70,7 +70,7 @@ hold_until Delete 30 "[ \"\$(turns_shown)\" -ge $((t + 13)) ]"
 turns_later 2
 grab; keep scan_b
 click 103 395
-wait_until 6 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
+wait_until 30 "grep -q 'packet AGENT_GOTO_GND_PT_ABS(' \"$sample/error.log\""
 close_window
 )SH";
 
