@@ -94,9 +94,12 @@ tap() {
   xdotool keyup "$2"
   until_frames "$1" 1 false || :
 }
+# The pointer comes into a window it left for the other at the point where
+# it left, as far as the game hears, until it moves within the window: it is
+# moved twice, the second time onto the point clicked.
 click() {
   xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool mousemove --window "$1" "$2" "$3"; sleep 0.3
+  xdotool mousemove --window "$1" $(($2 + 1)) "$3"; xdotool mousemove --window "$1" "$2" "$3"; sleep 0.3
   xdotool mousedown --window "$1" 1; sleep "${4:-0.1}"; xdotool mouseup --window "$1" 1
 }
 # A key held until the game has logged the line that shows it acted. A page
