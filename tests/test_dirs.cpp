@@ -390,20 +390,6 @@ pid_t start_game_as_bound_user(const std::string &dir, const std::string &err_fi
     _exit(run_game_main({"korvath", "-W", "-q"}));
 }
 
-// The child's exit code, -1 when it had to be killed after timeout_ms.
-int wait_for_child(pid_t pid, int timeout_ms)
-{
-    int status = 0;
-    for (int waited = 0; waited < timeout_ms; waited += 20) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
 }  // namespace
 
 // An installation the game finds but whose data directory it cannot find or
@@ -455,7 +441,7 @@ TEST(DirPermissions, InstallationWithoutItsDataIsToldInOneLine)
     }
     std::vector<int> codes;
     for (pid_t pid : children)
-        codes.push_back(wait_for_child(pid, 120000));
+        codes.push_back(wait_child(pid, 120000));
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.name);

@@ -414,20 +414,6 @@ pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync, const 
     return pid;
 }
 
-// Waits for a child at most `ms`; -1 when it had to be killed.
-int wait_child(pid_t pid, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 // Waits until a file holds a text, at most `ms`.
 bool wait_for_text(const std::string &path, const std::string &text, int ms)
 {

@@ -153,21 +153,6 @@ pid_t spawn(bool host, const std::string &dir, s16 offset, u16 game)
     return pid;
 }
 
-// Waits for a child at most `ms`; -1 when it had to be killed.
-int wait_child(pid_t pid, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 } // namespace
 
 TEST(IpxUdp, TwoProcessesCreateJoinExchangeAHundredRoundsAndSendToOnePlayer)

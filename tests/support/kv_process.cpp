@@ -227,3 +227,16 @@ s16 own_ipx_offset()
     ADD_FAILURE() << "every block of IPX ports is held by another test process";
     return (s16)FIRST;
 }
+
+int wait_child(int pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}

@@ -59,6 +59,10 @@ void enter_installation(const std::string &dir, int fail_code = 45);
 // The game's main with `args`, the program's name first; what it returns.
 int run_game_main(std::vector<std::string> args);
 
+// Waits for a forked child at most `ms`: its exit code, 128 + the signal
+// that ended it, or -1 when it had to be killed.
+int wait_child(int pid, int ms);
+
 // A text file's lines, and lines written as a text file (a child's trace).
 std::vector<std::string> read_lines(const std::string &path);
 void write_lines(const std::string &path, const std::vector<std::string> &lines);
