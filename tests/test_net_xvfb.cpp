@@ -94,13 +94,19 @@ tap() {
   xdotool keyup "$2"
   until_frames "$1" 1 false || :
 }
-# The pointer comes into a window it left for the other at the point where
-# it left, as far as the game hears, until it moves within the window: it is
-# moved twice, the second time onto the point clicked.
+# click WIN DIR X Y. The pointer comes into a window it left for the other
+# at the point where it left, as far as the game hears, until it moves
+# within the window: it is moved twice, the second time onto the point
+# clicked. The game of DIR shows a frame with the pointer there before the
+# press, and the button is held over a frame (the game reads it as held at
+# its frame).
 click() {
   xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool mousemove --window "$1" $(($2 + 1)) "$3"; xdotool mousemove --window "$1" "$2" "$3"; sleep 0.3
-  xdotool mousedown --window "$1" 1; sleep "${4:-0.1}"; xdotool mouseup --window "$1" 1
+  xdotool mousemove --window "$1" $(($3 + 1)) "$4"; xdotool mousemove --window "$1" "$3" "$4"
+  until_frames "$2" 1 false || :
+  xdotool mousedown --window "$1" 1
+  until_frames "$2" 1 false || :
+  xdotool mouseup --window "$1" 1
 }
 # A key held until the game has logged the line that shows it acted. A page
 # that has just opened may drop a key that went down before it took keys:
@@ -124,14 +130,14 @@ to_network() {
   win=$1; dir=$2
   wait_log "$dir" 960 "show_menu_screen: Page 6\$" || return 1
   for try in 1 2 3 4 5; do
-    click "$win" 320 306
+    click "$win" "$dir" 320 306
     wait_log "$dir" 64 "show_menu_screen: Page 10\$" && break
   done
   logged "$dir" "show_menu_screen: Page 10\$" || return 1
   hold_until_log "$win" "$dir" Return "show_menu_screen: Page 99\$" || return 1
   hold_until_log "$win" "$dir" F1 "show_menu_screen: Page 7\$" || return 1
   for try in 1 2 3 4 5; do
-    click "$win" 100 82
+    click "$win" "$dir" 100 82
     wait_log "$dir" 64 "IPX over UDP" && return 0
   done
   return 1
@@ -155,7 +161,7 @@ hold_until_more() {
 click_until_log() {
   win=$1; dir=$2; x=$3; y=$4; shift 4
   for try in 1 2 3 4 5 6; do
-    click "$win" "$x" "$y"
+    click "$win" "$dir" "$x" "$y"
     wait_log "$dir" 64 "$@" && return 0
   done
   return 1
@@ -199,7 +205,7 @@ at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
   # The tech level's right arrow, then the world map (F2): NORTHPORT (the
   # map takes the click once its outlines have grown); F1 and NETWORK bring
   # the page back, which names the city.
-  click "$win_a" 622 252
+  click "$win_a" "$dir_a" 622 252
   until_frames "$dir_a" 8 false || :
   for trip in 1 2 3; do
     hold_until_more "$win_a" "$dir_a" F2 "$(count_log "$dir_a" "show_menu_screen: Page 3\$")" \
@@ -207,14 +213,14 @@ at() { echo "$1 at $(( $(date +%s) - t0 )) s"; }
     # NORTHPORT clicked until the map logs a click on it.
     picks=$(count_log "$dir_a" 'input_world_cities: City [0-9]* "Northport"')
     for try in $(seq 8); do
-      click "$win_a" 127 132
+      click "$win_a" "$dir_a" 127 132
       wait_more "$dir_a" 64 "$picks" 'input_world_cities: City [0-9]* "Northport"' && break
     done
     hold_until_more "$win_a" "$dir_a" F1 "$(count_log "$dir_a" "show_menu_screen: Page 7\$")" \
       "show_menu_screen: Page 7\$"
     subs=$(count_log "$dir_a" "Sub-screen 1\$")
     for try in 1 2 3 4 5; do
-      click "$win_a" 100 82
+      click "$win_a" "$dir_a" 100 82
       wait_more "$dir_a" 80 "$subs" "Sub-screen 1\$" && break
     done
     wait_log "$dir_a" 80 'Lobby city 0 "Northport"' && break
