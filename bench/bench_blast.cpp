@@ -104,7 +104,7 @@ void BM_FullSizeBlastTurns(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
-        SimpleThing *p = init_nuclear_bomb(40 * 256, 0, 40 * 256);
+        SimpleThing *p = init_nuclear_bomb(40 * 256, AltHeight(0), 40 * 256);
         p->Timer1 = NUCB_BLAST_TURN;
         state.ResumeTiming();
         process_nuclear_bomb(p, p->SelfIndex);

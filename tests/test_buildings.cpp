@@ -267,12 +267,12 @@ TEST_F(MountedGuns, LineOfFireNeedsDistanceAndClearCells)
         TqBool Clear;
     } rows[] = {{100, false}, {135, false}, {136, true}, {1000, true}, {3276, true}, {3277, false}};
     for (const Row &r : rows)
-        EXPECT_EQ(mounted_los(4096, 40, 4096, 4096 + r.Dx, 40, 4096), r.Clear) << r.Dx;
+        EXPECT_EQ(mounted_los(4096, AltHeight(40), 4096, 4096 + r.Dx, AltHeight(40), 4096), r.Clear) << r.Dx;
     // A solid column half way blocks the line.
     columns[1].QBits[0] = columns[1].QBits[1] = columns[1].QBits[2] = columns[1].QBits[3] = 0xFFFFFFFFu;
     next_col_column = 2;
     map_element((4096 + 500) >> 8, 4096 >> 8)->ColumnHead = 1;
-    EXPECT_FALSE(mounted_los(4096, 40, 4096, 4096 + 1000, 20, 4096));
+    EXPECT_FALSE(mounted_los(4096, AltHeight(40), 4096, 4096 + 1000, AltHeight(20), 4096));
 }
 
 TEST_F(MountedGuns, SearchesTracksAndFires)

@@ -246,7 +246,7 @@ void note_world()
         check(roof_y_before[k] > 0, "roof civilian " + std::to_string(k) + " started on the roof");
         check(t.U.UPerson.OnFace == 0, "roof civilian " + std::to_string(k) + " left the roof");
         // Craters dug later may lower the ground under a body.
-        if (t.U.UPerson.OnFace == 0 && t.Y == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)))
+        if (t.U.UPerson.OnFace == 0 && thing_fine_y(&t) == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)))
             roof_landed[k] = true;
         check(roof_landed[k], "roof civilian " + std::to_string(k) + " reached the ground, at " + std::to_string(t.Y));
         if (k == 1)

@@ -155,7 +155,7 @@ TEST_F(WeaponPods, TimePodTakesOneThingATurnWhileGrowing)
     delete_node(rider);
     const s16 bld = make_thing(TT_BUILDING, 1, 5000, 4960);
     things[bld].Radius = 50;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 300;
     for (int t = 0; t < 3; t++) {
         const int before = (int)away(a) + away(b) + away(car);
@@ -176,7 +176,7 @@ TEST_F(WeaponPods, TimePodNeverTakesAMountedGun)
 {
     const s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, 5000, 5000);
     things[gun].Radius = 50;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 300;
     for (int t = 0; t < 3; t++)
         process_time_pod(pod);
@@ -189,7 +189,7 @@ TEST_F(WeaponPods, TimePodSendsAWireLayerAwayWithHisWireFinished)
 {
     Thing *p = person(5000, 5000, WEP_RAZOR_WIRE);
     init_razor_wire(p, 0);
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     process_time_pod(pod);
     EXPECT_TRUE(away(p));
     EXPECT_FALSE(p->Flag2 & PF2_LAYING_RAZOR_WIRE);
@@ -198,7 +198,7 @@ TEST_F(WeaponPods, TimePodSendsAWireLayerAwayWithHisWireFinished)
 TEST_F(WeaponPods, ShrinkingTimePodTakesNothing)
 {
     Thing *a = person(5000, 5000);
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->State = TimePod_SHRINKING;
     pod->Radius = 600;
     pod->Timer1 = 23;
@@ -228,7 +228,7 @@ TEST_F(WeaponPods, PassengerWalkIsBounded)
     EXPECT_EQ(visits, 2);
     // The pod marks the chain's riders and stops.
     b->U.UPerson.LinkPassenger = a->SelfIndex;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 200;
     find_and_time_travel(pod);
     EXPECT_TRUE(away(car) && away(a) && away(b));

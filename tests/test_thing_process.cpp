@@ -274,7 +274,7 @@ TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
     data_155d54[2] = 1;
     data_155d54[18] = 5;
     for (int n = 0; n < 20; n++)
-        create_item(100 + n, 0, 100, 0, 2);
+        create_item(100 + n, AltHeight(0), 100, 0, 2);
     int upgraded = 0;
     for (int call = 0; call < 200 && upgraded == 0; call++) {
         process_things_unkn_sub2(1, 1);
@@ -294,7 +294,7 @@ TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
         init_things();
         ingame.DroppedItemsCount = 0;
         for (int n = 0; n < 160; n++) {
-            SimpleThing *p = create_item(100 + n, 0, 100, 0, 5);
+            SimpleThing *p = create_item(100 + n, AltHeight(0), 100, 0, 5);
             p->U.UEffect.Age = 1000;
         }
         in_network_game = 1;
@@ -378,7 +378,7 @@ TEST_F(ThingTurns, HitReactions)
     EXPECT_EQ(things[m].Frame, 11069);
     EXPECT_EQ(mine_hit_by_bullet(&things[m], 80), 0);
 
-    s16 st = add_static(20, 0, 20, 30, 0);
+    s16 st = add_static(20, FineHeight(0), 20, 30, 0);
     sthings[st].U.UEffect.StaticHealth = 10;
     EXPECT_EQ(static_hit_by_bullet(&sthings[st], 5), 100);
     EXPECT_EQ(sthings[st].State, 0);

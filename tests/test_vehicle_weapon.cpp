@@ -274,7 +274,7 @@ protected:
         // The pods and the strike.
         create_stasis_pod(5000, 0, 5000, 50, guard);
         person(5100, 5000);
-        create_time_pod(6000, 0, 3000, 50);
+        create_time_pod(6000, AltHeight(0), 3000, 50);
         person(6050, 3000);
         person(5950, 3000);
         const s16 strike = make_thing(TT_AIR_STRIKE, 0, 8000, 8000);

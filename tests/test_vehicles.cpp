@@ -1423,7 +1423,7 @@ TEST_F(Pods, FourBuildingChainCarriesThreePassengersToTheExitTile)
         const Thing &t = things[q];
         EXPECT_EQ(t.X, (20 << 16) + 0x8000);
         EXPECT_EQ(t.Z, (30 << 16) + 0x8000);
-        EXPECT_EQ(t.Y, alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)));
+        EXPECT_EQ(thing_fine_y(&t), alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)));
         EXPECT_EQ(t.Flag & 0x4014u, 0x14u);
         const std::vector<s16> cell = chain(20, 30);
         EXPECT_NE(std::find(cell.begin(), cell.end(), q), cell.end()) << "back on the map";

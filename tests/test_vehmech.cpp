@@ -558,9 +558,10 @@ TEST_F(Mechs, FallingPartsStartWhereTheyHung)
     const s32 hung_at = things[part].Y;
     ASSERT_GT(hung_at, 0);
     init_mech_explode(&things[m]);
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, part);
-    EXPECT_EQ(y, hung_at);
+    EXPECT_EQ(y.raw(), hung_at);
 }
 
 // A mech whose skeleton is not walked fires from its centre: the rocket

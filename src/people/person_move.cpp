@@ -585,7 +585,7 @@ s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz)
     s32 px = p_thing->X >> 8, pz = p_thing->Z >> 8;
     for (s32 i = 0; i < n; i++) {
         s32 x = px + i * (dx / n), z = pz + i * (dz / n);
-        s32 r = check_col_collision(x, (alt_at_point((s16)x, (s16)z) >> 8) + 3, z);
+        s32 r = check_col_collision(x, fine_to_alt(alt_at_point((s16)x, (s16)z)) + AltHeight(3), z);
         if (r != 0)
             return r;
     }

@@ -260,9 +260,10 @@ void build_vehicle(Thing *p_vehicle)
         process_child_object(p_vehicle);
     const s32 r = vehicle_ring_countdown(p_vehicle);
     if (r != 0) {
-        s16 x, y, z;
+        s16 x, z;
+        EighthHeight y;
         get_thing_position_mapcoords(&x, &y, &z, p_vehicle->SelfIndex);
-        h.build_polygon_circle(x, (y >> 3) + 10, z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
+        h.build_polygon_circle(x, eighths_to_alt(y).raw() + 10, z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
             (s16)(((6 - r) & 15) << 4));
     }
     do_car_glare(p_vehicle);
@@ -297,20 +298,22 @@ void process_child_object(Thing *p_vehicle)
         return;
     const MatVec3 r = turn_half(local_mats[p_vehicle->U.UVehicle.MatrixIndex], p_child->X >> 8, p_child->Y >> 4,
         p_child->Z >> 8);
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_vehicle->SelfIndex);
-    thing_draw_hooks.draw_rot_object(x + r.X - engn_xc, y + r.Y, z + r.Z - engn_zc, (u16)p_child->U.UVehicle.Object,
+    thing_draw_hooks.draw_rot_object(x + r.X - engn_xc, y.raw() + r.Y, z + r.Z - engn_zc, (u16)p_child->U.UVehicle.Object,
         p_child);
 }
 
 s32 get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point)
 {
-    return alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc)) >> 5;
+    return fine_to_eighths(alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc))).raw();
 }
 
 s32 get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point)
 {
-    return alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc), p_point->Y << 8) >> 8;
+    return fine8_to_eighths(alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc),
+        FineHeight(p_point->Y << 8))).raw();
 }
 
 void get_object_shadow_bound_points_xz(ShadowPoint *p_corners, const ShadowPoint *p_pos,
@@ -380,9 +383,10 @@ void draw_vehicle_health(Thing *p_thing, s32 depth)
 
 void build_rocket(Thing *p_rocket)
 {
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_rocket->SelfIndex);
-    thing_draw_hooks.build_glare(x, y, z, 64);
+    thing_draw_hooks.build_glare(x, y.raw(), z, 64);
     // A borrowed matrix past the ones in use; with none free the rocket
     // shows only its glow (taking matrix 0 would turn a live vehicle).
     if (next_local_mat > ROCKET_MATRIX_LAST_FREE) {
@@ -411,7 +415,7 @@ void build_rocket(Thing *p_rocket)
     }
     const u16 object = ingame.RocketObjects[ingame.RocketObjectsDrawn];
     ingame.RocketObjectsDrawn++;
-    thing_draw_hooks.draw_rot_object(x + (p_rocket->VX >> 1) - engn_xc, y + 30, z + (p_rocket->VZ >> 1) - engn_zc,
+    thing_draw_hooks.draw_rot_object(x + (p_rocket->VX >> 1) - engn_xc, y.raw() + 30, z + (p_rocket->VZ >> 1) - engn_zc,
         object, p_rocket);
 }
 
@@ -432,7 +436,7 @@ void build_building(Thing *p_bldng)
     }
     // A mounted gun keeps its height x8 like every moving thing; a rotor's is
     // kept in plain fine units.
-    const s32 x = (p_bldng->X >> 8) - engn_xc, y = thing_map_height(p_bldng), z = (p_bldng->Z >> 8) - engn_zc;
+    const s32 x = (p_bldng->X >> 8) - engn_xc, y = thing_map_height(p_bldng).raw(), z = (p_bldng->Z >> 8) - engn_zc;
     if (p_bldng->SubType == SubTT_BLD_ROTOR) {
         h.draw_rot_object2(x, y, z, (u16)p_bldng->U.UObject.Object, p_bldng);
         return;

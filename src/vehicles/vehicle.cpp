@@ -447,10 +447,10 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
     v.Pitch &= 0x7FF;
     v.Bank &= 0x7FF;
     if (road_car && (gameturn & 1))
-        h.FIRE_new(p_vehicle->X, alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) >> 5,
+        h.FIRE_new(p_vehicle->X, fine_to_eighths(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))).raw(),
             p_vehicle->Z, 5);
 
-    const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+    const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
     TqBool impact;
     if (p_vehicle->SubType == SubTT_VEH_FLYING)
         impact = (g + (((s64)(u16)p_vehicle->Radius * 386) >> 5)) * 8 > p_vehicle->Y;
@@ -834,7 +834,7 @@ s32 scan_max_height_ahead(Thing *p_vehicle)
     const s32 x0 = p_vehicle->X >> 8, z0 = p_vehicle->Z >> 8;
     s32 h = -100000, k = 0;
     for (s32 i = 0; i < 5; i++) {
-        const s32 alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz));
+        const s32 alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz)).raw();
         if (alt >= h) {
             h = alt;
             k = i;
@@ -880,8 +880,8 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle)
 void process_vehicle_goto_point_land(Thing *p_vehicle)
 {
     set_passengers_location(p_vehicle);
-    const s32 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
-    if ((s64)g * 8 < p_vehicle->Y) {
+    const Fine8Height g = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)));
+    if (g.raw() < p_vehicle->Y) {
         p_vehicle->Speed = 0;
         p_vehicle->Y -= 2048;
     } else {
@@ -921,7 +921,7 @@ void init_vehicle_explode(Thing *p_vehicle)
     h.explode_thing_object(p_vehicle->SelfIndex);
     TqBool crater = true;
     if (p_vehicle->SubType == SubTT_VEH_FLYING) {
-        const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+        const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
         crater = g + (((s64)(u16)p_vehicle->Radius * 386) >> 5) + 250 > p_vehicle->Y;
     }
     if (crater)

@@ -579,7 +579,8 @@ void set_vehicle_alt(Thing *p_vehicle)
     const MapElement *p_mapel = map_element(tx, tz);
     if ((p_mapel->Flags2 & 0x08) || (p_mapel->ColumnHead & 0xFFF) != 0)
         return;
-    s32 delta = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + ROAD_FLOAT - p_vehicle->Y) >> 3;
+    s32 delta = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(ROAD_FLOAT)
+                    - thing_fine_y(p_vehicle)).raw() >> 3;
     p_vehicle->Y += delta;
     u.Pitch = (s16)((-delta) >> 3);
 }

@@ -409,12 +409,12 @@ void process_puffs(SimpleThing *p_bang)
     }
 }
 
-void fragment_impact(const Shrapnel &f, s32 ground, TqBool on_ground)
+void fragment_impact(const Shrapnel &f, FineHeight ground, TqBool on_ground)
 {
     const s32 mx = f.X >> 8, mz = f.Z >> 8;
     u16 sample;
     if (on_ground && bang_hooks.sea_texture(floor_texture_at_point((s16)mx, (s16)mz))) {
-        SimpleThing *p_splash = create_scale_effect(mx, ground >> 8, mz, FRAME_BANG_SPLASH, 8);
+        SimpleThing *p_splash = create_scale_effect(mx, fine_to_alt(ground).raw(), mz, FRAME_BANG_SPLASH, 8);
         if (p_splash != nullptr) {
             p_splash->SubType = SPLASH_SUBTYPE;
             p_splash->Scale = (u16)(SPLASH_SCALE_BASE + (rnd() & 127));
@@ -467,11 +467,11 @@ void process_fragments(SimpleThing *p_bang)
             idx = next;
             continue;
         }
-        const s32 ground = alt_at_point((s16)(f.X >> 8), (s16)(f.Z >> 8));
-        const TqBool on_ground = ground > f.Y;
+        const FineHeight ground = alt_at_point((s16)(f.X >> 8), (s16)(f.Z >> 8));
+        const TqBool on_ground = ground > shrapnel_fine_y(f);
         TqBool hit = on_ground;
         if (!hit && f.Type != SHRAPNEL_FLARE)
-            hit = check_col_collision(f.X >> 8, f.Y >> 8, f.Z >> 8) != 0;
+            hit = check_col_collision(f.X >> 8, fine_to_alt(shrapnel_fine_y(f)), f.Z >> 8) != 0;
         if (hit) {
             // The impact comes first: while the fragment is still out, a
             // pool it emptied refuses the impact bang.

@@ -225,7 +225,7 @@ TqBool thing_object_place(const Thing *p_thing, const Object &o, const char *fun
         return false;
     }
     if (object_drawn_at_thing(p_thing))
-        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing), p_thing->Z >> 8, &local_mats[m]};
+        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing).raw(), p_thing->Z >> 8, &local_mats[m]};
     else
         *p_at = ObjectPlace{o.MapX, o.OffsetY, o.MapZ, &local_mats[m]};
     return true;
@@ -357,7 +357,7 @@ void explode_face3_move_above_ground(ExFace &f)
 void animate_falling(u16 i, ExFace &f)
 {
     const s32 n = face_corner_count(f.Type);
-    const s32 ground = alt_at_point(f.Points[0].X, f.Points[0].Z) >> 5;
+    const s32 ground = fine_to_eighths(alt_at_point(f.Points[0].X, f.Points[0].Z)).raw();
     TqBool above = true;
     for (s32 k = 0; k < n; k++)
         if (f.Points[k].Y < ground)
@@ -584,7 +584,7 @@ void floor_explode_faces(s32 tile_x, s32 tile_z)
     const s32 x = tile_x * 256, z = tile_z * 256;
     // Debris heights are in the units the floor and the objects are drawn in.
     auto corner = [](s32 cx, s32 cz) {
-        return ExFacePoint{(s16)cx, (s16)(alt_at_point((s16)cx, (s16)cz) >> 5), (s16)cz};
+        return ExFacePoint{(s16)cx, (s16)fine_to_eighths(alt_at_point((s16)cx, (s16)cz)).raw(), (s16)cz};
     };
     const u16 i = create_explode_face_quad(corner(x, z), corner(x + 256, z), corner(x, z + 256),
         corner(x + 256, z + 256), p_mapel->Texture & 0x3FFF, 6, 0);
@@ -764,7 +764,7 @@ void do_people_on_exploding_building(s16 bldng)
             return true;
         if (!sit_on_my_face(p->U.UPerson.OnFace, bldng))
             return true;
-        p->Y = alt_at_point((s16)(p->X >> 8), (s16)(p->Z >> 8));
+        set_thing_fine_y(p, alt_at_point((s16)(p->X >> 8), (s16)(p->Z >> 8)));
         p->U.UPerson.OnFace = 0;
         if (p->Flag & PF_DESTROYED)
             return true;

@@ -211,7 +211,7 @@ u8 flame_step(SimpleThing *p_fire, u16 flame)
     case 7:
     case 8:
     case 9: {
-        const s32 ground = alt_at_point((s16)fx, (s16)fz) >> 5;
+        const s32 ground = fine_to_eighths(alt_at_point((s16)fx, (s16)fz)).raw();
         step_flame(p_fire, around(ground_flame_masks[f.Type - 6]), ground, ground_flames[f.Type - 6]);
         return 0;
     }

@@ -287,7 +287,8 @@ s32 napalm_person(s16 tng_idx, s32 mul)
 // does not spare.
 static void flame_burns(SimpleThing *p_flame, TqBool spare_dying)
 {
-    const s16 h = check_for_radius_hit_person(p_flame->X, p_flame->Y, p_flame->Z, p_flame->Scale, nullptr, false, 0);
+    const s16 h =
+        check_for_radius_hit_person(p_flame->X, thing_fine_y(p_flame), p_flame->Z, p_flame->Scale, nullptr, false, 0);
     if (h == 0)
         return;
     if (h < 0) {
@@ -374,7 +375,7 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
         if (!map_tile_in_range(nx >> 16, nz >> 16)) {
             p_sthing->Timer1 = -1;
         } else {
-            if (check_col_collision(nx >> 8, (ny >> 8) + 8, nz >> 8) != 0)
+            if (check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)) + AltHeight(8), nz >> 8) != 0)
                 p_sthing->Flag |= TF_EFFECT_STOPPED;
             else
                 move_smapwho(p_sthing, &nx, ny, &nz);

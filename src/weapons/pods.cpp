@@ -173,7 +173,7 @@ void process_time_pod(SimpleThing *p_pod)
 
 void find_and_time_travel(SimpleThing *p_pod)
 {
-    const s16 found = check_for_radius_hit_person(p_pod->X, p_pod->Y, p_pod->Z, p_pod->Radius, nullptr, 1, 0);
+    const s16 found = check_for_radius_hit_person(p_pod->X, thing_fine_y(p_pod), p_pod->Z, p_pod->Radius, nullptr, 1, 0);
     // Only persons, vehicles and guns are sent away; a static the search
     // turns up stays.
     Thing *p_thing = thing_in_pool(found);

@@ -113,9 +113,10 @@ extern const WeaponFireHooks weapon_fire_hooks_default;
 // A shot position: fine units (map coordinate << 8).
 struct ShotPos {
     s32 X;
-    s32 Y;
+    s32 Y;   // fine units
     s32 Z;
 };
+inline FineHeight shot_fine_y(const ShotPos &p) { return FineHeight(p.Y); }
 
 // The per-turn weapon step and its parts.
 void process_weapon(Thing *p_person);
@@ -155,7 +156,7 @@ s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos 
 void init_uzi(Thing *p_person);
 void init_minigun(Thing *p_person);
 void init_long_range(Thing *p_person);
-void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z);
+void weapon_sweep(Thing *p_person, s32 *p_x, AltHeight *p_y, s32 *p_z);
 // A bullet hits a building wall: the collision list entry names the building.
 void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
 void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);

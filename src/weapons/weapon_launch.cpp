@@ -102,7 +102,10 @@ TqBool pod_gun_end(Thing *p_person, u8 kind, s32 *p_x, s32 *p_y, s32 *p_z)
     person_shot_end(&end, &start, p_person, kind, &target);
     s32 ex = end.X >> 8, ey = (end.Y >> 8) + POD_TRACE_LIFT, ez = end.Z >> 8;
     u8 hit_kind = 0;
-    bul_path_end(start.X >> 8, start.Y >> 8, start.Z >> 8, &ex, &ey, &ez, SHOT_THING_RADIUS, p_person, &hit_kind);
+    AltHeight ey_alt(ey);
+    bul_path_end(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, &ex, &ey_alt, &ez, SHOT_THING_RADIUS,
+        p_person, &hit_kind);
+    ey = ey_alt.raw();
     *p_x = ex, *p_y = ey - POD_TRACE_LIFT, *p_z = ez;
     return true;
 }
@@ -293,6 +296,6 @@ void init_time_gun(Thing *p_person)
     s32 x = 0, y = 0, z = 0;
     if (!pod_gun_end(p_person, WEP_TIME_GUN, &x, &y, &z))
         return;
-    create_time_pod(x, y, z, POD_DURATION);
+    create_time_pod(x, AltHeight(y), z, POD_DURATION);
     pod_marker_laser(p_person, x, y + POD_LASER_LIFT_TIME, z, true);
 }

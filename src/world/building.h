@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -168,7 +169,7 @@ void set_object_flag(u16 object, u8 value);
 void rotate_object(Thing *p_gun);
 s16 aquire_target(Thing *p_gun);
 TqBool track_target(Thing *p_gun);
-TqBool mounted_los(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2);
+TqBool mounted_los(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2);
 void mgun_shoot_at_target(Thing *p_gun);
 void process_mounted_gun(Thing *p_gun);
 void process_dome1(Thing *p_dome);

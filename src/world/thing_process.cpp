@@ -258,8 +258,8 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
                 (int)WEAPON_DROP_PLACE_ATTEMPTS);
             return;
         }
-        s32 ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
-        SimpleThing *p_item = create_item(x >> 8, ground >> 8, z >> 8, FRAME_DROPPED_ITEM, wtype);
+        const FineHeight ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
+        SimpleThing *p_item = create_item(x >> 8, fine_to_alt(ground), z >> 8, FRAME_DROPPED_ITEM, wtype);
         if (p_item != nullptr && (wtype == 12 || wtype == 13)) {
             p_item->Radius = 50;
             p_item->Timer1 = 999;
@@ -335,7 +335,7 @@ SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32
 void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
 {
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
-    s32 ground = alt_at_point((s16)mx, (s16)mz) >> 8;
+    s32 ground = fine_to_alt(alt_at_point((s16)mx, (s16)mz)).raw();
     SimpleThing *p_splash = create_scale_effect(mx, ground, mz, frame, 8);
     if (p_splash != nullptr) {
         p_splash->SubType = subtype;
@@ -353,7 +353,7 @@ void process_grenade(Thing *p_thing)
         s32 ny = p_thing->Y + p_thing->VY;
         s32 nz = p_thing->Z + p_thing->VZ * 256;
         p_thing->VY -= 500;
-        s32 col = check_col_collision(nx >> 8, ny >> 8, nz >> 8);
+        s32 col = check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)), nz >> 8);
         if (col == -1) {
             s16 px = (s16)(nx >> 8), pz = (s16)(nz >> 8);
             if (map_coords_in_range(nx >> 8, nz >> 8) && sea_texture(floor_texture_at_point(px, pz))) {
@@ -376,7 +376,7 @@ void process_grenade(Thing *p_thing)
         return;
     }
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
-    s32 my = alt_at_point((s16)mx, (s16)mz) >> 8;
+    const AltHeight my = fine_to_alt(alt_at_point((s16)mx, (s16)mz));
     u8 subtype = p_thing->SubType;
     if (subtype == SubTT_GREN_NUCLEAR) {
         SimpleThing *p_bomb = init_nuclear_bomb(mx, my, mz);
@@ -417,8 +417,8 @@ void process_air_strike(Thing *p_thing)
         s32 x = (p_thing->X >> 8) + (rx % 3000) - 1500;
         u16 rz = LqRandomAnyShort();
         s32 z = (p_thing->Z >> 8) + (rz % 3000) - 1500;
-        s32 h = (alt_at_point((s16)x, (s16)z) >> 8) + 10;
-        bang_new4(x * 256, h * 256, z * 256, 50);
+        const AltHeight h = fine_to_alt(alt_at_point((s16)x, (s16)z)) + AltHeight(10);
+        bang_new4(x * 256, alt_to_fine(h).raw(), z * 256, 50);
         SimpleThing *p_bomb = init_nuclear_bomb(x, h, z);
         if (p_bomb != nullptr) {
             play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
@@ -437,7 +437,7 @@ static void process_unkn35_crashing(Thing *p_thing)
     p_thing->VZ -= p_thing->VZ >> 4;
     u16 r = LqRandomAnyShort();
     p_thing->VY -= 512 + (r & 127);
-    if (alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)) > p_thing->Y) {
+    if (alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)) > thing_fine_y(p_thing)) {
         bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 80);
         delete_node(p_thing);
         remove_thing(p_thing->SelfIndex);
