@@ -124,7 +124,7 @@ void BM_GasAndSmokeOverACrowd(benchmark::State &state)
         w.reset();
         gameturn = 8 + (u32)state.range(0);
         for (int n = 0; n < 400; n++) {
-            SimpleThing *p = create_scale_effect(10000 - 640 + (n % 20) * 64, 0, 10000 - 480 + (n / 20) * 48, 900, 30);
+            SimpleThing *p = create_scale_effect(10000 - 640 + (n % 20) * 64, AltHeight(0), 10000 - 480 + (n / 20) * 48, 900, 30);
             p->SubType = (n & 1) ? SubTT_SEFF_GAS : SubTT_SEFF_BURNING_SMOKE;
             p->Flag |= (n & 1) ? (u32)TF_GAS_SLEEP : 0u;
             p->Scale = 120;

@@ -362,6 +362,25 @@ TEST_F(Buildings, BulletDamageHalvesAndCollapsesBelowZero)
     EXPECT_TRUE(things[shooter].U.UPerson.Flag3 & 0x40);
 }
 
+// The rumble stands at the building's height, as a sound effect keeps its
+// height in fine units, whether it is made or moved to a second collapse.
+TEST_F(Buildings, CollapseRumbleStandsAtTheBuildingsHeight)
+{
+    ingame.CollapsingBuilding = 0;
+    s16 b = make_building(SubTT_BLD_STANDARD, 5000, 6000, make_object(4));
+    things[b].Y = 512 * 256;  // map height 512: ground at altitude 64
+    collapse_building(5000, 0, 6000, &things[b]);
+    const s16 sfx = ingame.CollapsingBuilding;
+    ASSERT_LT(sfx, 0);
+    EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(64)));
+    s16 c = make_building(SubTT_BLD_STANDARD, 7000, 6000, make_object(4));
+    things[c].Y = 256 * 256;
+    collapse_building(7000, 0, 6000, &things[c]);
+    ASSERT_EQ(ingame.CollapsingBuilding, sfx);
+    EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(32)));
+    ingame.CollapsingBuilding = 0;
+}
+
 TEST_F(Buildings, CollapseBangsDrawZThenXAndCratersUnlessTheObjectSaysNo)
 {
     u16 o = make_object(4);

@@ -276,7 +276,7 @@ TEST_F(Effects, SplashChildren)
         for (Frame &f : frames)
             f.Unkn4 = 0;
         frames[SPLASH_FRAME + c.frames_to_end].Unkn4 = 1;
-        SimpleThing *p = create_scale_effect(50 * 256, 0, 50 * 256, SPLASH_FRAME, 8);
+        SimpleThing *p = create_scale_effect(50 * 256, AltHeight(0), 50 * 256, SPLASH_FRAME, 8);
         p->SubType = SubTT_SEFF_SPLASH_WATER;
         const s16 self = p->SelfIndex;
         int turns = 0;

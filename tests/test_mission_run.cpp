@@ -1823,9 +1823,9 @@ void check_outcome()
         };
     }
     if (missi == FX_ORDERS_MISSION) {
-        effect_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 r, s32 strength, Thing *p_owner) {
+        effect_hooks.do_shockwave = [](s32 x, AltHeight y_h, s32 z, s32 r, s32 strength, Thing *p_owner) { const s32 y = y_h.raw();
             shocks_seen.push_back(ShockSeen{turn_in_play(), strength, x, z, r});
-            effect_hooks_default.do_shockwave(x, y, z, r, strength, p_owner);
+            effect_hooks_default.do_shockwave(x, AltHeight(y), z, r, strength, p_owner);
         };
     }
     if (missi == FX_ORDERS_MISSION) {

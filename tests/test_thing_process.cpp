@@ -400,7 +400,7 @@ TEST_F(ThingTurns, EffectsThatEndByThemselves)
     sthings[bang].U.UEffect.PhwoarHead = 0;
     s16 fire = make_sthing(TT_FIRE, 0, 50, 50);
     sthings[fire].U.UEffect.FlameHead = 0;
-    SimpleThing *sfx = create_sound_effect(50, 0, 50, 46, 127, 1);
+    SimpleThing *sfx = create_sound_effect(50, AltHeight(0), 50, 46, 127, 1);
     ASSERT_NE(sfx, nullptr);
     sfx->State = 1;
     ingame.CollapsingBuilding = 5;
@@ -516,9 +516,9 @@ struct SoundEffectCall {
     s32 vol, loop;
 };
 std::vector<SoundEffectCall> sound_effect_calls;
-SimpleThing *record_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
+SimpleThing *record_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop)
 {
-    sound_effect_calls.push_back({x, y, z, sample, vol, loop});
+    sound_effect_calls.push_back({x, y.raw(), z, sample, vol, loop});
     return nullptr;
 }
 

@@ -238,7 +238,7 @@ protected:
         pod_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
         razor_hooks.play_dist_sample = pod_hooks.play_dist_sample;
         razor_hooks.stop_sample_using_heap = pod_hooks.stop_sample_using_heap;
-        razor_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+        razor_hooks.create_sound_effect = [](s32, AltHeight, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
         lqSeed = 0x13572468u;
         gameturn = 0;
 

@@ -46,7 +46,7 @@ protected:
     {
         ThingWorld::SetUp();
         vehicle_hooks = vehicle_hooks_default;
-        vehicle_hooks.bang_new4 = [](s32, s32, s32, s32) {};
+        vehicle_hooks.bang_new4 = [](s32, FineHeight, s32, s32) {};
         vehicle_hooks.quick_crater = [](s32, s32, u32) {};
         thing_draw_hooks = thing_draw_hooks_default;
         thing_draw_hooks.draw_rot_object = [](s32, s32, s32, u16 object, Thing *p) {

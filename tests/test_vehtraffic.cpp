@@ -24,15 +24,15 @@ VehicleHooks quiet_hooks()
 {
     VehicleHooks h = vehicle_hooks_default;
     h.unkn_path_func_001 = [](Thing *, u8) {};
-    h.bang_new4 = [](s32, s32, s32, s32 type) { calls.push_back("bang " + std::to_string(type)); };
+    h.bang_new4 = [](s32, FineHeight, s32, s32 type) { calls.push_back("bang " + std::to_string(type)); };
     h.play_dist_sample = [](Thing *, s16 smp, u16, u16, u16, s8, u8) -> SampleInfo * {
         calls.push_back("sample " + std::to_string(smp));
         return nullptr;
     };
     h.stop_sample_using_heap = [](s16, s16) {};
-    h.do_shockwave = [](s32, s32, s32, s32, s32, Thing *) {};
+    h.do_shockwave = [](s32, AltHeight, s32, s32, s32, Thing *) {};
     h.explode_thing_object = [](s16) {};
-    h.FIRE_new = [](s32, s32, s32, u8) {};
+    h.FIRE_new = [](s32, EighthHeight, s32, u8) {};
     h.quick_crater = [](s32, s32, u32) {};
     return h;
 }

@@ -253,7 +253,7 @@ void set_person_dead(Thing *p, u16 kind)
     if (p->SubType == PERSON_TYPE_EXPLODES) {
         death_hooks.stop_sample_using_heap(p->SelfIndex, SMP_TICKING);
         death_hooks.play_dist_sample(p, SMP_PERSON_EXPLODES, 127, 64, 100, 0, 3);
-        bang_new4(p->X, p->Y, p->Z, 20);
+        bang_new4(p->X, thing_fine_y(p), p->Z, 20);
         death_hooks.quick_crater(p->X >> 16, p->Z >> 16, 0);
         p->Flag |= PF_HIDDEN;
         group_counts_death(p);
@@ -533,9 +533,9 @@ void ASM_person_self_destruct(Thing *p)
     const AltHeight y = fine_to_alt(thing_fine_y(p)) + AltHeight(10);
     // The bang takes fine units, the bomb altitude units: both at the same point.
     if (chest == 2)
-        bang_new4(x << 8, alt_to_fine(y).raw(), z << 8, 20);
+        bang_new4(x << 8, alt_to_fine(y), z << 8, 20);
     else if (chest == 3)
-        bang_new4(x << 8, alt_to_fine(y).raw(), z << 8, 10);
+        bang_new4(x << 8, alt_to_fine(y), z << 8, 10);
     SimpleThing *p_bomb = init_nuclear_bomb(x, y, z);
     if (p_bomb == nullptr)
         return;

@@ -312,8 +312,10 @@ s32 get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point)
 
 s32 get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point)
 {
+    // The corner still holds the vehicle's height in altitude units; the
+    // surface found is given in eighths, as the ground callback gives it.
     return fine8_to_eighths(alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc),
-        FineHeight(p_point->Y << 8))).raw();
+        alt_to_fine(AltHeight(p_point->Y)))).raw();
 }
 
 void get_object_shadow_bound_points_xz(ShadowPoint *p_corners, const ShadowPoint *p_pos,

@@ -247,7 +247,7 @@ void process_vehicle(Thing *p_vehicle)
         break;
     case SubTT_VEH_TANK:
         if (p_vehicle->State == VehSt_CRASHING) {
-            h.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_TANK_WRECK);
+            h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_TANK_WRECK);
             init_vehicle_explode(p_vehicle);
         } else if (p_vehicle->State == VehSt_PARKED_PARAL) {
             h.process_tank_stationary(p_vehicle);
@@ -390,7 +390,7 @@ void start_crashing(Thing *p_vehicle)
     }
     p_vehicle->VY = 0;
     p_vehicle->U.UVehicle.ReqdSpeed = (s16)(p_vehicle->Speed >> 1);
-    vehicle_hooks.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_CRASH_START);
+    vehicle_hooks.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_CRASH_START);
 }
 
 namespace {
@@ -426,10 +426,10 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
         }
         const s32 bx = p_vehicle->X + (LqRandomAnyShort() & 0xFFFF);
         const s32 bz = p_vehicle->Z + (LqRandomAnyShort() & 0xFFFF);
-        h.bang_new4(bx, p_vehicle->Y >> 3, bz, BANG_CRASH_JOLT);
+        h.bang_new4(bx, fine8_to_fine(vehicle_fine8_y(p_vehicle)), bz, BANG_CRASH_JOLT);
     }
     if (gameturn & 1)
-        h.bang_new4(p_vehicle->X, p_vehicle->Y >> 3, p_vehicle->Z, BANG_WRECK_SMOKE);
+        h.bang_new4(p_vehicle->X, fine8_to_fine(vehicle_fine8_y(p_vehicle)), p_vehicle->Z, BANG_WRECK_SMOKE);
     v.Pitch += 5;
     if (!road_car) {
         p_vehicle->VY -= 272;
@@ -447,7 +447,7 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
     v.Pitch &= 0x7FF;
     v.Bank &= 0x7FF;
     if (road_car && (gameturn & 1))
-        h.FIRE_new(p_vehicle->X, fine_to_eighths(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))).raw(),
+        h.FIRE_new(p_vehicle->X, fine_to_eighths(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))),
             p_vehicle->Z, 5);
 
     const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
@@ -926,11 +926,11 @@ void init_vehicle_explode(Thing *p_vehicle)
     }
     if (crater)
         h.quick_crater(p_vehicle->X >> 16, p_vehicle->Z >> 16, 2);
-    h.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_VEH_EXPLODE);
+    h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
     p_vehicle->Type = TT_UNKN1;
     const s16 attacker = p_vehicle->Attacker;
     Thing *p_owner = thing_slot_valid(attacker) ? &things[attacker] : nullptr;
-    h.do_shockwave(p_vehicle->X >> 8, p_vehicle->Y >> 8, p_vehicle->Z >> 8, (s32)(u16)p_vehicle->Radius * 4, 5000,
+    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(thing_fine_y(p_vehicle)), p_vehicle->Z >> 8, (s32)(u16)p_vehicle->Radius * 4, 5000,
         p_owner);
 }

@@ -796,9 +796,9 @@ void init_mech_explode(Thing *p_mech)
         add_node_thing(i);
         set_person_dead(p_person, 12);
     }
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 10);
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 115);
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 45);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 10);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 115);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 45);
     h.quick_crater(p_mech->X >> 16, p_mech->Z >> 16, 2);
     p_mech->Flag = TngF_Destroyed;
     p_mech->State = VehSt_WRECKED;

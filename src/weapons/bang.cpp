@@ -414,20 +414,20 @@ void fragment_impact(const Shrapnel &f, FineHeight ground, TqBool on_ground)
     const s32 mx = f.X >> 8, mz = f.Z >> 8;
     u16 sample;
     if (on_ground && bang_hooks.sea_texture(floor_texture_at_point((s16)mx, (s16)mz))) {
-        SimpleThing *p_splash = create_scale_effect(mx, fine_to_alt(ground).raw(), mz, FRAME_BANG_SPLASH, 8);
+        SimpleThing *p_splash = create_scale_effect(mx, fine_to_alt(ground), mz, FRAME_BANG_SPLASH, 8);
         if (p_splash != nullptr) {
             p_splash->SubType = SPLASH_SUBTYPE;
             p_splash->Scale = (u16)(SPLASH_SCALE_BASE + (rnd() & 127));
         }
         sample = SMP_BANG_SPLASH;
     } else {
-        bang_new4(f.X, f.Y, f.Z, BANG_IMPACT);
+        bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_IMPACT);
         if (f.Type == SHRAPNEL_SMOKE_TRAIL)
-            do_shockwave(mx, 0, mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH, nullptr);
+            do_shockwave(mx, AltHeight(0), mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH, nullptr);
         static const u16 impact_samples[3] = {SMP_BANG_IMPACT_A, SMP_BANG_IMPACT_B, SMP_BANG_IMPACT_C};
         sample = impact_samples[gameturn % 3];
     }
-    bang_hooks.create_sound_effect(mx, 0, mz, sample, 0, 0);
+    bang_hooks.create_sound_effect(mx, AltHeight(0), mz, sample, 0, 0);
 }
 
 void process_fragments(SimpleThing *p_bang)
@@ -454,11 +454,11 @@ void process_fragments(SimpleThing *p_bang)
         f.Yaw = (u8)(f.Yaw + f.YawSpin);
         const TqBool trail_turn = (gameturn & (u32)bangdetail[20]) == 0;
         if (f.Type == SHRAPNEL_SMOKE_TRAIL && trail_turn)
-            bang_new4(f.X, f.Y, f.Z, BANG_SMOKE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_SMOKE_TRAIL);
         else if (f.Type == SHRAPNEL_FIRE_TRAIL && trail_turn)
-            bang_new4(f.X, f.Y, f.Z, BANG_FIRE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_FIRE_TRAIL);
         else if (f.Type == SHRAPNEL_FLARE) {
-            bang_new4(f.X, f.Y, f.Z, BANG_SMOKE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_SMOKE_TRAIL);
             f.Y += f.VY * 32;
             f.VY = (s8)(f.VY - (f.VY >> 2));
         }
@@ -483,7 +483,7 @@ void process_fragments(SimpleThing *p_bang)
         if (f.Type == SHRAPNEL_FLARE && f.VY <= FLARE_BURN_OUT_VY) {
             const Shrapnel flare = f;
             unlink(idx, next);
-            bang_new4(flare.X, flare.Y, flare.Z, BANG_MEDIUM);
+            bang_new4(flare.X, shrapnel_fine_y(flare), flare.Z, BANG_MEDIUM);
             idx = next;
             continue;
         }
@@ -644,9 +644,9 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     add_node_sthing(tng);
 }
 
-void bang_new4(s32 x, s32 y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
+void bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y.raw(), z, type, 0, 0); }
 void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner) { new_bang(x, y, z, type, owner, 0); }
-void ASM_bang_new4(s32 x, s32 y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
+void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y.raw(), z, type, 0, 0); }
 
 // One turn of a bang ------------------------------------------------------------------
 
@@ -682,7 +682,7 @@ inline s32 falloff(s32 strength, s32 dist, int shift)
 void mine_blows_up(Thing *p_mine)
 {
     bang_hooks.play_dist_sample(p_mine, SMP_SHOCKWAVE_MINE, 127, 64, 100, 0, 3);
-    bang_new4(p_mine->X, p_mine->Y, p_mine->Z, BANG_MEDIUM);
+    bang_new4(p_mine->X, thing_fine_y(p_mine), p_mine->Z, BANG_MEDIUM);
     p_mine->State = STATE_WRECKED;
     p_mine->Flag |= TngF_Destroyed;
     p_mine->StartFrame = FRAME_SHOCKWAVE_MINE_WRECK;
@@ -707,7 +707,7 @@ void shockwave_cell_walls(s32 cx, s32 cz, s32 strength, Thing *p_owner)
         del_thing_vectors_from_mapwho(cz * MAP_TILE_WIDTH + cx, face);
 }
 
-void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 strength, TqBool quiet,
+void shockwave_cell_things(s32 cx, s32 cz, s32 x, AltHeight y, s32 z, s32 radius, s32 strength, TqBool quiet,
     Thing *p_owner)
 {
     s16 idx = map_element(cx, cz)->MapwhoHead;
@@ -721,7 +721,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
         if (idx > 0) {
             Thing *p = &things[idx];
             const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
-            const s32 dy = (p->Y >> 8) - y;
+            const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
             const s32 d = shock_distance(dx, dz);
             const TqBool destroyed = (p->Flag & TngF_Destroyed) != 0;
             if (!quiet) {
@@ -742,7 +742,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
         } else {
             SimpleThing *p = &sthings[idx];
             const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
-            const s32 dy = (p->Y >> 8) - y;
+            const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
             const s32 d = shock_distance(dx, dz);
             const TqBool in_reach = dy > -205 && dy < 185 && d < p->Radius + radius;
             if (!quiet && p->Type == TT_SCALE_EFFECT && in_reach)
@@ -760,7 +760,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
 
 } // namespace
 
-void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
+void do_shockwave(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner)
 {
     if (game_my_big_map == nullptr)
         return;
@@ -794,7 +794,7 @@ void do_shockwave_person(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing,
         p_thing->Health = (s16)(p_thing->Health - dmg);
     if (p_thing->Type == TT_MINE && p_thing->Health <= 0) {
         bang_hooks.play_dist_ssample(p_thing, SMP_SHOCKWAVE_MINE, 127, 64, 100, 0, 3);
-        bang_new4(p_thing->X, p_thing->Y >> 8, p_thing->Z, BANG_MEDIUM);
+        bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, BANG_MEDIUM);
         // Off the map first, then back to the pool.
         delete_node(p_thing);
         remove_thing(p_thing->SelfIndex);

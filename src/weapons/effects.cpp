@@ -260,7 +260,7 @@ void process_smoke_generator(SimpleThing *p_sthing)
     const s32 period = (smoke_generator_period(p_sthing) >= 1) ? smoke_generator_period(p_sthing) : 1;
     p_sthing->Timer1 = (s16)((s32)(LqRandomAnyShort() % (u32)period) + period);
     const s32 life = (LqRandomAnyShort() & 15) + 80;
-    SimpleThing *p_puff = create_scale_effect(p_sthing->X >> 8, p_sthing->Y >> 8, p_sthing->Z >> 8,
+    SimpleThing *p_puff = create_scale_effect(p_sthing->X >> 8, fine_to_alt(thing_fine_y(p_sthing)), p_sthing->Z >> 8,
         GENERATOR_PUFF_FRAME, life);
     if (p_puff == nullptr)
         return;
@@ -289,7 +289,7 @@ void process_splash(SimpleThing *p_sthing)
         const s32 z = (p_sthing->Z >> 8) + (LqRandomAnyShort() & 255) - 128;
         // A child is thrown only onto the map.
         SimpleThing *p_child = map_coords_in_range(x, z)
-            ? create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)).raw(), z, SPLASH_FRAME, 0)
+            ? create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, SPLASH_FRAME, 0)
             : nullptr;
         if (p_child != nullptr) {
             p_child->SubType = SubTT_SEFF_SPLASH_WATER;

@@ -1072,7 +1072,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     if (open) {
         if (weapon_shooting_fluid_creates_splash(ex, ez, SPLASH_SCALE, gun.splash_life))
             return;
-        weapon_fire_hooks.do_shockwave(ex, ey, ez, MINE_TRIGGER_RADIUS, 1, p_person);
+        weapon_fire_hooks.do_shockwave(ex, end_y, ez, MINE_TRIGGER_RADIUS, 1, p_person);
     }
     if (sparks)
         init_sparks(ex, ey, ez, gun.sparks, blood ? gun.speed_blood : gun.speed_other, blood);
@@ -1190,7 +1190,7 @@ TqBool weapon_shooting_fluid_creates_splash(s32 x, s32 z, s32 scale, s32 life)
         return false;
     }
     SimpleThing *p =
-        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)).raw(), z, frame, life);
+        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, frame, life);
     if (p != nullptr) {
         p->SubType = subtype;
         const u16 r = LqRandomAnyShort();
@@ -1205,7 +1205,7 @@ TqBool weapon_shooting_floor_creates_smoke(s32 x, s32 z)
     if (!map_floor_is_water((s16)x, (s16)z) && !map_floor_is_sludge((s16)x, (s16)z))
         return false;
     SimpleThing *p =
-        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)).raw(), z, FRAME_FLOOR_SMOKE, 8);
+        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, FRAME_FLOOR_SMOKE, 8);
     if (p != nullptr)
         p->SubType = SubTT_SEFF_SPLASH_SLUDGE;
     return true;
@@ -1217,7 +1217,7 @@ void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z)
     const s32 px = x + (rx & 63) - 32;
     const u16 rz = LqRandomAnyShort();
     const s32 pz = z + (rz & 63) - 32;
-    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, y, pz, FRAME_BULLET_PUFF, 40);
+    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, AltHeight(y), pz, FRAME_BULLET_PUFF, 40);
     if (p == nullptr)
         return;
     p->SubType = SubTT_SEFF_SPLASH_SLUDGE;

@@ -104,8 +104,8 @@ struct WeaponFireHooks {
     s32 (*calc_person_heavy_weapon_spread)(Thing *p_person);
     StateChangeResult (*person_init_plant_mine_where_standing)(Thing *p_person, u8 kind);
     // Effects.
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    SimpleThing *(*create_scale_effect)(s32 x, s32 y, s32 z, u16 frame, s32 duration);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    SimpleThing *(*create_scale_effect)(s32 x, AltHeight y, s32 z, u16 frame, s32 duration);
 };
 extern WeaponFireHooks weapon_fire_hooks;
 extern const WeaponFireHooks weapon_fire_hooks_default;

@@ -285,7 +285,7 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     if (kind == WEP_GUIDED_BEAM) {
         finish_beam(p_shot, TT_LASER38, s, 0);
         weapon_fire_hooks.play_dist_sample(p_shot, SMP_GUIDED_BEAM_BLAST, 127, 64, 100, 0, 1);
-        bang_new4(p_shot->VX << 8, p_shot->VY << 8, p_shot->VZ << 8, BANG_GUIDED_BEAM);
+        bang_new4(p_shot->VX << 8, alt_to_fine(laser_end_alt(p_shot)), p_shot->VZ << 8, BANG_GUIDED_BEAM);
         quick_crater(p_shot->VX >> 8, p_shot->VZ >> 8, 0);
         if (damage > 0)
             shot_alerts_peeps(p_shot);

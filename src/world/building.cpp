@@ -657,12 +657,12 @@ void init_mgun_explode(Thing *p_gun)
     if (fx < 0 || fx > MAP_COORD_MAX || fz < 0 || fz > MAP_COORD_MAX)
         return;
     s32 radius = 4 * p_gun->Radius;
-    building_hooks.Bang(p_gun->X, p_gun->Y, p_gun->Z, 15);
+    building_hooks.Bang(p_gun->X, thing_fine_y(p_gun), p_gun->Z, 15);
     delete_node(p_gun);
     remove_thing(idx);
     // The shockwave compares its height with `Thing.Y` >> 8: an eighth of
     // the gun's map height.
-    building_hooks.Shockwave(mx, eighths_to_alt(my).raw(), mz, radius, 5000, nullptr);
+    building_hooks.Shockwave(mx, eighths_to_alt(my), mz, radius, 5000, nullptr);
 }
 
 // Damage and collapse --------------------------------------------------------
@@ -819,7 +819,7 @@ void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
     if (sfx < 0 && sfx >= -STHINGS_LIMIT && sthings[sfx].Type == TT_SFX) {
         SimpleThing *p_sfx = &sthings[sfx];
         p_sfx->X = p_building->X;
-        p_sfx->Y = p_building->Y;
+        set_thing_fine_y(p_sfx, eighths_to_fine(thing_map_height(p_building)));
         p_sfx->Z = p_building->Z;
         p_sfx->State = 1;
     } else {
@@ -827,7 +827,7 @@ void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
         s16 mx, mz;
         EighthHeight my;
         get_thing_position_mapcoords(&mx, &my, &mz, idx);
-        SimpleThing *p_sfx = create_sound_effect(mx, my.raw(), mz, SMP_COLLAPSE_RUMBLE, 127, -1);
+        SimpleThing *p_sfx = create_sound_effect(mx, eighths_to_alt(my), mz, SMP_COLLAPSE_RUMBLE, 127, -1);
         if (p_sfx != nullptr) {
             p_sfx->State = 1;
             ingame.CollapsingBuilding = (s16)(p_sfx - sthings);
@@ -857,7 +857,7 @@ void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
         for (int k = 0; k < 32; k++) {
             s32 oz = (LqRandomAnyShort() & 255) - 127;
             s32 ox = (LqRandomAnyShort() & 255) - 127;
-            building_hooks.Bang((x + ox) << 8, 0, (z + oz) << 8, 65);
+            building_hooks.Bang((x + ox) << 8, FineHeight(0), (z + oz) << 8, 65);
         }
     }
     p_building->Flag |= BldF_Destroyed;

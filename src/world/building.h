@@ -146,8 +146,8 @@ extern u8 dome_open_speed;
 struct BuildingHooks {
     SampleInfo *(*PlaySample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     s32 (*MgunLaser)(Thing *p_gun, s32 value);
-    void (*Bang)(s32 x, s32 y, s32 z, s32 type);
-    void (*Shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*Bang)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*Shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*ExplodeBuilding)(s16 bldng, s32 x, s32 y, s32 z);
     void (*Crater)(s32 tile_x, s32 tile_z, u32 size);
 };

@@ -162,7 +162,7 @@ void process_things_mines_explode(s32 count)
                 go = (r & 1) == 0;
             }
             if (go) {
-                bang_new4(p_sthing->X, p_sthing->Y, p_sthing->Z, 55);
+                bang_new4(p_sthing->X, thing_fine_y(p_sthing), p_sthing->Z, 55);
                 delete_snode(p_sthing);
                 remove_sthing(i);
                 dropped_items_count_down();
@@ -185,7 +185,7 @@ void process_things_bang(s32 count)
                 && (!is_agent(p_thing));
             TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == SubTT_MINE_C_IFF);
             if ((r & 3) == 0 && (dead_person || dead_mine)) {
-                bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 55);
+                bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, 55);
                 delete_node(p_thing);
                 remove_thing(i);
                 count--;
@@ -328,21 +328,21 @@ void process_razor_wire(Thing *p_thing)
     (void)p_thing;
 }
 
-SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop) = create_sound_effect;
+SimpleThing *(*thing_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop) = create_sound_effect;
 
 // Makes a splash scale effect of a grenade that fell into water or sludge;
 // its sound plays once, as the splashes of rockets and shots do.
 void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
 {
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
-    s32 ground = fine_to_alt(alt_at_point((s16)mx, (s16)mz)).raw();
+    const AltHeight ground = fine_to_alt(alt_at_point((s16)mx, (s16)mz));
     SimpleThing *p_splash = create_scale_effect(mx, ground, mz, frame, 8);
     if (p_splash != nullptr) {
         p_splash->SubType = subtype;
         u16 r = LqRandomAnyShort();
         p_splash->Scale = (u16)(62 + (r & 127));
     }
-    thing_sound_effect(mx, on_ground ? ground : 0, mz, sample, 0, 0);
+    thing_sound_effect(mx, on_ground ? ground : AltHeight(0), mz, sample, 0, 0);
 }
 
 void process_grenade(Thing *p_thing)
@@ -418,7 +418,7 @@ void process_air_strike(Thing *p_thing)
         u16 rz = LqRandomAnyShort();
         s32 z = (p_thing->Z >> 8) + (rz % 3000) - 1500;
         const AltHeight h = fine_to_alt(alt_at_point((s16)x, (s16)z)) + AltHeight(10);
-        bang_new4(x * 256, alt_to_fine(h).raw(), z * 256, 50);
+        bang_new4(x * 256, alt_to_fine(h), z * 256, 50);
         SimpleThing *p_bomb = init_nuclear_bomb(x, h, z);
         if (p_bomb != nullptr) {
             play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
@@ -438,7 +438,7 @@ static void process_unkn35_crashing(Thing *p_thing)
     u16 r = LqRandomAnyShort();
     p_thing->VY -= 512 + (r & 127);
     if (alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)) > thing_fine_y(p_thing)) {
-        bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 80);
+        bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, 80);
         delete_node(p_thing);
         remove_thing(p_thing->SelfIndex);
     }
@@ -612,7 +612,7 @@ s32 mine_hit_by_bullet(Thing *p_mine, s32 damage)
     if (p_mine->Health > 0)
         return 0;
     play_dist_sample(p_mine, SMP_MINE_BANG, 127, 64, 100, 0, 3);
-    bang_new4(p_mine->X, p_mine->Y, p_mine->Z, 20);
+    bang_new4(p_mine->X, thing_fine_y(p_mine), p_mine->Z, 20);
     p_mine->State = TngSt_DESTROYED;
     p_mine->Flag |= TngF_Destroyed;
     set_thing_frame(p_mine, FRAME_MINE_WRECK);
