@@ -171,6 +171,7 @@ s32 WEvent(const SDL_Event *ev)
     // uncovered window needs its picture again.
     if (lqScreenInitialised) {
         LqIScreenSurfaceRestoreLost();
+        LqIScreenNoteShownSize();
         LqIScreenPresentInvalidate();
     }
     return 1;
