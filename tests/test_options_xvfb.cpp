@@ -383,7 +383,7 @@ done
 echo "login page"
 close_window
 )SH";
-    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {}, steps,
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-q"}, steps,
         {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 240000);
     ASSERT_FALSE(r.timed_out) << r.out;
     const std::string log = read_text_file(dir + "/error.log");
