@@ -335,6 +335,9 @@ void init_level(void)
     init_crater_textures();
     bang_init();
     FIRE_init();
+    // The flash of the last mission's bomb or gas canister lights none of
+    // this one's faces.
+    set_nuclear_shade_point(0, 0, 0);
     create_train_for_each_track();
     preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
 
