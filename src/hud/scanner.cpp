@@ -608,6 +608,8 @@ void init_scanner(void)
     srm_scanner_size_update();
     SCANNER_init();
     SCANNER_forget_signals();
+    // The ticker in the panel beside it starts as in the first mission.
+    panel_objective_info_init();
 }
 
 void SCANNER_forget_signals()
