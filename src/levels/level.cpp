@@ -212,6 +212,7 @@ void init_game_controls(void)
 {
     reset_user_groups();
     reset_user_input();
+    reset_user_input_directions();
     init_user_input_local_controls();
     // A mouse user left from a mission with more users in play would build
     // orders into a slot no turn sends: user 0 takes the mouse.
