@@ -21,6 +21,7 @@
 #include "engintxtr.h"
 #include "game.h"
 #include "hud.h"
+#include "hud_input.h"
 #include "ingame_input.h"
 #include "keyboard.h"
 #include "lqfile.h"
@@ -213,6 +214,7 @@ void init_game_controls(void)
     reset_user_groups();
     reset_user_input();
     reset_user_input_directions();
+    reset_panel_states();
     init_user_input_local_controls();
     // A mouse user left from a mission with more users in play would build
     // orders into a slot no turn sends: user 0 takes the mouse.
