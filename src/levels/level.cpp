@@ -56,6 +56,7 @@
 #include "outro.h"
 #include "vehnav.h"
 #include "vehtrain.h"
+#include "view_input.h"
 #include "enginshadw.h"
 #include "bang.h"
 #include "crater.h"
@@ -215,6 +216,7 @@ void init_game_controls(void)
     reset_user_input();
     reset_user_input_directions();
     reset_panel_states();
+    reset_view_motion();
     init_user_input_local_controls();
     // A mouse user left from a mission with more users in play would build
     // orders into a slot no turn sends: user 0 takes the mouse.
