@@ -158,7 +158,7 @@ TEST_F(Bangs, TypesChooseTheirPuffFragmentsBeamAndLight)
         {11, 53, 18, 27, 0, ""},      {12, 51, 0, 0, 0, ""},     {16, 64, 12, 21, 0, ""},
         {21, 63, 4, 11, 0, ""},       {35, 101, 0, 0, 0, ""},    {50, 104, 0, 0, 100, ""},
         {55, 106, 0, 0, 15, ""},      {110, 160, 0, 0, 0, ""},
-        {115, 150, 1, 1, 0, "light 25600 50,50,15"}, {120, 150, 1, 1, 0, "light 25600 50,50,10"},
+        {115, 150, 1, 1, 0, "light 3200 50,50,15"}, {120, 150, 1, 1, 0, "light 3200 50,50,10"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -191,7 +191,7 @@ TEST_F(Bangs, CompositeWithOnePuffLeftMakesItsFirstSubBangAndLight)
     bang_new4(0x200000, FineHeight(0x100), 0x200000, 10);
     ASSERT_EQ(bangs().size(), 1u) << "type 11 took the last puff, type 12 was refused";
     EXPECT_EQ(phwoar[sthings[bangs()[0]].U.UEffect.PhwoarHead].Type, 53);
-    EXPECT_EQ(seen(), "light 25856 128,128,25");
+    EXPECT_EQ(seen(), "light 3456 128,128,25");
 }
 
 TEST_F(Bangs, Type12BurstsIntoThreePuffsThenSpheres)
@@ -491,7 +491,7 @@ TEST_F(Shockwaves, VehiclesGunsBuildingsAndSentryMines)
     EXPECT_EQ(things[sentry].State, 13) << "800 from 700 blows the sentry up";
     EXPECT_EQ(things[sentry].StartFrame, FRAME_SHOCKWAVE_MINE_WRECK);
     EXPECT_EQ(seen(), "mgun@" + std::to_string(gun) + "|crash@" + std::to_string(car) + "|sample 37@"
-            + std::to_string(sentry) + "|light 25600 50,50,5");
+            + std::to_string(sentry) + "|light 3200 50,50,5");
     // Strength 100 at 510 of 512 leaves a sentry untouched.
     things[far_sentry].Health = 700;
     do_shockwave(5000, AltHeight(0), 5100, 512, 100, nullptr);

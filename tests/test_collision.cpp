@@ -374,9 +374,14 @@ TEST_F(Collision, DoorFacesAndWalkableFaces)
 {
     u16 door = map_vect(100, 100, 200, 100, -2);
     faces4[2].Flags = FACE_FLAG_DOOR;
+    u16 e = enter(0, 0, door);
+    // Shut, with no door thing: it blocks, and that is no fault to log.
+    faces4[2].Dim = 0;
+    for (int crossing = 0; crossing < 3; crossing++)
+        EXPECT_EQ(do_fvect_colide(150, 50, 150, 250, 0), (s32)e);
+    EXPECT_EQ(log_text(), "");
     s16 st = make_sthing(TT_INTELLIG_DOOR, 0, 9000, 9000);
     faces4[2].Dim = (u16)st;
-    u16 e = enter(0, 0, door);
     EXPECT_EQ(do_fvect_colide(150, 50, 150, 250, 0), (s32)e);
     sthings[st].Flag |= 0x2;
     EXPECT_EQ(do_fvect_colide(150, 50, 150, 250, 0), -(s32)e);

@@ -34,6 +34,7 @@ protected:
         door_seen.clear();
         people_near = 0;
         door_hooks = door_hooks_default;
+        door_reset_warnings();
         door_hooks.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             door_seen.push_back("sample " + std::to_string(s));
             return nullptr;
@@ -96,7 +97,7 @@ TEST_F(Doors, TheFirstPersonWaitsWhileTheDoorOpensThenPasses)
     EXPECT_EQ(d->State, DOOR_OPENING);
     EXPECT_EQ(door_face(d), 2);
     EXPECT_EQ(d->X, 2200 * 128);
-    EXPECT_EQ(d->Y, 40 * 128);
+    EXPECT_EQ(d->Y, 40 * 16) << "the vector's heights are eighths, the door's the people's fine height";
     EXPECT_EQ(d->Z, 4000 * 128);
     EXPECT_EQ(door_seen, std::vector<std::string>{"sample 50"});
 
@@ -158,6 +159,38 @@ TEST_F(Doors, ADoorStaysOpenSevenTurnsAndWhileSomeoneIsNear)
     EXPECT_EQ(textures[3].U0, 0) << "shut: step 0 shown";
     EXPECT_EQ(create_intelligent_door(1), 0);
     EXPECT_NE(door(), nullptr);
+}
+
+// The real people search: a person standing in a door keeps it open on any
+// ground, the door's height built from the vector's eighths; once the person
+// has gone it closes.
+TEST_F(Doors, SomeoneStandingInADoorKeepsItOpenOnAnyGround)
+{
+    door_hooks.check_for_people = door_hooks_default.check_for_people;
+    for (s16 alt : {0, 3, 64, 200}) {
+        SCOPED_TRACE(alt);
+        for (MapElement &m : map)
+            m.Alt = alt;
+        // The door's vector runs along the floor, 8 x the altitude in eighths.
+        vects[1].Y1 = vects[1].Y2 = (s16)(8 * alt);
+        const s16 person = make_thing(TT_PERSON, 0, 1100, 2010, alt);
+        things[person].State = 0;
+        ASSERT_EQ(things[person].Y, alt_at_point(1100, 2010));
+        EXPECT_EQ(touch_until_through(), 5);
+        SimpleThing *d = door();
+        ASSERT_NE(d, nullptr);
+        for (int t = 0; t < 30; t++) {
+            process_intelligent_door(d);
+            ASSERT_EQ(d->State, DOOR_OPEN) << "turn " << t << ": shut on the person in it";
+        }
+        delete_node(&things[person]);
+        remove_thing(person);
+        process_intelligent_door(d);
+        EXPECT_EQ(d->State, DOOR_CLOSING);
+        for (int t = 0; t < 6 && door() != nullptr; t++)
+            process_intelligent_door(d);
+        ASSERT_EQ(door(), nullptr);
+    }
 }
 
 TEST_F(Doors, ALockedBuildingKeepsItsDoorShut)

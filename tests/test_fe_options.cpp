@@ -202,6 +202,15 @@ TEST_F(FeOptions, TheMortalRowIsThereOnlyWithAMortalGame)
     storage_frame();
     EXPECT_EQ(save_slot, 0);
     EXPECT_EQ(edit_flag, 0) << "the mortal game's name is not typed";
+    // Its row sounds like the others when the pointer enters it, once.
+    lqDisplay.LeftPressed = 0;
+    lqDisplay.MouseX = x, lqDisplay.MouseY = y - 100;
+    storage_frame();
+    samples.clear();
+    lqDisplay.MouseY = y;
+    for (int f = 0; f < 3; f++)
+        storage_frame();
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), (u16)SMP_FE_HOVER), 1);
     // Row 3 chooses slot 3 and starts the name's editing.
     click_at(x, storage_row_y(2));
     storage_frame();

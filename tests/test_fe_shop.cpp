@@ -703,6 +703,30 @@ TEST_F(BodyView, ASecondVisitBuildsTheFigureAgainAndBreathesAfresh)
     EXPECT_TRUE(guards_intact());
 }
 
+// A part taken off and not put on again leaves its place empty: the last
+// frame of its take-off (the part still on) is not shown on.
+TEST_F(BodyView, APartTakenOffForGoodLeavesItsPlaceEmpty)
+{
+    fit(0, CHEST1);
+    fit(0, LEGS1);
+    selected_agent = 0;
+    step(30);
+    ASSERT_EQ(cryo_cyborg_part_buf_ptr(BLOKEY_LEGS)[0], 0x5A) << "the put-on's last frame";
+    files_asked.clear();
+    selected_agent = 1;  // no mods: as the agent selector leaves it
+    update_flic_mods(flic_mods);
+    set_mod_draw_states_flag08();
+    step(30);
+    ASSERT_EQ(files_asked.size(), 2u);
+    for (const FileAsked &f : files_asked)
+        EXPECT_EQ(f.kind, 1) << "taken off, nothing put on";
+    for (u8 p : {BLOKEY_CHEST, BLOKEY_LEGS}) {
+        EXPECT_EQ(mod_draw_states[p] & (MDS_PUT_ON | MDS_TAKE_OFF | MDS_PRESENT), 0) << (int)p;
+        EXPECT_EQ(cryo_cyborg_part_buf_ptr(p)[0], 0) << (int)p;
+    }
+    EXPECT_TRUE(guards_intact());
+}
+
 TEST_F(BodyView, SkipShowsTheFinalFigure)
 {
     fit_all_four_parts(0);

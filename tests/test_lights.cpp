@@ -6,7 +6,11 @@
 #include <set>
 #include <vector>
 
+#include "bang.h"
+#include "effects.h"
 #include "enginlght.h"
+#include "nuclear.h"
+#include "statics.h"
 #include "lvfiles.h"
 #include "object_pools.h"
 #include "thing_world_fixture.h"
@@ -332,6 +336,82 @@ TEST_F(Lights, TemporaryLightsRoundTrip)
             EXPECT_TRUE(snapshot() == before) << "k " << k << " moved " << moved;
             if (moved)
                 move_mapwho(&things[b1], (31 * 256 + 128) << 8, 0, (31 * 256 + 128) << 8);
+        }
+    }
+}
+
+// An explosion's light and a flame's light on raised ground stand above it
+// in the lamps' height unit and light its floor and faces as they do on flat
+// ground: the same links with the same ratios.
+TEST_F(Lights, TemporaryLightsOnRaisedGroundLightAsOnFlatGround)
+{
+    struct Lit {
+        s16 rise;  // the light's height above the ground, as a lamp's height is kept
+        std::vector<std::pair<u32, u16>> links;  // cell and ratio
+        size_t face_links = 0;
+    };
+    Object &house = game_objects[things[add_building(33, 32)].U.UObject.Object];
+    auto light_at = [&](bool flame, s16 alt) {
+        for (MapElement &m : map)
+            m.Alt = alt, m.QLightHead = 0;
+        house.OffsetY = (s16)(8 * alt);  // the building stands on the ground
+        for (u32 f = 1; f < next_object_face4; f++)
+            for (u16 &h : game_object_faces4[f].Light)
+                h = 0;
+        next_quick_light = 1, next_full_light = 1, next_unkn_full_light = 1;
+        temp_lights_reset();
+        lqSeed = LQ_SEED_INITIAL;
+        const s32 x = (32 * 256 + 100) << 8, z = (32 * 256 + 40) << 8, ground = alt_at_point(x >> 8, z >> 8);
+        if (flame) {
+            SimpleThing *p = create_scale_effect(x >> 8, ground >> 8, z >> 8, 900, 15);
+            EXPECT_NE(p, nullptr);
+            if (p == nullptr)
+                return Lit{};
+            p->SubType = SubTT_SEFF_NAPALM;
+            p->Flag |= TF_EFFECT_STOPPED;
+            p->Timer1 = 10;
+            ingame.NapalmFlamesCount = 20;
+            process_napalm_flame(p, p->SelfIndex);
+        } else {
+            bang_init();
+            bang_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+            bang_hooks.play_dist_ssample = [](void *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+            bang_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+            bang_new4(x, ground, z, 20);
+            bang_hooks = bang_hooks_default;
+            for_each_used_sthing([](s16 i) {
+                if (sthings[i].Type == TT_TEMP_LIGHT) {
+                    process_temp_light(&sthings[i]);
+                    remove_sthing(i);
+                }
+                return true;
+            });
+        }
+        Lit lit;
+        EXPECT_EQ(next_unkn_full_light, 2) << "one light asked for";
+        lit.rise = (s16)(unkn_full_lights[1].Y - 8 * alt);
+        for (u32 c = 0; c < MAP_TILES_COUNT; c++)
+            for (u16 l = (u16)game_my_big_map[c].QLightHead; l != 0; l = game_quick_lights[l].Next)
+                lit.links.push_back({c, game_quick_lights[l].Ratio});
+        for (u32 f = 1; f < next_object_face4; f++)
+            for (u16 h : game_object_faces4[f].Light)
+                for (u16 l = h; l != 0; l = game_quick_lights[l].Next)
+                    lit.face_links++;
+        unkn_full_update_lights();
+        return lit;
+    };
+    for (bool flame : {false, true}) {
+        SCOPED_TRACE(flame ? "a flame" : "an explosion");
+        const Lit flat = light_at(flame, 0);
+        EXPECT_EQ(flat.rise, 100);
+        EXPECT_FALSE(flat.links.empty());
+        EXPECT_GT(flat.face_links, 0u);
+        for (s16 alt : {3, 64, 200}) {
+            SCOPED_TRACE(alt);
+            const Lit raised = light_at(flame, alt);
+            EXPECT_EQ(raised.rise, flat.rise);
+            EXPECT_EQ(raised.links, flat.links);
+            EXPECT_EQ(raised.face_links, flat.face_links);
         }
     }
 }

@@ -218,9 +218,13 @@ TEST_F(MeshGen, EdgeCollapseTakesTheOuterEdge)
     ASSERT_GE(kb, 0);
     const s16 q = tri_ptr(b)->point[MOD3[kb + 1]];
     const s16 outer = tri_ptr(b)->neighbour[MOD3[kb + 1]];
+    // The outer edge is a wall (not crossable); the edge it replaces was open.
+    tri_ptr(b)->enter &= (u8)~(1u << MOD3[kb + 1]);
+    tri_ptr(t)->enter |= (u8)(1u << k);
     EXPECT_EQ(edge_collapse(t, k, b, kb), 1);
     EXPECT_EQ(tri_ptr(t)->point[k], q);
     EXPECT_EQ(tri_ptr(t)->neighbour[k], outer);
+    EXPECT_EQ(tri_ptr(t)->enter & (1u << k), 0u) << "the wall stays a wall";
     if (outer >= 0) {
         EXPECT_GE(link_find(outer, t), 0);
     }

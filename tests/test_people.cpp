@@ -23,6 +23,8 @@
 #include "options.h"
 #include "pathfind.h"
 #include "people.h"
+#include "people_vehicle.h"
+#include "vehtrain.h"
 #include "weapon.h"
 #include "lvfiles.h"
 
@@ -849,6 +851,32 @@ TEST_F(People, PeriodicWorkFallsOnItsTurns)
     gameturn = 4096;
     process_person(b);
     EXPECT_EQ(b->U.UPerson.BumpCount, 0);
+}
+
+// A player's order to board a train marks the agent on the platform for the
+// train; on the person's 128-turn tick the order lapses whole, and a train
+// that comes later does not take the agent.
+TEST_F(People, ABoardingOrderLapsesWholeOnTheTick)
+{
+    const s16 platform = 5;
+    Thing *a = person(6);
+    a->State = WAIT;
+    a->Flag |= PF_PLAYER_AGENT;
+    a->U.UPerson.OnFace = -platform;
+    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TRAIN, 1200, 1000);
+    things[t].SelfIndex = t;
+    build_same_type_headers();
+    EXPECT_EQ(train_unkn_func_02(platform), 0) << "no order yet";
+    person_go_enter_vehicle(a, &things[t]);
+    EXPECT_EQ(train_unkn_func_02(platform), a->SelfIndex) << "the train takes the agent";
+    const u32 tick = 128 - (a->SelfIndex & 127);
+    for (gameturn = 1; gameturn < tick; gameturn++)
+        process_person(a);
+    EXPECT_NE(a->U.UPerson.Flag3 & PF3_TICK, 0) << "still ordered before the tick";
+    EXPECT_EQ(train_unkn_func_02(platform), a->SelfIndex);
+    process_person(a);
+    EXPECT_EQ(a->U.UPerson.Flag3 & PF3_TICK, 0);
+    EXPECT_EQ(train_unkn_func_02(platform), 0) << "the order has lapsed";
 }
 
 TEST_F(People, UntilConditionsAndCommandIndices)

@@ -84,6 +84,7 @@ TEST_F(PeopleDanger, ArmedAgentsFrightenCiviliansAsTheRulesSay)
         u8 network;
         bool truce;
         bool flees;
+        bool destroyed = false;
     };
     const Case cases[] = {
         {"armed agent at 1300", 1300, WEP_UZI, 0, 0, false, false},
@@ -94,6 +95,7 @@ TEST_F(PeopleDanger, ArmedAgentsFrightenCiviliansAsTheRulesSay)
         {"brain level 2", 600, WEP_UZI, 2, 0, false, true},
         {"truce with player 0's group", 600, WEP_UZI, 0, 0, true, false},
         {"network game ignores the truce", 600, WEP_UZI, 0, 1, true, true},
+        {"a destroyed agent still holding its gun", 600, WEP_UZI, 0, 1, false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,7 +105,9 @@ TEST_F(PeopleDanger, ArmedAgentsFrightenCiviliansAsTheRulesSay)
         in_network_game = c.network;
         Thing *civ = civilian(4000, 4000);
         set_person_mod_brain_level(civ, c.brain);
-        armed_agent(4000 + c.dist, 4000, 0, c.weapon);
+        Thing *agent = armed_agent(4000 + c.dist, 4000, 0, c.weapon);
+        if (c.destroyed)
+            agent->Flag |= PF_DESTROYED;
         if (c.truce)
             groups_set_truce(5, 0, 1);
         for (gameturn = 0; ((u32)civ->SelfIndex + gameturn) & 3; gameturn++) {

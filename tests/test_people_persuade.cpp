@@ -373,6 +373,31 @@ TEST_F(PersuadedTurn, FollowsTakesTheMoodAndCopiesASpotShot)
     EXPECT_TRUE(v->Flag & PF_TRIGGER);
 }
 
+// A follower of an agent firing at a spot faces the point the agent shoots
+// at: its player's while the player commands it, the agent's own while it
+// runs its script (its command number then names no player).
+TEST_F(PersuadedTurn, FacesThePointItsAgentShootsAt)
+{
+    p->Flag |= PF_PLAYER_AGENT | PF_TRIGGER | PF_SAP;
+    const s16 east[3] = {5600, 0, 4000}, north[3] = {4600, 0, 3000};
+    auto facing = [&](u16 com_cur, bool script, const s16 *player_point, const s16 *own_point) {
+        p->U.UPerson.ComCur = com_cur;
+        p->Flag2 = script ? (p->Flag2 | PF2_EXECUTING_COMMANDS) : (p->Flag2 & ~PF2_EXECUTING_COMMANDS);
+        for (int k = 0; k < 3; k++)
+            players[(com_cur >> 2) & 7].ShotPoint[k] = player_point[k];
+        p->VX = own_point[0], p->VY = own_point[1], p->VZ = own_point[2];
+        v->U.UPerson.Angle = 0;
+        process_persuaded(v);
+        EXPECT_TRUE((v->Flag & PF_SAP) && (v->Flag & PF_TRIGGER));
+        return v->U.UPerson.Angle;
+    };
+    const u8 to_east = facing(2 << 2 | 1, false, east, north);
+    const u8 to_north = facing(2 << 2 | 1, false, north, east);
+    ASSERT_NE(to_east, to_north);
+    EXPECT_EQ(facing(3 << 2 | 1, true, north, east), to_east) << "its own point, not player 3's";
+    EXPECT_EQ(facing(3 << 2 | 1, true, east, north), to_north);
+}
+
 TEST_F(PersuadedTurn, ShootsOnlyWhileThePersuaderFires)
 {
     Thing *t = member(7, 5000, 4000);

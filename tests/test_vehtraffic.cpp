@@ -567,6 +567,34 @@ TEST_F(Traffic, CircularBezierChainStopsWithALine)
     EXPECT_TRUE(logged("runs past"));
 }
 
+// On raised ground a car on a bezier road rides where a car on the plain
+// road floats (15 x 256 above the ground), with the road pieces standing on
+// the ground at their map height as every building keeps it.
+TEST_F(Traffic, BezierRoadCarOnRaisedGroundRidesAboveTheRoad)
+{
+    for (s16 alt : {0, 64, 200}) {
+        SCOPED_TRACE(alt);
+        for (MapElement &m : map)
+            m.Alt = alt;
+        const s32 ground = alt_at_point(1300, 1000);
+        s16 b1 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1200, 1000);
+        s16 b2 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1400, 1000);
+        for (s16 b : {b1, b2}) {
+            things[b].SelfIndex = b;
+            things[b].Y = (ground >> 5) << 8;
+            ASSERT_EQ(thing_map_height(&things[b]), ground >> 5) << "the piece stands on the ground";
+        }
+        things[b2].U.UObject.ChainLinkB = b1;
+        s16 car = make_car(1300, 1000);
+        Thing *p = &things[car];
+        p->Y = ground;  // dropped onto the ground: it rises to the road's height
+        for (int t = 0; t < 80; t++)
+            update_vehicle_elevation(p, b2);
+        EXPECT_NEAR(p->Y, ground + 15 * 256, 8);
+        EXPECT_EQ(p->U.UVehicle.Pitch, 0);
+    }
+}
+
 TEST_F(Traffic, OffMapCarAndParkingNodeAtTheEdgeReadNoCellOutsideTheMap)
 {
     s16 a = node(100, 300), park = node(10, 10, TNF_PARKING);

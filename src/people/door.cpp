@@ -126,7 +126,10 @@ s32 create_intelligent_door(s16 vect)
     SimpleThing *p_door = &sthings[idx];
     p_door->SelfIndex = idx;
     p_door->X = ((s32)p_vect->X1 + p_vect->X2) * 128;
-    p_door->Y = ((s32)p_vect->Y1 + p_vect->Y2) * 128;
+    // The vector's heights are in eighths of the ground's altitude unit;
+    // the door stands at their middle in the fine height of the people who
+    // walk through it (altitude x 256), as `check_for_people` compares.
+    p_door->Y = ((s32)p_vect->Y1 + p_vect->Y2) * 16;
     p_door->Z = ((s32)p_vect->Z1 + p_vect->Z2) * 128;
     p_door->Frame = 0;
     p_door->StartFrame = 0;

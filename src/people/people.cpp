@@ -26,6 +26,7 @@
 #include "renderer.h"
 #include "sound.h"
 #include "thing.h"
+#include "vehicle.h"
 #include "weapon.h"
 #include "pathtrig.h"
 #include "people_danger.h"
@@ -1004,9 +1005,11 @@ void process_person(Thing *p_person)
             p_person->Flag2 &= ~PF2_INDOORS;
     }
 
-    // 4. The 128-turn tick.
+    // 4. The 128-turn tick. A boarding order for a train lapses whole: its
+    // mark for the train to read goes with the person's own.
     if (person_turn_of(p_person, 127)) {
         u.Flag3 &= ~PF3_TICK;
+        u.BoardBits &= ~VehPB_SENT_TO_ENTER;
         if (p_person->Flag2 & PF2_TEMP_PATH) {
             u.ComTimer = -1;
             p_person->Flag2 &= ~PF2_TEMP_PATH;

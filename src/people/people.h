@@ -162,6 +162,16 @@ static_assert(PF2_TRIGGER_LAST_TURN == 0x400 && PF2_CLONE_DISGUISE == 0x400000 &
         && PF2_INDOORS == 0x20000000,
     "person flags share the thing world's bits");
 
+// An agent under its player's orders: its `ComCur` names its player
+// (`agent_player_index`) and slot, and its player keeps its shot point. An
+// agent running its script keeps the point it shoots at in its own
+// `VX`, `VY`, `VZ`, as every other person does.
+inline TqBool agent_commanded_by_player(const Thing *p_thing)
+{
+    return is_agent(p_thing) && (p_thing->Flag2 & PF2_EXECUTING_COMMANDS) == 0;
+}
+inline u8 agent_player_index(const Thing *p_thing) { return (u8)(((u16)p_thing->U.UPerson.ComCur >> 2) & 7); }
+
 // Bits of the person byte `Flag3`.
 enum PersonFlags3 : u8 {
     PF3_ATTACKER = 0x01,

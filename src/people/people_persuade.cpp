@@ -402,8 +402,14 @@ void process_persuaded(Thing *p_person)
         && u.Target2 == 0)
         p_person->Flag |= PF_SAP | PF_TRIGGER;
     if (is_agent(p_owner) && (p_person->Flag & PF_SAP) && (p_person->Flag & PF_TRIGGER)) {
-        const Player &pl = players[((u16)o.ComCur >> 2) & 7];
-        const s32 a = angle_between_points(p_person->X >> 8, p_person->Z >> 8, pl.ShotPoint[0], pl.ShotPoint[2]);
+        // The point the agent last shot at, where its shots keep it: its
+        // player's, or its own while it runs its script.
+        s32 sx = p_owner->VX, sz = p_owner->VZ;
+        if (agent_commanded_by_player(p_owner)) {
+            const Player &pl = players[agent_player_index(p_owner)];
+            sx = pl.ShotPoint[0], sz = pl.ShotPoint[2];
+        }
+        const s32 a = angle_between_points(p_person->X >> 8, p_person->Z >> 8, sx, sz);
         const u8 angle = (u8)((((a + 128) >> 8) + 8) & 7);
         if (angle != u.Angle) {
             u.Angle = angle;

@@ -59,19 +59,24 @@ constexpr s32 explode_size_by_detail[2] = {444, 1111};
 constexpr s32 explode_and_by_detail[2] = {31, 15};
 constexpr s32 explode_depth_by_detail[2] = {1, 2};
 
+// A bang's light stands this far above it, in eighths, the lamps' height
+// unit; a thing's fine height has 32 fine units to an eighth.
+constexpr s32 BANG_LIGHT_RISE = 100;
+constexpr s32 FINE_PER_EIGHTH = 32;
+
 // A composite bang: its sub-bangs and the light above it.
 struct CompositeBang {
     s32 Type;
     s32 Sub[3];  // 0 ends
-    s32 LightHeight;
+    s32 LightRise;  // eighths above the bang
     s16 Intensity, Extra, Lifetime;
 };
 constexpr CompositeBang composite_bangs[] = {
-    {10, {11, 12, 0}, 25600, 128, 128, 25},
-    {15, {16, 17, 18}, 25600, 80, 80, 20},
-    {20, {21, 22, 0}, 25600, 50, 50, 5},
-    {25, {26, 27, 28}, 51200, 256, 10, 5},
-    {45, {46, 47, 48}, 38400, 128, 128, 25},
+    {10, {11, 12, 0}, 100, 128, 128, 25},
+    {15, {16, 17, 18}, 100, 80, 80, 20},
+    {20, {21, 22, 0}, 100, 50, 50, 5},
+    {25, {26, 27, 28}, 200, 256, 10, 5},
+    {45, {46, 47, 48}, 150, 128, 128, 25},
 };
 
 // Fragment counts: a fixed count, or a base plus a random part.
@@ -83,7 +88,7 @@ struct SimpleBang {
     u8 Flares;
     s16 State;
     s8 FlareVY;              // the flare's rising speed
-    s16 LightLifetime;       // a light 25600 above: 50, 50, this lifetime (0 none)
+    s16 LightLifetime;       // a light BANG_LIGHT_RISE above: 50, 50, this lifetime (0 none)
 };
 constexpr SimpleBang simple_bangs[] = {
     {11, 53, FC_6_9, FC_6_9, FC_6_9, 0, 0, 0, 0},
@@ -579,7 +584,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
         for (s32 sub : c->Sub)
             if (sub != 0)
                 new_bang(x, y, z, sub, owner, depth + 1);
-        bang_hooks.create_temp_light(x, y + c->LightHeight, z, c->Intensity, c->Extra, c->Lifetime);
+        bang_hooks.create_temp_light(x, y + c->LightRise * FINE_PER_EIGHTH, z, c->Intensity, c->Extra, c->Lifetime);
         return;
     }
     // The type is looked up before a simple thing is taken: an unknown type
@@ -599,7 +604,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     p_bang->U.UEffect = TngUEffect{};
     p_bang->U.UEffect.Owner = owner;
     if (b->LightLifetime != 0)
-        bang_hooks.create_temp_light(x, y + 25600, z, 50, 50, b->LightLifetime);
+        bang_hooks.create_temp_light(x, y + BANG_LIGHT_RISE * FINE_PER_EIGHTH, z, 50, 50, b->LightLifetime);
     const s32 n1 = fragment_count(b->Kind1);
     const s32 n3 = fragment_count(b->Kind3);
     const s32 n2 = fragment_count(b->Kind2);

@@ -397,7 +397,8 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
     s32 b = (LqRandomAnyShort() & 31) + 80;
     if (ingame.NapalmFlamesCount >= 0 && ingame.NapalmFlamesCount < FLAME_LIGHT_FULL_COUNT)
         b = b * ingame.NapalmFlamesCount / FLAME_LIGHT_FULL_COUNT;
-    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), (s16)((p_sthing->Y >> 8) + 100), (s16)(p_sthing->Z >> 8),
+    // The light stands 100 eighths (the lamps' height unit) above the flame.
+    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), (s16)((p_sthing->Y >> 5) + 100), (s16)(p_sthing->Z >> 8),
         (s16)b, e.Owner);
 }
 

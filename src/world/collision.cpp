@@ -124,10 +124,13 @@ TqBool vect_face_walkable(s16 face)
         }
         const ObjectFace4 *p_face = &game_object_faces4[q];
         if (p_face->Flags & FACE_FLAG_DOOR) {
+            // A shut door has no door thing (0): the face's own flags decide.
             s16 door = (s16)p_face->Dim;
             if (door < 0 && door >= -STHINGS_LIMIT && sthings != nullptr)
                 return (sthings[door].Flag & DOOR_OPEN_FLAG) != 0;
-            LqErrorLog("KRVN: %s: Door face %u names no simple thing (%hd)\n", "do_fvect_colide", (unsigned)q, door);
+            if (door != 0)
+                LqErrorLog("KRVN: %s: Door face %u names no simple thing (%hd)\n", "do_fvect_colide", (unsigned)q,
+                    door);
         }
         return (p_face->Flags & FACE_FLAG_WALKABLE) != 0;
     }

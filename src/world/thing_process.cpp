@@ -478,7 +478,9 @@ void process_temp_light(SimpleThing *p_sthing)
         u16 r = LqRandomAnyShort();
         intensity += (s32)r % (s32)extra;
     }
-    apply_full_light((s16)(p_sthing->X >> 8), (s16)((p_sthing->Y >> 5) >> 3), (s16)(p_sthing->Z >> 8),
+    // Lights stand at heights in eighths, as the level's lamps do: the
+    // thing's map height.
+    apply_full_light((s16)(p_sthing->X >> 8), (s16)(p_sthing->Y >> 5), (s16)(p_sthing->Z >> 8),
         (s16)intensity, 0);
 }
 
