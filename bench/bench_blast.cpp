@@ -43,7 +43,7 @@ struct BlastWorld {
         effect_hooks.play_dist_ssample = [](void *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
         effect_hooks.stop_sample_using_heap = [](s16, s16) {};
         effect_hooks.set_dist_volume = [](SimpleThing *, s16, s32) {};
-        effect_hooks.apply_full_light = [](s16, s16, s16, s16, s16) {};
+        effect_hooks.apply_full_light = [](s16, EighthHeight, s16, s16, s16) {};
         reset();
     }
     ~BlastWorld()

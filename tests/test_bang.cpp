@@ -45,7 +45,7 @@ protected:
             bang_seen().push_back("sound " + std::to_string(s));
             return nullptr;
         };
-        bang_hooks.create_temp_light = [](s32, s32 y, s32, s16 i, s16 e, s16 l) -> s16 {
+        bang_hooks.create_temp_light = [](s32, FineHeight y_h, s32, s16 i, s16 e, s16 l) -> s16 { const s32 y = y_h.raw();
             bang_seen().push_back("light " + std::to_string(y) + " " + std::to_string(i) + "," + std::to_string(e) + ","
                 + std::to_string(l));
             return 0;

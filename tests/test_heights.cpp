@@ -8,7 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "building.h"
+#include "bang.h"
 #include "collision.h"
+#include "enginlght.h"
+#include "enginlist.h"
+#include "enginobjt.h"
+#include "hud_camera.h"
+#include "fire.h"
+#include "person_move.h"
+#include "sound.h"
+#include "statics.h"
+#include "thing_process.h"
 #include "heights.h"
 #include "map.h"
 #include "search.h"
@@ -67,6 +77,42 @@ static_assert(takes<decltype(&create_item), s32, AltHeight, s32, u16, u16>);
 static_assert(!takes<decltype(&create_item), s32, FineHeight, s32, u16, u16>);
 static_assert(takes<decltype(&add_static), s32, FineHeight, s32, u32, s32>);
 static_assert(!takes<decltype(&add_static), s32, AltHeight, s32, u32, s32>);
+
+// Lights stand at heights in eighths, as the level's lamps: a thing's fine Y
+// is refused, its map height taken.
+static_assert(takes<decltype(&apply_full_light), s16, EighthHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&apply_full_light), s16, FineHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&apply_full_light), s16, AltHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&quick_light_unkn_func_05), s16, FineHeight, s16, s16>);
+static_assert(takes<decltype(&create_temp_light), s32, FineHeight, s32, s16, s16, s16>);
+static_assert(!takes<decltype(&create_temp_light), s32, EighthHeight, s32, s16, s16, s16>);
+// The people-near test of the doors takes fine units: a map height (eighths)
+// or the altitude units of a collision vector's end are refused.
+static_assert(takes<decltype(&check_for_people), s32, FineHeight, s32, s32>);
+static_assert(!takes<decltype(&check_for_people), s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&check_for_people), s32, AltHeight, s32, s32>);
+// Bangs in fine units, shockwaves, scale and sound effects in altitude units,
+// fires in eighths.
+static_assert(takes<decltype(&bang_new4), s32, FineHeight, s32, s32>);
+static_assert(!takes<decltype(&bang_new4), s32, AltHeight, s32, s32>);
+static_assert(takes<decltype(&do_shockwave), s32, AltHeight, s32, s32, s32, Thing *>);
+static_assert(!takes<decltype(&do_shockwave), s32, FineHeight, s32, s32, s32, Thing *>);
+static_assert(takes<decltype(&create_scale_effect), s32, AltHeight, s32, u16, s32>);
+static_assert(!takes<decltype(&create_scale_effect), s32, EighthHeight, s32, u16, s32>);
+static_assert(takes<decltype(&create_sound_effect), s32, AltHeight, s32, u16, s32, s32>);
+static_assert(!takes<decltype(&create_sound_effect), s32, EighthHeight, s32, u16, s32, s32>);
+static_assert(takes<decltype(&FIRE_new), s32, EighthHeight, s32, u8>);
+static_assert(!takes<decltype(&FIRE_new), s32, FineHeight, s32, u8>);
+
+// Objects are drawn, and the pointer's ground square projected, at a world
+// height in eighths.
+static_assert(takes<decltype(&draw_rot_object), s32, EighthHeight, s32, u16, Thing *>);
+static_assert(!takes<decltype(&draw_rot_object), s32, FineHeight, s32, u16, Thing *>);
+static_assert(!takes<decltype(&draw_rot_object), s32, s32, s32, u16, Thing *>);
+static_assert(takes<decltype(&func_702c0), s32, EighthHeight, s32, s32, s32, u8>);
+static_assert(takes<decltype(&build_glare), s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&build_glare), s32, AltHeight, s32, s32>);
+static_assert(!takes<decltype(&func_702c0), s32, FineHeight, s32, s32, s32, u8>);
 
 }  // namespace
 

@@ -60,7 +60,7 @@ TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
     s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
     sthings[light].Timer1 = 5;
     ingame.Flags |= GamF_AdvLights;
-    apply_full_light(1, 2, 3, 4, 0);
+    apply_full_light(1, EighthHeight(2), 3, 4, 0);
     EXPECT_EQ(next_unkn_full_light, 2);
     execute_commands = 0;
     ingame.TurnChecksum = 99;
@@ -484,7 +484,7 @@ TEST_F(ThingTurns, TemporaryLightRequests)
             unkn_full_lights[next_unkn_full_light++] = UnknFullLight{0, 0, 0, 0, (s16)n};
         ingame.Flags = c.flags;
         in_network_game = c.network;
-        apply_full_light(c.x, 5, c.z, 64, c.id);
+        apply_full_light(c.x, EighthHeight(5), c.z, 64, c.id);
         ASSERT_EQ(next_unkn_full_light, c.pending_before + 1 + (c.made ? 1 : 0));
         if (c.made) {
             const UnknFullLight &l = unkn_full_lights[c.pending_before + 1];
@@ -500,11 +500,11 @@ TEST_F(ThingTurns, TemporaryLightRequests)
     ingame.Flags = GamF_AdvLights;
     next_unkn_full_light = 1;
     for (int n = 0; n < 5; n++)
-        apply_full_light(1000, 0, 2000, 64, 42);
+        apply_full_light(1000, EighthHeight(0), 2000, 64, 42);
     EXPECT_EQ(next_unkn_full_light, 2);
     unkn_full_update_lights();
     EXPECT_EQ(next_unkn_full_light, 1);
-    apply_full_light(1000, 0, 2000, 64, 42);
+    apply_full_light(1000, EighthHeight(0), 2000, 64, 42);
     EXPECT_EQ(next_unkn_full_light, 2);
     engn_xc = engn_zc = 0;
     next_full_light = 1;

@@ -576,13 +576,13 @@ TEST_F(Traffic, BezierRoadCarOnRaisedGroundRidesAboveTheRoad)
         SCOPED_TRACE(alt);
         for (MapElement &m : map)
             m.Alt = alt;
-        const s32 ground = alt_at_point(1300, 1000);
+        const s32 ground = alt_at_point(1300, 1000).raw();
         s16 b1 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1200, 1000);
         s16 b2 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1400, 1000);
         for (s16 b : {b1, b2}) {
             things[b].SelfIndex = b;
             things[b].Y = (ground >> 5) << 8;
-            ASSERT_EQ(thing_map_height(&things[b]), ground >> 5) << "the piece stands on the ground";
+            ASSERT_EQ(thing_map_height(&things[b]).raw(), ground >> 5) << "the piece stands on the ground";
         }
         things[b2].U.UObject.ChainLinkB = b1;
         s16 car = make_car(1300, 1000);

@@ -162,7 +162,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
     return r;
 }
 
-s32 check_for_people(s32 x, s32 y, s32 z, s32 radius)
+s32 check_for_people(s32 x, FineHeight y, s32 z, s32 radius)
 {
     for (s32 i = -1; i <= 1; i++) {
         for (s32 j = -1; j <= 1; j++) {
@@ -176,7 +176,7 @@ s32 check_for_people(s32 x, s32 y, s32 z, s32 radius)
                     continue;
                 if (p_other->Type != TT_PERSON || p_other->State == DEAD)
                     continue;
-                s32 dy = (p_other->Y - y) >> 8;
+                s32 dy = fine_to_alt(thing_fine_y(p_other) - y).raw();
                 if (dy < -24 || dy > 24)
                     continue;
                 if (fast_half((p_other->X - x) >> 8, (p_other->Z - z) >> 8) < radius + p_other->Radius)

@@ -61,8 +61,7 @@ constexpr s32 explode_depth_by_detail[2] = {1, 2};
 
 // A bang's light stands this far above it, in eighths, the lamps' height
 // unit; a thing's fine height has 32 fine units to an eighth.
-constexpr s32 BANG_LIGHT_RISE = 100;
-constexpr s32 FINE_PER_EIGHTH = 32;
+constexpr EighthHeight BANG_LIGHT_RISE(100);
 
 // A composite bang: its sub-bangs and the light above it.
 struct CompositeBang {
@@ -574,7 +573,7 @@ void fillin_phwoar_type_info(u16 idx)
 
 // Making a bang -------------------------------------------------------------------
 
-void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
+void new_bang(s32 x, FineHeight y, s32 z, s32 type, s16 owner, s32 depth)
 {
     if (x < 0 || x > BANG_COORD_MAX || z < 0 || z > BANG_COORD_MAX)
         return;
@@ -584,7 +583,8 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
         for (s32 sub : c->Sub)
             if (sub != 0)
                 new_bang(x, y, z, sub, owner, depth + 1);
-        bang_hooks.create_temp_light(x, y + c->LightRise * FINE_PER_EIGHTH, z, c->Intensity, c->Extra, c->Lifetime);
+        bang_hooks.create_temp_light(x, y + eighths_to_fine(EighthHeight(c->LightRise)), z, c->Intensity,
+            c->Extra, c->Lifetime);
         return;
     }
     // The type is looked up before a simple thing is taken: an unknown type
@@ -599,12 +599,14 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     p_bang->Type = TT_BANG;
     p_bang->SubType = 0;
     p_bang->State = b->State;
-    p_bang->X = x, p_bang->Y = y, p_bang->Z = z;
+    p_bang->X = x, p_bang->Z = z;
+    set_thing_fine_y(p_bang, y);
     p_bang->SelfIndex = tng;
     p_bang->U.UEffect = TngUEffect{};
     p_bang->U.UEffect.Owner = owner;
     if (b->LightLifetime != 0)
-        bang_hooks.create_temp_light(x, y + BANG_LIGHT_RISE * FINE_PER_EIGHTH, z, 50, 50, b->LightLifetime);
+        bang_hooks.create_temp_light(x, y + eighths_to_fine(BANG_LIGHT_RISE), z, 50, 50,
+            b->LightLifetime);
     const s32 n1 = fragment_count(b->Kind1);
     const s32 n3 = fragment_count(b->Kind3);
     const s32 n2 = fragment_count(b->Kind2);
@@ -618,7 +620,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
                 : i < n1 + n3 ? SHRAPNEL_FIRE_TRAIL
                 : i < n1 + n3 + n2 ? SHRAPNEL_SMOKE_TRAIL
                 : SHRAPNEL_FLARE);
-        s.X = x, s.Y = y, s.Z = z;
+        s.X = x, s.Y = y.raw(), s.Z = z;
         if (b->Flares != 0) {
             s.VX = s.VZ = 0;
             s.VY = b->FlareVY;
@@ -638,7 +640,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     const u16 puff = get_some_phwoar();
     if (puff != 0) {
         Phwoar &p = phwoar[puff];
-        p.X = x, p.Y = y, p.Z = z;
+        p.X = x, p.Y = y.raw(), p.Z = z;
         p.VX = p.VY = p.VZ = 0;
         p.FrameFraction = 0;
         p.Next = 0;
@@ -649,9 +651,9 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     add_node_sthing(tng);
 }
 
-void bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y.raw(), z, type, 0, 0); }
-void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner) { new_bang(x, y, z, type, owner, 0); }
-void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y.raw(), z, type, 0, 0); }
+void bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
+void bang_new5(s32 x, FineHeight y, s32 z, s32 type, s16 owner) { new_bang(x, y, z, type, owner, 0); }
+void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
 
 // One turn of a bang ------------------------------------------------------------------
 

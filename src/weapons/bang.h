@@ -51,7 +51,7 @@ struct BangHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SimpleThing *(*create_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
-    s16 (*create_temp_light)(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
+    s16 (*create_temp_light)(s32 x, FineHeight y, s32 z, s16 intensity, s16 extra, s16 lifetime);
     TqBool (*sea_texture)(u16 texture);
     void (*start_crashing)(Thing *p_vehicle);
     void (*init_mgun_explode)(Thing *p_gun);
@@ -63,8 +63,8 @@ extern const BangHooks bang_hooks_default;
 void bang_set_detail_level(int detail);
 // The explosion detail in force: 0 full, 1 reduced (the last one set).
 int bang_detail_level_in_force(void);
-void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth);
-void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner);
+void new_bang(s32 x, FineHeight y, s32 z, s32 type, s16 owner, s32 depth);
+void bang_new5(s32 x, FineHeight y, s32 z, s32 type, s16 owner);
 void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type);
 u16 get_some_phwoar(void);
 void give_some_phwoar(u16 idx);

@@ -64,7 +64,7 @@ struct EffectHooks {
     void (*init_recoil)(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
     void (*stop_being_persuaded)(Thing *p_person);
     s32 (*thing_hit_by_bullet)(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind);
-    void (*apply_full_light)(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+    void (*apply_full_light)(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
 };
 extern EffectHooks effect_hooks;
 extern const EffectHooks effect_hooks_default;

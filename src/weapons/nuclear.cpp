@@ -398,7 +398,8 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
     if (ingame.NapalmFlamesCount >= 0 && ingame.NapalmFlamesCount < FLAME_LIGHT_FULL_COUNT)
         b = b * ingame.NapalmFlamesCount / FLAME_LIGHT_FULL_COUNT;
     // The light stands 100 eighths (the lamps' height unit) above the flame.
-    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), (s16)((p_sthing->Y >> 5) + 100), (s16)(p_sthing->Z >> 8),
+    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), fine_to_eighths(thing_fine_y(p_sthing)) + EighthHeight(100),
+        (s16)(p_sthing->Z >> 8),
         (s16)b, e.Owner);
 }
 

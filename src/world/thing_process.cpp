@@ -286,10 +286,11 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
 
 // Lights ---------------------------------------------------------------------
 
-void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e) { ASM_apply_full_light(x, y, z, intensity, e); }
+void apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e) { ASM_apply_full_light(x, y, z, intensity, e); }
 
-void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
+void ASM_apply_full_light(s16 x, EighthHeight y_in, s16 z, s16 intensity, s16 e)
 {
+    const EighthHeight y = y_in.wrapped16();
     if (next_unkn_full_light == 0)
         next_unkn_full_light = 1;
     // A requester that asks every turn (keyed by its id) keeps one light.
@@ -307,7 +308,7 @@ void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
     UnknFullLight *p_light = &unkn_full_lights[next_unkn_full_light++];
     p_light->Light = (s16)(next_full_light - 1);
     p_light->X = x;
-    p_light->Y = y;
+    p_light->Y = (s16)y.raw();
     p_light->Z = z;
     p_light->Id = e;
 }
@@ -480,7 +481,7 @@ void process_temp_light(SimpleThing *p_sthing)
     }
     // Lights stand at heights in eighths, as the level's lamps do: the
     // thing's map height.
-    apply_full_light((s16)(p_sthing->X >> 8), (s16)(p_sthing->Y >> 5), (s16)(p_sthing->Z >> 8),
+    apply_full_light((s16)(p_sthing->X >> 8), fine_to_eighths(thing_fine_y(p_sthing)), (s16)(p_sthing->Z >> 8),
         (s16)intensity, 0);
 }
 

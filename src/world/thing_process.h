@@ -98,8 +98,8 @@ enum { WEAPON_DROP_PLACE_ATTEMPTS = 1000 };
 u16 things_net_random(void);
 
 void unkn_full_update_lights(void);
-void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
-void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+void apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
+void ASM_apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
 // The splash of a grenade that came down on water (on_ground false) or sludge.
 void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground);
 // The sound effects of the thing processing go through this entry

@@ -85,7 +85,7 @@ protected:
                 + std::to_string(kind));
             return 0;
         };
-        h.apply_full_light = [](s16, s16, s16, s16, s16) {};
+        h.apply_full_light = [](s16, EighthHeight, s16, s16, s16) {};
         return h;
     }
 
