@@ -21,6 +21,7 @@
 #include "thing_process.h"
 #include "heights.h"
 #include "map.h"
+#include "pods.h"
 #include "search.h"
 #include "thing.h"
 
@@ -102,6 +103,8 @@ static_assert(!takes<decltype(&create_scale_effect), s32, EighthHeight, s32, u16
 static_assert(takes<decltype(&create_sound_effect), s32, AltHeight, s32, u16, s32, s32>);
 static_assert(!takes<decltype(&create_sound_effect), s32, EighthHeight, s32, u16, s32, s32>);
 static_assert(takes<decltype(&FIRE_new), s32, EighthHeight, s32, u8>);
+static_assert(takes<decltype(&create_stasis_pod), s32, AltHeight, s32, s32, Thing *>);
+static_assert(!takes<decltype(&create_stasis_pod), s32, FineHeight, s32, s32, Thing *>);
 static_assert(!takes<decltype(&FIRE_new), s32, FineHeight, s32, u8>);
 
 // Objects are drawn, and the pointer's ground square projected, at a world

@@ -272,7 +272,7 @@ protected:
             walkers.back()->Health = 2000;
         }
         // The pods and the strike.
-        create_stasis_pod(5000, 0, 5000, 50, guard);
+        create_stasis_pod(5000, AltHeight(0), 5000, 50, guard);
         person(5100, 5000);
         create_time_pod(6000, AltHeight(0), 3000, 50);
         person(6050, 3000);

@@ -44,7 +44,7 @@ s32 iabs32(s32 v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
+SimpleThing *create_stasis_pod(s32 x, AltHeight y, s32 z, s32 count, Thing *p_target)
 {
     if (sthings_used >= STHINGS_TAKE_LIMIT || x < 0 || x > POD_COORD_MAX || z < 0 || z > POD_COORD_MAX)
         return nullptr;
@@ -57,7 +57,7 @@ SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
     p_pod->Type = TT_STASIS_POD;
     p_pod->State = StasisPod_GROWING;
     p_pod->X = x << 8;
-    p_pod->Y = y << 8;
+    set_thing_fine_y(p_pod, alt_to_fine(y));
     p_pod->Z = z << 8;
     p_pod->Timer1 = (s16)count;
     p_pod->Flag = TngF_Unkn0004;
