@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,97 @@ TEST_F(FeMenus, SpaceSkipsTheOpeningSubScreenToo)
     }
     game_system_screen = 0;
     screentype = ST_NONE;
+}
+
+// A key binding left waiting ends with the controls page, however the page
+// is left: F2 then opens the world map, and back on the page the first key
+// typed rebinds nothing.
+TEST_F(FeMenus, AKeyBindingLeftWaitingEndsWithThePage)
+{
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto press_sysmnu_button = [&](s32 i) {
+        ScreenButton *b = &sysmnu_buttons[i];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        frame();
+    };
+    auto open_controls = [&] {
+        press_sysmnu_button(SYSSCR_CONTROLS - 1);
+        ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+    };
+    auto leave_for_audio = [&] { press_sysmnu_button(SYSSCR_AUDIO - 1); };
+    auto leave_for_world_map = [] {
+        change_screen = 3;
+        apply_change_screen();
+        menu_screen_redraw();
+    };
+    auto back_for_audio = [&] { open_controls(); };
+    auto back_for_world_map = [&] {
+        change_screen = 1;
+        apply_change_screen();
+        menu_screen_redraw();
+        frame();
+        frame();
+    };
+    struct Case {
+        const char *how;
+        std::function<void()> leave, come_back;
+    } const cases[] = {
+        {"another sub-screen", leave_for_audio, back_for_audio},
+        {"another page", leave_for_world_map, back_for_world_map},
+    };
+    game_projector_speed = 1;  // the widgets open at once
+    set_default_game_keys();
+    const u16 fire = kbkeys[GAMEKEY_FIRE];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        screentype = ST_SYSMENU;
+        game_system_screen = 0;
+        reset_system_menu_boxes_flags();
+        skip_flashy_draw_sysmenu_boxes();
+        frame();
+        frame();
+        ASSERT_NO_FATAL_FAILURE(open_controls());
+        // Enter on FIRE's keyboard cell, then let go: the cell waits for a key.
+        controls_hlight_gkey = GAMEKEY_FIRE;
+        lqKeyOn[KC_RETURN] = 1;
+        frame();
+        lqKeyOn[KC_RETURN] = 0;
+        frame();
+        ASSERT_TRUE(is_defining_control_key());
+        c.leave();
+        EXPECT_FALSE(is_defining_control_key());
+        change_screen = 0;
+        lqKeyOn[KC_F2] = 1;
+        input_purple_apps_selection_bar();
+        EXPECT_EQ(change_screen, 3) << "F2 opens the world map";
+        lqKeyOn[KC_F2] = 0;
+        change_screen = 0;
+        c.come_back();
+        ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+        ASSERT_EQ(screentype, ST_SYSMENU);
+        lqInkey = KC_X;
+        lqKeyOn[KC_X] = 1;
+        frame();
+        frame();
+        lqKeyOn[KC_X] = 0;
+        lqInkey = 0;
+        EXPECT_EQ(kbkeys[GAMEKEY_FIRE], fire) << "no silent rebinding";
+        set_default_game_keys();
+    }
+    game_projector_speed = 0;
+    game_system_screen = 0;
+    screentype = ST_NONE;
+    end_controls_key_editing();
+    controls_hlight_gkey = 1;
 }
 
 // Alert ------------------------------------------------------------------------------------
