@@ -572,6 +572,54 @@ TEST_F(FeMenus, AKeyBindingLeftWaitingEndsWithThePage)
     controls_hlight_gkey = 1;
 }
 
+// The storage sub-screen entered again opens LOAD, SAVE and NEW MORTAL
+// again with its list, as it did the first time.
+TEST_F(FeMenus, TheStorageButtonsOpenAgainWithTheirPage)
+{
+    ScreenButton *const buttons[] = {&storage_LOAD_button, &storage_SAVE_button, &storage_NEW_MORTAL_button};
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto select = [&](u8 screen) {
+        ScreenButton *b = &sysmnu_buttons[screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        ASSERT_EQ(game_system_screen, screen);
+    };
+    game_projector_speed = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    reset_system_menu_boxes_flags();
+    skip_flashy_draw_sysmenu_boxes();
+    frame();
+    frame();
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_STORAGE));
+        u8 lowest[3] = {GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED};
+        for (int f = 0; f < 80; f++) {
+            frame();
+            for (int i = 0; i < 3; i++)
+                lowest[i] = std::min(lowest[i], buttons[i]->Timer);
+        }
+        for (int i = 0; i < 3; i++) {
+            EXPECT_LT(lowest[i], GBX_TIMER_BEAMS_END) << i << ": the button plays its opening";
+            EXPECT_GT(buttons[i]->Timer, GBX_TIMER_VERT_END) << i << ": and is open";
+        }
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_CONTROLS));
+        for (int f = 0; f < 3; f++)
+            frame();
+    }
+    game_system_screen = 0;
+    screentype = ST_NONE;
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
