@@ -122,8 +122,8 @@ TEST_F(Latches, HoldingTheJoystickFireButtonClicksOnce)
     input_processing_beg();
     EXPECT_EQ(simulated_mouse_click, 1);
     EXPECT_EQ(lqDisplay.LeftPressed, 1);
-    EXPECT_EQ(lqDisplay.MousePressX, 200);
-    EXPECT_EQ(lqDisplay.MousePressY, 120);
+    EXPECT_EQ(lqDisplay.MousePressX, 100) << "the press lands at the pointer";
+    EXPECT_EQ(lqDisplay.MousePressY, 50);
     input_processing_end();
     EXPECT_EQ(lqDisplay.LeftPressed, 0);
     for (int frame = 0; frame < 5; frame++) {
