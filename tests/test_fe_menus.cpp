@@ -1032,6 +1032,39 @@ TEST_F(FeMenus, ACurveAboveThePlotWithoutTrendHasNoProjection)
     EXPECT_EQ(thick_lines(), 2);
 }
 
+// A trend that rises out of the plot ends where it crosses the plot's top
+// edge, on the line from the curve's last point toward the end of the last
+// day: on a plot at the screen's left and at x 300, where the plot's width
+// is smaller than the screen x.
+TEST_F(FeMenus, ATrendLeavingThePlotEndsOnItsTopEdge)
+{
+    LqScreenSetGraphicsWindow(0, 0, W, H);
+    struct Case {
+        s32 x, y;
+        s32 end_x;
+    } const cases[] = {
+        // From (60, 60), 9 days of 20 pixels to (240, -120): y 20 at x 100.
+        {40, 20, 100},
+        // From (320, 140) to (500, -40): y 100 at x 360.
+        {300, 100, 360},
+    };
+    const s32 values[2] = {50, 60};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        purple_draw_index = 0;
+        ASSERT_EQ(draw_chartxy_curve(c.x, c.y, 200, 100, values, 2, 100, 20, 10), 2);
+        // The projection's own line: the first of its six, in the curve's
+        // colour.
+        const PurpleDrawItem &p = purple_draw_list[purple_draw_index - 6];
+        ASSERT_TRUE(is_line(p));
+        ASSERT_TRUE(p.Flags & DRAW_TRANS1);
+        EXPECT_EQ(p.U.Line.X1, c.x + 20);
+        EXPECT_EQ(p.U.Line.X2, c.end_x);
+        EXPECT_EQ(p.U.Line.Y2, c.y);
+        EXPECT_GT(p.U.Line.X2, p.U.Line.X1) << "drawn forwards";
+    }
+}
+
 TEST_F(FeMenus, BlitsOfTheEdgeList)
 {
     LqScreenSetGraphicsWindow(0, 0, 8, 2);
