@@ -620,6 +620,72 @@ TEST_F(FeMenus, TheStorageButtonsOpenAgainWithTheirPage)
     screentype = ST_NONE;
 }
 
+// The audio page's boxes keep only themselves in the background: the
+// volume sliders open from the projector's origin, inside the third box,
+// and the ends of their first beams are not kept there, the first time the
+// page opens or when it is opened again. Translucency keeps what lies
+// under it here, so that anything drawn into the boxes before they were
+// copied shows in the background.
+TEST_F(FeMenus, TheAudioBoxesKeepNoBeamEndsInTheBackground)
+{
+    std::vector<u8> keep_under((size_t)256 * 256);
+    for (size_t i = 0; i < keep_under.size(); i++)
+        keep_under[i] = (u8)(i & 0xFF);
+    u8 *const ghost = lqDisplay.GhostTable;
+    lqDisplay.GhostTable = keep_under.data();
+    // Where the menus' background puts the projector.
+    proj_origin[0] = (s16)(W / 2 - 1);
+    proj_origin[1] = 269;
+    auto frame = [] {
+        std::memcpy(lqDisplay.WScreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        draw_purple_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto select = [&](u8 screen) {
+        ScreenButton *b = &sysmnu_buttons[screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        ASSERT_EQ(game_system_screen, screen);
+    };
+    game_projector_speed = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    reset_system_menu_boxes_flags();
+    skip_flashy_draw_sysmenu_boxes();
+    frame();
+    frame();
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        // The page's picture: all colour 0.
+        std::memset(back_buffer, 0, (size_t)W * H);
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_AUDIO));
+        for (int f = 0; f < 120; f++)
+            frame();
+        for (u8 state : audio_volume_sliders_draw_state)
+            ASSERT_EQ(state, 1) << "the sliders are open";
+        for (const ScreenBox &b : audio_volume_boxes) {
+            ASSERT_TRUE(b.Flags & GBxFlg_BkCopied);
+            size_t kept = 0;
+            for (s32 y = b.Y + 1; y < b.Y + b.Height - 1; y++)
+                for (s32 x = b.X + 1; x < b.X + b.Width - 1; x++)
+                    kept += back_buffer[(size_t)y * W + x] != 0;
+            EXPECT_EQ(kept, 0u) << "pixels kept inside the box at " << b.Y;
+        }
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_GRAPHICS));
+        for (int f = 0; f < 3; f++)
+            frame();
+    }
+    lqDisplay.GhostTable = ghost;
+    game_system_screen = 0;
+    screentype = ST_NONE;
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
