@@ -20,6 +20,7 @@
 #include "enginprim.h"
 #include "engintxtr.h"
 #include "game.h"
+#include "gameloop.h"
 #include "hud.h"
 #include "ingame_input.h"
 #include "keyboard.h"
@@ -277,6 +278,7 @@ void init_player(void)
     if (current_level == 0)
         simulated_level();
     gameturn = 1;
+    turn_clock_reset();
     init_local_player_group();
     validate_player_double_mode();
     player_agents_init_prev_weapon(plyr);
@@ -621,6 +623,11 @@ void preprogress_game_turns(void)
     execute_commands = exec_before;
     if (!explode_was_set)
         ingame.Flags &= ~GamF_ExplodeFaces;
+    // The tick clock takes the first turn shown, as the main loop's first
+    // turn does after a start from the command line: a start made within a
+    // turn (the restart key, a mission from the menus) runs that turn at the
+    // same person-timer rate.
+    update_tick_time();
 }
 
 // Mission starts ---------------------------------------------------------------------------
