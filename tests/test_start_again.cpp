@@ -20,6 +20,7 @@
 #include "kv_process.h"
 #include "level.h"
 #include "lqkeyboard.h"
+#include "map.h"
 #include "thing.h"
 #include "thing_process.h"
 
@@ -43,6 +44,7 @@ bool restart_pressed;    // the restart key went down; the restart runs in the n
 bool menu_start_pending; // the next world turn starts the mission as the menus do
 u32 last_turn;
 std::vector<u16> fifties;
+std::string edge_shades;
 
 void note_start()
 {
@@ -51,6 +53,17 @@ void note_start()
     for (u16 f : fifties)
         s << " " << f;
     notes.push_back(s.str());
+    notes.push_back("start " + std::to_string(start_no) + " edges" + edge_shades);
+}
+
+// The map's shades near its west edge, which the edge fade darkens: the
+// cells of column 3, north to south.
+std::string column_shades(s32 x)
+{
+    std::string s;
+    for (s32 z = 0; z < MAP_TILE_HEIGHT; z++)
+        s += " " + std::to_string(map_element(x, z)->Shade);
+    return s;
 }
 
 void begin_start()
@@ -89,6 +102,8 @@ void on_turn(s64)
     }
     last_turn = gameturn;
     turns_in_start++;
+    if (turns_in_start == 1)
+        edge_shades = column_shades(3);
     if (turns_in_start <= 4)
         fifties.push_back(fifties_per_gameturn);
     if (turns_in_start > 4 * START_TURNS) {
@@ -155,7 +170,8 @@ const std::vector<std::string> &noted_starts()
 void expect_as_first(const char *subject)
 {
     const std::vector<std::string> &lines = noted_starts();
-    ASSERT_EQ(lines.size(), (size_t)STARTS_COUNT) << "every start was noted";
+    for (int k = FIRST_START; k < STARTS_COUNT; k++)
+        ASSERT_NE(start_note(lines, k, subject), "(none)") << subject << " of the " << start_names[k] << " noted";
     const std::string first = start_note(lines, FIRST_START, subject);
     for (int k = KEY_RESTART; k < STARTS_COUNT; k++)
         EXPECT_EQ(start_note(lines, k, subject), first) << subject << " after the " << start_names[k];
@@ -169,6 +185,13 @@ TEST(StartAgain, PersonTimersRunAtTheFirstStartsRate)
     // The first turn shown is turn 25: the tick clock counts 25 turns in its
     // first change of tick (800 / 25).
     EXPECT_EQ(start_note(noted_starts(), FIRST_START, "fifties"), " 32 400 400 400");
+}
+
+// The map's edges are faded once at every start: a cell three columns from
+// the edge keeps the light of the first start.
+TEST(StartAgain, TheMapsEdgesAreFadedOnce)
+{
+    expect_as_first("edges");
 }
 
 } // namespace

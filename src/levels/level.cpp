@@ -695,8 +695,9 @@ void restart_back_into_mission(u16 missi)
     ingame.CurrentMission = missi;
     Mission *p_missi = &mission_list[missi];
     p_missi->Complete = 0;
+    // The level start fades the edges of the map it loads; faded here as
+    // well, the map's edges would be faded twice.
     change_current_map(p_missi->MapNo);
-    map_lights_update();
     if (ingame.GameMode == GamM_SingleMission)
         execute_commands = 0;
     engn_yc = 0;
