@@ -26,8 +26,9 @@
 
 namespace {
 
-// The turns each start runs before the next one is made.
-constexpr int START_TURNS = 8;
+// The turns each start runs before the next one is made: time for the
+// danger music to rise.
+constexpr int START_TURNS = 120;
 // The mission's unseen turns before the first turn shown.
 constexpr int UNSEEN_TURNS = 24;
 // The menus' turns between the end of a mission and the start of the next.
@@ -45,6 +46,7 @@ bool menu_start_pending; // the next world turn starts the mission as the menus 
 u32 last_turn;
 std::vector<u16> fifties;
 std::string edge_shades;
+int danger_turn;  // the turn in the start the danger music rose, 0 not yet
 
 void note_start()
 {
@@ -54,6 +56,7 @@ void note_start()
         s << " " << f;
     notes.push_back(s.str());
     notes.push_back("start " + std::to_string(start_no) + " edges" + edge_shades);
+    notes.push_back("start " + std::to_string(start_no) + " danger " + std::to_string(danger_turn));
 }
 
 // The map's shades near its west edge, which the edge fade darkens: the
@@ -70,6 +73,7 @@ void begin_start()
 {
     turns_in_start = 0;
     fifties.clear();
+    danger_turn = 0;
 }
 
 // The world step of the turn in which the menus start the mission: their
@@ -102,8 +106,17 @@ void on_turn(s64)
     }
     last_turn = gameturn;
     turns_in_start++;
-    if (turns_in_start == 1)
+    if (turns_in_start == 1) {
         edge_shades = column_shades(3);
+        // Agent 0 is badly hurt from the first turn: the danger music rises
+        // when the danger is first looked for.
+        Thing *p_agent = player_agent_person(local_player_no, 0);
+        if (p_agent == nullptr)
+            _exit(4);
+        p_agent->Health = (s16)(p_agent->U.UPerson.MaxHealth / 4);
+    }
+    if (danger_turn == 0 && ingame.DangerMusicPlaying)
+        danger_turn = turns_in_start;
     if (turns_in_start <= 4)
         fifties.push_back(fifties_per_gameturn);
     if (turns_in_start > 4 * START_TURNS) {
@@ -192,6 +205,20 @@ TEST(StartAgain, PersonTimersRunAtTheFirstStartsRate)
 TEST(StartAgain, TheMapsEdgesAreFadedOnce)
 {
     expect_as_first("edges");
+}
+
+// The danger music of the last attempt is not raised at the start of the
+// next, and its turn count starts again: with an agent hurt from the first
+// turn, it rises when the danger is first looked for, after 101 turns of the
+// mission's interface. A start made within a turn (the restart key, the
+// menus' start here) comes after that turn's interface step: its first turn
+// counts none, and the music rises one turn later.
+TEST(StartAgain, TheDangerMusicRisesAsAtTheFirstStart)
+{
+    const std::vector<std::string> &lines = noted_starts();
+    EXPECT_EQ(start_note(lines, FIRST_START, "danger"), " 101");
+    for (int k = KEY_RESTART; k < STARTS_COUNT; k++)
+        EXPECT_EQ(start_note(lines, k, "danger"), " 102") << "after the " << start_names[k];
 }
 
 } // namespace

@@ -358,6 +358,7 @@ void init_level(void)
     find_the_tall_buildings();
 
     PlayCDTrack(ingame.CDTrack);
+    danger_music_reset();
     StartMusic(ingame.MusicTrack, 0);
 }
 
