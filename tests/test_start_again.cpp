@@ -1,7 +1,9 @@
 // A mission started again begins as its first start did: the sample's first
 // mission started from the command line, then again by the restart key, then
-// as the menus start a mission after the menus' own turns. The first turns of
-// each start are noted alike in the child, and compared here.
+// as the menus start a mission after the menus' own turns, then its next part
+// as a mission that leads straight into the next starts it (the sample's
+// second mission, on the same map and level). The first turns of each start
+// are noted alike in the child, and compared here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "campaign.h"
 #include "control.h"
 #include "fx_install.h"
 #include "game.h"
@@ -21,6 +24,8 @@
 #include "level.h"
 #include "lqkeyboard.h"
 #include "map.h"
+#include "menus.h"
+#include "mission.h"
 #include "thing.h"
 #include "thing_process.h"
 
@@ -34,8 +39,9 @@ constexpr int UNSEEN_TURNS = 24;
 // The menus' turns between the end of a mission and the start of the next.
 constexpr int MENU_TURNS = 300;
 
-enum StartKind { FIRST_START, KEY_RESTART, MENU_START, STARTS_COUNT };
-const char *const start_names[STARTS_COUNT] = {"first start", "restart by its key", "start from the menus"};
+enum StartKind { FIRST_START, KEY_RESTART, MENU_START, NEXT_PART, STARTS_COUNT };
+const char *const start_names[STARTS_COUNT] = {"first start", "restart by its key", "start from the menus",
+    "start of the next part"};
 
 std::string notes_path;
 std::vector<std::string> notes;
@@ -43,6 +49,7 @@ int start_no;            // the start being noted
 int turns_in_start;      // turns shown since it began
 bool restart_pressed;    // the restart key went down; the restart runs in the next turn
 bool menu_start_pending; // the next world turn starts the mission as the menus do
+bool next_part_pending;  // the next world turn starts the next part of the mission
 u32 last_turn;
 std::vector<u16> fifties;
 std::string edge_shades;
@@ -57,6 +64,7 @@ void note_start()
     notes.push_back(s.str());
     notes.push_back("start " + std::to_string(start_no) + " edges" + edge_shades);
     notes.push_back("start " + std::to_string(start_no) + " danger " + std::to_string(danger_turn));
+    notes.push_back("start " + std::to_string(start_no) + " name " + mission_name);
 }
 
 // The map's shades near its west edge, which the edge fade darkens: the
@@ -90,6 +98,16 @@ void world_turn()
         init_game(0);
         preprogress_game_turns();
         start_no = MENU_START;
+        begin_start();
+    }
+    // The next part at once, as the end of a mission that leads straight
+    // into it starts it: the brief in play names it.
+    if (next_part_pending) {
+        next_part_pending = false;
+        open_brief = 1;
+        brief_store[0].Mission = 2;
+        compound_mission_immediate_start_next();
+        start_no = NEXT_PART;
         begin_start();
     }
     process_things();
@@ -131,6 +149,8 @@ void on_turn(s64)
         restart_pressed = true;
     } else if (start_no == KEY_RESTART) {
         menu_start_pending = true;
+    } else if (start_no == MENU_START) {
+        next_part_pending = true;
     } else {
         write_lines(notes_path, notes);
         _exit(0);
@@ -171,6 +191,9 @@ const std::vector<std::string> &noted_starts()
     const size_t at = conf.find("[mission1]\n");
     EXPECT_NE(at, std::string::npos);
     conf.insert(at + 11, "PreProcess = " + std::to_string(UNSEEN_TURNS) + "\n");
+    const size_t next = conf.find("[mission2]\n");
+    EXPECT_NE(next, std::string::npos);
+    conf.insert(next + 11, "PreProcess = " + std::to_string(UNSEEN_TURNS) + "\n");
     write_lines(dir + "/conf/miss000.ini", {conf});
     notes_path = dir + "/notes.txt";
     EXPECT_EXIT(run_starts(dir), ::testing::ExitedWithCode(0), "");
@@ -219,6 +242,16 @@ TEST(StartAgain, TheDangerMusicRisesAsAtTheFirstStart)
     EXPECT_EQ(start_note(lines, FIRST_START, "danger"), " 101");
     for (int k = KEY_RESTART; k < STARTS_COUNT; k++)
         EXPECT_EQ(start_note(lines, k, "danger"), " 102") << "after the " << start_names[k];
+}
+
+// Each start shows its own mission's name on the pause screen: the next
+// part of a mission too.
+TEST(StartAgain, ThePauseScreenNamesTheMissionStarted)
+{
+    const std::vector<std::string> &lines = noted_starts();
+    for (int k = FIRST_START; k < NEXT_PART; k++)
+        EXPECT_EQ(start_note(lines, k, "name"), " FIRST STEPS") << "after the " << start_names[k];
+    EXPECT_EQ(start_note(lines, NEXT_PART, "name"), " SECOND STEP");
 }
 
 } // namespace
