@@ -296,6 +296,18 @@ TEST_F(Levels, StoredBangKeepsNoChains)
     expect_pools_consistent();
 }
 
+// A level whose file holds no counter starts it at the least a file's
+// counter is given, whatever the last level left.
+TEST_F(Levels, ALevelWithoutItsCounterStartsItAtTheLeast)
+{
+    for (u32 version : {4u, 0u}) {
+        init_things();
+        game_level_unique_id = 3000;
+        load(fx_level_bytes(basic_level(version)));
+        EXPECT_EQ(game_level_unique_id, 1000) << "version " << version;
+    }
+}
+
 TEST_F(Levels, UniqueIdCounter)
 {
     const std::pair<u16, u16> cases[] = {{500, 1000}, {999, 1000}, {1000, 1000}, {9000, 9000}, {9001, 4000}};

@@ -22,12 +22,14 @@
 #include "keyboard.h"
 #include "kv_process.h"
 #include "level.h"
+#include "lvfiles.h"
 #include "lqkeyboard.h"
 #include "map.h"
 #include "menus.h"
 #include "mission.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ u32 last_turn;
 std::vector<u16> fifties;
 std::string edge_shades;
 int danger_turn;  // the turn in the start the danger music rose, 0 not yet
+std::string part_ids;
 
 void note_start()
 {
@@ -65,6 +68,7 @@ void note_start()
     notes.push_back("start " + std::to_string(start_no) + " edges" + edge_shades);
     notes.push_back("start " + std::to_string(start_no) + " danger " + std::to_string(danger_turn));
     notes.push_back("start " + std::to_string(start_no) + " name " + mission_name);
+    notes.push_back("start " + std::to_string(start_no) + " parts" + part_ids);
 }
 
 // The map's shades near its west edge, which the edge fade darkens: the
@@ -126,6 +130,12 @@ void on_turn(s64)
     turns_in_start++;
     if (turns_in_start == 1) {
         edge_shades = column_shades(3);
+        // The unique ids of the level's mech parts, in the order they were made,
+        // and the level's next unique id after them.
+        part_ids.clear();
+        for (u32 p = 0; p < unkn_mech_var10; p++)
+            part_ids += " " + std::to_string(thing_unique_id((s16)unkn_mech_arr4[p].Thing));
+        part_ids += " next " + std::to_string(game_level_unique_id);
         // Agent 0 is badly hurt from the first turn: the danger music rises
         // when the danger is first looked for.
         Thing *p_agent = player_agent_person(local_player_no, 0);
@@ -252,6 +262,25 @@ TEST(StartAgain, ThePauseScreenNamesTheMissionStarted)
     for (int k = FIRST_START; k < NEXT_PART; k++)
         EXPECT_EQ(start_note(lines, k, "name"), " FIRST STEPS") << "after the " << start_names[k];
     EXPECT_EQ(start_note(lines, NEXT_PART, "name"), " SECOND STEP");
+}
+
+// A mech's parts take their unique ids from the level's own counter, the
+// same at every start.
+TEST(StartAgain, MechPartsTakeTheLevelsUniqueIds)
+{
+    expect_as_first("parts");
+    std::istringstream first(start_note(noted_starts(), FIRST_START, "parts"));
+    std::vector<int> ids;
+    std::string word;
+    while (first >> word && word != "next")
+        ids.push_back(std::stoi(word));
+    int next = -1;
+    first >> next;
+    ASSERT_EQ(ids.size(), 12u) << "the sample level's mech has twelve parts";
+    for (int id : ids) {
+        EXPECT_GE(id, 1000) << "above the ids of the level's own things";
+        EXPECT_LT(id, next) << "below the next id the level's counter gives";
+    }
 }
 
 } // namespace
