@@ -695,8 +695,9 @@ void restart_back_into_mission(u16 missi)
     ingame.MissionEndCountdown = 0;
     ingame.CurrentMission = missi;
     // The pause screen shows the mission's own name: the next part of a
-    // mission has a name of its own.
-    load_mission_name_text(missi);
+    // mission has a name of its own. (A network game has no pause screen.)
+    if (!in_network_game)
+        load_mission_name_text(missi);
     Mission *p_missi = &mission_list[missi];
     p_missi->Complete = 0;
     // The level start fades the edges of the map it loads; faded here as
