@@ -166,6 +166,8 @@ inline void map_element_set_edge_piece(MapElement *p_mapel, u8 piece)
 {
     p_mapel->ColumnHead = (u16)((p_mapel->ColumnHead & 0x0FFF) | ((piece & 0xF) << 12));
 }
+// The cell's collision column index, 0 none (the edge piece left out).
+inline u16 map_element_column(const MapElement *p_mapel) { return (u16)(p_mapel->ColumnHead & 0x0FFF); }
 
 // Mapwho.
 void add_node_thing(s16 tng_idx);
