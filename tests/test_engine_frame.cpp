@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -397,16 +398,16 @@ struct Floor : Frame {
 TEST_F(Floor, TilesKindsModesAndShades)
 {
     MapElement *water = map_element(64, 64);
-    water->Flags = 0x10 | 0x20;
+    water->FloorFlags = 0x10 | 0x20;
     MapElement *hidden = map_element(65, 64);
-    hidden->Flags = 0x80;
+    hidden->FloorFlags = 0x80;
     MapElement *special = map_element(66, 64);
     special->Texture = 0xC000 | 3;
     special->ColumnHead = 0x5000;
     MapElement *bare = map_element(67, 64);
     bare->Texture = 0;
     MapElement *bright = map_element(68, 64);
-    bright->Flags = 0x01 | 0x08;
+    bright->FloorFlags = 0x01 | 0x08;
     floor();
     EXPECT_EQ(next_floor_tile - 1, 24 * 23 - 1);  // all but the hidden cell
     EXPECT_EQ(word_19CC64, 0x4000 - 128 * 24);
@@ -549,6 +550,39 @@ TEST_F(Floor, FullTilePoolEndsRowsAndKeepsWhatWasEnlisted)
 #include "lqpalette.h"
 
 namespace {
+
+// The sample's pond is drawn as water: its surface wobbles as the frames go
+// by, while the grass beside it stays still.
+TEST_F(Frame, SamplePondWobblesAndTheGrassBesideItStaysStill)
+{
+    const FxMap m = fx_map_sample();
+    struct Case {
+        const char *what;
+        s32 cx, cz;
+        bool wobbles;
+    } cases[] = {
+        {"pond", FX_MAP_POND_X1 + 1, FX_MAP_POND_Z1 + 1, true},
+        {"grass", FX_MAP_POND_X1 - 2, FX_MAP_POND_Z1 + 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MapElement &cell = m.Cells[(size_t)(c.cz * 128 + c.cx)];
+        std::set<s32> heights;
+        s32 shaded = 0;
+        for (u32 step = 0; step < 32; step++) {
+            render_anim_turn = step << 8;
+            ShEnginePoint pt{};
+            heights.insert(shpoint_compute_coord_y(&pt, &cell, c.cx * 256, c.cz * 256, 4));
+            shaded += pt.WobbleShade != 0;
+        }
+        EXPECT_EQ(heights.size() > 1, c.wobbles);
+        EXPECT_EQ(shaded > 0, c.wobbles);
+        if (!c.wobbles) {
+            EXPECT_EQ(*heights.begin(), 8 * cell.Alt);
+        }
+    }
+    render_anim_turn = 0;
+}
 
 TEST_F(Frame, SampleCityFloorPicture)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,211 @@ TEST_F(FeMenus, SpaceSkipsTheOpeningSubScreenToo)
     screentype = ST_NONE;
 }
 
+// A key binding left waiting ends with the controls page, however the page
+// is left: F2 then opens the world map, and back on the page the first key
+// typed rebinds nothing.
+TEST_F(FeMenus, AKeyBindingLeftWaitingEndsWithThePage)
+{
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto press_sysmnu_button = [&](s32 i) {
+        ScreenButton *b = &sysmnu_buttons[i];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        frame();
+    };
+    auto open_controls = [&] {
+        press_sysmnu_button(SYSSCR_CONTROLS - 1);
+        ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+    };
+    auto leave_for_audio = [&] { press_sysmnu_button(SYSSCR_AUDIO - 1); };
+    auto leave_for_world_map = [] {
+        change_screen = 3;
+        apply_change_screen();
+        menu_screen_redraw();
+    };
+    auto back_for_audio = [&] { open_controls(); };
+    auto back_for_world_map = [&] {
+        change_screen = 1;
+        apply_change_screen();
+        menu_screen_redraw();
+        frame();
+        frame();
+    };
+    struct Case {
+        const char *how;
+        std::function<void()> leave, come_back;
+    } const cases[] = {
+        {"another sub-screen", leave_for_audio, back_for_audio},
+        {"another page", leave_for_world_map, back_for_world_map},
+    };
+    game_projector_speed = 1;  // the widgets open at once
+    set_default_game_keys();
+    const u16 fire = kbkeys[GAMEKEY_FIRE];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        screentype = ST_SYSMENU;
+        game_system_screen = 0;
+        reset_system_menu_boxes_flags();
+        skip_flashy_draw_sysmenu_boxes();
+        frame();
+        frame();
+        ASSERT_NO_FATAL_FAILURE(open_controls());
+        // Enter on FIRE's keyboard cell, then let go: the cell waits for a key.
+        controls_hlight_gkey = GAMEKEY_FIRE;
+        lqKeyOn[KC_RETURN] = 1;
+        frame();
+        lqKeyOn[KC_RETURN] = 0;
+        frame();
+        ASSERT_TRUE(is_defining_control_key());
+        c.leave();
+        EXPECT_FALSE(is_defining_control_key());
+        change_screen = 0;
+        lqKeyOn[KC_F2] = 1;
+        input_purple_apps_selection_bar();
+        EXPECT_EQ(change_screen, 3) << "F2 opens the world map";
+        lqKeyOn[KC_F2] = 0;
+        change_screen = 0;
+        c.come_back();
+        ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+        ASSERT_EQ(screentype, ST_SYSMENU);
+        lqInkey = KC_X;
+        lqKeyOn[KC_X] = 1;
+        frame();
+        frame();
+        lqKeyOn[KC_X] = 0;
+        lqInkey = 0;
+        EXPECT_EQ(kbkeys[GAMEKEY_FIRE], fire) << "no silent rebinding";
+        set_default_game_keys();
+    }
+    game_projector_speed = 0;
+    game_system_screen = 0;
+    screentype = ST_NONE;
+    end_controls_key_editing();
+    controls_hlight_gkey = 1;
+}
+
+// The storage sub-screen entered again opens LOAD, SAVE and NEW MORTAL
+// again with its list, as it did the first time.
+TEST_F(FeMenus, TheStorageButtonsOpenAgainWithTheirPage)
+{
+    ScreenButton *const buttons[] = {&storage_LOAD_button, &storage_SAVE_button, &storage_NEW_MORTAL_button};
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto select = [&](u8 screen) {
+        ScreenButton *b = &sysmnu_buttons[screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        ASSERT_EQ(game_system_screen, screen);
+    };
+    game_projector_speed = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    reset_system_menu_boxes_flags();
+    skip_flashy_draw_sysmenu_boxes();
+    frame();
+    frame();
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_STORAGE));
+        u8 lowest[3] = {GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED};
+        for (int f = 0; f < 80; f++) {
+            frame();
+            for (int i = 0; i < 3; i++)
+                lowest[i] = std::min(lowest[i], buttons[i]->Timer);
+        }
+        for (int i = 0; i < 3; i++) {
+            EXPECT_LT(lowest[i], GBX_TIMER_BEAMS_END) << i << ": the button plays its opening";
+            EXPECT_GT(buttons[i]->Timer, GBX_TIMER_VERT_END) << i << ": and is open";
+        }
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_CONTROLS));
+        for (int f = 0; f < 3; f++)
+            frame();
+    }
+    game_system_screen = 0;
+    screentype = ST_NONE;
+}
+
+// The audio page's boxes keep only themselves in the background: the
+// volume sliders open from the projector's origin, inside the third box,
+// and the ends of their first beams are not kept there, the first time the
+// page opens or when it is opened again. Translucency keeps what lies
+// under it here, so that anything drawn into the boxes before they were
+// copied shows in the background.
+TEST_F(FeMenus, TheAudioBoxesKeepNoBeamEndsInTheBackground)
+{
+    std::vector<u8> keep_under((size_t)256 * 256);
+    for (size_t i = 0; i < keep_under.size(); i++)
+        keep_under[i] = (u8)(i & 0xFF);
+    u8 *const ghost = lqDisplay.GhostTable;
+    lqDisplay.GhostTable = keep_under.data();
+    // Where the menus' background puts the projector.
+    proj_origin[0] = (s16)(W / 2 - 1);
+    proj_origin[1] = 269;
+    auto frame = [] {
+        std::memcpy(lqDisplay.WScreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        draw_purple_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto select = [&](u8 screen) {
+        ScreenButton *b = &sysmnu_buttons[screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        frame();
+        ASSERT_EQ(game_system_screen, screen);
+    };
+    game_projector_speed = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    reset_system_menu_boxes_flags();
+    skip_flashy_draw_sysmenu_boxes();
+    frame();
+    frame();
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        // The page's picture: all colour 0.
+        std::memset(back_buffer, 0, (size_t)W * H);
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_AUDIO));
+        for (int f = 0; f < 120; f++)
+            frame();
+        for (u8 state : audio_volume_sliders_draw_state)
+            ASSERT_EQ(state, 1) << "the sliders are open";
+        for (const ScreenBox &b : audio_volume_boxes) {
+            ASSERT_TRUE(b.Flags & GBxFlg_BkCopied);
+            size_t kept = 0;
+            for (s32 y = b.Y + 1; y < b.Y + b.Height - 1; y++)
+                for (s32 x = b.X + 1; x < b.X + b.Width - 1; x++)
+                    kept += back_buffer[(size_t)y * W + x] != 0;
+            EXPECT_EQ(kept, 0u) << "pixels kept inside the box at " << b.Y;
+        }
+        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_GRAPHICS));
+        for (int f = 0; f < 3; f++)
+            frame();
+    }
+    lqDisplay.GhostTable = ghost;
+    game_system_screen = 0;
+    screentype = ST_NONE;
+}
+
 // Alert ------------------------------------------------------------------------------------
 
 TEST_F(FeMenus, AlertBoxEndsFourPixelsBelowItsButton)
@@ -890,6 +1096,39 @@ TEST_F(FeMenus, ACurveAboveThePlotWithoutTrendHasNoProjection)
     const s32 values[3] = {200, 210, 220};
     EXPECT_EQ(draw_chartxy_curve(40, 20, 200, 100, values, 3, 100, 0, 10), 2);
     EXPECT_EQ(thick_lines(), 2);
+}
+
+// A trend that rises out of the plot ends where it crosses the plot's top
+// edge, on the line from the curve's last point toward the end of the last
+// day: on a plot at the screen's left and at x 300, where the plot's width
+// is smaller than the screen x.
+TEST_F(FeMenus, ATrendLeavingThePlotEndsOnItsTopEdge)
+{
+    LqScreenSetGraphicsWindow(0, 0, W, H);
+    struct Case {
+        s32 x, y;
+        s32 end_x;
+    } const cases[] = {
+        // From (60, 60), 9 days of 20 pixels to (240, -120): y 20 at x 100.
+        {40, 20, 100},
+        // From (320, 140) to (500, -40): y 100 at x 360.
+        {300, 100, 360},
+    };
+    const s32 values[2] = {50, 60};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        purple_draw_index = 0;
+        ASSERT_EQ(draw_chartxy_curve(c.x, c.y, 200, 100, values, 2, 100, 20, 10), 2);
+        // The projection's own line: the first of its six, in the curve's
+        // colour.
+        const PurpleDrawItem &p = purple_draw_list[purple_draw_index - 6];
+        ASSERT_TRUE(is_line(p));
+        ASSERT_TRUE(p.Flags & DRAW_TRANS1);
+        EXPECT_EQ(p.U.Line.X1, c.x + 20);
+        EXPECT_EQ(p.U.Line.X2, c.end_x);
+        EXPECT_EQ(p.U.Line.Y2, c.y);
+        EXPECT_GT(p.U.Line.X2, p.U.Line.X1) << "drawn forwards";
+    }
 }
 
 TEST_F(FeMenus, BlitsOfTheEdgeList)

@@ -741,6 +741,41 @@ TEST_F(FeOptions, PanelStylesMinusOneAndZeroShareCaption580)
     EXPECT_STREQ(panel_permutation_caption(2), gui_string(582));
 }
 
+// The sample's panel styles (-3, -2 and -1, -2 the default) step through
+// their captions in order: the right arrow from STYLE ONE to TWO to THREE
+// and round again, the left arrow back.
+TEST_F(FeOptions, ThePanelArrowsStepTheCaptionsInOrder)
+{
+    reset_options_gfx_boxes_flags();
+    skip_flashy_draw_gfx_screen_boxes();
+    const ScreenButton *b = &options_gfx_buttons[14];
+    struct Case {
+        bool right;
+        std::vector<std::string> captions;
+    } const cases[] = {
+        {true, {"STYLE ONE", "STYLE TWO", "STYLE THREE", "STYLE ONE"}},
+        {false, {"STYLE ONE", "STYLE THREE", "STYLE TWO", "STYLE ONE"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.right ? "right" : "left");
+        ingame.PanelPermutation = -3;
+        update_options_gfx_state();
+        std::vector<std::string> seen = {b->Text};
+        lqDisplay.MouseX = (s16)(c.right ? b->X + b->Width + 15 : b->X - 15);
+        lqDisplay.MouseY = (s16)(b->Y + 8);
+        lqDisplay.LeftHeld = 1;
+        for (int f = 0; f < 3; f++) {
+            purple_draw_index = 0;
+            show_options_visual_main_box(&options_gfx_box);
+            seen.emplace_back(b->Text);
+        }
+        lqDisplay.LeftHeld = 0;
+        EXPECT_EQ(seen, c.captions);
+    }
+    ingame.PanelPermutation = -2;
+    update_options_gfx_state();
+}
+
 // Text 579, the text before the panel captions, is the network page's
 // failure alert: no panel style shows it, and it speaks of the network.
 TEST_F(FeOptions, TheTextBeforeThePanelCaptionsIsTheNetworkFailureAlert)

@@ -1194,6 +1194,30 @@ TEST_F(FeResearch, SelectedRowIsDrawnInItsOwnColour)
     purple_draw_index = 0;
 }
 
+// The list's fields are kept in the background beside its scroll column,
+// never with the thumb: after a scroll no second thumb shows through the
+// track.
+TEST_F(FeResearch, AScrolledListShowsOneThumb)
+{
+    research.WeaponsAllowed = 0x7FFFFFFF;
+    enter_research_page();
+    ASSERT_TRUE(open_research_page());
+    ScreenTextBox *box = &research_unkn21_box;
+    ASSERT_TRUE(box->Flags & GBxFlg_TextBoxScrollBar);
+    ASSERT_LT(box->ScrollBarSize, box->ScrollWindowHeight) << "the thumb can move";
+    lqDisplay.MouseX = (s16)(box->X + box->Width / 2);
+    lqDisplay.MouseY = (s16)(box->Y + box->Height / 2);
+    lqDisplay.WheelDownCount = 3;
+    research_frame();
+    research_frame();
+    ASSERT_GT(box->ScrollBarPos, 0);
+    const s32 track_x = box->X + box->Width - 12, track_top = box->Y + box->ScrollWindowOffset + 5;
+    for (s32 y = track_top; y < track_top + box->ScrollWindowHeight; y++)
+        EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    lqDisplay.WheelDownCount = 0;
+}
+
 // Space shows the whole page at once, its heading too.
 TEST_F(FeResearch, SpaceShowsThePageAtOnce)
 {

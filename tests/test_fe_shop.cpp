@@ -1331,6 +1331,42 @@ TEST_F(ShopPages, CryoOfferLeavesTheModBoxAsItWas)
     }
 }
 
+// A mod offered, the page left and entered again: the offer comes back,
+// and cancelling it gives the list back over the panel a freshly opened
+// list has, not over the bare page.
+TEST_F(ShopPages, AnOfferCancelledAfterAnotherPageLeavesTheListItsPanel)
+{
+    ScreenTextBox &b = cryo_cybmod_list_box;
+    auto background = [&] {
+        std::vector<u8> rect;
+        for (s32 y = b.Y - 3; y < b.Y + b.Height + 3; y++)
+            rect.insert(rect.end(), back_buffer + y * W + b.X - 3, back_buffer + y * W + b.X + b.Width + 3);
+        return rect;
+    };
+    // Each page is entered over its own plain picture, as the menus load it.
+    auto enter_page = [&](u8 change) {
+        std::memset(back_buffer, 0, (size_t)W * H);
+        enter(change);
+        menu_frames(20);
+    };
+    enter_page(4);
+    const std::vector<u8> list_background = background();
+    press_at(b.X + 20, b.Y + b.ScrollWindowOffset + 4 + 3);
+    menu_frames(20);
+    ASSERT_EQ(selected_mod, CHEST1);
+    enter_page(5);
+    enter_page(4);
+    ASSERT_EQ(selected_mod, CHEST1) << "the offer is still there";
+    ASSERT_NE(background(), list_background) << "the ratings are kept in the background";
+    ASSERT_EQ(do_cryo_offer_cancel(0), 1);
+    menu_frames(5);
+    const std::vector<u8> after = background();
+    size_t differ = 0;
+    for (size_t i = 0; i < after.size(); i++)
+        differ += after[i] != list_background[i];
+    EXPECT_EQ(differ, 0u) << "pixels of the box unlike a freshly opened list's";
+}
+
 // A description longer than the display area scrolls in text mode on both
 // pages: its lines are counted when the text restarts, the scroll bar is
 // sized for them, and a wheel notch over the box moves the text.

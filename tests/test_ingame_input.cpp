@@ -716,6 +716,7 @@ TEST_F(IngameInput, StationBlastRemovesEveryThingOfTheMap)
     const s16 effect = make_sthing(50, 0, 64 * 256, 66 * 256);
     const s16 other = make_sthing(3, 0, 10 * 256, 10 * 256);
     ASSERT_GT(things_used, 4);
+    map_element(0, 0)->Flags = 3;  // a region number
     mapwho_unkn01(64, 64);
     EXPECT_EQ(things_used, 0);
     EXPECT_TRUE(things[near].Flag & PF_DESTROYED);
@@ -724,7 +725,8 @@ TEST_F(IngameInput, StationBlastRemovesEveryThingOfTheMap)
     EXPECT_EQ(chain(64, 66), (std::vector<s16>{effect})) << "the blast's effects stay";
     EXPECT_TRUE(chain(10, 10).empty());
     (void)other;
-    EXPECT_TRUE(map_element(0, 0)->Flags & 0x80);
+    EXPECT_TRUE(map_element(0, 0)->FloorFlags & MEFF_FloorBlown) << "the floor is gone";
+    EXPECT_EQ(map_element(0, 0)->Flags, 3) << "the region number stays";
     EXPECT_EQ(expl_unkn_cor_x, 64 << 8);
     EXPECT_EQ(log_text().find("Still"), std::string::npos) << log_text();
 }

@@ -52,6 +52,9 @@ protected:
         level_deep_fix = 0;
         level_def = LevelDef{};
         stored_global3d_inuse = false;
+        // No template objects, as in a fresh process: the body tests below
+        // give their own, which are gone after them.
+        next_prim_object = 0;
     }
 
     void TearDown() override
@@ -294,6 +297,18 @@ TEST_F(Levels, StoredBangKeepsNoChains)
     EXPECT_TRUE(used_bangs().empty());
     EXPECT_EQ(phwoar_num_free, PHWOARS_COUNT - 1) << "the pools stay whole";
     expect_pools_consistent();
+}
+
+// A level whose file holds no counter starts it at the least a file's
+// counter is given, whatever the last level left.
+TEST_F(Levels, ALevelWithoutItsCounterStartsItAtTheLeast)
+{
+    for (u32 version : {4u, 0u}) {
+        init_things();
+        game_level_unique_id = 3000;
+        load(fx_level_bytes(basic_level(version)));
+        EXPECT_EQ(game_level_unique_id, 1000) << "version " << version;
+    }
 }
 
 TEST_F(Levels, UniqueIdCounter)
@@ -565,8 +580,9 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     const char *mech_lines[] = {"init_mech: No mech block behind the map",
         "mech_unkn_func_09: Mech Thing(15) built without the mech block"};
     EXPECT_TRUE(logged(gun_line));
-    for (const char *line : mech_lines)
-        EXPECT_TRUE(logged(line)) << line;
+    // The missing block is told once a run, by whichever load of a level
+    // with a mech comes first; the mech's own line comes with every load.
+    EXPECT_TRUE(logged(mech_lines[1])) << mech_lines[1];
     std::string errors;
     std::istringstream lines(log_text());
     for (std::string line; std::getline(lines, line);)

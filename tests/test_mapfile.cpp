@@ -680,7 +680,7 @@ TEST_F(MapFile, InstalledSampleHidesOnlyCellsUnderAHouse)
     s32 hidden = 0, open = 0;
     for (s32 z = 0; z < MAP_TILE_HEIGHT; z++)
         for (s32 x = 0; x < MAP_TILE_WIDTH; x++) {
-            if (!(map_element(x, z)->Flags & 0x80))
+            if (!(map_element(x, z)->FloorFlags & 0x80))
                 continue;
             hidden++;
             bool covered = false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,8 @@ TEST_F(Latches, HoldingTheJoystickFireButtonClicksOnce)
     input_processing_beg();
     EXPECT_EQ(simulated_mouse_click, 1);
     EXPECT_EQ(lqDisplay.LeftPressed, 1);
-    EXPECT_EQ(lqDisplay.MousePressX, 200);
-    EXPECT_EQ(lqDisplay.MousePressY, 120);
+    EXPECT_EQ(lqDisplay.MousePressX, 100) << "the press lands at the pointer";
+    EXPECT_EQ(lqDisplay.MousePressY, 50);
     input_processing_end();
     EXPECT_EQ(lqDisplay.LeftPressed, 0);
     for (int frame = 0; frame < 5; frame++) {
@@ -160,6 +161,8 @@ s64 quit_asked_at;
 // FFmpeg's libraries were opened by the time the menus came back after the
 // idle limit: the intro played.
 bool intro_played;
+// The most frames the main page counted before the intro played again.
+u16 intro_wait_frames;
 
 TqBool quit_sample_never_ends(s32, s16 sample, SNDSAMPLE *)
 {
@@ -222,6 +225,7 @@ void menu_script(s64)
         }
         if (screentype == ST_MAIN)
             idle_frames_on_main++;
+        intro_wait_frames = std::max(intro_wait_frames, replay_intro_timer);
         // F12 asks for one screenshot per press.
         if (idle_frames_on_main == 50)
             lqKeyOn[KC_F12] = 1;
@@ -373,6 +377,21 @@ void check_run()
     check(saw_debrief, "the mission's end opened the debrief page");
     const std::string log = read_text_file("error.log");
     check(intro_played, "the idle menu played the intro");
+    // README tells a player how long the main page waits before the intro
+    // plays again: within a tenth of the menus' frames at their pace.
+    {
+        const std::string readme = read_text_file(source_dir() + "/README.md");
+        std::smatch m;
+        const std::regex said("After about ([0-9]+) seconds on\\s+the main page");
+        const bool found = std::regex_search(readme, m, said);
+        check(found, "README tells how long the main page waits before the intro");
+        const double seconds = (double)(intro_wait_frames + 1) / (game_num_fps > 0 ? game_num_fps : 1);
+        if (found) {
+            const double told = std::stod(m[1].str());
+            check(told > seconds * 0.9 && told < seconds * 1.1, "README's " + m[1].str() + " seconds before the intro, "
+                "the main page waits " + std::to_string(seconds) + " s");
+        }
+    }
     check(log.find("Smack: ") == std::string::npos, "the movies played without a log line");
     size_t at = 0;
     for (const char *page : {"Page 6\n", "Page 10\n", "Page 99\n", "Page 1\n", "Page 3\n", "Page 9\n", "Page 8\n", "Page 6\n"}) {

@@ -218,6 +218,42 @@ TEST_F(Music, DangerFadesInOnModeOneAndHolds141Turns)
     EXPECT_EQ(SongHandle->volume_period, 3000 * 1000 / 127);
 }
 
+// A pause in a fight fades the song out; when the fight goes on after it,
+// the song comes back within the turns the danger is looked for again.
+TEST_F(Music, AfterAPauseInAFightTheSongComesBackWhileTheDangerLasts)
+{
+    StartMusic(1, 0);
+    agent(40, 200);
+    for (int turn = 0; turn < 101; turn++)
+        update_danger_music(0);
+    ASSERT_EQ(ingame.DangerMusicPlaying, 1);
+    ASSERT_EQ(SongHandle->volume_target, 127);
+    update_danger_music(2);
+    EXPECT_EQ(SongHandle->volume_target, 0) << "the pause fades the song out";
+    int turns = 0;
+    while (SongHandle->volume_target != 127 && turns < 400) {
+        update_danger_music(0);
+        turns++;
+    }
+    EXPECT_EQ(turns, 101) << "the song is back when the danger is looked for again";
+    EXPECT_EQ(ingame.DangerMusicPlaying, 1);
+    EXPECT_EQ(SongHandle->volume_period, 300 * 1000 / 127) << "brought in over 300 ms";
+}
+
+// A level start that keeps the song of the last attempt (the same mission
+// started again) leaves it silent, as a first start starts it.
+TEST_F(Music, ALevelStartSilencesTheSongTheLastAttemptRaised)
+{
+    StartMusic(1, 0);
+    agent(40, 200);
+    update_danger_music(1);
+    ASSERT_EQ(SongHandle->volume_target, 127);
+    danger_music_reset();
+    StartMusic(1, 0);
+    EXPECT_EQ(SongHandle->volume_target, 0);
+    EXPECT_EQ(ingame.DangerMusicPlaying, 0);
+}
+
 TEST_F(Music, AnAgentBelowHalfHealthIsInDanger)
 {
     StartMusic(1, 0);

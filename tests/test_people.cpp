@@ -735,6 +735,14 @@ TEST_F(People, OneTurnByFlags)
             none},
         {"indoors ends without a column", 6, WAIT, 0, PF2_INDOORS, none, "weapon handler5 lighting lighting1",
             [](Thing *p) { EXPECT_EQ(p->Flag2 & PF2_INDOORS, 0u); }},
+        // A crater's edge piece shares the word with the column index; it is
+        // no column.
+        {"indoors ends on a crater's edge without a column", 6, WAIT, 0, PF2_INDOORS,
+            [](Thing *p) { map_element(p->X >> 16, p->Z >> 16)->ColumnHead = 0x3000; },
+            "weapon handler5 lighting lighting1", [](Thing *p) {
+                EXPECT_EQ(p->Flag2 & PF2_INDOORS, 0u);
+                map_element(p->X >> 16, p->Z >> 16)->ColumnHead = 0;
+            }},
         {"height display", 6, WAIT, 0, 0,
             [](Thing *p) {
                 debug_hud_collision = 1;

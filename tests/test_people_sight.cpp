@@ -12,6 +12,7 @@
 
 #include "building.h"
 #include "collision.h"
+#include "fx_map.h"
 #include "options.h"
 #include "people_persuade.h"
 #include "people_sight.h"
@@ -95,6 +96,23 @@ TEST_F(PeopleSight, SightTable)
                     map_element(tx, tz)->Flags = c.region;
         EXPECT_EQ(can_i_see_thing(v, t, (s64)2000 * 2000, c.flags), c.seen);
     }
+}
+
+// The sample's pond is drawn as wobbling water; that is no region of sight:
+// a wall between two people standing in it hides them from each other.
+TEST_F(PeopleSight, AWallHidesPeopleOnTheSamplePond)
+{
+    const FxMap m = fx_map_sample();
+    std::copy(m.Cells.begin(), m.Cells.end(), map.begin());
+    for (MapElement &c : map)
+        c.ColHead = c.MapwhoHead = 0, c.ColumnHead = 0;
+    next_col_vect = next_vects_list = 1;
+    const s32 z = (FX_MAP_POND_Z1 + 1) * 256 + 128;
+    Thing *v = person(FX_MAP_POND_X1 * 256 + 128, z);
+    Thing *t = person((FX_MAP_POND_X2 - 1) * 256 + 128, z);
+    EXPECT_EQ(can_i_see_thing(v, t, (s64)2000 * 2000, 0), 768) << "in the open";
+    wall_of_building(FX_MAP_POND_X1 + 1, FX_MAP_POND_Z1 + 1, 100);
+    EXPECT_EQ(can_i_see_thing(v, t, (s64)2000 * 2000, 0), 0) << "a wall between";
 }
 
 TEST_F(PeopleSight, AllRoundSightTurnsTheViewerOnlyWithFlagsExactlyOne)

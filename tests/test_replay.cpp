@@ -240,9 +240,22 @@ std::string turn_line()
 size_t pause_after_turns;
 int pause_frames;
 
+// The restarted run: the restart key goes down after this many traced turns
+// (0: never). The turns before the restart are set aside, and the trace
+// holds the restarted mission's turns from its first, after a line that
+// counts the turns set aside.
+size_t restart_after_turns;
+bool restart_pressed;
+u32 last_traced_turn;
+std::vector<std::string> trace_before_restart;
+// The recording a playback run reads ("-p").
+std::string playback_no = "1";
+
 void write_trace()
 {
     std::ofstream out(trace_path);
+    if (!trace_before_restart.empty())
+        out << "restarted after " << trace_before_restart.size() << " turns\n";
     for (const std::string &l : trace)
         out << l << "\n";
     if (pause_after_turns != 0)
@@ -521,6 +534,14 @@ void on_turn(s64)
     }
     if (pause_after_turns != 0 && run_kind == RUN_RECORD && trace.size() == pause_after_turns)
         push_pause_key(SDL_KEYDOWN);
+    // The restart runs inside the turn after the key went down: that turn is
+    // the restarted mission's first.
+    if (restart_pressed && gameturn <= last_traced_turn) {
+        restart_pressed = false;
+        trace_before_restart.swap(trace);
+        trace.clear();
+    }
+    last_traced_turn = gameturn;
     if (trace.empty()) {
         for (int slot = 0; slot < 4; slot++)
             agent[slot] = (u16)players[local_player_no].Agents[slot];
@@ -605,6 +626,11 @@ void on_turn(s64)
             _exit(0);
         }
     } else if (run_kind == RUN_RECORD) {
+        if (restart_after_turns != 0 && trace_before_restart.empty() && !restart_pressed
+            && trace.size() == restart_after_turns) {
+            lqKeyOn[kbkeys[GAMEKEY_RESTART]] = 1;
+            restart_pressed = true;
+        }
         if (run_mission == 3 && pods_run)
             give_pod_orders(trace.size());
         else if (run_mission == 3 && charge_run)
@@ -656,7 +682,7 @@ void at_exit()
     }
     if (kind == RUN_PLAYBACK) {
         args.push_back("-p");
-        args.push_back("1");
+        args.push_back(playback_no);
     }
     run_game_main(args);
     _exit(0);
@@ -797,6 +823,54 @@ TEST(PausedReplay, APauseMidRecordingChangesNoTurn)
     stop_after_turns = p.size();
     std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
     EXPECT_EQ(b, p);
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// The quick mission, won by its two timers, restarted by its key while a
+// timer runs: the restarted mission plays the turns of its
+// first start and is won on the same turn, and the recording made after the
+// restart replays them.
+TEST(RestartReplay, ARestartedMissionPlaysAndReplaysItsFirstStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("restart_replay", 0);
+    struct Restore {
+        ~Restore()
+        {
+            run_mission = 1;
+            restart_after_turns = 0;
+            playback_no = "1";
+        }
+    } restore;
+    run_mission = FX_QUICK_MISSION;
+    std::vector<std::string> first = traced_run(dir, RUN_RECORD, "first");
+    restart_after_turns = 40;
+    std::vector<std::string> again = traced_run(dir, RUN_RECORD, "restarted");
+    auto won_at = [](const std::vector<std::string> &lines) {
+        for (size_t t = 0; t < lines.size(); t++)
+            if (lines[t].find(" state 1 ") != std::string::npos)
+                return t + 1;
+        return (size_t)0;
+    };
+    ASSERT_GT(won_at(first), 40u) << "the first start is won after the restart's turn";
+    ASSERT_FALSE(again.empty());
+    ASSERT_EQ(again[0], "restarted after 40 turns");
+    again.erase(again.begin());
+    EXPECT_EQ(won_at(again), won_at(first)) << "the restarted mission is won as late as its first start";
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t t = 0; t < first.size(); t++)
+        ASSERT_EQ(again[t], first[t]) << "turn " << t + 1 << " of the restarted mission differs from its first start";
+
+    // The first run recorded 1, the restarted run 2 before its restart and 3
+    // after it.
+    playback_no = "3";
+    stop_after_turns = again.size();
+    std::vector<std::string> replayed = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(replayed.size(), again.size());
+    for (size_t t = 0; t < again.size(); t++)
+        ASSERT_EQ(replayed[t], again[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     std::filesystem::remove_all(dir);

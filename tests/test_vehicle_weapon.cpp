@@ -141,6 +141,26 @@ TEST_F(VehicleGuns, TankFiresOncePerTwentyTurnsCyclingBarrels)
     EXPECT_EQ(barrels.size(), 5u);
 }
 
+// A destroyed tank's `Attacker` names who destroyed it, not an aim: a
+// destroyer of a low index does not make the wreck's gun fire.
+TEST_F(VehicleGuns, ATankDestroyedByAShotDoesNotFire)
+{
+    Thing *tank = vehicle(SubTT_VEH_TANK);
+    tank->Health = 10;
+    Thing *guard = rider(tank);
+    Thing *foe = person(5000, 5000);
+    guard->PTarget = (u32)foe->SelfIndex;
+    guard->Flag |= PF_TRIGGER;
+    process_vehicle_weapon(tank, guard);
+    ASSERT_EQ(tank->Attacker, TANK_AIM_NEW_TARGET);
+    ASSERT_LE(foe->SelfIndex, VEHICLE_AIM_FIRE_MAX);
+    vehicle_hit_by_bullet(tank, 1000, 0, 0, 0, foe->SelfIndex, 3);
+    ASSERT_TRUE(tank->Flag & TngF_Destroyed);
+    process_vehicle_weapon(tank, guard);
+    EXPECT_EQ(count("tank rocket"), 0);
+    EXPECT_EQ(tank->Attacker, foe->SelfIndex) << "its destroyer stays named";
+}
+
 TEST_F(VehicleGuns, MechRiderWhoIsNoAgentHoldsTheTrigger)
 {
     Thing *mech = vehicle(SubTT_VEH_MECH);

@@ -15,6 +15,7 @@
 #include "matrix.h"
 #include "memory_table.h"
 #include "object_pools.h"
+#include "bang.h"
 #include "building.h"
 #include "lqmaths.h"
 #include "map.h"
@@ -1034,6 +1035,9 @@ TEST_F(Vehicles, ExplosionCallsInOrderAndEmptiesTheVehicle)
     s16 p = make_person(3000, 3000), q = make_person(3100, 3000);
     person_clear_route_and_teleport_to_vehicle(&things[v], &things[q]);
     person_clear_route_and_teleport_to_vehicle(&things[v], &things[p]);
+    // Destroyed by the shooter's hit: crashing, its destroyer named.
+    things[v].State = VehSt_CRASHING;
+    things[v].Flag |= TngF_Destroyed;
     things[v].RelatedThing = shooter;
     init_vehicle_explode(&things[v]);
     const std::vector<std::string> expect = {"remove_locks", "sample 37 127 100 100 0 3", "leave " + std::to_string(p),
@@ -1257,6 +1261,58 @@ TEST_F(Tanks, TurretStepsTowardItsAimWithTurnAndStopSounds)
     things[t].U.UVehicle.Turret = 0;
     process_tank_turret(&things[t]);
     EXPECT_EQ(things[t].Attacker, 1025);
+}
+
+// While a tank lives, `Attacker` holds the angle its turret still has to turn;
+// once destroyed, whoever destroyed it, the owner of its wreck's shock wave.
+// Here the turret's remaining angle equals the index of a bystander: only a
+// shot names an owner; a blast, a crush or a collision in the tank's own
+// turn (its turret turning on after it) names none.
+TEST_F(Tanks, OnlyAShotNamesTheOwnerOfTheWrecksShockWave)
+{
+    enum Death { SHOT, BLAST, CRUSHED, OWN_COLLISION };
+    struct Row {
+        const char *what;
+        Death death;
+    };
+    const Row rows[] = {{"shot", SHOT}, {"blast", BLAST}, {"crushed", CRUSHED}, {"its own collision", OWN_COLLISION}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        reset_world();
+        vehicle_hooks = recording_hooks();
+        vehicle_hooks.process_tank_turret = process_tank_turret;
+        const s16 shooter = make_person(300, 300), blaster = make_person(400, 300);
+        const s16 bystander = make_person(500, 300);
+        const s16 t = make_tank(5000, 5000);
+        Thing *p = &things[t];
+        p->PTarget = (u32)make_person(5000, 5000 - 2000);
+        Thing *g = &things[p->U.UVehicle.Turret];
+        // The turret is off its aim by the bystander's index: still turning.
+        const s32 toward = LqArcTanAngle(0, 3000 - 5000);
+        g->U.UVehicle.Heading = (s16)((toward + bystander) & 0x7FF);
+        process_vehicle(p);
+        ASSERT_EQ(p->Attacker, bystander) << "the turret's angle left to turn";
+        ++gameturn;
+        if (r.death == SHOT) {
+            vehicle_hit_by_bullet(p, 30000, 0, 0, 0, shooter, 3);
+        } else if (r.death == BLAST) {
+            do_shockwave_vehicle(0, 0, 0, 30000, p, &things[blaster]);
+        } else if (r.death == CRUSHED) {
+            init_vehicle_explode(p);  // as a heavier tank running over it does
+        } else {
+            g->U.UVehicle.Heading = (s16)((toward + bystander) & 0x7FF);
+            vehicle_hooks.process_tank = [](Thing *p_tank) { start_crashing(p_tank); };
+            process_vehicle(p);
+        }
+        ASSERT_TRUE(p->Flag & TngF_Destroyed);
+        for (int turn = 0; turn < 2 && p->Type == TT_VEHICLE; turn++) {
+            ++gameturn;
+            process_vehicle(p);
+        }
+        ASSERT_EQ(p->Type, TT_UNKN1) << "a wreck";
+        const s16 owner = r.death == SHOT ? shooter : 0;
+        EXPECT_EQ(calls_starting("shockwave"), std::vector<std::string>{"shockwave 400 5000 " + std::to_string(owner)});
+    }
 }
 
 TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)

@@ -12,6 +12,7 @@
 #include "collision.h"
 #include "engine_records.h"
 #include "engintxtr.h"
+#include "fx_map.h"
 #include "fx_mesh.h"
 #include "lqkeyboard.h"
 #include "pathfind.h"
@@ -706,6 +707,23 @@ TEST_F(Walk, BuilderRulesRegionTempPathAndRange)
     p->Flag2 = 0;
     EXPECT_EQ(build_navigate_path(p, 32768, 100, 0), 0);
     EXPECT_TRUE(p->Flag2 & PF2_TEMP_PATH);
+}
+
+// The sample's pond is drawn as water; that makes it no region a walker may
+// cross without a search.
+TEST_F(Walk, ARouteOverTheSamplePondIsSearched)
+{
+    const FxMap m = fx_map_sample();
+    std::copy(m.Cells.begin(), m.Cells.end(), map.begin());
+    for (MapElement &c : map)
+        c.ColHead = c.MapwhoHead = 0, c.ColumnHead = 0;
+    FxMesh mesh = fx_mesh_square(0, 0, 32767, 32767);
+    fx_mesh_seal_ground(mesh);
+    install(mesh);
+    Thing *p = walker(FX_MAP_POND_X1 * 256 + 128, FX_MAP_POND_Z1 * 256 + 128, 0, 0);
+    const s32 searches = nav_stats__ThisTurn;
+    EXPECT_EQ(build_navigate_path(p, (FX_MAP_POND_X2 - 1) * 256 + 128, (FX_MAP_POND_Z2 - 1) * 256 + 128, 0), 1);
+    EXPECT_EQ(nav_stats__ThisTurn, searches + 1);
 }
 
 TEST_F(Walk, TwoTriangleSquareGivesOneWaypointOneRecordOneSearch)

@@ -448,7 +448,7 @@ void mapwho_unkn01(s32 x, s32 z)
     for (s32 cz = 0; cz < MAP_TILE_HEIGHT; cz++) {
         for (s32 cx = 0; cx < MAP_TILE_WIDTH; cx++) {
             MapElement *p_elem = map_element(cx, cz);
-            p_elem->Flags |= 0x80;
+            p_elem->FloorFlags |= MEFF_FloorBlown;
             p_elem->ColHead = 0;
             p_elem->ColumnHead = 0;
             const s16 head = p_elem->MapwhoHead;

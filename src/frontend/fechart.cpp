@@ -170,14 +170,14 @@ s32 draw_chartxy_curve(s32 x, s32 y, s32 w, s32 h, const s32 *values, s32 count,
     const s32 y_end = (m - u * trend * k) / d;
     s32 end_x, end_y;
     if (y_end < y) {
-        // The trend leaves the plot at its top edge. A curve already above
-        // the plot with no trend meets that edge nowhere.
-        if (y_start == y_end)
+        // The trend leaves the plot at its top edge: the projection ends
+        // where it crosses that edge, the fraction (y_start - y) of its rise
+        // along its run. A curve already above the plot has no projection in
+        // it.
+        if (y_start < y)
             return segments;
         end_y = y;
-        end_x = x + y_start * sx * k / (y_start - y_end);
-        if (end_x > w)
-            end_x = w;
+        end_x = x + sx * k * (y_start - y) / (y_start - y_end);
     } else {
         end_x = x + sx * k;
         end_y = y_end;

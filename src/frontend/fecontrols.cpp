@@ -542,8 +542,15 @@ void init_controls_screen_boxes()
     controls_calibrate_button.Y = (s16)(controls_joystick_box.Y + controls_joystick_box.Height - 21);
 }
 
+void end_controls_key_editing()
+{
+    controls_edited_gkey = 0;
+    controls_enter_latch = 0;
+}
+
 void reset_controls_screen_boxes_flags()
 {
+    end_controls_key_editing();
     controls_list_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);
     controls_joystick_box.Flags = GBxFlg_RestartAnim;
 }

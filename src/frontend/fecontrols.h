@@ -68,7 +68,13 @@ const char *gamekey_text_jskey_name_for_draw(u16 key);
 void skip_flashy_draw_controls_screen_boxes();
 
 void init_controls_screen_boxes();
+// Restarts the page's widgets; the page is entered or left, so a binding
+// left waiting and an Enter not yet released end too.
 void reset_controls_screen_boxes_flags();
+// Ends a binding left waiting and forgets an Enter not yet released: the
+// function keys work on every page again, and the first key typed back on
+// the page rebinds nothing.
+void end_controls_key_editing();
 void set_flag01_controls_screen_boxes();
 TqBool controls_calibration_in_progress();
 void show_controls_screen();

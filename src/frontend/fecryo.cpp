@@ -138,6 +138,11 @@ void ratings_underlay_move(const ScreenTextBox *box, TqBool save)
     }
 }
 
+// Saved when the frame's draw list is drawn, after the copies queued before
+// it: a box opened in this very frame (the page entered again with a mod
+// on offer) has its background in the back buffer only then.
+void ratings_underlay_save() { ratings_underlay_move(&cryo_cybmod_list_box, true); }
+
 void refresh_body_view()
 {
     update_flic_mods(flic_mods);
@@ -473,7 +478,7 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
         return 0;
     }
     if (!(box->Flags & CRYO_STATIC_DRAWN)) {
-        ratings_underlay_move(box, true);
+        draw_flic_purple_list(ratings_underlay_save);
         lqDisplay.DrawFlags = DRAW_TRANS1;
         draw_box_purple_list(X + 4, Y + 149, (u32)(box->Width - 8), 48, CRYO_COLOUR_BACK);
         draw_box_purple_list(X + 4, Y + 210, 200, 13, CRYO_COLOUR_BACK);

@@ -141,6 +141,9 @@ void system_menu_select(u8 screen)
 {
     LqSyncLog("KRVN: %s: Sub-screen %d\n", "show_sysmenu_screen", (int)screen);
     game_system_screen = screen;
+    // Another sub-screen, or the controls entered again: no key binding
+    // stays waiting from the last visit.
+    end_controls_key_editing();
     unkn13_SYSTEM_button.Flags &= (u16)~(GBxFlg_BkCopied | GBxFlg_TextCopied);
     update_sys_scr_shared_header(screen);
     system_screen_shared_header_box.Flags |= GBxFlg_RestartAnim;

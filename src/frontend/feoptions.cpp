@@ -356,6 +356,11 @@ u8 show_audio_volume_box(ScreenBox *box)
     lqDisplay.DrawFlags = TXTDF_ALIGN_CENTRE;
     flashy_draw_text(0, 1, game_option_desc(volume_option[i]), 1, 0, &volume_title_pos[i], FLASHY_RUN_SHORT);
     lqDisplay.DrawFlags = 0;
+    return 1;
+}
+
+void show_audio_volume_sliders(s32 i)
+{
     ScreenShape *shapes = &audio_volume_sliders[3 * i];
     if (shapes[2].Flags & GBxFlg_RestartAnim)
         audio_volume_sliders_draw_state[i] = 0;
@@ -390,7 +395,6 @@ u8 show_audio_volume_box(ScreenBox *box)
     }
     if (changed)
         apply_volume(i);
-    return 1;
 }
 
 u8 show_audio_tracks_box(ScreenBox *box)
@@ -420,14 +424,23 @@ u8 show_audio_tracks_box(ScreenBox *box)
 
 u8 show_options_audio_screen_page()
 {
-    for (ScreenBox &b : audio_volume_boxes) {
+    TqBool open[AUDIO_VOLUMES];
+    for (s32 i = 0; i < AUDIO_VOLUMES; i++) {
+        ScreenBox &b = audio_volume_boxes[i];
         if (b.DrawFn == nullptr)
             LqAssertFail("audio_volume_boxes[i].DrawFn != NULL", FEOPTIONS_SOURCE, __LINE__);
-        b.DrawFn(&b);
+        open[i] = b.DrawFn(&b) == GBXR_OPEN;
     }
     if (audio_tracks_box.DrawFn == nullptr)
         LqAssertFail("audio_tracks_box.DrawFn != NULL", FEOPTIONS_SOURCE, __LINE__);
-    return audio_tracks_box.DrawFn(&audio_tracks_box);
+    const u8 ret = audio_tracks_box.DrawFn(&audio_tracks_box);
+    // The sliders open from the projector's origin, which lies inside the
+    // third box: drawn once every box has gone into the back buffer, the
+    // ends of their first beams are not kept there with a box.
+    for (s32 i = 0; i < AUDIO_VOLUMES; i++)
+        if (open[i])
+            show_audio_volume_sliders(i);
+    return ret;
 }
 
 void show_options_audio_screen()

@@ -30,7 +30,11 @@ extern ScreenBox options_gfx_box;
 extern ScreenButton options_gfx_labels[GFX_LABELS];
 extern ScreenButton options_gfx_buttons[GFX_BUTTONS];
 
+// A volume box's title; its sliders are drawn by the page after every box.
 u8 show_audio_volume_box(ScreenBox *box);
+// The three shapes of volume box i: their opening, then the slider and its
+// input.
+void show_audio_volume_sliders(s32 i);
 u8 show_audio_tracks_box(ScreenBox *box);
 u8 show_options_visual_main_box(ScreenBox *box);
 u8 show_options_audio_screen_page();

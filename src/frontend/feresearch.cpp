@@ -509,9 +509,10 @@ u8 show_unkn21_box(ScreenTextBox *box)
         draw_text_purple_list2(0, 247, gui_string(GSTR_RS_FUNDING), 0);
         draw_text_purple_list2(0, 281, gui_string(GSTR_RS_SCIENTISTS), 0);
         lqDisplay.DrawFlags = 0;
-        // Kept in the background: later frames draw only the list and the
-        // figures over it.
-        copy_box_purple_list(X, Y, box->Width, box->Height);
+        // Kept in the background beside the scroll column, which is drawn
+        // anew every frame: later frames draw only the list and the figures
+        // over it, and a scrolled thumb leaves no copy of itself behind.
+        copy_text_box_beside_scroll_column(box);
         box->Flags |= RS_STATIC_DRAWN;
     }
     // The list rows.

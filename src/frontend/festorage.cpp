@@ -252,6 +252,10 @@ void show_storage_screen()
 {
     if (storage_slots_box.DrawFn == nullptr)
         return;
+    // The list restarts whenever the sub-screen is entered, and LOAD, SAVE
+    // and NEW MORTAL open again with it.
+    if (storage_slots_box.Flags & GBxFlg_RestartAnim)
+        set_flag01_storage_screen_boxes();
     if (page_skip_key_pressed() || (game_projector_speed && (storage_slots_box.Flags & GBxFlg_RestartAnim)))
         skip_flashy_draw_storage_screen_boxes();
     storage_slots_box.DrawFn(&storage_slots_box);

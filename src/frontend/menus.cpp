@@ -314,13 +314,10 @@ void input_processing_beg()
             joy_click_latched = true;
             simulated_mouse_click = 1;
             lqDisplay.LeftPressed = 1;
-            s32 x = lqDisplay.MouseX, y = lqDisplay.MouseY;
-            if (lqDisplay.GraphicsScreenWidth > 320 || lqDisplay.GraphicsScreenHeight > 200) {
-                x = x * lqDisplay.GraphicsScreenWidth / 320;
-                y = y * lqDisplay.GraphicsScreenHeight / 200;
-            }
-            lqDisplay.MousePressX = x;
-            lqDisplay.MousePressY = y;
+            // The pointer is in screen pixels already: the press lands
+            // where it is drawn.
+            lqDisplay.MousePressX = lqDisplay.MouseX;
+            lqDisplay.MousePressY = lqDisplay.MouseY;
         }
     } else {
         joy_click_latched = false;

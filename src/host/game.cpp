@@ -481,6 +481,9 @@ void update_danger_music(u8 mode)
         ingame.AgentsAttacked = 0;
         danger_music_turns = 0;
         SetMusicVolume(3000, 0);
+        // The song is going out: it is no longer raised, so that a danger
+        // that lasts past the pause brings it in again.
+        ingame.DangerMusicPlaying = 0;
     }
     if (danger_music_turns > 100) {
         s32 danger = ingame.AgentsAttacked;
@@ -519,6 +522,16 @@ void update_danger_music(u8 mode)
         }
     }
     ingame.AgentsAttacked = 0;
+}
+
+void danger_music_reset()
+{
+    ingame.DangerMusicPlaying = 0;
+    ingame.AgentsAttacked = 0;
+    danger_music_turns = 0;
+    // A song the last mission had raised and this one keeps starts silent
+    // as well.
+    SetMusicVolume(0, 0);
 }
 
 void init_korvath_audio()

@@ -265,3 +265,6 @@ void bang_set_detail(int detail);
 // Danger music: 0 every turn of the in-game interface, 1 a scripted command
 // forces it on, 2 the game pauses or plays a movie.
 void update_danger_music(u8 mode);
+// The danger music of a level start: not raised, its turn counter and the
+// attack mark as at program start, the song silent.
+void danger_music_reset();

@@ -31,7 +31,7 @@ s64 last_loop_time;
 u32 curr_tick_time, prev_tick_time;
 u32 prev_gameturn;
 u32 turns_delta;
-u16 fifties_per_gameturn = 3;
+u16 fifties_per_gameturn = FIFTIES_AT_START;
 u32 drawturn = 1;
 s32 render_anim_turn;
 u32 active_flags_general_unkn01;
@@ -94,6 +94,14 @@ void update_tick_time()
         fifties = 400;
     fifties_per_gameturn = (u16)fifties;
     prev_tick_time = tick;
+}
+
+void turn_clock_reset()
+{
+    curr_tick_time = prev_tick_time = 0;
+    prev_gameturn = 0;
+    turns_delta = 0;
+    fifties_per_gameturn = FIFTIES_AT_START;
 }
 
 void frameskip_clip()

@@ -21,6 +21,12 @@ void game_update_full(TqBool wait);
 void game_handle_sdl_events();
 s64 wait_next_gameturn();
 void update_tick_time();
+// The person-timer rate before the first turn of a mission.
+constexpr u16 FIFTIES_AT_START = 3;
+// Puts the tick clock where it stands at program start, for a level whose
+// turn count starts again: the unseen turns and the first turns shown then
+// count person timers down alike at every start of a mission.
+void turn_clock_reset();
 void frameskip_increase();
 void frameskip_decrease();
 void frameskip_clip();

@@ -202,7 +202,7 @@ void draw_hud_lock_target()
     } else {
         return;
     }
-    const u16 lock = (u16)p_vehicle->Attacker;
+    const u16 lock = (u16)vehicle_aim_error(p_vehicle);
     if (lock >= LOCK_COUNTER_LIMIT)
         return;
     if (lock < LOCK_COUNTER_LOCKED)

@@ -20,6 +20,7 @@
 #include "enginprim.h"
 #include "engintxtr.h"
 #include "game.h"
+#include "gameloop.h"
 #include "hud.h"
 #include "hud_input.h"
 #include "ingame_input.h"
@@ -282,6 +283,7 @@ void init_player(void)
     if (current_level == 0)
         simulated_level();
     gameturn = 1;
+    turn_clock_reset();
     init_local_player_group();
     validate_player_double_mode();
     player_agents_init_prev_weapon(plyr);
@@ -364,6 +366,7 @@ void init_level(void)
     find_the_tall_buildings();
 
     PlayCDTrack(ingame.CDTrack);
+    danger_music_reset();
     StartMusic(ingame.MusicTrack, 0);
 }
 
@@ -626,6 +629,11 @@ void preprogress_game_turns(void)
     execute_commands = exec_before;
     if (!explode_was_set)
         ingame.Flags &= ~GamF_ExplodeFaces;
+    // The tick clock takes the first turn shown, as the main loop's first
+    // turn does after a start from the command line: a start made within a
+    // turn (the restart key, a mission from the menus) runs that turn at the
+    // same person-timer rate.
+    update_tick_time();
 }
 
 // Mission starts ---------------------------------------------------------------------------
@@ -691,10 +699,15 @@ void restart_back_into_mission(u16 missi)
     mission_result = 0;
     ingame.MissionEndCountdown = 0;
     ingame.CurrentMission = missi;
+    // The pause screen shows the mission's own name: the next part of a
+    // mission has a name of its own. (A network game has no pause screen.)
+    if (!in_network_game)
+        load_mission_name_text(missi);
     Mission *p_missi = &mission_list[missi];
     p_missi->Complete = 0;
+    // The level start fades the edges of the map it loads; faded here as
+    // well, the map's edges would be faded twice.
     change_current_map(p_missi->MapNo);
-    map_lights_update();
     if (ingame.GameMode == GamM_SingleMission)
         execute_commands = 0;
     engn_yc = 0;

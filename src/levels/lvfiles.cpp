@@ -203,6 +203,11 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
     }
     u32 fmtver = cur.u32le();
     TqBool mech_ready = false;
+    // The ids of what the level makes start where a level's own counter
+    // starts at the least, whatever the last level left: a level without
+    // its counter, and the parts made before it is read, take the same ids
+    // at every start.
+    game_level_unique_id = LEVEL_UNIQUE_ID_FIRST;
 
     if (fmtver != 0) {
         if (!cur.has(2))
@@ -396,9 +401,12 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             return short_block(fname, "unique id", 2, cur.left()), (s32)fmtver;
         game_level_unique_id = cur.u16le();
         if (game_level_unique_id <= 999)
-            game_level_unique_id = 1000;
+            game_level_unique_id = LEVEL_UNIQUE_ID_FIRST;
         else if (game_level_unique_id > 9000)
             game_level_unique_id = 4000;
+        // The mech parts built with the things take their ids from it.
+        if (mech_ready)
+            mech_parts_take_unique_ids();
     }
 
     if (fmtver > 6) {

@@ -97,6 +97,9 @@ extern WarFlag war_flags[WAR_FLAGS_COUNT];
 extern u16 word_1531E0;
 extern u16 unkn3de_len;
 extern u16 game_level_unique_id;
+// The least value of a level's unique id counter: ids below it are the
+// level's own things'.
+constexpr u16 LEVEL_UNIQUE_ID_FIRST = 1000;
 extern u8 game_level_unkn1[LVBLK_UNKN];
 extern u8 game_level_unkn2[LVBLK_UNKN];
 extern u16 current_map;

@@ -48,8 +48,9 @@ Objective *chain_objective(u16 objectv, u32 missi, const char *chain, const char
     return &game_used_objectives[objectv];
 }
 
-// Resets the statuses along a chain, at most MISSION_INIT_OBJECTIVES_LIMIT;
-// whether more objectives follow them.
+// Resets the statuses along a chain, at most MISSION_INIT_OBJECTIVES_LIMIT,
+// and the turns a timer has counted, so that every start of the mission runs
+// its clocks from the beginning; whether more objectives follow them.
 TqBool reset_chain_statuses(u16 head, u32 missi, const char *chain)
 {
     u16 objectv = head;
@@ -58,6 +59,8 @@ TqBool reset_chain_statuses(u16 head, u32 missi, const char *chain)
         if (p_objectv == nullptr)
             return false;
         p_objectv->Status = ObvStatu_UNDECIDED;
+        if (p_objectv->Type == GAME_OBJ_TIME)
+            p_objectv->Radius = 0;
         objectv = p_objectv->Next;
     }
     return objectv != 0;

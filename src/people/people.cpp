@@ -998,10 +998,11 @@ void process_person(Thing *p_person)
     // seeing it.
     p_person->Flag2 &= ~PF2_TURN_MARK;
 
-    // 3. Indoors ends on a cell without a collision column.
+    // 3. Indoors ends on a cell without a collision column (a crater's edge
+    // piece beside the column index is none).
     if (p_person->Flag2 & PF2_INDOORS) {
         s32 tile_x = p_person->X >> 16, tile_z = p_person->Z >> 16;
-        if (!map_tile_in_range(tile_x, tile_z) || map_element(tile_x, tile_z)->ColumnHead == 0)
+        if (!map_tile_in_range(tile_x, tile_z) || map_element_column(map_element(tile_x, tile_z)) == 0)
             p_person->Flag2 &= ~PF2_INDOORS;
     }
 

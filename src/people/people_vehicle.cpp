@@ -136,8 +136,9 @@ void hurt_by_wreck(Thing *p_person, const Thing *p_vehicle, TqBool spot)
             person_go_sleep(p_person);
         return;
     }
-    if (in_network_game && p_vehicle->Attacker > 0 && p_vehicle->Attacker < THINGS_LIMIT)
-        stats_mp_add_person_kills_person(p_vehicle->Attacker, p_person->SelfIndex);
+    const s16 destroyer = vehicle_destroyer(p_vehicle);
+    if (in_network_game && destroyer != 0)
+        stats_mp_add_person_kills_person(destroyer, p_person->SelfIndex);
     people_vehicle_hooks.set_person_dead(p_person, DEATH_BLOWN_UP);
 }
 

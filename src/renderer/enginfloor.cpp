@@ -18,12 +18,13 @@ s16 super_quick_light[SUPER_QUICK_LIGHT_COUNT];
 
 namespace {
 
-constexpr u8 FLOOR_FULL_BRIGHT = 0x01;
-constexpr u8 FLOOR_FLAG2 = 0x08;
-constexpr u8 FLOOR_WOBBLE = 0x10;
-constexpr u8 FLOOR_GHOST = 0x20;
-constexpr u8 FLOOR_WAFT = 0x40;
-constexpr u8 FLOOR_HIDDEN = 0x80;
+// Bits of the cell's `FloorFlags`.
+constexpr u8 FLOOR_FULL_BRIGHT = MEFF_FullBright;
+constexpr u8 FLOOR_FLAG2 = MEFF_TileFlag2;
+constexpr u8 FLOOR_WOBBLE = MEFF_Wobble;
+constexpr u8 FLOOR_GHOST = MEFF_Ghost;
+constexpr u8 FLOOR_WAFT = MEFF_Waft;
+constexpr u8 FLOOR_HIDDEN = MEFF_FloorBlown;
 constexpr u16 TEXTURE_KIND_B = 0x4000;
 constexpr u16 TEXTURE_FAR_BACK = 0x8000;
 // Fly-by grid: one slot pair per absolute column 0 .. 128.
@@ -63,7 +64,7 @@ inline u8 corner_flags_hidden(u8 f0, u8 f1, u8 f2, u8 f3)
 // Texture, mode and flags of a tile from its cell.
 void fill_floor_tile_cell(FloorTile *p_tile, const MapElement *p_cell, TqBool ext_always)
 {
-    const u8 ff = p_cell->Flags;
+    const u8 ff = p_cell->FloorFlags;
     if (p_cell->Texture != 0) {
         p_tile->Texture = p_cell->Texture & 0x3FFF;
         p_tile->Mode = (ff & FLOOR_GHOST) ? VEC_MODE_GHOST_TEXTURE_SHADED_REV : VEC_MODE_TEXTURE_SHADED;
@@ -104,7 +105,7 @@ s32 shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s3
         p_point->WobbleShade = 0;
         return 0;
     }
-    if (p_cell->Flags & FLOOR_WOBBLE) {
+    if (p_cell->FloorFlags & FLOOR_WOBBLE) {
         height = 8 * p_cell->Alt;
         u32 period = ((bw_rotl32(0x5D3BA6C3u, (z >> 8) & 0xFF) ^ bw_rotr32(0xA7B4D8ACu, (x >> 8) & 0xFF)) & 0x7F) + 140;
         u32 t = (u32)render_anim_turn;
@@ -117,7 +118,7 @@ s32 shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s3
         p_point->WobbleShade = (s16)((w + 32) << 2);
     } else {
         height = 8 * p_cell->Alt;
-        if (p_cell->Flags & FLOOR_WAFT)
+        if (p_cell->FloorFlags & FLOOR_WAFT)
             height += waft_between_turns(render_anim_turn);
         p_point->WobbleShade = 0;
     }
@@ -235,7 +236,7 @@ void lvdraw_do_floor()
                 continue;
             const s32 cell_col = x >> 8;
             MapElement *p_cell = map_element(cell_col, cell_row);
-            if ((p_cell->Flags & FLOOR_HIDDEN) && game_perspective != 2)
+            if ((p_cell->FloorFlags & FLOOR_HIDDEN) && game_perspective != 2)
                 continue;
             s32 depth = max4(p0->Z, p1->Z, p2->Z, p3->Z) + 200 + BUCKET_DEPTH_BIAS;
             if (p_cell->Texture & TEXTURE_FAR_BACK)

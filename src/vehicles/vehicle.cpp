@@ -203,6 +203,23 @@ void vehicle_set_heading(Thing *p_vehicle, u16 heading) { p_vehicle->U.UVehicle.
 
 s16 vehicle_turret(const Thing *p_vehicle) { return p_vehicle->U.UVehicle.Turret; }
 
+s16 vehicle_aim_error(const Thing *p_vehicle)
+{
+    return (p_vehicle->Flag & TngF_Destroyed) ? (s16)VEHICLE_AIM_NONE : p_vehicle->Attacker;
+}
+
+void vehicle_set_aim_error(Thing *p_vehicle, s16 error)
+{
+    if ((p_vehicle->Flag & TngF_Destroyed) == 0)
+        p_vehicle->Attacker = error;
+}
+
+s16 vehicle_destroyer(const Thing *p_vehicle)
+{
+    const s16 attacker = p_vehicle->Attacker;
+    return ((p_vehicle->Flag & TngF_Destroyed) && thing_slot_valid(attacker)) ? attacker : 0;
+}
+
 // Per-turn dispatch -----------------------------------------------------------------
 
 void vehicle_check_outside_map(Thing *p_vehicle)
@@ -216,8 +233,7 @@ void vehicle_check_outside_map(Thing *p_vehicle)
 void process_vehicle(Thing *p_vehicle)
 {
     const VehicleHooks &h = vehicle_hooks;
-    if ((p_vehicle->Flag & TngF_Destroyed) == 0)
-        p_vehicle->Attacker = 0;
+    vehicle_set_aim_error(p_vehicle, 0);
     if (p_vehicle->U.UVehicle.HitTimer > 0)
         p_vehicle->U.UVehicle.HitTimer--;
     if (p_vehicle->U.UVehicle.TrafficFlags & VehTF_BURNING) {
@@ -357,13 +373,16 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
     p_vehicle->U.UVehicle.HitTimer = 5;
     if (p_vehicle->Health > 0)
         return d;
-    // The attacker owns the shock wave of the explosion to come.
-    p_vehicle->Attacker = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
+    // The attacker owns the shock wave of the explosion to come (named once
+    // the crash has started: a crash by itself names no one).
+    const s16 destroyer = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
     p_vehicle->Flag |= TngF_Destroyed;
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
+        p_vehicle->Attacker = destroyer;
         h.init_mech_explode(p_vehicle);
     } else {
         start_crashing(p_vehicle);
+        p_vehicle->Attacker = destroyer;
         h.play_dist_sample(p_vehicle, SMP_VEH_DESTROYED, 127, 64, 100, 0, 1);
     }
     return (s16)(d + p_vehicle->Health);
@@ -371,7 +390,11 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
 
 void start_crashing(Thing *p_vehicle)
 {
+    // A vehicle that dies here, not by a hit, was destroyed by no one: its
+    // `Attacker` may still hold the gun's aim error.
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
+        if (p_vehicle->State != VehSt_WRECKED)
+            p_vehicle->Attacker = 0;
         p_vehicle->State = VehSt_WRECKED;
         p_vehicle->Flag |= TngF_Destroyed;
         vehicle_hooks.init_mech_explode(p_vehicle);
@@ -379,6 +402,7 @@ void start_crashing(Thing *p_vehicle)
     }
     if (p_vehicle->State == VehSt_CRASHING)
         return;
+    p_vehicle->Attacker = 0;
     p_vehicle->Flag |= TngF_Destroyed;
     p_vehicle->State = VehSt_CRASHING;
     if (p_vehicle->SubType == SubTT_VEH_TRAIN) {
@@ -900,6 +924,11 @@ void init_vehicle_explode(Thing *p_vehicle)
 {
     const VehicleHooks &h = vehicle_hooks;
     auto &v = p_vehicle->U.UVehicle;
+    // Only a crash started by a hit names who destroyed the vehicle; one that
+    // explodes without crashing first (crushed, on blocked ground) was
+    // destroyed by no one.
+    if (p_vehicle->State != VehSt_CRASHING)
+        p_vehicle->Attacker = 0;
     if (p_vehicle->SubType == SubTT_VEH_TANK)
         h.stop_sample_using_heap(p_vehicle->SelfIndex, SMP_TANK_ENGINE);
     h.remove_locks(p_vehicle);
@@ -929,8 +958,8 @@ void init_vehicle_explode(Thing *p_vehicle)
     h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
     p_vehicle->Type = TT_UNKN1;
-    const s16 attacker = p_vehicle->Attacker;
-    Thing *p_owner = thing_slot_valid(attacker) ? &things[attacker] : nullptr;
-    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(thing_fine_y(p_vehicle)), p_vehicle->Z >> 8, (s32)(u16)p_vehicle->Radius * 4, 5000,
-        p_owner);
+    const s16 destroyer = vehicle_destroyer(p_vehicle);
+    Thing *p_owner = (destroyer != 0) ? &things[destroyer] : nullptr;
+    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(thing_fine_y(p_vehicle)), p_vehicle->Z >> 8,
+        (s32)(u16)p_vehicle->Radius * 4, 5000, p_owner);
 }

@@ -68,6 +68,23 @@ void vehicle_set_heading(Thing *p_vehicle, u16 heading);
 // The turret thing of a tank, 0 none.
 s16 vehicle_turret(const Thing *p_vehicle);
 
+// A vehicle's `Attacker` word holds one of two things. While the vehicle
+// lives: a tank's or mech's aim error, the angle its gun still has to turn
+// (0..1024), or a mark above every angle (no turret, no target, a new aim);
+// the gun fires only at a small error. Once the vehicle is destroyed: the
+// thing whose hit destroyed it (0 none), which owns the shock wave of its
+// explosion and the deaths of the passengers it throws out. Every death
+// other than a hit names no one; these keep the two apart.
+enum VehicleAimError : s16 {
+    VEHICLE_AIM_NONE = 20000,   // no aim: the gun does not fire
+};
+// The aim error of a living vehicle; a destroyed one has no aim.
+s16 vehicle_aim_error(const Thing *p_vehicle);
+// Sets the aim error of a living vehicle; a destroyed one keeps its destroyer.
+void vehicle_set_aim_error(Thing *p_vehicle, s16 error);
+// The thing whose hit destroyed the vehicle; 0 while it lives or when none did.
+s16 vehicle_destroyer(const Thing *p_vehicle);
+
 // The vehicle states the vehicle code itself sets or tests.
 enum VehicleStates {
     VehSt_NONE_STATE = 0,

@@ -389,6 +389,17 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u1
     return i;
 }
 
+void mech_parts_take_unique_ids(void)
+{
+    if (!mech_block_ready())
+        return;
+    for (u32 p = 0; p < unkn_mech_var10 && p < MECH_PARTS_LIMIT; p++) {
+        const s16 part = (s16)unkn_mech_arr4[p].Thing;
+        if (thing_in_pool(part) != nullptr)
+            set_thing_unique_id(part, game_level_unique_id++);
+    }
+}
+
 void mech_unkn_func_09(s16 tng_idx)
 {
     Thing *p_mech = thing_in_pool(tng_idx);

@@ -133,6 +133,10 @@ void init_mech(void);
 void mech_clear_all_fld72(void);
 void mech_unkn_func_02(void);
 void mech_unkn_func_09(s16 tng_idx);
+// Gives the parts of the level's mechs, in the order they were made, the
+// next unique ids of the level's counter: the level reader builds them before
+// it reads the counter.
+void mech_parts_take_unique_ids(void);
 // A new part thing: its index, 0 when no thing slot or matrix is free.
 s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u16 c, u16 tpl);
 

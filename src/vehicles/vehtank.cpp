@@ -295,7 +295,7 @@ void process_tank_turret(Thing *p_tank)
     const VehicleHooks &h = vehicle_hooks;
     Thing *p_turret = tank_turret_thing(p_tank);
     if (p_turret == nullptr) {
-        p_tank->Attacker = ATTACKER_NO_TURRET;
+        vehicle_set_aim_error(p_tank, ATTACKER_NO_TURRET);
         return;
     }
     s32 ax, az;
@@ -306,7 +306,7 @@ void process_tank_turret(Thing *p_tank)
         ax = things[p_tank->PTarget].X >> 8;
         az = things[p_tank->PTarget].Z >> 8;
     } else {
-        p_tank->Attacker = ATTACKER_NO_TARGET;
+        vehicle_set_aim_error(p_tank, ATTACKER_NO_TARGET);
         return;
     }
     // The direction from the aim point to the tank, 0 toward +Z.
@@ -334,7 +334,7 @@ void process_tank_turret(Thing *p_tank)
         p_turret->Flag2 |= TURRET_TURNING;
     }
     p_turret->U.UVehicle.Heading = (s16)((p_turret->U.UVehicle.Heading - f) & 0x7FF);
-    p_tank->Attacker = (s16)iabs(e);
+    vehicle_set_aim_error(p_tank, (s16)iabs(e));
 }
 
 void process_mech_stationary(Thing *p_mech)
@@ -353,7 +353,7 @@ void process_mech_stationary(Thing *p_mech)
     }
     if (aim) {
         s32 diff = (s32)arctan(ax - (p_mech->X >> 8), az - (p_mech->Z >> 8)) - u.Heading;
-        p_mech->Attacker = (s16)iabs(diff);
+        vehicle_set_aim_error(p_mech, (s16)iabs(diff));
         diff = wrap_2047(diff);
         u.TurnRate = (s16)(diff > MECH_TURN_MAX ? MECH_TURN_MAX : (diff < -MECH_TURN_MAX ? -MECH_TURN_MAX : diff));
     } else {

@@ -47,7 +47,7 @@ void hand_aim_to_vehicle(Thing *p_vehicle, Thing *p_person, TqBool is_mech)
         p_vehicle->Flag |= VehF_AIM_POINT;
         const TqBool moved = x != v.AimX || z != v.AimZ;
         if (moved)
-            p_vehicle->Attacker = VEHICLE_AIM_NEW_POINT;
+            vehicle_set_aim_error(p_vehicle, VEHICLE_AIM_NEW_POINT);
         if (moved || !is_mech) {
             v.AimX = (s16)x;
             v.AimY = (s16)y;
@@ -59,7 +59,7 @@ void hand_aim_to_vehicle(Thing *p_vehicle, Thing *p_person, TqBool is_mech)
         p_vehicle->Flag &= ~(u32)VehF_AIM_POINT;
         if (p_vehicle->PTarget != p_person->PTarget) {
             p_vehicle->PTarget = p_person->PTarget;
-            p_vehicle->Attacker = is_mech ? MECH_AIM_NEW_TARGET : TANK_AIM_NEW_TARGET;
+            vehicle_set_aim_error(p_vehicle, is_mech ? MECH_AIM_NEW_TARGET : TANK_AIM_NEW_TARGET);
         }
     }
 }
@@ -114,7 +114,7 @@ void process_vehicle_weapon(Thing *p_vehicle, Thing *p_person)
     if (person_is_non_selected_agent(p_person) && get_vehicle_passenger_in_player_control(p_vehicle) != 0)
         return;
     hand_aim_to_vehicle(p_vehicle, p_person, false);
-    if ((p_person->Flag & PF_TRIGGER) && p_vehicle->Attacker <= VEHICLE_AIM_FIRE_MAX
+    if ((p_person->Flag & PF_TRIGGER) && vehicle_aim_error(p_vehicle) <= VEHICLE_AIM_FIRE_MAX
         && vehicle_has_aim(p_vehicle, p_person))
         vehicle_with_person_shoot_at_target(p_person);
 }
@@ -129,7 +129,7 @@ void process_mech_weapon(Thing *p_vehicle, Thing *p_person)
     if ((p_person->Flag & PF_TRIGGER) && (v.MechFlags & MechEv_IDLE) && u.WeaponTurn == 0
         && vehicle_has_aim(p_vehicle, p_person)) {
         u.WeaponTurn = MECH_FIRE_TURNS;
-        if (p_vehicle->Attacker <= VEHICLE_AIM_FIRE_MAX) {
+        if (vehicle_aim_error(p_vehicle) <= VEHICLE_AIM_FIRE_MAX) {
             const u16 r = LqRandomAnyShort();
             u32 anim;
             if ((r & 31) == 0)

@@ -28,9 +28,14 @@ enum MapElementFlags2 : u8 {
     MEF2_DestroyedGate = 0x08,
 };
 
-// Bits of `MapElement.FloorFlags`.
+// Bits of `MapElement.FloorFlags`: how the floor drawer draws the cell.
 enum MapElementFloorFlags : u8 {
-    MEFF_FloorBlown = 0x80,    // the cell's floor has been blown into debris
+    MEFF_FullBright = 0x01,    // all four corners fully lit
+    MEFF_TileFlag2 = 0x08,     // gives the tile its flag 2
+    MEFF_Wobble = 0x10,        // the corner point wobbles (a water surface)
+    MEFF_Ghost = 0x20,         // a textured tile drawn see-through
+    MEFF_Waft = 0x40,          // the corner point wafts up and down
+    MEFF_FloorBlown = 0x80,    // hidden: the cell's floor has been blown into debris, or is never seen
 };
 
 // One map cell; map files store cells in this layout.
@@ -38,12 +43,12 @@ struct MapElement {
     u16 Texture;     // floor texture in the low 14 bits
     s16 QLightHead;
     u8 Ambient;
-    u8 FloorFlags;   // lighting and surface bits of the floor (`MapElementFloorFlags`)
+    u8 FloorFlags;   // how the floor is drawn (`MapElementFloorFlags`)
     s16 Alt;         // ground altitude of the cell's lowest corner
     s16 MapwhoHead;  // first thing on the cell: >0 Thing, <0 SimpleThing
     s16 ColHead;     // first collision-vector list entry
     s16 Shade;
-    u8 Flags;
+    u8 Flags;        // region number: cells of one non-zero value see and reach each other in a straight line
     u8 Flags2;
     u16 ColumnHead;  // collision column in the low 12 bits, 0 none
 };
@@ -165,6 +170,8 @@ inline void map_element_set_edge_piece(MapElement *p_mapel, u8 piece)
 {
     p_mapel->ColumnHead = (u16)((p_mapel->ColumnHead & 0x0FFF) | ((piece & 0xF) << 12));
 }
+// The cell's collision column index, 0 none (the edge piece left out).
+inline u16 map_element_column(const MapElement *p_mapel) { return (u16)(p_mapel->ColumnHead & 0x0FFF); }
 
 // Mapwho.
 void add_node_thing(s16 tng_idx);

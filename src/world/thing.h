@@ -391,7 +391,9 @@ struct Thing {
         s16 InterruptTarget; // person: the target held before an attacker interrupted it
         // Vehicle: its destroyer once destroyed; while it lives, a tank's or
         // mech's lock counter: the angle its gun still has to turn toward
-        // the aim (1025 no turret, 2000 or 20000 a new or no target).
+        // the aim (1025 no turret, 2000 or 20000 a new or no target). Read
+        // and written through `vehicle_aim_error`, `vehicle_set_aim_error`
+        // and `vehicle_destroyer`, which keep the two apart.
         s16 Attacker;
     };
     union {
