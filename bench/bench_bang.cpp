@@ -116,7 +116,7 @@ void BM_ShockwaveAmong300Persons(benchmark::State &state)
     BangWorld w;
     w.add_persons(300);
     for (auto _ : state) {
-        do_shockwave(10000, 0, 10000, 1024, 0, nullptr);
+        do_shockwave(10000, AltHeight(0), 10000, 1024, 0, nullptr);
         for (Thing *p : w.persons)
             p->U.UPerson.SpecialTimer = 0;  // each wave knocks them back again
     }

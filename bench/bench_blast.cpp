@@ -43,7 +43,7 @@ struct BlastWorld {
         effect_hooks.play_dist_ssample = [](void *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
         effect_hooks.stop_sample_using_heap = [](s16, s16) {};
         effect_hooks.set_dist_volume = [](SimpleThing *, s16, s32) {};
-        effect_hooks.apply_full_light = [](s16, s16, s16, s16, s16) {};
+        effect_hooks.apply_full_light = [](s16, EighthHeight, s16, s16, s16) {};
         reset();
     }
     ~BlastWorld()
@@ -104,7 +104,7 @@ void BM_FullSizeBlastTurns(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
-        SimpleThing *p = init_nuclear_bomb(40 * 256, 0, 40 * 256);
+        SimpleThing *p = init_nuclear_bomb(40 * 256, AltHeight(0), 40 * 256);
         p->Timer1 = NUCB_BLAST_TURN;
         state.ResumeTiming();
         process_nuclear_bomb(p, p->SelfIndex);
@@ -124,7 +124,7 @@ void BM_GasAndSmokeOverACrowd(benchmark::State &state)
         w.reset();
         gameturn = 8 + (u32)state.range(0);
         for (int n = 0; n < 400; n++) {
-            SimpleThing *p = create_scale_effect(10000 - 640 + (n % 20) * 64, 0, 10000 - 480 + (n / 20) * 48, 900, 30);
+            SimpleThing *p = create_scale_effect(10000 - 640 + (n % 20) * 64, AltHeight(0), 10000 - 480 + (n / 20) * 48, 900, 30);
             p->SubType = (n & 1) ? SubTT_SEFF_GAS : SubTT_SEFF_BURNING_SMOKE;
             p->Flag |= (n & 1) ? (u32)TF_GAS_SLEEP : 0u;
             p->Scale = 120;

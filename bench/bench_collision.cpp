@@ -114,15 +114,17 @@ void BM_BulletTrace(benchmark::State &state)
 {
     build_world();
     {
-        s32 ex = END, ey = SHOT_Y, ez = END;
+        s32 ex = END, ez = END;
+        AltHeight ey(SHOT_Y);
         u8 kind = 0;
-        if (bul_path_end(START, SHOT_Y, START, &ex, &ey, &ez, 50, nullptr, &kind) != 0 || ex != END)
+        if (bul_path_end(START, AltHeight(SHOT_Y), START, &ex, &ey, &ez, 50, nullptr, &kind) != 0 || ex != END)
             state.SkipWithError("the bullet should pass the whole line");
     }
     for (auto _ : state) {
-        s32 ex = END, ey = SHOT_Y, ez = END;
+        s32 ex = END, ez = END;
+        AltHeight ey(SHOT_Y);
         u8 kind = 0;
-        benchmark::DoNotOptimize(bul_path_end(START, SHOT_Y, START, &ex, &ey, &ez, 50, nullptr, &kind));
+        benchmark::DoNotOptimize(bul_path_end(START, AltHeight(SHOT_Y), START, &ex, &ey, &ez, 50, nullptr, &kind));
         benchmark::DoNotOptimize(ex);
     }
 }
@@ -134,13 +136,15 @@ void BM_LaserTrace(benchmark::State &state)
     Thing laser{};
     laser.Radius = 50;
     {
-        s32 ex = END, ey = SHOT_Y, ez = END;
-        if (laser_hit_at(START, SHOT_Y, START, &ex, &ey, &ez, &laser) != 0 || ex != END)
+        s32 ex = END, ez = END;
+        AltHeight ey(SHOT_Y);
+        if (laser_hit_at(START, AltHeight(SHOT_Y), START, &ex, &ey, &ez, &laser) != 0 || ex != END)
             state.SkipWithError("the beam should pass the whole line");
     }
     for (auto _ : state) {
-        s32 ex = END, ey = SHOT_Y, ez = END;
-        benchmark::DoNotOptimize(laser_hit_at(START, SHOT_Y, START, &ex, &ey, &ez, &laser));
+        s32 ex = END, ez = END;
+        AltHeight ey(SHOT_Y);
+        benchmark::DoNotOptimize(laser_hit_at(START, AltHeight(SHOT_Y), START, &ex, &ey, &ez, &laser));
         benchmark::DoNotOptimize(ex);
     }
 }

@@ -90,7 +90,7 @@ void BM_StasisPodRadius816Over300Things(benchmark::State &state)
     CraterWorld w;
     for (int n = 0; n < 300; n++)
         w.person_at(10000 - 640 + (n % 20) * 64, 10000 - 480 + (n / 20) * 64, (u8)(n & 3));
-    SimpleThing *pod = create_stasis_pod(10000, 0, 10000, 50, nullptr);
+    SimpleThing *pod = create_stasis_pod(10000, AltHeight(0), 10000, 50, nullptr);
     pod->Radius = 816;
     for (auto _ : state) {
         find_and_stasis(pod, pod->Radius);

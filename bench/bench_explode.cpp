@@ -30,9 +30,9 @@ std::vector<ObjectFace3> faces3(8);
 void quiet_hooks()
 {
     explode_hooks = explode_hooks_default;
-    explode_hooks.bang_new4 = [](s32, s32, s32, s32) {};
+    explode_hooks.bang_new4 = [](s32, FineHeight, s32, s32) {};
     explode_hooks.quick_crater = [](s32, s32, u32) {};
-    explode_hooks.FIRE_new = [](s32, s32, s32, u8) {};
+    explode_hooks.FIRE_new = [](s32, EighthHeight, s32, u8) {};
     explode_hooks.scanner_fill_in_a_little_bit = [](s32, s32, s32, s32) {};
     explode_hooks.make_triangle_solid = [](s32) {};
     explode_hooks.triangulation_unkn_func_002 = [](s32, s32, s32, s32) {};

@@ -45,7 +45,7 @@ void make_nine_lights()
 {
     next_unkn_full_light = 1;
     for (int i = 0; i < 9; i++)
-        apply_full_light((s16)((56 + 3 * (i % 3)) * 256 + 100), 300, (s16)((68 + 3 * (i / 3)) * 256 + 100), 3000,
+        apply_full_light((s16)((56 + 3 * (i % 3)) * 256 + 100), EighthHeight(300), (s16)((68 + 3 * (i / 3)) * 256 + 100), 3000,
             0);
 }
 

@@ -42,7 +42,7 @@ void build_world()
     init_mech();
     mech_unkn_func_02();
     mech_dat_parse(std::span<const u8>(library), "data/mech.dat");
-    thing_draw_hooks.draw_rot_object = [](s32, s32, s32, u16, Thing *) { return (s32)0; };
+    thing_draw_hooks.draw_rot_object = [](s32, EighthHeight, s32, u16, Thing *) { return (s32)0; };
     mechs.clear();
     // Seven mechs fit the hundred matrices; the eighth shares the first's.
     for (int k = 0; k < 8; k++) {

@@ -110,7 +110,7 @@ struct MineCity : SampleCity {
                 continue;
             // Timed mines on even rows, proximity mines beside the persons on odd ones.
             const bool timed = (k % 2) == 0;
-            SimpleThing *p = create_item(cell_x(k * 3 + 1) + 60, 0, cell_z(k * 3 + 1), 0,
+            SimpleThing *p = create_item(cell_x(k * 3 + 1) + 60, AltHeight(0), cell_z(k * 3 + 1), 0,
                 timed ? WEP_PLANTED_B : WEP_PLANTED_A);
             mines[(size_t)k] = (p != nullptr) ? p->SelfIndex : 0;
             if (p == nullptr)

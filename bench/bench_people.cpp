@@ -141,7 +141,7 @@ void build_street_world()
         }
     }
     for (s32 n = 0; n < 30; n++)
-        create_item(2100 + n * 190, 0, 9900, 1004, (u16)(1 + n % 5));
+        create_item(2100 + n * 190, AltHeight(0), 9900, 1004, (u16)(1 + n % 5));
     build_same_type_headers();
 }
 

@@ -41,11 +41,11 @@ protected:
             bang_seen().push_back("ssample " + std::to_string(s));
             return nullptr;
         };
-        bang_hooks.create_sound_effect = [](s32, s32, s32, u16 s, s32, s32) -> SimpleThing * {
+        bang_hooks.create_sound_effect = [](s32, AltHeight, s32, u16 s, s32, s32) -> SimpleThing * {
             bang_seen().push_back("sound " + std::to_string(s));
             return nullptr;
         };
-        bang_hooks.create_temp_light = [](s32, s32 y, s32, s16 i, s16 e, s16 l) -> s16 {
+        bang_hooks.create_temp_light = [](s32, FineHeight y_h, s32, s16 i, s16 e, s16 l) -> s16 { const s32 y = y_h.raw();
             bang_seen().push_back("light " + std::to_string(y) + " " + std::to_string(i) + "," + std::to_string(e) + ","
                 + std::to_string(l));
             return 0;
@@ -140,7 +140,7 @@ TEST_F(Bangs, PointsOffTheMapMakeNothing)
         bang_init();
         for (s16 b : bangs())
             remove_sthing(b);
-        bang_new4(c.x, 0, c.z, 35);
+        bang_new4(c.x, FineHeight(0), c.z, 35);
         EXPECT_EQ(bangs().size(), c.made);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(Bangs, TypesChooseTheirPuffFragmentsBeamAndLight)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         bang_seen().clear();
-        bang_new4(0x200000, 0, 0x200000, c.type);
+        bang_new4(0x200000, FineHeight(0), 0x200000, c.type);
         const SimpleThing &b = sthings[bangs().front()];
         EXPECT_EQ(phwoar[b.U.UEffect.PhwoarHead].Type, c.puff);
         const u32 n = chain_length((u16)b.U.UEffect.ShrapnelHead, false);
@@ -179,7 +179,7 @@ TEST_F(Bangs, TypesChooseTheirPuffFragmentsBeamAndLight)
 TEST_F(Bangs, UnknownTypeKeepsTheSimpleThingPool)
 {
     const s32 used = sthings_used;
-    bang_new4(0x200000, 0, 0x200000, 13);
+    bang_new4(0x200000, FineHeight(0), 0x200000, 13);
     EXPECT_EQ(sthings_used, used) << "an unknown type takes no simple thing";
     EXPECT_EQ(phwoar_num_free, PHWOARS_COUNT - 1);
 }
@@ -188,7 +188,7 @@ TEST_F(Bangs, CompositeWithOnePuffLeftMakesItsFirstSubBangAndLight)
 {
     while (phwoar_num_free > 1)
         get_some_phwoar();
-    bang_new4(0x200000, 0x100, 0x200000, 10);
+    bang_new4(0x200000, FineHeight(0x100), 0x200000, 10);
     ASSERT_EQ(bangs().size(), 1u) << "type 11 took the last puff, type 12 was refused";
     EXPECT_EQ(phwoar[sthings[bangs()[0]].U.UEffect.PhwoarHead].Type, 53);
     EXPECT_EQ(seen(), "light 3456 128,128,25");
@@ -196,7 +196,7 @@ TEST_F(Bangs, CompositeWithOnePuffLeftMakesItsFirstSubBangAndLight)
 
 TEST_F(Bangs, Type12BurstsIntoThreePuffsThenSpheres)
 {
-    bang_new4(0x200000, 0, 0x200000, 12);
+    bang_new4(0x200000, FineHeight(0), 0x200000, 12);
     SimpleThing &b = sthings[bangs()[0]];
     const u16 first = (u16)b.U.UEffect.PhwoarHead;
     process_bang(&b);
@@ -251,7 +251,7 @@ TEST_F(Bangs, BurstCountsPerPatternSizeAndDetail)
 
 TEST_F(Bangs, FlareRisesTrailsAndEndsInACompositeBang)
 {
-    bang_new4(0x200000, 0, 0x200000, 115);
+    bang_new4(0x200000, FineHeight(0), 0x200000, 115);
     const s16 flare_bang = bangs()[0];
     const u16 f = (u16)sthings[flare_bang].U.UEffect.ShrapnelHead;
     ASSERT_NE(f, 0);
@@ -373,9 +373,9 @@ TEST_F(Bangs, BangsAndShockwavesReplayFromOneSeed)
             110, 115, 120};
         for (gameturn = 0; gameturn < 300; gameturn++) {
             if (gameturn < 23)
-                bang_new4(30 * 65536, 0, 30 * 65536, types[gameturn]);
+                bang_new4(30 * 65536, FineHeight(0), 30 * 65536, types[gameturn]);
             if (gameturn % 50 == 0)
-                do_shockwave(30 * 256, 0, 30 * 256, 512, 100, nullptr);
+                do_shockwave(30 * 256, AltHeight(0), 30 * 256, 512, 100, nullptr);
             process_things();
             u32 frag = 0;
             for (u16 i = shrapnel_free; i != 0 && frag < SHRAPNEL_COUNT; i = shrapnel[i].Next)
@@ -413,7 +413,7 @@ TEST_F(Shockwaves, SweepReachesTheCellsAroundButNeverRowOrColumnZero)
         Thing *p = person(c.tx * 256 + 128, c.tz * 256 + 128);
         if (c.tx == 0)
             p->X = 20 << 8, p->Z = 20 << 8;
-        do_shockwave(c.x, 0, c.z, c.radius, 400, nullptr);
+        do_shockwave(c.x, AltHeight(0), c.z, c.radius, 400, nullptr);
         EXPECT_EQ(p->Health < 400, c.hit);
         delete_node(p);
         remove_thing(p->SelfIndex);
@@ -434,7 +434,7 @@ TEST_F(Shockwaves, PersonDamageFallsOffWithDistance)
         p->Health = 400;
         set_person_mod_chest_level(p, c.chest);
         p->U.UPerson.ShieldEnergy = 50;
-        do_shockwave(5000, 0, 5000, 1024, c.dx == 100 ? 800 : 800, nullptr);
+        do_shockwave(5000, AltHeight(0), 5000, 1024, c.dx == 100 ? 800 : 800, nullptr);
         if (c.health_after < 0) {
             EXPECT_TRUE(p->Flag & PF_DESTROYED);
             EXPECT_EQ(p->U.UPerson.AnimMode, DEATH_SHOT_DOWN);
@@ -453,7 +453,7 @@ TEST_F(Shockwaves, ThePersonAtTheCentreRecoilsAtRandom)
 {
     Thing *p = person(5000, 5000);
     const u32 seed = lqSeed;
-    do_shockwave(5000, 0, 5000, 256, 10, nullptr);
+    do_shockwave(5000, AltHeight(0), 5000, 256, 10, nullptr);
     EXPECT_NE(lqSeed, seed) << "dx and dz were drawn";
     EXPECT_TRUE(p->Flag & PF_RECOIL);
 }
@@ -465,7 +465,7 @@ TEST_F(Shockwaves, NegativeRadiusOnlyArmsMines)
     sthings[mine].Timer1 = 999;
     s16 planted = make_sthing(TT_STATIC, 12, 5000, 5020);
     sthings[planted].Timer1 = 30;
-    do_shockwave(5000, 0, 5000, -50, 800, nullptr);
+    do_shockwave(5000, AltHeight(0), 5000, -50, 800, nullptr);
     EXPECT_EQ(p->Health, 400);
     EXPECT_TRUE(sthings[mine].Flag & 0x40000);
     EXPECT_EQ(sthings[mine].Timer1, 140);
@@ -485,7 +485,7 @@ TEST_F(Shockwaves, VehiclesGunsBuildingsAndSentryMines)
     things[sentry].Health = 700;
     s16 far_sentry = make_thing(TT_MINE, SubTT_MINE_C_IFF, 5000 + 510, 5100);
     things[far_sentry].Health = 700;
-    do_shockwave(5000, 0, 5000, 512, 800, nullptr);
+    do_shockwave(5000, AltHeight(0), 5000, 512, 800, nullptr);
     EXPECT_EQ(things[tank].Health, 50) << "a tank takes half of 800 / 4";
     EXPECT_EQ(things[tank].U.UVehicle.HitTimer, 10);
     EXPECT_EQ(things[sentry].State, 13) << "800 from 700 blows the sentry up";
@@ -494,18 +494,18 @@ TEST_F(Shockwaves, VehiclesGunsBuildingsAndSentryMines)
             + std::to_string(sentry) + "|light 3200 50,50,5");
     // Strength 100 at 510 of 512 leaves a sentry untouched.
     things[far_sentry].Health = 700;
-    do_shockwave(5000, 0, 5100, 512, 100, nullptr);
+    do_shockwave(5000, AltHeight(0), 5100, 512, 100, nullptr);
     EXPECT_EQ(things[far_sentry].Health, 700);
 }
 
 TEST_F(Shockwaves, ABuildingIsHitOncePerCellItHeads)
 {
     s16 b = wall_of_building(20, 20, 100);  // heads cells (20, 18..22)
-    do_shockwave(20 * 256 + 128, 0, 20 * 256 + 128, 256, 160, nullptr);
+    do_shockwave(20 * 256 + 128, AltHeight(0), 20 * 256 + 128, 256, 160, nullptr);
     EXPECT_EQ(things[b].Health, 100 - 3 * 10) << "three of its cells in the 3 x 3";
     EXPECT_EQ(seen(), "");
     things[b].Health = 20;
-    do_shockwave(20 * 256 + 128, 0, 20 * 256 + 128, 256, 160, nullptr);
+    do_shockwave(20 * 256 + 128, AltHeight(0), 20 * 256 + 128, 256, 160, nullptr);
     EXPECT_EQ(things[b].Health, -10);
     EXPECT_EQ(seen(), "collapse@" + std::to_string(b)) << "health exactly 0 stands";
 }
@@ -521,11 +521,24 @@ TEST_F(Shockwaves, AMineReachingThePersonHandlerLeavesTheMap)
     EXPECT_EQ(bangs().size(), 2u) << "a type-20 bang: 21 and 22";
 }
 
+// Its bang stands where the mine stood: at its fine height, not at that
+// height's altitude units read as fine units (near the height 0 of the map).
+TEST_F(Shockwaves, AMineBlownInThePersonHandlerBangsAtItsOwnHeight)
+{
+    s16 mine = make_thing(TT_MINE, 12, 5000, 5000);
+    set_thing_fine_y(&things[mine], alt_to_fine(AltHeight(64)));
+    things[mine].Health = 10;
+    do_shockwave_person(0, 0, 0, 100, &things[mine], nullptr);
+    ASSERT_FALSE(bangs().empty());
+    for (s16 b : bangs())
+        EXPECT_EQ(thing_fine_y(&sthings[b]), alt_to_fine(AltHeight(64)));
+}
+
 TEST_F(Shockwaves, ABrokenCellChainEndsWithALogLine)
 {
     Thing *p = person(5000, 5000);
     p->MapwhoNext = p->SelfIndex;  // a cycle
-    do_shockwave(5000, 0, 5000, 256, 1, nullptr);
+    do_shockwave(5000, AltHeight(0), 5000, 256, 1, nullptr);
     EXPECT_NE(log_text().find("KRVN: do_shockwave: Infinite loop in mapwho things list"), std::string::npos);
     p->MapwhoNext = 0;
 }

@@ -267,12 +267,12 @@ TEST_F(MountedGuns, LineOfFireNeedsDistanceAndClearCells)
         TqBool Clear;
     } rows[] = {{100, false}, {135, false}, {136, true}, {1000, true}, {3276, true}, {3277, false}};
     for (const Row &r : rows)
-        EXPECT_EQ(mounted_los(4096, 40, 4096, 4096 + r.Dx, 40, 4096), r.Clear) << r.Dx;
+        EXPECT_EQ(mounted_los(4096, AltHeight(40), 4096, 4096 + r.Dx, AltHeight(40), 4096), r.Clear) << r.Dx;
     // A solid column half way blocks the line.
     columns[1].QBits[0] = columns[1].QBits[1] = columns[1].QBits[2] = columns[1].QBits[3] = 0xFFFFFFFFu;
     next_col_column = 2;
     map_element((4096 + 500) >> 8, 4096 >> 8)->ColumnHead = 1;
-    EXPECT_FALSE(mounted_los(4096, 40, 4096, 4096 + 1000, 20, 4096));
+    EXPECT_FALSE(mounted_los(4096, AltHeight(40), 4096, 4096 + 1000, AltHeight(20), 4096));
 }
 
 TEST_F(MountedGuns, SearchesTracksAndFires)
@@ -360,6 +360,25 @@ TEST_F(Buildings, BulletDamageHalvesAndCollapsesBelowZero)
     s16 b = make_building(SubTT_BLD_STANDARD, 3000, 3000);
     building_hit_by_bullet(&things[b], 2, 0, 0, 0, shooter);
     EXPECT_TRUE(things[shooter].U.UPerson.Flag3 & 0x40);
+}
+
+// The rumble stands at the building's height, as a sound effect keeps its
+// height in fine units, whether it is made or moved to a second collapse.
+TEST_F(Buildings, CollapseRumbleStandsAtTheBuildingsHeight)
+{
+    ingame.CollapsingBuilding = 0;
+    s16 b = make_building(SubTT_BLD_STANDARD, 5000, 6000, make_object(4));
+    things[b].Y = 512 * 256;  // map height 512: ground at altitude 64
+    collapse_building(5000, 0, 6000, &things[b]);
+    const s16 sfx = ingame.CollapsingBuilding;
+    ASSERT_LT(sfx, 0);
+    EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(64)));
+    s16 c = make_building(SubTT_BLD_STANDARD, 7000, 6000, make_object(4));
+    things[c].Y = 256 * 256;
+    collapse_building(7000, 0, 6000, &things[c]);
+    ASSERT_EQ(ingame.CollapsingBuilding, sfx);
+    EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(32)));
+    ingame.CollapsingBuilding = 0;
 }
 
 TEST_F(Buildings, CollapseBangsDrawZThenXAndCratersUnlessTheObjectSaysNo)

@@ -475,7 +475,7 @@ TEST_F(Overlay, CornerBracketArms)
 
 TEST_F(Overlay, FlatRectangleAndLineAtTheirHeight)
 {
-    func_702c0(0x4000, 0, 0x4000, 64, 32, 5);
+    func_702c0(0x4000, EighthHeight(0), 0x4000, 64, 32, 5);
     // The four corners at the height given; the middle stays empty.
     for (s32 sx : {-1, 1})
         for (s32 sz : {-1, 1}) {
@@ -537,7 +537,7 @@ TEST_F(Overlay, MarksOnRaisedGroundStandAsOnFlatGround)
         engn_yc = h;
         const s32 feet = 8 * h;  // the ground's height in eighths
         draw_3d_map_corn_square(0x4000, feet, 0x4000, 20, 12, 9);
-        func_702c0(0x4000 + 100, feet, 0x4000 + 200, 64, 32, 5);
+        func_702c0(0x4000 + 100, EighthHeight(feet), 0x4000 + 200, 64, 32, 5);
         func_6fd1c(0x4000 - 300, feet, 0x4000, 0x4000 - 200, feet + 80, 0x4000 + 100, 6);
         s32 x = 0x4000 + 200, y = h;
         func_70a88(&x, &y, 0x4000 - 100, ring, 7);

@@ -246,7 +246,7 @@ void note_world()
         check(roof_y_before[k] > 0, "roof civilian " + std::to_string(k) + " started on the roof");
         check(t.U.UPerson.OnFace == 0, "roof civilian " + std::to_string(k) + " left the roof");
         // Craters dug later may lower the ground under a body.
-        if (t.U.UPerson.OnFace == 0 && t.Y == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)))
+        if (t.U.UPerson.OnFace == 0 && thing_fine_y(&t) == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)))
             roof_landed[k] = true;
         check(roof_landed[k], "roof civilian " + std::to_string(k) + " reached the ground, at " + std::to_string(t.Y));
         if (k == 1)
@@ -594,26 +594,26 @@ void check_outcome()
         static_event(p_static->X >> 8, p_static->Z >> 8, "sample " + std::to_string(smp));
         return statics_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
     };
-    statics_hooks.bang_new4 = [](s32 x, s32 y, s32 z, s32 type) {
+    statics_hooks.bang_new4 = [](s32 x, FineHeight y_h, s32 z, s32 type) { const s32 y = y_h.raw();
         static_event(x >> 8, z >> 8, "bang " + std::to_string(type));
-        statics_hooks_default.bang_new4(x, y, z, type);
+        statics_hooks_default.bang_new4(x, FineHeight(y), z, type);
         const s16 flyer = thing_of_uid(7, TT_VEHICLE);
         if (type == BANG_FLARE_HIGH && flyer != 0) {
             flyer_before_flare = things[flyer].Health;
             flyer_hovering_at_flare = things[flyer].State == 65;  // hovering
         }
     };
-    statics_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner) {
+    statics_hooks.do_shockwave = [](s32 x, AltHeight y_h, s32 z, s32 radius, s32 strength, Thing *p_owner) { const s32 y = y_h.raw();
         // The flare's blast on flyers comes between its bang and its shockwave.
         const s16 flyer = thing_of_uid(7, TT_VEHICLE);
         if (flyer_before_flare >= 0 && flyer_after_flare < 0 && flyer != 0)
             flyer_after_flare = things[flyer].Health;
         static_event(x, z, "shock " + std::to_string(radius) + "," + std::to_string(strength));
-        statics_hooks_default.do_shockwave(x, y, z, radius, strength, p_owner);
+        statics_hooks_default.do_shockwave(x, AltHeight(y), z, radius, strength, p_owner);
     };
-    statics_hooks.FIRE_new = [](s32 x, s32 y, s32 z, u8 kind) {
+    statics_hooks.FIRE_new = [](s32 x, EighthHeight y_h, s32 z, u8 kind) { const s32 y = y_h.raw();
         static_event(x >> 8, z >> 8, "fire " + std::to_string(kind));
-        statics_hooks_default.FIRE_new(x, y, z, kind);
+        statics_hooks_default.FIRE_new(x, EighthHeight(y), z, kind);
     };
     fire_hooks.play_dist_ssample = [](void *p, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) {
         const SimpleThing *p_fire = (const SimpleThing *)p;

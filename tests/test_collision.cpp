@@ -129,12 +129,12 @@ TEST_F(Collision, GroundUsesTheCellsTwoTriangles)
     };
     for (const auto &c : cases) {
         s32 x = 2560 + c.fx, z = 2560 + c.fz;
-        EXPECT_EQ(check_col_collision_floor(x, c.ground - 1, z), -1) << c.fx << "," << c.fz;
-        EXPECT_EQ(check_col_collision_floor(x, c.ground, z), 0) << c.fx << "," << c.fz;
-        EXPECT_EQ(check_col_collision(x, c.ground - 1, z), -1);
+        EXPECT_EQ(check_col_collision_floor(x, AltHeight(c.ground - 1), z), -1) << c.fx << "," << c.fz;
+        EXPECT_EQ(check_col_collision_floor(x, AltHeight(c.ground), z), 0) << c.fx << "," << c.fz;
+        EXPECT_EQ(check_col_collision(x, AltHeight(c.ground - 1), z), -1);
     }
-    EXPECT_EQ(check_col_collision(-1, -100, 50), 0);
-    EXPECT_EQ(check_col_collision(50, -100, 32768), 0);
+    EXPECT_EQ(check_col_collision(-1, AltHeight(-100), 50), 0);
+    EXPECT_EQ(check_col_collision(50, AltHeight(-100), 32768), 0);
 }
 
 TEST_F(Collision, HeightBandsOfAColumn)
@@ -155,14 +155,14 @@ TEST_F(Collision, HeightBandsOfAColumn)
         {200, 100 + 31 * 16, (s32)0x80000000u},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(check_col_collision(5120 + c.fx, c.y, 5120 + 10), c.want) << c.fx << " " << c.y;
+        EXPECT_EQ(check_col_collision(5120 + c.fx, AltHeight(c.y), 5120 + 10), c.want) << c.fx << " " << c.y;
     // Ground below the corner altitude: a point between the two is under the
     // lowest band and not solid.
     set_alt(21, 20, 0);
     set_alt(20, 21, 0);
     set_alt(21, 21, 0);
     columns[1].QBits[2] = 0xFFFFFFFFu;
-    EXPECT_EQ(check_col_collision(5120 + 200, 60, 5120 + 200), 0);
+    EXPECT_EQ(check_col_collision(5120 + 200, AltHeight(60), 5120 + 200), 0);
 }
 
 TEST_F(Collision, SegmentCrossings)
@@ -218,9 +218,10 @@ TEST_F(Collision, BulletStopsAtWallsGroundAndThings)
         {40, 0, 0xEE, 4000},             // above it: passes
     };
     for (const auto &c : cases) {
-        s32 ex = 4000, ey = c.y, ez = 2600;
+        s32 ex = 4000, ez = 2600;
+        AltHeight ey(c.y);
         u8 kind = 0xEE;
-        EXPECT_EQ(bul_path_end(2600, c.y, 2600, &ex, &ey, &ez, 10, nullptr, &kind), c.want) << c.y;
+        EXPECT_EQ(bul_path_end(2600, AltHeight(c.y), 2600, &ex, &ey, &ez, 10, nullptr, &kind), c.want) << c.y;
         EXPECT_EQ(kind, c.kind);
         EXPECT_NEAR(ex, c.stop_x, 128);
     }
@@ -228,57 +229,59 @@ TEST_F(Collision, BulletStopsAtWallsGroundAndThings)
     // it is tested only outside the band.
     map_element(12, 10)->ColHead = 0;
     add_column(15, 10, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    s32 ex = 4000, ey = 10, ez = 2600;
+    s32 ex = 4000, ez = 2600;
+    AltHeight ey(10);
     u8 kind = 0;
-    EXPECT_EQ(bul_path_end(2600, 10, 2600, &ex, &ey, &ez, 10, nullptr, &kind), 0);
-    ex = 4000, ey = 40, ez = 2600;
-    EXPECT_EQ(bul_path_end(2600, 40, 2600, &ex, &ey, &ez, 10, nullptr, &kind), -1);
+    EXPECT_EQ(bul_path_end(2600, AltHeight(10), 2600, &ex, &ey, &ez, 10, nullptr, &kind), 0);
+    ex = 4000, ey = AltHeight(40), ez = 2600;
+    EXPECT_EQ(bul_path_end(2600, AltHeight(40), 2600, &ex, &ey, &ez, 10, nullptr, &kind), -1);
     EXPECT_EQ(kind, COLHIT_COLUMN);
     EXPECT_EQ(ex >> 8, 15);
     // A laser remembers the walkable face and ends on the column with it.
     Thing laser{};
     laser.Radius = 10;
-    ex = 4000, ey = 10, ez = 2600;
-    EXPECT_EQ(laser_hit_at(2600, 10, 2600, &ex, &ey, &ez, &laser), -(s32)ramp_entry);
+    ex = 4000, ey = AltHeight(10), ez = 2600;
+    EXPECT_EQ(laser_hit_at(2600, AltHeight(10), 2600, &ex, &ey, &ez, &laser), -(s32)ramp_entry);
     // A person and a static on the line.
     s16 p = make_thing(TT_PERSON, 1, 3000, 2600, 40);
-    ex = 4000, ey = 40, ez = 2600;
-    EXPECT_EQ(bul_path_end(2600, 40, 2600, &ex, &ey, &ez, 100, nullptr, &kind), p);
+    ex = 4000, ey = AltHeight(40), ez = 2600;
+    EXPECT_EQ(bul_path_end(2600, AltHeight(40), 2600, &ex, &ey, &ez, 100, nullptr, &kind), p);
     EXPECT_EQ(kind, COLHIT_THING);
     things[p].State = 13;  // dead people are passed over
     s16 st = make_sthing(TT_STATIC, 0, 2900, 2600, 40);
-    ex = 4000, ey = 40, ez = 2600;
-    EXPECT_EQ(bul_path_end(2600, 40, 2600, &ex, &ey, &ez, 100, nullptr, &kind), COL_HIT_STATIC | -st);
+    ex = 4000, ey = AltHeight(40), ez = 2600;
+    EXPECT_EQ(bul_path_end(2600, AltHeight(40), 2600, &ex, &ey, &ez, 100, nullptr, &kind), COL_HIT_STATIC | -st);
     // The laser's owner is never hit.
     laser.Owner = p;
     things[p].State = 0;
     sthings[st].Flag |= TngF_Destroyed;
-    ex = 3100, ey = 40, ez = 2600;
-    EXPECT_EQ(laser_hit_at(2600, 40, 2600, &ex, &ey, &ez, &laser), 0);
+    ex = 3100, ey = AltHeight(40), ez = 2600;
+    EXPECT_EQ(laser_hit_at(2600, AltHeight(40), 2600, &ex, &ey, &ez, &laser), 0);
     EXPECT_EQ(ex, 3100);
 }
 
 TEST_F(Collision, TracesLeaveTheMapAndHitTheGround)
 {
-    s32 ex = 33000, ey = 10, ez = 100;
+    s32 ex = 33000, ez = 100;
+    AltHeight ey(10);
     u8 kind = 0xEE;
-    EXPECT_EQ(bul_path_end(32600, 10, 100, &ex, &ey, &ez, 10, nullptr, &kind), 0);
+    EXPECT_EQ(bul_path_end(32600, AltHeight(10), 100, &ex, &ey, &ez, 10, nullptr, &kind), 0);
     EXPECT_EQ(kind, 0xEE);
     EXPECT_GE(ex, 32768);  // the point where the cell left the map
     // The start itself off the map: a bullet steps back by one step.
-    ex = 40000, ey = 0, ez = 100;
-    EXPECT_EQ(bul_path_end(-5, 0, 100, &ex, &ey, &ez, 10, nullptr, &kind), 0);
+    ex = 40000, ey = AltHeight(0), ez = 100;
+    EXPECT_EQ(bul_path_end(-5, AltHeight(0), 100, &ex, &ey, &ez, 10, nullptr, &kind), 0);
     EXPECT_LT(ex, -5);
     // A bullet into a hill.
     set_alt(8, 0, 200);
-    ex = 3000, ey = 50, ez = 100;
-    EXPECT_EQ(bul_path_end(1000, 50, 100, &ex, &ey, &ez, 10, nullptr, &kind), -1);
+    ex = 3000, ey = AltHeight(50), ez = 100;
+    EXPECT_EQ(bul_path_end(1000, AltHeight(50), 100, &ex, &ey, &ez, 10, nullptr, &kind), -1);
     EXPECT_EQ(kind, COLHIT_COLUMN);
     EXPECT_LT(ex, 2304);
     // A laser below the ground.
     Thing laser{};
-    ex = 3000, ey = 50, ez = 100;
-    EXPECT_EQ(laser_hit_at(1000, 50, 100, &ex, &ey, &ez, &laser), COL_HIT_GROUND);
+    ex = 3000, ey = AltHeight(50), ez = 100;
+    EXPECT_EQ(laser_hit_at(1000, AltHeight(50), 100, &ex, &ey, &ez, &laser), COL_HIT_GROUND);
     EXPECT_LT(ex, 2304);
 }
 
@@ -287,9 +290,10 @@ TEST_F(Collision, LongSteepShotStepsFinely)
     // A solid column low down near the start of a long, steep shot: a step
     // count that overflowed would jump over it.
     add_column(4, 3, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    s32 ex = 31000, ey = 30000, ez = 900;
+    s32 ex = 31000, ez = 900;
+    AltHeight ey(30000);
     u8 kind = 0;
-    EXPECT_EQ(bul_path_end(1000, 10, 900, &ex, &ey, &ez, 1, nullptr, &kind), -1);
+    EXPECT_EQ(bul_path_end(1000, AltHeight(10), 900, &ex, &ey, &ez, 1, nullptr, &kind), -1);
     EXPECT_EQ(kind, COLHIT_COLUMN);
     EXPECT_EQ(ex >> 8, 4);
 }
@@ -320,11 +324,12 @@ TEST_F(Collision, RunTimeVectorsNeverStopATraceAndComeOutCleanly)
     EXPECT_EQ(cell_list(12, 10).size(), 2u);  // its entry in front of the wall's
     EXPECT_EQ(list[cell_list(12, 10)[0]].Owner, -42);
     // Along the wire and across it: the wire never stops the shot.
-    s32 ex = 3100, ey = 10, ez = 2600;
+    s32 ex = 3100, ez = 2600;
+    AltHeight ey(10);
     u8 kind = 0;
-    EXPECT_EQ(bul_path_end(2700, 10, 2600, &ex, &ey, &ez, 1, nullptr, &kind), 0);
-    ex = 3000, ey = 10, ez = 2700;
-    EXPECT_EQ(bul_path_end(3000, 10, 2500, &ex, &ey, &ez, 1, nullptr, &kind), 0);
+    EXPECT_EQ(bul_path_end(2700, AltHeight(10), 2600, &ex, &ey, &ez, 1, nullptr, &kind), 0);
+    ex = 3000, ey = AltHeight(10), ez = 2700;
+    EXPECT_EQ(bul_path_end(3000, AltHeight(10), 2500, &ex, &ey, &ez, 1, nullptr, &kind), 0);
 
     delete_vect(2600, 0, 2600, 3800, 0, 2600, v, 2);
     for (s32 i = 0; i < MAP_TILES_COUNT; i++)
@@ -551,8 +556,9 @@ TEST_F(Collision, CorruptListsLogAndAnswerSafely)
         s32 r = do_fvect_colide(150, 50, 150, 250, 0);
         EXPECT_TRUE(r == 0 || r == 1 || r == -1) << c.what;
         EXPECT_TRUE(logged(c.log)) << c.what;
-        s32 ex = 400, ey = 10, ez = 150;
-        bul_path_end(10, 10, 150, &ex, &ey, &ez, 1, nullptr, nullptr);
+        s32 ex = 400, ez = 150;
+        AltHeight ey(10);
+        bul_path_end(10, AltHeight(10), 150, &ex, &ey, &ez, 1, nullptr, nullptr);
         func_5fcf4(100, 100, 200, 100);
         Thing dome{};
         dome.U.UObject.ColListStart = 1;
@@ -562,7 +568,7 @@ TEST_F(Collision, CorruptListsLogAndAnswerSafely)
     }
     // A column index beyond those made.
     map_element(7, 7)->ColumnHead = 9;
-    EXPECT_EQ(check_col_collision(7 * 256, 0, 7 * 256), 0);
+    EXPECT_EQ(check_col_collision(7 * 256, AltHeight(0), 7 * 256), 0);
     EXPECT_TRUE(logged("KRVN: check_col_collision: Collision column 9 beyond"));
     EXPECT_EQ(func_5fe50(7 * 256 - 500, 7 * 256, 7 * 256 + 500, 7 * 256), COL_LINE_CLEAR);
 }

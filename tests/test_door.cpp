@@ -39,7 +39,7 @@ protected:
             door_seen.push_back("sample " + std::to_string(s));
             return nullptr;
         };
-        door_hooks.check_for_people = [](s32, s32, s32, s32 r) -> s32 { return r == DOOR_NEAR ? people_near : -1; };
+        door_hooks.check_for_people = [](s32, FineHeight, s32, s32 r) -> s32 { return r == DOOR_NEAR ? people_near : -1; };
         game_object_faces4 = faces.data();
         game_object_faces4_limit = (u32)faces.size();
         next_object_face4 = 4;
@@ -175,7 +175,7 @@ TEST_F(Doors, SomeoneStandingInADoorKeepsItOpenOnAnyGround)
         vects[1].Y1 = vects[1].Y2 = (s16)(8 * alt);
         const s16 person = make_thing(TT_PERSON, 0, 1100, 2010, alt);
         things[person].State = 0;
-        ASSERT_EQ(things[person].Y, alt_at_point(1100, 2010));
+        ASSERT_EQ(thing_fine_y(&things[person]), alt_at_point(1100, 2010));
         EXPECT_EQ(touch_until_through(), 5);
         SimpleThing *d = door();
         ASSERT_NE(d, nullptr);

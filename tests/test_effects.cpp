@@ -189,7 +189,7 @@ TEST_F(Effects, GasExaminesEachVictimOnceInSearchOrder)
     std::vector<std::string> want;
     std::vector<s16> seen;
     for (s32 n = 0; n < 1000; n++) {
-        s16 h = check_for_radius_hit_person(x, 0, z, 200, nullptr, false, n);
+        s16 h = check_for_radius_hit_person(x, FineHeight(0), z, 200, nullptr, false, n);
         if (h == 0)
             break;
         if (h < 0 || std::find(seen.begin(), seen.end(), h) != seen.end())
@@ -276,7 +276,7 @@ TEST_F(Effects, SplashChildren)
         for (Frame &f : frames)
             f.Unkn4 = 0;
         frames[SPLASH_FRAME + c.frames_to_end].Unkn4 = 1;
-        SimpleThing *p = create_scale_effect(50 * 256, 0, 50 * 256, SPLASH_FRAME, 8);
+        SimpleThing *p = create_scale_effect(50 * 256, AltHeight(0), 50 * 256, SPLASH_FRAME, 8);
         p->SubType = SubTT_SEFF_SPLASH_WATER;
         const s16 self = p->SelfIndex;
         int turns = 0;
@@ -302,7 +302,7 @@ class Bombs : public EffectWorld {
 protected:
     SimpleThing *bomb(s16 timer, u32 clear_flags, s16 owner = 0)
     {
-        SimpleThing *p = init_nuclear_bomb(60 * 256, 0, 60 * 256);
+        SimpleThing *p = init_nuclear_bomb(60 * 256, AltHeight(0), 60 * 256);
         EXPECT_NE(p, nullptr);
         p->Timer1 = timer;
         p->Radius = (clear_flags & NUCB_FLASH) ? 0 : p->Radius;
@@ -509,7 +509,7 @@ TEST_F(Bombs, CanisterPuffsAndVolumes)
     EXPECT_EQ(canister_volume(191), 90);
     EXPECT_EQ(canister_volume(200), 0);
     EXPECT_EQ(canister_volume(201), -1);
-    SimpleThing *c = init_nuclear_bomb(80 * 256, 0, 80 * 256);
+    SimpleThing *c = init_nuclear_bomb(80 * 256, AltHeight(0), 80 * 256);
     c->Type = TT_CANISTER;
     c->SubType = CANISTER_INSANITY;
     c->U.UEffect.Owner = 5;
@@ -604,9 +604,9 @@ TEST_F(Bombs, BlastGasFlamesAndStrandsRunTheSameTwice)
         build_same_type_headers();
         Thing *user = crowd[0];
         user->U.UPerson.Angle = 2;
-        SimpleThing *nb = init_nuclear_bomb(41 * 256, 0, 43 * 256);
+        SimpleThing *nb = init_nuclear_bomb(41 * 256, AltHeight(0), 43 * 256);
         nb->U.UEffect.Owner = crowd[1]->SelfIndex;
-        SimpleThing *can = init_nuclear_bomb(44 * 256, 0, 41 * 256);
+        SimpleThing *can = init_nuclear_bomb(44 * 256, AltHeight(0), 41 * 256);
         can->Type = TT_CANISTER;
         can->SubType = CANISTER_SLEEP;
         can->U.UEffect.Owner = crowd[2]->SelfIndex;

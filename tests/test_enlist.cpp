@@ -632,7 +632,7 @@ TEST_F(Enlist, DiscsAndBeamSlicesFaceTheViewer)
 TEST_F(Enlist, GlareTakesATemporaryTexture)
 {
     tnext_floor_texture = 60;
-    ASSERT_EQ(build_glare(1000 + 80, 0, 2000 + 400, 16), 1);
+    ASSERT_EQ(build_glare(1000 + 80, EighthHeight(0), 2000 + 400, 16), 1);
     const auto items = enlisted();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Depth, 400 - 256 + 12000);
@@ -651,12 +651,12 @@ TEST_F(Enlist, GlareTakesATemporaryTexture)
     EXPECT_EQ(t.Page, 4);
     // No temporary texture left: no glare.
     tnext_floor_texture = (u16)game_textures_limit;
-    EXPECT_EQ(build_glare(1000 + 80, 0, 2000 + 400, 16), 0);
+    EXPECT_EQ(build_glare(1000 + 80, EighthHeight(0), 2000 + 400, 16), 0);
     EXPECT_EQ(next_draw_item, 2);
     EXPECT_EQ(next_special_obj_face4, 2);
     // Wholly off the window: nothing.
     tnext_floor_texture = 60;
-    EXPECT_EQ(build_glare(1000 - 4000, 0, 2000 + 400, 16), 1);
+    EXPECT_EQ(build_glare(1000 - 4000, EighthHeight(0), 2000 + 400, 16), 1);
     EXPECT_EQ(next_draw_item, 2);
 }
 
@@ -874,7 +874,7 @@ TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
          }},
         {"glare", [&](s32 h) {
              tnext_floor_texture = 60;
-             build_glare(1000 + 80, 8 * h + 24, 2000 + 400, 16);
+             build_glare(1000 + 80, EighthHeight(8 * h + 24), 2000 + 400, 16);
              return point(w.special4[game_draw_list[1].Child].PointNo[0]);
          }},
         {"electric beam", [&](s32 h) {

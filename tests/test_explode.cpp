@@ -63,9 +63,9 @@ protected:
         bang_set_detail_level(0);
         current_map = 1;
         explode_hooks = explode_hooks_default;
-        explode_hooks.bang_new4 = [](s32 x, s32 y, s32 z, s32 t) { calls.Bangs.push_back({x, y, z, t}); };
+        explode_hooks.bang_new4 = [](s32 x, FineHeight y_h, s32 z, s32 t) { const s32 y = y_h.raw(); calls.Bangs.push_back({x, y, z, t}); };
         explode_hooks.quick_crater = [](s32 x, s32 z, u32) { calls.Craters.push_back({x, z}); };
-        explode_hooks.FIRE_new = [](s32, s32, s32, u8 k) { calls.Fires.push_back(k); };
+        explode_hooks.FIRE_new = [](s32, EighthHeight, s32, u8 k) { calls.Fires.push_back(k); };
         explode_hooks.scanner_fill_in_a_little_bit = [](s32 a, s32 b, s32 c, s32 d) {
             calls.Scanner.push_back({(u8)a, (u8)b, (u8)c, (u8)d});
         };

@@ -52,11 +52,11 @@ protected:
             saw("ssample " + std::to_string(s) + " v" + std::to_string(vol) + (loop ? " loop" : ""));
             return nullptr;
         };
-        statics_hooks.bang_new4 = [](s32, s32, s32, s32 type) { saw("bang " + std::to_string(type)); };
-        statics_hooks.do_shockwave = [](s32, s32, s32, s32 r, s32 s, Thing *) {
+        statics_hooks.bang_new4 = [](s32, FineHeight, s32, s32 type) { saw("bang " + std::to_string(type)); };
+        statics_hooks.do_shockwave = [](s32, AltHeight, s32, s32 r, s32 s, Thing *) {
             saw("shock " + std::to_string(r) + "," + std::to_string(s));
         };
-        statics_hooks.FIRE_new = [](s32, s32, s32, u8 kind) { saw("fire " + std::to_string(kind)); };
+        statics_hooks.FIRE_new = [](s32, EighthHeight, s32, u8 kind) { saw("fire " + std::to_string(kind)); };
         statics_hooks.start_crashing = [](Thing *p) { saw("crash@" + std::to_string(p->SelfIndex)); };
         fire_hooks = fire_hooks_default;
         fire_hooks.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8 loop, u8) -> SampleInfo * {
@@ -68,8 +68,8 @@ protected:
             saw("dead@" + std::to_string(p->SelfIndex) + " " + std::to_string(how));
         };
         fire_hooks.set_static_on_fire = [](SimpleThing *p) { saw("static@" + std::to_string(p->SelfIndex)); };
-        fire_hooks.bang_new4 = [](s32, s32, s32, s32 type) { saw("bang " + std::to_string(type)); };
-        fire_hooks.do_shockwave = [](s32, s32, s32, s32 r, s32 s, Thing *p_owner) {
+        fire_hooks.bang_new4 = [](s32, FineHeight, s32, s32 type) { saw("bang " + std::to_string(type)); };
+        fire_hooks.do_shockwave = [](s32, AltHeight, s32, s32 r, s32 s, Thing *p_owner) {
             saw("shock " + std::to_string(r) + "," + std::to_string(s) + " by "
                 + std::to_string(p_owner ? p_owner->SelfIndex : 0));
         };
@@ -359,7 +359,7 @@ TEST_F(Fires, ScaleEffectsOnlyOnTheMapAndBelowThePoolLimit)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
         const u16 used = sthings_used;
-        SimpleThing *p = create_scale_effect(c.x, 7, c.z, 1087, 8);
+        SimpleThing *p = create_scale_effect(c.x, AltHeight(7), c.z, 1087, 8);
         EXPECT_EQ(p != nullptr, c.made);
         EXPECT_EQ(sthings_used, used + (c.made ? 1 : 0));
         if (p == nullptr)
@@ -377,7 +377,7 @@ TEST_F(Fires, ScaleEffectsOnlyOnTheMapAndBelowThePoolLimit)
     }
     while (sthings_used < STHINGS_TAKE_LIMIT)
         ASSERT_NE(get_new_sthing(), 0);
-    EXPECT_EQ(create_scale_effect(100, 0, 100, 1087, 8), nullptr);
+    EXPECT_EQ(create_scale_effect(100, AltHeight(0), 100, 1087, 8), nullptr);
     EXPECT_EQ(sthings_used, STHINGS_TAKE_LIMIT);
 }
 
@@ -422,7 +422,7 @@ TEST_F(Fires, ScaleEffectsUpToTheSimpleThingLimit)
         while (sthings_used < c.used)
             ASSERT_NE(get_new_sthing(), 0);
         ASSERT_EQ(sthings_used, c.used);
-        EXPECT_EQ(create_scale_effect(100, 0, 100, 1087, 8) != nullptr, c.made);
+        EXPECT_EQ(create_scale_effect(100, AltHeight(0), 100, 1087, 8) != nullptr, c.made);
         EXPECT_EQ(sthings_used, c.used + (c.made ? 1 : 0));
     }
 }
@@ -452,7 +452,7 @@ TEST_F(Fires, KindsStartTheirFlames)
         SCOPED_TRACE((int)c.kind);
         FIRE_init();
         fire_seen().clear();
-        FIRE_new(20 << 16, 5, 20 << 16, c.kind);
+        FIRE_new(20 << 16, EighthHeight(5), 20 << 16, c.kind);
         const std::vector<s16> all = fires();
         ASSERT_EQ(all.size(), 1u);
         const s16 fire = all[0];
@@ -517,7 +517,7 @@ TEST_F(Fires, KindsSizeAndSpreadTheirFlames)
         for (u32 seed = 1; seed <= 24; seed++) {
             FIRE_init();
             lqSeed = seed * 7919;
-            FIRE_new(fx << 8, 0, fz << 8, c.kind);
+            FIRE_new(fx << 8, EighthHeight(0), fz << 8, c.kind);
             const s16 fire = fires().at(0);
             std::vector<u16> fl = flames_of(fire);
             std::reverse(fl.begin(), fl.end());  // in the order made
@@ -557,7 +557,7 @@ TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
         FIRE_init();
         fire_seen().clear();
-        FIRE_new(c.x, 0, c.z, 2);
+        FIRE_new(c.x, EighthHeight(0), c.z, 2);
         EXPECT_EQ(fires().size(), c.made ? 1u : 0u);
         EXPECT_EQ(free_flames(), c.made ? 510u : 511u);
         EXPECT_EQ(seen(), c.made ? "ssample 16 loop" : "");
@@ -565,7 +565,7 @@ TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
             delete_snode(&sthings[f]), remove_sthing(f);
     }
     word_1E08B8 = 0;
-    FIRE_new(100 << 8, 0, 100 << 8, 2);
+    FIRE_new(100 << 8, EighthHeight(0), 100 << 8, 2);
     EXPECT_TRUE(fires().empty());
 
     // No simple thing left: no fire, no sound, no flame taken.
@@ -573,7 +573,7 @@ TEST_F(Fires, RefusedOffTheMapOrWithoutFlames)
     fire_seen().clear();
     for (u32 n = 0; n < STHINGS_LIMIT && get_new_sthing() != 0; n++) {
     }
-    FIRE_new(100 << 8, 0, 100 << 8, 2);
+    FIRE_new(100 << 8, EighthHeight(0), 100 << 8, 2);
     EXPECT_TRUE(fires().empty());
     EXPECT_EQ(free_flames(), 511u);
     EXPECT_EQ(seen(), "");
@@ -591,7 +591,7 @@ TEST_F(Fires, DebrisFiresMarkTheNeighboursOnTheMap)
         for (MapElement &m : map)
             m.Flags2 = 0x85;
         FIRE_init();
-        FIRE_new((c.cx << 16) + 0x8000, 0, (c.cz << 16) + 0x8000, 3);
+        FIRE_new((c.cx << 16) + 0x8000, EighthHeight(0), (c.cz << 16) + 0x8000, 3);
         EXPECT_EQ(map_element(c.cx, c.cz)->Flags2, 0x05);
         u32 marked = 0;
         const s32 dx[] = {1, 1, 0, -1, -1, -1, 0, 1}, dz[] = {0, -1, -1, -1, 0, 1, 1, 1};
@@ -724,8 +724,8 @@ TEST_F(Fires, AWireBlownByAFireOnRaisedGroundBlowsAtTheFiresHeight)
     sthings[fire].Y = (100 * 256) >> 5;  // a fire on ground of height 100 map units
     static s32 bang_y, shock_y;
     bang_y = shock_y = -1;
-    fire_hooks.bang_new4 = [](s32, s32 y, s32, s32) { bang_y = y; };
-    fire_hooks.do_shockwave = [](s32, s32 y, s32, s32, s32, Thing *) { shock_y = y; };
+    fire_hooks.bang_new4 = [](s32, FineHeight y_h, s32, s32) { const s32 y = y_h.raw(); bang_y = y; };
+    fire_hooks.do_shockwave = [](s32, AltHeight y_h, s32, s32, s32, Thing *) { const s32 y = y_h.raw(); shock_y = y; };
     lqSeed = seed_where({1}, 7);
     ASM_FIRE_process_flame(&sthings[fire]);
     EXPECT_EQ(bang_y, 100 * 256);
@@ -873,7 +873,7 @@ TEST_F(Fires, SizeHoldsUntilTheFirstQuarterTurnThenFallsFaster)
 
 TEST_F(Fires, WithThePoolEmptyStepsMakeNothingAndTheFireEnds)
 {
-    FIRE_new(40 << 16, 0, 40 << 16, 3);
+    FIRE_new(40 << 16, EighthHeight(0), 40 << 16, 3);
     const s16 fire = fires().at(0);
     // Other fires hold every other flame, and take each one given back.
     // A flame given back during a walk may be taken again by a later step,
@@ -928,9 +928,9 @@ TEST_F(Fires, BurningStreetsReplayFromOneSeed)
             static_of(kinds[i], 30 * 256 + 40 * i, 30 * 256 + 100);
         for (gameturn = 0; gameturn < 300; gameturn++) {
             if (gameturn < 5 * 20 && gameturn % 20 == 0)
-                FIRE_new((30 * 256 + 100) << 8, 0, (30 * 256 + 100) << 8, (u8)(gameturn / 20 + 1));
+                FIRE_new((30 * 256 + 100) << 8, EighthHeight(0), (30 * 256 + 100) << 8, (u8)(gameturn / 20 + 1));
             if (gameturn == 150)
-                FIRE_new((31 * 256) << 8, 0, (31 * 256) << 8, 3);
+                FIRE_new((31 * 256) << 8, EighthHeight(0), (31 * 256) << 8, 3);
             const u32 before = lqSeed;
             process_things();
             u32 chain_sum = 0;

@@ -440,8 +440,8 @@ TEST_F(HudOverlay, GoToMarkerStandsOnTheAimedFace)
         s32 y;
     } cases[] = {
         {1010, 2010, 1, 100 * 32 / 256},                         // on the roof
-        {1010, 2010, 0, alt_at_point(1010, 2010) / 256},          // no face: the ground
-        {1200, 2200, 1, alt_at_point(1200, 2200) / 256},          // off the face: the ground
+        {1010, 2010, 0, fine_to_alt(alt_at_point(1010, 2010)).raw()},          // no face: the ground
+        {1200, 2200, 1, fine_to_alt(alt_at_point(1200, 2200)).raw()},          // off the face: the ground
     };
     for (const Case &c : cases) {
         agent.U.UPerson.GotoX = c.goto_x;

@@ -240,7 +240,7 @@ TEST_F(IngameInput, MouseOrdersByScriptedTurns)
                 if (t.kind == PTK_FACE) {
                     EXPECT_EQ(slot0().Y, 77) << "the face takes the height's place";
                 } else if (t.code == PAct_AGENT_GOTO_GND_PT_ABS || t.code == PAct_SHOOT_AT_GND_POINT) {
-                    EXPECT_EQ(slot0().Y, (alt_at_point(5000, 6000) >> 8) + 20);
+                    EXPECT_EQ(slot0().Y, fine_to_alt(alt_at_point(5000, 6000)).raw() + 20);
                 }
             }
         }

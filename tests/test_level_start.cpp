@@ -175,7 +175,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     // with the fixed seed; a mission outside the campaign is refused. Before
     // it, a bomb goes off near the first agent and its flash dies down.
     const Thing *p_near = player_agent_person(0, 0);
-    check(p_near != nullptr && init_nuclear_bomb(p_near->X >> 8, p_near->Y >> 8, p_near->Z >> 8) != nullptr,
+    check(p_near != nullptr && init_nuclear_bomb(p_near->X >> 8, fine_to_alt(thing_fine_y(p_near)), p_near->Z >> 8) != nullptr,
         "a bomb is set off");
     for (int t = 0; t < 40; t++) {
         process_things();

@@ -287,14 +287,14 @@ TEST_F(Lights, CellCornerLinks)
         map_element(20, 20)->QLightHead = 0;
         map_element(20, 20)->Alt = r.alt;
         u16 l = add_light(1000, r.x, r.y, r.z);
-        quick_light_unkn_func_08(20, 20, r.x, r.y, r.z, l);
+        quick_light_unkn_func_08(20, 20, r.x, EighthHeight(r.y), r.z, l);
         EXPECT_EQ(map_element(20, 20)->QLightHead != 0, r.linked) << r.name;
     }
 }
 
 TEST_F(Lights, TemporaryLightNearTheEdgeLeavesRowAndColumn0)
 {
-    quick_light_unkn_func_05(3 * 256 + 128, 20, 3 * 256 + 128, 2000);
+    quick_light_unkn_func_05(3 * 256 + 128, EighthHeight(20), 3 * 256 + 128, 2000);
     EXPECT_EQ(next_full_light, 2);
     EXPECT_GT(next_quick_light, 1);
     for (int i = 0; i < 128; i++) {
@@ -321,7 +321,7 @@ TEST_F(Lights, TemporaryLightsRoundTrip)
             const Snapshot before = snapshot();
             next_unkn_full_light = 1;
             for (int i = 0; i < k; i++)
-                apply_full_light((s16)(30 * 256 + 60 * i), 300, (s16)(31 * 256 + 20 * i), 3000, 0);
+                apply_full_light((s16)(30 * 256 + 60 * i), EighthHeight(300), (s16)(31 * 256 + 20 * i), 3000, 0);
             ASSERT_EQ(next_unkn_full_light, k + 1);
             ASSERT_GT(next_quick_light, before.nql + 50) << "the lights reach cells and faces";
             bool face_lit = false;
@@ -361,9 +361,10 @@ TEST_F(Lights, TemporaryLightsOnRaisedGroundLightAsOnFlatGround)
         next_quick_light = 1, next_full_light = 1, next_unkn_full_light = 1;
         temp_lights_reset();
         lqSeed = LQ_SEED_INITIAL;
-        const s32 x = (32 * 256 + 100) << 8, z = (32 * 256 + 40) << 8, ground = alt_at_point(x >> 8, z >> 8);
+        const s32 x = (32 * 256 + 100) << 8, z = (32 * 256 + 40) << 8;
+        const FineHeight ground = alt_at_point(x >> 8, z >> 8);
         if (flame) {
-            SimpleThing *p = create_scale_effect(x >> 8, ground >> 8, z >> 8, 900, 15);
+            SimpleThing *p = create_scale_effect(x >> 8, fine_to_alt(ground), z >> 8, 900, 15);
             EXPECT_NE(p, nullptr);
             if (p == nullptr)
                 return Lit{};
@@ -376,7 +377,7 @@ TEST_F(Lights, TemporaryLightsOnRaisedGroundLightAsOnFlatGround)
             bang_init();
             bang_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
             bang_hooks.play_dist_ssample = [](void *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
-            bang_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+            bang_hooks.create_sound_effect = [](s32, AltHeight, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
             bang_new4(x, ground, z, 20);
             bang_hooks = bang_hooks_default;
             for_each_used_sthing([](s16 i) {
@@ -424,7 +425,7 @@ TEST_F(Lights, TemporaryLinksStayInTheLoadedArray)
     add_building(31, 31);
     add_building(33, 29);
     for (int i = 0; i < 9; i++)
-        apply_full_light((s16)(31 * 256 + 30 * i), 400, (s16)(31 * 256 + 10 * i), 30000, 0);
+        apply_full_light((s16)(31 * 256 + 30 * i), EighthHeight(400), (s16)(31 * 256 + 10 * i), 30000, 0);
     EXPECT_EQ(next_quick_light, 300);
     EXPECT_LE(next_full_light, 12);
     unkn_full_update_lights();
@@ -434,17 +435,17 @@ TEST_F(Lights, TemporaryLinksStayInTheLoadedArray)
 
 TEST_F(Lights, NoTemporaryLightsInANetworkGameOrTwiceForOneId)
 {
-    apply_full_light(32 * 256, 100, 32 * 256, 2000, 7);
-    apply_full_light(32 * 256 + 50, 100, 32 * 256, 2000, 7);
-    apply_full_light(32 * 256 + 90, 100, 32 * 256, 2000, 0);
-    apply_full_light(32 * 256 + 90, 100, 32 * 256, 2000, 0);
+    apply_full_light(32 * 256, EighthHeight(100), 32 * 256, 2000, 7);
+    apply_full_light(32 * 256 + 50, EighthHeight(100), 32 * 256, 2000, 7);
+    apply_full_light(32 * 256 + 90, EighthHeight(100), 32 * 256, 2000, 0);
+    apply_full_light(32 * 256 + 90, EighthHeight(100), 32 * 256, 2000, 0);
     EXPECT_EQ(next_unkn_full_light, 4);
     EXPECT_EQ(next_full_light, 4);
     unkn_full_update_lights();
     EXPECT_EQ(next_full_light, 1);
     EXPECT_EQ(next_quick_light, 1);
     in_network_game = 1;
-    apply_full_light(32 * 256, 100, 32 * 256, 2000, 0);
+    apply_full_light(32 * 256, EighthHeight(100), 32 * 256, 2000, 0);
     EXPECT_EQ(next_unkn_full_light, 1);
     EXPECT_EQ(next_full_light, 1);
     EXPECT_EQ(next_quick_light, 1);

@@ -75,30 +75,30 @@ TEST_F(MapGrid, GroundHeight)
     map_element(11, 10)->Alt = 40;
     map_element(10, 11)->Alt = 40;
     map_element(11, 11)->Alt = 40;
-    EXPECT_EQ(alt_at_point(10 * 256 + 77, 10 * 256 + 200), 40 * 256);
+    EXPECT_EQ(alt_at_point(10 * 256 + 77, 10 * 256 + 200).raw(), 40 * 256);
 
     // A sloped cell: a = 0, b = 64 (x + 1), c = 128 (z + 1), d = 32.
     map_element(20, 20)->Alt = 0;
     map_element(21, 20)->Alt = 64;
     map_element(20, 21)->Alt = 128;
     map_element(21, 21)->Alt = 32;
-    EXPECT_EQ(alt_at_point(20 * 256 + 128, 20 * 256 + 64), (0 + (128 * 64 >> 8) + (64 * 128 >> 8)) * 256);
-    EXPECT_EQ(alt_at_point(20 * 256 + 200, 20 * 256 + 100),
+    EXPECT_EQ(alt_at_point(20 * 256 + 128, 20 * 256 + 64).raw(), (0 + (128 * 64 >> 8) + (64 * 128 >> 8)) * 256);
+    EXPECT_EQ(alt_at_point(20 * 256 + 200, 20 * 256 + 100).raw(),
         (32 + ((56 * (128 - 32)) >> 8) + ((156 * (64 - 32)) >> 8)) * 256);
-    EXPECT_EQ(alt_at_point(20 * 256 + 255, 20 * 256 + 255), (32 + ((1 * 96) >> 8) + ((1 * 32) >> 8)) * 256);
+    EXPECT_EQ(alt_at_point(20 * 256 + 255, 20 * 256 + 255).raw(), (32 + ((1 * 96) >> 8) + ((1 * 32) >> 8)) * 256);
 
     // On the last column and row the missing corners repeat the cell's own.
     map_element(127, 5)->Alt = 12;
     map_element(127, 6)->Alt = 12;
-    EXPECT_EQ(alt_at_point(127 * 256 + 200, 5 * 256 + 10), 12 * 256);
+    EXPECT_EQ(alt_at_point(127 * 256 + 200, 5 * 256 + 10).raw(), 12 * 256);
     map_element(6, 127)->Alt = 30;
     map_element(7, 127)->Alt = 30;
-    EXPECT_EQ(alt_at_point(6 * 256 + 10, 127 * 256 + 250), 30 * 256);
+    EXPECT_EQ(alt_at_point(6 * 256 + 10, 127 * 256 + 250).raw(), 30 * 256);
     map_element(127, 127)->Alt = 9;
-    EXPECT_EQ(alt_at_point(32767, 32767), 9 * 256);
+    EXPECT_EQ(alt_at_point(32767, 32767).raw(), 9 * 256);
 
-    EXPECT_EQ(alt_at_point(-1, 100), 0);
-    EXPECT_EQ(alt_at_point(100, -5), 0);
+    EXPECT_EQ(alt_at_point(-1, 100).raw(), 0);
+    EXPECT_EQ(alt_at_point(100, -5).raw(), 0);
 }
 
 TEST_F(MapGrid, HeightUnderACeiling)
@@ -109,15 +109,15 @@ TEST_F(MapGrid, HeightUnderACeiling)
     map_element(4, 4)->Alt = 2;
     s16 x = 3 * 256 + 200, z = 3 * 256 + 10;  // quarter 1
     s32 ground8 = 2 * 256 * 8;
-    EXPECT_EQ(alt_at_point_under_height(x, z, 100000), ground8);
+    EXPECT_EQ(alt_at_point_under_height(x, z, FineHeight(100000)).raw(), ground8);
     set_mapel_col_columns(map_element(3, 3), 2, map_coord_to_collision_qbit_index(x, z));
     EXPECT_EQ(map_element(3, 3)->ColumnHead & 0xFFF, 1);
     EXPECT_EQ(columns[1].QBits[1], 4u);
-    EXPECT_EQ(alt_at_point_under_height(x, z, 100000), ground8 + 2 * 0x8000);
-    EXPECT_EQ(alt_at_point_under_height(x, z, (ground8 + 0x8000) / 8), ground8);
+    EXPECT_EQ(alt_at_point_under_height(x, z, FineHeight(100000)).raw(), ground8 + 2 * 0x8000);
+    EXPECT_EQ(alt_at_point_under_height(x, z, FineHeight((ground8 + 0x8000) / 8)).raw(), ground8);
     // Another quarter of the same cell is not solid there.
-    EXPECT_EQ(alt_at_point_under_height(3 * 256 + 10, 3 * 256 + 10, 100000), ground8);
-    EXPECT_EQ(alt_at_point_under_height(-1, 0, 100000), 0);
+    EXPECT_EQ(alt_at_point_under_height(3 * 256 + 10, 3 * 256 + 10, FineHeight(100000)).raw(), ground8);
+    EXPECT_EQ(alt_at_point_under_height(-1, 0, FineHeight(100000)).raw(), 0);
 }
 
 TEST_F(MapGrid, CollisionQuartersAndColumnExhaustion)
@@ -138,8 +138,8 @@ TEST_F(MapGrid, CollisionQuartersAndColumnExhaustion)
 
 TEST_F(MapGrid, SlopeRule)
 {
-    EXPECT_EQ(alt_change_at_tile(0, 5, nullptr), 63);
-    EXPECT_EQ(alt_change_at_tile(127, 5, nullptr), 63);
+    EXPECT_EQ(alt_change_at_tile(0, 5, nullptr).raw(), 63);
+    EXPECT_EQ(alt_change_at_tile(127, 5, nullptr).raw(), 63);
     EXPECT_TRUE(compute_map_tile_is_blocking_walk(0, 40));
     EXPECT_FALSE(compute_map_tile_is_blocking_walk(40, 40));
     s32 out = 0;
@@ -148,8 +148,8 @@ TEST_F(MapGrid, SlopeRule)
 
     // Cell (60, 60) has corners differing by 13 (s = 104).
     map_element(61, 61)->Alt = 13;
-    EXPECT_EQ(alt_change_at_tile(60, 60, nullptr), 13);
-    EXPECT_EQ(count_tiles_around_steeper_than(60, 60, 98), 4u);  // the four cells sharing the corner
+    EXPECT_EQ(alt_change_at_tile(60, 60, nullptr).raw(), 13);
+    EXPECT_EQ(count_tiles_around_steeper_than(60, 60, EighthHeight(98)), 4u);  // the four cells sharing the corner
     EXPECT_TRUE(compute_map_tile_is_blocking_walk(60, 60));
     // A step along a whole row: the cells of row 80 have s = 104, their
     // neighbours above and below are flat, so only three steep cells lie
@@ -157,8 +157,8 @@ TEST_F(MapGrid, SlopeRule)
     for (int x = 0; x < 128; x++)
         for (int z = 81; z < 128; z++)
             map_element(x, z)->Alt = 13;
-    EXPECT_EQ(alt_change_at_tile(80, 80, nullptr), 13);
-    EXPECT_EQ(count_tiles_around_steeper_than(80, 80, 98), 3u);
+    EXPECT_EQ(alt_change_at_tile(80, 80, nullptr).raw(), 13);
+    EXPECT_EQ(count_tiles_around_steeper_than(80, 80, EighthHeight(98)), 3u);
     EXPECT_FALSE(compute_map_tile_is_blocking_walk(80, 80));
     // Steeper than 130 blocks on its own.
     map_element(91, 41)->Alt = 17;

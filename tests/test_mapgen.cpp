@@ -279,9 +279,9 @@ TEST_F(MapGen, ColumnsOfABuildingOnRaisedGroundStartAtItsFloor)
     ASSERT_NE(p_wall->ColumnHead & 0x0FFF, 0);
     EXPECT_EQ(game_col_columns[p_wall->ColumnHead & 0x0FFF].QBits[0], 0x1Fu);
     const s32 x = 10 * 256 + 2, z = 20 * 256 + 10;
-    EXPECT_NE(check_col_collision(x, alt + 10, z), 0);
-    EXPECT_EQ(check_col_collision(x, alt + 5 * 16 + 5, z), 0);
-    EXPECT_EQ(check_col_collision(x, alt - 1, z), -1);
+    EXPECT_NE(check_col_collision(x, AltHeight(alt + 10), z), 0);
+    EXPECT_EQ(check_col_collision(x, AltHeight(alt + 5 * 16 + 5), z), 0);
+    EXPECT_EQ(check_col_collision(x, AltHeight(alt - 1), z), -1);
 }
 
 TEST_F(MapGen, ColumnsKeepFloorEdgePiecesAndSkipBorderRowAndColumn)

@@ -56,7 +56,7 @@ protected:
     // A planted mine as the planting leaves it, counted among the items lying about.
     s16 mine(u8 kind, s16 timer, u32 flag = 0, u16 age = 7, s16 owner = 0, s32 mx = 1000, s32 mz = 1000)
     {
-        SimpleThing *p = create_item(mx, 0, mz, 0, kind);
+        SimpleThing *p = create_item(mx, AltHeight(0), mz, 0, kind);
         EXPECT_NE(p, nullptr);
         p->Timer1 = p->StartTimer1 = timer;
         p->Flag |= flag;

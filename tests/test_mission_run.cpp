@@ -1102,9 +1102,10 @@ std::vector<s16> driven_car_states;
 int driven_turns_with_driver, driven_turns_off_lane;
 s32 driven_car_z_first = -1, driven_car_z_least = -1;
 
-s32 note_drawn_vehicle(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+s32 note_drawn_vehicle(s32 x, EighthHeight y_h, s32 z, u16 object, Thing *p_thing)
 {
-    const s32 depth = thing_draw_hooks_default.draw_rot_object(x, y, z, object, p_thing);
+    const s32 y = y_h.raw();
+    const s32 depth = thing_draw_hooks_default.draw_rot_object(x, y_h, z, object, p_thing);
     if (p_thing->Type != TT_VEHICLE || vec_window_width != 640 || vec_window_height != 480)
         return depth;
     ShEnginePoint sp;
@@ -1823,9 +1824,9 @@ void check_outcome()
         };
     }
     if (missi == FX_ORDERS_MISSION) {
-        effect_hooks.do_shockwave = [](s32 x, s32 y, s32 z, s32 r, s32 strength, Thing *p_owner) {
+        effect_hooks.do_shockwave = [](s32 x, AltHeight y_h, s32 z, s32 r, s32 strength, Thing *p_owner) { const s32 y = y_h.raw();
             shocks_seen.push_back(ShockSeen{turn_in_play(), strength, x, z, r});
-            effect_hooks_default.do_shockwave(x, y, z, r, strength, p_owner);
+            effect_hooks_default.do_shockwave(x, AltHeight(y), z, r, strength, p_owner);
         };
     }
     if (missi == FX_ORDERS_MISSION) {

@@ -234,7 +234,7 @@ struct ObjectDraw : testing::Test {
 TEST_F(ObjectDraw, CubeUnderAMatrixEnlistsEveryFaceOnceProjected)
 {
     Thing &t = vehicle(5, MAT_YAW90);
-    const s32 depth = draw_rot_object(40, 100, 600, 1, &t);
+    const s32 depth = draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     ASSERT_EQ(enlisted.size(), 7u);
     // The triangle first (reflective: gouraud and reflective), then the quads.
     EXPECT_EQ(enlisted[0].Kind, '3');
@@ -274,11 +274,11 @@ TEST_F(ObjectDraw, CubeUnderAMatrixEnlistsEveryFaceOnceProjected)
 TEST_F(ObjectDraw, RotatedObjectIsProjectedAfreshEachFrameToItsLastPoint)
 {
     Thing &t = vehicle(5, MAT_YAW90);
-    draw_rot_object(40, 100, 600, 1, &t);
+    draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     // The next frame: the pool starts again and the vehicle has moved.
     next_screen_point = 0;
     enlisted.clear();
-    draw_rot_object(-24, 100, 640, 1, &t);
+    draw_rot_object(-24, EighthHeight(100), 640, 1, &t);
     EXPECT_EQ(next_screen_point, 8);
     for (const Enlisted &e : enlisted) {
         const u16 *pno = (e.Kind == '3') ? w.faces3[e.Face].PointNo : w.faces4[e.Face].PointNo;
@@ -293,7 +293,7 @@ TEST_F(ObjectDraw, DimmedThingAndLoopsStoppedByTheEnlisting)
     t.Flag = 0x1000000 | 0x4;
     gameturn = 6;
     enlist_result = 0;  // the draw list is full
-    draw_rot_object(40, 100, 600, 1, &t);
+    draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     EXPECT_EQ(t.Flag, 0x4u);
     // Each loop stops at its first refusal: one triangle, one quad.
     ASSERT_EQ(enlisted.size(), 2u);
@@ -309,7 +309,7 @@ TEST_F(ObjectDraw, RotatedFacesStopWhenThePoolCannotTakeThem)
     // Room for the triangle's 3 points and one more: a face needs its count
     // below the limit, so the first quad is refused.
     screen_points_limit = 5;
-    draw_rot_object(40, 100, 600, 1, &t);
+    draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     ASSERT_EQ(enlisted.size(), 1u);
     EXPECT_EQ(enlisted[0].Kind, '3');
     EXPECT_EQ(next_screen_point, 3);
@@ -326,7 +326,7 @@ TEST_F(ObjectDraw, UnlitRotatedObject)
         w.points[p].Flags = EPF_PROJECTED;
         w.points[p].PointOffset = 999;
     }
-    draw_rot_object2(0, 0, 300, 1, &t);
+    draw_rot_object2(0, EighthHeight(0), 300, 1, &t);
     ASSERT_EQ(enlisted.size(), 7u);
     EXPECT_EQ(enlisted[0].Bias, ROT_OBJECT2_TRI_DEPTH_BIAS);
     EXPECT_EQ(enlisted[0].Flags, OBJ_DRAW_NEAR);
@@ -358,7 +358,7 @@ TEST_F(ObjectDraw, MatrixOutsideThoseInUseSkipsTheObject)
         Thing &t = vehicle(5, c.matrix);
         t.Type = c.type;
         const size_t mark = log_mark();
-        draw_rot_object(40, 100, 600, 1, &t);
+        draw_rot_object(40, EighthHeight(100), 600, 1, &t);
         EXPECT_EQ(!enlisted.empty(), c.drawn) << (int)c.type << " " << c.matrix;
         if (!c.drawn) {
             EXPECT_NE(log_since(mark).find("Matrix of thing 5"), std::string::npos);
@@ -367,7 +367,7 @@ TEST_F(ObjectDraw, MatrixOutsideThoseInUseSkipsTheObject)
     Thing &gun = vehicle(6, 4);
     gun.Type = TT_BUILDING;
     enlisted.clear();
-    EXPECT_EQ(draw_rot_object2(0, 0, 300, 1, &gun), 0);
+    EXPECT_EQ(draw_rot_object2(0, EighthHeight(0), 300, 1, &gun), 0);
     EXPECT_TRUE(enlisted.empty());
 }
 
@@ -390,10 +390,10 @@ TEST_F(ObjectDraw, EdgeFade)
         EXPECT_EQ(rot_object_fade_bits(c.x, c.z), c.bits) << c.x << "," << c.z;
     // On the faces of a vehicle at X 1000; trains never fade.
     Thing &t = vehicle(5, MAT_YAW90);
-    draw_rot_object(1000 - CAM_X, 100, 600, 1, &t);
+    draw_rot_object(1000 - CAM_X, EighthHeight(100), 600, 1, &t);
     EXPECT_EQ(w.faces4[3].Flags, 28 | FACE_FLAG_TWO_SIDED);
     t.SubType = SubTT_VEH_TRAIN;
-    draw_rot_object(1000 - CAM_X, 100, 600, 1, &t);
+    draw_rot_object(1000 - CAM_X, EighthHeight(100), 600, 1, &t);
     EXPECT_EQ(w.faces4[3].Flags, FACE_FLAG_TWO_SIDED);
     EXPECT_EQ(waft_between_turns(0x180), -23);
 }
@@ -416,7 +416,7 @@ TEST_F(ObjectDraw, PlasmaSparksDrawFromTheViewGenerator)
     t.State = 69;
     const u32 game_seed = lqSeed;
     lqSeed_ps = seed;
-    draw_rot_object(40, 100, 600, 1, &t);
+    draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     const bool spark = (r3 & 0xff) > 144;
     EXPECT_EQ(dword_176CB0, (s32)(r2 & 0xff) - 208 - (spark ? 1 : 0));
     EXPECT_EQ(sparks.size(), spark ? 1u : 0u);
@@ -424,14 +424,14 @@ TEST_F(ObjectDraw, PlasmaSparksDrawFromTheViewGenerator)
     // A vehicle in no such state draws nothing from either generator.
     t.State = 0;
     const u32 view_seed = lqSeed_ps;
-    draw_rot_object(40, 100, 600, 1, &t);
+    draw_rot_object(40, EighthHeight(100), 600, 1, &t);
     EXPECT_EQ(lqSeed_ps, view_seed);
     EXPECT_EQ(lqSeed, game_seed);
     // A burning one draws again; the counter runs on while negative.
     t.U.UVehicle.TrafficFlags = 0x80;
     s32 runs = 0;
     for (int i = 0; i < 200; i++)
-        runs += draw_rot_object(40, 100, 600, 1, &t) > 0;
+        runs += draw_rot_object(40, EighthHeight(100), 600, 1, &t) > 0;
     EXPECT_EQ(runs, 200);
     EXPECT_GT(sparks.size(), 1u);
     EXPECT_EQ(lqSeed, game_seed);

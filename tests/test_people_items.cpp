@@ -41,7 +41,7 @@ protected:
 
     s16 item(s32 mx, s32 mz, u16 kind)
     {
-        SimpleThing *p = create_item(mx, 0, mz, 1004, kind);
+        SimpleThing *p = create_item(mx, AltHeight(0), mz, 1004, kind);
         EXPECT_NE(p, nullptr);
         return p != nullptr ? p->SelfIndex : 0;
     }

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(WeaponPods, StasisPodGrowsHoldsShrinksAndEnds)
 {
-    SimpleThing *pod = create_stasis_pod(5000, 0, 5000, 50, nullptr);
+    SimpleThing *pod = create_stasis_pod(5000, AltHeight(0), 5000, 50, nullptr);
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->Type, TT_STASIS_POD);
     int turns[4] = {};
@@ -100,7 +100,7 @@ TEST_F(WeaponPods, StasisSparesOnlyTheOwnersGroupAndNoSimpleThings)
     far->U.UPerson.Group = 4;
     const s16 st = make_sthing(TT_STATIC, 0, 5010, 5010);
     const SimpleThing before = sthings[st];
-    SimpleThing *pod = create_stasis_pod(5000, 0, 5000, 50, owner);
+    SimpleThing *pod = create_stasis_pod(5000, AltHeight(0), 5000, 50, owner);
     pod->Radius = 200;
     find_and_stasis(pod, pod->Radius);
     EXPECT_FALSE(slowed(friend_));
@@ -122,7 +122,7 @@ TEST_F(WeaponPods, StasisNeverSearchesTilesZero)
     } rows[] = {{100, 1000, false}, {1000, 100, false}, {300, 1000, true}, {1000, 300, true}};
     for (const Row &r : rows) {
         Thing *p = person(r.mx, r.mz);
-        SimpleThing *pod = create_stasis_pod(r.mx, 0, r.mz, 50, nullptr);
+        SimpleThing *pod = create_stasis_pod(r.mx, AltHeight(0), r.mz, 50, nullptr);
         find_and_stasis(pod, 300);
         EXPECT_EQ(slowed(p), r.slowed) << r.mx << "," << r.mz;
         delete_snode(pod);
@@ -132,10 +132,10 @@ TEST_F(WeaponPods, StasisNeverSearchesTilesZero)
 
 TEST_F(WeaponPods, StasisPodReachesTheMapsFarEdgeButNoFurther)
 {
-    EXPECT_EQ(create_stasis_pod(-1, 0, 100, 50, nullptr), nullptr);
-    EXPECT_EQ(create_stasis_pod(100, 0, 32769, 50, nullptr), nullptr);
+    EXPECT_EQ(create_stasis_pod(-1, AltHeight(0), 100, 50, nullptr), nullptr);
+    EXPECT_EQ(create_stasis_pod(100, AltHeight(0), 32769, 50, nullptr), nullptr);
     Thing *p = person(32700, 32700);
-    SimpleThing *pod = create_stasis_pod(32768, 0, 32768, 50, nullptr);
+    SimpleThing *pod = create_stasis_pod(32768, AltHeight(0), 32768, 50, nullptr);
     ASSERT_NE(pod, nullptr);
     for (int t = 0; t < 300 && pods_of(TT_STASIS_POD) == 1; t++)
         process_stasis_pod(pod);
@@ -155,7 +155,7 @@ TEST_F(WeaponPods, TimePodTakesOneThingATurnWhileGrowing)
     delete_node(rider);
     const s16 bld = make_thing(TT_BUILDING, 1, 5000, 4960);
     things[bld].Radius = 50;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 300;
     for (int t = 0; t < 3; t++) {
         const int before = (int)away(a) + away(b) + away(car);
@@ -176,7 +176,7 @@ TEST_F(WeaponPods, TimePodNeverTakesAMountedGun)
 {
     const s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, 5000, 5000);
     things[gun].Radius = 50;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 300;
     for (int t = 0; t < 3; t++)
         process_time_pod(pod);
@@ -189,7 +189,7 @@ TEST_F(WeaponPods, TimePodSendsAWireLayerAwayWithHisWireFinished)
 {
     Thing *p = person(5000, 5000, WEP_RAZOR_WIRE);
     init_razor_wire(p, 0);
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     process_time_pod(pod);
     EXPECT_TRUE(away(p));
     EXPECT_FALSE(p->Flag2 & PF2_LAYING_RAZOR_WIRE);
@@ -198,7 +198,7 @@ TEST_F(WeaponPods, TimePodSendsAWireLayerAwayWithHisWireFinished)
 TEST_F(WeaponPods, ShrinkingTimePodTakesNothing)
 {
     Thing *a = person(5000, 5000);
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->State = TimePod_SHRINKING;
     pod->Radius = 600;
     pod->Timer1 = 23;
@@ -228,7 +228,7 @@ TEST_F(WeaponPods, PassengerWalkIsBounded)
     EXPECT_EQ(visits, 2);
     // The pod marks the chain's riders and stops.
     b->U.UPerson.LinkPassenger = a->SelfIndex;
-    SimpleThing *pod = create_time_pod(5000, 0, 5000, 50);
+    SimpleThing *pod = create_time_pod(5000, AltHeight(0), 5000, 50);
     pod->Radius = 200;
     find_and_time_travel(pod);
     EXPECT_TRUE(away(car) && away(a) && away(b));

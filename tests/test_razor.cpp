@@ -32,12 +32,12 @@ protected:
         razor_hooks.stop_sample_using_heap = [](s16 src, s16 s) {
             weapon_call("stop " + std::to_string(s) + "@" + std::to_string(src));
         };
-        razor_hooks.create_sound_effect = [](s32, s32, s32, u16 s, s32, s32) -> SimpleThing * {
+        razor_hooks.create_sound_effect = [](s32, AltHeight, s32, u16 s, s32, s32) -> SimpleThing * {
             weapon_call("sound " + std::to_string(s));
             return nullptr;
         };
-        razor_hooks.bang_new4 = [](s32, s32, s32, s32 type) { weapon_call("bang " + std::to_string(type)); };
-        razor_hooks.do_shockwave = [](s32, s32, s32, s32 r, s32 s, Thing *p_owner) {
+        razor_hooks.bang_new4 = [](s32, FineHeight, s32, s32 type) { weapon_call("bang " + std::to_string(type)); };
+        razor_hooks.do_shockwave = [](s32, AltHeight, s32, s32 r, s32 s, Thing *p_owner) {
             blast_owner = p_owner;
             weapon_call("shockwave r" + std::to_string(r) + " s" + std::to_string(s));
         };

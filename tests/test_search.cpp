@@ -116,7 +116,7 @@ TEST_F(ThingSearch, WalkGuardsStopBrokenChains)
     EXPECT_NE(log_text().find("KRVN: find_thing_on_mapwho_tile_within_circle_with_bfilter: Infinite loop in mapwho things list"),
         std::string::npos);
     EXPECT_EQ(find_thing_type_on_spiral_near_tile_with_mfilter(100, 100, 50, 9, TT_PERSON, -1, mfilter_nearest, &params), a);
-    EXPECT_EQ(check_for_radius_hit_person(120 << 8, 0, 120 << 8, 1, nullptr, 1, 0), 0);
+    EXPECT_EQ(check_for_radius_hit_person(120 << 8, FineHeight(0), 120 << 8, 1, nullptr, 1, 0), 0);
 
     build_same_type_headers();
     things[a].SameTypeNext = b;
@@ -159,7 +159,7 @@ TEST_F(ThingSearch, Filters)
 
 TEST_F(ThingSearch, SearchesBuiltOnTheFamily)
 {
-    SimpleThing *item = create_item(3000, 0, 3000, 0, 5);  // subtype 5, not 0
+    SimpleThing *item = create_item(3000, AltHeight(0), 3000, 0, 5);  // subtype 5, not 0
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(find_dropped_weapon_within_circle(3010, 3000, 50, 5), item->SelfIndex);
     EXPECT_EQ(find_dropped_weapon_within_circle(3010, 3000, 50, 6), 0);
@@ -200,14 +200,14 @@ TEST_F(ThingSearch, CylinderTests)
     s16 p = make_thing(TT_PERSON, 1, 1000, 1000, 100);
     things[p].Radius = 10;
     s16 v = make_thing(TT_VEHICLE, 40, 2000, 2000, 100);
-    EXPECT_TRUE(thing_intersects_cylinder(p, 1010, 100, 1000, 1, 25));
-    EXPECT_FALSE(thing_intersects_cylinder(p, 1011, 100, 1000, 1, 25));  // 121 = 1 + 100 + 20
-    EXPECT_TRUE(thing_intersects_cylinder(p, 1000, 76, 1000, 1, 25));
-    EXPECT_FALSE(thing_intersects_cylinder(p, 1000, 75, 1000, 1, 25));
-    EXPECT_FALSE(thing_intersects_cylinder(p, 1000, 125, 1000, 1, 25));
+    EXPECT_TRUE(thing_intersects_cylinder(p, 1010, AltHeight(100), 1000, 1, AltHeight(25)));
+    EXPECT_FALSE(thing_intersects_cylinder(p, 1011, AltHeight(100), 1000, 1, AltHeight(25)));  // 121 = 1 + 100 + 20
+    EXPECT_TRUE(thing_intersects_cylinder(p, 1000, AltHeight(76), 1000, 1, AltHeight(25)));
+    EXPECT_FALSE(thing_intersects_cylinder(p, 1000, AltHeight(75), 1000, 1, AltHeight(25)));
+    EXPECT_FALSE(thing_intersects_cylinder(p, 1000, AltHeight(125), 1000, 1, AltHeight(25)));
     // Vehicles and buildings can be hit from 80 further below their origin.
-    EXPECT_TRUE(thing_intersects_cylinder(v, 2000, 204, 2000, 1, 25));
-    EXPECT_FALSE(thing_intersects_cylinder(v, 2000, 205, 2000, 1, 25));
+    EXPECT_TRUE(thing_intersects_cylinder(v, 2000, AltHeight(204), 2000, 1, AltHeight(25)));
+    EXPECT_FALSE(thing_intersects_cylinder(v, 2000, AltHeight(205), 2000, 1, AltHeight(25)));
     EXPECT_TRUE(thing_intersects_circle(p, 1010, 1000, 1));
 }
 
@@ -223,26 +223,26 @@ TEST_F(ThingSearch, ShotHitsTheFirstPersonOfAnotherGroup)
     things[enemy2].U.UPerson.EffectiveGroup = 6;
     s32 x = 1003 << 8, z = 1000 << 8;
     // The chain holds enemy2, enemy, friend, shooter; the friend is never hit.
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), enemy2);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), enemy2);
     things[enemy2].State = 13;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), enemy);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), enemy);
     things[enemy].Flag |= TngF_Destroyed;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), 0);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), 0);
 
     // A static in the way is hit first; one of the burnable kinds catches fire.
-    s16 st = add_static(1003, 0, 1000, 500, 0);
+    s16 st = add_static(1003, FineHeight(0), 1000, 500, 0);
     sthings[st].X = x;
     sthings[st].Z = z;
     sthings[st].StartFrame = 1006;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), 0);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), 0);
     EXPECT_EQ(sthings[st].State, 36);
     // It burns away into a standing flame; another kind stops the shot.
     EXPECT_EQ(sthings[st].Type, TT_NONE);
-    st = add_static(1003, 0, 1000, 500, 0);
+    st = add_static(1003, FineHeight(0), 1000, 500, 0);
     sthings[st].X = x;
     sthings[st].Z = z;
     sthings[st].StartFrame = 900;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), st);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), st);
 }
 
 // A hit without a shooter (gas, flames, pods) belongs to no group: it spares
@@ -255,14 +255,14 @@ TEST_F(ThingSearch, HitWithoutAShooterSparesNoGroupsTruce)
     s16 p = make_thing(TT_PERSON, 3, 1003, 1000);
     things[p].U.UPerson.Group = things[p].U.UPerson.EffectiveGroup = 5;
     const s32 x = 1003 << 8, z = 1000 << 8;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, nullptr, 0, 0), p);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, nullptr, 0, 0), p);
     s16 hits[4] = {};
-    ASSERT_EQ(radius_hits_once(x, 0, z, 5, hits, 4), 1);
+    ASSERT_EQ(radius_hits_once(x, FineHeight(0), z, 5, hits, 4), 1);
     EXPECT_EQ(hits[0], p);
     // A shooter of group 3 does spare it.
     s16 shooter = make_thing(TT_PERSON, 1, 900, 900);
     things[shooter].U.UPerson.EffectiveGroup = 3;
-    EXPECT_EQ(check_for_radius_hit_person(x, 0, z, 5, &things[shooter], 0, 0), 0);
+    EXPECT_EQ(check_for_radius_hit_person(x, FineHeight(0), z, 5, &things[shooter], 0, 0), 0);
 }
 
 TEST_F(ThingSearch, QuadFaceOfAnObject)

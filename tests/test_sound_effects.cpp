@@ -747,15 +747,15 @@ TEST_F(Sfx, SoundEffectThingIsMadeWithSoundOff)
 {
     init_things();
     ingame.Flags &= ~GamF_SoundOn;
-    SimpleThing *p = create_sound_effect(100, 5, 200, 46, 127, -1);
+    SimpleThing *p = create_sound_effect(100, AltHeight(5), 200, 46, 127, -1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Type, TT_SFX);
     EXPECT_EQ(p->SubType, 46);
     EXPECT_EQ(p->Flag, (u32)TngF_Unkn0004);
     EXPECT_EQ(p->Timer1, 100);
     EXPECT_EQ(p->Z, 200 << 8);
-    EXPECT_EQ(create_sound_effect(-1, 0, 0, 46, 127, 0), nullptr);
-    EXPECT_EQ(create_sound_effect(0, 0, 32768, 46, 127, 0), nullptr);
+    EXPECT_EQ(create_sound_effect(-1, AltHeight(0), 0, 46, 127, 0), nullptr);
+    EXPECT_EQ(create_sound_effect(0, AltHeight(0), 32768, 46, 127, 0), nullptr);
 }
 
 } // namespace

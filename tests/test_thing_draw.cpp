@@ -51,18 +51,20 @@ TqBool rec_gamekey(u16 k) { return (void)k, false; }
 void rec_mech(Thing *p) { calls.push_back({"mech", 0, 0, 0, 0, 0, 0, p->SelfIndex}); }
 s32 rec_glow(Thing *p) { return (void)p, shield_glow; }
 TqBool rec_train(Thing *p) { return (void)p, false; }
-s32 rec_rot(s32 x, s32 y, s32 z, u16 obj, Thing *p)
+s32 rec_rot(s32 x, EighthHeight y_h, s32 z, u16 obj, Thing *p)
 {
+    const s32 y = y_h.raw();
     calls.push_back({"rot", x, y, z, obj, 0, 0, p->SelfIndex});
     return 777;
 }
-s32 rec_rot2(s32 x, s32 y, s32 z, u16 obj, Thing *p)
+s32 rec_rot2(s32 x, EighthHeight y_h, s32 z, u16 obj, Thing *p)
 {
+    const s32 y = y_h.raw();
     calls.push_back({"rot2", x, y, z, obj, 0, 0, p->SelfIndex});
     return 555;
 }
 s32 rec_object(u16 obj) { return calls.push_back({"object", obj, 0, 0, 0}), 1; }
-s32 rec_glare(s32 x, s32 y, s32 z, s32 size) { return calls.push_back({"glare", x, y, z, size}), 1; }
+s32 rec_glare(s32 x, EighthHeight y, s32 z, s32 size) { return calls.push_back({"glare", x, y.raw(), z, size}), 1; }
 s32 rec_circle(s32 x, s32 y, s32 z, s32 radius, s32, s32, s32, u8 colour, s16 rim, s16 centre)
 {
     calls.push_back({"circle", x, y, z, radius, rim, centre});
@@ -710,15 +712,16 @@ TEST_F(ThingDraw, MechsArePartsAndDestroyedMechsNothing)
 // depths, while its health bar keeps the mech's near depth.
 s32 part_depths[2] = {900, 1300};
 int parts_drawn;
-s32 rec_part(s32 x, s32 y, s32 z, u16 obj, Thing *p)
+s32 rec_part(s32 x, EighthHeight y_h, s32 z, u16 obj, Thing *p)
 {
+    const s32 y = y_h.raw();
     calls.push_back({"part", x, y, z, obj, 0, 0, p->SelfIndex});
     return part_depths[parts_drawn++ % 2];
 }
 void rec_mech_parts(Thing *p)
 {
-    thing_draw_hooks.draw_rot_object(0, 0, 0, 26, p);
-    thing_draw_hooks.draw_rot_object(0, 0, 0, 27, p);
+    thing_draw_hooks.draw_rot_object(0, EighthHeight(0), 0, 26, p);
+    thing_draw_hooks.draw_rot_object(0, EighthHeight(0), 0, 27, p);
 }
 
 TEST_F(ThingDraw, MechShadowLiesBehindItsDeepestPart)

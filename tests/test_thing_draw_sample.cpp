@@ -76,9 +76,10 @@ s16 rec_draw_thing(s16 idx)
     drawing_thing = 0;
     return next;
 }
-s32 rec_rot(s32 x, s32 y, s32 z, u16 obj, Thing *p)
+s32 rec_rot(s32 x, EighthHeight y_h, s32 z, u16 obj, Thing *p)
 {
-    const s32 d = thing_draw_hooks_default.draw_rot_object(x, y, z, obj, p);
+    const s32 y = y_h.raw();
+    const s32 d = thing_draw_hooks_default.draw_rot_object(x, EighthHeight(y), z, obj, p);
     rec.rot_depth[p->SelfIndex] = d;
     // Each point's height as the drawer turns it: doubled, through the
     // thing's matrix, shifted by 15.
@@ -103,7 +104,7 @@ s32 rec_shadow(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *
     rec.shadow_depth[drawing_thing] = depth;
     return f;
 }
-s32 rec_glare(s32 x, s32 y, s32 z, s32 size)
+s32 rec_glare(s32 x, EighthHeight y, s32 z, s32 size)
 {
     rec.glares[drawing_thing]++;
     return thing_draw_hooks_default.build_glare(x, y, z, size);

@@ -60,7 +60,7 @@ TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
     s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
     sthings[light].Timer1 = 5;
     ingame.Flags |= GamF_AdvLights;
-    apply_full_light(1, 2, 3, 4, 0);
+    apply_full_light(1, EighthHeight(2), 3, 4, 0);
     EXPECT_EQ(next_unkn_full_light, 2);
     execute_commands = 0;
     ingame.TurnChecksum = 99;
@@ -274,7 +274,7 @@ TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
     data_155d54[2] = 1;
     data_155d54[18] = 5;
     for (int n = 0; n < 20; n++)
-        create_item(100 + n, 0, 100, 0, 2);
+        create_item(100 + n, AltHeight(0), 100, 0, 2);
     int upgraded = 0;
     for (int call = 0; call < 200 && upgraded == 0; call++) {
         process_things_unkn_sub2(1, 1);
@@ -294,7 +294,7 @@ TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
         init_things();
         ingame.DroppedItemsCount = 0;
         for (int n = 0; n < 160; n++) {
-            SimpleThing *p = create_item(100 + n, 0, 100, 0, 5);
+            SimpleThing *p = create_item(100 + n, AltHeight(0), 100, 0, 5);
             p->U.UEffect.Age = 1000;
         }
         in_network_game = 1;
@@ -378,7 +378,7 @@ TEST_F(ThingTurns, HitReactions)
     EXPECT_EQ(things[m].Frame, 11069);
     EXPECT_EQ(mine_hit_by_bullet(&things[m], 80), 0);
 
-    s16 st = add_static(20, 0, 20, 30, 0);
+    s16 st = add_static(20, FineHeight(0), 20, 30, 0);
     sthings[st].U.UEffect.StaticHealth = 10;
     EXPECT_EQ(static_hit_by_bullet(&sthings[st], 5), 100);
     EXPECT_EQ(sthings[st].State, 0);
@@ -400,7 +400,7 @@ TEST_F(ThingTurns, EffectsThatEndByThemselves)
     sthings[bang].U.UEffect.PhwoarHead = 0;
     s16 fire = make_sthing(TT_FIRE, 0, 50, 50);
     sthings[fire].U.UEffect.FlameHead = 0;
-    SimpleThing *sfx = create_sound_effect(50, 0, 50, 46, 127, 1);
+    SimpleThing *sfx = create_sound_effect(50, AltHeight(0), 50, 46, 127, 1);
     ASSERT_NE(sfx, nullptr);
     sfx->State = 1;
     ingame.CollapsingBuilding = 5;
@@ -484,7 +484,7 @@ TEST_F(ThingTurns, TemporaryLightRequests)
             unkn_full_lights[next_unkn_full_light++] = UnknFullLight{0, 0, 0, 0, (s16)n};
         ingame.Flags = c.flags;
         in_network_game = c.network;
-        apply_full_light(c.x, 5, c.z, 64, c.id);
+        apply_full_light(c.x, EighthHeight(5), c.z, 64, c.id);
         ASSERT_EQ(next_unkn_full_light, c.pending_before + 1 + (c.made ? 1 : 0));
         if (c.made) {
             const UnknFullLight &l = unkn_full_lights[c.pending_before + 1];
@@ -500,11 +500,11 @@ TEST_F(ThingTurns, TemporaryLightRequests)
     ingame.Flags = GamF_AdvLights;
     next_unkn_full_light = 1;
     for (int n = 0; n < 5; n++)
-        apply_full_light(1000, 0, 2000, 64, 42);
+        apply_full_light(1000, EighthHeight(0), 2000, 64, 42);
     EXPECT_EQ(next_unkn_full_light, 2);
     unkn_full_update_lights();
     EXPECT_EQ(next_unkn_full_light, 1);
-    apply_full_light(1000, 0, 2000, 64, 42);
+    apply_full_light(1000, EighthHeight(0), 2000, 64, 42);
     EXPECT_EQ(next_unkn_full_light, 2);
     engn_xc = engn_zc = 0;
     next_full_light = 1;
@@ -516,9 +516,9 @@ struct SoundEffectCall {
     s32 vol, loop;
 };
 std::vector<SoundEffectCall> sound_effect_calls;
-SimpleThing *record_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
+SimpleThing *record_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop)
 {
-    sound_effect_calls.push_back({x, y, z, sample, vol, loop});
+    sound_effect_calls.push_back({x, y.raw(), z, sample, vol, loop});
     return nullptr;
 }
 

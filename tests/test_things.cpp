@@ -231,7 +231,7 @@ TEST_F(ThingPools, CreatedItemsTakeTheirFramesFromTheWeaponKind)
         u16 start;
     } cases[] = {{0, 1058}, {2, 1055}, {20, 1055}, {6, 1087}, {13, 1087}, {10, 1088}, {12, 1088}, {1, 1003}, {31, 1003}};
     for (const Case &c : cases) {
-        SimpleThing *p = create_item(300, 2, 400, 1, c.weapon);
+        SimpleThing *p = create_item(300, AltHeight(2), 400, 1, c.weapon);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->StartFrame, c.start) << c.weapon;
         EXPECT_EQ(p->Frame, 10000 + c.start + 1) << c.weapon;
@@ -246,8 +246,8 @@ TEST_F(ThingPools, CreatedItemsTakeTheirFramesFromTheWeaponKind)
     EXPECT_EQ(chain(1, 1).size(), 9u);
 
     u16 used = sthings_used;
-    EXPECT_EQ(create_item(-1, 0, 10, 0, 2), nullptr);
-    EXPECT_EQ(create_item(10, 0, 32768, 0, 2), nullptr);
+    EXPECT_EQ(create_item(-1, AltHeight(0), 10, 0, 2), nullptr);
+    EXPECT_EQ(create_item(10, AltHeight(0), 32768, 0, 2), nullptr);
     EXPECT_EQ(sthings_used, used);
     EXPECT_EQ(ingame.DroppedItemsCount, 9);
 }
@@ -256,10 +256,10 @@ TEST_F(ThingPools, FramesBeyondTheAnimationTableAreRefused)
 {
     // A table of 1000 entries: the item frames 1004 to 1089 lie beyond it.
     nstart_ani_end = nstart_ani + 2 * 1000;
-    SimpleThing *p = create_item(10, 0, 10, 0, 12);
+    SimpleThing *p = create_item(10, AltHeight(0), 10, 0, 12);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Frame, 0);
-    s16 st = add_static(5, 0, 5, 999, 0);
+    s16 st = add_static(5, FineHeight(0), 5, 999, 0);
     EXPECT_EQ(sthings[st].Frame, 10999);
     EXPECT_EQ(sthings[st].StartFrame, 998);
     sthings[st].StartFrame = 0xFFFF;
@@ -270,7 +270,7 @@ TEST_F(ThingPools, FramesBeyondTheAnimationTableAreRefused)
 
 TEST_F(ThingPools, StaticsAndTimePodsAreMadeOnTheMap)
 {
-    s16 st = add_static(3, 77, 4, 20, 9);
+    s16 st = add_static(3, FineHeight(77), 4, 20, 9);
     ASSERT_LT(st, 0);
     const SimpleThing *p = &sthings[st];
     EXPECT_EQ(p->X, 3 * 256 + 127);
@@ -282,14 +282,14 @@ TEST_F(ThingPools, StaticsAndTimePodsAreMadeOnTheMap)
     EXPECT_EQ(p->Timer1, 9);
     EXPECT_EQ(map_element(0, 0)->MapwhoHead, st);
 
-    SimpleThing *pod = create_time_pod(700, 1, 800, 55);
+    SimpleThing *pod = create_time_pod(700, AltHeight(1), 800, 55);
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->Type, TT_TIME_POD);
     EXPECT_EQ(pod->Timer1, 55);
     EXPECT_EQ(map_element(2, 3)->MapwhoHead, pod->SelfIndex);
-    EXPECT_EQ(create_time_pod(-1, 0, 0, 1), nullptr);
+    EXPECT_EQ(create_time_pod(-1, AltHeight(0), 0, 1), nullptr);
 
-    SimpleThing *bomb = init_nuclear_bomb(900, 0, 900);
+    SimpleThing *bomb = init_nuclear_bomb(900, AltHeight(0), 900);
     ASSERT_NE(bomb, nullptr);
     EXPECT_EQ(bomb->Flag, 0x10080004u);
     EXPECT_EQ(bomb->Radius, 64);
@@ -326,15 +326,16 @@ TEST_F(ThingPools, PositionsInMapCoordinates)
     things[bld].Y = 256 * 70;
     s16 gun = make_thing(TT_BUILDING, 32, 10, 20);
     things[gun].Y = 32 * 70;
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, person);
     EXPECT_EQ(x, 1000);
-    EXPECT_EQ(y, 50);
+    EXPECT_EQ(y.raw(), 50);
     EXPECT_EQ(z, 2000);
     get_thing_position_mapcoords(nullptr, &y, nullptr, bld);
-    EXPECT_EQ(y, 70);
+    EXPECT_EQ(y.raw(), 70);
     get_thing_position_mapcoords(nullptr, &y, nullptr, gun);
-    EXPECT_EQ(y, 70);
+    EXPECT_EQ(y.raw(), 70);
     EXPECT_EQ(get_things_distance_mapcoords_fast(bld, person), map_distance_deltas_fast(990, 0, 1980));
 }
 

@@ -34,7 +34,7 @@ VehicleHooks train_hooks()
         return nullptr;
     };
     h.swoosh_veh = [](Thing *) {};
-    h.bang_new4 = [](s32, s32, s32, s32) {};
+    h.bang_new4 = [](s32, FineHeight, s32, s32) {};
     h.stop_sample_using_heap = [](s16, s16) {};
     return h;
 }

@@ -258,7 +258,7 @@ protected:
         pod_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
         razor_hooks.play_dist_sample = pod_hooks.play_dist_sample;
         razor_hooks.stop_sample_using_heap = pod_hooks.stop_sample_using_heap;
-        razor_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+        razor_hooks.create_sound_effect = [](s32, AltHeight, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
         lqSeed = 0x13572468u;
         gameturn = 0;
 
@@ -292,9 +292,9 @@ protected:
             walkers.back()->Health = 2000;
         }
         // The pods and the strike.
-        create_stasis_pod(5000, 0, 5000, 50, guard);
+        create_stasis_pod(5000, AltHeight(0), 5000, 50, guard);
         person(5100, 5000);
-        create_time_pod(6000, 0, 3000, 50);
+        create_time_pod(6000, AltHeight(0), 3000, 50);
         person(6050, 3000);
         person(5950, 3000);
         const s16 strike = make_thing(TT_AIR_STRIKE, 0, 8000, 8000);

@@ -45,13 +45,13 @@ VehicleHooks recording_hooks()
     h.init_mech_explode = [](Thing *) { rec("mech_explode"); };
     h.remove_locks = [](Thing *) { rec("remove_locks"); };
     h.swoosh_veh = [](Thing *) { rec("swoosh"); };
-    h.bang_new4 = [](s32, s32, s32, s32 type) { rec("bang " + std::to_string(type)); };
-    h.do_shockwave = [](s32, s32, s32, s32 radius, s32 strength, Thing *p_owner) {
+    h.bang_new4 = [](s32, FineHeight, s32, s32 type) { rec("bang " + std::to_string(type)); };
+    h.do_shockwave = [](s32, AltHeight, s32, s32 radius, s32 strength, Thing *p_owner) {
         rec("shockwave " + std::to_string(radius) + " " + std::to_string(strength) + " "
             + std::to_string(p_owner ? p_owner->SelfIndex : 0));
     };
     h.explode_thing_object = [](s16 t) { rec("explode_object " + std::to_string(t)); };
-    h.FIRE_new = [](s32, s32, s32, u8 kind) { rec("fire " + std::to_string(kind)); };
+    h.FIRE_new = [](s32, EighthHeight, s32, u8 kind) { rec("fire " + std::to_string(kind)); };
     h.quick_crater = [](s32, s32, u32 size) { rec("crater " + std::to_string(size)); };
     h.play_dist_sample = [](Thing *, s16 smp, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type) -> SampleInfo * {
         rec("sample " + std::to_string(smp) + " " + std::to_string(vol) + " " + std::to_string(pan) + " "
@@ -1479,7 +1479,7 @@ TEST_F(Pods, FourBuildingChainCarriesThreePassengersToTheExitTile)
         const Thing &t = things[q];
         EXPECT_EQ(t.X, (20 << 16) + 0x8000);
         EXPECT_EQ(t.Z, (30 << 16) + 0x8000);
-        EXPECT_EQ(t.Y, alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)));
+        EXPECT_EQ(thing_fine_y(&t), alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)));
         EXPECT_EQ(t.Flag & 0x4014u, 0x14u);
         const std::vector<s16> cell = chain(20, 30);
         EXPECT_NE(std::find(cell.begin(), cell.end(), q), cell.end()) << "back on the map";

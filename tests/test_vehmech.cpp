@@ -46,10 +46,10 @@ protected:
     {
         ThingWorld::SetUp();
         vehicle_hooks = vehicle_hooks_default;
-        vehicle_hooks.bang_new4 = [](s32, s32, s32, s32) {};
+        vehicle_hooks.bang_new4 = [](s32, FineHeight, s32, s32) {};
         vehicle_hooks.quick_crater = [](s32, s32, u32) {};
         thing_draw_hooks = thing_draw_hooks_default;
-        thing_draw_hooks.draw_rot_object = [](s32, s32, s32, u16 object, Thing *p) {
+        thing_draw_hooks.draw_rot_object = [](s32, EighthHeight, s32, u16 object, Thing *p) {
             draws().push_back({p->SelfIndex, object});
             return (s32)0;
         };
@@ -420,7 +420,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
     plain_view_camera(0, 0, 0, -172);
     // Each part's origin through the drawer's own point projection, and the
     // projection of the part's place in the map.
-    thing_draw_hooks.draw_rot_object = [](s32 x, s32 y, s32 z, u16, Thing *p) {
+    thing_draw_hooks.draw_rot_object = [](s32 x, EighthHeight y_h, s32 z, u16, Thing *p) { const s32 y = y_h.raw();
         game_object_points[1] = ObjectPoint{};
         next_screen_point = 1;
         ShEnginePoint sp;
@@ -558,9 +558,10 @@ TEST_F(Mechs, FallingPartsStartWhereTheyHung)
     const s32 hung_at = things[part].Y;
     ASSERT_GT(hung_at, 0);
     init_mech_explode(&things[m]);
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, part);
-    EXPECT_EQ(y, hung_at);
+    EXPECT_EQ(y.raw(), hung_at);
 }
 
 // A mech whose skeleton is not walked fires from its centre: the rocket

@@ -24,15 +24,15 @@ VehicleHooks quiet_hooks()
 {
     VehicleHooks h = vehicle_hooks_default;
     h.unkn_path_func_001 = [](Thing *, u8) {};
-    h.bang_new4 = [](s32, s32, s32, s32 type) { calls.push_back("bang " + std::to_string(type)); };
+    h.bang_new4 = [](s32, FineHeight, s32, s32 type) { calls.push_back("bang " + std::to_string(type)); };
     h.play_dist_sample = [](Thing *, s16 smp, u16, u16, u16, s8, u8) -> SampleInfo * {
         calls.push_back("sample " + std::to_string(smp));
         return nullptr;
     };
     h.stop_sample_using_heap = [](s16, s16) {};
-    h.do_shockwave = [](s32, s32, s32, s32, s32, Thing *) {};
+    h.do_shockwave = [](s32, AltHeight, s32, s32, s32, Thing *) {};
     h.explode_thing_object = [](s16) {};
-    h.FIRE_new = [](s32, s32, s32, u8) {};
+    h.FIRE_new = [](s32, EighthHeight, s32, u8) {};
     h.quick_crater = [](s32, s32, u32) {};
     return h;
 }
@@ -576,13 +576,13 @@ TEST_F(Traffic, BezierRoadCarOnRaisedGroundRidesAboveTheRoad)
         SCOPED_TRACE(alt);
         for (MapElement &m : map)
             m.Alt = alt;
-        const s32 ground = alt_at_point(1300, 1000);
+        const s32 ground = alt_at_point(1300, 1000).raw();
         s16 b1 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1200, 1000);
         s16 b2 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1400, 1000);
         for (s16 b : {b1, b2}) {
             things[b].SelfIndex = b;
             things[b].Y = (ground >> 5) << 8;
-            ASSERT_EQ(thing_map_height(&things[b]), ground >> 5) << "the piece stands on the ground";
+            ASSERT_EQ(thing_map_height(&things[b]).raw(), ground >> 5) << "the piece stands on the ground";
         }
         things[b2].U.UObject.ChainLinkB = b1;
         s16 car = make_car(1300, 1000);

@@ -477,7 +477,7 @@ TEST_F(ViewInput, PointerOnFlatGroundAndOnASlope)
         slope(per_cell);
         prepare_mouse_on_map();
         EXPECT_LT(mouse_map_z, 8000 + oz);
-        EXPECT_EQ(mouse_map_y, alt_at_point((s16)mouse_map_x, (s16)mouse_map_z) >> 8);
+        EXPECT_EQ(mouse_map_y, fine_to_alt(alt_at_point((s16)mouse_map_x, (s16)mouse_map_z)).raw());
         EXPECT_GT(mouse_map_y, 0);
         // The point found lies under the pointer.
         ShEnginePoint sp;
@@ -507,7 +507,7 @@ void ground_on_screen(s32 x, s32 z, double *sx, double *sy)
 {
     EnginePoint p{};
     p.X3d = x - engn_xc;
-    p.Y3d = alt_at_point((s16)x, (s16)z) >> 5;
+    p.Y3d = fine_to_eighths(alt_at_point((s16)x, (s16)z)).raw();
     p.Z3d = z - engn_zc;
     transform_point(&p);
     *sx = transf_scr_center_x + p.X3d / 2048.0;

@@ -31,15 +31,15 @@ protected:
         weapon_flight_hooks.stop_sample_using_heap = [](s16 src, s16 s) {
             weapon_call("stop " + std::to_string(s) + "@" + std::to_string(src));
         };
-        weapon_flight_hooks.bang_new4 = [](s32 x, s32, s32 z, s32 type) {
+        weapon_flight_hooks.bang_new4 = [](s32 x, FineHeight, s32 z, s32 type) {
             weapon_call("bang " + std::to_string(type) + " " + std::to_string(x >> 8) + "," + std::to_string(z >> 8));
         };
-        weapon_flight_hooks.FIRE_new = [](s32, s32, s32, u8 kind) { weapon_call("fire " + std::to_string(kind)); };
-        weapon_flight_hooks.create_sound_effect = [](s32, s32, s32, u16 s, s32, s32) -> SimpleThing * {
+        weapon_flight_hooks.FIRE_new = [](s32, EighthHeight, s32, u8 kind) { weapon_call("fire " + std::to_string(kind)); };
+        weapon_flight_hooks.create_sound_effect = [](s32, AltHeight, s32, u16 s, s32, s32) -> SimpleThing * {
             weapon_call("sound " + std::to_string(s));
             return nullptr;
         };
-        weapon_flight_hooks.do_shockwave = [](s32 x, s32, s32 z, s32 r, s32 s, Thing *) {
+        weapon_flight_hooks.do_shockwave = [](s32 x, AltHeight, s32 z, s32 r, s32 s, Thing *) {
             weapon_call("shockwave " + std::to_string(x) + "," + std::to_string(z) + " r" + std::to_string(r) + " s"
                 + std::to_string(s));
         };

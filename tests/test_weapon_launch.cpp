@@ -198,13 +198,14 @@ TEST_F(WeaponLaunch, StasisGunTracesToTheWall30Lower)
     EXPECT_EQ(laser_at[2], 4128);
     // Aimed at a person, the stasis gun's end is at the target's feet; the
     // trace runs 30 higher and the marker laser aims at the trace's height.
-    s32 ex = t->X >> 8, ey = (t->Y >> 8) + 30, ez = t->Z >> 8;
+    s32 ex = t->X >> 8, ez = t->Z >> 8;
+    AltHeight ey((t->Y >> 8) + 30);
     ShotPos start;
     ASSERT_TRUE(thing_fire_shot_start_position(&start, p, WEP_STASIS_GUN, 0));
     u8 hk = 0;
-    bul_path_end(start.X >> 8, start.Y >> 8, start.Z >> 8, &ex, &ey, &ez, 50, p, &hk);
+    bul_path_end(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, &ex, &ey, &ez, 50, p, &hk);
     EXPECT_EQ(laser_at[0], ex);
-    EXPECT_EQ(laser_at[1], ey);
+    EXPECT_EQ(laser_at[1], ey.raw());
 }
 
 TEST_F(WeaponLaunch, NoThingSlotsForAShot)

@@ -80,7 +80,7 @@ static s16 ground_point_y(s32 x, s32 z)
 {
     if (game_my_big_map == nullptr)
         return INPUT_GROUND_POINT_RAISE;
-    return (s16)((alt_at_point((s16)x, (s16)z) >> 8) + INPUT_GROUND_POINT_RAISE);
+    return (s16)(fine_to_alt(alt_at_point((s16)x, (s16)z)).raw() + INPUT_GROUND_POINT_RAISE);
 }
 
 static TqBool map_point_in_range(s32 x, s32 z)

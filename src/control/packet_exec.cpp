@@ -227,7 +227,7 @@ static void cheat_teleport_agent_to_gnd(Thing *p_agent, s16 x, s16 z)
     p_agent->U.UPerson.OnFace = 0;
     p_agent->X = (s32)x << 8;
     p_agent->Z = (s32)z << 8;
-    p_agent->Y = alt_at_point(x, z);
+    set_thing_fine_y(p_agent, alt_at_point(x, z));
     add_node_thing(p_agent->SelfIndex);
 }
 

@@ -292,7 +292,7 @@ static void station_bang(s32 x, s32 z)
 {
     const u16 a = LqRandomAnyShort();
     const u16 c = LqRandomAnyShort();
-    bang_new4(((c & 15) + x - STATION_BANG_SPREAD) << 16, 0, ((a & 15) + z - STATION_BANG_SPREAD) << 16,
+    bang_new4(((c & 15) + x - STATION_BANG_SPREAD) << 16, FineHeight(0), ((a & 15) + z - STATION_BANG_SPREAD) << 16,
         STATION_BANG_TYPE);
 }
 

@@ -28,7 +28,7 @@ static s32 ground_alt(s32 x, s32 z)
 {
     if (game_my_big_map == nullptr || x < 0 || z < 0 || x > MAP_COORD_MAX || z > MAP_COORD_MAX)
         return 0;
-    return alt_at_point((s16)x, (s16)z);
+    return alt_at_point((s16)x, (s16)z).raw();
 }
 
 static s32 clamp_map_coord(s32 v)

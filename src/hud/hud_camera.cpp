@@ -283,8 +283,9 @@ void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
     LqDrawLine(a.X, a.Y, b.X, b.Y, colour);
 }
 
-void func_702c0(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour)
+void func_702c0(s32 x, EighthHeight y_eighths, s32 z, s32 w, s32 d, u8 colour)
 {
+    const s32 y = y_eighths.raw();
     const EnginePoint c[4] = {project_world(x - w, y, z - d), project_world(x + w, y, z - d),
         project_world(x + w, y, z + d), project_world(x - w, y, z + d)};
     for (s32 i = 0; i < 4; i++)

@@ -5,6 +5,7 @@
 // of every person animation is worked out once; and one map face is watched
 // for changes.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 // Animations that get a muzzle offset (entry 0 is never set).
@@ -32,7 +33,8 @@ void calc_bul_offsets(void);
 // height units; func_70a88 takes a map height and returns the screen point
 // in x and y).
 void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
-void func_702c0(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour);
+// A square of half sides w and d around a map point at a height in eighths.
+void func_702c0(s32 x, EighthHeight y, s32 z, s32 w, s32 d, u8 colour);
 void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour);
 void func_70a88(s32 *x, s32 *y, s32 z, u16 frame, u8 colour);
 

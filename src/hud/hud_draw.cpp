@@ -676,7 +676,7 @@ TqBool draw_new_panel()
     if ((ingame.Flags & GamF_NavDisplay) && mouser < LOCAL_USERS_MAX_COUNT &&
         (players[local_player_no].UserInputs[mouser].ControlMode & UInpCtr_MODE_MASK) == UInpCtr_MOUSE &&
         !PacketRecord_IsPlayback()) {
-        func_702c0(mouse_map_x, alt_at_point((s16)mouse_map_x, (s16)mouse_map_z) / 32, mouse_map_z, 64, 64,
+        func_702c0(mouse_map_x, fine_to_eighths(alt_at_point((s16)mouse_map_x, (s16)mouse_map_z)), mouse_map_z, 64, 64,
             colour_lookup[2]);
     }
     return false;

@@ -318,7 +318,7 @@ TqBool check_scanner_input()
     Packet *p_pckt = &packets[plyr];
     UserInput *p_usrinp = &p_player->UserInputs[user];
     const u16 controlled = (u16)p_player->ControlledThing[user];
-    const s16 height = (s16)(((game_my_big_map != nullptr) ? alt_at_point((s16)x, (s16)z) / 256 : 0) + 20);
+    const s16 height = (s16)(((game_my_big_map != nullptr) ? fine_to_alt(alt_at_point((s16)x, (s16)z)).raw() : 0) + 20);
     if (lqDisplay.LeftPressed) {
         lqDisplay.LeftPressed = 0;
         user_input_control_flags_raise(plyr, user, UInpCtr_LEFT_LATCH);

@@ -151,7 +151,7 @@ void show_goto_point(u16 arm)
     else if (face < 0)
         h = get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
     if (h == 0)
-        h = alt_at_point((s16)x, (s16)z);
+        h = alt_at_point((s16)x, (s16)z).raw();
     const s32 y = h / 256;
     hud_target_hooks.draw_map_frame(x, y, z, frame_no, (p_thing->Flag2 & 0x80000) ? 48 : 0);
 }

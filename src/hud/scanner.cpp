@@ -115,7 +115,7 @@ s32 alt_or_zero(s32 x, s32 z)
 {
     if (game_my_big_map == nullptr)
         return 0;
-    return alt_at_point((s16)x, (s16)z);
+    return alt_at_point((s16)x, (s16)z).raw();
 }
 
 // The ground colour with its slope shading for the texel (row, col), given

@@ -546,10 +546,8 @@ void game_set_cam_starting_location_xz(void)
 {
     s16 x = 0x4000, z = 0x4000;
     Thing *p_agent = player_agent_person(local_player_no % PLAYERS_LIMIT, 0);
-    if (p_agent != nullptr) {
-        s16 y;
-        get_thing_position_mapcoords(&x, &y, &z, p_agent->SelfIndex);
-    }
+    if (p_agent != nullptr)
+        get_thing_position_mapcoords(&x, nullptr, &z, p_agent->SelfIndex);
     engn_xc = 0x8000 - x;
     engn_zc = 0x8000 - z;
     s16 cx, cz;
@@ -562,8 +560,7 @@ void game_set_cam_starting_location_xz(void)
     if (pick <= 0)
         pick = search_things_for_type_farthest_from_xz(x, z, TT_BUILDING, SubTT_BLD_BILLBOARD);
     if (pick > 0) {
-        s16 y;
-        get_thing_position_mapcoords(&cx, &y, &cz, pick);
+        get_thing_position_mapcoords(&cx, nullptr, &cz, pick);
         engn_xc = cx;
         engn_zc = cz;
     }
@@ -571,8 +568,8 @@ void game_set_cam_starting_location_xz(void)
 
 void game_set_cam_track_thing_xz(s16 tng_idx)
 {
-    s16 x, y, z;
-    get_thing_position_mapcoords(&x, &y, &z, tng_idx);
+    s16 x, z;
+    get_thing_position_mapcoords(&x, nullptr, &z, tng_idx);
     ingame.TrackX = x;
     ingame.TrackZ = z;
 }

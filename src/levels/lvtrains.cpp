@@ -336,7 +336,7 @@ void ASM_simulated_level(void)
     for (int i = 0; i < SIMULATED_ITEM_TRIES; i++) {
         s32 x = (LqRandomAnyShort() % 100) * 256 + 2688;
         s32 z = (LqRandomAnyShort() % 100) * 256 + 2688;
-        s32 y = alt_at_point((s16)x, (s16)z) >> 8;
+        const AltHeight y = fine_to_alt(alt_at_point((s16)x, (s16)z));
         if (!is_this_a_nice_place_for_a_picnic(x << 8, z << 8))
             continue;
         u16 kind = (u16)(i % 26 + 1);

@@ -194,7 +194,7 @@ void process_intelligent_door(SimpleThing *p_door)
             p_door->Timer1--;
             break;
         }
-        if (door_hooks.check_for_people(p_door->X, p_door->Y, p_door->Z, DOOR_NEAR) == 0) {
+        if (door_hooks.check_for_people(p_door->X, thing_fine_y(p_door), p_door->Z, DOOR_NEAR) == 0) {
             p_door->State = DOOR_CLOSING;
             door_sample(p_door, SMP_DOOR_CLOSE);
         }

@@ -53,7 +53,7 @@ void set_face_door_thing(ObjectFace4 *p_face, s16 door);
 
 struct DoorHooks {
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-    s32 (*check_for_people)(s32 x, s32 y, s32 z, s32 radius);
+    s32 (*check_for_people)(s32 x, FineHeight y, s32 z, s32 radius);
 };
 extern DoorHooks door_hooks;
 extern const DoorHooks door_hooks_default;

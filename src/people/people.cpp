@@ -537,7 +537,7 @@ Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
     p_person->X = x << 8;
     p_person->Z = z << 8;
     u.Target2 = 0;
-    p_person->Y = alt_at_point((s16)x, (s16)z);
+    set_thing_fine_y(p_person, alt_at_point((s16)x, (s16)z));
     p_person->Speed = 512;
     u.Angle = (r >> 1) & 7;
     u.AnimMode = 0;

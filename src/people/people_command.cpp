@@ -665,7 +665,7 @@ s32 start_skip(Thing *p_person, Command *, u16)
 
 s32 start_add_static(Thing *p_person, Command *p_cmd, u16)
 {
-    add_static(p_cmd->X, p_cmd->Y, p_cmd->Z, COMMAND_STATIC_FRAME, COMMAND_STATIC_TIMER);
+    add_static(p_cmd->X, command_point_fine_y(p_cmd), p_cmd->Z, COMMAND_STATIC_FRAME, COMMAND_STATIC_TIMER);
     person_command_select_next(p_person);
     return StCh_ACCEPTED;
 }

@@ -144,11 +144,11 @@ void drop_weapon_item(Thing *p, u8 kind)
             continue;
         if (vector_in_way(p, dx, dz) == 0)
             continue;
-        if (SimpleThing *p_item = create_item(x, p->Y >> 8, z, FRAME_DROPPED_ITEM, kind))
+        if (SimpleThing *p_item = create_item(x, fine_to_alt(thing_fine_y(p)), z, FRAME_DROPPED_ITEM, kind))
             p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
         return;
     }
-    if (SimpleThing *p_item = create_item(px, p->Y >> 8, pz, FRAME_DROPPED_ITEM, kind))
+    if (SimpleThing *p_item = create_item(px, fine_to_alt(thing_fine_y(p)), pz, FRAME_DROPPED_ITEM, kind))
         p_item->U.UEffect.ItemFace = p->U.UPerson.OnFace;
 }
 
@@ -253,7 +253,7 @@ void set_person_dead(Thing *p, u16 kind)
     if (p->SubType == PERSON_TYPE_EXPLODES) {
         death_hooks.stop_sample_using_heap(p->SelfIndex, SMP_TICKING);
         death_hooks.play_dist_sample(p, SMP_PERSON_EXPLODES, 127, 64, 100, 0, 3);
-        bang_new4(p->X, p->Y, p->Z, 20);
+        bang_new4(p->X, thing_fine_y(p), p->Z, 20);
         death_hooks.quick_crater(p->X >> 16, p->Z >> 16, 0);
         p->Flag |= PF_HIDDEN;
         group_counts_death(p);
@@ -529,12 +529,13 @@ void ASM_person_self_destruct(Thing *p)
         }
         return;
     }
-    const s32 x = p->X >> 8, y = (p->Y >> 8) + 10, z = p->Z >> 8;
-    // The bang takes fine units, the bomb map units: both at the same point.
+    const s32 x = p->X >> 8, z = p->Z >> 8;
+    const AltHeight y = fine_to_alt(thing_fine_y(p)) + AltHeight(10);
+    // The bang takes fine units, the bomb altitude units: both at the same point.
     if (chest == 2)
-        bang_new4(x << 8, y << 8, z << 8, 20);
+        bang_new4(x << 8, alt_to_fine(y), z << 8, 20);
     else if (chest == 3)
-        bang_new4(x << 8, y << 8, z << 8, 10);
+        bang_new4(x << 8, alt_to_fine(y), z << 8, 10);
     SimpleThing *p_bomb = init_nuclear_bomb(x, y, z);
     if (p_bomb == nullptr)
         return;

@@ -502,7 +502,8 @@ void person_drop_item(Thing *p_person)
             const u16 kind = (u16)value;
             if (!(p_person->Flag2 & PF2_NO_PLANT)) {
                 SimpleThing *p_item =
-                    create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, FRAME_DROPPED_ITEM, kind);
+                    create_item(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8,
+                        FRAME_DROPPED_ITEM, kind);
                 u.Timer2 = ITEM_ANIM_DONE;
                 if (p_item != nullptr) {
                     p_item->U.UEffect.ItemFace = u.OnFace;

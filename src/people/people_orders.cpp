@@ -182,7 +182,8 @@ void plant_mine(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
     const u16 kind = (u16)u.TempWeapon;
-    SimpleThing *p_mine = create_item(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, FRAME_DROPPED_ITEM, kind);
+    SimpleThing *p_mine = create_item(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8,
+        FRAME_DROPPED_ITEM, kind);
     if (p_mine == nullptr)
         return;
     p_mine->Timer1 = p_mine->StartTimer1 = PLANTED_MINE_FUSE;

@@ -69,7 +69,7 @@ void end_state(Thing *p_person)
 // Squared distance in map units, heights as map heights.
 s64 squared_3d(const Thing *p_a, const Thing *p_b)
 {
-    const s64 dx = (p_a->X >> 8) - (p_b->X >> 8), dy = thing_map_height(p_a) - thing_map_height(p_b),
+    const s64 dx = (p_a->X >> 8) - (p_b->X >> 8), dy = (thing_map_height(p_a) - thing_map_height(p_b)).raw(),
               dz = (p_a->Z >> 8) - (p_b->Z >> 8);
     return dx * dx + dy * dy + dz * dz;
 }

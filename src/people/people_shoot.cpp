@@ -204,11 +204,12 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
 
 void thing_shoot_at_target_position(Thing *p_person, s16 tng_idx)
 {
-    s16 x = 0, y = 0, z = 0;
+    s16 x = 0, z = 0;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, tng_idx);
-    // A shot point's height is in the units of `Thing.Y` >> 8, an eighth of
-    // the map height.
-    thing_shoot_at_point(p_person, x, (s16)(y >> 3), z, 0);
+    // A shot point's height is in altitude units (`Thing.Y` >> 8), an eighth
+    // of the map height.
+    thing_shoot_at_point(p_person, x, (s16)eighths_to_alt(y).raw(), z, 0);
 }
 
 void thing_shoot_at_thing(Thing *p_person, s16 target)

@@ -184,7 +184,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
         || (p_viewer->Flag & PF_IN_VEHICLE) || (p_target->Flag & PF_IN_VEHICLE);
     const s32 vx = p_viewer->X >> 8, vz = p_viewer->Z >> 8;
     const s32 dx = (p_target->X >> 8) - vx, dz = (p_target->Z >> 8) - vz;
-    const s32 dy = (p_target->Y >> 8) - (p_viewer->Y >> 8);
+    const s32 dy = (fine_to_alt(thing_fine_y(p_target)) - fine_to_alt(thing_fine_y(p_viewer))).raw();
     const s64 flat = (s64)dx * dx + (s64)dz * dz;
     if (flat > limit)
         return 0;
@@ -197,14 +197,16 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
     s32 n = d >> SIGHT_STEP_SHIFT;
     if (n < 1)
         n = 1;
-    const s32 sx = dx / n, sy = dy / n, sz = dz / n;
+    const s32 sx = dx / n, sz = dz / n;
+    const AltHeight sy = AltHeight(dy) / n;
     u8 region = 0;
     if (dy == 0 && game_my_big_map != nullptr && map_coords_in_range(p_target->X >> 8, p_target->Z >> 8))
         region = map_element((p_target->X >> 16), (p_target->Z >> 16))->Flags;
-    const s32 y0 = (p_viewer->Y >> 8) + SIGHT_EYE_HEIGHT;
+    const AltHeight y0 = fine_to_alt(thing_fine_y(p_viewer)) + AltHeight(SIGHT_EYE_HEIGHT);
     const s32 ex = vx + dx, ez = vz + dz;
     const s32 step_x = (dx > 0) ? 1 : -1, step_z = (dz > 0) ? 1 : -1;
-    s32 x = vx, y = y0, z = vz;
+    s32 x = vx, z = vz;
+    AltHeight y = y0;
     // Every step tests the same whole segment, so a cell tested on the step
     // before gives the same answer again and is passed over.
     s32 tested[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
@@ -241,7 +243,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
                     sight_debug_cell(cx, cz);
                 if (cell == before[0] || cell == before[1] || cell == before[2] || cell == before[3])
                     continue;
-                if (do_vect_colide(cell, vx, y0, vz, ex, y0, ez) != 0)
+                if (do_vect_colide(cell, vx, y0.raw(), vz, ex, y0.raw(), ez) != 0)
                     return 0;
             }
         }

@@ -92,8 +92,8 @@ TqBool find_leave_spot(Thing *p_person, const Thing *p_vehicle, s32 *p_dx, s32 *
 {
     *p_dx = *p_dz = 0;
     if (p_vehicle->SubType == SubTT_VEH_FLYING) {
-        const s32 ground = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
-        if (p_vehicle->Y - ground > FLYER_LEAVE_HEIGHT)
+        const FineHeight ground = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+        if (thing_fine_y(p_vehicle) - ground > FineHeight(FLYER_LEAVE_HEIGHT))
             return false;
     }
     const s32 heading = p_vehicle->U.UVehicle.Heading;
@@ -148,7 +148,7 @@ void put_down(Thing *p_person, s32 x, s32 z)
 {
     p_person->X = x;
     p_person->Z = z;
-    p_person->Y = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
+    set_thing_fine_y(p_person, alt_at_point((s16)(x >> 8), (s16)(z >> 8)));
     if (!(p_person->Flag2 & PF2_QUIET))
         add_node_thing(p_person->SelfIndex);
 }

@@ -162,7 +162,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
     return r;
 }
 
-s32 check_for_people(s32 x, s32 y, s32 z, s32 radius)
+s32 check_for_people(s32 x, FineHeight y, s32 z, s32 radius)
 {
     for (s32 i = -1; i <= 1; i++) {
         for (s32 j = -1; j <= 1; j++) {
@@ -176,7 +176,7 @@ s32 check_for_people(s32 x, s32 y, s32 z, s32 radius)
                     continue;
                 if (p_other->Type != TT_PERSON || p_other->State == DEAD)
                     continue;
-                s32 dy = (p_other->Y - y) >> 8;
+                s32 dy = fine_to_alt(thing_fine_y(p_other) - y).raw();
                 if (dy < -24 || dy > 24)
                     continue;
                 if (fast_half((p_other->X - x) >> 8, (p_other->Z - z) >> 8) < radius + p_other->Radius)
@@ -585,7 +585,7 @@ s32 check_col_collision_when_moved_by(Thing *p_thing, s32 dx, s32 dz)
     s32 px = p_thing->X >> 8, pz = p_thing->Z >> 8;
     for (s32 i = 0; i < n; i++) {
         s32 x = px + i * (dx / n), z = pz + i * (dz / n);
-        s32 r = check_col_collision(x, (alt_at_point((s16)x, (s16)z) >> 8) + 3, z);
+        s32 r = check_col_collision(x, fine_to_alt(alt_at_point((s16)x, (s16)z)) + AltHeight(3), z);
         if (r != 0)
             return r;
     }

@@ -350,9 +350,10 @@ void build_razor_wire_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32
 void build_laser11(Thing *p_thing)
 {
     const u8 colour = (p_thing->Flag & 0x1000) ? colour_lookup[4] : colour_lookup[2];
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_thing->Owner);
-    build_laser(x, y >> 3, z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, thing_in_pool(p_thing->Owner),
+    build_laser(x, eighths_to_alt(y).raw(), z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, thing_in_pool(p_thing->Owner),
         colour);
 }
 

@@ -335,7 +335,7 @@ void gproc3_unknsub2()
     if (c.Tilt > 300)
         c.Tilt = 300;
     if (game_my_big_map != nullptr) {
-        s32 ground = (alt_at_point((s16)c.X, (s16)c.Z) >> 8) - 50;
+        s32 ground = fine_to_alt(alt_at_point((s16)c.X, (s16)c.Z)).raw() - 50;
         if (c.Height < ground)
             c.Height = ground;
     }

@@ -4,6 +4,7 @@
 // index of 0 ends a chain.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 #include "renderer.h"
 
@@ -61,6 +62,7 @@ struct Shrapnel {
     u16 Next;          // next fragment of the bang's chain or of the free list
 };
 KV_RECORD_SIZE(Shrapnel, 24);
+inline FineHeight shrapnel_fine_y(const Shrapnel &f) { return FineHeight(f.Y); }
 KV_RECORD_OFFSET(Shrapnel, VX, 12);
 KV_RECORD_OFFSET(Shrapnel, Pitch, 15);
 KV_RECORD_OFFSET(Shrapnel, Type, 19);

@@ -295,11 +295,11 @@ static u16 temp_link_push(u8 chain, u16 index, u8 corner, u16 light, u16 ratio)
     return r.Link;
 }
 
-void quick_light_unkn_func_08(s16 cx, s16 cz, s16 x, s16 y, s16 z, u16 light)
+void quick_light_unkn_func_08(s16 cx, s16 cz, s16 x, EighthHeight y, s16 z, u16 light)
 {
     const MapElement *p_cell = map_element(cx, cz);
     s64 dx = x - 256 * (s32)cx, dz = z - 256 * (s32)cz;
-    s64 v = 16 * ((s64)y - 8 * (s64)p_cell->Alt);
+    s64 v = 16 * (s64)(y.wrapped16() - alt_to_eighths(cell_alt(p_cell))).raw();
     s64 d2 = v * v + dx * dx + dz * dz;
     if (d2 > 0x4640000)
         return;
@@ -356,10 +356,11 @@ static void light_faces(const Object &obj, const Face *faces, u32 first, s32 cou
     }
 }
 
-void quick_light_unkn_func_06(u16 object, s16 x, s16 y, s16 z, u16 light)
+void quick_light_unkn_func_06(u16 object, s16 x, EighthHeight y_in, s16 z, u16 light)
 {
     if (object == 0 || object >= next_object)
         return;
+    const s32 y = y_in.wrapped16().raw();
     const Object &obj = game_objects[object];
     s64 rx = x - obj.MapX, ry = y - obj.OffsetY, rz = z - obj.MapZ;
     s64 r2 = rx * rx + ry * ry + rz * rz;
@@ -387,14 +388,15 @@ void quick_light_unkn_func_06(u16 object, s16 x, s16 y, s16 z, u16 light)
         dx, dy, dz, light, 4);
 }
 
-void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity)
+void quick_light_unkn_func_05(s16 x, EighthHeight y_in, s16 z, s16 intensity)
 {
+    const EighthHeight y = y_in.wrapped16();
     if (next_full_light >= full_lights_capacity() || temp_light_marks_count >= TEMP_LIGHTS_MAX)
         return;
     const u16 light = next_full_light;
     FullLight &l = game_full_lights[light];
     l.Intensity = l.BaseIntensity = intensity;
-    l.X = x, l.Y = y, l.Z = z;
+    l.X = x, l.Y = (s16)y.raw(), l.Z = z;
     l.TempWord[0] = intensity, l.TempWord[1] = 0, l.TempWord[2] = 0;
     temp_light_marks[temp_light_marks_count++] = {light, temp_light_links_count};
     const s32 tx = x >> 8, tz = z >> 8;
@@ -698,7 +700,7 @@ void process_lighting_unkn1(Thing *p_thing) { ASM_process_lighting_unkn1(p_thing
 
 // A temporary light is a simple thing that the thing world counts down and
 // lights with; it is not on the map lists. 0 when no slot is free.
-s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime)
+s16 create_temp_light(s32 x, FineHeight y, s32 z, s16 intensity, s16 extra, s16 lifetime)
 {
     const s16 tng = get_new_sthing();
     if (tng >= 0 || tng < -STHINGS_LIMIT)
@@ -706,7 +708,8 @@ s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetim
     SimpleThing *p_light = &sthings[tng];
     p_light->Type = TT_TEMP_LIGHT;
     p_light->SelfIndex = tng;
-    p_light->X = x, p_light->Y = y, p_light->Z = z;
+    p_light->X = x, p_light->Z = z;
+    set_thing_fine_y(p_light, y);
     p_light->U.UEffect.LightIntensity = intensity;
     p_light->U.UEffect.LightRandom = extra;
     p_light->Timer1 = lifetime;

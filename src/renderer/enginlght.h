@@ -2,6 +2,7 @@
 // quick-light chains that carry each light onto cell corners and face
 // corners, the temporary lights of effects, and the lighting of people.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "renderer.h"
 
@@ -57,8 +58,8 @@ void light_cmd_unkn_func_05(s16 light, u16 value);
 void light_cmd_unkn_func_06(LightCommand *p_cmd);
 
 // Quick lights.
-void quick_light_unkn_func_08(s16 cx, s16 cz, s16 x, s16 y, s16 z, u16 light);
-void quick_light_unkn_func_06(u16 object, s16 x, s16 y, s16 z, u16 light);
+void quick_light_unkn_func_08(s16 cx, s16 cz, s16 x, EighthHeight y, s16 z, u16 light);
+void quick_light_unkn_func_06(u16 object, s16 x, EighthHeight y, s16 z, u16 light);
 void ASM_quick_light_unkn_func_04(s16 x, s16 y, s16 z, s16 light);
 void unkn_obj_faces4_lights_func_10(s16 face, u8 corner, s32 amount);
 // Cuts every chain at a link at or beyond next_quick_light or naming a light
@@ -76,7 +77,7 @@ void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
 
 // Makes a temporary full light at a map point with its links; the newest
 // light is next_full_light - 1.
-void quick_light_unkn_func_05(s16 x, s16 y, s16 z, s16 intensity);
+void quick_light_unkn_func_05(s16 x, EighthHeight y, s16 z, s16 intensity);
 extern u16 next_full_light;
 void calc_lighting(Thing *p_thing);
 void process_lighting_unkn1(Thing *p_thing);
@@ -87,7 +88,7 @@ s32 cummulate_shade_from_quick_lights(u16 light);
 
 // A temporary light at fine-unit x, y, z for `lifetime` turns: intensity plus
 // a random part below extra; 0 when no simple thing is free.
-s16 create_temp_light(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
+s16 create_temp_light(s32 x, FineHeight y, s32 z, s16 intensity, s16 extra, s16 lifetime);
 
 // Words of an older map file's light record that carry over, and the last
 // format version whose records have no base brightness of their own.

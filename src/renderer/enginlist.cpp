@@ -700,9 +700,9 @@ s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unuse
         p.Z3d - 16 * radius + BUCKET_DEPTH_BIAS);
 }
 
-s32 build_glare(s32 x, s32 y, s32 z, s32 size)
+s32 build_glare(s32 x, EighthHeight y, s32 z, s32 size)
 {
-    EnginePoint p{0, 0, x - engn_xc, y, z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, y.raw(), z - engn_zc, 0};
     transform_point(&p);
     const s32 l = scaled(size);
     if (box_off_window(p.X, p.Y, l))

@@ -5,6 +5,7 @@
 // screen polygons (beam slices, discs, glares) and the effect chains of fire
 // flames, explosion puffs and shrapnel.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct ScreenPoint;
@@ -96,7 +97,8 @@ s32 build_polygon_circle_2d(s32 sx, s32 sy, s32 radius, s32 unused1, s32 unused2
     s16 rim_shade, s16 centre_shade, s32 depth);
 s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
     s16 rim_shade, s16 centre_shade);
-s32 build_glare(s32 x, s32 y, s32 z, s32 size);
+// A glare at a map point, its height in eighths.
+s32 build_glare(s32 x, EighthHeight y, s32 z, s32 size);
 
 // Effect chains, from their first record; 0 when the screen points ran out.
 s32 enlist_draw_fire_flames(u16 first);

@@ -294,8 +294,9 @@ s32 draw_rot_object2_faces(s32 x, s32 y, s32 z, u16 object, u16 matrix)
     return max_depth;
 }
 
-s32 draw_rot_object(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+s32 draw_rot_object(s32 x, EighthHeight world_y, s32 z, u16 object, Thing *p_thing)
 {
+    s32 y = world_y.raw();
     if (drawable_object(object, "draw_rot_object") == nullptr || game_screen_point_pool == nullptr)
         return 0;
     u8 fade_bits = 0;
@@ -335,14 +336,14 @@ s32 draw_rot_object(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
     return max_depth;
 }
 
-s32 draw_rot_object2(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+s32 draw_rot_object2(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing)
 {
     if (drawable_object(object, "draw_rot_object2") == nullptr || game_screen_point_pool == nullptr)
         return 0;
     if (!thing_matrix_ok(p_thing, false, "draw_rot_object2"))
         return 0;
     object_points_in_faces_clear_flags(object);
-    return draw_rot_object2_faces(x, y, z, object, p_thing->U.UObject.MatrixIndex);
+    return draw_rot_object2_faces(x, y.raw(), z, object, p_thing->U.UObject.MatrixIndex);
 }
 
 s32 draw_object(u16 object)

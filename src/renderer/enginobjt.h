@@ -3,6 +3,7 @@
 // mounted guns). Each call projects the object's points into the frame's
 // screen point pool and enlists its faces into the draw list.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -56,8 +57,8 @@ s32 draw_object(u16 object);
 s32 draw_object_faces(s32 x, s32 y, s32 z, u16 object, u16 flags);
 
 // Rotated objects at camera-relative x, z and height y (map units).
-s32 draw_rot_object(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
-s32 draw_rot_object2(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
+s32 draw_rot_object(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
+s32 draw_rot_object2(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
 s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim, u8 fade_bits);
 s32 draw_rot_object2_faces(s32 x, s32 y, s32 z, u16 object, u16 matrix);
 // One face through a matrix: 0 when the screen point pool cannot take it.

@@ -204,10 +204,10 @@ namespace {
 
 // The mech's parts are drawn one by one through the rotated-object drawer;
 // while they are, the drawer is wrapped so that the deepest part is known.
-s32 (*mech_part_drawer)(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
+s32 (*mech_part_drawer)(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
 s32 mech_parts_depth;
 
-s32 draw_mech_part_noting_depth(s32 x, s32 y, s32 z, u16 object, Thing *p_thing)
+s32 draw_mech_part_noting_depth(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing)
 {
     const s32 depth = mech_part_drawer(x, y, z, object, p_thing);
     if (depth > mech_parts_depth)
@@ -248,7 +248,7 @@ void build_vehicle(Thing *p_vehicle)
         if (shadow_depth <= 0)
             shadow_depth = depth;
     } else {
-        depth = h.draw_rot_object((p_vehicle->X >> 8) - engn_xc, p_vehicle->Y >> 5, (p_vehicle->Z >> 8) - engn_zc,
+        depth = h.draw_rot_object((p_vehicle->X >> 8) - engn_xc, thing_map_height(p_vehicle), (p_vehicle->Z >> 8) - engn_zc,
             (u16)p_vehicle->U.UVehicle.Object, p_vehicle);
         shadow_depth = depth;
     }
@@ -260,9 +260,10 @@ void build_vehicle(Thing *p_vehicle)
         process_child_object(p_vehicle);
     const s32 r = vehicle_ring_countdown(p_vehicle);
     if (r != 0) {
-        s16 x, y, z;
+        s16 x, z;
+        EighthHeight y;
         get_thing_position_mapcoords(&x, &y, &z, p_vehicle->SelfIndex);
-        h.build_polygon_circle(x, (y >> 3) + 10, z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
+        h.build_polygon_circle(x, eighths_to_alt(y).raw() + 10, z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
             (s16)(((6 - r) & 15) << 4));
     }
     do_car_glare(p_vehicle);
@@ -280,7 +281,8 @@ void do_car_glare(Thing *p_vehicle)
     for (s32 i = g.First; i < g.First + g.Count && i < CAR_GLARE_POINTS; i++) {
         const CarGlare &p = car_glare[i];
         const MatVec3 r = turn_half(m, 2 * p.X, -2 * p.Y, -2 * p.Z);
-        thing_draw_hooks.build_glare((p_vehicle->X >> 8) + r.X, (p_vehicle->Y >> 5) + r.Y, (p_vehicle->Z >> 8) + r.Z,
+        thing_draw_hooks.build_glare((p_vehicle->X >> 8) + r.X, thing_map_height(p_vehicle) + EighthHeight(r.Y),
+            (p_vehicle->Z >> 8) + r.Z,
             48);
     }
 }
@@ -297,20 +299,24 @@ void process_child_object(Thing *p_vehicle)
         return;
     const MatVec3 r = turn_half(local_mats[p_vehicle->U.UVehicle.MatrixIndex], p_child->X >> 8, p_child->Y >> 4,
         p_child->Z >> 8);
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_vehicle->SelfIndex);
-    thing_draw_hooks.draw_rot_object(x + r.X - engn_xc, y + r.Y, z + r.Z - engn_zc, (u16)p_child->U.UVehicle.Object,
+    thing_draw_hooks.draw_rot_object(x + r.X - engn_xc, y + EighthHeight(r.Y), z + r.Z - engn_zc, (u16)p_child->U.UVehicle.Object,
         p_child);
 }
 
 s32 get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point)
 {
-    return alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc)) >> 5;
+    return fine_to_eighths(alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc))).raw();
 }
 
 s32 get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point)
 {
-    return alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc), p_point->Y << 8) >> 8;
+    // The corner still holds the vehicle's height in altitude units; the
+    // surface found is given in eighths, as the ground callback gives it.
+    return fine8_to_eighths(alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc),
+        alt_to_fine(AltHeight(p_point->Y)))).raw();
 }
 
 void get_object_shadow_bound_points_xz(ShadowPoint *p_corners, const ShadowPoint *p_pos,
@@ -380,7 +386,8 @@ void draw_vehicle_health(Thing *p_thing, s32 depth)
 
 void build_rocket(Thing *p_rocket)
 {
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_rocket->SelfIndex);
     thing_draw_hooks.build_glare(x, y, z, 64);
     // A borrowed matrix past the ones in use; with none free the rocket
@@ -411,7 +418,7 @@ void build_rocket(Thing *p_rocket)
     }
     const u16 object = ingame.RocketObjects[ingame.RocketObjectsDrawn];
     ingame.RocketObjectsDrawn++;
-    thing_draw_hooks.draw_rot_object(x + (p_rocket->VX >> 1) - engn_xc, y + 30, z + (p_rocket->VZ >> 1) - engn_zc,
+    thing_draw_hooks.draw_rot_object(x + (p_rocket->VX >> 1) - engn_xc, y + EighthHeight(30), z + (p_rocket->VZ >> 1) - engn_zc,
         object, p_rocket);
 }
 
@@ -432,7 +439,8 @@ void build_building(Thing *p_bldng)
     }
     // A mounted gun keeps its height x8 like every moving thing; a rotor's is
     // kept in plain fine units.
-    const s32 x = (p_bldng->X >> 8) - engn_xc, y = thing_map_height(p_bldng), z = (p_bldng->Z >> 8) - engn_zc;
+    const s32 x = (p_bldng->X >> 8) - engn_xc, z = (p_bldng->Z >> 8) - engn_zc;
+    const EighthHeight y = thing_map_height(p_bldng);
     if (p_bldng->SubType == SubTT_BLD_ROTOR) {
         h.draw_rot_object2(x, y, z, (u16)p_bldng->U.UObject.Object, p_bldng);
         return;
@@ -477,5 +485,5 @@ void build_nuclear_bomb(SimpleThing *p_sthing)
 
 void build_soul(SimpleThing *p_sthing)
 {
-    thing_draw_hooks.build_glare(p_sthing->X >> 8, p_sthing->Y >> 5, p_sthing->Z >> 8, 32);
+    thing_draw_hooks.build_glare(p_sthing->X >> 8, fine_to_eighths(thing_fine_y(p_sthing)), p_sthing->Z >> 8, 32);
 }

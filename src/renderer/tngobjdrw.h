@@ -4,6 +4,7 @@
 // rockets, buildings) and of the small effects (sparks, scale effects,
 // nuclear flashes, souls). People, statics and items: tngpersdrw.h.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -49,10 +50,10 @@ struct ThingDrawHooks {
     void (*mech_unkn_func_03)(Thing *p_vehicle);
     s32 (*person_shield_glow_brightness)(Thing *p_person);
     TqBool (*person_is_in_a_train)(Thing *p_person);
-    s32 (*draw_rot_object)(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
-    s32 (*draw_rot_object2)(s32 x, s32 y, s32 z, u16 object, Thing *p_thing);
+    s32 (*draw_rot_object)(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
+    s32 (*draw_rot_object2)(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
     s32 (*draw_object)(u16 object);
-    s32 (*build_glare)(s32 x, s32 y, s32 z, s32 size);
+    s32 (*build_glare)(s32 x, EighthHeight y, s32 z, s32 size);
     s32 (*build_polygon_circle)(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
         s16 rim_shade, s16 centre_shade);
     SortSprite *(*enlist_draw_long_health_bar)(s32 x, s32 y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,

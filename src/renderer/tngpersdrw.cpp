@@ -258,9 +258,10 @@ void build_static(SimpleThing *p_sthing)
 
 void build_grenade(Thing *p_thing)
 {
-    s16 x, y, z;
+    s16 x, z;
+    EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_thing->SelfIndex);
-    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, x - engn_xc, y >> 3, z - engn_zc, p_thing->Frame,
+    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, x - engn_xc, eighths_to_alt(y).raw(), z - engn_zc, p_thing->Frame,
         p_thing->Radius, cell_ambient(p_thing->X, p_thing->Z));
 }
 

@@ -412,7 +412,7 @@ void add_face_edges_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 fla
         const ObjectPoint &p = game_object_points[pts[k]];
         c[k] = Corner{x + p.X, y + p.Y, z + p.Z};
         const s32 h = (y + p.Y) >> 3;
-        const s32 g = alt_at_point((s16)c[k].x, (s16)c[k].z) >> 8;
+        const s32 g = fine_to_alt(alt_at_point((s16)c[k].x, (s16)c[k].z)).raw();
         ground[k] = (g - MAPGEN_VECT_GROUND_SPAN <= h) && (h <= g + MAPGEN_VECT_GROUND_SPAN);
     }
     for (s32 e = 0; e < nedges; e++) {
@@ -660,7 +660,7 @@ void thin_wall_around_face(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side, co
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
         c[k] = Corner{x + p.X, y + p.Y, z + p.Z};
-        const s32 g = alt_at_point((s16)c[k].x, (s16)c[k].z) >> 5;
+        const s32 g = fine_to_eighths(alt_at_point((s16)c[k].x, (s16)c[k].z)).raw();
         ground[k] = (g - MAPGEN_WALL_GROUND_SPAN <= c[k].y) && (c[k].y <= g + MAPGEN_WALL_GROUND_SPAN);
     }
     for (s32 e = 0; e < nedges; e++) {

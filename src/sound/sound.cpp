@@ -811,9 +811,9 @@ void ASM_snd_unkn1_volume_all_samples()
     }
 }
 
-SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop) { return ASM_create_sound_effect(x, y, z, sample, vol, loop); }
+SimpleThing *create_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop) { return ASM_create_sound_effect(x, y, z, sample, vol, loop); }
 
-SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop)
+SimpleThing *ASM_create_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop)
 {
     (void)vol;
     if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX || sthings_used >= STHINGS_TAKE_LIMIT)
@@ -828,7 +828,7 @@ SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s
     p_sthing->Flag = TngF_Unkn0004;
     p_sthing->Timer1 = 100;
     p_sthing->X = x << 8;
-    p_sthing->Y = y << 8;
+    set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z << 8;
     p_sthing->MapwhoPrev = 0;
     p_sthing->MapwhoNext = 0;

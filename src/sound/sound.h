@@ -1,5 +1,6 @@
 // Sound, music and movies: what the rest of the game calls.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 // The sound library's start options (AudioInitOptions), start-up and
@@ -66,8 +67,8 @@ extern SoundWaitHooks sound_wait_hooks;
 s32 play_dist_speech(Thing *p_thing, u16 speech, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
 void monitor_all_samples(void);
 void ASM_monitor_all_samples(void);
-SimpleThing *create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
-SimpleThing *ASM_create_sound_effect(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
+SimpleThing *create_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
+SimpleThing *ASM_create_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
 // Stops the quietest playing copy of the sample quieter than volume: 1 when
 // one was stopped.
 s32 snd_unkn3_find_stop_sample(s16 sample, s32 volume);

@@ -147,7 +147,7 @@ void process_parked_flyer(Thing *p_vehicle)
 {
     TngUVehicle &u = p_vehicle->U.UVehicle;
     if (u.QuiverIndex == 0) {
-        p_vehicle->Y = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + PARK_HOVER;
+        set_thing_fine_y(p_vehicle, alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(PARK_HOVER));
         u.QuiverIndex = 1;
     } else {
         p_vehicle->Y += quiver_step(p_vehicle) * 16;
@@ -277,7 +277,8 @@ void process_my_land_vehicle(Thing *p_vehicle)
 {
     TngUVehicle &u = p_vehicle->U.UVehicle;
     u.ReqdSpeed = 0;
-    s32 t = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) * 8 + 24000;
+    // The parked bob works in eightfold fine units against the vehicle's `Y`.
+    s32 t = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))).raw() + 24000;
     s32 d = (t - p_vehicle->Y) >> 3;
     if (d < -10000)
         d = -10000;
@@ -313,8 +314,8 @@ s32 start_landing(Thing *p_vehicle)
 void process_vehicle_goto_point_liftoff(Thing *p_vehicle)
 {
     set_passengers_location(p_vehicle);
-    s32 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
-    if (p_vehicle->Y > g * 8 + LIFTOFF_HEIGHT) {
+    const Fine8Height g = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)));
+    if (p_vehicle->Y > g.raw() + LIFTOFF_HEIGHT) {
         p_vehicle->SubState = VehSSt_GOTO_FLY;
     } else {
         p_vehicle->Speed = 0;

@@ -263,7 +263,7 @@ void process_vehicle(Thing *p_vehicle)
         break;
     case SubTT_VEH_TANK:
         if (p_vehicle->State == VehSt_CRASHING) {
-            h.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_TANK_WRECK);
+            h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_TANK_WRECK);
             init_vehicle_explode(p_vehicle);
         } else if (p_vehicle->State == VehSt_PARKED_PARAL) {
             h.process_tank_stationary(p_vehicle);
@@ -414,7 +414,7 @@ void start_crashing(Thing *p_vehicle)
     }
     p_vehicle->VY = 0;
     p_vehicle->U.UVehicle.ReqdSpeed = (s16)(p_vehicle->Speed >> 1);
-    vehicle_hooks.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_CRASH_START);
+    vehicle_hooks.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_CRASH_START);
 }
 
 namespace {
@@ -450,10 +450,10 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
         }
         const s32 bx = p_vehicle->X + (LqRandomAnyShort() & 0xFFFF);
         const s32 bz = p_vehicle->Z + (LqRandomAnyShort() & 0xFFFF);
-        h.bang_new4(bx, p_vehicle->Y >> 3, bz, BANG_CRASH_JOLT);
+        h.bang_new4(bx, fine8_to_fine(vehicle_fine8_y(p_vehicle)), bz, BANG_CRASH_JOLT);
     }
     if (gameturn & 1)
-        h.bang_new4(p_vehicle->X, p_vehicle->Y >> 3, p_vehicle->Z, BANG_WRECK_SMOKE);
+        h.bang_new4(p_vehicle->X, fine8_to_fine(vehicle_fine8_y(p_vehicle)), p_vehicle->Z, BANG_WRECK_SMOKE);
     v.Pitch += 5;
     if (!road_car) {
         p_vehicle->VY -= 272;
@@ -471,10 +471,10 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
     v.Pitch &= 0x7FF;
     v.Bank &= 0x7FF;
     if (road_car && (gameturn & 1))
-        h.FIRE_new(p_vehicle->X, alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) >> 5,
+        h.FIRE_new(p_vehicle->X, fine_to_eighths(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))),
             p_vehicle->Z, 5);
 
-    const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+    const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
     TqBool impact;
     if (p_vehicle->SubType == SubTT_VEH_FLYING)
         impact = (g + (((s64)(u16)p_vehicle->Radius * 386) >> 5)) * 8 > p_vehicle->Y;
@@ -858,7 +858,7 @@ s32 scan_max_height_ahead(Thing *p_vehicle)
     const s32 x0 = p_vehicle->X >> 8, z0 = p_vehicle->Z >> 8;
     s32 h = -100000, k = 0;
     for (s32 i = 0; i < 5; i++) {
-        const s32 alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz));
+        const s32 alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz)).raw();
         if (alt >= h) {
             h = alt;
             k = i;
@@ -904,8 +904,8 @@ void process_vehicle_goto_point_fly(Thing *p_vehicle)
 void process_vehicle_goto_point_land(Thing *p_vehicle)
 {
     set_passengers_location(p_vehicle);
-    const s32 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
-    if ((s64)g * 8 < p_vehicle->Y) {
+    const Fine8Height g = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)));
+    if (g.raw() < p_vehicle->Y) {
         p_vehicle->Speed = 0;
         p_vehicle->Y -= 2048;
     } else {
@@ -950,16 +950,16 @@ void init_vehicle_explode(Thing *p_vehicle)
     h.explode_thing_object(p_vehicle->SelfIndex);
     TqBool crater = true;
     if (p_vehicle->SubType == SubTT_VEH_FLYING) {
-        const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+        const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
         crater = g + (((s64)(u16)p_vehicle->Radius * 386) >> 5) + 250 > p_vehicle->Y;
     }
     if (crater)
         h.quick_crater(p_vehicle->X >> 16, p_vehicle->Z >> 16, 2);
-    h.bang_new4(p_vehicle->X, p_vehicle->Y, p_vehicle->Z, BANG_VEH_EXPLODE);
+    h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
     p_vehicle->Type = TT_UNKN1;
     const s16 destroyer = vehicle_destroyer(p_vehicle);
     Thing *p_owner = (destroyer != 0) ? &things[destroyer] : nullptr;
-    h.do_shockwave(p_vehicle->X >> 8, p_vehicle->Y >> 8, p_vehicle->Z >> 8, (s32)(u16)p_vehicle->Radius * 4, 5000,
-        p_owner);
+    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(thing_fine_y(p_vehicle)), p_vehicle->Z >> 8,
+        (s32)(u16)p_vehicle->Radius * 4, 5000, p_owner);
 }

@@ -1,7 +1,14 @@
 // Vehicles and traffic: what the rest of the game calls.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
+#include "thing.h"
+
+// While a road car's or flyer's turn runs in the eightfold height unit (the
+// crash, the go-to phases, the parked bob), its `Y` holds eightfold fine
+// units: the one reading of `Y` as a height then.
+inline Fine8Height vehicle_fine8_y(const Thing *p_vehicle) { return Fine8Height(p_vehicle->Y); }
 
 struct SampleInfo;
 struct Thing;
@@ -177,10 +184,10 @@ struct VehicleHooks {
     void (*remove_locks)(Thing *p_vehicle);
     void (*swoosh_veh)(Thing *p_vehicle);
     // Weapons and effects, sound, people.
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*explode_thing_object)(s16 thing);
-    void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
+    void (*FIRE_new)(s32 x, EighthHeight y, s32 z, u8 kind);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*stop_sample_using_heap)(s16 source, s16 sample);

@@ -753,7 +753,7 @@ void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 
         mech_rocket2_launch_cor_z = q[2];
     }
     if ((mode & MECH_WALK_DRAW) && p_thing != nullptr && p_part->Drawn == 1 && p_thing->U.UVehicle.ObjectIndex > 0)
-        thing_draw_hooks.draw_rot_object(q[0] - engn_xc, q[1], q[2] - engn_zc,
+        thing_draw_hooks.draw_rot_object(q[0] - engn_xc, EighthHeight(q[1]), q[2] - engn_zc,
             (u16)p_thing->U.UVehicle.ObjectIndex, p_thing);
     for (int c = 0; c < p_part->ChildCount && c < 4; c++)
         mech_walk(p_part->Child[c], q, p_part->Matrix, depth + 1, mode);
@@ -807,9 +807,9 @@ void init_mech_explode(Thing *p_mech)
         add_node_thing(i);
         set_person_dead(p_person, 12);
     }
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 10);
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 115);
-    h.bang_new4(p_mech->X, p_mech->Y, p_mech->Z, 45);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 10);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 115);
+    h.bang_new4(p_mech->X, thing_fine_y(p_mech), p_mech->Z, 45);
     h.quick_crater(p_mech->X >> 16, p_mech->Z >> 16, 2);
     p_mech->Flag = TngF_Destroyed;
     p_mech->State = VehSt_WRECKED;

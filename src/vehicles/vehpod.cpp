@@ -49,7 +49,7 @@ s32 exit_pod(Thing *p_pod)
     Thing *p_person = &things[p];
     p_person->X = ((s32)p_pod->VX << 16) + 0x8000;
     p_person->Z = ((s32)p_pod->VZ << 16) + 0x8000;
-    p_person->Y = alt_at_point((s16)(p_person->X >> 8), (s16)(p_person->Z >> 8));
+    set_thing_fine_y(p_person, alt_at_point((s16)(p_person->X >> 8), (s16)(p_person->Z >> 8)));
     p_person->Flag &= ~(u32)PF_SUSPENDED;
     p_person->Flag |= PF_PASS_THROUGH | PF_FORCE_PASS;
     u.PassengerHead = p_person->MapwhoNext;

@@ -77,7 +77,7 @@ void hover(Thing *p_vehicle)
     const s32 tx = p_vehicle->X >> 16, tz = p_vehicle->Z >> 16;
     if (p_vehicle->X >= 0 && p_vehicle->Z >= 0 && map_tile_in_range(tx, tz) && (map_element(tx, tz)->Flags2 & OPEN_BIT))
         return;
-    const s32 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + HOVER_HEIGHT;
+    const s32 g = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(HOVER_HEIGHT)).raw();
     if (g > p_vehicle->Y)
         p_vehicle->Y += ((g - p_vehicle->Y) >> 4) + 64;
     if (g < p_vehicle->Y)

@@ -525,13 +525,16 @@ void update_vehicle_elevation(Thing *p_vehicle, s16 tnode)
         if (p_c != nullptr) {
             auto pt_x = [](const Thing *p) { return (p->X >> 8) - 5 * bld_lane_dx(p); };
             auto pt_z = [](const Thing *p) { return (p->Z >> 8) - 5 * bld_lane_dz(p); };
-            s32 hb = (p_b->Y >> 3) + ROAD_FLOAT, hc = (p_c->Y >> 3) + ROAD_FLOAT;
-            s32 dy = (hb - hc) >> 5;
+            // A road piece keeps its height in eightfold fine units, the car
+            // in fine units.
+            const FineHeight hb = fine8_to_fine(building_fine8_y(p_b)) + FineHeight(ROAD_FLOAT);
+            const FineHeight hc = fine8_to_fine(building_fine8_y(p_c)) + FineHeight(ROAD_FLOAT);
+            s32 dy = fine_to_eighths(hb - hc).raw();
             s32 dist = map_distance_deltas_fast(pt_x(p_b) - pt_x(p_c), dy, pt_z(p_b) - pt_z(p_c));
             b = (s32)arctan(dy < 0 ? -dy : dy, dist) - 1024;
             if (dy < 0)
                 b = -b;
-            p_vehicle->Y += (hb - p_vehicle->Y) >> 3;
+            p_vehicle->Y += (hb - thing_fine_y(p_vehicle)).raw() >> 3;
         }
     }
     if (p_vehicle->State == VehSt_GOTO_LOC && (gameturn & 3) == 0 && veh_step_count(p_vehicle) > 2) {
@@ -579,7 +582,8 @@ void set_vehicle_alt(Thing *p_vehicle)
     const MapElement *p_mapel = map_element(tx, tz);
     if ((p_mapel->Flags2 & 0x08) || (p_mapel->ColumnHead & 0xFFF) != 0)
         return;
-    s32 delta = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + ROAD_FLOAT - p_vehicle->Y) >> 3;
+    s32 delta = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(ROAD_FLOAT)
+                    - thing_fine_y(p_vehicle)).raw() >> 3;
     p_vehicle->Y += delta;
     u.Pitch = (s16)((-delta) >> 3);
 }

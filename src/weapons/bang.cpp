@@ -61,8 +61,7 @@ constexpr s32 explode_depth_by_detail[2] = {1, 2};
 
 // A bang's light stands this far above it, in eighths, the lamps' height
 // unit; a thing's fine height has 32 fine units to an eighth.
-constexpr s32 BANG_LIGHT_RISE = 100;
-constexpr s32 FINE_PER_EIGHTH = 32;
+constexpr EighthHeight BANG_LIGHT_RISE(100);
 
 // A composite bang: its sub-bangs and the light above it.
 struct CompositeBang {
@@ -414,25 +413,25 @@ void process_puffs(SimpleThing *p_bang)
     }
 }
 
-void fragment_impact(const Shrapnel &f, s32 ground, TqBool on_ground)
+void fragment_impact(const Shrapnel &f, FineHeight ground, TqBool on_ground)
 {
     const s32 mx = f.X >> 8, mz = f.Z >> 8;
     u16 sample;
     if (on_ground && bang_hooks.sea_texture(floor_texture_at_point((s16)mx, (s16)mz))) {
-        SimpleThing *p_splash = create_scale_effect(mx, ground >> 8, mz, FRAME_BANG_SPLASH, 8);
+        SimpleThing *p_splash = create_scale_effect(mx, fine_to_alt(ground), mz, FRAME_BANG_SPLASH, 8);
         if (p_splash != nullptr) {
             p_splash->SubType = SPLASH_SUBTYPE;
             p_splash->Scale = (u16)(SPLASH_SCALE_BASE + (rnd() & 127));
         }
         sample = SMP_BANG_SPLASH;
     } else {
-        bang_new4(f.X, f.Y, f.Z, BANG_IMPACT);
+        bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_IMPACT);
         if (f.Type == SHRAPNEL_SMOKE_TRAIL)
-            do_shockwave(mx, 0, mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH, nullptr);
+            do_shockwave(mx, AltHeight(0), mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH, nullptr);
         static const u16 impact_samples[3] = {SMP_BANG_IMPACT_A, SMP_BANG_IMPACT_B, SMP_BANG_IMPACT_C};
         sample = impact_samples[gameturn % 3];
     }
-    bang_hooks.create_sound_effect(mx, 0, mz, sample, 0, 0);
+    bang_hooks.create_sound_effect(mx, AltHeight(0), mz, sample, 0, 0);
 }
 
 void process_fragments(SimpleThing *p_bang)
@@ -459,11 +458,11 @@ void process_fragments(SimpleThing *p_bang)
         f.Yaw = (u8)(f.Yaw + f.YawSpin);
         const TqBool trail_turn = (gameturn & (u32)bangdetail[20]) == 0;
         if (f.Type == SHRAPNEL_SMOKE_TRAIL && trail_turn)
-            bang_new4(f.X, f.Y, f.Z, BANG_SMOKE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_SMOKE_TRAIL);
         else if (f.Type == SHRAPNEL_FIRE_TRAIL && trail_turn)
-            bang_new4(f.X, f.Y, f.Z, BANG_FIRE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_FIRE_TRAIL);
         else if (f.Type == SHRAPNEL_FLARE) {
-            bang_new4(f.X, f.Y, f.Z, BANG_SMOKE_TRAIL);
+            bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_SMOKE_TRAIL);
             f.Y += f.VY * 32;
             f.VY = (s8)(f.VY - (f.VY >> 2));
         }
@@ -472,11 +471,11 @@ void process_fragments(SimpleThing *p_bang)
             idx = next;
             continue;
         }
-        const s32 ground = alt_at_point((s16)(f.X >> 8), (s16)(f.Z >> 8));
-        const TqBool on_ground = ground > f.Y;
+        const FineHeight ground = alt_at_point((s16)(f.X >> 8), (s16)(f.Z >> 8));
+        const TqBool on_ground = ground > shrapnel_fine_y(f);
         TqBool hit = on_ground;
         if (!hit && f.Type != SHRAPNEL_FLARE)
-            hit = check_col_collision(f.X >> 8, f.Y >> 8, f.Z >> 8) != 0;
+            hit = check_col_collision(f.X >> 8, fine_to_alt(shrapnel_fine_y(f)), f.Z >> 8) != 0;
         if (hit) {
             // The impact comes first: while the fragment is still out, a
             // pool it emptied refuses the impact bang.
@@ -488,7 +487,7 @@ void process_fragments(SimpleThing *p_bang)
         if (f.Type == SHRAPNEL_FLARE && f.VY <= FLARE_BURN_OUT_VY) {
             const Shrapnel flare = f;
             unlink(idx, next);
-            bang_new4(flare.X, flare.Y, flare.Z, BANG_MEDIUM);
+            bang_new4(flare.X, shrapnel_fine_y(flare), flare.Z, BANG_MEDIUM);
             idx = next;
             continue;
         }
@@ -574,7 +573,7 @@ void fillin_phwoar_type_info(u16 idx)
 
 // Making a bang -------------------------------------------------------------------
 
-void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
+void new_bang(s32 x, FineHeight y, s32 z, s32 type, s16 owner, s32 depth)
 {
     if (x < 0 || x > BANG_COORD_MAX || z < 0 || z > BANG_COORD_MAX)
         return;
@@ -584,7 +583,8 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
         for (s32 sub : c->Sub)
             if (sub != 0)
                 new_bang(x, y, z, sub, owner, depth + 1);
-        bang_hooks.create_temp_light(x, y + c->LightRise * FINE_PER_EIGHTH, z, c->Intensity, c->Extra, c->Lifetime);
+        bang_hooks.create_temp_light(x, y + eighths_to_fine(EighthHeight(c->LightRise)), z, c->Intensity,
+            c->Extra, c->Lifetime);
         return;
     }
     // The type is looked up before a simple thing is taken: an unknown type
@@ -599,12 +599,14 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     p_bang->Type = TT_BANG;
     p_bang->SubType = 0;
     p_bang->State = b->State;
-    p_bang->X = x, p_bang->Y = y, p_bang->Z = z;
+    p_bang->X = x, p_bang->Z = z;
+    set_thing_fine_y(p_bang, y);
     p_bang->SelfIndex = tng;
     p_bang->U.UEffect = TngUEffect{};
     p_bang->U.UEffect.Owner = owner;
     if (b->LightLifetime != 0)
-        bang_hooks.create_temp_light(x, y + BANG_LIGHT_RISE * FINE_PER_EIGHTH, z, 50, 50, b->LightLifetime);
+        bang_hooks.create_temp_light(x, y + eighths_to_fine(BANG_LIGHT_RISE), z, 50, 50,
+            b->LightLifetime);
     const s32 n1 = fragment_count(b->Kind1);
     const s32 n3 = fragment_count(b->Kind3);
     const s32 n2 = fragment_count(b->Kind2);
@@ -618,7 +620,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
                 : i < n1 + n3 ? SHRAPNEL_FIRE_TRAIL
                 : i < n1 + n3 + n2 ? SHRAPNEL_SMOKE_TRAIL
                 : SHRAPNEL_FLARE);
-        s.X = x, s.Y = y, s.Z = z;
+        s.X = x, s.Y = y.raw(), s.Z = z;
         if (b->Flares != 0) {
             s.VX = s.VZ = 0;
             s.VY = b->FlareVY;
@@ -638,7 +640,7 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     const u16 puff = get_some_phwoar();
     if (puff != 0) {
         Phwoar &p = phwoar[puff];
-        p.X = x, p.Y = y, p.Z = z;
+        p.X = x, p.Y = y.raw(), p.Z = z;
         p.VX = p.VY = p.VZ = 0;
         p.FrameFraction = 0;
         p.Next = 0;
@@ -649,9 +651,9 @@ void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth)
     add_node_sthing(tng);
 }
 
-void bang_new4(s32 x, s32 y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
-void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner) { new_bang(x, y, z, type, owner, 0); }
-void ASM_bang_new4(s32 x, s32 y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
+void bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
+void bang_new5(s32 x, FineHeight y, s32 z, s32 type, s16 owner) { new_bang(x, y, z, type, owner, 0); }
+void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type) { new_bang(x, y, z, type, 0, 0); }
 
 // One turn of a bang ------------------------------------------------------------------
 
@@ -687,7 +689,7 @@ inline s32 falloff(s32 strength, s32 dist, int shift)
 void mine_blows_up(Thing *p_mine)
 {
     bang_hooks.play_dist_sample(p_mine, SMP_SHOCKWAVE_MINE, 127, 64, 100, 0, 3);
-    bang_new4(p_mine->X, p_mine->Y, p_mine->Z, BANG_MEDIUM);
+    bang_new4(p_mine->X, thing_fine_y(p_mine), p_mine->Z, BANG_MEDIUM);
     p_mine->State = STATE_WRECKED;
     p_mine->Flag |= TngF_Destroyed;
     p_mine->StartFrame = FRAME_SHOCKWAVE_MINE_WRECK;
@@ -712,7 +714,7 @@ void shockwave_cell_walls(s32 cx, s32 cz, s32 strength, Thing *p_owner)
         del_thing_vectors_from_mapwho(cz * MAP_TILE_WIDTH + cx, face);
 }
 
-void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 strength, TqBool quiet,
+void shockwave_cell_things(s32 cx, s32 cz, s32 x, AltHeight y, s32 z, s32 radius, s32 strength, TqBool quiet,
     Thing *p_owner)
 {
     s16 idx = map_element(cx, cz)->MapwhoHead;
@@ -726,7 +728,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
         if (idx > 0) {
             Thing *p = &things[idx];
             const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
-            const s32 dy = (p->Y >> 8) - y;
+            const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
             const s32 d = shock_distance(dx, dz);
             const TqBool destroyed = (p->Flag & TngF_Destroyed) != 0;
             if (!quiet) {
@@ -747,7 +749,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
         } else {
             SimpleThing *p = &sthings[idx];
             const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
-            const s32 dy = (p->Y >> 8) - y;
+            const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
             const s32 d = shock_distance(dx, dz);
             const TqBool in_reach = dy > -205 && dy < 185 && d < p->Radius + radius;
             if (!quiet && p->Type == TT_SCALE_EFFECT && in_reach)
@@ -765,7 +767,7 @@ void shockwave_cell_things(s32 cx, s32 cz, s32 x, s32 y, s32 z, s32 radius, s32 
 
 } // namespace
 
-void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner)
+void do_shockwave(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner)
 {
     if (game_my_big_map == nullptr)
         return;
@@ -799,7 +801,7 @@ void do_shockwave_person(s32 dx, s32 dz, s32 dist, s32 strength, Thing *p_thing,
         p_thing->Health = (s16)(p_thing->Health - dmg);
     if (p_thing->Type == TT_MINE && p_thing->Health <= 0) {
         bang_hooks.play_dist_ssample(p_thing, SMP_SHOCKWAVE_MINE, 127, 64, 100, 0, 3);
-        bang_new4(p_thing->X, p_thing->Y >> 8, p_thing->Z, BANG_MEDIUM);
+        bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, BANG_MEDIUM);
         // Off the map first, then back to the pool.
         delete_node(p_thing);
         remove_thing(p_thing->SelfIndex);

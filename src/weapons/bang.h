@@ -2,6 +2,7 @@
 // its chains of flame puffs and flying fragments) and its damaging part (one
 // sweep over the cells in reach).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -49,8 +50,8 @@ extern s32 minimum_explode_depth;
 struct BangHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-    SimpleThing *(*create_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
-    s16 (*create_temp_light)(s32 x, s32 y, s32 z, s16 intensity, s16 extra, s16 lifetime);
+    SimpleThing *(*create_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
+    s16 (*create_temp_light)(s32 x, FineHeight y, s32 z, s16 intensity, s16 extra, s16 lifetime);
     TqBool (*sea_texture)(u16 texture);
     void (*start_crashing)(Thing *p_vehicle);
     void (*init_mgun_explode)(Thing *p_gun);
@@ -62,9 +63,9 @@ extern const BangHooks bang_hooks_default;
 void bang_set_detail_level(int detail);
 // The explosion detail in force: 0 full, 1 reduced (the last one set).
 int bang_detail_level_in_force(void);
-void new_bang(s32 x, s32 y, s32 z, s32 type, s16 owner, s32 depth);
-void bang_new5(s32 x, s32 y, s32 z, s32 type, s16 owner);
-void ASM_bang_new4(s32 x, s32 y, s32 z, s32 type);
+void new_bang(s32 x, FineHeight y, s32 z, s32 type, s16 owner, s32 depth);
+void bang_new5(s32 x, FineHeight y, s32 z, s32 type, s16 owner);
+void ASM_bang_new4(s32 x, FineHeight y, s32 z, s32 type);
 u16 get_some_phwoar(void);
 void give_some_phwoar(u16 idx);
 void give_some_shrapnel(u16 idx);
@@ -78,6 +79,6 @@ void do_shockwave_building(s32 ignored, s32 strength, Thing *p_building, Thing *
 
 void bang_init(void);
 void ASM_bang_set_detail(int detail);
-void bang_new4(s32 x, s32 y, s32 z, s32 type);
+void bang_new4(s32 x, FineHeight y, s32 z, s32 type);
 void process_bang(SimpleThing *p_sthing);
-void do_shockwave(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+void do_shockwave(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);

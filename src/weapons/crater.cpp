@@ -192,12 +192,12 @@ void crater_ring_hit_cell(s32 x, s32 z)
             thing_hit_by_bullet(i, CRATER_RING_HIT_DAMAGE, (p_thing->X >> 8) - (x * 256 + 128), 0,
                 (p_thing->Z >> 8) - (z * 256 + 128), 0, CRATER_RING_HIT_KIND);
             p_thing->Flag2 &= ~(u32)PF2_INDOORS;
-            p_thing->Y = alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8));
+            set_thing_fine_y(p_thing, alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)));
         } else {
             SimpleThing *p_sthing = &sthings[i];
             if (!can_the_tank_run_over(p_sthing))
                 return true;
-            p_sthing->Y = alt_at_point((s16)(p_sthing->X >> 8), (s16)(p_sthing->Z >> 8));
+            set_thing_fine_y(p_sthing, alt_at_point((s16)(p_sthing->X >> 8), (s16)(p_sthing->Z >> 8)));
             set_static_on_fire(p_sthing);
         }
         return true;

@@ -106,7 +106,7 @@ void process_spark(SimpleThing *p_sthing)
     const s16 t = p_sthing->Timer1;
     p_sthing->Timer1 = (s16)(t - 1);
     // A timer already below 0 (never made so) ends as one at 0 does.
-    if (t <= 0 || alt_at_point((s16)(p_sthing->X >> 8), (s16)(p_sthing->Z >> 8)) > p_sthing->Y) {
+    if (t <= 0 || alt_at_point((s16)(p_sthing->X >> 8), (s16)(p_sthing->Z >> 8)) > thing_fine_y(p_sthing)) {
         effect_remove(p_sthing);
         return;
     }
@@ -129,7 +129,8 @@ static s16 gas_victims[GAS_VICTIMS_MAX];
 static void gas_puff_acts(SimpleThing *p_sthing)
 {
     Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
-    const s32 count = radius_hits_once(p_sthing->X, p_sthing->Y, p_sthing->Z, p_sthing->Scale, gas_victims, GAS_VICTIMS_MAX);
+    const s32 count =
+        radius_hits_once(p_sthing->X, thing_fine_y(p_sthing), p_sthing->Z, p_sthing->Scale, gas_victims, GAS_VICTIMS_MAX);
     for (s32 n = 0; n < count; n++) {
         s16 h = gas_victims[n];
         if (h < 0)
@@ -151,7 +152,8 @@ static void gas_puff_acts(SimpleThing *p_sthing)
 // Burning smoke sets the first thing within its scale alight.
 static void burning_smoke_acts(SimpleThing *p_sthing)
 {
-    s16 h = check_for_radius_hit_person(p_sthing->X, p_sthing->Y, p_sthing->Z, p_sthing->Scale, nullptr, false, 0);
+    s16 h = check_for_radius_hit_person(p_sthing->X, thing_fine_y(p_sthing), p_sthing->Z, p_sthing->Scale, nullptr,
+        false, 0);
     if (h == 0)
         return;
     if (h > 0) {
@@ -175,14 +177,14 @@ void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx)
     if (!(p_sthing->Flag & TF_EFFECT_STOPPED)) {
         s32 nx = p_sthing->X + e.VX * 4, ny = p_sthing->Y + e.VY * 4, nz = p_sthing->Z + e.VZ * 4;
         if (p_sthing->SubType != SubTT_SEFF_GAS) {
-            const s32 g = alt_at_point((s16)(nx >> 8), (s16)(nz >> 8));
+            const s32 g = alt_at_point((s16)(nx >> 8), (s16)(nz >> 8)).raw();
             if (ny < g && g - ny < SMOKE_SLIDE_DEPTH)
                 ny = g + SMOKE_SLIDE_LIFT;
         }
         if (!fine_point_on_map(nx, nz)) {
             p_sthing->Timer1 = -1;
         } else {
-            if (check_col_collision(nx >> 8, ny >> 8, nz >> 8) != 0) {
+            if (check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)), nz >> 8) != 0) {
                 p_sthing->Flag |= TF_EFFECT_STOPPED;
                 if (p_sthing->Timer1 > SMOKE_STOPPED_LIFE)
                     p_sthing->Timer1 = SMOKE_STOPPED_LIFE;
@@ -258,7 +260,7 @@ void process_smoke_generator(SimpleThing *p_sthing)
     const s32 period = (smoke_generator_period(p_sthing) >= 1) ? smoke_generator_period(p_sthing) : 1;
     p_sthing->Timer1 = (s16)((s32)(LqRandomAnyShort() % (u32)period) + period);
     const s32 life = (LqRandomAnyShort() & 15) + 80;
-    SimpleThing *p_puff = create_scale_effect(p_sthing->X >> 8, p_sthing->Y >> 8, p_sthing->Z >> 8,
+    SimpleThing *p_puff = create_scale_effect(p_sthing->X >> 8, fine_to_alt(thing_fine_y(p_sthing)), p_sthing->Z >> 8,
         GENERATOR_PUFF_FRAME, life);
     if (p_puff == nullptr)
         return;
@@ -287,7 +289,7 @@ void process_splash(SimpleThing *p_sthing)
         const s32 z = (p_sthing->Z >> 8) + (LqRandomAnyShort() & 255) - 128;
         // A child is thrown only onto the map.
         SimpleThing *p_child = map_coords_in_range(x, z)
-            ? create_scale_effect(x, alt_at_point((s16)x, (s16)z) >> 8, z, SPLASH_FRAME, 0)
+            ? create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, SPLASH_FRAME, 0)
             : nullptr;
         if (p_child != nullptr) {
             p_child->SubType = SubTT_SEFF_SPLASH_WATER;

@@ -50,8 +50,8 @@ enum EffectConsts : s32 {
 struct EffectHooks {
     void (*do_explode)(s32 x, s32 y, s32 z);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*stop_sample_using_heap)(s16 source, s16 sample);
@@ -64,7 +64,7 @@ struct EffectHooks {
     void (*init_recoil)(Thing *p_person, s32 dx, s32 dy, s32 dz, u16 hit_kind);
     void (*stop_being_persuaded)(Thing *p_person);
     s32 (*thing_hit_by_bullet)(s16 thing, s16 damage, s32 dx, s32 dy, s32 dz, s16 attacker, u16 kind);
-    void (*apply_full_light)(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+    void (*apply_full_light)(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
 };
 extern EffectHooks effect_hooks;
 extern const EffectHooks effect_hooks_default;

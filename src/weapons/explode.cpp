@@ -107,7 +107,7 @@ void free_face(u16 face) { explode_face_delete(face); }
 
 // Debris heights are in the units of Y >> 5 (as the floor and the objects);
 // a bang takes the fine units of Thing.Y.
-s32 face_height_to_fine(s32 y) { return y * 32; }
+FineHeight face_height_to_fine(s32 y) { return eighths_to_fine(EighthHeight(y)); }
 
 /******************************************************************************/
 // Checked views of the world arrays.
@@ -225,7 +225,7 @@ TqBool thing_object_place(const Thing *p_thing, const Object &o, const char *fun
         return false;
     }
     if (object_drawn_at_thing(p_thing))
-        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing), p_thing->Z >> 8, &local_mats[m]};
+        *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing).raw(), p_thing->Z >> 8, &local_mats[m]};
     else
         *p_at = ObjectPlace{o.MapX, o.OffsetY, o.MapZ, &local_mats[m]};
     return true;
@@ -314,25 +314,25 @@ void explode_face_quad_divide_face(const ExFace &f)
         make_slab(f, p);
 }
 
-void slab_final_hit(const ExFace &f, s32 ground)
+void slab_final_hit(const ExFace &f, EighthHeight ground)
 {
     const ExFacePoint &a = f.Points[0];
     if (f.Type == EXF_FALL_TRI) {
         const s32 z = a.Z + (LqRandomAnyShort() & 63) - 31;
         const s32 x = a.X + (LqRandomAnyShort() & 63) - 31;
-        explode_hooks.bang_new4(x * 256, ground * 32, z * 256, BANG_SLAB_HIT);
+        explode_hooks.bang_new4(x * 256, eighths_to_fine(ground), z * 256, BANG_SLAB_HIT);
         return;
     }
     const s32 x = a.X + (LqRandomAnyShort() & 511) - 255;
     const s32 z = a.Z + (LqRandomAnyShort() & 511) - 255;
-    explode_hooks.bang_new4(x * 256, ground * 32, z * 256, BANG_SLAB_HIT);
+    explode_hooks.bang_new4(x * 256, eighths_to_fine(ground), z * 256, BANG_SLAB_HIT);
     const s32 cx = x - f.VX * 16, cz = z - f.VZ * 16;
     if (!map_tile_in_range(cx >> 8, cz >> 8))
         return;
     if ((LqRandomAnyShort() & minimum_explode_and) != 0)
         return;
     explode_hooks.quick_crater(cx >> 8, cz >> 8, (u32)minimum_explode_depth);
-    explode_hooks.bang_new4(cx * 256, ground * 32, cz * 256, BANG_SLAB_CRATER);
+    explode_hooks.bang_new4(cx * 256, eighths_to_fine(ground), cz * 256, BANG_SLAB_CRATER);
     if ((LqRandomAnyShort() & 7) == 0)
         explode_hooks.FIRE_new(cx * 256, ground, cz * 256, FIRE_KIND_DEBRIS);
 }
@@ -357,10 +357,10 @@ void explode_face3_move_above_ground(ExFace &f)
 void animate_falling(u16 i, ExFace &f)
 {
     const s32 n = face_corner_count(f.Type);
-    const s32 ground = alt_at_point(f.Points[0].X, f.Points[0].Z) >> 5;
+    const EighthHeight ground = fine_to_eighths(alt_at_point(f.Points[0].X, f.Points[0].Z));
     TqBool above = true;
     for (s32 k = 0; k < n; k++)
-        if (f.Points[k].Y < ground)
+        if (EighthHeight(f.Points[k].Y) < ground)
             above = false;
     if (above) {
         explode_face3_move_above_ground(f);
@@ -584,7 +584,7 @@ void floor_explode_faces(s32 tile_x, s32 tile_z)
     const s32 x = tile_x * 256, z = tile_z * 256;
     // Debris heights are in the units the floor and the objects are drawn in.
     auto corner = [](s32 cx, s32 cz) {
-        return ExFacePoint{(s16)cx, (s16)(alt_at_point((s16)cx, (s16)cz) >> 5), (s16)cz};
+        return ExFacePoint{(s16)cx, (s16)fine_to_eighths(alt_at_point((s16)cx, (s16)cz)).raw(), (s16)cz};
     };
     const u16 i = create_explode_face_quad(corner(x, z), corner(x + 256, z), corner(x, z + 256),
         corner(x + 256, z + 256), p_mapel->Texture & 0x3FFF, 6, 0);
@@ -764,7 +764,7 @@ void do_people_on_exploding_building(s16 bldng)
             return true;
         if (!sit_on_my_face(p->U.UPerson.OnFace, bldng))
             return true;
-        p->Y = alt_at_point((s16)(p->X >> 8), (s16)(p->Z >> 8));
+        set_thing_fine_y(p, alt_at_point((s16)(p->X >> 8), (s16)(p->Z >> 8)));
         p->U.UPerson.OnFace = 0;
         if (p->Flag & PF_DESTROYED)
             return true;
@@ -809,7 +809,7 @@ TqBool footprint_thing(s16 i, s32 x, s32 y, s32 z)
             return true;
         }
         if (p->Type == TT_MINE && p->SubType == SubTT_MINE_C_IFF) {
-            explode_hooks.bang_new4(p->X, p->Y, p->Z, BANG_SENTRY);
+            explode_hooks.bang_new4(p->X, thing_fine_y(p), p->Z, BANG_SENTRY);
             p->State = DEAD;
             p->Flag |= TngF_Destroyed;
             delete_node(p);

@@ -7,6 +7,7 @@
 // already calls are declared in weapon.h.
 #pragma once
 #include "enginexpl.h"
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -47,9 +48,9 @@ extern s32 dword_1AA5C4, dword_1AA5C8;
 // The calls debris and collapsing buildings make into the other modules, in
 // one table so that tests can record them.
 struct ExplodeHooks {
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
-    void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
+    void (*FIRE_new)(s32 x, EighthHeight y, s32 z, u8 kind);
     void (*scanner_fill_in_a_little_bit)(s32 row1, s32 col1, s32 row2, s32 col2);
     void (*collapse_building)(s32 x, s32 y, s32 z, Thing *p_building);
     void (*init_mgun_explode)(Thing *p_gun);

@@ -197,9 +197,9 @@ u8 flame_step(SimpleThing *p_fire, u16 flame)
     switch (f.Type) {
     case 4:
         if ((LqRandomAnyShort() & 1) == 0) {
-            step_flame(p_fire, around(255), p_fire->Y, StepFlame{5, 30, 33, 100, 0, false, FIRE_FLAME_ANIM_SMALL});
+            step_flame(p_fire, around(255), fire_eighths_y(p_fire).raw(), StepFlame{5, 30, 33, 100, 0, false, FIRE_FLAME_ANIM_SMALL});
             for (int i = 0; i < 2; i++)
-                step_flame(p_fire, around(511), p_fire->Y, StepFlame{5, 30, 33, 100, 0, false, FIRE_FLAME_ANIM_LARGE});
+                step_flame(p_fire, around(511), fire_eighths_y(p_fire).raw(), StepFlame{5, 30, 33, 100, 0, false, FIRE_FLAME_ANIM_LARGE});
         }
         return FIRE_STEP_AGAIN_NEVER;
     case 1:
@@ -211,7 +211,7 @@ u8 flame_step(SimpleThing *p_fire, u16 flame)
     case 7:
     case 8:
     case 9: {
-        const s32 ground = alt_at_point((s16)fx, (s16)fz) >> 5;
+        const s32 ground = fine_to_eighths(alt_at_point((s16)fx, (s16)fz)).raw();
         step_flame(p_fire, around(ground_flame_masks[f.Type - 6]), ground, ground_flames[f.Type - 6]);
         return 0;
     }
@@ -291,13 +291,13 @@ void fire_snap_wire(SimpleThing *p_fire, s32 wire)
     if (p_wire->Type != TT_RAZOR_WIRE)
         return;
     if (p_wire->SubType != 0) {
-        // The fire's height is in the units of ground >> 5: the bang takes
-        // fine units, the shockwave map units.
-        const s32 fine_y = p_fire->Y * 32;
+        // The fire's height is in eighths: the bang takes fine units, the
+        // shockwave altitude units.
+        const FineHeight fine_y = eighths_to_fine(fire_eighths_y(p_fire));
         fire_hooks.bang_new4(p_fire->X, fine_y, p_fire->Z, FIRE_WIRE_BANG);
         const s16 owner = p_wire->Owner;
         Thing *p_owner = thing_in_pool(owner);
-        fire_hooks.do_shockwave(p_fire->X >> 8, fine_y >> 8, p_fire->Z >> 8, FIRE_WIRE_SHOCK_RADIUS,
+        fire_hooks.do_shockwave(p_fire->X >> 8, fine_to_alt(fine_y), p_fire->Z >> 8, FIRE_WIRE_SHOCK_RADIUS,
             FIRE_WIRE_SHOCK_STRENGTH, p_owner);
     }
     fire_hooks.snap_razor_wire(p_wire);
@@ -330,7 +330,7 @@ void FIRE_add_flame(s16 fire, u16 flame)
     p_fire->U.UEffect.FlameHead = (s16)flame;
 }
 
-void FIRE_new(s32 x, s32 y, s32 z, u8 kind)
+void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind)
 {
     if ((x >> 8) < 0 || (x >> 8) > MAP_COORD_MAX || (z >> 8) < 0 || (z >> 8) > MAP_COORD_MAX)
         return;
@@ -343,7 +343,7 @@ void FIRE_new(s32 x, s32 y, s32 z, u8 kind)
     p_fire->Type = TT_FIRE;
     p_fire->U.UEffect.FlameHead = 0;
     p_fire->X = x;
-    p_fire->Y = y;
+    set_fire_eighths_y(p_fire, y);
     p_fire->Z = z;
     fire_hooks.play_dist_ssample(p_fire, SMP_FIRE_LOOP, 127, 64, 100, -1, 1);
     if (kind == FIRE_KIND_DEBRIS)
@@ -354,7 +354,8 @@ void FIRE_new(s32 x, s32 y, s32 z, u8 kind)
             const FireStart &s = set.Rows[row];
             for (u8 n = 0; n < s.Count; n++) {
                 const u8 timer = timer_draw(s.Timer, s.TimerMask, s.Down);
-                const u16 flame = FIRE_spawn_flame((s16)(x >> 8), (s16)y, (s16)(z >> 8), s.Mask, s.Size, s.Type, timer);
+                const u16 flame =
+                    FIRE_spawn_flame((s16)(x >> 8), (s16)y.raw(), (s16)(z >> 8), s.Mask, s.Size, s.Type, timer);
                 FIRE_add_flame(fire, flame);
             }
         }

@@ -3,7 +3,9 @@
 // light, burns the people and statics of its cell, may snap razor wire there
 // and walks its flames, whose types creep, climb or scatter into new ones.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
+#include "thing.h"
 
 struct SampleInfo;
 struct Thing;
@@ -44,8 +46,8 @@ struct FireHooks {
     void (*apply_super_quick_light)(s16 x, s16 z, u16 intensity);
     void (*set_person_dead)(Thing *p_person, u16 how);
     void (*set_static_on_fire)(SimpleThing *p_static);
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*snap_razor_wire)(Thing *p_wire);
 };
 extern FireHooks fire_hooks;
@@ -57,4 +59,8 @@ void FIRE_add_flame(s16 fire, u16 flame);
 void ASM_FIRE_process_flame(SimpleThing *p_fire);
 
 void FIRE_process_flame(SimpleThing *p_sthing);
-void FIRE_new(s32 x, s32 y, s32 z, u8 kind);
+void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind);
+// A fire keeps its height in eighths (as its flames), not in fine units as
+// other simple things: the one reading and writing of a fire's `Y`.
+inline EighthHeight fire_eighths_y(const SimpleThing *p_fire) { return EighthHeight(p_fire->Y); }
+inline void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y) { p_fire->Y = y.raw(); }

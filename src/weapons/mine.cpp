@@ -89,7 +89,7 @@ void process_timed_mine(SimpleThing *p_mine)
     if (p_mine->Timer1 > 0)
         return;
     stop_warning(p_mine);
-    SimpleThing *p_bomb = init_nuclear_bomb(p_mine->X >> 8, p_mine->Y >> 8, p_mine->Z >> 8);
+    SimpleThing *p_bomb = init_nuclear_bomb(p_mine->X >> 8, fine_to_alt(thing_fine_y(p_mine)), p_mine->Z >> 8);
     if (p_bomb != nullptr) {
         mine_hooks.play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
         p_bomb->Timer1 = MINE_BOMB_TIMER;
@@ -108,7 +108,8 @@ void process_proximity_mine(SimpleThing *p_mine)
     if (p_mine->Timer1 == MINE_DORMANT)
         return;
     if (p_mine->Timer1 > 0
-        && check_for_radius_hit_person(p_mine->X, p_mine->Y, p_mine->Z, MINE_TRIGGER_RADIUS, mine_planter(p_mine), true, 0)
+        && check_for_radius_hit_person(p_mine->X, thing_fine_y(p_mine), p_mine->Z, MINE_TRIGGER_RADIUS,
+            mine_planter(p_mine), true, 0)
             != 0)
         p_mine->Timer1 = 0;
     if (p_mine->Timer1 == MINE_WARNING_AT)
@@ -184,8 +185,9 @@ void process_c_iff(Thing *p_sentry)
         p_sentry->PTarget = 0;
         return;
     }
-    if (mounted_los(p_sentry->X >> 8, (p_sentry->Y >> 8) + C_IFF_EYE_HEIGHT, p_sentry->Z >> 8, p_target->X >> 8,
-            (p_target->Y >> 8) + C_IFF_EYE_HEIGHT, p_target->Z >> 8))
+    const AltHeight eye(C_IFF_EYE_HEIGHT);
+    if (mounted_los(p_sentry->X >> 8, fine_to_alt(thing_fine_y(p_sentry)) + eye, p_sentry->Z >> 8, p_target->X >> 8,
+            fine_to_alt(thing_fine_y(p_target)) + eye, p_target->Z >> 8))
         p_sentry->Flag |= PF_TRIGGER;
 }
 

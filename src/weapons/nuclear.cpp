@@ -41,7 +41,7 @@ static u8 skin_level(const Thing *p_person) { return (u8)(p_person->U.UPerson.UM
 // The nuclear bomb ------------------------------------------------------------------
 
 // The ring of burning smoke that runs out from a blast.
-static void blast_ring(const SimpleThing *p_bomb, s32 x, s32 y, s32 z)
+static void blast_ring(const SimpleThing *p_bomb, s32 x, AltHeight y, s32 z)
 {
     u32 k = gameturn;
     for (s32 a = 0; a < 2048; a += NUCB_RING_STEP, k++) {
@@ -67,7 +67,8 @@ static void blast_ring(const SimpleThing *p_bomb, s32 x, s32 y, s32 z)
 void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
 {
     (void)tng_idx;
-    const s32 x = p_sthing->X >> 8, y = p_sthing->Y >> 8, z = p_sthing->Z >> 8;
+    const s32 x = p_sthing->X >> 8, z = p_sthing->Z >> 8;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_sthing));
     const s32 t = p_sthing->Timer1;
     engn_nuclear_shade_timer = t;
     if (t < NUCB_FLASH_GROW_END)
@@ -79,7 +80,7 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
     if (t == NUCB_BLAST_TURN) {
         Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
         const TqBool full = (p_sthing->Flag & NUCB_FULL_SIZE) != 0;
-        effect_hooks.do_explode(x, y, z);
+        effect_hooks.do_explode(x, y.raw(), z);
         effect_hooks.quick_crater(x >> 8, z >> 8, NUCB_CRATER_SIZE);
         effect_hooks.do_shockwave(x, y, z, NUCB_SHOCK_RADIUS, full ? NUCB_SHOCK_FULL : NUCB_SHOCK_SMALL, p_owner);
         effect_hooks.stop_sample_using_heap(p_sthing->SelfIndex, SMP_BOMB_COUNTDOWN);
@@ -88,11 +89,11 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
             effect_hooks.play_dist_sample(p_owner, SMP_NUCLEAR_BLAST, 127, 64, 100, 0, 3);
         else
             effect_hooks.play_dist_ssample(p_sthing, SMP_NUCLEAR_BLAST, 127, 64, 100, 0, 3);
-        effect_hooks.bang_new4(x << 8, y << 8, z << 8, NUCB_BANG_TYPE);
+        effect_hooks.bang_new4(x << 8, alt_to_fine(y), z << 8, NUCB_BANG_TYPE);
         blast_ring(p_sthing, x, y, z);
     }
     if (t > NUCB_BLAST_TURN && (p_sthing->Flag & NUCB_FULL_SIZE))
-        test_stuff(x, y, z);
+        test_stuff(x, y.raw(), z);
     p_sthing->Timer1++;
     if (t > NUCB_LAST_TURN) {
         effect_remove(p_sthing);
@@ -107,7 +108,7 @@ void test_stuff(s32 x, s32 y, s32 z)
         const s32 c = (lqSinTable[a + 512] >> 8) + (s32)(LqRandomAnyShort() % 55) - 27;
         const s32 s = (lqSinTable[a] >> 8) + (s32)(LqRandomAnyShort() % 55) - 27;
         const s32 life = (n & 1) ? 40 : 40 + (s32)(LqRandomAnyShort() % 10);
-        SimpleThing *p_puff = create_scale_effect(x + c, y, z + s, MUSHROOM_FRAME, life);
+        SimpleThing *p_puff = create_scale_effect(x + c, AltHeight(y), z + s, MUSHROOM_FRAME, life);
         if (p_puff == nullptr)
             continue;
         TngUEffect &e = p_puff->U.UEffect;
@@ -160,7 +161,8 @@ s32 canister_volume(s32 t)
 
 void process_canister(SimpleThing *p_sthing)
 {
-    const s32 x = p_sthing->X >> 8, y = p_sthing->Y >> 8, z = p_sthing->Z >> 8;
+    const s32 x = p_sthing->X >> 8, z = p_sthing->Z >> 8;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_sthing));
     p_sthing->Radius = 0;
     engn_nuclear_shade_timer = p_sthing->Timer1;
     const TqBool insanity = p_sthing->SubType == CANISTER_INSANITY;
@@ -287,7 +289,8 @@ s32 napalm_person(s16 tng_idx, s32 mul)
 // does not spare.
 static void flame_burns(SimpleThing *p_flame, TqBool spare_dying)
 {
-    const s16 h = check_for_radius_hit_person(p_flame->X, p_flame->Y, p_flame->Z, p_flame->Scale, nullptr, false, 0);
+    const s16 h =
+        check_for_radius_hit_person(p_flame->X, thing_fine_y(p_flame), p_flame->Z, p_flame->Scale, nullptr, false, 0);
     if (h == 0)
         return;
     if (h < 0) {
@@ -338,7 +341,7 @@ void init_flamer(Thing *p_person)
     const s32 dy = (LqRandomAnyShort() & 15) - 8;
     const s32 dz = (lqSinTable[u.AimAngle * 8 + 512] >> 8) + (LqRandomAnyShort() & 15) - 8;
     for (s32 i = 0; i < FLAMER_FLAMES; i++, x += dx * 32, y += dy * 2, z += dz * 32) {
-        SimpleThing *p_flame = create_scale_effect(x >> 8, y >> 8, z >> 8, FLAMER_FRAME, FLAMER_LIFE);
+        SimpleThing *p_flame = create_scale_effect(x >> 8, fine_to_alt(FineHeight(y)), z >> 8, FLAMER_FRAME, FLAMER_LIFE);
         if (p_flame == nullptr)
             continue;
         ingame.NapalmFlamesCount++;
@@ -374,7 +377,7 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
         if (!map_tile_in_range(nx >> 16, nz >> 16)) {
             p_sthing->Timer1 = -1;
         } else {
-            if (check_col_collision(nx >> 8, (ny >> 8) + 8, nz >> 8) != 0)
+            if (check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)) + AltHeight(8), nz >> 8) != 0)
                 p_sthing->Flag |= TF_EFFECT_STOPPED;
             else
                 move_smapwho(p_sthing, &nx, ny, &nz);
@@ -395,7 +398,8 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
     if (ingame.NapalmFlamesCount >= 0 && ingame.NapalmFlamesCount < FLAME_LIGHT_FULL_COUNT)
         b = b * ingame.NapalmFlamesCount / FLAME_LIGHT_FULL_COUNT;
     // The light stands 100 eighths (the lamps' height unit) above the flame.
-    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), (s16)((p_sthing->Y >> 5) + 100), (s16)(p_sthing->Z >> 8),
+    effect_hooks.apply_full_light((s16)(p_sthing->X >> 8), fine_to_eighths(thing_fine_y(p_sthing)) + EighthHeight(100),
+        (s16)(p_sthing->Z >> 8),
         (s16)b, e.Owner);
 }
 

@@ -44,7 +44,7 @@ s32 iabs32(s32 v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
+SimpleThing *create_stasis_pod(s32 x, AltHeight y, s32 z, s32 count, Thing *p_target)
 {
     if (sthings_used >= STHINGS_TAKE_LIMIT || x < 0 || x > POD_COORD_MAX || z < 0 || z > POD_COORD_MAX)
         return nullptr;
@@ -57,7 +57,7 @@ SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target)
     p_pod->Type = TT_STASIS_POD;
     p_pod->State = StasisPod_GROWING;
     p_pod->X = x << 8;
-    p_pod->Y = y << 8;
+    set_thing_fine_y(p_pod, alt_to_fine(y));
     p_pod->Z = z << 8;
     p_pod->Timer1 = (s16)count;
     p_pod->Flag = TngF_Unkn0004;
@@ -173,7 +173,7 @@ void process_time_pod(SimpleThing *p_pod)
 
 void find_and_time_travel(SimpleThing *p_pod)
 {
-    const s16 found = check_for_radius_hit_person(p_pod->X, p_pod->Y, p_pod->Z, p_pod->Radius, nullptr, 1, 0);
+    const s16 found = check_for_radius_hit_person(p_pod->X, thing_fine_y(p_pod), p_pod->Z, p_pod->Radius, nullptr, 1, 0);
     // Only persons, vehicles and guns are sent away; a static the search
     // turns up stays.
     Thing *p_thing = thing_in_pool(found);

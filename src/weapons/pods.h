@@ -2,6 +2,7 @@
 // things inside them (stasis) or sending them out of the world for a while
 // (time).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -50,6 +51,6 @@ extern PodHooks pod_hooks;
 void find_and_stasis(SimpleThing *p_pod, s32 radius);
 void find_and_time_travel(SimpleThing *p_pod);
 
-SimpleThing *create_stasis_pod(s32 x, s32 y, s32 z, s32 count, Thing *p_target);
+SimpleThing *create_stasis_pod(s32 x, AltHeight y, s32 z, s32 count, Thing *p_target);
 void process_time_pod(SimpleThing *p_sthing);
 void process_stasis_pod(SimpleThing *p_sthing);

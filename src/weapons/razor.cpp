@@ -249,8 +249,8 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 
     Thing *p_owner = thing_in_pool(w.Owner);
     if (w.SubType != RAZOR_SUBTYPE_CUTTING) {
-        razor_hooks.bang_new4(p_person->X, p_person->Y, p_person->Z, RAZOR_BANG_TYPE);
-        razor_hooks.do_shockwave(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, RAZOR_BLAST_RADIUS,
+        razor_hooks.bang_new4(p_person->X, thing_fine_y(p_person), p_person->Z, RAZOR_BANG_TYPE);
+        razor_hooks.do_shockwave(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8, RAZOR_BLAST_RADIUS,
             RAZOR_BLAST_STRENGTH, p_owner);
         if (!gone && (gameturn & 7) != 0) {
             // The blast may have taken the wire already.
@@ -258,7 +258,8 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
             if (p_left != nullptr)
                 snap_razor_wire(p_left);
         }
-        razor_hooks.create_sound_effect(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, SMP_RAZOR_BANG, 127, 0);
+        razor_hooks.create_sound_effect(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8,
+            SMP_RAZOR_BANG, 127, 0);
         return (p_person->Flag & PF_DESTROYED) != 0;
     }
     if (p_person->SubType == RAZOR_UNCUT_PERSON_TYPE) {

@@ -2,6 +2,7 @@
 // collision map that cuts (kind 18) or blows up (kind 29) people of other
 // groups, and snapped by fire.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -34,9 +35,9 @@ enum RazorWireValues {
 struct RazorHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*stop_sample_using_heap)(s16 source, s16 sample);
-    SimpleThing *(*create_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    SimpleThing *(*create_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*set_person_dead)(Thing *p_person, u16 how);
 };
 extern const RazorHooks razor_hooks_default;

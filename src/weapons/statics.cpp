@@ -130,8 +130,9 @@ void static_remove(SimpleThing *p_static)
 void static_small_bang(SimpleThing *p_static, u16 sample, u16 vol, s32 bang, s32 strength)
 {
     statics_hooks.play_dist_ssample(p_static, (s16)sample, vol, 64, 100, 0, 1);
-    statics_hooks.bang_new4(p_static->X, p_static->Y, p_static->Z, bang);
-    statics_hooks.do_shockwave(p_static->X >> 8, p_static->Y >> 8, p_static->Z >> 8, STATIC_SHOCK_RADIUS, strength,
+    statics_hooks.bang_new4(p_static->X, thing_fine_y(p_static), p_static->Z, bang);
+    statics_hooks.do_shockwave(p_static->X >> 8, fine_to_alt(thing_fine_y(p_static)), p_static->Z >> 8, STATIC_SHOCK_RADIUS,
+        strength,
         nullptr);
 }
 
@@ -148,14 +149,15 @@ void ASM_set_static_on_fire(SimpleThing *p_static)
     p_static->Flag |= TngF_Destroyed;
     static_lights_out(p_static);
 
-    const s32 x = p_static->X, y = p_static->Y, z = p_static->Z;
+    const s32 x = p_static->X, z = p_static->Z;
+    const FineHeight y = thing_fine_y(p_static);
     const StaticRule &rule = static_rule(p_static->StartFrame);
     switch (rule.Action) {
     case SA_NOTHING:
     case SA_QUIET:
         break;
     case SA_GAS: {
-        SimpleThing *p_canister = init_nuclear_bomb(x >> 8, y >> 8, z >> 8);
+        SimpleThing *p_canister = init_nuclear_bomb(x >> 8, fine_to_alt(y), z >> 8);
         if (p_canister != nullptr) {
             p_canister->Type = TT_CANISTER;
             p_canister->SubType = rule.Param;
@@ -165,7 +167,7 @@ void ASM_set_static_on_fire(SimpleThing *p_static)
         break;
     }
     case SA_BOMB: {
-        SimpleThing *p_bomb = init_nuclear_bomb(x >> 8, y >> 8, z >> 8);
+        SimpleThing *p_bomb = init_nuclear_bomb(x >> 8, fine_to_alt(y), z >> 8);
         if (p_bomb != nullptr) {
             p_bomb->Timer1 = 19;
             p_bomb->Radius = -5;
@@ -176,14 +178,15 @@ void ASM_set_static_on_fire(SimpleThing *p_static)
         static_small_bang(p_static, SMP_STATIC_BLAST, 127, BANG_MEDIUM, 200);
         break;
     case SA_FLAME: {
-        SimpleThing *p_flame = create_scale_effect(x >> 8, y >> 8, z >> 8, STATIC_FLAME_FRAME, STATIC_FLAME_LIFE);
+        SimpleThing *p_flame =
+            create_scale_effect(x >> 8, fine_to_alt(y), z >> 8, STATIC_FLAME_FRAME, STATIC_FLAME_LIFE);
         if (p_flame != nullptr) {
             p_flame->SubType = STATIC_FLAME_SUBTYPE;
             p_flame->Scale = 0;
             p_flame->StartFrame = 0;
             p_flame->U.UEffect.VX = p_flame->U.UEffect.VY = p_flame->U.UEffect.VZ = 0;
             p_flame->U.UEffect.AX = (s16)(x >> 8);
-            p_flame->U.UEffect.AY = (s16)(y >> 8);
+            p_flame->U.UEffect.AY = (s16)fine_to_alt(y).raw();
             p_flame->U.UEffect.AZ = (s16)(z >> 8);
         }
         static_remove(p_static);
@@ -193,12 +196,12 @@ void ASM_set_static_on_fire(SimpleThing *p_static)
         statics_hooks.play_dist_ssample(p_static, SMP_STATIC_FLARE, 127, 64, 100, 0, 1);
         statics_hooks.bang_new4(x, y, z, rule.Param);
         apply_unkn_vehicle50_damage(x, z, rule.Param == BANG_FLARE_LOW ? 2500 : 5000);
-        statics_hooks.do_shockwave(x >> 8, y >> 8, z >> 8, STATIC_SHOCK_RADIUS, 100, nullptr);
+        statics_hooks.do_shockwave(x >> 8, fine_to_alt(y), z >> 8, STATIC_SHOCK_RADIUS, 100, nullptr);
         break;
     }
     case SA_FIRES:
         for (u8 i = 0; i < rule.Fires; i++)
-            statics_hooks.FIRE_new(x, y >> 5, z, rule.Param);
+            statics_hooks.FIRE_new(x, fine_to_eighths(y), z, rule.Param);
         break;
     case SA_OTHER:
         static_small_bang(p_static, SMP_STATIC_BLAST, 60, BANG_MEDIUM, 100);
@@ -253,12 +256,12 @@ void apply_unkn_vehicle50_damage(s32 x, s32 z, s32 strength)
     }
 }
 
-SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life)
+SimpleThing *create_scale_effect(s32 x, AltHeight y, s32 z, u16 start, s32 life)
 {
     return ASM_create_scale_effect(x, y, z, start, life);
 }
 
-SimpleThing *ASM_create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life)
+SimpleThing *ASM_create_scale_effect(s32 x, AltHeight y, s32 z, u16 start, s32 life)
 {
     if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
         return nullptr;
@@ -269,7 +272,7 @@ SimpleThing *ASM_create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
     p_sthing->X = x << 8;
-    p_sthing->Y = y << 8;
+    set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z << 8;
     p_sthing->Frame = nstart_ani_entry(start);
     p_sthing->StartFrame = (u16)(start - 1);

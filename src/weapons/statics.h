@@ -3,6 +3,7 @@
 // damage the exploding kinds do to flyers around them; and the making of the
 // scale effect things that many effects use.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -66,9 +67,9 @@ enum StaticsSamples : u16 {
 struct StaticsHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*FIRE_new)(s32 x, EighthHeight y, s32 z, u8 kind);
     void (*start_crashing)(Thing *p_vehicle);
 };
 extern StaticsHooks statics_hooks;
@@ -81,7 +82,7 @@ void ASM_set_static_on_fire(SimpleThing *p_static);
 // (x, z).
 void apply_unkn_vehicle50_damage(s32 x, s32 z, s32 strength);
 // create_scale_effect (weapon.h) forwards here: x, y, z map coordinates.
-SimpleThing *ASM_create_scale_effect(s32 x, s32 y, s32 z, u16 start, s32 life);
+SimpleThing *ASM_create_scale_effect(s32 x, AltHeight y, s32 z, u16 start, s32 life);
 
-SimpleThing *create_scale_effect(s32 x, s32 y, s32 z, u16 frame, s32 duration);
+SimpleThing *create_scale_effect(s32 x, AltHeight y, s32 z, u16 frame, s32 duration);
 void set_static_on_fire(SimpleThing *p_static);

@@ -100,7 +100,7 @@ void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner)
             create_growing_e_strand(x, y << 3, z, &things[p], EBOMB_DURATION, owner);
         min = (u32)dist;
     }
-    effect_hooks.do_shockwave(x, y, z, -EBOMB_SHOCK_RADIUS, 1, nullptr);
+    effect_hooks.do_shockwave(x, AltHeight(y), z, -EBOMB_SHOCK_RADIUS, 1, nullptr);
 }
 
 // The crawl over a building's faces -------------------------------------------------

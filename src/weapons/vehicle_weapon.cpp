@@ -37,7 +37,7 @@ void hand_aim_to_vehicle(Thing *p_vehicle, Thing *p_person, TqBool is_mech)
             if (y != 0)
                 player_agent_person_clear_user_vect_y(p_person);
             else
-                y = (alt_at_point((s16)x, (s16)z) >> 8) + VEHICLE_AIM_GROUND_LIFT;
+                y = fine_to_alt(alt_at_point((s16)x, (s16)z)).raw() + VEHICLE_AIM_GROUND_LIFT;
         } else if (!is_mech) {
             x = v.AimX, y = v.AimY, z = v.AimZ;
         } else {

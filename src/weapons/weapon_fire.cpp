@@ -947,7 +947,7 @@ void thing_fire_shot_finish_position_at_marked_spot(ShotPos *p_out, const ShotPo
         if (person_has_slot_in_any_player_dcontrol(p_person->SelfIndex))
             h = player_agent_person_clear_user_vect_y(p_person);
         // The ground is read at the spot's map coordinates.
-        p_out->Y = (h != 0) ? (h << 8) : (alt_at_point((s16)p_person->VX, (s16)p_person->VZ) + SHOT_SPOT_HEIGHT);
+        p_out->Y = (h != 0) ? (h << 8) : (alt_at_point((s16)p_person->VX, (s16)p_person->VZ).raw() + SHOT_SPOT_HEIGHT);
     } else {
         p_out->Y = p_person->VY * 256 + ((kind == WEP_ROCKET_LAUNCHER) ? SHOT_SPOT_HEIGHT : 0);
     }
@@ -1031,12 +1031,16 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     } else {
         thing_fire_shot_finish_position_straight_forward(&end, &start, p_person, gun.kind);
     }
-    const s32 sx = start.X >> 8, sy = start.Y >> 8, sz = start.Z >> 8;
-    s32 ex = end.X >> 8, ey = end.Y >> 8, ez = end.Z >> 8;
+    const s32 sx = start.X >> 8, sz = start.Z >> 8;
+    const AltHeight start_y = fine_to_alt(shot_fine_y(start));
+    const s32 sy = start_y.raw();
+    s32 ex = end.X >> 8, ez = end.Z >> 8;
+    AltHeight end_y = fine_to_alt(shot_fine_y(end));
     if (gun.kind == WEP_MINIGUN)
-        weapon_sweep(p_person, &ex, &ey, &ez);
+        weapon_sweep(p_person, &ex, &end_y, &ez);
     u8 tracer_kind = 0;
-    const s32 r = bul_path_end(sx, sy, sz, &ex, &ey, &ez, BULLET_RADIUS, p_person, &tracer_kind);
+    const s32 r = bul_path_end(sx, start_y, sz, &ex, &end_y, &ez, BULLET_RADIUS, p_person, &tracer_kind);
+    const s32 ey = end_y.raw();
     const s16 damage = weapon_def(gun.kind).HitDamage;
     const s16 attacker = p_person->SelfIndex;
     TqBool blood = false, sparks = true;
@@ -1068,7 +1072,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     if (open) {
         if (weapon_shooting_fluid_creates_splash(ex, ez, SPLASH_SCALE, gun.splash_life))
             return;
-        weapon_fire_hooks.do_shockwave(ex, ey, ez, MINE_TRIGGER_RADIUS, 1, p_person);
+        weapon_fire_hooks.do_shockwave(ex, end_y, ez, MINE_TRIGGER_RADIUS, 1, p_person);
     }
     if (sparks)
         init_sparks(ex, ey, ez, gun.sparks, blood ? gun.speed_blood : gun.speed_other, blood);
@@ -1082,13 +1086,14 @@ void init_uzi(Thing *p_person) { instant_hit_shot(p_person, InstantGun{WEP_UZI, 
 void init_minigun(Thing *p_person) { instant_hit_shot(p_person, InstantGun{WEP_MINIGUN, HIT_MINIGUN, 8, 4, 2, 3}); }
 void init_long_range(Thing *p_person) { instant_hit_shot(p_person, InstantGun{WEP_RIFLE, HIT_RIFLE, 1, 3, 2, 4}); }
 
-void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z)
+void weapon_sweep(Thing *p_person, s32 *p_x, AltHeight *p_y, s32 *p_z)
 {
     const s32 s = weapon_fire_hooks.calc_person_heavy_weapon_spread(p_person);
     if (s <= 9)
         return;
-    const s32 px = p_person->X >> 8, py = p_person->Y >> 8, pz = p_person->Z >> 8;
-    const s32 d = map_distance_coords_fast(px, py, pz, *p_x, *p_y, *p_z);
+    const s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
+    const AltHeight py = fine_to_alt(thing_fine_y(p_person));
+    const s32 d = map_distance_coords_fast(px, py.raw(), pz, *p_x, p_y->raw(), *p_z);
     const s32 a = arctan(*p_x - px, pz - *p_z);
     s32 k = (s32)(((u32)(p_person->SelfIndex + gameturn) * 16u) % (u32)(2 * s));
     const u16 jitter = LqRandomAnyShort();
@@ -1184,7 +1189,8 @@ TqBool weapon_shooting_fluid_creates_splash(s32 x, s32 z, s32 scale, s32 life)
     } else {
         return false;
     }
-    SimpleThing *p = weapon_fire_hooks.create_scale_effect(x, alt_at_point((s16)x, (s16)z) >> 8, z, frame, life);
+    SimpleThing *p =
+        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, frame, life);
     if (p != nullptr) {
         p->SubType = subtype;
         const u16 r = LqRandomAnyShort();
@@ -1198,7 +1204,8 @@ TqBool weapon_shooting_floor_creates_smoke(s32 x, s32 z)
 {
     if (!map_floor_is_water((s16)x, (s16)z) && !map_floor_is_sludge((s16)x, (s16)z))
         return false;
-    SimpleThing *p = weapon_fire_hooks.create_scale_effect(x, alt_at_point((s16)x, (s16)z) >> 8, z, FRAME_FLOOR_SMOKE, 8);
+    SimpleThing *p =
+        weapon_fire_hooks.create_scale_effect(x, fine_to_alt(alt_at_point((s16)x, (s16)z)), z, FRAME_FLOOR_SMOKE, 8);
     if (p != nullptr)
         p->SubType = SubTT_SEFF_SPLASH_SLUDGE;
     return true;
@@ -1210,7 +1217,7 @@ void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z)
     const s32 px = x + (rx & 63) - 32;
     const u16 rz = LqRandomAnyShort();
     const s32 pz = z + (rz & 63) - 32;
-    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, y, pz, FRAME_BULLET_PUFF, 40);
+    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, AltHeight(y), pz, FRAME_BULLET_PUFF, 40);
     if (p == nullptr)
         return;
     p->SubType = SubTT_SEFF_SPLASH_SLUDGE;

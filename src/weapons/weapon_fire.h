@@ -104,8 +104,8 @@ struct WeaponFireHooks {
     s32 (*calc_person_heavy_weapon_spread)(Thing *p_person);
     StateChangeResult (*person_init_plant_mine_where_standing)(Thing *p_person, u8 kind);
     // Effects.
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    SimpleThing *(*create_scale_effect)(s32 x, s32 y, s32 z, u16 frame, s32 duration);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    SimpleThing *(*create_scale_effect)(s32 x, AltHeight y, s32 z, u16 frame, s32 duration);
 };
 extern WeaponFireHooks weapon_fire_hooks;
 extern const WeaponFireHooks weapon_fire_hooks_default;
@@ -113,9 +113,10 @@ extern const WeaponFireHooks weapon_fire_hooks_default;
 // A shot position: fine units (map coordinate << 8).
 struct ShotPos {
     s32 X;
-    s32 Y;
+    s32 Y;   // fine units
     s32 Z;
 };
+inline FineHeight shot_fine_y(const ShotPos &p) { return FineHeight(p.Y); }
 
 // The per-turn weapon step and its parts.
 void process_weapon(Thing *p_person);
@@ -155,7 +156,7 @@ s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos 
 void init_uzi(Thing *p_person);
 void init_minigun(Thing *p_person);
 void init_long_range(Thing *p_person);
-void weapon_sweep(Thing *p_person, s32 *p_x, s32 *p_y, s32 *p_z);
+void weapon_sweep(Thing *p_person, s32 *p_x, AltHeight *p_y, s32 *p_z);
 // A bullet hits a building wall: the collision list entry names the building.
 void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
 void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);

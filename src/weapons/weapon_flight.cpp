@@ -77,19 +77,19 @@ void rocket_explode(Thing *p_rocket, TqBool landed, s32 ground)
         sea = weapon_flight_hooks.sea_texture(map_element(x >> 16, z >> 16)->Texture & 0x3FFF);
     if (sea) {
         SimpleThing *p_splash =
-            create_scale_effect(x >> 8, ground, z >> 8, ROCKET_SPLASH_FRAME, ROCKET_SPLASH_LIFE);
+            create_scale_effect(x >> 8, AltHeight(ground), z >> 8, ROCKET_SPLASH_FRAME, ROCKET_SPLASH_LIFE);
         if (p_splash != nullptr) {
             p_splash->SubType = SubTT_SEFF_SPLASH_WATER;
             p_splash->Scale = (u16)((LqRandomAnyShort() & 127) + 62);
         }
-        weapon_flight_hooks.create_sound_effect(x >> 8, 0, z >> 8, SMP_SPLASH, 0, 0);
+        weapon_flight_hooks.create_sound_effect(x >> 8, AltHeight(0), z >> 8, SMP_SPLASH, 0, 0);
     } else {
-        const s32 alt = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
-        if (abs32(y - alt) < ROCKET_FIRE_HEIGHT)
-            weapon_flight_hooks.FIRE_new(x, alt >> 5, z, 1);
-        weapon_flight_hooks.bang_new4(x, y, z, ROCKET_BANG_TYPE);
-        weapon_flight_hooks.create_sound_effect(x >> 8, y >> 8, z >> 8, SMP_ROCKET_BANG, 127, 0);
-        weapon_flight_hooks.do_shockwave(x >> 8, y >> 8, z >> 8, ROCKET_SHOCK_RADIUS, ROCKET_SHOCK_STRENGTH, p_owner);
+        const FineHeight alt = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
+        if (abs32(y - alt.raw()) < ROCKET_FIRE_HEIGHT)
+            weapon_flight_hooks.FIRE_new(x, fine_to_eighths(alt), z, 1);
+        weapon_flight_hooks.bang_new4(x, FineHeight(y), z, ROCKET_BANG_TYPE);
+        weapon_flight_hooks.create_sound_effect(x >> 8, fine_to_alt(FineHeight(y)), z >> 8, SMP_ROCKET_BANG, 127, 0);
+        weapon_flight_hooks.do_shockwave(x >> 8, fine_to_alt(FineHeight(y)), z >> 8, ROCKET_SHOCK_RADIUS, ROCKET_SHOCK_STRENGTH, p_owner);
     }
     delete_node(p_rocket);
     remove_thing(p_rocket->SelfIndex);
@@ -113,13 +113,13 @@ s16 rocket_hit_thing(Thing *p_rocket)
             return p_target->SelfIndex;
         return 0;
     }
-    return check_for_radius_hit_person(p_rocket->X, p_rocket->Y, p_rocket->Z, p_rocket->Radius,
+    return check_for_radius_hit_person(p_rocket->X, thing_fine_y(p_rocket), p_rocket->Z, p_rocket->Radius,
         thing_in_pool(p_rocket->Owner), true, 0);
 }
 
 void smoke_puff(const Thing *p_rocket, u16 frame, s32 p, s32 s, s32 q)
 {
-    SimpleThing *e = create_scale_effect(p_rocket->X >> 8, p_rocket->Y >> 8, p_rocket->Z >> 8, frame,
+    SimpleThing *e = create_scale_effect(p_rocket->X >> 8, fine_to_alt(thing_fine_y(p_rocket)), p_rocket->Z >> 8, frame,
         ROCKET_SMOKE_LIFE);
     if (e == nullptr)
         return;
@@ -197,7 +197,7 @@ void process_rocket(Thing *p_rocket)
         return;
     }
     TqBool landed = false;
-    const s32 ground = alt_at_point((s16)(nx >> 8), (s16)(nz >> 8)) >> 8;
+    const s32 ground = fine_to_alt(alt_at_point((s16)(nx >> 8), (s16)(nz >> 8))).raw();
     const s32 h = ny >> 5;
     const s32 floor = ground * 8 + ROCKET_GROUND_CLEARANCE;
     if (h + ROCKET_GROUND_TOUCH < floor && (map_element(nx >> 16, nz >> 16)->Flags2 & MAP_CELL_GROUND_BLOCK)) {
@@ -207,7 +207,7 @@ void process_rocket(Thing *p_rocket)
     }
     if (h < floor)
         ny = ground * 256 + ROCKET_LIFT_FINE;
-    s16 c = (s16)check_col_collision(nx >> 8, (ny >> 8) + 8, nz >> 8);
+    s16 c = (s16)check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)) + AltHeight(8), nz >> 8);
     if (c == 0 && (p_rocket->SubType == ROCKET_SUBTYPE_HOMING || (p_rocket->Flag & TF_SHOT_AT_SPOT))) {
         const s32 d = dist_rough((p_rocket->X >> 8) - p_rocket->U.UWeapon.TargetX,
             (p_rocket->Z >> 8) - p_rocket->U.UWeapon.TargetZ);

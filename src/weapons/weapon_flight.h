@@ -1,5 +1,6 @@
 // Rockets and lasers in flight.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -33,10 +34,10 @@ enum RocketFlightConsts : s32 {
 // them.
 struct WeaponFlightHooks {
     void (*stop_sample_using_heap)(s16 source, s16 sample);
-    void (*bang_new4)(s32 x, s32 y, s32 z, s32 type);
-    void (*FIRE_new)(s32 x, s32 y, s32 z, u8 kind);
-    SimpleThing *(*create_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
-    void (*do_shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*FIRE_new)(s32 x, EighthHeight y, s32 z, u8 kind);
+    SimpleThing *(*create_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
+    void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     TqBool (*sea_texture)(u16 texture);
 };
 extern WeaponFlightHooks weapon_flight_hooks;

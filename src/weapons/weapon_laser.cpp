@@ -59,6 +59,20 @@ void fill_beam(Thing *p_shot, const ShotPos &start, const ShotPos &end, const Th
     p_shot->U.UWeapon.Angle = angle;
 }
 
+// A beam's end point is kept in its laser thing's VX, VY, VZ: map
+// coordinates, the height in altitude units.
+AltHeight laser_end_alt(const Thing *p_shot) { return AltHeight(p_shot->VY); }
+
+// Traces the beam from the start to the end kept in the laser thing, which
+// then holds where it stopped.
+s32 trace_beam(s32 x, AltHeight y, s32 z, Thing *p_shot)
+{
+    AltHeight end_y = laser_end_alt(p_shot);
+    const s32 r = laser_hit_at(x, y, z, &p_shot->VX, &end_y, &p_shot->VZ, p_shot);
+    p_shot->VY = end_y.raw();
+    return r;
+}
+
 // The index a tracer's hit code names: a static simple thing or a thing.
 s16 hit_index(s32 r) { return (r & TRACE_HIT_STATIC) ? (s16)-(r & 0xFFFF) : (s16)r; }
 
@@ -121,7 +135,7 @@ void init_laser(Thing *p_person, u16 strength)
         return;
     }
     fill_beam(p_shot, start, end, p_person, p_person->U.UPerson.Angle);
-    const s32 r = laser_hit_at(start.X >> 8, start.Y >> 8, start.Z >> 8, &p_shot->VX, &p_shot->VY, &p_shot->VZ, p_shot);
+    const s32 r = trace_beam(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, p_shot);
     const u16 s = laser_strength(strength);
     const s16 damage = laser_damage(WEP_LASER, s);
     if (r < 0) {
@@ -188,13 +202,14 @@ s32 init_mgun_laser(Thing *p_gun, s32 value)
         drop_shot_thing(p_shot);
         return 0;
     }
-    s16 tx = 0, ty = 0, tz = 0;
+    s16 tx = 0, tz = 0;
+    EighthHeight ty;
     get_thing_position_mapcoords(&tx, &ty, &tz, p_target->SelfIndex);
     end.X = tx << 8;
-    end.Y = (ty / 8 + LASER_MGUN_HEIGHT) << 8;
+    end.Y = (ty.raw() / 8 + LASER_MGUN_HEIGHT) << 8;
     end.Z = tz << 8;
     fill_beam(p_shot, start, end, p_gun, (u8)p_gun->U.UObject.AngleY);
-    const s32 r = laser_hit_at(start.X >> 8, start.Y >> 8, start.Z >> 8, &p_shot->VX, &p_shot->VY, &p_shot->VZ, p_shot);
+    const s32 r = trace_beam(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, p_shot);
     const u16 s = laser_strength((u16)value);
     const s16 damage = mgun_laser_damage(s);
     if (r < 0)
@@ -231,7 +246,9 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     for (u32 pass = 0; pass < LASER_BEAM_PASSES_MAX; pass++) {
         ex = p_shot->VX, ey = p_shot->VY, ez = p_shot->VZ;
         s32 used = 0;
-        r = laser_hit_at(cx, cy, cz, &ex, &ey, &ez, p_shot);
+        AltHeight ey_alt(ey);
+        r = laser_hit_at(cx, AltHeight(cy), cz, &ex, &ey_alt, &ez, p_shot);
+        ey = ey_alt.raw();
         laser_beam_traces++;
         if (r < 0 || damage <= 0)
             break;
@@ -268,7 +285,7 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     if (kind == WEP_GUIDED_BEAM) {
         finish_beam(p_shot, TT_LASER38, s, 0);
         weapon_fire_hooks.play_dist_sample(p_shot, SMP_GUIDED_BEAM_BLAST, 127, 64, 100, 0, 1);
-        bang_new4(p_shot->VX << 8, p_shot->VY << 8, p_shot->VZ << 8, BANG_GUIDED_BEAM);
+        bang_new4(p_shot->VX << 8, alt_to_fine(laser_end_alt(p_shot)), p_shot->VZ << 8, BANG_GUIDED_BEAM);
         quick_crater(p_shot->VX >> 8, p_shot->VZ >> 8, 0);
         if (damage > 0)
             shot_alerts_peeps(p_shot);
@@ -346,7 +363,7 @@ void init_laser_elec(Thing *p_person, u16 strength)
         return;
     }
     fill_beam(p_shot, start, end, p_person, p_person->U.UPerson.Angle);
-    const s32 r = laser_hit_at(start.X >> 8, start.Y >> 8, start.Z >> 8, &p_shot->VX, &p_shot->VY, &p_shot->VZ, p_shot);
+    const s32 r = trace_beam(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, p_shot);
     const u16 s = laser_strength(strength);
     const s16 damage = laser_damage(WEP_ELEC_LASER, s);
     if (r < 0) {

@@ -93,17 +93,20 @@ void vehicle_rocket_end(Thing *p_shot, Thing *p_vehicle, TqBool at_point, s32 *p
 
 // A pod gun's end point, traced to the first wall, thing or ground. False
 // when the shot cannot start.
-TqBool pod_gun_end(Thing *p_person, u8 kind, s32 *p_x, s32 *p_y, s32 *p_z)
+TqBool pod_gun_end(Thing *p_person, u8 kind, s32 *p_x, AltHeight *p_y, s32 *p_z)
 {
     ShotPos start, end;
     if (!thing_fire_shot_start_position(&start, p_person, kind, 0))
         return false;
     s16 target = 0;
     person_shot_end(&end, &start, p_person, kind, &target);
-    s32 ex = end.X >> 8, ey = (end.Y >> 8) + POD_TRACE_LIFT, ez = end.Z >> 8;
+    const AltHeight lift(POD_TRACE_LIFT);
+    s32 ex = end.X >> 8, ez = end.Z >> 8;
+    AltHeight ey = fine_to_alt(shot_fine_y(end)) + lift;
     u8 hit_kind = 0;
-    bul_path_end(start.X >> 8, start.Y >> 8, start.Z >> 8, &ex, &ey, &ez, SHOT_THING_RADIUS, p_person, &hit_kind);
-    *p_x = ex, *p_y = ey - POD_TRACE_LIFT, *p_z = ez;
+    bul_path_end(start.X >> 8, fine_to_alt(shot_fine_y(start)), start.Z >> 8, &ex, &ey, &ez, SHOT_THING_RADIUS,
+        p_person, &hit_kind);
+    *p_x = ex, *p_y = ey - lift, *p_z = ez;
     return true;
 }
 
@@ -281,18 +284,20 @@ void init_air_strike(Thing *p_person)
 
 void init_stasis_gun(Thing *p_person)
 {
-    s32 x = 0, y = 0, z = 0;
+    s32 x = 0, z = 0;
+    AltHeight y;
     if (!pod_gun_end(p_person, WEP_STASIS_GUN, &x, &y, &z))
         return;
     create_stasis_pod(x, y, z, POD_DURATION, p_person);
-    pod_marker_laser(p_person, x, y + POD_TRACE_LIFT, z, false);
+    pod_marker_laser(p_person, x, (y + AltHeight(POD_TRACE_LIFT)).raw(), z, false);
 }
 
 void init_time_gun(Thing *p_person)
 {
-    s32 x = 0, y = 0, z = 0;
+    s32 x = 0, z = 0;
+    AltHeight y;
     if (!pod_gun_end(p_person, WEP_TIME_GUN, &x, &y, &z))
         return;
     create_time_pod(x, y, z, POD_DURATION);
-    pod_marker_laser(p_person, x, y + POD_LASER_LIFT_TIME, z, true);
+    pod_marker_laser(p_person, x, (y + AltHeight(POD_LASER_LIFT_TIME)).raw(), z, true);
 }

@@ -566,9 +566,9 @@ void rotate_object(Thing *p_gun)
     rotate_object_axis(m, 0, (s16)-u.AngleX, 0);
 }
 
-TqBool mounted_los(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
+TqBool mounted_los(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2)
 {
-    s32 dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    s32 dx = x2 - x1, dy = (y2 - y1).raw(), dz = z2 - z1;
     s32 ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy, az = dz < 0 ? -dz : dz;
     s32 big = ax, sum;
     if (ay > big)
@@ -582,8 +582,10 @@ TqBool mounted_los(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
     s32 n = est >> 7;
     if (n == 0)
         return false;
-    s32 sx = dx / n, sy = dy / n, sz = dz / n;
-    s32 x = x1, y = y1, z = z1;
+    s32 sx = dx / n, sz = dz / n;
+    const AltHeight sy = (y2 - y1) / n;
+    s32 x = x1, z = z1;
+    AltHeight y = y1;
     for (s32 k = 0; k < n; k++) {
         x += sx;
         y += sy;
@@ -633,8 +635,9 @@ void process_mounted_gun(Thing *p_gun)
         return;
     }
     const Thing *p_tgt = &things[tgt];
-    s32 ty = (p_tgt->Y >> 8) + (p_tgt->Type == TT_PERSON ? 20 : 0);
-    if (mounted_los(p_gun->X >> 8, (p_gun->Y >> 8) + 40, p_gun->Z >> 8, p_tgt->X >> 8, ty, p_tgt->Z >> 8))
+    const AltHeight ty = fine_to_alt(thing_fine_y(p_tgt)) + AltHeight(p_tgt->Type == TT_PERSON ? 20 : 0);
+    if (mounted_los(p_gun->X >> 8, fine_to_alt(thing_fine_y(p_gun)) + AltHeight(40), p_gun->Z >> 8, p_tgt->X >> 8, ty,
+            p_tgt->Z >> 8))
         mgun_shoot_at_target(p_gun);
     rotate_object(p_gun);
 }
@@ -646,19 +649,20 @@ void init_mgun_explode(Thing *p_gun)
     p_gun->Flag |= BldF_Destroyed;
     play_at(p_gun, SMP_MGUN_EXPLODE, 0, 3);
     p_gun->State = BldSt_MGUN_EXPLODED;
-    s16 mx, my, mz;
+    s16 mx, mz;
+    EighthHeight my;
     s16 idx = thing_index_of(p_gun);
     get_thing_position_mapcoords(&mx, &my, &mz, idx);
     s32 fx = p_gun->X >> 8, fz = p_gun->Z >> 8;
     if (fx < 0 || fx > MAP_COORD_MAX || fz < 0 || fz > MAP_COORD_MAX)
         return;
     s32 radius = 4 * p_gun->Radius;
-    building_hooks.Bang(p_gun->X, p_gun->Y, p_gun->Z, 15);
+    building_hooks.Bang(p_gun->X, thing_fine_y(p_gun), p_gun->Z, 15);
     delete_node(p_gun);
     remove_thing(idx);
     // The shockwave compares its height with `Thing.Y` >> 8: an eighth of
     // the gun's map height.
-    building_hooks.Shockwave(mx, my >> 3, mz, radius, 5000, nullptr);
+    building_hooks.Shockwave(mx, eighths_to_alt(my), mz, radius, 5000, nullptr);
 }
 
 // Damage and collapse --------------------------------------------------------
@@ -815,14 +819,15 @@ void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
     if (sfx < 0 && sfx >= -STHINGS_LIMIT && sthings[sfx].Type == TT_SFX) {
         SimpleThing *p_sfx = &sthings[sfx];
         p_sfx->X = p_building->X;
-        p_sfx->Y = p_building->Y;
+        set_thing_fine_y(p_sfx, eighths_to_fine(thing_map_height(p_building)));
         p_sfx->Z = p_building->Z;
         p_sfx->State = 1;
     } else {
         play_at(p_building, SMP_BUILDING_COLLAPSE, 0, 3);
-        s16 mx, my, mz;
+        s16 mx, mz;
+        EighthHeight my;
         get_thing_position_mapcoords(&mx, &my, &mz, idx);
-        SimpleThing *p_sfx = create_sound_effect(mx, my, mz, SMP_COLLAPSE_RUMBLE, 127, -1);
+        SimpleThing *p_sfx = create_sound_effect(mx, eighths_to_alt(my), mz, SMP_COLLAPSE_RUMBLE, 127, -1);
         if (p_sfx != nullptr) {
             p_sfx->State = 1;
             ingame.CollapsingBuilding = (s16)(p_sfx - sthings);
@@ -852,7 +857,7 @@ void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
         for (int k = 0; k < 32; k++) {
             s32 oz = (LqRandomAnyShort() & 255) - 127;
             s32 ox = (LqRandomAnyShort() & 255) - 127;
-            building_hooks.Bang((x + ox) << 8, 0, (z + oz) << 8, 65);
+            building_hooks.Bang((x + ox) << 8, FineHeight(0), (z + oz) << 8, 65);
         }
     }
     p_building->Flag |= BldF_Destroyed;

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -145,8 +146,8 @@ extern u8 dome_open_speed;
 struct BuildingHooks {
     SampleInfo *(*PlaySample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     s32 (*MgunLaser)(Thing *p_gun, s32 value);
-    void (*Bang)(s32 x, s32 y, s32 z, s32 type);
-    void (*Shockwave)(s32 x, s32 y, s32 z, s32 radius, s32 strength, Thing *p_owner);
+    void (*Bang)(s32 x, FineHeight y, s32 z, s32 type);
+    void (*Shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*ExplodeBuilding)(s16 bldng, s32 x, s32 y, s32 z);
     void (*Crater)(s32 tile_x, s32 tile_z, u32 size);
 };
@@ -168,7 +169,7 @@ void set_object_flag(u16 object, u8 value);
 void rotate_object(Thing *p_gun);
 s16 aquire_target(Thing *p_gun);
 TqBool track_target(Thing *p_gun);
-TqBool mounted_los(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2);
+TqBool mounted_los(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2);
 void mgun_shoot_at_target(Thing *p_gun);
 void process_mounted_gun(Thing *p_gun);
 void process_dome1(Thing *p_dome);

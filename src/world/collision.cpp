@@ -183,11 +183,12 @@ s32 unlink_cell_entries(s32 cell, Match match, TqBool all, const char *func)
 }
 
 // Shared tracer of bullets and lasers.
-s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing *p_excluded, TqBool laser,
-    u8 *hit_kind)
+s32 trace_line(s32 x, AltHeight y, s32 z, s32 *ex, AltHeight *ey, s32 *ez, s32 radius, Thing *p_excluded,
+    TqBool laser, u8 *hit_kind)
 {
-    const s32 end_x = *ex, end_y = *ey, end_z = *ez;
-    s32 dx = end_x - x, dy = end_y - y, dz = end_z - z;
+    const s32 end_x = *ex, end_z = *ez;
+    const AltHeight end_y = *ey;
+    s32 dx = end_x - x, dy = (end_y - y).raw(), dz = end_z - z;
     // Deltas beyond any map are held where the sum still fits; such a line
     // leaves the map at its first step.
     auto held = [](s32 d) -> s64 {
@@ -199,11 +200,13 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
     s32 n = (s32)(LqSqrLL(sum) / TRACE_STEP);
     if (n == 0)
         n = 1;
-    s32 sx = dx / n, sy = dy / n, sz = dz / n;
-    s32 cx = x, cy = y, cz = z;
+    s32 sx = dx / n, sz = dz / n;
+    const AltHeight sy = (end_y - y) / n;
+    s32 cx = x, cz = z;
+    AltHeight cy = y;
     s32 remembered = 0;
-    const s32 band = laser ? LASER_VECT_BAND : BULLET_VECT_BAND;
-    auto stop_at = [&](s32 px, s32 py, s32 pz, s32 result) {
+    const AltHeight band(laser ? LASER_VECT_BAND : BULLET_VECT_BAND);
+    auto stop_at = [&](s32 px, AltHeight py, s32 pz, s32 result) {
         *ex = px;
         *ey = py;
         *ez = pz;
@@ -216,7 +219,7 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
                 return stop_at(cx - sx, cy - sy, cz - sz, 0);
             return stop_at(cx, cy, cz, 0);
         }
-        s16 hit = check_for_radius_hit_person(cx << 8, cy << 8, cz << 8, radius, p_excluded, true, 0);
+        s16 hit = check_for_radius_hit_person(cx << 8, alt_to_fine(cy), cz << 8, radius, p_excluded, true, 0);
         if (hit != 0) {
             s32 result = hit;
             if (hit < 0 && sthings[hit].Type == TT_STATIC)
@@ -227,7 +230,7 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
         }
         s32 cell = (cz >> 8) * MAP_TILE_WIDTH + (cx >> 8);
         const MapElement *p_mapel = &game_my_big_map[cell];
-        s32 alt = p_mapel->Alt;
+        const AltHeight alt = cell_alt(p_mapel);
         TqBool in_band = (cy > alt) && (cy < alt + band);
         if (in_band && p_mapel->ColHead != 0) {
             s32 r = do_fvect_colide(x, z, end_x, end_z, cell);
@@ -238,7 +241,7 @@ s32 trace_line(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, s32 radius, Thing
             }
             remembered = r;
         }
-        if (laser && (alt_at_point((s16)cx, (s16)cz) >> 8) > cy)
+        if (laser && fine_to_alt(alt_at_point((s16)cx, (s16)cz)) > cy)
             return stop_at(cx, cy, cz, COL_HIT_GROUND);
         if (!laser) {
             if (!in_band && remembered == 0 && check_col_collision(cx, cy, cz) != 0) {
@@ -329,20 +332,20 @@ const ColDebugDrawHooks col_debug_draw_default = {
 };
 ColDebugDrawHooks col_debug_draw = col_debug_draw_default;
 
-s32 check_col_collision(s32 x, s32 y, s32 z) { return ASM_check_col_collision(x, y, z); }
+s32 check_col_collision(s32 x, AltHeight y, s32 z) { return ASM_check_col_collision(x, y, z); }
 
-s32 ASM_check_col_collision(s32 x, s32 y, s32 z)
+s32 ASM_check_col_collision(s32 x, AltHeight y, s32 z)
 {
     if (game_my_big_map == nullptr || !map_tile_in_range(x >> 8, z >> 8))
         return 0;
-    s32 ground = alt_at_point((s16)x, (s16)z) >> 8;
+    const AltHeight ground = fine_to_alt(alt_at_point((s16)x, (s16)z));
     if (ground > y)
         return -1;
     const MapElement *p_mapel = map_element(x >> 8, z >> 8);
     const ColColumn *p_col = cell_column(p_mapel, "check_col_collision");
     if (p_col == nullptr)
         return 0;
-    s32 band = (y - p_mapel->Alt) >> COL_BAND_SHIFT;
+    s32 band = (y - cell_alt(p_mapel)).raw() >> COL_BAND_SHIFT;
     // Above the ground but below the corner altitude: under the lowest band.
     if (band < 0 || band >= COL_BANDS)
         return 0;
@@ -350,11 +353,11 @@ s32 ASM_check_col_collision(s32 x, s32 y, s32 z)
     return (s32)bits;
 }
 
-s32 check_col_collision_floor(s32 x, s32 y, s32 z)
+s32 check_col_collision_floor(s32 x, AltHeight y, s32 z)
 {
     if (game_my_big_map == nullptr || !map_tile_in_range(x >> 8, z >> 8))
         return 0;
-    return ((alt_at_point((s16)x, (s16)z) >> 8) > y) ? -1 : 0;
+    return (fine_to_alt(alt_at_point((s16)x, (s16)z)) > y) ? -1 : 0;
 }
 
 u8 two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s32 x4, s32 z4) { return ASM_two4_line_intersection(x1, z1, x2, z2, x3, z3, x4, z4); }
@@ -424,7 +427,8 @@ s32 do_fvect_colide(s32 x1, s32 z1, s32 x2, s32 z2, s32 cell)
     return 0;
 }
 
-s32 bul_path_end(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, u16 radius, Thing *p_shooter, u8 *hit_kind)
+s32 bul_path_end(s32 x, AltHeight y, s32 z, s32 *ex, AltHeight *ey, s32 *ez, u16 radius, Thing *p_shooter,
+    u8 *hit_kind)
 {
     if (game_my_big_map == nullptr)
         return 0;
@@ -432,7 +436,7 @@ s32 bul_path_end(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, u16 radius, Thi
     return trace_line(x, y, z, ex, ey, ez, radius, p_shooter, false, (hit_kind != nullptr) ? hit_kind : &dummy_kind);
 }
 
-s32 laser_hit_at(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, Thing *p_laser)
+s32 laser_hit_at(s32 x, AltHeight y, s32 z, s32 *ex, AltHeight *ey, s32 *ez, Thing *p_laser)
 {
     if (game_my_big_map == nullptr || p_laser == nullptr)
         return 0;

@@ -5,6 +5,7 @@
 //
 // Coordinates are map units; heights are in the units of `MapElement.Alt`.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -45,9 +46,9 @@ extern s32 dword_1AA3AC, dword_1AA3B0;
 
 // Solid test at a map point: -1 below the ground, 0 free or outside the map,
 // else the column bits that stop it.
-s32 check_col_collision(s32 x, s32 y, s32 z);
-s32 ASM_check_col_collision(s32 x, s32 y, s32 z);
-s32 check_col_collision_floor(s32 x, s32 y, s32 z);
+s32 check_col_collision(s32 x, AltHeight y, s32 z);
+s32 ASM_check_col_collision(s32 x, AltHeight y, s32 z);
+s32 check_col_collision_floor(s32 x, AltHeight y, s32 z);
 // The first vector of a cell's list (cell = tile_z * 128 + tile_x) that the
 // segment crosses: 0 none, the entry for a wall, minus it for a walkable face.
 s32 do_fvect_colide(s32 x1, s32 z1, s32 x2, s32 z2, s32 cell);
@@ -59,8 +60,9 @@ u8 ASM_two4_line_intersection(s32 x1, s32 z1, s32 x2, s32 z2, s32 x3, s32 z3, s3
 TqBool ASM_check_big_point_triangle(s32 px, s32 pz, s32 ax, s32 az, s32 bx, s32 bz, s32 cx, s32 cz);
 
 // Tracers: the end point is in-out and holds where the line stopped.
-s32 bul_path_end(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, u16 radius, Thing *p_shooter, u8 *hit_kind);
-s32 laser_hit_at(s32 x, s32 y, s32 z, s32 *ex, s32 *ey, s32 *ez, Thing *p_laser);
+s32 bul_path_end(s32 x, AltHeight y, s32 z, s32 *ex, AltHeight *ey, s32 *ez, u16 radius, Thing *p_shooter,
+    u8 *hit_kind);
+s32 laser_hit_at(s32 x, AltHeight y, s32 z, s32 *ex, AltHeight *ey, s32 *ez, Thing *p_laser);
 
 // Vectors added and removed during play.
 u16 dynamic_insert_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 owner, u8 kind);

@@ -1,6 +1,7 @@
 // Thing commands: the scripted steps that people execute.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 // Command types: the rows of `command_defs`.
@@ -211,6 +212,9 @@ struct Command {
     s16 Padding[2];
 };
 KV_RECORD_SIZE(Command, 32);
+// The height of a command's point as a static is placed there: the one
+// reading of `Command.Y` as a height, kept as it is stored, in fine units.
+inline FineHeight command_point_fine_y(const Command *p_cmd) { return FineHeight(p_cmd->Y); }
 KV_RECORD_OFFSET(Command, Next, 0);
 KV_RECORD_OFFSET(Command, OtherThing, 2);
 KV_RECORD_OFFSET(Command, X, 4);

@@ -234,10 +234,10 @@ TqBool floor_texture_is_fluid(u16 texture)
     return ((get_my_texture_bits(texture) & 0x2) != 0) || my_texture_is_only_using_index(texture, 29);
 }
 
-s32 alt_at_point(s16 x, s16 z)
+FineHeight alt_at_point(s16 x, s16 z)
 {
     if (x < 0 || z < 0)
-        return 0;
+        return FineHeight(0);
     s32 cx = x >> 8, cz = z >> 8;
     s32 fx = x & 0xFF, fz = z & 0xFF;
     s32 a = map_element(cx, cz)->Alt;
@@ -258,7 +258,7 @@ s32 alt_at_point(s16 x, s16 z)
     } else {
         h = d + (((256 - fx) * (c - d)) >> 8) + (((256 - fz) * (b - d)) >> 8);
     }
-    return h * 256;
+    return alt_to_fine(AltHeight(h));
 }
 
 u8 map_coord_to_collision_qbit_index(s16 x, s16 z)
@@ -279,32 +279,35 @@ static ColColumn *mapel_col_column(const MapElement *p_mapel)
     return &game_col_columns[col];
 }
 
-s32 alt_at_point_under_height(s16 x, s16 z, s32 h)
+Fine8Height alt_at_point_under_height(s16 x, s16 z, FineHeight h)
 {
     if (!map_tile_in_range(x >> 8, z >> 8))
-        return 0;
-    s32 cur = alt_at_point(x, z) * 8;
-    s32 best = cur;
+        return Fine8Height(0);
+    // A band of the column is 16 altitude units high.
+    const Fine8Height band = fine_to_fine8(alt_to_fine(AltHeight(16)));
+    const Fine8Height top = fine_to_fine8(h);
+    Fine8Height cur = fine_to_fine8(alt_at_point(x, z));
+    Fine8Height best = cur;
     const ColColumn *p_col = mapel_col_column(map_element(x >> 8, z >> 8));
     if (p_col != nullptr) {
         u32 mask = p_col->QBits[map_coord_to_collision_qbit_index(x, z)];
         for (u32 k = 0; k < 32; k++) {
-            if (cur > 8 * h)
+            if (cur > top)
                 break;
             if (mask & (1u << k))
                 best = cur;
-            cur += 0x8000;
+            cur += band;
         }
     }
     return best;
 }
 
-s32 alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out)
+AltHeight alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out)
 {
     if (out != nullptr)
         *out = 256;
     if (tile_x < 1 || tile_x > MAP_TILE_WIDTH - 2 || tile_z < 1 || tile_z > MAP_TILE_HEIGHT - 2)
-        return 63;
+        return AltHeight(63);
     s32 alt[4] = {
         map_element(tile_x, tile_z)->Alt,
         map_element(tile_x + 1, tile_z)->Alt,
@@ -318,15 +321,15 @@ s32 alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out)
         if (v > hi)
             hi = v;
     }
-    return hi - lo;
+    return AltHeight(hi - lo);
 }
 
-u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit)
+u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, EighthHeight limit)
 {
     u16 n = 0;
     for (s32 dz = -1; dz <= 1; dz++) {
         for (s32 dx = -1; dx <= 1; dx++) {
-            if (8 * alt_change_at_tile(tile_x + dx, tile_z + dz, nullptr) > limit)
+            if (alt_to_eighths(alt_change_at_tile(tile_x + dx, tile_z + dz, nullptr)) > limit)
                 n++;
         }
     }
@@ -335,14 +338,14 @@ u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit)
 
 TqBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z)
 {
-    s32 s = 8 * alt_change_at_tile(tile_x, tile_z, nullptr);
-    if (s > 130)
+    const EighthHeight s = alt_to_eighths(alt_change_at_tile(tile_x, tile_z, nullptr));
+    if (s > EighthHeight(130))
         return true;
-    if (s <= 98)
+    if (s <= EighthHeight(98))
         return false;
     if (tile_x <= 0 || tile_x >= MAP_TILE_WIDTH || tile_z <= 0 || tile_z >= MAP_TILE_HEIGHT)
         return true;
-    return count_tiles_around_steeper_than(tile_x, tile_z, 98) > 3;
+    return count_tiles_around_steeper_than(tile_x, tile_z, EighthHeight(98)) > 3;
 }
 
 void update_map_flags(void)

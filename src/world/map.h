@@ -3,6 +3,7 @@
 // square search spiral, distance helpers and the game's arc tangent.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -158,6 +159,9 @@ inline MapElement *map_element(s32 tile_x, s32 tile_z)
     return &game_my_big_map[tile_z * MAP_TILE_WIDTH + tile_x];
 }
 
+// A cell's ground altitude: the one reading of `Alt` as a height.
+inline AltHeight cell_alt(const MapElement *p_mapel) { return AltHeight(p_mapel->Alt); }
+
 // The crater edge piece laid over a cell (0 none, 1..12), kept in the top
 // four bits of `ColumnHead` above the collision column index. The craters
 // write it and the floor drawing reads it through these two.
@@ -186,10 +190,10 @@ u16 floor_texture_at_point(s16 x, s16 z);
 TqBool map_floor_is_water(s16 x, s16 z);
 TqBool map_floor_is_sludge(s16 x, s16 z);
 TqBool floor_texture_is_fluid(u16 texture);
-s32 alt_at_point(s16 x, s16 z);
-s32 alt_at_point_under_height(s16 x, s16 z, s32 h);
-s32 alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out);
-u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, s32 limit);
+FineHeight alt_at_point(s16 x, s16 z);
+Fine8Height alt_at_point_under_height(s16 x, s16 z, FineHeight h);
+AltHeight alt_change_at_tile(s16 tile_x, s16 tile_z, s32 *out);
+u16 count_tiles_around_steeper_than(s16 tile_x, s16 tile_z, EighthHeight limit);
 TqBool compute_map_tile_is_blocking_walk(s16 tile_x, s16 tile_z);
 void update_map_flags(void);
 u8 map_coord_to_collision_qbit_index(s16 x, s16 z);

@@ -56,12 +56,15 @@ static TqBool circle_test(s16 tng_idx, s16 x, s16 z, s32 r, CircleMode mode)
     }
 }
 
-TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h)
+TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, AltHeight y, s16 z, s32 r, AltHeight h_alt)
 {
     if (!thing_index_is_valid(tng_idx))
         return false;
+    const AltHeight ty = (tng_idx > 0) ? eighths_to_alt(thing_map_height(&things[tng_idx]))
+                                       : fine_to_alt(thing_fine_y(&sthings[tng_idx]));
+    const s32 h = h_alt.raw();
     s64 dx = (THING_HEAD(tng_idx, X) >> 8) - x;
-    s64 dy = (THING_HEAD(tng_idx, Y) >> 8) - y;
+    s64 dy = (ty - y).raw();
     s64 dz = (THING_HEAD(tng_idx, Z) >> 8) - z;
     s64 rr = THING_HEAD(tng_idx, Radius);
     if (dx * dx + dz * dz >= (s64)r * r + rr * rr)
@@ -584,11 +587,15 @@ s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after)
 // Shot hits ------------------------------------------------------------------
 
 // A standing static the shot's cylinder meets.
-static TqBool shot_meets_static(s16 i, s16 mx, s16 my, s16 mz, s32 r)
+// The height of the cylinder a shot meets things with, up and down.
+constexpr AltHeight SHOT_CYLINDER_HEIGHT(25);
+
+static TqBool shot_meets_static(s16 i, s16 mx, AltHeight my, s16 mz, s32 r)
 {
     const SimpleThing *p_sthing = &sthings[i];
     return p_sthing->Type == TT_STATIC && !(p_sthing->Flag & TngF_Destroyed)
-        && p_sthing->Frame != FRAME_STATIC_SHOT_PASSES && thing_intersects_cylinder(i, mx, my, mz, r, 25);
+        && p_sthing->Frame != FRAME_STATIC_SHOT_PASSES
+        && thing_intersects_cylinder(i, mx, my, mz, r, SHOT_CYLINDER_HEIGHT);
 }
 
 static TqBool static_is_flammable(const SimpleThing *p_sthing)
@@ -597,16 +604,17 @@ static TqBool static_is_flammable(const SimpleThing *p_sthing)
 }
 
 // A living, unburnt person the shot's cylinder meets.
-static TqBool shot_meets_person(s16 i, s16 mx, s16 my, s16 mz, s32 r)
+static TqBool shot_meets_person(s16 i, s16 mx, AltHeight my, s16 mz, s32 r)
 {
     const Thing *p_thing = &things[i];
     return p_thing->Type == TT_PERSON && p_thing->State != DEAD && p_thing->State != PERSON_BURNING
-        && !(p_thing->Flag & TngF_Destroyed) && thing_intersects_cylinder(i, mx, my, mz, r, 25);
+        && !(p_thing->Flag & TngF_Destroyed) && thing_intersects_cylinder(i, mx, my, mz, r, SHOT_CYLINDER_HEIGHT);
 }
 
-s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n)
+s16 check_for_radius_hit_person(s32 x, FineHeight y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n)
 {
-    s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
+    s16 mx = (s16)(x >> 8), mz = (s16)(z >> 8);
+    const AltHeight my = fine_to_alt(y).wrapped16();
     s32 cx = x >> 16, cz = z >> 16;
     s32 count = n;
     u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : PEOPLE_GROUP_NONE;
@@ -652,7 +660,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                     }
                     count--;
                     if (count < 0 && wide && p_thing->Type == TT_VEHICLE && p_thing->State != TngSt_DESTROYED
-                        && i != shooter_vehicle && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        && i != shooter_vehicle && thing_intersects_cylinder(i, mx, my, mz, r, SHOT_CYLINDER_HEIGHT)) {
                         count--;
                         {
                                 hit = i;
@@ -661,7 +669,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                     }
                     if (wide && p_thing->Type == TT_BUILDING && p_thing->SubType == SubTT_BLD_MGUN
                         && !(p_thing->Flag & TngF_Destroyed)
-                        && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        && thing_intersects_cylinder(i, mx, my, mz, r, SHOT_CYLINDER_HEIGHT)) {
                         count--;
                         if (count < 0)
                             {
@@ -671,7 +679,7 @@ s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, Tq
                     }
                     if (wide && p_thing->Type == TT_MINE && p_thing->SubType == SubTT_MINE_C_IFF
                         && !(p_thing->Flag & TngF_Destroyed) && p_thing->State != TngSt_DESTROYED
-                        && thing_intersects_cylinder(i, mx, my, mz, r, 25)) {
+                        && thing_intersects_cylinder(i, mx, my, mz, r, SHOT_CYLINDER_HEIGHT)) {
                         count--;
                         if (count < 0)
                             {
@@ -704,19 +712,20 @@ static inline TqBool walk_cell_chain(s16 head, Visit visit)
 
 // `thing_intersects_cylinder` of height 25 for a head already looked up.
 template <typename Head>
-static inline TqBool head_meets_cylinder(const Head *p, s16 mx, s16 my, s16 mz, s64 r2)
+static inline TqBool head_meets_cylinder(const Head *p, s16 mx, AltHeight my, s16 mz, s64 r2)
 {
     const s64 dx = (p->X >> 8) - mx, dz = (p->Z >> 8) - mz;
     const s64 rr = p->Radius;
     if (dx * dx + dz * dz >= r2 + rr * rr)
         return false;
-    const s64 dy = (p->Y >> 8) - my;
-    return -25 < dy && dy < 25;
+    const AltHeight dy = fine_to_alt(thing_fine_y(p)) - my;
+    return -SHOT_CYLINDER_HEIGHT < dy && dy < SHOT_CYLINDER_HEIGHT;
 }
 
-s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max)
+s32 radius_hits_once(s32 x, FineHeight y, s32 z, s32 r, s16 *p_hits, s32 max)
 {
-    s16 mx = (s16)(x >> 8), my = (s16)(y >> 8), mz = (s16)(z >> 8);
+    s16 mx = (s16)(x >> 8), mz = (s16)(z >> 8);
+    const AltHeight my = fine_to_alt(y).wrapped16();
     s32 cx = x >> 16, cz = z >> 16;
     const s64 r2 = (s64)r * r;
     s32 count = 0;

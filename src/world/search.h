@@ -5,6 +5,7 @@
 // circle) and a filter: a boolean filter accepts the first thing, a measure
 // filter keeps the lowest score. The result is a thing index, 0 for none.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -76,14 +77,16 @@ s16 find_nearest_object2(s16 x, s16 z, u16 subtype);
 // with the unique id, else the last `SimpleThing` of its used list; 0 none.
 s16 search_things_for_uniqueid(u16 uniqueid, u8 things_flag);
 s16 search_object_for_qface(u16 object, u8 mask, u8 value, u16 after);
-s16 check_for_radius_hit_person(s32 x, s32 y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
+s16 check_for_radius_hit_person(s32 x, FineHeight y, s32 z, s32 r, Thing *p_shooter, TqBool wide, s32 n);
 // Everything check_for_radius_hit_person(x, y, z, r, none, false, n) names
 // for n = 0, 1, 2, ..., each once and in that order, in one walk of the nine
 // cells (flammable statics are set alight on the way); at most max are
 // written to p_hits. Returns how many were written.
-s32 radius_hits_once(s32 x, s32 y, s32 z, s32 r, s16 *p_hits, s32 max);
+s32 radius_hits_once(s32 x, FineHeight y, s32 z, s32 r, s16 *p_hits, s32 max);
 
 // Geometric tests on a thing (positive index a `Thing`, negative a `SimpleThing`).
 TqBool thing_is_within_circle(s16 tng_idx, s16 x, s16 z, s32 r);
-TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, s16 y, s16 z, s32 r, s32 h);
+// The cylinder stands from h (h + 80 for a vehicle or building) below y to h
+// above it, both in altitude units.
+TqBool thing_intersects_cylinder(s16 tng_idx, s16 x, AltHeight y, s16 z, s32 r, AltHeight h);
 TqBool thing_intersects_circle(s16 tng_idx, s16 x, s16 z, s32 r);

@@ -394,14 +394,16 @@ TqBool thing_position_uses_y_mul_8(const Thing *p_thing)
     return !(p_thing->Type == TT_BUILDING && p_thing->SubType != 32);
 }
 
-s32 thing_map_height(const Thing *p_thing)
+EighthHeight thing_map_height(const Thing *p_thing)
 {
-    return thing_position_uses_y_mul_8(p_thing) ? (p_thing->Y >> 5) : (p_thing->Y >> 8);
+    return thing_position_uses_y_mul_8(p_thing) ? fine_to_eighths(thing_fine_y(p_thing))
+                                                : fine8_to_eighths(building_fine8_y(p_thing));
 }
 
-void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx)
+void get_thing_position_mapcoords(s16 *x, EighthHeight *y, s16 *z, s16 tng_idx)
 {
-    s32 tx, ty, tz;
+    s32 tx, tz;
+    EighthHeight ty;
     if (tng_idx > 0 && tng_idx < THINGS_LIMIT) {
         const Thing *p_thing = &things[tng_idx];
         tx = p_thing->X >> 8;
@@ -410,33 +412,35 @@ void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx)
     } else if (tng_idx < 0 && tng_idx >= -STHINGS_LIMIT) {
         const SimpleThing *p_sthing = &sthings[tng_idx];
         tx = p_sthing->X >> 8;
-        ty = p_sthing->Y >> 5;
+        ty = fine_to_eighths(thing_fine_y(p_sthing));
         tz = p_sthing->Z >> 8;
     } else {
-        tx = ty = tz = 0;
+        tx = tz = 0;
     }
     if (x != nullptr)
         *x = (s16)tx;
     if (y != nullptr)
-        *y = (s16)ty;
+        *y = ty.wrapped16();
     if (z != nullptr)
         *z = (s16)tz;
 }
 
 int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx)
 {
-    s16 x1, y1, z1, x2, y2, z2;
+    s16 x1, z1, x2, z2;
+    EighthHeight y1, y2;
     get_thing_position_mapcoords(&x1, &y1, &z1, tng1_idx);
     get_thing_position_mapcoords(&x2, &y2, &z2, tng2_idx);
-    return map_distance_coords_fast(x1, y1, z1, x2, y2, z2);
+    return map_distance_coords_fast(x1, y1.raw(), z1, x2, y2.raw(), z2);
 }
 
 int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx)
 {
-    s16 x1, y1, z1, x2, y2, z2;
+    s16 x1, z1, x2, z2;
+    EighthHeight y1, y2;
     get_thing_position_mapcoords(&x1, &y1, &z1, tng1_idx);
     get_thing_position_mapcoords(&x2, &y2, &z2, tng2_idx);
-    return map_distance_deltas_precise(x2 - x1, y2 - y1, z2 - z1);
+    return map_distance_deltas_precise(x2 - x1, (y2 - y1).raw(), z2 - z1);
 }
 
 const char *thing_type_name(s16 ttype, s16 stype)
@@ -556,7 +560,7 @@ void reset_sthing_frame(SimpleThing *p_sthing)
 
 // Creators -------------------------------------------------------------------
 
-s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer)
+s16 add_static(s32 x, FineHeight y, s32 z, u32 frame, s32 timer)
 {
     if (sthings_used > STHINGS_TAKE_LIMIT - 1)
         return 0;
@@ -566,7 +570,7 @@ s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer)
     SimpleThing *p_sthing = &sthings[tng_idx];
     p_sthing->Type = TT_STATIC;
     p_sthing->X = x * 256 + 127;
-    p_sthing->Y = y;
+    set_thing_fine_y(p_sthing, y);
     p_sthing->Z = z * 256 + 127;
     p_sthing->MapwhoPrev = 0;
     p_sthing->StartFrame = (u16)(frame - 1);
@@ -608,7 +612,7 @@ void dropped_items_count_down()
         ingame.DroppedItemsCount--;
 }
 
-SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon)
+SimpleThing *create_item(s32 x, AltHeight y, s32 z, u16 frame, u16 weapon)
 {
     (void)frame; // the frames come from the weapon kind
     if (!map_coords_in_range(x, z))
@@ -621,7 +625,7 @@ SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon)
     p_sthing->SubType = (u8)weapon;
     p_sthing->U.UEffect.WeaponType = weapon;
     p_sthing->X = x * 256;
-    p_sthing->Y = y * 256;
+    set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z * 256;
     p_sthing->Radius = 30;
     p_sthing->Timer1 = 5;
@@ -635,7 +639,7 @@ SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon)
     return p_sthing;
 }
 
-SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration)
+SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration)
 {
     if (sthings_used >= STHINGS_TAKE_LIMIT || x < 0 || z < 0)
         return nullptr;
@@ -648,7 +652,7 @@ SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration)
     p_sthing->StartFrame = 0;
     p_sthing->State = 0;
     p_sthing->X = x * 256;
-    p_sthing->Y = y * 256;
+    set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z * 256;
     p_sthing->Timer1 = (s16)duration;
     p_sthing->Flag = TngF_Unkn0004;
@@ -656,7 +660,7 @@ SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration)
     return p_sthing;
 }
 
-SimpleThing *init_nuclear_bomb(s32 x, s32 y, s32 z)
+SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z)
 {
     if (x < 0 || z < 0 || sthings_used >= STHINGS_TAKE_LIMIT)
         return nullptr;
@@ -667,12 +671,12 @@ SimpleThing *init_nuclear_bomb(s32 x, s32 y, s32 z)
     p_sthing->Type = TT_NUCLEAR_BOMB;
     p_sthing->Radius = 64;
     p_sthing->X = x * 256;
-    p_sthing->Y = y * 256;
+    set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z * 256;
     p_sthing->Timer1 = 0;
     p_sthing->Flag = 0x10080004;
     add_node_sthing(tng_idx);
-    set_nuclear_shade_point(x, y, z);
+    set_nuclear_shade_point(x, y.raw(), z);
     return p_sthing;
 }
 

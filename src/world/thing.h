@@ -8,6 +8,7 @@
 // null thing. Records hold indices, never addresses, for every reference.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 // Values of `Thing.Type`.
@@ -716,8 +717,18 @@ Thing *effective_owner_of_thing(Thing *p_thing);
 TqBool thing_position_uses_y_mul_8(const Thing *p_thing);
 // A thing's map height: `Y` >> 5 for what keeps its height x8, `Y` >> 8 for
 // a building other than a mounted gun.
-s32 thing_map_height(const Thing *p_thing);
-void get_thing_position_mapcoords(s16 *x, s16 *y, s16 *z, s16 tng_idx);
+EighthHeight thing_map_height(const Thing *p_thing);
+// The one reading and writing of a height field of the records: a thing's
+// or simple thing's `Y` in fine units (every kind but a building other than
+// a mounted gun, `thing_position_uses_y_mul_8`), a building's in eightfold
+// fine units.
+inline FineHeight thing_fine_y(const Thing *p_thing) { return FineHeight(p_thing->Y); }
+inline FineHeight thing_fine_y(const SimpleThing *p_sthing) { return FineHeight(p_sthing->Y); }
+inline void set_thing_fine_y(Thing *p_thing, FineHeight y) { p_thing->Y = y.raw(); }
+inline void set_thing_fine_y(SimpleThing *p_sthing, FineHeight y) { p_sthing->Y = y.raw(); }
+inline Fine8Height building_fine8_y(const Thing *p_thing) { return Fine8Height(p_thing->Y); }
+// A thing's map position: X >> 8, its map height (as a 16-bit value), Z >> 8.
+void get_thing_position_mapcoords(s16 *x, EighthHeight *y, s16 *z, s16 tng_idx);
 int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx);
 int get_things_distance_mapcoords_precise(s16 tng1_idx, s16 tng2_idx);
 const char *thing_type_name(s16 ttype, s16 stype);
@@ -736,8 +747,8 @@ void reset_sthing_frame(SimpleThing *p_sthing);
 
 
 // Creators of simple kinds.
-s16 add_static(s32 x, s32 y, s32 z, u32 frame, s32 timer);
-SimpleThing *create_item(s32 x, s32 y, s32 z, u16 frame, u16 weapon);
+s16 add_static(s32 x, FineHeight y, s32 z, u32 frame, s32 timer);
+SimpleThing *create_item(s32 x, AltHeight y, s32 z, u16 frame, u16 weapon);
 
 // Sprite frames (`StartFrame` values) the thing world sets or tests.
 enum ThingFrame : u16 {
@@ -755,8 +766,8 @@ enum ThingFrame : u16 {
 // the count stops at 0.
 void dropped_items_count_down();
 void set_item_frames_for_weapon(SimpleThing *p_sthing, u16 weapon);
-SimpleThing *create_time_pod(s32 x, s32 y, s32 z, s32 duration);
-SimpleThing *init_nuclear_bomb(s32 x, s32 y, s32 z);
+SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration);
+SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z);
 
 // Creators of `Thing`s.
 void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx);

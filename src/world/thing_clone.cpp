@@ -195,7 +195,7 @@ void refresh_old_thing_format(Thing *p_thing, const u8 *p_old, u32 fmtver)
 
 s16 new_thing_static_clone(const SimpleThing *p_rec)
 {
-    s16 idx = add_static(p_rec->X >> 8, p_rec->Y, p_rec->Z >> 8, (u32)p_rec->StartFrame + 1, p_rec->Timer1);
+    s16 idx = add_static(p_rec->X >> 8, thing_fine_y(p_rec), p_rec->Z >> 8, (u32)p_rec->StartFrame + 1, p_rec->Timer1);
     if (idx == 0)
         return 0;
     SimpleThing *p = &sthings[idx];
@@ -215,7 +215,7 @@ s16 new_thing_static_clone(const SimpleThing *p_rec)
 
 s16 new_thing_smoke_gen_clone(const SimpleThing *p_rec)
 {
-    s16 idx = add_static(p_rec->X >> 8, p_rec->Y, p_rec->Z >> 8, 0, p_rec->Timer1);
+    s16 idx = add_static(p_rec->X >> 8, thing_fine_y(p_rec), p_rec->Z >> 8, 0, p_rec->Timer1);
     if (idx == 0)
         return 0;
     SimpleThing *p = &sthings[idx];

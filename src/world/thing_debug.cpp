@@ -121,7 +121,7 @@ TqBool thing_map_point(s16 tng_idx, s32 *x, s32 *y, s32 *z)
         return false;
     if (tng_idx > 0) {
         const Thing *p_thing = thing_at(tng_idx);
-        *x = p_thing->X >> 8, *y = thing_map_height(p_thing), *z = p_thing->Z >> 8;
+        *x = p_thing->X >> 8, *y = thing_map_height(p_thing).raw(), *z = p_thing->Z >> 8;
     } else {
         const SimpleThing *p_sthing = sthing_at(tng_idx);
         *x = p_sthing->X >> 8, *y = p_sthing->Y >> 5, *z = p_sthing->Z >> 8;
@@ -324,7 +324,7 @@ s16 select_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
 {
     (void)y;
     s16 tng = search_for_thing_for_debug(x, y, z, kind);
-    s32 ground = alt_at_point(x, z) >> 5;
+    s32 ground = fine_to_eighths(alt_at_point(x, z)).raw();
     s32 tx, ty, tz;
     char label[32];
     if (tng != 0 && thing_map_point(tng, &tx, &ty, &tz)) {
@@ -333,7 +333,7 @@ s16 select_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
     } else {
         tng = 0;
         tx = 0x4000, tz = 0x4000;
-        func_6fe80(x, ground, z, tx, alt_at_point((s16)tx, (s16)tz) >> 5, tz, colour_lookup[9]);
+        func_6fe80(x, ground, z, tx, fine_to_eighths(alt_at_point((s16)tx, (s16)tz)).raw(), tz, colour_lookup[9]);
         std::snprintf(label, sizeof(label), "MAP CENTER");
     }
     thing_debug_draw.text_at_ground(tx, tz, label);
@@ -468,7 +468,7 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         thing_debug_draw.flat_circle(cx, cy, cz, p_cmd->Arg1 * 64, circle_colour);
     };
     auto circle_around_person = [&]() {
-        circle_at(p_person->X >> 8, map_units(thing_map_height(p_person)), p_person->Z >> 8);
+        circle_at(p_person->X >> 8, map_units(thing_map_height(p_person).raw()), p_person->Z >> 8);
     };
     auto area = [&]() {
         if (p_cmd->Flags & 0x10)
@@ -826,8 +826,8 @@ void things_debug_hud()
     if (tng > 0) {
         Thing *p_thing = thing_at(tng);
         p_track_thing = p_track2_thing = p_thing;
-        s32 ground = alt_at_point(mx, mz) >> 5;
-        func_6fe80(mx, ground, mz, p_thing->X >> 8, p_thing->Y >> 5, p_thing->Z >> 8, colour_lookup[1]);
+        s32 ground = fine_to_eighths(alt_at_point(mx, mz)).raw();
+        func_6fe80(mx, ground, mz, p_thing->X >> 8, thing_map_height(p_thing).raw(), p_thing->Z >> 8, colour_lookup[1]);
         s16 listed = 0;
         if (p_thing->Type == TT_PERSON)
             listed = tng;

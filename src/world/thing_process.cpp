@@ -162,7 +162,7 @@ void process_things_mines_explode(s32 count)
                 go = (r & 1) == 0;
             }
             if (go) {
-                bang_new4(p_sthing->X, p_sthing->Y, p_sthing->Z, 55);
+                bang_new4(p_sthing->X, thing_fine_y(p_sthing), p_sthing->Z, 55);
                 delete_snode(p_sthing);
                 remove_sthing(i);
                 dropped_items_count_down();
@@ -185,7 +185,7 @@ void process_things_bang(s32 count)
                 && (!is_agent(p_thing));
             TqBool dead_mine = (p_thing->Type == TT_MINE) && (p_thing->SubType == SubTT_MINE_C_IFF);
             if ((r & 3) == 0 && (dead_person || dead_mine)) {
-                bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 55);
+                bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, 55);
                 delete_node(p_thing);
                 remove_thing(i);
                 count--;
@@ -258,8 +258,8 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
                 (int)WEAPON_DROP_PLACE_ATTEMPTS);
             return;
         }
-        s32 ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
-        SimpleThing *p_item = create_item(x >> 8, ground >> 8, z >> 8, FRAME_DROPPED_ITEM, wtype);
+        const FineHeight ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
+        SimpleThing *p_item = create_item(x >> 8, fine_to_alt(ground), z >> 8, FRAME_DROPPED_ITEM, wtype);
         if (p_item != nullptr && (wtype == 12 || wtype == 13)) {
             p_item->Radius = 50;
             p_item->Timer1 = 999;
@@ -286,10 +286,11 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
 
 // Lights ---------------------------------------------------------------------
 
-void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e) { ASM_apply_full_light(x, y, z, intensity, e); }
+void apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e) { ASM_apply_full_light(x, y, z, intensity, e); }
 
-void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
+void ASM_apply_full_light(s16 x, EighthHeight y_in, s16 z, s16 intensity, s16 e)
 {
+    const EighthHeight y = y_in.wrapped16();
     if (next_unkn_full_light == 0)
         next_unkn_full_light = 1;
     // A requester that asks every turn (keyed by its id) keeps one light.
@@ -307,7 +308,7 @@ void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e)
     UnknFullLight *p_light = &unkn_full_lights[next_unkn_full_light++];
     p_light->Light = (s16)(next_full_light - 1);
     p_light->X = x;
-    p_light->Y = y;
+    p_light->Y = (s16)y.raw();
     p_light->Z = z;
     p_light->Id = e;
 }
@@ -328,21 +329,21 @@ void process_razor_wire(Thing *p_thing)
     (void)p_thing;
 }
 
-SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop) = create_sound_effect;
+SimpleThing *(*thing_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop) = create_sound_effect;
 
 // Makes a splash scale effect of a grenade that fell into water or sludge;
 // its sound plays once, as the splashes of rockets and shots do.
 void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground)
 {
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
-    s32 ground = alt_at_point((s16)mx, (s16)mz) >> 8;
+    const AltHeight ground = fine_to_alt(alt_at_point((s16)mx, (s16)mz));
     SimpleThing *p_splash = create_scale_effect(mx, ground, mz, frame, 8);
     if (p_splash != nullptr) {
         p_splash->SubType = subtype;
         u16 r = LqRandomAnyShort();
         p_splash->Scale = (u16)(62 + (r & 127));
     }
-    thing_sound_effect(mx, on_ground ? ground : 0, mz, sample, 0, 0);
+    thing_sound_effect(mx, on_ground ? ground : AltHeight(0), mz, sample, 0, 0);
 }
 
 void process_grenade(Thing *p_thing)
@@ -353,7 +354,7 @@ void process_grenade(Thing *p_thing)
         s32 ny = p_thing->Y + p_thing->VY;
         s32 nz = p_thing->Z + p_thing->VZ * 256;
         p_thing->VY -= 500;
-        s32 col = check_col_collision(nx >> 8, ny >> 8, nz >> 8);
+        s32 col = check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)), nz >> 8);
         if (col == -1) {
             s16 px = (s16)(nx >> 8), pz = (s16)(nz >> 8);
             if (map_coords_in_range(nx >> 8, nz >> 8) && sea_texture(floor_texture_at_point(px, pz))) {
@@ -376,7 +377,7 @@ void process_grenade(Thing *p_thing)
         return;
     }
     s32 mx = p_thing->X >> 8, mz = p_thing->Z >> 8;
-    s32 my = alt_at_point((s16)mx, (s16)mz) >> 8;
+    const AltHeight my = fine_to_alt(alt_at_point((s16)mx, (s16)mz));
     u8 subtype = p_thing->SubType;
     if (subtype == SubTT_GREN_NUCLEAR) {
         SimpleThing *p_bomb = init_nuclear_bomb(mx, my, mz);
@@ -417,8 +418,8 @@ void process_air_strike(Thing *p_thing)
         s32 x = (p_thing->X >> 8) + (rx % 3000) - 1500;
         u16 rz = LqRandomAnyShort();
         s32 z = (p_thing->Z >> 8) + (rz % 3000) - 1500;
-        s32 h = (alt_at_point((s16)x, (s16)z) >> 8) + 10;
-        bang_new4(x * 256, h * 256, z * 256, 50);
+        const AltHeight h = fine_to_alt(alt_at_point((s16)x, (s16)z)) + AltHeight(10);
+        bang_new4(x * 256, alt_to_fine(h), z * 256, 50);
         SimpleThing *p_bomb = init_nuclear_bomb(x, h, z);
         if (p_bomb != nullptr) {
             play_dist_ssample(p_bomb, SMP_BOMB_BLAST, 127, 64, 100, 0, 3);
@@ -437,8 +438,8 @@ static void process_unkn35_crashing(Thing *p_thing)
     p_thing->VZ -= p_thing->VZ >> 4;
     u16 r = LqRandomAnyShort();
     p_thing->VY -= 512 + (r & 127);
-    if (alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)) > p_thing->Y) {
-        bang_new4(p_thing->X, p_thing->Y, p_thing->Z, 80);
+    if (alt_at_point((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8)) > thing_fine_y(p_thing)) {
+        bang_new4(p_thing->X, thing_fine_y(p_thing), p_thing->Z, 80);
         delete_node(p_thing);
         remove_thing(p_thing->SelfIndex);
     }
@@ -480,7 +481,7 @@ void process_temp_light(SimpleThing *p_sthing)
     }
     // Lights stand at heights in eighths, as the level's lamps do: the
     // thing's map height.
-    apply_full_light((s16)(p_sthing->X >> 8), (s16)(p_sthing->Y >> 5), (s16)(p_sthing->Z >> 8),
+    apply_full_light((s16)(p_sthing->X >> 8), fine_to_eighths(thing_fine_y(p_sthing)), (s16)(p_sthing->Z >> 8),
         (s16)intensity, 0);
 }
 
@@ -614,7 +615,7 @@ s32 mine_hit_by_bullet(Thing *p_mine, s32 damage)
     if (p_mine->Health > 0)
         return 0;
     play_dist_sample(p_mine, SMP_MINE_BANG, 127, 64, 100, 0, 3);
-    bang_new4(p_mine->X, p_mine->Y, p_mine->Z, 20);
+    bang_new4(p_mine->X, thing_fine_y(p_mine), p_mine->Z, 20);
     p_mine->State = TngSt_DESTROYED;
     p_mine->Flag |= TngF_Destroyed;
     set_thing_frame(p_mine, FRAME_MINE_WRECK);

@@ -2,6 +2,7 @@
 // used thing with the turn checksum, the dispatch by type, the same-type
 // lists, and the handlers of the kinds whose work is small.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -97,13 +98,13 @@ enum { WEAPON_DROP_PLACE_ATTEMPTS = 1000 };
 u16 things_net_random(void);
 
 void unkn_full_update_lights(void);
-void apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
-void ASM_apply_full_light(s16 x, s16 y, s16 z, s16 intensity, s16 e);
+void apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
+void ASM_apply_full_light(s16 x, EighthHeight y, s16 z, s16 intensity, s16 e);
 // The splash of a grenade that came down on water (on_ground false) or sludge.
 void grenade_splash(const Thing *p_thing, u16 frame, u8 subtype, u16 sample, TqBool on_ground);
 // The sound effects of the thing processing go through this entry
 // (create_sound_effect; tests put a recorder in its place).
-extern SimpleThing *(*thing_sound_effect)(s32 x, s32 y, s32 z, u16 sample, s32 vol, s32 loop);
+extern SimpleThing *(*thing_sound_effect)(s32 x, AltHeight y, s32 z, u16 sample, s32 vol, s32 loop);
 
 // Handlers of the small kinds.
 void process_grenade(Thing *p_thing);

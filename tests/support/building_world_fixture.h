@@ -90,8 +90,8 @@ protected:
             building_calls.Lasers.push_back((s16)(p - things));
             return (s32)1;
         };
-        building_hooks.Bang = [](s32 x, s32 y, s32 z, s32 type) { building_calls.Bangs.push_back({x, y, z, type}); };
-        building_hooks.Shockwave = [](s32 x, s32 y, s32 z, s32 r, s32 st, Thing *) {
+        building_hooks.Bang = [](s32 x, FineHeight y_h, s32 z, s32 type) { const s32 y = y_h.raw(); building_calls.Bangs.push_back({x, y, z, type}); };
+        building_hooks.Shockwave = [](s32 x, AltHeight y_h, s32 z, s32 r, s32 st, Thing *) { const s32 y = y_h.raw();
             building_calls.Shocks.push_back({x, y, z, r, st});
         };
         building_hooks.ExplodeBuilding = [](s16 b, s32, s32, s32) { building_calls.Explodes.push_back(b); };

@@ -48,11 +48,11 @@ protected:
         EffectHooks h = effect_hooks_default;
         h.do_explode = [](s32, s32, s32) { weapon_call("explode"); };
         h.quick_crater = [](s32, s32, u32 size) { weapon_call("crater " + std::to_string(size)); };
-        h.do_shockwave = [](s32, s32, s32, s32 r, s32 s, Thing *p) {
+        h.do_shockwave = [](s32, AltHeight, s32, s32 r, s32 s, Thing *p) {
             weapon_call("shockwave r" + std::to_string(r) + " s" + std::to_string(s)
                 + (p != nullptr ? " by " + std::to_string(p->SelfIndex) : S()));
         };
-        h.bang_new4 = [](s32, s32, s32, s32 type) { weapon_call("bang " + std::to_string(type)); };
+        h.bang_new4 = [](s32, FineHeight, s32, s32 type) { weapon_call("bang " + std::to_string(type)); };
         h.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16, s8 loop, u8) -> SampleInfo * {
             weapon_call(S(loop ? "loop " : "play ") + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
             return nullptr;
@@ -85,7 +85,7 @@ protected:
                 + std::to_string(kind));
             return 0;
         };
-        h.apply_full_light = [](s16, s16, s16, s16, s16) {};
+        h.apply_full_light = [](s16, EighthHeight, s16, s16, s16) {};
         return h;
     }
 
@@ -102,7 +102,7 @@ protected:
     // A scale effect at a map point, of a kind, with its life.
     SimpleThing *puff(s32 mx, s32 mz, u8 kind, s16 life, s32 my = 0)
     {
-        SimpleThing *p = create_scale_effect(mx, my, mz, 900, life);
+        SimpleThing *p = create_scale_effect(mx, AltHeight(my), mz, 900, life);
         EXPECT_NE(p, nullptr);
         p->SubType = kind;
         p->Scale = 256;

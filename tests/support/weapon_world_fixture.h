@@ -69,7 +69,7 @@ inline WeaponFireHooks recording_weapon_fire_hooks()
     h.alert_peeps = [](s32 x, s32 y, s32 z, Thing *) {
         weapon_call("alert " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z));
     };
-    h.do_shockwave = [](s32 x, s32, s32 z, s32 r, s32 s, Thing *) {
+    h.do_shockwave = [](s32 x, AltHeight, s32 z, s32 r, s32 s, Thing *) {
         weapon_call("shockwave " + std::to_string(x) + "," + std::to_string(z) + " r" + std::to_string(r) + " s"
             + std::to_string(s));
     };

@@ -1,0 +1,169 @@
+// Heights carry their unit in their type: a height of one unit handed to a
+// function that takes another does not compile, nor does a bare integer. The
+// static_asserts below fail the build of this test if a typed function loses
+// its unit; the runtime cases check the conversions against the stored
+// scales.
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "building.h"
+#include "bang.h"
+#include "collision.h"
+#include "enginlght.h"
+#include "enginlist.h"
+#include "enginobjt.h"
+#include "hud_camera.h"
+#include "fire.h"
+#include "person_move.h"
+#include "sound.h"
+#include "statics.h"
+#include "thing_process.h"
+#include "heights.h"
+#include "map.h"
+#include "pods.h"
+#include "search.h"
+#include "thing.h"
+
+namespace {
+
+template <class F, class... A>
+constexpr bool takes = std::is_invocable_v<F, A...>;
+
+// No integer becomes a height by itself, and no unit becomes another.
+static_assert(!std::is_convertible_v<s32, FineHeight>);
+static_assert(!std::is_convertible_v<s16, AltHeight>);
+static_assert(!std::is_convertible_v<FineHeight, s32>);
+static_assert(!std::is_convertible_v<FineHeight, AltHeight>);
+static_assert(!std::is_convertible_v<AltHeight, EighthHeight>);
+static_assert(!std::is_convertible_v<EighthHeight, FineHeight>);
+static_assert(!std::is_convertible_v<Fine8Height, FineHeight>);
+static_assert(!std::is_constructible_v<AltHeight, FineHeight>);
+static_assert(!std::is_constructible_v<FineHeight, EighthHeight>);
+// Heights of two units neither add nor compare.
+template <class A, class B>
+concept adds = requires(A a, B b) { a + b; };
+template <class A, class B>
+concept compares = requires(A a, B b) { a < b; };
+static_assert(adds<FineHeight, FineHeight> && !adds<FineHeight, AltHeight> && !adds<FineHeight, s32>);
+static_assert(compares<AltHeight, AltHeight> && !compares<AltHeight, EighthHeight> && !compares<AltHeight, s32>);
+
+// The solid tests and the tracers take altitude units.
+static_assert(takes<decltype(&check_col_collision), s32, AltHeight, s32>);
+static_assert(!takes<decltype(&check_col_collision), s32, FineHeight, s32>);
+static_assert(!takes<decltype(&check_col_collision), s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&check_col_collision), s32, s32, s32>);
+static_assert(takes<decltype(&bul_path_end), s32, AltHeight, s32, s32 *, AltHeight *, s32 *, u16, Thing *, u8 *>);
+static_assert(!takes<decltype(&bul_path_end), s32, AltHeight, s32, s32 *, s32 *, s32 *, u16, Thing *, u8 *>);
+// A thing's fine Y is what the shot search takes; its map height is not.
+static_assert(takes<decltype(&check_for_radius_hit_person), s32, FineHeight, s32, s32, Thing *, TqBool, s32>);
+static_assert(!takes<decltype(&check_for_radius_hit_person), s32, EighthHeight, s32, s32, Thing *, TqBool, s32>);
+static_assert(!takes<decltype(&check_for_radius_hit_person), s32, s32, s32, s32, Thing *, TqBool, s32>);
+// The ceiling under which the column is searched is a fine height; a map
+// height (eighths) or the column's own eightfold scale is refused.
+static_assert(takes<decltype(&alt_at_point_under_height), s16, s16, FineHeight>);
+static_assert(!takes<decltype(&alt_at_point_under_height), s16, s16, EighthHeight>);
+static_assert(!takes<decltype(&alt_at_point_under_height), s16, s16, Fine8Height>);
+// The slope limit is in eighths: a fine Y is refused.
+static_assert(takes<decltype(&count_tiles_around_steeper_than), s16, s16, EighthHeight>);
+static_assert(!takes<decltype(&count_tiles_around_steeper_than), s16, s16, FineHeight>);
+// What the accessors and the ground give.
+static_assert(std::is_same_v<decltype(alt_at_point(0, 0)), FineHeight>);
+static_assert(std::is_same_v<decltype(thing_map_height(nullptr)), EighthHeight>);
+static_assert(std::is_same_v<decltype(thing_fine_y((const Thing *)nullptr)), FineHeight>);
+static_assert(std::is_same_v<decltype(building_fine8_y(nullptr)), Fine8Height>);
+static_assert(std::is_same_v<decltype(cell_alt(nullptr)), AltHeight>);
+// The item and bomb creators place at altitude units, a static at its fine Y.
+static_assert(takes<decltype(&create_item), s32, AltHeight, s32, u16, u16>);
+static_assert(!takes<decltype(&create_item), s32, FineHeight, s32, u16, u16>);
+static_assert(takes<decltype(&add_static), s32, FineHeight, s32, u32, s32>);
+static_assert(!takes<decltype(&add_static), s32, AltHeight, s32, u32, s32>);
+
+// Lights stand at heights in eighths, as the level's lamps: a thing's fine Y
+// is refused, its map height taken.
+static_assert(takes<decltype(&apply_full_light), s16, EighthHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&apply_full_light), s16, FineHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&apply_full_light), s16, AltHeight, s16, s16, s16>);
+static_assert(!takes<decltype(&quick_light_unkn_func_05), s16, FineHeight, s16, s16>);
+static_assert(takes<decltype(&create_temp_light), s32, FineHeight, s32, s16, s16, s16>);
+static_assert(!takes<decltype(&create_temp_light), s32, EighthHeight, s32, s16, s16, s16>);
+// The people-near test of the doors takes fine units: a map height (eighths)
+// or the altitude units of a collision vector's end are refused.
+static_assert(takes<decltype(&check_for_people), s32, FineHeight, s32, s32>);
+static_assert(!takes<decltype(&check_for_people), s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&check_for_people), s32, AltHeight, s32, s32>);
+// Bangs in fine units, shockwaves, scale and sound effects in altitude units,
+// fires in eighths.
+static_assert(takes<decltype(&bang_new4), s32, FineHeight, s32, s32>);
+static_assert(!takes<decltype(&bang_new4), s32, AltHeight, s32, s32>);
+static_assert(takes<decltype(&do_shockwave), s32, AltHeight, s32, s32, s32, Thing *>);
+static_assert(!takes<decltype(&do_shockwave), s32, FineHeight, s32, s32, s32, Thing *>);
+static_assert(takes<decltype(&create_scale_effect), s32, AltHeight, s32, u16, s32>);
+static_assert(!takes<decltype(&create_scale_effect), s32, EighthHeight, s32, u16, s32>);
+static_assert(takes<decltype(&create_sound_effect), s32, AltHeight, s32, u16, s32, s32>);
+static_assert(!takes<decltype(&create_sound_effect), s32, EighthHeight, s32, u16, s32, s32>);
+static_assert(takes<decltype(&FIRE_new), s32, EighthHeight, s32, u8>);
+static_assert(takes<decltype(&create_stasis_pod), s32, AltHeight, s32, s32, Thing *>);
+static_assert(!takes<decltype(&create_stasis_pod), s32, FineHeight, s32, s32, Thing *>);
+static_assert(!takes<decltype(&FIRE_new), s32, FineHeight, s32, u8>);
+
+// Objects are drawn, and the pointer's ground square projected, at a world
+// height in eighths.
+static_assert(takes<decltype(&draw_rot_object), s32, EighthHeight, s32, u16, Thing *>);
+static_assert(!takes<decltype(&draw_rot_object), s32, FineHeight, s32, u16, Thing *>);
+static_assert(!takes<decltype(&draw_rot_object), s32, s32, s32, u16, Thing *>);
+static_assert(takes<decltype(&func_702c0), s32, EighthHeight, s32, s32, s32, u8>);
+static_assert(takes<decltype(&build_glare), s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&build_glare), s32, AltHeight, s32, s32>);
+static_assert(!takes<decltype(&func_702c0), s32, FineHeight, s32, s32, s32, u8>);
+
+}  // namespace
+
+// One height in the four units: a thing standing on ground at altitude 64.
+TEST(Heights, OneHeightInEveryUnit)
+{
+    struct Case {
+        s32 alt, fine, eighths, fine8;
+    } cases[] = {
+        {64, 64 * 256, 512, 512 * 256},
+        {0, 0, 0, 0},
+        {-3, -768, -24, -24 * 256},
+    };
+    for (const Case &c : cases) {
+        const FineHeight fine = alt_to_fine(AltHeight(c.alt));
+        EXPECT_EQ(fine.raw(), c.fine);
+        EXPECT_EQ(fine_to_eighths(fine).raw(), c.eighths);
+        EXPECT_EQ(alt_to_eighths(AltHeight(c.alt)).raw(), c.eighths);
+        EXPECT_EQ(fine_to_fine8(fine).raw(), c.fine8);
+        EXPECT_EQ(eighths_to_fine8(EighthHeight(c.eighths)).raw(), c.fine8);
+        EXPECT_EQ(fine8_to_eighths(Fine8Height(c.fine8)).raw(), c.eighths);
+        EXPECT_EQ(fine8_to_fine(Fine8Height(c.fine8)).raw(), c.fine);
+        EXPECT_EQ(eighths_to_alt(EighthHeight(c.eighths)).raw(), c.alt);
+        EXPECT_EQ(fine_to_alt(fine).raw(), c.alt);
+        EXPECT_EQ(eighths_to_fine(EighthHeight(c.eighths)).raw(), c.fine);
+    }
+    // Going down rounds towards minus infinity, as the stored heights were
+    // always shifted.
+    EXPECT_EQ(fine_to_alt(FineHeight(-1)).raw(), -1);
+    EXPECT_EQ(fine_to_eighths(FineHeight(31)).raw(), 0);
+    EXPECT_EQ(AltHeight(70000).wrapped16().raw(), 70000 - 65536);
+}
+
+// A thing's map height is its fine Y in eighths; a building's (not a
+// mounted gun's) is its eightfold fine Y in eighths.
+TEST(Heights, MapHeightOfAThingAndOfABuilding)
+{
+    Thing person{};
+    person.Type = TT_PERSON;
+    set_thing_fine_y(&person, alt_to_fine(AltHeight(64)));
+    EXPECT_EQ(thing_map_height(&person), EighthHeight(512));
+    Thing building{};
+    building.Type = TT_BUILDING;
+    building.Y = 512 * 256;
+    EXPECT_EQ(building_fine8_y(&building), Fine8Height(512 * 256));
+    EXPECT_EQ(thing_map_height(&building), EighthHeight(512));
+    Thing gun = building;
+    gun.SubType = SubTT_BLD_MGUN;
+    gun.Y = 512 * 32;
+    EXPECT_EQ(thing_map_height(&gun), EighthHeight(512));
+}
