@@ -187,6 +187,19 @@ size_t silence_before(const std::vector<s16> &left, const std::vector<s16> &righ
     return at;
 }
 
+// The end of the last 50 ms window (the windows 10 ms apart) within
+// [from, to) that holds the tone at `level`: where the tone was last heard;
+// `from` when none holds it.
+size_t tone_last_heard(const std::vector<s16> &sig, double hz, size_t from, size_t to, double level)
+{
+    const size_t n = (size_t)(OUT_RATE * 0.05), step = (size_t)(OUT_RATE * 0.01);
+    size_t last = from;
+    for (size_t at = from; at + n <= std::min(to, sig.size()); at += step)
+        if (amplitude(sig, hz, at, n) >= level)
+            last = at + n;
+    return last;
+}
+
 // The tones of the sample installation's movies, as 8-bit square waves at
 // half scale: the fundamental of the intro's tone at 22050 Hz, and those of
 // the movies after a success and at the game's end.
@@ -280,16 +293,18 @@ TEST(SoundGame, IntroAndTheMoviesAfterTheMissionAreHeard)
     // to its clock from the first frame and stops its sound as it closes, so
     // a tone starting late behind the pictures is cut short. The mission's
     // sounds come after it. Each movie's tone is measured as it was heard
-    // (`heard_part`), up to the silence in which the movie closed: the
-    // intro's up to its end, most of it heard; a tone cut short never
-    // resumes.
+    // (`heard_part`): the intro's up to where its tone was last heard, most
+    // of it heard; a tone cut short never resumes. (The silence in which
+    // the intro closed does not mark its end: the mixer may catch up over
+    // the close, so that the mission's first sounds follow with no silence
+    // between, while a moment the intro's sound ran dry is a silence too.)
     const size_t intro = first_heard(left, right);
     ASSERT_LT(intro, left.size()) << "nothing heard";
     const double ambience = 0.5 * 32767 * 64 / 127;
     const size_t intro_end = tone_onset(left, fx_sample_tone_hz(8), intro + window, 0.3 * ambience);
     ASSERT_LT(intro_end, left.size()) << "no ambience after the intro";
     EXPECT_GT(intro_end, intro + 19 * sec / 10);
-    const size_t intro_close = silence_before(left, right, intro_end + window);
+    const size_t intro_close = tone_last_heard(left, INTRO_HZ, intro, intro_end + window, MOVIE_LEVEL);
     EXPECT_GE(intro_close, intro + 18 * sec / 10);
     const size_t step = sec / 100;
     const std::vector<s16> intro_heard = heard_part(left, right, intro, intro_close);
