@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for_each_used_thing([](s16 i) {
             if (things[i].Type == TT_MINE) {
                 process_mine(&things[i]);
-                do_shockwave(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, 600, 400, nullptr);
+                do_shockwave(things[i].X >> 8, fine_to_alt(thing_fine_y(&things[i])), things[i].Z >> 8, 600, 400, nullptr);
             }
             return true;
         });
