@@ -272,8 +272,8 @@ void scare_civs(Thing *p_person)
 
 void make_peeps_scatter(Thing *p_person, s32 x, s32 z)
 {
-    const s32 plyr = p_person->U.UPerson.ComCur / 4;
-    if (!map_tile_in_range(x >> 8, z >> 8) || plyr < 0 || plyr >= PLAYERS_LIMIT)
+    const s32 plyr = agent_owner_player(p_person);
+    if (!map_tile_in_range(x >> 8, z >> 8) || plyr < 0)
         return;
     const u32 slots = playable_agents < (u32)AGENTS_PER_PLAYER ? (u32)playable_agents : (u32)AGENTS_PER_PLAYER;
     Thing *cands[AGENTS_PER_PLAYER] = {};
