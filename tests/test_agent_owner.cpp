@@ -121,6 +121,8 @@ TEST_F(AgentOwner, OwnerIsTheCommandingPlayerOrTheTableWhileTheScriptRuns)
     EXPECT_EQ(agent_owner_player(theirs), THEIR_PLAYER);
     EXPECT_EQ(agent_owner_slot(theirs), 0);
     EXPECT_EQ(agent_commanding_player(theirs), -1) << "its player gives it no orders";
+    EXPECT_EQ(person_current_command(theirs), SCRIPT_COMMAND);
+    EXPECT_EQ(person_current_command(ours), 0) << "an agent under orders runs no command";
     EXPECT_EQ(agent_owner_player(civilian), -1);
     EXPECT_EQ(agent_slot_or_0(civilian), 0);
     // A table of a player not in the game is not asked.

@@ -702,6 +702,11 @@ u16 agent_slot_or_0(const Thing *p_person)
     return slot < 0 ? 0 : (u16)slot;
 }
 
+s16 person_current_command(const Thing *p_person)
+{
+    return agent_commanded_by_player(p_person) ? 0 : p_person->U.UPerson.ComCur;
+}
+
 TqBool person_has_slot_in_any_player_dcontrol(s16 tng_idx)
 {
     const Thing *p_person = thing_in_pool(tng_idx);

@@ -190,6 +190,9 @@ s32 agent_commanding_player(const Thing *p_person);
 // The agent slot of a player's agent, 0 for anybody else: it picks a
 // person's looped and wind-down weapon samples and its follow distance.
 u16 agent_slot_or_0(const Thing *p_person);
+// The person's current script command, 0 for none (an agent under its
+// player's orders runs none).
+s16 person_current_command(const Thing *p_person);
 
 // Bits of the person byte `Flag3`.
 enum PersonFlags3 : u8 {

@@ -364,7 +364,7 @@ void person_goto_point_rel(Thing *p_person)
         p_person->State = WAIT;
         return;
     }
-    const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     u.ComCur = p_cmd != nullptr ? (s16)p_cmd->Next : 0;
     person_init_command(p_person);
 }

@@ -226,8 +226,8 @@ void person_pickup(Thing *p_person)
         p_person->State = NONE_STATE;
         return;
     }
-    if (!is_agent(p_person) && u.ComCur != 0) {
-        const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    if (!is_agent(p_person) && person_current_command(p_person) != 0) {
+        const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
         u.ComCur = p_cmd != nullptr ? (s16)p_cmd->Next : 0;
     }
     if (p_person->Flag2 & PF2_PROTECT_HANDOVER)

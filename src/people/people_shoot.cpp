@@ -394,7 +394,7 @@ void person_kill_target2(Thing *p_person)
             p_person->PTarget = (p_person->InterruptTarget > 0) ? (u32)p_person->InterruptTarget : 0;
         p_person->Flag &= ~PF_TRIGGER;
         remove_path(p_person);
-        if (!is_agent(p_person) && u.ComCur != 0) {
+        if (!is_agent(p_person) && person_current_command(p_person) != 0) {
             if (p_person->Flag & PF_RETURN_POINT)
                 peep_return_to_point(p_person);
             else
@@ -414,7 +414,7 @@ void person_kill_person(Thing *p_person)
         return;
     Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if ((gameturn & 15) == 0 && p_target != nullptr) {
-        const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+        const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
         if (p_cmd != nullptr && p_cmd->Type == TNG_CMD_KILL_ALL_GROUP
             && (p_target->U.UPerson.EffectiveGroup != (u8)p_cmd->OtherThing || (gameturn & 127) == 0)) {
             p_person->State = NONE_STATE;
