@@ -201,6 +201,20 @@ TEST_F(PeopleProtect, ASupporterTakesOverTheScriptOfItsDeadPerson)
 
 // A protected or supported index from a level or a save that names no
 // person ends the state instead of reading beyond the things.
+// A supported agent under its player's orders holds its player and slot in
+// ComCur, no script: when it dies its supporter keeps its own script.
+TEST_F(PeopleProtect, ASupporterOfAnAgentUnderOrdersKeepsItsOwnScript)
+{
+    Thing *leader = agent(4000, 4000, 1);
+    Thing *follower = person(4100, 4000, WEP_UZI);
+    follower->U.UPerson.ComCur = 7;
+    ASSERT_EQ(person_init_support_person(follower, leader->SelfIndex), StCh_ACCEPTED);
+    leader->Flag |= PF_DESTROYED;
+    process_support_person(follower);
+    EXPECT_EQ(follower->State, NONE_STATE);
+    EXPECT_EQ(follower->U.UPerson.ComCur, 7);
+}
+
 // The protected agent fires at a marked spot and its protector fires along
 // at that spot. An agent its player commands keeps the spot as its player's
 // aim for its slot; an agent running its script keeps it in its own VX, VY,

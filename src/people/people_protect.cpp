@@ -398,7 +398,11 @@ void process_support_person(Thing *p_person)
     }
     if (p_sup->Flag & PF_DESTROYED) {
         p_person->State = NONE_STATE;
-        u.ComCur = p_sup->U.UPerson.ComCur;
+        // It carries on with the supported person's script. An agent under
+        // its player's orders has none (its ComCur names its player), and
+        // such an agent supporting keeps its own.
+        if (!agent_commanded_by_player(p_sup) && !agent_commanded_by_player(p_person))
+            u.ComCur = p_sup->U.UPerson.ComCur;
         return;
     }
     if (p_sup->PTarget != 0 && p_sup->U.UPerson.WeaponTurn != 0)
