@@ -198,8 +198,8 @@ TEST_F(AgentOwner, ControlPassesToTheNextAgentOfTheDeadAgentsPlayer)
     players[OURS_PLAYER].ControlledThing[0] = (u32)ours->SelfIndex;
     players[THEIR_PLAYER].ControlledThing[0] = (u32)theirs->SelfIndex;
     set_person_dead(theirs, 11);
-    EXPECT_EQ(players[THEIR_PLAYER].ControlledThing[0], (u32)mate->SelfIndex);
-    EXPECT_EQ(players[OURS_PLAYER].ControlledThing[0], (u32)ours->SelfIndex);
+    EXPECT_EQ((u32)players[THEIR_PLAYER].ControlledThing[0], (u32)mate->SelfIndex);
+    EXPECT_EQ((u32)players[OURS_PLAYER].ControlledThing[0], (u32)ours->SelfIndex);
 }
 
 // Kept weapons: a network game that lets agents keep their weapons keeps

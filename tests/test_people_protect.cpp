@@ -257,7 +257,7 @@ TEST_F(PeopleProtect, AProtectorShootsAlongAtTheSpotWhereItsPersonKeepsIt)
         EXPECT_EQ(got[2], spot[2]);
         for (u8 plyr : {1, 2})
             for (s16 slot = 0; slot < 4; slot++)
-                EXPECT_EQ(players[plyr].AimX[slot], 0) << "player " << (int)plyr << " slot " << slot;
+                EXPECT_EQ((s32)players[plyr].AimX[slot], 0) << "player " << (int)plyr << " slot " << slot;
     }
 }
 
