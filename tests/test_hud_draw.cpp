@@ -328,6 +328,29 @@ TEST_F(HudWeapons, FourPackBoxesStopAtEight)
     EXPECT_EQ(count(BACKGROUND), canvas.sw * canvas.sh) << "not a four-pack kind";
 }
 
+// The directly controlled agent runs its script (its ComCur a command, here
+// spelling slot 1): the panel-style list shows the four-pack count of its
+// own slot 0.
+TEST_F(HudWeapons, PanelStyleListOfAnAgentRunningItsScriptCountsItsOwnSlot)
+{
+    const u8 kind = weapon_fourpack_index(WEP_GRENADE);
+    ASSERT_LT(kind, FOURPACK_KINDS);
+    ingame.PanelPermutation = 0;
+    ingame.PlayersMask = 1;
+    Thing &a = things[agents[0]];
+    a.Flag2 |= PF2_EXECUTING_COMMANDS;
+    a.U.UPerson.ComCur = 1;
+    a.U.UPerson.WeaponsCarried = 1u << (WEP_GRENADE - 1);
+    a.U.UPerson.CurrentWeapon = 0;
+    players[0].AgentFourPacks[kind * AGENTS_PER_PLAYER + 0] = 3;
+    players[0].AgentFourPacks[kind * AGENTS_PER_PLAYER + 1] = 0;
+    const u8 agent_flags[4] = {1, 1, 1, 1};
+    canvas.clear(BACKGROUND);
+    draw_weapons_panel(agent_flags);
+    EXPECT_EQ(count(247), 9 * 3);
+    a.Flag2 &= ~PF2_EXECUTING_COMMANDS;
+}
+
 TEST_F(HudWeapons, FoldOutListClosesWhenItsAgentIsNoLongerAPerson)
 {
     Thing &a = things[agents[1]];

@@ -515,6 +515,29 @@ TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
     }
 }
 
+// An agent running its script keeps the point it aims at in its own VX, VY,
+// VZ; its ComCur (a command, here spelling player 0's slot 2) names no aim.
+TEST_F(HudOverlay, LockOnBracketsOfAnAgentRunningItsScriptAreAtItsOwnPoint)
+{
+    players[0].AimX[2] = 300, players[0].AimY[2] = 40, players[0].AimZ[2] = 500;
+    const s16 veh = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 50, 50);
+    things[veh].Attacker = 10;
+    Thing &ctl = things[agents[0]];
+    ctl.Flag |= TngF_InVehicle | TngF_PlayerAgent;
+    ctl.Flag |= PF_SAP;
+    ctl.Flag2 |= PF2_EXECUTING_COMMANDS;
+    ctl.U.UPerson.Vehicle = veh;
+    ctl.U.UPerson.ComCur = 2;
+    ctl.PTarget = 0;
+    ctl.VX = 7, ctl.VY = 8, ctl.VZ = 9;
+    calls.clear();
+    draw_hud_lock_target();
+    EXPECT_TRUE(has("corners 7,8,9 12x12 c202") && calls.size() == 1) << (calls.empty() ? "" : calls[0]);
+    ctl.Flag2 &= ~PF2_EXECUTING_COMMANDS;
+    ctl.Flag &= ~TngF_InVehicle;
+    ctl.Flag &= ~PF_SAP;
+}
+
 TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)
 {
     things[agents[0]].State = 1;
@@ -566,6 +589,7 @@ TEST_F(HudNetName, OwnerNameIsDrawnOnceAndBeyondEightNothing)
     ASSERT_NE(small_font_set(), nullptr);
     net_player_name_set(1, "bob");
     const s16 person = make_thing(TT_PERSON, 1, 60, 70);
+    things[person].Flag |= PF_PLAYER_AGENT;
     struct Case {
         s16 com_cur;
         u8 colour;
@@ -584,6 +608,28 @@ TEST_F(HudNetName, OwnerNameIsDrawnOnceAndBeyondEightNothing)
         }
         EXPECT_TRUE(canvas.guards_intact());
     }
+}
+
+// An agent running its script shows its own player's name: its ComCur is a
+// command then (5, spelling player 1), and its player's table holds it.
+TEST_F(HudNetName, AnAgentRunningItsScriptShowsItsOwnPlayersName)
+{
+    ASSERT_NE(small_font_set(), nullptr);
+    net_player_name_set(1, "bob");
+    net_player_name_set(3, "eve");
+    const s16 person = make_thing(TT_PERSON, 1, 60, 70);
+    things[person].Flag |= PF_PLAYER_AGENT;
+    things[person].Flag2 |= PF2_EXECUTING_COMMANDS;
+    things[person].U.UPerson.ComCur = 5;
+    ingame.PlayersMask = (1u << 1) | (1u << 3);
+    players[3].Agents[0] = (u32)person;
+    canvas.clear(BACKGROUND);
+    mouse_over_unkn2_tng = person;
+    mouse_over_unkn2_x = 300, mouse_over_unkn2_y = 200;
+    draw_engine_net_text();
+    EXPECT_GT(count(103), 0);
+    EXPECT_EQ(count(101), 0);
+    players[3].Agents[0] = 0;
 }
 
 // --- The players' message lines.

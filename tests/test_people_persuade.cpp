@@ -543,11 +543,16 @@ protected:
         Persuade::TearDown();
     }
 
+    // An agent of player PLYR in slot SLOT: its player's table holds it, so
+    // it keeps its place while it runs its script too.
     Thing *agent(u8 weapon)
     {
         Thing *p = person(4000, 4000, weapon);
         p->Flag |= PF_PLAYER_AGENT;
         p->U.UPerson.ComCur = (PLYR << 2) | SLOT;
+        players[PLYR].Agents[SLOT] = (u32)p->SelfIndex;
+        ingame.PlayersMask = 1u << PLYR;
+        playable_agents = 4;
         return p;
     }
 

@@ -201,6 +201,66 @@ TEST_F(PeopleProtect, ASupporterTakesOverTheScriptOfItsDeadPerson)
 
 // A protected or supported index from a level or a save that names no
 // person ends the state instead of reading beyond the things.
+// A supported agent under its player's orders holds its player and slot in
+// ComCur, no script: when it dies its supporter keeps its own script.
+TEST_F(PeopleProtect, ASupporterOfAnAgentUnderOrdersKeepsItsOwnScript)
+{
+    Thing *leader = agent(4000, 4000, 1);
+    Thing *follower = person(4100, 4000, WEP_UZI);
+    follower->U.UPerson.ComCur = 7;
+    ASSERT_EQ(person_init_support_person(follower, leader->SelfIndex), StCh_ACCEPTED);
+    leader->Flag |= PF_DESTROYED;
+    process_support_person(follower);
+    EXPECT_EQ(follower->State, NONE_STATE);
+    EXPECT_EQ(follower->U.UPerson.ComCur, 7);
+}
+
+// The protected agent fires at a marked spot and its protector fires along
+// at that spot. An agent its player commands keeps the spot as its player's
+// aim for its slot; an agent running its script keeps it in its own VX, VY,
+// VZ (its ComCur is a command then, which spells some other player's slot).
+TEST_F(PeopleProtect, AProtectorShootsAlongAtTheSpotWhereItsPersonKeepsIt)
+{
+    struct Case {
+        bool boss_script, guard_script;
+    };
+    const s32 spot[3] = {4300, 0, 4000};
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.boss_script ? "scripted" : "commanded") + " boss, "
+            + (c.guard_script ? "scripted" : "commanded") + " guard");
+        init_things();
+        for (auto &pl : players)
+            pl = Player{};
+        ingame.PlayersMask = 1;
+        Thing *boss = agent(4000, 4000, 0);
+        Thing *guard = agent(4000, 4050, 2);
+        if (c.boss_script) {
+            boss->Flag2 |= PF2_EXECUTING_COMMANDS;
+            boss->U.UPerson.ComCur = 1 * 4 + 2;
+            boss->VX = spot[0], boss->VY = spot[1], boss->VZ = spot[2];
+        } else {
+            player_agent_set_user_vect(0, 0, spot[0], spot[1], spot[2]);
+        }
+        if (c.guard_script) {
+            guard->Flag2 |= PF2_EXECUTING_COMMANDS;
+            guard->U.UPerson.ComCur = 2 * 4 + 1;
+        }
+        boss->Flag |= PF_SAP | PF_TRIGGER;
+        guard->State = PROTECT_PERSON;
+        guard->GotoThingIndex = guard->Owner = boss->SelfIndex;
+        process_protect_person(guard);
+        EXPECT_TRUE(guard->Flag & PF_SAP);
+        s32 got[3] = {guard->VX, guard->VY, guard->VZ};
+        if (!c.guard_script)
+            player_agent_get_user_vect(0, 2, got);
+        EXPECT_EQ(got[0], spot[0]);
+        EXPECT_EQ(got[2], spot[2]);
+        for (u8 plyr : {1, 2})
+            for (s16 slot = 0; slot < 4; slot++)
+                EXPECT_EQ((s32)players[plyr].AimX[slot], 0) << "player " << (int)plyr << " slot " << slot;
+    }
+}
+
 TEST_F(PeopleProtect, AStateNamingNoPersonEnds)
 {
     const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 4000, 4000);

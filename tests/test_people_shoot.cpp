@@ -358,12 +358,14 @@ TEST_F(PeopleShoot, KillPersonReleasesAGuardianWithoutARouteAndRetargetsAGroupCo
     EXPECT_EQ(guarded->Flag & PF_GUARDIANS_ALERTED, 0u);
     EXPECT_EQ(g->U.UPerson.Target2, 0);
 
-    // KILL_ALL_GROUP of group 3 while the target is of group 2: re-target on a 16th turn.
+    // KILL_ALL_GROUP of group 3 while the target is of group 2: re-target on
+    // a 16th turn (an agent running its script, whose ComCur is that command).
     cmds[1] = Command{};
     cmds[1].Type = TNG_CMD_KILL_ALL_GROUP;
     cmds[1].OtherThing = 3;
     g = member(1, 4000, 4000);
     make_agent(g, 0, 0);
+    g->Flag2 |= PF2_EXECUTING_COMMANDS;
     g->State = KILL_PERSON;
     g->U.UPerson.ComCur = 1;
     g->PTarget = (u32)t->SelfIndex;
@@ -374,6 +376,25 @@ TEST_F(PeopleShoot, KillPersonReleasesAGuardianWithoutARouteAndRetargetsAGroupCo
     person_kill_person(g);
     EXPECT_EQ(g->State, NONE_STATE);
     EXPECT_EQ(g->U.UPerson.Target2, 0);
+}
+
+// An agent its player sent to kill holds its player and slot in ComCur, no
+// command: the command that value spells (here a KILL_ALL_GROUP of another
+// group) does not call the attack off.
+TEST_F(PeopleShoot, KillPersonOfAnAgentUnderItsPlayersOrdersReadsNoCommand)
+{
+    cmds[1] = Command{};
+    cmds[1].Type = TNG_CMD_KILL_ALL_GROUP;
+    cmds[1].OtherThing = 3;
+    Thing *t = member(2, 4300, 4000);
+    Thing *a = member(1, 4000, 4000);
+    make_agent(a, 0, 1);
+    a->State = KILL_PERSON;
+    a->PTarget = (u32)t->SelfIndex;
+    gameturn = 32;
+    person_kill_person(a);
+    EXPECT_EQ(a->State, KILL_PERSON);
+    EXPECT_EQ(a->PTarget, (u32)t->SelfIndex);
 }
 
 // Range checks ---------------------------------------------------------------------------------

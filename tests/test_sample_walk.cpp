@@ -805,6 +805,7 @@ protected:
             }
         ingame.GameMode = 2;
         local_player_no = 0;
+        ingame.PlayersMask = 1;  // as the level start sets it for one player
         playable_agents = 4;
         ASSERT_EQ(make_group_into_players(0, 0, 4, -1), 4);
         ASSERT_EQ((s16)players[0].Agents[0], agent);

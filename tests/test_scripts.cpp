@@ -490,6 +490,8 @@ TEST_F(Scripts, PatrolLoopsAndWaitsEndOnTheirConditions)
 TEST_F(Scripts, AgentsRunScriptsThatBeginWithExecuteComsAndGiveControlBack)
 {
     local_player_no = 0;
+    ingame.PlayersMask = 1;
+    playable_agents = 4;
     s16 agent = person(2, 1000, 1000, 1);
     Thing *p = &things[agent];
     players[0].Agents[0] = (u32)agent;
@@ -506,6 +508,31 @@ TEST_F(Scripts, AgentsRunScriptsThatBeginWithExecuteComsAndGiveControlBack)
     EXPECT_EQ(p->U.UPerson.ComCur, 0);
     EXPECT_EQ(p->U.UPerson.ComHead, 0);
     EXPECT_TRUE(person_is_executing_commands(agent) == false);
+}
+
+// In a network game every machine runs every player's agents: an agent of
+// another player than the local one takes back its own player and slot when
+// its script ends, as on its player's machine, and leaves the camera alone.
+TEST_F(Scripts, AnAgentEndingItsScriptTakesBackItsOwnPlayersSlotOnEveryMachine)
+{
+    local_player_no = 0;
+    ingame.PlayersMask = 0x3;
+    playable_agents = 4;
+    ingame.TrackX = 0;
+    s16 agent = person(2, 1000, 1000, 1);
+    Thing *p = &things[agent];
+    players[1].Agents[2] = (u32)agent;
+    p->Flag |= PF_PLAYER_AGENT;
+    auto c = chain({TNG_CMD_EXECUTE_COMS, TNG_CMD_STAY});
+    p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c[0];
+    person_start_executing_commands(p);
+    for (int turn = 0; turn < 6 && (p->Flag2 & PF2_EXECUTING_COMMANDS); turn++)
+        person_state_handlers[p->State & 0x7FFF](p);
+    EXPECT_FALSE(p->Flag2 & PF2_EXECUTING_COMMANDS);
+    EXPECT_EQ(p->U.UPerson.ComCur, 1 * 4 + 2);
+    EXPECT_EQ(p->U.UPerson.ComHead, 0);
+    EXPECT_EQ(ingame.TrackX, 0) << "the local player's camera stays";
+    players[1].Agents[2] = 0;
 }
 
 TEST_F(Scripts, WaitTime2CountsItsStoredTimeDown)

@@ -1216,4 +1216,30 @@ TEST_F(WalkArea, AChaseOutOfTheAreaGoesAtMost2048Along)
     }
 }
 
+// An agent whose script ended with an area command still set, back under its
+// player's orders: its ComCur is its player and slot (here equal to the area
+// command's index), no command whose area would hold the chase.
+TEST_F(WalkArea, AnAgentUnderItsPlayersOrdersChasesWithoutAScriptsArea)
+{
+    FxMesh m = fx_mesh_square(0, 0, 32000, 32000);
+    fx_mesh_seal_ground(m);
+    install(m);
+    init_things();
+    init_my_paths();
+    Thing *p = walker(5000, 5000, 0, 0);
+    Thing *t = walker(9000, 5000, 0, 0);
+    u16 a = area(5000, 5000, 4, 0, 0);
+    ASSERT_LT(a, PLAYERS_LIMIT * AGENTS_PER_PLAYER);
+    p->Flag |= PF_PLAYER_AGENT;
+    p->U.UPerson.AreaCommand = a;
+    p->U.UPerson.ComCur = (s16)a;
+    build_navigate_path_to_person(p, t);
+    s16 rec = p->U.UPerson.PathIndex;
+    ASSERT_GT(rec, 0);
+    s32 n = my_paths[rec].WayPointCount;
+    for (s32 k = 0; k < (n - 1) / 4; k++)
+        rec = my_paths[rec].Next;
+    EXPECT_EQ(my_paths[rec].X[(n - 1) % 4], 9000);
+}
+
 } // namespace

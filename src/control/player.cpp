@@ -276,7 +276,7 @@ u8 player_agent_current_or_prev_weapon(u8 plyr, s32 plagent)
     Thing *p_agent = player_agent_person(plyr, plagent);
     if (p_agent == nullptr)
         return 0;
-    s32 claimed = p_agent->U.UPerson.ComCur & 3;
+    s32 claimed = agent_owner_slot(p_agent);
     if (claimed != plagent) {
         LqWarnLog("KRVN: %s: Player %d agent (thing %d) claims it has slot %d while in fact it fills %d\n",
             __func__, (int)plyr, (int)p_agent->SelfIndex, (int)claimed, (int)plagent);
@@ -357,9 +357,9 @@ TqBool thing_is_player_agent_under_direct_control(s16 tng_idx)
         return false;
     if (!is_agent(p_thing))
         return false;
-    // Level data may fill the field with anything: only players 0..7 count.
-    s32 plyr = p_thing->U.UPerson.ComCur >> 2;
-    if (plyr < 0 || plyr >= PLAYERS_LIMIT)
+    // An agent no player in the game holds is nobody's.
+    s32 plyr = agent_owner_player(p_thing);
+    if (plyr < 0)
         return false;
     const Player *p_player = &players[plyr];
     s32 users = p_player->DoubleMode < LOCAL_USERS_MAX_COUNT ? p_player->DoubleMode : LOCAL_USERS_MAX_COUNT - 1;
@@ -395,8 +395,8 @@ void player_agent_set_user_vect(u8 plyr, s16 plagent, s32 x, s32 y, s32 z)
 
 void player_agent_clear_user_vect(u8 plyr, s16 plagent) { player_agent_set_user_vect(plyr, plagent, 0, 0, 0); }
 
-// The people reach these two with a slot made from a person's `ComCur`, which
-// level data can fill with anything: out of range reads as a zero vector.
+// The people reach these two with the player and slot of a person, which may
+// name no player's agent: out of range reads as a zero vector.
 s16 player_agent_clear_user_vect_y(u8 plyr, s16 plagent)
 {
     if (plyr >= PLAYERS_LIMIT || plagent < 0 || plagent >= LOCAL_USERS_MAX_COUNT)

@@ -576,7 +576,7 @@ static void draw_panel_content(const Panel *p_panel)
             break;
         const Thing *p_direct = direct_control_person();
         if (p_direct == nullptr || (p_direct->Flag & TngF_Destroyed) ||
-            person_is_executing_commands(p_direct->SelfIndex) || (p_direct->U.UPerson.ComCur & 3) != id)
+            person_is_executing_commands(p_direct->SelfIndex) || agent_owner_slot(p_direct) != id)
             break;
         draw_new_panel_sprite_std(x, y, 6 + id);
         break;
@@ -1023,7 +1023,7 @@ TqBool draw_weapons_panel(const u8 *agent_flags)
     } else {
         const Thing *p_direct = direct_control_person();
         if (p_direct != nullptr) {
-            const s32 slot = p_direct->U.UPerson.ComCur & 3;
+            const s32 slot = agent_owner_slot(p_direct);
             const u32 carried = p_direct->U.UPerson.WeaponsCarried;
             const s32 current = p_direct->U.UPerson.CurrentWeapon;
             over = update_weapons_list_prealp(plyr, slot, carried, current);

@@ -187,14 +187,15 @@ void draw_hud_lock_target()
         const Thing *p_target = &things[pt];
         x = p_target->X / 256, y = p_target->Y / 32 + 120, z = p_target->Z / 256;
     } else if (p_thing->Flag & PF_SAP) {
-        if (is_agent(p_thing)) {
-            // The aim of the agent's slot in its player's record; an owner
-            // out of the players' range aims nowhere.
-            const s16 com_cur = p_thing->U.UPerson.ComCur;
-            if (com_cur < 0 || com_cur / 4 >= PLAYERS_LIMIT)
+        if (agent_commanded_by_player(p_thing)) {
+            // The aim of the agent's slot in its player's record; an agent
+            // no player holds aims nowhere. An agent running its script
+            // keeps its point itself, as other people do.
+            const s32 plyr = agent_commanding_player(p_thing);
+            if (plyr < 0)
                 return;
-            const Player *p_owner = &players[com_cur / 4];
-            const s32 slot = com_cur & 3;
+            const Player *p_owner = &players[plyr];
+            const s32 slot = agent_owner_slot(p_thing);
             x = p_owner->AimX[slot], y = p_owner->AimY[slot], z = p_owner->AimZ[slot];
         } else {
             x = p_thing->VX, y = p_thing->VY, z = p_thing->VZ;
@@ -482,10 +483,10 @@ void draw_engine_net_text()
     if (get_thing_safe(tng, TT_PERSON) == nullptr)
         return;
     mouse_over_unkn2_tng = 0;
-    // The owner's number indexes the eight names and colours: past them
-    // nothing is drawn.
-    const s32 owner = things[tng].U.UPerson.ComCur / 4;
-    if (owner < 0 || owner >= PLAYERS_LIMIT)
+    // The owner's number indexes the eight names and colours: a person no
+    // player holds shows none.
+    const s32 owner = agent_owner_player(&things[tng]);
+    if (owner < 0)
         return;
     const TqSpriteSet *font = small_font_set();
     if (font == nullptr)

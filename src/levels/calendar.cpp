@@ -230,18 +230,13 @@ void killed_mp_agent_add_to_stats(const Thing *p_person, s32 plyr)
         LqErrorLog("KRVN: %s: Attacking player %d out of range\n", __func__, (int)plyr);
         return;
     }
-    s32 victim_plyr = person_get_dcontrol_player(p_person->SelfIndex);
+    // The victim's player, also while the agent runs its script.
+    s32 victim_plyr = agent_owner_player(p_person);
     if (victim_plyr < 0) {
         LqErrorLog("KRVN: %s: Victim thing not player controlled\n", __func__);
         return;
     }
     stats_mp_add_player_kills_player_agent(plyr, victim_plyr);
-}
-
-// The player of a player agent: bits 2 to 4 of its current command slot.
-static s32 player_agent_player(const Thing *p_person)
-{
-    return ((u16)p_person->U.UPerson.ComCur >> 2) & 7;
 }
 
 void stats_mp_add_person_kills_person(s16 attacker, s16 victim)
@@ -253,7 +248,7 @@ void stats_mp_add_person_kills_person(s16 attacker, s16 victim)
     const Thing *p_victim = &things[victim];
     if (!is_agent(p_attacker) || !is_agent(p_victim))
         return;
-    stats_mp_add_player_kills_player_agent(player_agent_player(p_attacker), player_agent_player(p_victim));
+    stats_mp_add_player_kills_player_agent(agent_owner_player(p_attacker), agent_owner_player(p_victim));
 }
 
 static s32 net_player_row(s32 plyr, const char *caller)

@@ -621,7 +621,7 @@ TqBool person_is_scientist(const Thing *p_person, TqBool use_disguise)
 
 TqBool person_is_other_players_agent(const Thing *p_person, u8 plyr)
 {
-    return is_agent(p_person) && (p_person->U.UPerson.ComCur / 4) != plyr;
+    return is_agent(p_person) && agent_owner_player(p_person) != plyr;
 }
 
 static u8 agent_slots_in_use(void)
@@ -645,6 +645,68 @@ TqBool person_is_player_agent_in_slot(const Thing *p_person, u8 plyr)
     return plyr < PLAYERS_LIMIT && (s16)players[plyr].Agents[0] == p_person->SelfIndex;
 }
 
+// Only players in the game count: the table of a player not in it may still
+// hold a thing index of an earlier level.
+TqBool player_agent_place(const Thing *p_person, u8 *p_plyr, u8 *p_slot)
+{
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        if (!(ingame.PlayersMask & (1u << plyr)))
+            continue;
+        const s32 slot = person_slot_as_player_agent(p_person, plyr);
+        if (slot >= 0) {
+            *p_plyr = plyr;
+            *p_slot = (u8)slot;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A player's agent's place: from `ComCur` while its player commands it (a
+// value past the eight players' slots names none), from the agent tables
+// while its `ComCur` is a command of its script.
+static TqBool agent_place(const Thing *p_person, u8 *p_plyr, u8 *p_slot)
+{
+    if (p_person == nullptr || !is_agent(p_person))
+        return false;
+    if (agent_runs_script(p_person))
+        return player_agent_place(p_person, p_plyr, p_slot);
+    const s16 comcur = p_person->U.UPerson.ComCur;
+    if (comcur < 0 || comcur >= PLAYERS_LIMIT * AGENTS_PER_PLAYER)
+        return false;
+    *p_plyr = (u8)(comcur >> 2);
+    *p_slot = (u8)(comcur & 3);
+    return true;
+}
+
+s32 agent_owner_player(const Thing *p_person)
+{
+    u8 plyr = 0, slot = 0;
+    return agent_place(p_person, &plyr, &slot) ? plyr : -1;
+}
+
+s32 agent_owner_slot(const Thing *p_person)
+{
+    u8 plyr = 0, slot = 0;
+    return agent_place(p_person, &plyr, &slot) ? slot : -1;
+}
+
+s32 agent_commanding_player(const Thing *p_person)
+{
+    return agent_commanded_by_player(p_person) ? agent_owner_player(p_person) : -1;
+}
+
+u16 agent_slot_or_0(const Thing *p_person)
+{
+    const s32 slot = agent_owner_slot(p_person);
+    return slot < 0 ? 0 : (u16)slot;
+}
+
+s16 person_current_command(const Thing *p_person)
+{
+    return agent_commanded_by_player(p_person) ? 0 : p_person->U.UPerson.ComCur;
+}
+
 TqBool person_has_slot_in_any_player_dcontrol(s16 tng_idx)
 {
     const Thing *p_person = thing_in_pool(tng_idx);
@@ -655,29 +717,30 @@ s32 person_get_dcontrol_player(s16 tng_idx)
 {
     if (!person_has_slot_in_any_player_dcontrol(tng_idx))
         return -1;
-    return things[tng_idx].U.UPerson.ComCur / 4;
+    return agent_owner_player(&things[tng_idx]);
 }
 
 s32 person_slot_in_player_dcontrol(s16 tng_idx, u8 plyr)
 {
-    if (!person_has_slot_in_any_player_dcontrol(tng_idx))
+    if (!person_has_slot_in_any_player_dcontrol(tng_idx) || agent_owner_player(&things[tng_idx]) != plyr)
         return -1;
-    s16 comcur = things[tng_idx].U.UPerson.ComCur;
-    if ((u8)(comcur / 4) != plyr)
-        return -1;
-    return comcur % 4;
+    return agent_owner_slot(&things[tng_idx]);
 }
 
+// Only an agent under its player's orders has a user vector; for anybody
+// else the player index stays out of range, which reads as a zero vector.
 s16 player_agent_person_clear_user_vect_y(const Thing *p_person)
 {
-    s16 comcur = p_person->U.UPerson.ComCur;
-    return player_agent_clear_user_vect_y((u8)(comcur / 4), (s16)(comcur % 4));
+    const TqBool own = agent_commanded_by_player(p_person);
+    return player_agent_clear_user_vect_y(own ? (u8)agent_owner_player(p_person) : (u8)PLAYERS_LIMIT,
+        (s16)agent_owner_slot(p_person));
 }
 
 void player_agent_person_get_user_vect(const Thing *p_person, s32 *p_vect)
 {
-    s16 comcur = p_person->U.UPerson.ComCur;
-    player_agent_get_user_vect((u8)(comcur / 4), (s16)(comcur % 4), p_vect);
+    const TqBool own = agent_commanded_by_player(p_person);
+    player_agent_get_user_vect(own ? (u8)agent_owner_player(p_person) : (u8)PLAYERS_LIMIT,
+        (s16)agent_owner_slot(p_person), p_vect);
 }
 
 void player_change_person(s16 tng_idx, u8 plyr)

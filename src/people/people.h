@@ -162,15 +162,37 @@ static_assert(PF2_TRIGGER_LAST_TURN == 0x400 && PF2_CLONE_DISGUISE == 0x400000 &
         && PF2_INDOORS == 0x20000000,
     "person flags share the thing world's bits");
 
-// An agent under its player's orders: its `ComCur` names its player
-// (`agent_player_index`) and slot, and its player keeps its shot point. An
-// agent running its script keeps the point it shoots at in its own
-// `VX`, `VY`, `VZ`, as every other person does.
+// A person's `ComCur`. An agent under its player's orders holds its player
+// and slot there (player * 4 + slot), and its player keeps its shot point and
+// aim. An agent running its script holds the script's current command there,
+// as every other person does, and keeps the point it shoots at in its own
+// `VX`, `VY`, `VZ`; its player and slot are then its place in the players'
+// agent tables. Only these read `ComCur` as a player, a slot or (outside the
+// script interpreter) a command.
+inline TqBool agent_runs_script(const Thing *p_thing)
+{
+    return is_agent(p_thing) && (p_thing->Flag2 & PF2_EXECUTING_COMMANDS) != 0;
+}
 inline TqBool agent_commanded_by_player(const Thing *p_thing)
 {
     return is_agent(p_thing) && (p_thing->Flag2 & PF2_EXECUTING_COMMANDS) == 0;
 }
-inline u8 agent_player_index(const Thing *p_thing) { return (u8)(((u16)p_thing->U.UPerson.ComCur >> 2) & 7); }
+// The player and slot whose agent table holds the person, among the players
+// in the game; false for a person no such table holds.
+TqBool player_agent_place(const Thing *p_person, u8 *p_plyr, u8 *p_slot);
+// The player (0..7) and agent slot (0..3) of a player's agent, whether its
+// player commands it or it runs its script; -1 for any other person.
+s32 agent_owner_player(const Thing *p_person);
+s32 agent_owner_slot(const Thing *p_person);
+// The player of an agent under its player's orders (whose shot point, aim
+// and weapon delays that player keeps); -1 for any other person.
+s32 agent_commanding_player(const Thing *p_person);
+// The agent slot of a player's agent, 0 for anybody else: it picks a
+// person's looped and wind-down weapon samples and its follow distance.
+u16 agent_slot_or_0(const Thing *p_person);
+// The person's current script command, 0 for none (an agent under its
+// player's orders runs none).
+s16 person_current_command(const Thing *p_person);
 
 // Bits of the person byte `Flag3`.
 enum PersonFlags3 : u8 {

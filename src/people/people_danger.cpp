@@ -82,14 +82,13 @@ void walk_cell_persons(s32 tile_x, s32 tile_z, const char *caller, Visit visit)
 }
 
 // The WAND command's condition holds. An insane person and a player's agent
-// that runs no script hold no command in `ComCur`.
+// that runs no script hold no command.
 TqBool wander_condition_met(Thing *p_person)
 {
-    const TngUPerson &u = p_person->U.UPerson;
-    if (u.ComCur <= 0 || (p_person->Flag2 & PF2_INSANE)
-        || (is_agent(p_person) && !(p_person->Flag2 & PF2_EXECUTING_COMMANDS)))
+    const s16 cmd = person_current_command(p_person);
+    if (cmd <= 0 || (p_person->Flag2 & PF2_INSANE))
         return false;
-    return conditional_command_state_true((u16)u.ComCur, p_person);
+    return conditional_command_state_true((u16)cmd, p_person);
 }
 
 } // namespace
@@ -272,8 +271,8 @@ void scare_civs(Thing *p_person)
 
 void make_peeps_scatter(Thing *p_person, s32 x, s32 z)
 {
-    const s32 plyr = p_person->U.UPerson.ComCur / 4;
-    if (!map_tile_in_range(x >> 8, z >> 8) || plyr < 0 || plyr >= PLAYERS_LIMIT)
+    const s32 plyr = agent_owner_player(p_person);
+    if (!map_tile_in_range(x >> 8, z >> 8) || plyr < 0)
         return;
     const u32 slots = playable_agents < (u32)AGENTS_PER_PLAYER ? (u32)playable_agents : (u32)AGENTS_PER_PLAYER;
     Thing *cands[AGENTS_PER_PLAYER] = {};
@@ -463,7 +462,7 @@ void set_angle_to_avoid_group(Thing *p_person)
     TngUPerson &u = p_person->U.UPerson;
     // A command outside the pool, a group beyond the groups or a group
     // without members leaves nobody to avoid: the avoider drifts.
-    const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     const Thing *p_near = nullptr;
     if (p_cmd != nullptr && p_cmd->OtherThing >= 0 && p_cmd->OtherThing < PEOPLE_GROUPS_LIMIT)
         p_near = person_in_pool(find_nearest_from_group(p_person, (u16)p_cmd->OtherThing, 0));

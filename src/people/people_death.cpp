@@ -166,8 +166,7 @@ void count_car_kill(Thing *p_victim, Thing *p_vehicle, TqBool agent_lost)
         return;
     }
     if (is_agent(p_driver) && is_agent(p_victim))
-        stats_mp_add_player_kills_player_agent((p_driver->U.UPerson.ComCur >> 2) & 7,
-            (p_victim->U.UPerson.ComCur >> 2) & 7);
+        stats_mp_add_player_kills_player_agent(agent_owner_player(p_driver), agent_owner_player(p_victim));
 }
 
 } // namespace
@@ -200,8 +199,8 @@ void set_person_dead(Thing *p, u16 kind)
         death_hooks.stop_sample_using_heap(p->SelfIndex, SMP_GUN_LOOP);
         death_hooks.stop_sample_using_heap(p->SelfIndex, SMP_GUN_LOOP_HEAVY);
     }
-    if (p->Flag & PF_CONTROLLED) {
-        const u8 plyr = (u8)((u.ComCur >> 2) & 7);
+    if ((p->Flag & PF_CONTROLLED) && agent_owner_player(p) >= 0) {
+        const u8 plyr = (u8)agent_owner_player(p);
         for (u8 slot = 0; slot < playable_agents && slot < 4; slot++) {
             const Thing *p_agent = thing_in_pool((s16)players[plyr].Agents[slot]);
             if (p_agent != nullptr && !(p_agent->Flag & PF_DESTROYED)) {
@@ -337,9 +336,9 @@ void person_drops_weapons(Thing *p)
         if (in_network_game) {
             if (kind == WEP_UZI && !agent)
                 continue;
-            if (agent && (net_game_play_flags & NET_PLAY_KEEP_WEAPONS)) {
-                const u8 plyr = (u8)((u.ComCur >> 2) & 7);
-                if ((players[plyr].AgentWeapons[u.ComCur & 3] >> (kind - 1)) & 1)
+            if (agent && (net_game_play_flags & NET_PLAY_KEEP_WEAPONS) && agent_owner_player(p) >= 0) {
+                const Player &pl = players[agent_owner_player(p)];
+                if ((pl.AgentWeapons[agent_owner_slot(p)] >> (kind - 1)) & 1)
                     continue;
             }
         }
@@ -513,8 +512,8 @@ void ASM_person_self_destruct(Thing *p)
     const u8 chest = person_mod_chest_level(p);
     if ((p->Flag & (PF_DESTROYED | PF_SUSPENDED)) || chest == 0 || (in_network_game && chest < 3))
         return;
-    if (in_network_game && is_agent(p)) {
-        const s32 plyr = (u.ComCur >> 2) & 7;
+    if (in_network_game && agent_owner_player(p) >= 0) {
+        const s32 plyr = agent_owner_player(p);
         mission_status[plyr].AgentsKilled[plyr] = (u16)(mission_status[plyr].AgentsKilled[plyr] + 3);
     }
     if (p->Flag & PF_IN_VEHICLE) {

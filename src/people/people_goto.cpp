@@ -227,13 +227,13 @@ void send_vehicle_to(Thing *p_person, s32 x, s32 z)
     p_person->U.UPerson.GotoZ = (s16)z;
 }
 
-// The face the player's go-to marker stands on (0 the ground), kept for a
-// player agent's orders.
+// The face the player's go-to marker stands on (0 the ground), kept for the
+// orders of a player agent its player commands.
 void set_goto_marker_face(const Thing *p_person, s16 face)
 {
-    if (!is_agent(p_person))
+    if (agent_commanding_player(p_person) < 0)
         return;
-    players[((u16)p_person->U.UPerson.ComCur >> 2) & 7].ShotFace = face;
+    players[agent_commanding_player(p_person)].ShotFace = face;
 }
 
 TqBool state_takes_goto_order(s16 state)
@@ -364,7 +364,7 @@ void person_goto_point_rel(Thing *p_person)
         p_person->State = WAIT;
         return;
     }
-    const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     u.ComCur = p_cmd != nullptr ? (s16)p_cmd->Next : 0;
     person_init_command(p_person);
 }
@@ -555,10 +555,10 @@ void find_bezier_nav_point(s32 face, Thing *p_vehicle, s32 *p_x, s32 *p_z)
 
 void clear_player_protectors_paths(Thing *p_person)
 {
-    s16 comcur = p_person->U.UPerson.ComCur;
-    if (comcur < 0 || comcur / 4 >= PLAYERS_LIMIT)
+    const s32 plyr = agent_owner_player(p_person);
+    if (plyr < 0)
         return;
-    const Player *p_player = &players[comcur / 4];
+    const Player *p_player = &players[plyr];
     for (u32 i = 0; i < AGENTS_PER_PLAYER; i++) {
         Thing *p_agent = thing_in_pool((s16)p_player->Agents[i]);
         if (p_agent == nullptr || p_agent->State != PROTECT_PERSON || p_agent->GotoThingIndex != p_person->SelfIndex)

@@ -228,7 +228,7 @@ void person_update_kill_stats(Thing *p_attacker, Thing *p_victim)
     const Thing *p_owner = effective_owner_of_thing(p_attacker);
     if (p_owner == nullptr || !is_agent(p_owner))
         return;
-    people_hit_hooks.killed_mp_agent_add_to_stats(p_victim, p_owner->U.UPerson.ComCur >> 2);
+    people_hit_hooks.killed_mp_agent_add_to_stats(p_victim, agent_owner_player(p_owner));
 }
 
 // Group tests --------------------------------------------------------------------------
@@ -260,8 +260,8 @@ TqBool player_agent_selected_holds_different_weapon_than(const Thing *p_person)
 {
     if (!is_agent(p_person) || p_person->U.UPerson.CurrentWeapon == 0)
         return false;
-    const u32 plyr = (u32)(p_person->U.UPerson.ComCur >> 2);
-    if (plyr >= PLAYERS_LIMIT)
+    const s32 plyr = agent_owner_player(p_person);
+    if (plyr < 0)
         return false;
     const Thing *p_direct = thing_in_pool((s16)players[plyr].ControlledThing[0]);
     if (p_direct == nullptr)

@@ -42,28 +42,15 @@ TqBool carries(const Thing *p_person, u16 kind)
 }
 s32 kinds_carried(const Thing *p_person) { return weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried); }
 
-// The player and slot holding the agent; false for a person no player holds.
-TqBool agent_place(const Thing *p_person, u8 *p_plyr, u8 *p_slot)
-{
-    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
-        for (u8 slot = 0; slot < AGENTS_PER_PLAYER; slot++)
-            if ((s16)players[plyr].Agents[slot] == p_person->SelfIndex) {
-                *p_plyr = plyr;
-                *p_slot = slot;
-                return true;
-            }
-    return false;
-}
-
 // The agent's count of a four-pack kind, -1 for any other kind or a person
 // no player holds.
 s32 fourpack_count(const Thing *p_person, u16 kind)
 {
     const u8 fp = weapon_fourpack_index(kind);
-    u8 plyr = 0, slot = 0;
-    if (fp >= WEAPON_FOURPACK_SLOTS || !agent_place(p_person, &plyr, &slot))
+    const s32 plyr = agent_owner_player(p_person);
+    if (fp >= WEAPON_FOURPACK_SLOTS || plyr < 0)
         return -1;
-    return players[plyr].AgentFourPacks[fp * AGENTS_PER_PLAYER + slot];
+    return players[plyr].AgentFourPacks[fp * AGENTS_PER_PLAYER + agent_owner_slot(p_person)];
 }
 
 u32 agent_slots(void)
@@ -239,8 +226,8 @@ void person_pickup(Thing *p_person)
         p_person->State = NONE_STATE;
         return;
     }
-    if (!is_agent(p_person) && u.ComCur != 0) {
-        const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    if (!is_agent(p_person) && person_current_command(p_person) != 0) {
+        const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
         u.ComCur = p_cmd != nullptr ? (s16)p_cmd->Next : 0;
     }
     if (p_person->Flag2 & PF2_PROTECT_HANDOVER)

@@ -405,8 +405,9 @@ void process_persuaded(Thing *p_person)
         // The point the agent last shot at, where its shots keep it: its
         // player's, or its own while it runs its script.
         s32 sx = p_owner->VX, sz = p_owner->VZ;
-        if (agent_commanded_by_player(p_owner)) {
-            const Player &pl = players[agent_player_index(p_owner)];
+        const s32 plyr = agent_commanding_player(p_owner);
+        if (plyr >= 0) {
+            const Player &pl = players[plyr];
             sx = pl.ShotPoint[0], sz = pl.ShotPoint[2];
         }
         const s32 a = angle_between_points(p_person->X >> 8, p_person->Z >> 8, sx, sz);
@@ -590,18 +591,20 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item)
         return;
     }
     const u32 bit = 1u << (kind - 1);
-    if (!is_agent(p_person)) {
+    // A person no player's agent table holds keeps its weapons as anybody does.
+    const s32 plyr = agent_owner_player(p_person), slot = agent_owner_slot(p_person);
+    if (plyr < 0) {
         if (delta == 1)
             u.WeaponsCarried |= bit;
         else
             u.WeaponsCarried &= ~bit;
         return;
     }
-    Player &pl = players[((u16)u.ComCur >> 2) & 7];
-    u8 &previous = pl.PreviousWeapon[u.ComCur & 3];
+    Player &pl = players[plyr];
+    u8 &previous = pl.PreviousWeapon[slot];
     const u8 fp = weapon_fourpack_index(kind);
     if (fp < WEAPON_FOURPACK_SLOTS) {
-        u8 &count = pl.AgentFourPacks[fp * AGENTS_PER_PLAYER + (u.ComCur & 3)];
+        u8 &count = pl.AgentFourPacks[fp * AGENTS_PER_PLAYER + slot];
         // A take from an empty count leaves it empty rather than wrapping to 255.
         if (delta >= 0 || count != 0)
             count = (u8)(count + delta);
@@ -617,7 +620,7 @@ void give_take_me_weapon(Thing *p_person, u16 kind, s32 delta, s16 item)
     } else {
         u.WeaponsCarried &= ~bit;
     }
-    const TqBool scripted = (p_person->Flag2 & PF2_EXECUTING_COMMANDS) != 0;
+    const TqBool scripted = agent_runs_script(p_person);
     if (delta > 0) {
         if (!scripted && u.CurrentWeapon == 0 && previous == 0)
             previous = find_nth_weapon_held(p_person->SelfIndex, 1);

@@ -34,10 +34,12 @@ u32 agent_slots(void)
     return playable_agents < (u32)AGENTS_PER_PLAYER ? (u32)playable_agents : (u32)AGENTS_PER_PLAYER;
 }
 
+// The agent slots pick the distance; a person that is no player's agent
+// counts as slot 0, as a missing protected person does.
 u8 follow_distance(const Thing *p_protected, const Thing *p_protector)
 {
-    const s32 prot_slot = p_protected != nullptr ? (p_protected->U.UPerson.ComCur & 3) : 0;
-    return follow_dist[prot_slot * 4 + (p_protector->U.UPerson.ComCur & 3)];
+    const s32 prot_slot = p_protected != nullptr ? agent_slot_or_0(p_protected) : 0;
+    return follow_dist[prot_slot * 4 + agent_slot_or_0(p_protector)];
 }
 
 TqBool in_other_vehicle(const Thing *p_a, const Thing *p_b)
@@ -98,12 +100,22 @@ void protector_shoots_along(Thing *p_person, Thing *p_prot)
             }
         } else if (agent && (p_prot->Flag & PF_SAP) && protect_person_simultaneous_fire(p_person, p_prot)
             && p_prot->PTarget == 0 && u.Target2 == 0) {
-            s32 v[3];
-            player_agent_person_get_user_vect(p_prot, v);
+            // The aim point is the user vector of an agent its player
+            // commands; an agent running its script and anybody else keeps
+            // it in its own VX, VY, VZ.
+            s32 v[3] = {p_prot->VX, p_prot->VY, p_prot->VZ};
+            if (agent_commanded_by_player(p_prot))
+                player_agent_person_get_user_vect(p_prot, v);
             map_limit_distance_to_target_fast(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, &v[0], &v[1], &v[2],
                 get_weapon_range(p_person));
-            if (u.ComCur >= 0 && u.ComCur / 4 < PLAYERS_LIMIT)
-                player_agent_set_user_vect((u8)(u.ComCur / 4), (s16)(u.ComCur & 3), v[0], v[1], v[2]);
+            const s32 plyr = agent_commanding_player(p_person);
+            if (plyr >= 0) {
+                player_agent_set_user_vect((u8)plyr, (s16)agent_owner_slot(p_person), v[0], v[1], v[2]);
+            } else {
+                p_person->VX = v[0];
+                p_person->VY = v[1];
+                p_person->VZ = v[2];
+            }
             p_person->Flag |= PF_SAP | PF_TRIGGER;
             if ((p_person->Flag & PF_IN_VEHICLE) && u.Vehicle > 0 && u.Vehicle < THINGS_LIMIT)
                 things[u.Vehicle].Flag |= VEHICLE_FIRING_FLAG;
@@ -386,7 +398,11 @@ void process_support_person(Thing *p_person)
     }
     if (p_sup->Flag & PF_DESTROYED) {
         p_person->State = NONE_STATE;
-        u.ComCur = p_sup->U.UPerson.ComCur;
+        // It carries on with the supported person's script. An agent under
+        // its player's orders has none (its ComCur names its player), and
+        // such an agent supporting keeps its own.
+        if (!agent_commanded_by_player(p_sup) && !agent_commanded_by_player(p_person))
+            u.ComCur = p_sup->U.UPerson.ComCur;
         return;
     }
     if (p_sup->PTarget != 0 && p_sup->U.UPerson.WeaponTurn != 0)

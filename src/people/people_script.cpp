@@ -306,13 +306,16 @@ void person_finish_executing_commands(Thing *p_person)
     set_peep_comcur(p_person);
 }
 
+// The agent takes back the player and slot of its own player's table, the
+// same on every machine of a network game; the camera follows it when it is
+// the local player's first agent.
 void set_peep_comcur(Thing *p_person)
 {
-    s32 slot = person_slot_as_player_agent(p_person, local_player_no);
-    if (slot < 0)
+    u8 plyr = 0, slot = 0;
+    if (!player_agent_place(p_person, &plyr, &slot))
         return;
     p_person->U.UPerson.ComHead = 0;
-    p_person->U.UPerson.ComCur = (s16)(local_player_no * 4 + slot);
+    p_person->U.UPerson.ComCur = (s16)(plyr * 4 + slot);
     if (person_is_player_agent_in_slot(p_person, local_player_no))
         game_set_cam_track_thing_xz(p_person->SelfIndex);
 }

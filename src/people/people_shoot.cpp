@@ -43,11 +43,6 @@ PeopleShootHooks people_shoot_hooks = people_shoot_hooks_default;
 namespace {
 
 TqBool destroyed(const Thing *p) { return (p->Flag & PF_DESTROYED) != 0; }
-TqBool runs_script(const Thing *p) { return (p->Flag2 & PF2_EXECUTING_COMMANDS) != 0; }
-// An agent whose `ComCur` names its player and slot (not a command of its script).
-TqBool agent_with_slot(const Thing *p) { return is_agent(p) && !runs_script(p); }
-u8 agent_plyr(const Thing *p) { return (u8)((p->U.UPerson.ComCur >> 2) & 7); }
-u8 agent_slot(const Thing *p) { return (u8)(p->U.UPerson.ComCur & 3); }
 
 TqBool busy_with_items_or_dying(const Thing *p)
 {
@@ -169,18 +164,17 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
     change_person_angle_full(p_person, angle_between_points(px, pz, x, z));
     p_person->PTarget = 0;
     p_person->Flag |= PF_SAP | PF_TRIGGER;
-    const TqBool slot_agent = agent_with_slot(p_person);
-    Player *p_player = slot_agent ? &players[agent_plyr(p_person)] : nullptr;
+    const s32 plyr = agent_commanding_player(p_person);
+    Player *p_player = plyr >= 0 ? &players[plyr] : nullptr;
     if (p_player != nullptr) {
         p_player->ShotPoint[0] = (s16)x;
         p_player->ShotPoint[1] = (s16)y;
         p_player->ShotPoint[2] = (s16)z;
     }
     map_limit_distance_to_target_fast(px, py, pz, &x, &y, &z, get_weapon_range(p_person));
-    // An agent running its script keeps the point itself: its ComCur names a
-    // command then, not a player's slot.
+    // An agent running its script keeps the point itself, as anybody else.
     if (p_player != nullptr) {
-        player_agent_set_user_vect(agent_plyr(p_person), agent_slot(p_person), x, y, z);
+        player_agent_set_user_vect((u8)plyr, (s16)agent_owner_slot(p_person), x, y, z);
     } else {
         p_person->VX = x;
         p_person->VY = y;
@@ -401,7 +395,7 @@ void person_kill_target2(Thing *p_person)
             p_person->PTarget = (p_person->InterruptTarget > 0) ? (u32)p_person->InterruptTarget : 0;
         p_person->Flag &= ~PF_TRIGGER;
         remove_path(p_person);
-        if (!is_agent(p_person) && u.ComCur != 0) {
+        if (!is_agent(p_person) && person_current_command(p_person) != 0) {
             if (p_person->Flag & PF_RETURN_POINT)
                 peep_return_to_point(p_person);
             else
@@ -421,7 +415,7 @@ void person_kill_person(Thing *p_person)
         return;
     Thing *p_target = thing_in_pool((s32)p_person->PTarget);
     if ((gameturn & 15) == 0 && p_target != nullptr) {
-        const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+        const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
         if (p_cmd != nullptr && p_cmd->Type == TNG_CMD_KILL_ALL_GROUP
             && (p_target->U.UPerson.EffectiveGroup != (u8)p_cmd->OtherThing || (gameturn & 127) == 0)) {
             p_person->State = NONE_STATE;
@@ -577,21 +571,21 @@ void get_weapon_out(Thing *p_person)
 
 void person_weapons_update_previous(Thing *p_person)
 {
-    if (is_agent(p_person))
-        player_agent_update_prev_weapon(agent_plyr(p_person), agent_slot(p_person));
+    if (agent_owner_player(p_person) >= 0)
+        player_agent_update_prev_weapon((u8)agent_owner_player(p_person), agent_owner_slot(p_person));
 }
 
 void person_weapons_reset_previous(Thing *p_person)
 {
-    if (is_agent(p_person))
-        player_agent_reset_prev_weapon(agent_plyr(p_person), agent_slot(p_person));
+    if (agent_owner_player(p_person) >= 0)
+        player_agent_reset_prev_weapon((u8)agent_owner_player(p_person), agent_owner_slot(p_person));
 }
 
 void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon)
 {
     if (!(p_person->Flag2 & PF2_FIRE_SOUND_LOOP))
         return;
-    const s16 s = is_agent(p_person) ? (s16)agent_slot(p_person) : 0;
+    const s16 s = (s16)agent_slot_or_0(p_person);
     const s16 self = p_person->SelfIndex;
     switch (weapon) {
     case WEP_UZI:
@@ -599,8 +593,7 @@ void ASM_stop_looped_weapon_sample(Thing *p_person, u8 weapon)
         break;
     case WEP_MINIGUN:
         people_shoot_hooks.release_looped_sample(self, (s16)(SMP_MINIGUN_LOOP + s));
-        people_shoot_hooks.play_dist_sample(p_person, (s16)(SMP_MINIGUN_WIND_DOWN + (p_person->U.UPerson.ComCur & 3)),
-            127, 64, 100, 0, 1);
+        people_shoot_hooks.play_dist_sample(p_person, (s16)(SMP_MINIGUN_WIND_DOWN + s), 127, 64, 100, 0, 1);
         break;
     case WEP_FLAMER:
         people_shoot_hooks.release_looped_sample(self, SMP_FLAMER_LOOP);
@@ -630,7 +623,7 @@ s32 thing_select_specific_weapon(Thing *p_person, u8 weapon, u32 mode)
         u.CurrentWeapon = weapon;
         switch_person_anim_mode(p_person, gun_out_anim(p_person, 0));
     } else {
-        if (agent_with_slot(p_person) && u.CurrentWeapon != 0)
+        if (agent_commanded_by_player(p_person) && u.CurrentWeapon != 0)
             person_weapons_update_previous(p_person);
         u.CurrentWeapon = 0;
         switch_person_anim_mode(p_person, 0);
@@ -649,7 +642,7 @@ s32 thing_select_best_weapon_for_range(Thing *p_person, s32 range)
 
 s32 thing_deselect_weapon(Thing *p_person)
 {
-    if (agent_with_slot(p_person))
+    if (agent_commanded_by_player(p_person))
         person_weapons_update_previous(p_person);
     p_person->U.UPerson.CurrentWeapon = 0;
     set_person_anim_mode(p_person, gun_out_anim(p_person, 0));
@@ -683,14 +676,14 @@ void ASM_peep_change_weapon(Thing *p_person)
         people_shoot_hooks.stop_sample_using_heap(self, SMP_CHARGE_FULL);
     }
     if (p_person->Flag2 & PF2_FIRE_SOUND_LOOP) {
-        const s16 s = is_agent(p_person) ? (s16)agent_slot(p_person) : 0;
+        const s16 s = (s16)agent_slot_or_0(p_person);
         people_shoot_hooks.release_looped_sample(self, (s16)(SMP_UZI_LOOP + s));
         people_shoot_hooks.release_looped_sample(self, (s16)(SMP_MINIGUN_LOOP + s));
         people_shoot_hooks.release_looped_sample(self, SMP_FLAMER_LOOP);
         p_person->Flag2 &= ~PF2_FIRE_SOUND_LOOP;
     }
-    if (agent_with_slot(p_person) && p_person->U.UPerson.CurrentWeapon != 0)
-        players[agent_plyr(p_person)].PreviousWeapon[agent_slot(p_person)] = p_person->U.UPerson.CurrentWeapon;
+    if (agent_commanding_player(p_person) >= 0 && p_person->U.UPerson.CurrentWeapon != 0)
+        players[agent_commanding_player(p_person)].PreviousWeapon[agent_owner_slot(p_person)] = p_person->U.UPerson.CurrentWeapon;
 }
 
 // Mood and spread ------------------------------------------------------------------------------

@@ -73,10 +73,10 @@ void ask_to_stop_unless(Thing *p_vehicle, std::initializer_list<s16> busy)
 TqBool next_command_walks(const Thing *p_person)
 {
     // A person without a script (an agent under its player's hand among
-    // them) holds no command in ComCur.
-    if (p_person->U.UPerson.ComHead == 0 || p_person->U.UPerson.ComCur == 0)
+    // them) has no current command.
+    if (p_person->U.UPerson.ComHead == 0 || person_current_command(p_person) == 0)
         return false;
-    const Command *p_cur = person_command_checked(p_person, p_person->U.UPerson.ComCur, __func__);
+    const Command *p_cur = person_command_checked(p_person, person_current_command(p_person), __func__);
     if (p_cur == nullptr)
         return false;
     const Command *p_next = person_command_checked(p_person, p_cur->Next, __func__);
@@ -477,7 +477,7 @@ void person_wait_vehicle(Thing *p_person)
     if (is_agent(p_person))
         return;
     TngUPerson &u = p_person->U.UPerson;
-    const Command *p_cur = person_command_checked(p_person, u.ComCur, __func__);
+    const Command *p_cur = person_command_checked(p_person, person_current_command(p_person), __func__);
     if (p_cur == nullptr)
         return;
     // The first command after this one that is not an UNTIL.
@@ -540,7 +540,7 @@ void person_catch_train(Thing *p_person)
     if (p_person->State != NONE_STATE)
         return;
     TngUPerson &u = p_person->U.UPerson;
-    const Command *p_cmd = person_command_checked(p_person, u.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     const s16 face = p_cmd != nullptr ? p_cmd->OtherThing : 0;
     if (u.OnFace == face) {
         p_person->SubState = 0;
@@ -573,7 +573,7 @@ void process_wait_train(Thing *p_person)
 
 s16 person_find_ferry_to_catch(Thing *p_person)
 {
-    const Command *p_cmd = person_command_checked(p_person, p_person->U.UPerson.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     const s32 radius = p_cmd != nullptr ? p_cmd->Arg1 * FERRY_RANGE_UNIT : 0;
     return search_for_ferry((s16)(p_person->X >> 8), (s16)(p_person->Y >> 8), (s16)(p_person->Z >> 8), radius);
 }
@@ -618,7 +618,7 @@ void person_attempt_to_leave_ferry(Thing *p_person)
     Thing *p_ship = get_thing_safe(p_person->U.UPerson.Vehicle, TT_VEHICLE);
     if (p_ship == nullptr || !ship_waits_stopped(p_ship))
         return;
-    const Command *p_cmd = person_command_checked(p_person, p_person->U.UPerson.ComCur, __func__);
+    const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     if (p_cmd == nullptr)
         return;
     const s64 dx = (p_person->X >> 8) - p_cmd->X, dz = (p_person->Z >> 8) - p_cmd->Z;

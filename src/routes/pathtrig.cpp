@@ -1112,7 +1112,7 @@ s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
         return 0;
     s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
     s32 tx = p_target->X >> 8, tz = p_target->Z >> 8;
-    if (p_up->AreaCommand != 0 && !check_person_within(p_up->ComCur, tx, tz))
+    if (p_up->AreaCommand != 0 && !check_person_within((u16)person_current_command(p_person), tx, tz))
         return build_navigate_path(p_person, px + clamp_2048(tx - px), pz + clamp_2048(tz - pz), 0);
     p_up->LastDist = 32000;
     if (!(p_person->Flag2 & PF2_INSANE))

@@ -85,14 +85,15 @@ void count_wire_kill(const Thing *p_wire, const Thing *p_victim)
     }
     if (!is_agent(p_victim))
         return;
-    const s32 victim_plyr = p_victim->U.UPerson.ComCur >> 2;
+    const s32 victim_plyr = agent_owner_player(p_victim);
     for (s32 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         if (!(ingame.PlayersMask & (1 << plyr)))
             continue;
         const s32 agent = (s32)players[plyr].Agents[0];
         if (agent <= 0 || agent >= THINGS_LIMIT || things[agent].U.UPerson.Group != group)
             continue;
-        stats_mp_add_player_kills_player_agent(things[agent].U.UPerson.ComCur >> 2, victim_plyr);
+        // The row of the player whose first agent that is.
+        stats_mp_add_player_kills_player_agent(plyr, victim_plyr);
     }
 }
 

@@ -621,10 +621,9 @@ u8 find_nth_weapon_held(s16 tng_idx, u8 n)
 
 namespace {
 
-// Player and agent slot of a player agent, from `ComCur`.
-inline u8 agent_player(const Thing *p_person) { return (u8)((p_person->U.UPerson.ComCur >> 2) & 7); }
-inline u8 agent_slot(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 3); }
-inline u8 agent_net_index(const Thing *p_person) { return (u8)(p_person->U.UPerson.ComCur & 31); }
+// A player agent's counts live at its player and slot, also while it runs
+// its script; a person no agent table holds has none there.
+inline TqBool has_agent_counts(const Thing *p_person) { return agent_owner_player(p_person) >= 0; }
 
 
 // Writes every four-pack count of a player agent's slot in its player's
@@ -643,12 +642,12 @@ void for_each_fourpack_kind(const Thing *p_person, CountOf count_of)
 
 inline u8 &player_count(const Thing *p_person, u8 slot)
 {
-    return players[agent_player(p_person)].AgentFourPacks[slot * AGENTS_PER_PLAYER + agent_slot(p_person)];
+    return players[agent_owner_player(p_person)].AgentFourPacks[slot * AGENTS_PER_PLAYER + agent_owner_slot(p_person)];
 }
 
 inline u8 &net_count(const Thing *p_person, u8 slot)
 {
-    return net_agents__FourPacks[agent_net_index(p_person)][slot];
+    return net_agents__FourPacks[agent_owner_player(p_person) * AGENTS_PER_PLAYER + agent_owner_slot(p_person)][slot];
 }
 
 } // namespace
@@ -657,15 +656,16 @@ TqBool person_weapons_remove_one(Thing *p_person, u16 wtype)
 {
     TngUPerson &u = p_person->U.UPerson;
     TqBool done;
-    if (is_agent(p_person))
-        done = weapons_remove_one_for_player(&u.WeaponsCarried, players[agent_player(p_person)].AgentFourPacks,
-            agent_slot(p_person), wtype);
+    if (has_agent_counts(p_person))
+        done = weapons_remove_one_for_player(&u.WeaponsCarried, players[agent_owner_player(p_person)].AgentFourPacks,
+            (u8)agent_owner_slot(p_person), wtype);
     else
         done = weapons_remove_one_from_npc(&u.WeaponsCarried, wtype);
     if (!weapons_has_weapon(u.WeaponsCarried, wtype)) {
         if (u.CurrentWeapon == wtype)
             u.CurrentWeapon = 0;
-        if (is_agent(p_person) && players[agent_player(p_person)].PreviousWeapon[agent_slot(p_person)] == wtype)
+        if (has_agent_counts(p_person)
+            && players[agent_owner_player(p_person)].PreviousWeapon[agent_owner_slot(p_person)] == wtype)
             person_weapons_reset_previous(p_person);
     }
     return done;
@@ -685,7 +685,7 @@ s32 person_carried_weapons_pesuaded_sell_value(const Thing *p_person)
 
 void do_weapon_quantities_net_to_player(Thing *p_person)
 {
-    if (!is_agent(p_person))
+    if (!has_agent_counts(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? net_count(p_person, slot) : 0;
@@ -694,7 +694,7 @@ void do_weapon_quantities_net_to_player(Thing *p_person)
 
 void do_weapon_quantities_player_to_net(Thing *p_person)
 {
-    if (!is_agent(p_person))
+    if (!has_agent_counts(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         net_count(p_person, slot) = carried ? player_count(p_person, slot) : 0;
@@ -703,10 +703,10 @@ void do_weapon_quantities_player_to_net(Thing *p_person)
 
 void do_weapon_quantities_cryo_to_player(Thing *p_person)
 {
-    if (!is_agent(p_person))
+    if (!has_agent_counts(p_person))
         return;
     // The roster's agent of the same number as the slot.
-    const u8 *p_cryo = &cryo_agents.FourPacks[agent_slot(p_person) * WEAPON_FOURPACK_SLOTS];
+    const u8 *p_cryo = &cryo_agents.FourPacks[agent_owner_slot(p_person) * WEAPON_FOURPACK_SLOTS];
     for_each_fourpack_kind(p_person, [p_person, p_cryo](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? p_cryo[slot] : 0;
     });
@@ -714,7 +714,7 @@ void do_weapon_quantities_cryo_to_player(Thing *p_person)
 
 void do_weapon_quantities_max_to_player(Thing *p_person)
 {
-    if (!is_agent(p_person))
+    if (!has_agent_counts(p_person))
         return;
     for_each_fourpack_kind(p_person, [p_person](u8 slot, TqBool carried) {
         player_count(p_person, slot) = carried ? WEAPON_FOURPACK_MAX : 0;
@@ -725,13 +725,13 @@ void player_agent_set_weapon_quantities_max(Thing *p_person)
 {
     if (in_network_game)
         return;
-    if (is_agent(p_person))
+    if (has_agent_counts(p_person))
         do_weapon_quantities_max_to_player(p_person);
 }
 
 void player_agent_set_weapon_quantities_proper(Thing *p_person)
 {
-    if (!is_agent(p_person))
+    if (!has_agent_counts(p_person))
         return;
     if (in_network_game)
         do_weapon_quantities_player_to_net(p_person);

@@ -62,11 +62,6 @@ constexpr u16 SMP_LOOP_PITCH_AGENT = 100;
 constexpr u16 SMP_LOOP_PITCH_OTHER = 110;
 constexpr u32 CHOOSABLE_WEAPONS_MASK = 0xf29d799fu;
 
-inline u8 agent_plyr(const Thing *p) { return (u8)((p->U.UPerson.ComCur >> 2) & 7); }
-inline u8 agent_slot(const Thing *p) { return (u8)(p->U.UPerson.ComCur & 3); }
-// The slot that picks a looped firing sample: the agent slot, 0 for others.
-inline u16 loop_slot(const Thing *p) { return is_agent(p) ? agent_slot(p) : 0; }
-inline TqBool agent_runs_script(const Thing *p) { return (p->Flag2 & PF2_EXECUTING_COMMANDS) != 0; }
 
 Thing *person_target(const Thing *p) { return thing_in_pool((s32)p->PTarget); }
 
@@ -100,10 +95,10 @@ void stop_charge_samples(const Thing *p)
 void end_gun_loop(Thing *p, u8 kind)
 {
     if (kind == WEP_UZI) {
-        weapon_fire_hooks.release_looped_sample(p->SelfIndex, (u16)(SMP_UZI_LOOP + loop_slot(p)));
+        weapon_fire_hooks.release_looped_sample(p->SelfIndex, (u16)(SMP_UZI_LOOP + agent_slot_or_0(p)));
     } else {
-        weapon_fire_hooks.release_looped_sample(p->SelfIndex, (u16)(SMP_MINIGUN_LOOP + loop_slot(p)));
-        play_once(p, (u16)(SMP_MINIGUN_WIND_DOWN + (p->U.UPerson.ComCur & 3)));
+        weapon_fire_hooks.release_looped_sample(p->SelfIndex, (u16)(SMP_MINIGUN_LOOP + agent_slot_or_0(p)));
+        play_once(p, (u16)(SMP_MINIGUN_WIND_DOWN + agent_slot_or_0(p)));
     }
     p->Flag2 &= ~PF2_FIRE_SOUND_LOOP;
 }
@@ -425,8 +420,10 @@ void set_person_weapon_turn(Thing *p_person, s16 turns)
         if (agent_runs_script(p_person))
             return;
         p_person->U.UPerson.WeaponTurn = turns;
-        player_agent_set_weapon_delay(agent_plyr(p_person), agent_slot(p_person), p_person->U.UPerson.CurrentWeapon,
-            turns);
+        // An agent no player holds keeps no delay table.
+        if (agent_commanding_player(p_person) >= 0)
+            player_agent_set_weapon_delay((u8)agent_commanding_player(p_person), agent_owner_slot(p_person),
+                p_person->U.UPerson.CurrentWeapon, turns);
         return;
     }
     p_person->U.UPerson.WeaponTurn = turns;
@@ -434,9 +431,10 @@ void set_person_weapon_turn(Thing *p_person, s16 turns)
 
 s32 set_player_weapon_turn(Thing *p_person, s16 turns)
 {
-    if (is_agent(p_person) && !agent_runs_script(p_person)) {
-        player_agent_set_weapon_delay(agent_plyr(p_person), agent_slot(p_person), p_person->U.UPerson.CurrentWeapon,
-            turns);
+    if (agent_commanded_by_player(p_person)) {
+        if (agent_commanding_player(p_person) >= 0)
+            player_agent_set_weapon_delay((u8)agent_commanding_player(p_person), agent_owner_slot(p_person),
+                p_person->U.UPerson.CurrentWeapon, turns);
         p_person->U.UPerson.WeaponTurn = turns;
     }
     return 0;
@@ -449,7 +447,9 @@ u16 player_weapon_time(Thing *p_person)
         return (u16)u.WeaponTurn;
     if (agent_runs_script(p_person))
         return 0;
-    const u8 plyr = agent_plyr(p_person), slot = agent_slot(p_person);
+    // An agent no player holds reads delays out of range: none.
+    const u8 plyr = agent_commanding_player(p_person) >= 0 ? (u8)agent_commanding_player(p_person) : (u8)PLAYERS_LIMIT;
+    const s32 slot = agent_owner_slot(p_person);
     // Entry 0 counts too: a thrown weapon's last use leaves its delay there.
     for (u8 kind = 0; kind <= 30; kind++) {
         const u8 delay = player_agent_weapon_delay(plyr, slot, kind);
@@ -603,9 +603,8 @@ void process_weapon_recoil(Thing *p_person)
     if (p_owner == nullptr)
         return;
     s32 x, y, z;
-    if (is_agent(p_owner) && !agent_runs_script(p_owner)) {
-        // Only an agent's ComCur names its player.
-        const Player &plyr = players[agent_plyr(p_owner)];
+    if (agent_commanding_player(p_owner) >= 0) {
+        const Player &plyr = players[agent_commanding_player(p_owner)];
         x = plyr.ShotPoint[0];
         y = plyr.ShotPoint[1];
         z = plyr.ShotPoint[2];
@@ -707,7 +706,7 @@ void unpress(Thing *p_person) { p_person->Flag &= ~PF_TRIGGER_PRESSED; }
 void start_gun_loop(Thing *p_person, u16 first_sample, u16 pitch)
 {
     if (!(p_person->Flag2 & PF2_FIRE_SOUND_LOOP))
-        play_looped(p_person, (u16)(first_sample + loop_slot(p_person)), pitch);
+        play_looped(p_person, (u16)(first_sample + agent_slot_or_0(p_person)), pitch);
     p_person->Flag2 |= PF2_FIRE_SOUND_LOOP;
 }
 
@@ -811,7 +810,7 @@ void init_fire_weapon(Thing *p_person)
             break;
         }
     } else if (kind == WEP_MINIGUN) {
-        play_once(p_person, (u16)(SMP_MINIGUN_WIND_DOWN + (u.ComCur & 3)));
+        play_once(p_person, (u16)(SMP_MINIGUN_WIND_DOWN + agent_slot_or_0(p_person)));
     }
     if (!(p_person->Flag & PF_TRIGGER_PRESSED) && u.CurrentWeapon != WEP_FLAMER)
         p_person->Flag &= ~PF_SAP;

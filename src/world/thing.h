@@ -105,7 +105,7 @@ struct TngUPerson {
     u8 Group;             // 80
     u8 EffectiveGroup;    // 81
     s16 ComHead;          // 82
-    s16 ComCur;           // 84
+    s16 ComCur;           // 84 current command, or a commanded agent's player and slot: read through people.h
     s8 AwayTimer;         // 86 off-map count-down (every kind)
     u8 Angle;             // 87
     s16 WeaponTurn;       // 88

@@ -580,7 +580,7 @@ void person_commands_debug_hud(s16 x, s16 y, s16 w, s16 h, s16 person, u8 col_hl
             };
             if (thing_debug_draw.mouse_over(box_x + 8, line_y, box_x + box_w + 8, line_y + line_h - 1))
                 bar(col_hlight);
-            if (cmd == (u16)p_person->U.UPerson.ComCur)
+            if (cmd == (u16)person_current_command(p_person))
                 bar(colour_lookup[3]);
             person_command_dbg_point_to_target((s16)(box_x + 2 * margin - 20), (s16)(line_y + 5), cmd, p_person);
             s32 tx = box_x + 2 * margin, ty = line_y;
