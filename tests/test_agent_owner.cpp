@@ -55,7 +55,7 @@ protected:
         razor_hooks = razor_hooks_default;
         razor_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
         razor_hooks.stop_sample_using_heap = [](s16, s16) {};
-        razor_hooks.create_sound_effect = [](s32, s32, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
+        razor_hooks.create_sound_effect = [](s32, AltHeight, s32, u16, s32, s32) -> SimpleThing * { return nullptr; };
         razor_hooks.set_person_dead = [](Thing *p, u16) { p->Flag |= PF_DESTROYED; };
         // The network kill table itself counts.
         people_hit_hooks.killed_mp_agent_add_to_stats = people_hit_hooks_default.killed_mp_agent_add_to_stats;
