@@ -141,6 +141,25 @@ TEST_F(HudPanelWalk, TickerMovesWithAndWithoutAChatLine)
     in_network_game = 0;
 }
 
+// A restart or the next mission starts the ticker as the first mission did:
+// at its start place, without forced scrolling and without the last
+// mission's words.
+TEST_F(HudPanelWalk, LevelStartPutsTheTickerBackToItsStart)
+{
+    // The last mission ended with its banner far along the ticker, while a
+    // chat line forced the scrolling.
+    static const char banner[] = "MISSION COMPLETE";
+    scrollinfo_text = banner;
+    scrollinfo_pos = -300;
+    scrollinfo_vel = 7;
+    init_scanner();
+    EXPECT_STREQ(scrollinfo_text, "NO OBJECTIVE");
+    EXPECT_EQ(scrollinfo_vel, 0);
+    // The first frame moves it on from where a first start has it.
+    SCANNER_objective_info_move(200, 18, 100);
+    EXPECT_EQ(scrollinfo_pos, 86);
+}
+
 TEST_F(HudPanelWalk, ScannerPanelIsCutAtHeight500)
 {
     Panel &p = put_panel(5, 1, 10, 10, PanT_Scanner);

@@ -85,6 +85,8 @@ protected:
         ingame.DisplayMode = DpM_ENGINEPLY;
         ingame.Flags = GamF_ExplodeFaces;
         ingame_input_reset_stamps();
+        // A chat line another test left showing would refuse a new one.
+        player_chat_clear();
         lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
         lqDisplay.LeftHeld = lqDisplay.RightHeld = 0;
         lqDisplay.MouseX = lqDisplay.MouseY = 300;
@@ -363,6 +365,42 @@ TEST_F(IngameInput, ChatTypingBlocksKeysButNotTheMouse)
     left_click();
     turn();
     EXPECT_EQ(slot0().Code, PAct_AGENT_GOTO_GND_PT_ABS);
+}
+
+// A mission started while a gesture of the last one was under way starts
+// without it: a chat line being typed does not hold the keys, and a weapon
+// chosen from a list when the mission ended is not selected in the next.
+TEST_F(IngameInput, PanelGesturesDoNotCarryIntoTheNextMission)
+{
+    in_network_game = 1;
+    agents[0]->U.UPerson.WeaponsCarried = 1u << (WEP_UZI - 1);
+    press(KC_RETURN);
+    turn();
+    ASSERT_EQ(players[0].PanelMode[0], PANEL_STATE_CHAT);
+    release_all();
+    init_game_controls();
+    user_input_control_mode_set(0, 0, UInpCtr_MOUSE);
+    press(kbkeys[GAMEKEY_WEAPON_1]);
+    turn();
+    EXPECT_NE(slot0().Code, NO_ORDER) << "the weapon key is the player's again";
+    release_all();
+    in_network_game = 0;
+
+    panel(20, PanT_AgentWeapon, 1, 0, 0, 30, 30);
+    lqDisplay.MouseX = 5;
+    lqDisplay.MouseY = 5;
+    left_click();
+    turn();
+    ASSERT_EQ(players[0].PanelMode[0], PaSt_WEAPON_SELECT + 1);
+    players[0].PanelWeapon[0] = WEP_LASER;
+    init_game_controls();
+    user_input_control_mode_set(0, 0, UInpCtr_MOUSE);
+    lqDisplay.MouseX = lqDisplay.MouseY = 300;
+    buttons_up();
+    turn();
+    EXPECT_EQ(slot0().Code, NO_ORDER) << "no weapon of the last mission's list is selected";
+    EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
+    EXPECT_EQ(players[0].PanelWeapon[0], 0);
 }
 
 TEST_F(IngameInput, RestartKeyRefusedInMortalGames)

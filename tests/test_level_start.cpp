@@ -172,7 +172,16 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
         "agent 0's person has the chest fitted to it");
 
     // A restart enters the mission again on a freshly loaded map and seeds
-    // with the fixed seed; a mission outside the campaign is refused.
+    // with the fixed seed; a mission outside the campaign is refused. Before
+    // it, a bomb goes off near the first agent and its flash dies down.
+    const Thing *p_near = player_agent_person(0, 0);
+    check(p_near != nullptr && init_nuclear_bomb(p_near->X >> 8, p_near->Y >> 8, p_near->Z >> 8) != nullptr,
+        "a bomb is set off");
+    for (int t = 0; t < 40; t++) {
+        process_things();
+        gameturn++;
+    }
+    check(engn_nuclear_shade_timer != 0 && engn_nuclear_shade_x != 0, "the bomb's flash was shaded");
     mission_list[1].Complete = 1;
     mission_result = 5;
     ingame.MissionEndCountdown = 9;
@@ -185,6 +194,9 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     ingame.DisplayMode = DpM_MENUS;
     lqSeed = 77;
     restart_back_into_mission(1);
+    check(engn_nuclear_shade_timer == 0 && engn_nuclear_shade_x == 0 && engn_nuclear_shade_y == 0
+            && engn_nuclear_shade_z == 0,
+        "the last attempt's flash is not shaded in the new one");
     check(ingame.CurrentMission == 1 && mission_list[1].Complete == 0 && mission_result == 0
             && ingame.MissionEndCountdown == 0,
         "restart resets the mission's outcome");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fe_sample_setup.h"
+#include "fx_install.h"
 #include "fecontrols.h"
 #include "femain.h"
 #include "feoptions.h"
@@ -347,6 +348,61 @@ TEST(OptionsXvfb, LoadingSlot1AfterLogOffGivesBackTheSavedCredits)
     EXPECT_NE(saved, start) << "the purchase";
     EXPECT_NE(spent, saved) << "the fitting";
     EXPECT_EQ(back, saved) << "the loaded credits";
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("pictures kept in %s\n", dir.c_str());
+}
+
+// Started full screen on a display that cannot change its mode and has no
+// window manager to enlarge the window (a kiosk or a virtual machine's
+// display; here Xvfb at 1024 x 768), the window keeps its 640 x 480 while SDL
+// takes it for the display's size: the main page must still fill the window
+// and a click on LOG IN land on it.
+TEST(OptionsXvfb, FullScreenTheDisplayCannotGiveFillsTheWindow)
+{
+    if (!have_programs({"Xvfb", "xdotool", "xwd", "pnmtoplainpnm", "pnmcut"}))
+        GTEST_SKIP() << "Xvfb or the X tools are not installed (tools/install-deps.sh installs them)";
+    const std::string dir = make_temp_dir("fullscreenx");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    // The main page's three buttons stand out from the tiled background (it
+    // repeats every 32 pixels, so a point 160 to the left shows background).
+    const std::string steps = R"SH(
+paged() { grep -c "show_menu_screen: Page $1\$" "$sample/error.log"; }
+shown_at() { [ "$(pixel $1 $2)" != "$(pixel $(($1 - 160)) $2)" ]; }
+main_shown() { shown_at 308 300 && shown_at 332 300 && shown_at 308 358 && shown_at 332 358; }
+eval "$(xdotool getwindowgeometry --shell "$win")"
+echo "window ${WIDTH}x${HEIGHT}"
+wait_until 90 'grab && main_shown'
+keep menu
+for try in 1 2 3; do
+  click 320 306
+  wait_until 20 '[ "$(paged 10)" -ge 1 ]' && break
+done
+[ "$(paged 10)" -ge 1 ]
+echo "login page"
+close_window
+)SH";
+    XvfbRun r = run_game_under_xvfb_steps(dir, dir, {"-q"}, steps,
+        {"HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user"}, 240000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_NE(r.out.find("window 640x480"), std::string::npos) << r.out;
+    EXPECT_NE(log.find("the window shows 640x480 where SDL takes it for 1024x768"), std::string::npos) << log;
+    EXPECT_NE(r.out.find("login page"), std::string::npos) << r.out << "\n" << log;
+    EXPECT_NE(r.out.find("steps done"), std::string::npos) << r.out << "\n" << log;
+    Picture menu;
+    ASSERT_TRUE(read_plain_ppm(dir + "/menu.ppm", menu)) << r.out;
+    ASSERT_EQ(menu.w, W);
+    ASSERT_EQ(menu.h, H);
+    // Drawn at its own size the page's background repeats every 32 pixels
+    // (a picture drawn for a larger window and cut to this one would repeat
+    // every 51).
+    int alike = 0, compared = 0;
+    for (int y = 180; y < 260; y++)
+        for (int x = 40; x < 200; x++, compared++)
+            alike += menu.at(x, y) == menu.at(x + 32, y);
+    EXPECT_GE(alike, compared * 95 / 100) << alike << " of " << compared;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
     else

@@ -12,6 +12,7 @@
 #include "engincam.h"
 #include "enginprim.h"
 #include "engintxtr.h"
+#include "fx_bytes.h"
 #include "fx_primveh.h"
 #include "kv_log_env.h"
 #include "lqscreen.h"
@@ -608,6 +609,31 @@ TEST_F(World, AnimatedTemplateTexture)
     const ObjectFace4 &q = game_object_faces4[game_objects[c].StartFace4];
     EXPECT_EQ(q.Flags & FACE_FLAG_ANIMATED, 0);
     EXPECT_NE(log_since(mark).find("Animated texture 65 has no record 66"), std::string::npos);
+}
+
+// Each level load reads the templates again over a map loaded afresh, which
+// took back the animations and textures the last level's copies made: a
+// vehicle's animated face in the next level gets an animation again.
+TEST_F(World, AnimatedTemplateTextureAnimatesAgainOnTheNextLevel)
+{
+    FxPrimFile f = two_templates();
+    f.faces4[0].Flags |= FACE_FLAG_ANIMATED;
+    f.faces4[0].Texture = 10;
+    ASSERT_EQ(fx_write_file(".", "qdata/primveh.obj", fx_primveh_bytes(f)), 1);
+    for (int level = 0; level < 2; level++) {
+        SCOPED_TRACE(level);
+        // The map's own textures and animations, as its load leaves them.
+        next_floor_texture = 3;
+        next_anim_tmap = 12;
+        game_anim_tmaps[11] = AnimTmap{};
+        game_anim_tmaps[11].Frames[0] = 1, game_anim_tmaps[11].Frames[1] = 2, game_anim_tmaps[11].LastFrame = 1;
+        ASSERT_EQ(read_primveh_obj("qdata/primveh.obj"), 1);
+        const u16 o = copy_prim_obj_to_game_object(0, 0, 0, 0);
+        ASSERT_NE(o, 0);
+        const u16 shown = game_object_faces4[game_objects[o].StartFace4].Texture;
+        EXPECT_EQ(next_anim_tmap, 13) << "the copy's own animation";
+        EXPECT_EQ(is_animating(shown), 12) << "the face's texture " << shown << " is animated";
+    }
 }
 
 TEST_F(World, Normals)

@@ -336,6 +336,73 @@ TEST_F(Scanner, LevelStartForgetsTheLastLevelsQueuedRedraws)
     EXPECT_EQ(texel(30, 20), before[30 * 256 + 20]);
 }
 
+// A mission started again, or the next one, starts its scanner as a first
+// start does: the last mission's blips with their rings and rhythm, its arcs
+// and signalled groups and a half-typed arrow-mode sequence are gone; the
+// arrow mode itself holds for the whole run.
+TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
+{
+    // The last mission: a ringing blip, a running arc, a signalled group,
+    // the arrow mode switched off and five keys of the sequence typed again.
+    SCANNER_init_blippoint(0, 300000, 400000, 7);
+    for (int f = 0; f < 20; f++)
+        SCANNER_process_bbpoints();
+    ASSERT_EQ(SCANNER_init_arcpoint(0, 0, 0, 1 << 22), 0);
+    SCANNER_process_arcpoints();
+    SCANNER_keep_arcs = 1;
+    ingame.Scanner.SignalGroup[0] = 5;
+    ingame.Scanner.SignalGroupColour[0] = 9;
+    ingame.Scanner.SignalGroupCount = 1;
+    signal_count = 1;
+    turn_last = 1;
+    scanner_arrow_mode = 0;
+    for (int k = 0; k < 5; k++) {
+        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
+        SCANNER_process_special_input();
+    }
+    ASSERT_EQ(scanner_next_key_no, 5);
+
+    init_scanner();
+    const ScannerBlip no_blip{};
+    for (const ScannerBlip &b : ingame.Scanner.BigBlip)
+        EXPECT_EQ(std::memcmp(&b, &no_blip, sizeof(b)), 0);
+    const ScannerArc no_arc{};
+    for (const ScannerArc &a : ingame.Scanner.Arc)
+        EXPECT_EQ(std::memcmp(&a, &no_arc, sizeof(a)), 0);
+    const ScannerRingPoint *ring = &SCANNER_bbpoint[0][0];
+    EXPECT_TRUE(std::all_of(ring, ring + 16 * SCANNER_RING_POINTS, [](const ScannerRingPoint &p) {
+        return p.Z == 0 && p.X == 0;
+    }));
+    const ScannerArcPoint *arc = &SCANNER_arcpoint[0][0];
+    EXPECT_TRUE(std::all_of(arc, arc + 4 * SCANNER_ARC_POINTS, [](const ScannerArcPoint &p) {
+        return p.Z == 0 && p.X == 0 && p.StepZ == 0 && p.StepX == 0;
+    }));
+    EXPECT_EQ(ingame.Scanner.SignalGroupCount, 0);
+    EXPECT_EQ(ingame.Scanner.SignalGroup[0] | ingame.Scanner.SignalGroupColour[0], 0);
+    EXPECT_EQ(signal_count, 0);
+    EXPECT_EQ(turn_last, SCANNER_TURN_NONE);
+    EXPECT_EQ(SCANNER_keep_arcs | SCANNER_arcs_running, 0);
+    EXPECT_EQ(scanner_arrow_mode, 0) << "the mode holds for the whole run";
+
+    // The new mission's first blip starts its first ring 32 frames on.
+    SCANNER_init_blippoint(0, 100000, 200000, 7);
+    int first_ring = 0;
+    for (int f = 1; f <= 40 && first_ring == 0; f++) {
+        SCANNER_process_bbpoints();
+        if (ingame.Scanner.BigBlip[0].Counter == 0)
+            first_ring = f;
+    }
+    EXPECT_EQ(first_ring, 32);
+    // The whole sequence typed from its start switches the mode.
+    for (int k = 0; k < SCANNER_ARROW_KEYS_COUNT; k++) {
+        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
+        SCANNER_process_special_input();
+    }
+    EXPECT_EQ(scanner_arrow_mode, 1);
+    EXPECT_EQ(scanner_next_key_no, 0);
+    std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+}
+
 // --- The map drawing.
 
 TEST_F(Scanner, RowsMapTexelsByAngleAndZoom)

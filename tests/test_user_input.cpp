@@ -348,6 +348,38 @@ TEST_F(UserInputTest, DoubleTapRunsWithinSixTurnsOfTheRelease)
     }
 }
 
+// A direction held when the mission is restarted, or released just before,
+// makes no double press in the new attempt: pressed soon after the start, it
+// walks, as in a first start.
+TEST_F(UserInputTest, DirectionOfTheLastAttemptMakesNoDoublePressInTheNext)
+{
+    struct Case {
+        const char *what;
+        u32 first_turn;
+        bool released;
+    } const cases[] = {{"held at the restart", 300, false}, {"released at turn 2", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        in() = UserInput{};
+        std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+        gameturn = c.first_turn;
+        lqKeyOn[kbkeys[GAMEKEY_RIGHT]] = 1;
+        keyboard_turn();
+        keyboard_turn();
+        lqKeyOn[kbkeys[GAMEKEY_RIGHT]] = c.released ? 0 : 1;
+        keyboard_turn();
+        // The level start of the new attempt, at turn 1.
+        gameturn = 1;
+        init_game_controls();
+        lqKeyOn[kbkeys[GAMEKEY_RIGHT]] = 0;
+        keyboard_turn();
+        lqKeyOn[kbkeys[GAMEKEY_RIGHT]] = 1;
+        EXPECT_EQ(keyboard_turn(), 1);
+        EXPECT_EQ(slot().Code, PAct_AGENT_GOTO_GND_PT_REL);
+    }
+    std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
+}
+
 TEST_F(UserInputTest, KeyboardUserWalksFiresChangesMoodAndWeapons)
 {
     // Walk right: the view's frame turned into the map's.

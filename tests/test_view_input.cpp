@@ -14,6 +14,7 @@
 #include "game.h"
 #include "hud.h"
 #include "keyboard.h"
+#include "level.h"
 #include "lqjoystick.h"
 #include "lqkeyboard.h"
 #include "lqscreen.h"
@@ -348,6 +349,41 @@ TEST_F(ViewInput, TurnTiltAndZoomKeys)
     engn_cam_yaw_vel = 0;
     do_rotate_map();
     EXPECT_EQ(engn_cam_yaw_vel, 0);
+}
+
+// A mission that ends while its view is turning and sliding leaves the next
+// one's view standing: it starts where its camera start put it, facing its
+// level's way, and a held key scrolls it from the starting speed.
+TEST_F(ViewInput, TheLastMissionsTurnAndSlideDoNotRunOn)
+{
+    hold(GAMEKEY_TURN_RIGHT, true);
+    hold(GAMEKEY_RIGHT, true);
+    for (int t = 0; t < 30; t++) {
+        do_rotate_map();
+        camera_apply_velocity();
+        do_scroll_map();
+    }
+    hold(GAMEKEY_TURN_RIGHT, false);
+    hold(GAMEKEY_RIGHT, false);
+    ASSERT_NE(engn_cam_yaw_vel, 0);
+    ASSERT_NE(engn_x_vel, 0);
+    // The next level start, its camera and its level's view angle.
+    init_game_controls();
+    engn_xc = ingame.TrackX = 9000;
+    engn_zc = ingame.TrackZ = 7000;
+    engn_cam_yaw = 0;
+    for (int t = 0; t < 5; t++) {
+        do_rotate_map();
+        camera_apply_velocity();
+        do_scroll_map();
+    }
+    EXPECT_EQ(engn_cam_yaw, 0);
+    EXPECT_EQ(engn_xc, 9000);
+    EXPECT_EQ(engn_zc, 7000);
+    hold(GAMEKEY_RIGHT, true);
+    do_scroll_map();
+    hold(GAMEKEY_RIGHT, false);
+    EXPECT_EQ(engn_xc - 9000, 128) << "one step at the starting speed";
 }
 
 TEST_F(ViewInput, ZoomEasingStepsAndBounds)

@@ -190,6 +190,20 @@ void reset_user_input(void)
     }
 }
 
+void reset_user_input_directions(void)
+{
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
+            UserInput *p_usrinp = &players[plyr].UserInputs[user];
+            do_user_input_bits_direction_clear(p_usrinp);
+            p_usrinp->Bits &= ~(u32)UsrInB_RUN;
+            p_usrinp->Dt[0] = 0;
+            p_usrinp->Dt[1] = 0;
+            p_usrinp->Turn = 0;
+        }
+    }
+}
+
 void user_input_control_mode_set(u8 plyr, u8 user, u16 mode) { user_input_of(plyr, user)->ControlMode = mode; }
 u16 user_input_control_mode_get(u8 plyr, u8 user) { return user_input_of(plyr, user)->ControlMode & UInpCtr_MODE_MASK; }
 void user_input_control_flags_raise(u8 plyr, u8 user, u16 flags) { user_input_of(plyr, user)->ControlMode |= flags; }

@@ -180,6 +180,14 @@ void do_scroll_map()
 
 // Turning, tilting and zooming ---------------------------------------------------------
 
+void reset_view_motion()
+{
+    engn_x_vel = 0;
+    engn_z_vel = 0;
+    engn_cam_yaw_vel = 0;
+    dword_153194 = VIEW_SCROLL_SPEED_START;
+}
+
 void do_rotate_map()
 {
     s32 r = gamekey_held(GAMEKEY_TURN_RIGHT) - gamekey_held(GAMEKEY_TURN_LEFT);

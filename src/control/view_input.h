@@ -50,6 +50,9 @@ extern s32 mouse_map_y;
 
 void do_scroll_map();
 void do_rotate_map();
+// The view stands still, with the scroll speed at its start: a mission does
+// not go on sliding or turning the way the last one's view was moving.
+void reset_view_motion();
 // This turn's scroll direction, each -1, 0 or +1.
 void scroll_map_input(s32 *p_x, s32 *p_z);
 // Eases the camera height to the ground under the view.

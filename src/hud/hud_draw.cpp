@@ -30,9 +30,9 @@
 #include "scandraw.h"
 
 u8 hud_agent_flags[4];
-s32 scrollinfo_pos = 90;
+s32 scrollinfo_pos = SCROLLINFO_START_POS;
 s32 scrollinfo_vel;
-const char *scrollinfo_text = "NO OBJECTIVE";
+const char *scrollinfo_text = SCROLLINFO_NO_OBJECTIVE;
 
 // Fade-table row of the dark panel pieces.
 #define HUD_DARK_FADE_ROW 16
@@ -249,6 +249,13 @@ void panel_objective_info_start()
 {
     scrollinfo_pos = 0;
     scrollinfo_vel = 0;
+}
+
+void panel_objective_info_init()
+{
+    scrollinfo_pos = SCROLLINFO_START_POS;
+    scrollinfo_vel = 0;
+    scrollinfo_text = SCROLLINFO_NO_OBJECTIVE;
 }
 
 static TqBool mouse_user_types_chat()

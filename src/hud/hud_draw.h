@@ -22,6 +22,9 @@ extern u8 hud_agent_flags[4];
 extern u8 agent_with_mouse_over_weapon;
 extern s32 scrollinfo_pos;
 extern s32 scrollinfo_vel;
+// Where the ticker's text starts, and what it shows before any objective.
+#define SCROLLINFO_START_POS 90
+#define SCROLLINFO_NO_OBJECTIVE "NO OBJECTIVE"
 
 // HUD sprite n of the loaded set, or null ("no sprite") for a number outside
 // it; the width and height of such a sprite are 0.
@@ -37,6 +40,9 @@ void update_game_panel();
 // Draws every panel; nonzero when the mouse is over a weapon button.
 TqBool draw_new_panel();
 void panel_objective_info_start();
+// The ticker as the program starts it: at its start position, no forced
+// scrolling, no objective; every level start puts it back so.
+void panel_objective_info_init();
 
 // Panel sprite drawing in the current style.
 void draw_new_panel_sprite_std(s32 x, s32 y, s32 spr);

@@ -450,6 +450,16 @@ static TqBool panel_state_mood(u8 state)
     return true;
 }
 
+void reset_panel_states()
+{
+    for (Player &p : players) {
+        for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
+            p.PanelMode[user] = PaSt_NONE;
+            p.PanelWeapon[user] = 0;
+        }
+    }
+}
+
 TqBool process_panel_state()
 {
     const u8 plyr = local_plyr();

@@ -36,6 +36,10 @@ TqBool panel_active_based_on_target(s16 panel);
 TqBool panel_mouse_move_mood_value(s16 panel, s16 *p_mood);
 TqBool mouse_over_infrared_slant_box(s16 panel);
 TqBool process_panel_state();
+// Every local user of every player ends its gesture, with no weapon under
+// the mouse: a mission starts with no weapon list open, no mood bar dragged
+// and no chat line being typed.
+void reset_panel_states();
 
 // The scanner's click as an order to the controlled agent.
 TqBool check_scanner_input();

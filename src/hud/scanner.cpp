@@ -45,7 +45,7 @@ ScannerArcPoint SCANNER_arcpoint[4][SCANNER_ARC_POINTS];
 s32 SCANNER_keep_arcs;
 s32 SCANNER_arcs_running;
 u16 signal_count;
-s32 turn_last = 999;
+s32 turn_last = SCANNER_TURN_NONE;
 s32 scanner_arrow_mode = 1;
 s32 scanner_next_key_no;
 // Typed in this order anywhere in a mission, the letters of "SCANNERARROW"
@@ -607,6 +607,28 @@ void init_scanner(void)
     sc.Angle = 0;
     srm_scanner_size_update();
     SCANNER_init();
+    SCANNER_forget_signals();
+    // The ticker in the panel beside it starts as in the first mission.
+    panel_objective_info_init();
+}
+
+void SCANNER_forget_signals()
+{
+    ScannerState &sc = ingame.Scanner;
+    for (ScannerBlip &b : sc.BigBlip)
+        b = ScannerBlip{};
+    for (ScannerArc &a : sc.Arc)
+        a = ScannerArc{};
+    std::memset(sc.SignalGroup, 0, sizeof(sc.SignalGroup));
+    std::memset(sc.SignalGroupColour, 0, sizeof(sc.SignalGroupColour));
+    sc.SignalGroupCount = 0;
+    std::memset(SCANNER_bbpoint, 0, sizeof(SCANNER_bbpoint));
+    std::memset(SCANNER_arcpoint, 0, sizeof(SCANNER_arcpoint));
+    SCANNER_keep_arcs = 0;
+    SCANNER_arcs_running = 0;
+    signal_count = 0;
+    turn_last = SCANNER_TURN_NONE;
+    scanner_next_key_no = 0;
 }
 
 // --- Signals.

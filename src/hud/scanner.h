@@ -24,6 +24,7 @@ enum ScannerConsts {
     SCANNER_CUT = 24,                // the HUD box's cut top-right corner
     SCANNER_ARROW_KEYS_END = 9999,   // ends the arrow-mode key sequence
     SCANNER_ARROW_KEYS_COUNT = 12,
+    SCANNER_TURN_NONE = 999,         // `turn_last` before any signal
 };
 
 // Indices of SCANNER_colour.
@@ -59,7 +60,12 @@ extern s32 *SCANNER_width;
 extern s16 SCANNER_base_zoom_factor, SCANNER_user_zoom_factor;
 extern u8 SCANNER_scale_dots;
 
+// The level start's scanner: colours, bitmap, defaults, box, and no signals.
 void init_scanner(void);
+// The blips with their rings and counters, the arcs, the signalled groups
+// and a half-typed arrow-mode sequence go; a mission starts with none of the
+// last one's. The arrow mode itself is kept.
+void SCANNER_forget_signals();
 void SCANNER_init();
 void SCANNER_set_colours(u8 text, u8 roadway, u8 liquid, u8 outline, u8 frame_colour);
 void SCANNER_clear();

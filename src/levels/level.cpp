@@ -21,6 +21,7 @@
 #include "engintxtr.h"
 #include "game.h"
 #include "hud.h"
+#include "hud_input.h"
 #include "ingame_input.h"
 #include "keyboard.h"
 #include "lqfile.h"
@@ -55,6 +56,7 @@
 #include "outro.h"
 #include "vehnav.h"
 #include "vehtrain.h"
+#include "view_input.h"
 #include "enginshadw.h"
 #include "bang.h"
 #include "crater.h"
@@ -212,6 +214,9 @@ void init_game_controls(void)
 {
     reset_user_groups();
     reset_user_input();
+    reset_user_input_directions();
+    reset_panel_states();
+    reset_view_motion();
     init_user_input_local_controls();
     // A mouse user left from a mission with more users in play would build
     // orders into a slot no turn sends: user 0 takes the mouse.
@@ -335,6 +340,9 @@ void init_level(void)
     init_crater_textures();
     bang_init();
     FIRE_init();
+    // The flash of the last mission's bomb or gas canister lights none of
+    // this one's faces.
+    set_nuclear_shade_point(0, 0, 0);
     create_train_for_each_track();
     preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
 

@@ -301,6 +301,11 @@ static size_t primveh_max_bytes()
 
 int read_primveh_obj(const char *fname)
 {
+    // The templates are read for each level, over a map loaded afresh: the
+    // animations and textures the last level's copies made went with the old
+    // map, so no animated texture has a world copy yet (whether the file is
+    // read or not).
+    std::memset(word_19CB58, 0, sizeof(word_19CB58));
     // A packed file is loaded unpacked: its unpacked length sizes the buffer.
     s32 len = LqFileLengthRnc(fname);
     if (len < 0)

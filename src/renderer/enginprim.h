@@ -14,6 +14,8 @@ extern u16 word_19CB58[PRIM_ANIM_TEXTURES_COUNT];
 
 // Loads the template file; 1 when loaded, 0 when it holds nothing more than
 // its version, -1 when missing or refused (the templates stay as they were).
+// In every case the world copies of animated textures are forgotten: it runs
+// at each level load, after the map load.
 int read_primveh_obj(const char *fname);
 // The same on a file image already in memory; name is for the log lines.
 int primveh_parse(std::span<const u8> data, const char *name);

@@ -96,8 +96,12 @@ static ProcessResult run_program_stopped(const std::string &program, const std::
                 close(efd);
             }
         }
-        for (const std::string &e : env)
-            putenv(strdup(e.c_str()));
+        for (const std::string &e : env) {
+            if (e.find('=') == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                putenv(strdup(e.c_str()));
+        }
         std::vector<char *> argv;
         argv.push_back(strdup(program.c_str()));
         for (const std::string &a : args)

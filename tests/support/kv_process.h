@@ -19,7 +19,8 @@ std::string built_program(const char *name);
 // The project's source tree (the one these tests were built from).
 std::string source_dir();
 
-// Runs a program in dir with extra environment entries ("NAME=value"). When
+// Runs a program in dir with extra environment entries ("NAME=value"; a bare
+// "NAME" removes that variable from the program's environment). When
 // stop_after_ms is above 0 the program gets SIGTERM after that long; it is
 // killed when it has not ended timeout_ms after the start.
 ProcessResult run_program(const std::string &program, const std::vector<std::string> &args,

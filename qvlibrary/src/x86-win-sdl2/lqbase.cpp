@@ -64,6 +64,20 @@ static void LqIWatchDisplay(void)
     set(LqIDisplayLost);
 }
 
+// With no display to reach, SDL falls back to a driver that draws into
+// memory only: the game would run with nobody able to see or close it. Such
+// a driver is taken only when the user asks for it by name
+// (SDL_VIDEODRIVER, as the tests and headless runs do).
+static bool LqINoDisplayFallback(const char *video_driver)
+{
+    if (video_driver == nullptr)
+        return false;
+    if (strcmp(video_driver, "offscreen") != 0 && strcmp(video_driver, "dummy") != 0)
+        return false;
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked == nullptr || asked[0] == '\0';
+}
+
 s32 LqBaseInitialise(void)
 {
     static u8 quit_registered = 0;
@@ -89,6 +103,14 @@ s32 LqBaseInitialise(void)
     // X server's shared-memory images do the same copy. The user's
     // SDL_FRAMEBUFFER_ACCELERATION setting still wins.
     const char *video_driver = SDL_GetCurrentVideoDriver();
+    if (LqINoDisplayFallback(video_driver)) {
+        snprintf(lqBaseFailure, sizeof(lqBaseFailure),
+            "no display to show it on (SDL found only its %s driver; SDL_VIDEODRIVER=%s runs without a window)",
+            video_driver, video_driver);
+        LqErrorLog("Vuvoz: %s: %s\n", "LqBaseInitialise", lqBaseFailure);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+        return -1;
+    }
     if (video_driver != nullptr && strcmp(video_driver, "x11") == 0)
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_ShowCursor(SDL_DISABLE);
@@ -149,6 +171,7 @@ s32 WEvent(const SDL_Event *ev)
     // uncovered window needs its picture again.
     if (lqScreenInitialised) {
         LqIScreenSurfaceRestoreLost();
+        LqIScreenNoteShownSize();
         LqIScreenPresentInvalidate();
     }
     return 1;

@@ -1,6 +1,7 @@
 // The screen: named video modes, the window and its surfaces, presenting the
 // work screen, the graphics window, window title and icon.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "lqassert.h"
 #include "lqbase.h"
+#include "lqdynlib.h"
 #include "lqlog.h"
 #include "lqmouse.h"
 #include "lqpalette.h"
@@ -512,6 +514,7 @@ s32 LqScreenSetupAnyMode(u16 mode, s32 width, s32 height, const u8 *palette)
         LqErrorLog("Vuvoz: %s: failed to get window surface for mode %d: %s\n", func, (int)mode, SDL_GetError());
         return -1;
     }
+    LqIScreenNoteShownSize();
     LqScreenUpdateIcon();
 
     lqDisplay.GraphicsScreenWidth = (s16)width;
@@ -638,6 +641,74 @@ static size_t present_row_bytes(const SDL_Surface *s)
     return (size_t)s->w * s->format->BytesPerPixel;
 }
 
+/******************************************************************************/
+// The part of the window that shows
+
+// The window's size as the X server has it. After a full-screen request that
+// the display cannot honour (it cannot change its mode, and no window manager
+// enlarges the window) SDL takes the window for the display's size while the
+// window keeps the size it had. False off X11 or when the server cannot say.
+static bool window_size_on_x11(s32 *w, s32 *h)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(lqWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // SDL has loaded the X library by now; this takes the same one.
+    static decltype(&XGetGeometry) get_geometry;
+    static u8 looked;
+    if (!looked) {
+        looked = 1;
+        TqDynLib *x11 = LqDynLibOpen("libX11.so.6");
+        get_geometry = (decltype(&XGetGeometry))LqDynLibSymbol(x11, "XGetGeometry");
+    }
+    if (get_geometry == nullptr)
+        return false;
+    Window root;
+    int x, y;
+    unsigned int gw, gh, border, depth;
+    if (!get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &gw, &gh, &border, &depth))
+        return false;
+    *w = (s32)gw;
+    *h = (s32)gh;
+    return true;
+#else
+    (void)w;
+    (void)h;
+    return false;
+#endif
+}
+
+void LqIScreenNoteShownSize(void)
+{
+    if (lqWindow == nullptr || lqScreenSurface == nullptr)
+        return;
+    s32 sdl_w, sdl_h;
+    SDL_GetWindowSize(lqWindow, &sdl_w, &sdl_h);
+    s32 w = sdl_w, h = sdl_h;
+    window_size_on_x11(&w, &h);
+    if (w > lqScreenSurface->w)
+        w = lqScreenSurface->w;
+    if (h > lqScreenSurface->h)
+        h = lqScreenSurface->h;
+    if (w <= 0 || h <= 0)
+        return;
+    // Told once for each size SDL misjudges.
+    static s32 told[2];
+    if ((w != sdl_w || h != sdl_h) && (told[0] != sdl_w || told[1] != sdl_h)) {
+        LqWarnLog("Vuvoz: %s: the window shows %dx%d where SDL takes it for %dx%d; the picture fills what shows\n",
+            "LqIScreenNoteShownSize", (int)w, (int)h, (int)sdl_w, (int)sdl_h);
+        told[0] = sdl_w;
+        told[1] = sdl_h;
+    }
+    if (w == lqScreenSurfaceDimensions[0] && h == lqScreenSurfaceDimensions[1])
+        return;
+    lqScreenSurfaceDimensions[0] = w;
+    lqScreenSurfaceDimensions[1] = h;
+    lqPresentNeeded = 1;
+}
+
 static bool present_is_unchanged(const SDL_Surface *s)
 {
     if (lqPresentNeeded || lqPresentedSurface != s || s->pixels == nullptr)
@@ -687,7 +758,10 @@ static s32 screen_present(const char *func)
     s32 ret = 1;
     if (lqHasSecondSurface && lqDrawSurface != nullptr && !present_is_unchanged(lqDrawSurface)) {
         lqPresentCount++;
-        if (LqI_SDL_BlitScaled(lqDrawSurface, nullptr, lqScreenSurface, nullptr) < 0) {
+        // The picture fills the part of the window that shows.
+        SDL_Rect shown = {0, 0, lqScreenSurfaceDimensions[0], lqScreenSurfaceDimensions[1]};
+        bool whole = shown.w >= lqScreenSurface->w && shown.h >= lqScreenSurface->h;
+        if (LqI_SDL_BlitScaled(lqDrawSurface, nullptr, lqScreenSurface, whole ? nullptr : &shown) < 0) {
             LqErrorLog("Vuvoz: %s: blit failed: %s\n", func, SDL_GetError());
             ret = -1;
         } else if (SDL_UpdateWindowSurface(lqWindow) < 0) {

@@ -220,6 +220,10 @@ s32 LqIGetScreenModeDimensions(u16 mode, s32 *width, s32 *height);
 s32 LqIScreenDrawSurfaceCreate(s32 withPalette);
 s32 LqIScreenDrawSurfaceCheck(void);
 s32 LqIScreenSurfaceRestoreLost(void);
+// Takes the size of the window as it shows (which SDL can misjudge after a
+// full-screen request the display cannot honour) as the area the picture is
+// drawn into and the pointer is measured against.
+void LqIScreenNoteShownSize(void);
 // The next presentation copies the work screen to the window even when it
 // is the picture the window already shows (a new palette, a window event,
 // direct drawing into the window).
