@@ -701,8 +701,14 @@ void restart_back_into_mission(u16 missi)
     if (ingame.GameMode == GamM_SingleMission)
         execute_commands = 0;
     engn_yc = 0;
-    init_game(reload);
+    // The generator takes the fixed seed before the level start, as a first
+    // start has its seed before it: what the level start draws (the rain's
+    // droplets) comes out as it did the first time, and the turns after it
+    // are the first start's. A recording made now keeps that seed.
     init_random_seed_default();
+    if (!in_network_game && PacketRecord_IsRecord())
+        packet_record_keep_seed();
+    init_game(reload);
     if (!in_network_game && PacketRecord_IsRecord()) {
         PacketRecord_Close();
         PacketRecord_OpenWrite();
