@@ -334,7 +334,6 @@ const Masked kept_on_purpose[] = {
     {"engindrw.cpp:(anonymous namespace)::things_drawn_turn", "buildings are stamped with the count of drawn frames"},
     {"lqscreen.cpp:lqPresentCount", "the count of frames shown runs from program start"},
     {"unkn_changing_color_counter1", "the changing colours run on the count of frames"},
-    {"render_anim_turn", "the animation clock runs on; only a start from the menus sets it from the turn"},
     {"target_old_frameno", "the target-health animation runs on from its first start"},
     {"routeTags", "route search marks are generations: a search reads only marks of its own"},
     {"tag_current", "the route search generation runs on from program start"},
@@ -429,8 +428,6 @@ const Masked open_findings[] = {
     {"anim_palette", "not yet read against its owner"},
     {"animations", "not yet read against its owner"},
     {"billboard_anim_no", "not yet read against its owner"},
-    {"byte_1A7B00", "not yet read against its owner"},
-    {"byte_1A7EE8", "not yet read against its owner"},
     {"cryo_agent_list_box", "not yet read against its owner"},
     {"cryo_agents", "not yet read against its owner"},
     {"draw_objectv_y", "not yet read against its owner"},
@@ -487,7 +484,6 @@ const Masked open_findings[] = {
     {"unkn_full_lights", "not yet read against its owner"},
     {"word_19CC64", "not yet read against its owner"},
     {"word_19CC66", "not yet read against its owner"},
-    {"word_1A7330", "not yet read against its owner"},
 };
 
 bool masked(const std::string &name, const Masked *list, size_t n)

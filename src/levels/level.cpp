@@ -20,6 +20,7 @@
 #include "enginprim.h"
 #include "engintxtr.h"
 #include "game.h"
+#include "gameloop.h"
 #include "hud.h"
 #include "hud_input.h"
 #include "ingame_input.h"
@@ -197,6 +198,10 @@ void init_game(u8 reload)
         u8 keep = (reload && current_level == (u16)level) ? 1 : 0;
         load_level_wrap((s16)-level, missi, keep);
     }
+    // The animations start in step with the level's turn, whatever the
+    // last mission or the menus left on the clock: the rain's first
+    // droplets lie where they lay at the mission's first start.
+    render_clock_set_turn(gameturn);
     if (debug_mesh_dump)
         triangulation_debug_dump();
     if (ingame.GameMode == GamM_None)
@@ -675,6 +680,10 @@ void prep_single_mission(void)
         PacketRecord_OpenWrite();
         packet_write_whole_player_init();
     }
+    // The animation clock follows the turn, as a start from the menus sets
+    // it; this start comes before the loop's first frame, whose drawing
+    // brings the clock to the turn before the turn's world step.
+    render_clock_set_turn(gameturn - 1);
     prep_multicolor_sprites();
     LqScreenClear(0);
     generate_shadows_for_multicolor_sprites();
@@ -715,6 +724,8 @@ void restart_back_into_mission(u16 missi)
         packet_write_whole_player_init();
     }
     preprogress_game_turns();
+    // The animation clock follows the turn, as a start from the menus sets it.
+    render_clock_set_turn(gameturn);
 }
 
 // Engine start values ----------------------------------------------------------------------
