@@ -1,11 +1,12 @@
 // A second start of a mission is a first start: for every sample mission the
-// game's whole state (every global of the game's libraries and every row of
-// the engine memory table) some turns after a first start is compared byte
-// by byte with the same turns after a restart by the restart key, after the
-// mission was started again from the menus once abandoned, after the next
-// part of a compound mission took over from another, and after the menus
-// started it once another was abandoned. Each run is a forked child that
-// starts the real game from a clean process.
+// game's whole state (every global of the game's libraries, every row of the
+// engine memory table where its array lies, and the walk meshes and mech data
+// used where the map was loaded) some turns after a first start is compared
+// byte by byte with the same turns after a restart by the restart key, after
+// the mission was started again from the menus once abandoned and once
+// failed, after the next part of a compound mission took over from another,
+// and after the menus started it once another was abandoned. Each run is a
+// forked child that starts the real game from a clean process.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -20,8 +21,16 @@
 
 #include "campaign.h"
 #include "cities.h"
+#include "command.h"
+#include "engincolr.h"
+#include "engine_records.h"
+#include "enginexpl.h"
+#include "enginlght.h"
+#include "control.h"
 #include "felogin.h"
 #include "feworld.h"
+#include "fecryo.h"
+#include "guiboxes.h"
 #include "fx_conf.h"
 #include "fx_install.h"
 #include "game.h"
@@ -29,10 +38,15 @@
 #include "kv_process.h"
 #include "level.h"
 #include "lqmaths.h"
+#include "lvfiles.h"
+#include "lqscreen.h"
+#include "map.h"
+#include "memory_table.h"
 #include "menus.h"
 #include "mission.h"
 #include "mission_end.h"
 #include "options.h"
+#include "pathfind.h"
 #include "sdl_push.h"
 #include "state_dump.h"
 #include "thing_process.h"
@@ -46,6 +60,7 @@ enum class Start {
     RestartKey,       // "-m 0,M", then the restart key
     MenusFirst,       // a campaign game: the menus start M
     MenusReplay,      // the menus start M, it is abandoned, the menus start it again
+    MenusAfterFailed, // the menus start M, it fails, the menus start it again
     NextPart,         // the menus start another mission whose success hands over to M as its next part
     MenusAfterOther,  // the menus start another mission, it is abandoned, the menus start M
 };
@@ -57,6 +72,7 @@ const char *start_name(Start s)
     case Start::RestartKey: return "restart by the restart key";
     case Start::MenusFirst: return "first start from the menus";
     case Start::MenusReplay: return "start from the menus after it was abandoned";
+    case Start::MenusAfterFailed: return "start from the menus after it failed";
     case Start::NextPart: return "start as the next part of another mission";
     case Start::MenusAfterOther: return "start from the menus after another mission";
     }
@@ -72,8 +88,10 @@ std::string dump_path;
 int phase;            // 0 before the first start, 1 in the first attempt, 2 after the second start
 u32 last_turn;
 int hook_calls, menu_frames;
-bool key_down;
+SDL_Keycode key_down;  // the key pressed in the last turn, released in this one
 bool end_pending;  // the first attempt ends in this turn, before its world step
+CryoAgents roster_before;  // the agents' roster as the menus first offered a mission
+u16 roster_lines_before;   // and the cryo page's count of its rows
 
 [[noreturn]] void child_fail(const char *what)
 {
@@ -93,15 +111,18 @@ u8 city_of(u16 missi)
 }
 
 // The menus start a mission as a player's clicks reach them: the mission
-// is on offer in the open brief (as a delivered brief offers it), the world
-// map highlights its city and its ACCEPT asks for the start, which the
-// menu frame then makes.
+// is open (it has a state slot, as the campaign gives an opened mission, or
+// a part of a mission the part before it) and on offer in the open brief
+// (as a delivered brief offers it), the world map highlights its city and
+// its ACCEPT asks for the start, which the menu frame then makes.
 void menus_offer_and_accept(u16 missi)
 {
     if (login_name[0] == '\0') {
         std::strcpy(login_name, "NOVA");
         do_login_2();
     }
+    if (find_mission_state_slot(missi) == 0)
+        set_mission_state_using_state_slot(missi, 0);
     brief_store[0].Mission = (u8)missi;
     next_brief = std::max<u16>(next_brief, 1);
     open_brief = 1;
@@ -147,9 +168,9 @@ void turn_hook(s64)
 {
     if (++hook_calls > 6000)
         child_fail("the script did not reach its end");
-    if (key_down) {
-        sdl_push::key(false, SDLK_r, KMOD_NONE);
-        key_down = false;
+    if (key_down != 0) {
+        sdl_push::key(false, key_down, KMOD_NONE);
+        key_down = 0;
     }
     if (ingame.DisplayMode == DpM_MENUS) {
         menu_frames++;
@@ -158,10 +179,22 @@ void turn_hook(s64)
         if (menu_entry_state != 1 || menu_frames < 8 || start_into_mission)
             return;
         menu_frames = 0;
-        if (phase == 0)
-            menus_offer_and_accept(kind == Start::MenusFirst || kind == Start::MenusReplay ? mission : other_mission);
-        else if (phase == 1)
+        if (phase == 0) {
+            menus_offer_and_accept(
+                kind == Start::MenusFirst || kind == Start::MenusReplay || kind == Start::MenusAfterFailed ? mission
+                                                                                                           : other_mission);
+            roster_before = cryo_agents;
+            roster_lines_before = cryo_agent_list_box.Lines;
+        } else if (phase == 1) {
+            // The roster took the agents back as the attempt left them, with
+            // what they picked up and without those who died: the campaign
+            // keeps that. The mission is started again with the roster it
+            // had, so that what is compared is the level's own state.
+            cryo_agents = roster_before;
+            players_sync_from_cryo();
+            cryo_agent_list_box_set_count(roster_lines_before);
             menus_offer_and_accept(mission);
+        }
         return;
     }
     if (ingame.DisplayMode != DpM_ENGINEPLY)
@@ -177,11 +210,19 @@ void turn_hook(s64)
         } else if (gameturn == first_turns) {
             if (kind == Start::RestartKey) {
                 sdl_push::key(true, SDLK_r, KMOD_NONE);
-                key_down = true;
+                key_down = SDLK_r;
+            } else if (kind == Start::MenusAfterFailed) {
+                // The level forces a failure: the turn's mission test fails
+                // the mission, and the player leaves its end screen with the
+                // escape key.
+                mission_result = 255;
             } else {
                 end_pending = true;
             }
-        } else if (gameturn > first_turns + 4) {
+        } else if (kind == Start::MenusAfterFailed && gameturn == first_turns + 2) {
+            sdl_push::key(true, SDLK_ESCAPE, KMOD_NONE);
+            key_down = SDLK_ESCAPE;
+        } else if (gameturn > first_turns + 6) {
             child_fail("the second start did not come");
         }
         last_turn = gameturn;
@@ -311,24 +352,124 @@ const Masked differs_by_nature[] = {
     {"sample_copy_count", "the samples playing as the audio thread ends them"},
     {"sound_free_buffer_count", "the buffers the audio thread has given back"},
     {"AIL_error", "the sound library's last error text, which a call meets as the audio thread left the device"},
+    // A movie played on the way (after the mission before, or as the game
+    // ended) leaves the movie player's state.
+    {"smack_av", "the movie decoder's entry points, opened at the first movie"},
+    {"smack_av.cpp:(anonymous namespace)::av_libs", "the movie decoder's libraries, opened at the first movie"},
+    {"smack_av.cpp:(anonymous namespace)::av_state", "the movie decoder's libraries, opened at the first movie"},
+    {"qvsmack.cpp:(anonymous namespace)::smack_palette", "the last movie's palette"},
+    {"SmackMSSDigDriver", "the movie's sound driver"},
+    {"SmackTimerSetupAddr", "the movie's timer hooks"},
+    {"SmackTimerReadAddr", "the movie's timer hooks"},
+    {"SmackTimerDoneAddr", "the movie's timer hooks"},
+    {"LowSoundOpenAddr", "the movie's sound hooks"},
+    {"LowSoundCloseAddr", "the movie's sound hooks"},
+    {"LowSoundPlayedAddr", "the movie's sound hooks"},
+    {"LowSoundCheckAddr", "the movie's sound hooks"},
+    {"LowSoundPurgeAddr", "the movie's sound hooks"},
+    {"LowSoundOffAddr", "the movie's sound hooks"},
+    {"LowSoundVolPanAddr", "the movie's sound hooks"},
+    {"MSSSpeed", "the sound timers' rate the movie's sound set"},
+    {"MSSTimerPeriod", "the sound timers' rate the movie's sound set"},
+    {"mss_i_count", "the sound timers' interrupt count while the movie played"},
+};
+
+// What differs where a second start comes within a turn. A restart by the
+// key keeps the camera where the player had it (only a mission entered
+// afresh puts it at its start), and it comes in the turn's input step, after
+// that turn's frame, view step and danger count, where a start from the
+// command line comes before the first turn: those run once fewer. The next
+// part of a mission starts in the turn's mission-end step, after the whole
+// input step (view step, danger count and mission test), which a start from
+// the menus, made in the turn's drawing, still gets: its camera runs a step
+// behind, and what the mission test counts a turn behind. Only these starts
+// are allowed these.
+const Masked restart_and_next_part_only[] = {
+    {"engn_xc", "the camera's place"},
+    {"engn_zc", "the camera's place"},
+    {"engn_x_vel", "the camera's slide"},
+    {"engn_z_vel", "the camera's slide"},
+    {"mouse_map_x", "the map point under the pointer"},
+    {"mouse_map_z", "the map point under the pointer"},
+    {"word_19CC64", "the render origin, taken from the camera's place"},
+    {"word_19CC66", "the render origin, taken from the camera's place"},
+    {"temp_light_links", "the lights of shots and flames are lit only within the camera's reach"},
+    {"temp_light_marks", "the lights of shots and flames are lit only within the camera's reach"},
+    {"unkn_full_lights", "the lights of shots and flames are lit only within the camera's reach"},
+    {"ingame.Scanner", "the scanner's centre follows the camera, and the next part's blips count a turn behind"},
+    {"game.cpp:danger_music_turns", "the danger music counts its turns in the input step"},
+};
+const Masked restart_only[] = {
+    {"scrollinfo_pos", "the ticker moves once a frame"},
+};
+const Masked next_part_only[] = {
+    {"mission.cpp:(anonymous namespace)::beep_counter", "the proximity beep counts in the mission test"},
+    {"mem_game:used_objectives", "a timer objective counts in the mission test"},
+    {"SCANNER_bbpoint", "the blips' rings grow with their counts, which the mission test moves on"},
+    {"SCANNER_arcpoint", "the blips' rings grow with their counts, which the mission test moves on"},
+};
+
+// What the last frame drew and nothing in the world reads: it follows the
+// camera, and its flicker and sparks come from the view's own generators,
+// which no start reseeds (the lists are compared up to their counts, below).
+const Masked drawn_by_the_frame[] = {
+    {"mem_game:draw_list", "the frame's draw list"},
+    {"mem_game:screen_point_pool", "the frame's points"},
+    {"mem_game:sort_sprites", "the frame's sprites"},
+    {"mem_game:sort_lines", "the frame's lines"},
+    {"mem_game:floor_tiles", "the frame's floor tiles"},
+    {"mem_game:special_obj_faces3", "the frame's special faces"},
+    {"mem_game:special_obj_faces4", "the frame's shadows and beams"},
+    {"mem_game:textures", "the frame's shadow textures after the map's floor textures"},
+    {"xsteps_array", "the frame's row steps"},
+    {"alpha_xsteps_array", "the frame's row steps"},
+    {"alpha_ysteps_array", "the frame's row steps"},
+    {"dword_176CE0", "the frame's row steps"},
+    {"dword_176CE4", "the frame's row steps"},
+    {"stat_drawlist_faces", "the count of faces the frame listed"},
+    {"stat_drawexec_faces", "the count of faces the frame drew"},
+    {"tngobjdrw.cpp:(anonymous namespace)::mech_parts_depth", "the depth of the last mech the frame drew"},
+    {"render_alpha", "the fade table of the last face the frame drew"},
+    {"lqSpriteReMapPtr", "the colour table of the last sprite the frame drew"},
+    {"lqRaster", "the rows of the last polygon the frame drew"},
+    {"enginapp.cpp:(anonymous namespace)::styled_text", "the style of the last styled text drawn; each sets its own"},
+    {"enginapp.cpp:(anonymous namespace)::styled_any", "the rows of the last styled text drawn; each sets its own"},
+    {"enginapp.cpp:(anonymous namespace)::styled_first_y", "the rows of the last styled text drawn; each sets its own"},
+    {"enginapp.cpp:(anonymous namespace)::styled_last_y", "the rows of the last styled text drawn; each sets its own"},
+    {"enginapp.cpp:(anonymous namespace)::styled_line_height",
+        "the rows of the last styled text drawn; each sets its own"},
+    {"prevpt1_x", "the end of the last slice the frame drew"},
+    {"prevpt1_y", "the end of the last slice the frame drew"},
+    {"prevpt2_x", "the end of the last slice the frame drew"},
+    {"prevpt2_y", "the end of the last slice the frame drew"},
+};
+
+// Work areas: set up by each use before it reads them. Between two uses
+// they hold the last use's work, which nothing reads.
+const Masked work_areas[] = {
+    {"tree_dad", "the route search's tree"},
+    {"tree_val", "the route search's tree"},
+    {"heap", "the route search's open list"},
+    {"heap_end", "the route search's open list"},
+    {"tree_Ax8", "the route search's ends"},
+    {"tree_Ay8", "the route search's ends"},
+    {"tree_Bx8", "the route search's ends"},
+    {"tree_By8", "the route search's ends"},
+    {"tree_route", "the route search's corridor"},
+    {"route_bak", "the route search's corridor"},
+    {"fwd_path", "the route search's waypoints"},
+    {"g_nav_data", "the route search's waypoints"},
+    {"g_fat_data", "the route search's waypoints"},
+    {"thing_on_face", "the pointer's pick works out a height on it, which nothing reads"},
+    {"mission_status_text", "the banner of a mission's end, written each time it is shown"},
+    {"netgame_agent_pos_x", "the agents' start places: a network level start writes every slot before it reads them, "
+                            "a level outside a network game writes its own agents' and reads none"},
+    {"netgame_agent_pos_z", "the agents' start places: a network level start writes every slot before it reads them, "
+                            "a level outside a network game writes its own agents' and reads none"},
 };
 
 // What a second start keeps on purpose, and why.
 const Masked kept_on_purpose[] = {
-    // A restart keeps the camera where the player had it (only a mission
-    // entered afresh puts it at its start), and with it what the frame
-    // drawn from there holds: the screen points, draw list, sorted sprites,
-    // floor tiles and row steps, and the map point under the pointer.
-    {"engn_xc", "a restart keeps the camera where the player had it"},
-    {"engn_zc", "a restart keeps the camera where the player had it"},
-    {"mouse_map_x", "the map point under the pointer follows the kept camera"},
-    {"mouse_map_z", "the map point under the pointer follows the kept camera"},
-    {"xsteps_array", "the frame's row steps follow the kept camera"},
-    {"mem_game:screen_point_pool", "the frame's points follow the kept camera"},
-    {"mem_game:draw_list", "the frame's draw list follows the kept camera"},
-    {"mem_game:sort_sprites", "the frame's sprites follow the kept camera"},
-    {"mem_game:sort_lines", "the frame's lines; entries past the frame's count are the last frame's that drew them"},
-    {"mem_game:floor_tiles", "the frame's floor tiles follow the kept camera"},
     // Counters that run from program start.
     {"drawturn", "the count of drawn frames runs from program start"},
     {"engindrw.cpp:(anonymous namespace)::things_drawn_turn", "buildings are stamped with the count of drawn frames"},
@@ -339,6 +480,16 @@ const Masked kept_on_purpose[] = {
     {"tag_current", "the route search generation runs on from program start"},
     {"dword_152E4C", "the explosion flicker generator is never reseeded"},
     {"dword_176CAC", "the flickers pending from the explosion flicker generator"},
+    {"dword_176CB0", "the sparks pending on a burning vehicle, drawn from the view's own generator, never reseeded"},
+    // The billboards' movie is picked at each start from the view's own
+    // generator, which no start reseeds: a start may show another.
+    {"billboard_anim_no", "the billboards' movie"},
+    {"animations", "the billboards' movie player"},
+    {"anim_palette", "the billboards' movie's palette"},
+    {"memory_table.cpp:scratch_buf1_mem", "the billboards' movie as read and decoded"},
+    {"lqmemory.cpp:(anonymous namespace)::lqi_block_fresh",
+        "how far each memory block was ever handed out runs from program start, so that clearing skips untouched "
+        "pages"},
     {"error_log", "the error log's place in its file"},
     {"mission.cpp:(anonymous namespace)::beep_counter", "the proximity beep's counter runs across missions"},
     {"lqini.cpp:(anonymous namespace)::ini_parse_serial", "the count of .ini files read runs from program start"},
@@ -360,6 +511,7 @@ const Masked kept_on_the_way[] = {
     {"new_mail", "the mail a mission's end brought"},
     {"newmail_store", "the mail a mission's end brought"},
     {"old_mission_brief", "the brief the menus had open"},
+    {"map_hl_city_id", "the city the world map highlighted for the mission the player accepted"},
     {"unread_email_icon_frame", "the mail icon's animation"},
     {"lqSeed_ps", "the menus' own generator"},
     {"reload_menu_flags", "the menus' reload after a mission's end"},
@@ -391,99 +543,13 @@ const Masked pending_mends[] = {
     {"engn_nuclear_shade_x", "the nuclear shade timer and its centre"},
     {"engn_nuclear_shade_z", "the nuclear shade timer and its centre"},
     {"mem_game:used_objectives", "the timer objectives' counts"},
-};
-
-// TEMPORARY: found by this check and not yet read against their owners on
-// this branch: each still differs after some second start of some sample
-// mission. Each entry goes once it is mended or moved to a list above.
-const Masked open_findings[] = {
-    {"mem_game:col_columns", "a restart by the key leaves other collision columns than a first start"},
-    {"mem_game:col_vects", "a restart by the key leaves other collision vectors than a first start"},
-    {"colour_lookup", "a restart by the key leaves other colour lookups"},
-    {"tngobjdrw.cpp:(anonymous namespace)::mech_parts_depth", "a restart by the key leaves another mech part depth"},
-    {"thing_on_face", "the picked thing of the mission before"},
-    {"lqDisplay", "the drawing state the menus left"},
-    {"lqRaster", "the drawing state the menus left"},
-    {"temp_light_links", "the temporary lights of the mission before"},
-    {"mem_game:special_obj_faces4", "the special faces of the mission before"},
-    {"ingame.TurnChecksum", "the world plays otherwise after some second starts"},
-    {"ingame.DroppedItemsCount", "not yet read against its owner"},
-    {"LowSoundCheckAddr", "not yet read against its owner"},
-    {"LowSoundCloseAddr", "not yet read against its owner"},
-    {"LowSoundOffAddr", "not yet read against its owner"},
-    {"LowSoundOpenAddr", "not yet read against its owner"},
-    {"LowSoundPlayedAddr", "not yet read against its owner"},
-    {"LowSoundPurgeAddr", "not yet read against its owner"},
-    {"LowSoundVolPanAddr", "not yet read against its owner"},
-    {"MSSSpeed", "not yet read against its owner"},
-    {"MSSTimerPeriod", "not yet read against its owner"},
-    {"SCANNER_arcs_running", "not yet read against its owner"},
-    {"SCANNER_keep_arcs", "not yet read against its owner"},
-    {"SmackMSSDigDriver", "not yet read against its owner"},
-    {"SmackTimerDoneAddr", "not yet read against its owner"},
-    {"SmackTimerReadAddr", "not yet read against its owner"},
-    {"SmackTimerSetupAddr", "not yet read against its owner"},
-    {"alpha_xsteps_array", "not yet read against its owner"},
-    {"alpha_ysteps_array", "not yet read against its owner"},
-    {"anim_palette", "not yet read against its owner"},
-    {"animations", "not yet read against its owner"},
-    {"billboard_anim_no", "not yet read against its owner"},
-    {"cryo_agent_list_box", "not yet read against its owner"},
-    {"cryo_agents", "not yet read against its owner"},
-    {"draw_objectv_y", "not yet read against its owner"},
-    {"dword_176CB0", "not yet read against its owner"},
-    {"dword_176CE0", "not yet read against its owner"},
-    {"dword_176CE4", "not yet read against its owner"},
-    {"dword_1C8460", "not yet read against its owner"},
-    {"engn_x_vel", "not yet read against its owner"},
-    {"engn_z_vel", "not yet read against its owner"},
-    {"fwd_path", "not yet read against its owner"},
-    {"g_fat_data", "not yet read against its owner"},
-    {"g_nav_data", "not yet read against its owner"},
-    {"heap", "not yet read against its owner"},
-    {"heap_end", "not yet read against its owner"},
-    {"local_mats", "not yet read against its owner"},
-    {"lqSpriteReMapPtr", "not yet read against its owner"},
-    {"lqmemory.cpp:(anonymous namespace)::lqi_block_fresh", "not yet read against its owner"},
-    {"map_hl_city_id", "not yet read against its owner"},
-    {"mem_game:commands", "not yet read against its owner"},
-    {"mem_game:user_heap", "not yet read against its owner"},
-    {"memory_table.cpp:scratch_buf1_mem", "not yet read against its owner"},
-    {"mss_i_count", "not yet read against its owner"},
-    {"my_paths", "not yet read against its owner"},
-    {"netgame_agent_pos_x", "not yet read against its owner"},
-    {"netgame_agent_pos_z", "not yet read against its owner"},
-    {"path_count", "not yet read against its owner"},
-    {"players", "not yet read against its owner"},
-    {"prevpt1_x", "not yet read against its owner"},
-    {"prevpt1_y", "not yet read against its owner"},
-    {"prevpt2_x", "not yet read against its owner"},
-    {"prevpt2_y", "not yet read against its owner"},
-    {"qvsmack.cpp:(anonymous namespace)::smack_palette", "not yet read against its owner"},
-    {"render_alpha", "not yet read against its owner"},
-    {"route_bak", "not yet read against its owner"},
-    {"shrapnel", "not yet read against its owner"},
-    {"signal_count", "not yet read against its owner"},
-    {"smack_av", "not yet read against its owner"},
-    {"smack_av.cpp:(anonymous namespace)::av_libs", "not yet read against its owner"},
-    {"smack_av.cpp:(anonymous namespace)::av_state", "not yet read against its owner"},
-    {"stat_drawexec_faces", "not yet read against its owner"},
-    {"stat_drawlist_faces", "not yet read against its owner"},
-    {"sthings_empty_head", "not yet read against its owner"},
-    {"sthings_used", "not yet read against its owner"},
-    {"sthings_used_head", "not yet read against its owner"},
-    {"temp_light_marks", "not yet read against its owner"},
-    {"thing.cpp:sthing_taken", "not yet read against its owner"},
-    {"tree_Ax8", "not yet read against its owner"},
-    {"tree_Ay8", "not yet read against its owner"},
-    {"tree_Bx8", "not yet read against its owner"},
-    {"tree_By8", "not yet read against its owner"},
-    {"tree_dad", "not yet read against its owner"},
-    {"tree_route", "not yet read against its owner"},
-    {"tree_val", "not yet read against its owner"},
-    {"unkn_full_lights", "not yet read against its owner"},
-    {"word_19CC64", "not yet read against its owner"},
-    {"word_19CC66", "not yet read against its owner"},
+    {"SCANNER_arcs_running", "the timer objectives' counts: the quick look ends sooner after a second start"},
+    {"SCANNER_keep_arcs", "the timer objectives' counts: the quick look ends sooner after a second start"},
+    {"signal_count", "the timer objectives' counts: the quick look ends sooner after a second start"},
+    {"draw_objectv_y", "the timer objectives' counts: the quick look ends sooner after a second start"},
+    {"dword_1C8460", "the timer objectives' counts: the quick look ends sooner after a second start"},
+    {"mem_game:my_big_map", "the edge fade run twice by a restart"},
+    {"mem_game:user_heap", "the turn clock's prev_gameturn: a person's animation runs a turn late after a restart"},
 };
 
 bool masked(const std::string &name, const Masked *list, size_t n)
@@ -541,19 +607,168 @@ std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
     return out;
 }
 
-// The differences a list does not explain, one line each.
-std::string unexplained(const StateDump &a, const StateDump &b, bool second_start)
+// Arrays used up to a count: the bytes past the count hold what an earlier
+// fill left, which nothing reads, and are left out of the comparison.
+struct FilledToACount {
+    const char *array;
+    const char *count;  // a 16-bit global
+    size_t item;        // 0: the item size of the engine memory row
+};
+
+size_t item_size(const FilledToACount &f)
 {
+    if (f.item != 0)
+        return f.item;
+    for (int i = 0; i < MemG_COUNT && mem_game[i].BufferPtr != nullptr; i++)
+        if (std::string("mem_game:") + mem_game[i].Name == f.array)
+            return mem_game[i].ItemSize;
+    return 0;
+}
+const FilledToACount filled_to_a_count[] = {
+    {"mem_game:commands", "next_command", sizeof(Command)},
+    {"local_mats", "next_local_mat", sizeof(LocalMat)},
+    // The frame's lists, filled afresh by each frame.
+    {"mem_game:draw_list", "next_draw_item", 0},
+    {"mem_game:screen_point_pool", "next_screen_point", 0},
+    {"mem_game:sort_sprites", "next_sort_sprite", 0},
+    {"mem_game:sort_lines", "next_sort_line", 0},
+    {"mem_game:floor_tiles", "next_floor_tile", 0},
+    {"mem_game:special_obj_faces3", "next_special_obj_face3", 0},
+    {"mem_game:special_obj_faces4", "next_special_obj_face4", 0},
+    // The map's floor textures and the frame's shadow textures after them.
+    {"mem_game:textures", "tnext_floor_texture", 0},
+    {"temp_light_links", "temp_light_links_count", sizeof(TempLightLink)},
+    {"temp_light_marks", "temp_light_marks_count", sizeof(TempLightMark)},
+    {"unkn_full_lights", "next_unkn_full_light", sizeof(UnknFullLight)},
+};
+
+// Fields left out of the comparison, with why: each is a field of records
+// laid out with the given stride from the region's start. The frame writes
+// some as it draws the record, and nothing but the drawing reads them: they
+// hold what the last frame that drew it made of it, so they follow the
+// camera and the view's own flicker and sparks, which no start reseeds.
+struct LeftOutField {
+    const char *region;
+    size_t stride, at, size;
+    bool only_where_the_camera_differs;  // a restart by the key and the next part of a mission
+    const char *why;
+};
+const LeftOutField left_out_fields[] = {
+    {"mem_game:my_big_map", sizeof(MapElement), offsetof(MapElement, Ambient), sizeof(MapElement::Ambient), false,
+        "a floor cell's light as the frame drew it"},
+    {"mem_game:object_points", sizeof(ObjectPoint), offsetof(ObjectPoint, PointOffset),
+        sizeof(ObjectPoint::PointOffset), false, "a point's screen point in the frame that projected it"},
+    {"mem_game:object_points", sizeof(ObjectPoint), offsetof(ObjectPoint, Flags), sizeof(ObjectPoint::Flags), false,
+        "a point's clip flags in the frame that projected it"},
+    {"mem_game:normals", sizeof(Normal), offsetof(Normal, LightRatio), sizeof(Normal::LightRatio), false,
+        "a face's light as the frame drew it"},
+    {"shrapnel", sizeof(Shrapnel), offsetof(Shrapnel, PointOffset), sizeof(Shrapnel::PointOffset), false,
+        "a fragment's screen points in the frame that drew it"},
+    {"lqDisplay", sizeof(TqDisplay), offsetof(TqDisplay, DrawColour), sizeof(TqDisplay::DrawColour), false,
+        "the colour the last text was drawn in; each text of the mission view sets its own"},
+    {"colour_lookup", sizeof(colour_lookup), COLOUR_BLINK_YELLOW, 2, false,
+        "the two blinking colours flip once a turn with a count that runs from program start"},
+    {"lqDisplay", sizeof(TqDisplay), offsetof(TqDisplay, MouseSprite), sizeof(TqDisplay::MouseSprite), true,
+        "the pointer's shape follows what lies under it"},
+    {"players", sizeof(Player), offsetof(Player, PointedThing), sizeof(Player::PointedThing), true,
+        "what lies under the pointer"},
+    {"players", sizeof(Player), offsetof(Player, Target), sizeof(Player::Target), true,
+        "what lies under the pointer"},
+    {"players", sizeof(Player), offsetof(Player, TargetKind), sizeof(Player::TargetKind), true,
+        "what lies under the pointer"},
+};
+
+// The arrays and counts above that the dump lacks: none, or a name is wrong.
+std::string unresolved_counts(const StateDump &d)
+{
+    std::string s;
+    for (const FilledToACount &f : filled_to_a_count) {
+        auto ic = d.find(f.count);
+        if (d.find(f.array) == d.end() || ic == d.end() || ic->second.size() != sizeof(u16) || item_size(f) == 0)
+            s += std::string(" ") + f.array;
+    }
+    for (const char *name : {"my_paths", "mission_name"})
+        if (d.find(name) == d.end())
+            s += std::string(" ") + name;
+    for (const LeftOutField &f : left_out_fields)
+        if (d.find(f.region) == d.end() || d.find(f.region)->second.size() % f.stride != 0)
+            s += std::string(" ") + f.region;
+    return s;
+}
+
+// The dump with the unused parts of arrays blanked: past an array's count,
+// and the waypoints of a free path record (a count of 0 marks it free); and
+// with the fields above left out.
+StateDump used_parts(const StateDump &d, bool camera_differs)
+{
+    StateDump out = d;
+    for (const FilledToACount &f : filled_to_a_count) {
+        auto ia = out.find(f.array);
+        auto ic = d.find(f.count);
+        if (ia == out.end() || ic == d.end() || ic->second.size() != sizeof(u16))
+            continue;
+        u16 count;
+        std::memcpy(&count, ic->second.data(), sizeof count);
+        const size_t used = std::min(ia->second.size(), (size_t)count * item_size(f));
+        std::fill(ia->second.begin() + (std::ptrdiff_t)used, ia->second.end(), '\0');
+    }
+    for (const LeftOutField &f : left_out_fields) {
+        auto ia = out.find(f.region);
+        if (ia == out.end() || (f.only_where_the_camera_differs && !camera_differs))
+            continue;
+        std::string &b = ia->second;
+        for (size_t at = 0; at + f.stride <= b.size(); at += f.stride)
+            std::fill(b.begin() + (std::ptrdiff_t)(at + f.at), b.begin() + (std::ptrdiff_t)(at + f.at + f.size), '\0');
+    }
+    // A person's light as the frame drew it, in the thing pools.
+    if (auto ih = out.find("mem_game:user_heap"); ih != out.end()) {
+        std::string &b = ih->second;
+        for (size_t i = 0; i < THINGS_LIMIT; i++) {
+            const size_t at = USER_HEAP_THING0_OFFSET + i * sizeof(Thing);
+            if (at + sizeof(Thing) > b.size())
+                break;
+            if ((u8)b[at + offsetof(Thing, Type)] == TT_PERSON)
+                b[at + offsetof(Thing, U.UPerson.Brightness)] = 0;
+        }
+    }
+    // Texts: the bytes past the end of the text are what a longer text left.
+    for (const char *text : {"mission_name"}) {
+        auto it = out.find(text);
+        if (it == out.end())
+            continue;
+        const size_t end = it->second.find('\0');
+        if (end != std::string::npos)
+            std::fill(it->second.begin() + (std::ptrdiff_t)end, it->second.end(), '\0');
+    }
+    if (auto ip = out.find("my_paths"); ip != out.end()) {
+        std::string &b = ip->second;
+        for (size_t at = 0; at + sizeof(MyPath) <= b.size(); at += sizeof(MyPath))
+            if (b[at + offsetof(MyPath, WayPointCount)] == 0)
+                std::fill(b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, X)),
+                    b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, Next)), '\0');
+    }
+    return out;
+}
+
+// The differences a list does not explain, one line each.
+std::string unexplained(const StateDump &a, const StateDump &b, Start k)
+{
+    const bool second_start = k != Start::First && k != Start::MenusFirst;
+    const bool camera_differs = k == Start::RestartKey || k == Start::NextPart;
     std::string s;
     if (SecondStart::child)
         return s;
-    for (const StateDiff &d : by_field(compare_state(a, b, {}))) {
+    for (const StateDiff &d : by_field(compare_state(used_parts(a, camera_differs), used_parts(b, camera_differs), {}))) {
         const std::string name = demangled(d.name);
         if (in(name, differs_by_nature))
             continue;
+        if (camera_differs && in(name, restart_and_next_part_only))
+            continue;
+        if ((k == Start::RestartKey && in(name, restart_only)) || (k == Start::NextPart && in(name, next_part_only)))
+            continue;
         if (second_start
-            && (in(name, kept_on_purpose) || in(name, kept_on_the_way) || in(name, pending_mends)
-                || in(name, open_findings)))
+            && (in(name, drawn_by_the_frame) || in(name, work_areas) || in(name, kept_on_purpose)
+                || in(name, kept_on_the_way) || in(name, pending_mends)))
             continue;
         s += "  " + describe(d) + "\n";
     }
@@ -563,6 +778,10 @@ std::string unexplained(const StateDump &a, const StateDump &b, bool second_star
 struct MissionCase {
     u16 mission;
     u32 turns;
+    // Whether the mission can be failed at that turn: the mission test waits
+    // while the camera follows a scripted thing, as it does through the
+    // first turns of the rain, snow, orders and collapse showcases.
+    bool can_fail = true;
 };
 
 class SecondStartOf : public SecondStart, public ::testing::WithParamInterface<MissionCase> {};
@@ -579,24 +798,29 @@ TEST_P(SecondStartOf, KeepsNothingOfTheFirst)
     const StateDump first = run_and_dump(Start::First, c.mission, 0, c.turns);
     const StateDump again = run_and_dump(Start::First, c.mission, 0, c.turns);
     ASSERT_TRUE(child || !first.empty());
-    EXPECT_EQ(unexplained(first, again, false), "") << "two first starts differ beyond what differs by nature";
-    EXPECT_EQ(unexplained(first, run_and_dump(Start::RestartKey, c.mission, other, c.turns), true), "")
+    EXPECT_EQ(child ? "" : unresolved_counts(first), "") << "arrays or counts not in the dump";
+    EXPECT_EQ(unexplained(first, again, Start::First), "") << "two first starts differ beyond what differs by nature";
+    EXPECT_EQ(unexplained(first, run_and_dump(Start::RestartKey, c.mission, other, c.turns), Start::RestartKey), "")
         << start_name(Start::RestartKey) << " of mission " << c.mission << " at turn " << c.turns
         << " keeps these from the first attempt";
     const StateDump menus = run_and_dump(Start::MenusFirst, c.mission, 0, c.turns);
     ASSERT_TRUE(child || !menus.empty());
-    for (Start k : {Start::MenusReplay, Start::NextPart, Start::MenusAfterOther})
-        EXPECT_EQ(unexplained(menus, run_and_dump(k, c.mission, other, c.turns), true), "")
+    for (Start k : {Start::MenusReplay, Start::MenusAfterFailed, Start::NextPart, Start::MenusAfterOther}) {
+        if (k == Start::MenusAfterFailed && !c.can_fail)
+            continue;
+        EXPECT_EQ(unexplained(menus, run_and_dump(k, c.mission, other, c.turns), k), "")
             << start_name(k) << " of mission " << c.mission << " at turn " << c.turns
             << " keeps these from the mission before";
+    }
 }
 
 // The showcase missions play 200 turns, whose scripts show the most by then;
 // the walks 60; the quick look ends by its own timers a few seconds in.
 INSTANTIATE_TEST_SUITE_P(SampleMissions, SecondStartOf,
-    ::testing::Values(MissionCase{1, 60}, MissionCase{2, 60}, MissionCase{3, 200}, MissionCase{FX_MISSION_RAIN, 60},
-        MissionCase{FX_MISSION_SNOW, 60}, MissionCase{FX_CIVS_MISSION, 200}, MissionCase{FX_ORDERS_MISSION, 200},
-        MissionCase{FX_COLLAPSE_MISSION, 200}, MissionCase{FX_QUICK_MISSION, 30}, MissionCase{FX_FINAL_MISSION, 60},
+    ::testing::Values(MissionCase{1, 60}, MissionCase{2, 60}, MissionCase{3, 200},
+        MissionCase{FX_MISSION_RAIN, 60, false}, MissionCase{FX_MISSION_SNOW, 60, false},
+        MissionCase{FX_CIVS_MISSION, 200}, MissionCase{FX_ORDERS_MISSION, 200, false},
+        MissionCase{FX_COLLAPSE_MISSION, 200, false}, MissionCase{FX_QUICK_MISSION, 30}, MissionCase{FX_FINAL_MISSION, 60},
         MissionCase{FX_RANGE_MISSION, 200}, MissionCase{FX_ARMS_MISSION, 200}),
     [](const ::testing::TestParamInfo<MissionCase> &info) { return "Mission" + std::to_string(info.param.mission); });
 

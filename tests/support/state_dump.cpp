@@ -14,7 +14,11 @@
 #include <set>
 
 #include "kv_process.h"
+#include "lvfiles_map.h"
+#include "map.h"
 #include "memory_table.h"
+#include "trstate.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -176,10 +180,33 @@ std::vector<StateRegion> game_state_regions(std::string *why)
             *why = "the source name " + name + " is the game's and another's";
             return {};
         }
-    for (int i = 0; i < MemG_COUNT && mem_game[i].BufferPtr != nullptr; i++)
-        if (mem_game[i].Buffer != nullptr)
-            regions.push_back(StateRegion{std::string("mem_game:") + mem_game[i].Name,
-                (uintptr_t)mem_game[i].Buffer, (size_t)mem_game[i].ItemSize * mem_game[i].N});
+    // Each row as its array lies now: the map's arrays lie in the loaded
+    // map file, where the map load points them, and a row's own block is
+    // then part of that file's place.
+    for (int i = 0; i < MemG_COUNT && mem_game[i].BufferPtr != nullptr; i++) {
+        const void *at = *mem_game[i].BufferPtr;
+        if (at == nullptr)
+            continue;
+        const size_t items = i == MemG_MY_BIG_MAP ? (size_t)MAP_TILES_COUNT : (size_t)mem_game[i].N;
+        regions.push_back(
+            StateRegion{std::string("mem_game:") + mem_game[i].Name, (uintptr_t)at, items * mem_game[i].ItemSize});
+    }
+    // The rest of the map that is used where it was loaded: the walk meshes
+    // up to their high-water marks, and the mech data laid out after the map
+    // once the level has made a mech (before, that place holds whatever last
+    // used the map buffer's end, which nothing reads).
+    for (int s = 0; s < TRIANGULATIONS_COUNT; s++) {
+        const Triangulation &t = triangulation[s];
+        const TrSlotArrays &a = triangulation_arrays[s];
+        if (a.Triangles != nullptr && t.ix_Triangles > 0)
+            regions.push_back(StateRegion{"mesh " + std::to_string(s) + " triangles", (uintptr_t)a.Triangles,
+                (size_t)t.ix_Triangles * sizeof(TrTriangle)});
+        if (a.Points != nullptr && t.ix_Points > 0)
+            regions.push_back(StateRegion{"mesh " + std::to_string(s) + " points", (uintptr_t)a.Points,
+                (size_t)t.ix_Points * sizeof(TrPoint)});
+    }
+    if (unkn_mech_stct7 != nullptr && unkn_mech_arr3 != nullptr && unkn_mech_var11 != 0)
+        regions.push_back(StateRegion{"mech data", (uintptr_t)unkn_mech_stct7, mech_data_size()});
     return regions;
 }
 

@@ -1,6 +1,8 @@
 // The game's whole state as bytes: every global that the game's own static
-// libraries define (found through the program's symbol table) and every row
-// of the engine memory table. A test dumps it in a child and compares dumps.
+// libraries define (found through the program's symbol table), every row of
+// the engine memory table where its array lies now (the map's arrays in the
+// loaded map file), and the walk meshes and mech data used where the map
+// was loaded. A test dumps it in a child and compares dumps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +22,9 @@ const std::vector<std::string> &game_library_names();
 // The game's globals in this program (each object symbol of a writable
 // section whose definition comes from one of the game's archives: a global
 // symbol by its name, a file-local one by the source file it follows), then
-// the engine memory table's rows that have a buffer. Empty with `why` set
-// when the symbol table or an archive cannot be read.
+// the engine memory table's rows that have an array, the walk meshes up to
+// their high-water marks and the mech data once the level made a mech.
+// Empty with `why` set when the symbol table or an archive cannot be read.
 std::vector<StateRegion> game_state_regions(std::string *why);
 
 // Writes every region's bytes (read through /proc/self/mem, so that the
