@@ -491,7 +491,6 @@ const Masked kept_on_purpose[] = {
         "how far each memory block was ever handed out runs from program start, so that clearing skips untouched "
         "pages"},
     {"error_log", "the error log's place in its file"},
-    {"mission.cpp:(anonymous namespace)::beep_counter", "the proximity beep's counter runs across missions"},
     {"lqini.cpp:(anonymous namespace)::ini_parse_serial", "the count of .ini files read runs from program start"},
     {"lqini.cpp:(anonymous namespace)::ini_notes", "the count of .ini files read runs from program start"},
 };

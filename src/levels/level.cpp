@@ -303,6 +303,7 @@ void init_level(void)
     } else {
         init_mission_states();
     }
+    proximity_beep_reset();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         Player *p_player = &players[plyr];
         for (s16 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
