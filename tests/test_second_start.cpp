@@ -299,8 +299,11 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (!child)
-            std::filesystem::remove_all(install_dir);
+        if (child)
+            return;
+        std::filesystem::remove_all(install_dir);
+        // A repeat of the suite in this process writes its own installation.
+        unsetenv("KV_SECOND_START_INSTALL");
     }
 public:
     static bool child;
