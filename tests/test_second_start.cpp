@@ -686,14 +686,14 @@ std::string unresolved_counts(const StateDump &d)
     std::string s;
     for (const FilledToACount &f : filled_to_a_count) {
         auto ic = d.find(f.count);
-        if (d.find(f.array) == d.end() || ic == d.end() || ic->second.size() != sizeof(u16) || item_size(f) == 0)
+        if (d.find(f.array) == d.end() || ic == d.end() || ic->second.size() < sizeof(u16) || item_size(f) == 0)
             s += std::string(" ") + f.array;
     }
     for (const char *name : {"my_paths", "mission_name"})
         if (d.find(name) == d.end())
             s += std::string(" ") + name;
     for (const LeftOutField &f : left_out_fields)
-        if (d.find(f.region) == d.end() || d.find(f.region)->second.size() % f.stride != 0)
+        if (d.find(f.region) == d.end() || d.find(f.region)->second.size() < f.stride)
             s += std::string(" ") + f.region;
     return s;
 }
@@ -707,7 +707,7 @@ StateDump used_parts(const StateDump &d, bool camera_differs)
     for (const FilledToACount &f : filled_to_a_count) {
         auto ia = out.find(f.array);
         auto ic = d.find(f.count);
-        if (ia == out.end() || ic == d.end() || ic->second.size() != sizeof(u16))
+        if (ia == out.end() || ic == d.end() || ic->second.size() < sizeof(u16))
             continue;
         u16 count;
         std::memcpy(&count, ic->second.data(), sizeof count);

@@ -308,7 +308,13 @@ std::string demangled(const std::string &name)
 {
     const size_t colon = name.rfind(':');
     const std::string prefix = colon == std::string::npos ? "" : name.substr(0, colon + 1);
-    const std::string sym = colon == std::string::npos ? name : name.substr(colon + 1);
+    std::string sym = colon == std::string::npos ? name : name.substr(colon + 1);
+    // A compiler that splits a file-local record into its fields names each
+    // part after the record with a ".N" suffix: the part goes by the record.
+    const size_t dot = sym.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < sym.size()
+        && sym.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+        sym.resize(dot);
     int status = 0;
     char *d = abi::__cxa_demangle(sym.c_str(), nullptr, nullptr, &status);
     std::string out = prefix + (status == 0 && d != nullptr ? d : sym);

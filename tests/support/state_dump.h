@@ -46,7 +46,8 @@ struct StateDiff {
 // one dump differs whole), leaving out the names in `skip`.
 std::vector<StateDiff> compare_state(const StateDump &a, const StateDump &b, const std::vector<std::string> &skip);
 
-// The symbol's name demangled, for messages.
+// The symbol's name demangled, for messages and lists; a part of a record
+// that the compiler split is named by the record.
 std::string demangled(const std::string &name);
 // One line naming the region, its differing bytes and a few offsets with
 // their bytes in either dump.
