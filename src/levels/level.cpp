@@ -198,6 +198,10 @@ void init_game(u8 reload)
         u8 keep = (reload && current_level == (u16)level) ? 1 : 0;
         load_level_wrap((s16)-level, missi, keep);
     }
+    // The animations start in step with the level's turn, whatever the
+    // last mission or the menus left on the clock: the rain's first
+    // droplets lie where they lay at the mission's first start.
+    render_clock_set_turn(gameturn);
     if (debug_mesh_dump)
         triangulation_debug_dump();
     if (ingame.GameMode == GamM_None)
@@ -300,6 +304,7 @@ void init_level(void)
     } else {
         init_mission_states();
     }
+    proximity_beep_reset();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         Player *p_player = &players[plyr];
         for (s16 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
@@ -680,6 +685,10 @@ void prep_single_mission(void)
         PacketRecord_OpenWrite();
         packet_write_whole_player_init();
     }
+    // The animation clock follows the turn, as a start from the menus sets
+    // it; this start comes before the loop's first frame, whose drawing
+    // brings the clock to the turn before the turn's world step.
+    render_clock_set_turn(gameturn - 1);
     prep_multicolor_sprites();
     LqScreenClear(0);
     generate_shadows_for_multicolor_sprites();
@@ -711,14 +720,22 @@ void restart_back_into_mission(u16 missi)
     if (ingame.GameMode == GamM_SingleMission)
         execute_commands = 0;
     engn_yc = 0;
-    init_game(reload);
+    // The generator takes the fixed seed before the level start, as a first
+    // start has its seed before it: what the level start draws (the rain's
+    // droplets) comes out as it did the first time, and the turns after it
+    // are the first start's. A recording made now keeps that seed.
     init_random_seed_default();
+    if (!in_network_game && PacketRecord_IsRecord())
+        packet_record_keep_seed();
+    init_game(reload);
     if (!in_network_game && PacketRecord_IsRecord()) {
         PacketRecord_Close();
         PacketRecord_OpenWrite();
         packet_write_whole_player_init();
     }
     preprogress_game_turns();
+    // The animation clock follows the turn, as a start from the menus sets it.
+    render_clock_set_turn(gameturn);
 }
 
 // Engine start values ----------------------------------------------------------------------

@@ -27,7 +27,7 @@ s16 mission_state[MISSION_STATE_SLOTS];
 
 namespace {
 
-// Turns since the last proximity beep; runs on across missions.
+// Turns since the last proximity beep; every level start sets it back to 0.
 u16 beep_counter;
 
 // A mission of the list in play, or null. Missions run 0..next_mission - 1.
@@ -365,6 +365,8 @@ void ASM_post_process_blips()
         beep_counter = 0;
     }
 }
+
+void proximity_beep_reset() { beep_counter = 0; }
 
 // --- Missions with a direct successor.
 

@@ -65,6 +65,9 @@ s16 test_single_mission(s16 missi);
 s16 ASM_test_single_mission(s16 missi);
 void post_process_blips();
 void ASM_post_process_blips();
+// The proximity beep counts its turns from 0 again: every start of a mission
+// beeps first at the turn its first start beeped.
+void proximity_beep_reset();
 void compound_mission_brief_store_next();
 void compound_mission_immediate_start_next();
 
