@@ -531,29 +531,6 @@ const Masked kept_on_the_way[] = {
     {"net_users_box", "the opening of the page the player went through"},
 };
 
-// TEMPORARY: globals still carried over whose mend is on another branch;
-// the entry goes when the mend lands.
-const Masked pending_mends[] = {
-    {"game.cpp:danger_music_turns", "the danger music's flag and counter"},
-    {"SCANNER_bbpoint", "the scanner's blips and key sequence"},
-    {"SCANNER_arcpoint", "the scanner's blips and key sequence"},
-    {"scrollinfo_pos", "the ticker's position"},
-    {"mission_name", "the next part's mission name"},
-    {"things_unique_id", "the mech parts' unique ids"},
-    {"ingame.Scanner", "the scanner's blips and key sequence"},
-    {"engn_nuclear_shade_timer", "the nuclear shade timer and its centre"},
-    {"engn_nuclear_shade_x", "the nuclear shade timer and its centre"},
-    {"engn_nuclear_shade_z", "the nuclear shade timer and its centre"},
-    {"mem_game:used_objectives", "the timer objectives' counts"},
-    {"SCANNER_arcs_running", "the timer objectives' counts: the quick look ends sooner after a second start"},
-    {"SCANNER_keep_arcs", "the timer objectives' counts: the quick look ends sooner after a second start"},
-    {"signal_count", "the timer objectives' counts: the quick look ends sooner after a second start"},
-    {"draw_objectv_y", "the timer objectives' counts: the quick look ends sooner after a second start"},
-    {"dword_1C8460", "the timer objectives' counts: the quick look ends sooner after a second start"},
-    {"mem_game:my_big_map", "the edge fade run twice by a restart"},
-    {"mem_game:user_heap", "the turn clock's prev_gameturn: a person's animation runs a turn late after a restart"},
-};
-
 bool masked(const std::string &name, const Masked *list, size_t n)
 {
     for (size_t k = 0; k < n; k++)
@@ -770,7 +747,7 @@ std::string unexplained(const StateDump &a, const StateDump &b, Start k)
             continue;
         if (second_start
             && (in(name, drawn_by_the_frame) || in(name, work_areas) || in(name, kept_on_purpose)
-                || in(name, kept_on_the_way) || in(name, pending_mends)))
+                || in(name, kept_on_the_way)))
             continue;
         s += "  " + describe(d) + "\n";
     }
