@@ -24,6 +24,9 @@
 #include "pods.h"
 #include "search.h"
 #include "thing.h"
+#include "vehground.h"
+#include "vehicle.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -116,6 +119,24 @@ static_assert(takes<decltype(&func_702c0), s32, EighthHeight, s32, s32, s32, u8>
 static_assert(takes<decltype(&build_glare), s32, EighthHeight, s32, s32>);
 static_assert(!takes<decltype(&build_glare), s32, AltHeight, s32, s32>);
 static_assert(!takes<decltype(&func_702c0), s32, FineHeight, s32, s32, s32, u8>);
+
+// Vehicles: a flyer's cruising height and its `Y` inside a flying turn are
+// eightfold fine units; the collision tests take the vehicle's height in fine
+// units, so a flyer's raw eightfold `Y` or a map height is refused.
+static_assert(std::is_same_v<decltype(flying_alt(nullptr)), Fine8Height>);
+static_assert(std::is_same_v<decltype(vehicle_fine8_y(nullptr)), Fine8Height>);
+static_assert(std::is_same_v<decltype(vehicle_fine_y(nullptr)), FineHeight>);
+static_assert(std::is_same_v<decltype(scan_max_height_ahead(nullptr)), FineHeight>);
+static_assert(takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, FineHeight, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, Fine8Height, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_veh), Thing *, Thing *, s32, Fine8Height, s32>);
+static_assert(!takes<decltype(&vehicle_check_collide_with_area), Thing *, s32, s32, s32, s32, u16>);
+static_assert(takes<decltype(&vehicle_check_collide_with_area), Thing *, s32, FineHeight, s32, s32, u16>);
+// A traffic node's height is in altitude units; a mech part keeps eighths.
+static_assert(std::is_same_v<decltype(tnode_alt_y(nullptr)), AltHeight>);
+static_assert(takes<decltype(&init_unkn1thing), const LocalMat *, s32, EighthHeight, s32, u16, u16, u16, u16>);
+static_assert(!takes<decltype(&init_unkn1thing), const LocalMat *, s32, FineHeight, s32, u16, u16, u16, u16>);
 
 }  // namespace
 
