@@ -10,12 +10,15 @@
 #include "building.h"
 #include "bang.h"
 #include "collision.h"
+#include "command.h"
+#include "control.h"
 #include "enginlght.h"
 #include "enginlist.h"
 #include "enginobjt.h"
 #include "hud_camera.h"
 #include "fire.h"
 #include "person_move.h"
+#include "people_shoot.h"
 #include "sound.h"
 #include "statics.h"
 #include "thing_process.h"
@@ -137,6 +140,17 @@ static_assert(takes<decltype(&vehicle_check_collide_with_area), Thing *, s32, Fi
 static_assert(std::is_same_v<decltype(tnode_alt_y(nullptr)), AltHeight>);
 static_assert(takes<decltype(&init_unkn1thing), const LocalMat *, s32, EighthHeight, s32, u16, u16, u16, u16>);
 static_assert(!takes<decltype(&init_unkn1thing), const LocalMat *, s32, FineHeight, s32, u16, u16, u16, u16>);
+
+// A shot at a ground point takes its height in altitude units; a shot at a
+// face point takes the face, which is no height. An order's and a command's
+// `Y` read as heights are altitude units.
+static_assert(takes<decltype(&thing_shoot_at_point), Thing *, s32, AltHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, s32, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, FineHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, EighthHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_face_point), Thing *, s32, AltHeight, s32, u32>);
+static_assert(std::is_same_v<decltype(packet_action_alt_y(nullptr)), AltHeight>);
+static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>);
 
 }  // namespace
 
