@@ -23,6 +23,7 @@
 #include "statics.h"
 #include "thing_process.h"
 #include "heights.h"
+#include "lvtrains.h"
 #include "map.h"
 #include "pods.h"
 #include "search.h"
@@ -151,6 +152,10 @@ static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, EighthHeight
 static_assert(!takes<decltype(&thing_shoot_at_face_point), Thing *, s32, AltHeight, s32, u32>);
 static_assert(std::is_same_v<decltype(packet_action_alt_y(nullptr)), AltHeight>);
 static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>);
+
+// A building is made at its eightfold fine height.
+static_assert(takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, Fine8Height>);
+static_assert(!takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, FineHeight>);
 
 }  // namespace
 
