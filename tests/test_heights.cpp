@@ -25,6 +25,7 @@
 #include "heights.h"
 #include "lvtrains.h"
 #include "map.h"
+#include "mapgen.h"
 #include "pods.h"
 #include "search.h"
 #include "thing.h"
@@ -156,6 +157,13 @@ static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>)
 // A building is made at its eightfold fine height.
 static_assert(takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, Fine8Height>);
 static_assert(!takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, FineHeight>);
+
+// The map's collision data is made at object heights in eighths: a fine Y
+// or a cell's altitude is refused.
+static_assert(takes<decltype(&new_col_vect), s32, EighthHeight, s32, s32, EighthHeight, s32, s16>);
+static_assert(!takes<decltype(&new_col_vect), s32, AltHeight, s32, s32, AltHeight, s32, s16>);
+static_assert(!takes<decltype(&update_mapel_collision_columns_around_face), s32, FineHeight, s32, s16, u8>);
+static_assert(!takes<decltype(&thin_wall_around_face4), s32, s32, s32, s16, s32, s32>);
 
 }  // namespace
 
