@@ -694,21 +694,32 @@ TEST_F(Traffic, GotoClampsDestinationsAndStopsACarThatCannotBeRouted)
     EXPECT_EQ(start_goto_vehicle(p, 3000, 1000), false);
 }
 
+// The go-to phases run in the eightfold unit, entered and left every turn
+// as the flying states are: between turns the flyer keeps fine units, and
+// over raised ground it rises 102400 eightfold units (50 altitude units)
+// above that ground, not above an eighth of it.
 TEST_F(Traffic, LiftOffRisesInTheEightTimesUnitThenFlies)
 {
-    s16 f = make_car(1000, 1000, 0, SubTT_VEH_FLYING);
-    Thing *p = &things[f];
-    p->State = VehSt_GOTO_POINT_AIR;
-    p->SubState = VehSSt_GOTO_LIFTOFF;
-    p->Y = 0;
-    int turns = 0;
-    while (p->SubState == VehSSt_GOTO_LIFTOFF && turns < 200) {
-        process_veh_ground(p);
-        turns++;
+    for (s16 alt : {0, 64}) {
+        SCOPED_TRACE(alt);
+        for (MapElement &m : map)
+            m.Alt = alt;
+        const FineHeight ground = alt_at_point(1000, 1000);
+        s16 f = make_car(1000, 1000, 0, SubTT_VEH_FLYING);
+        Thing *p = &things[f];
+        p->State = VehSt_GOTO_POINT_AIR;
+        p->SubState = VehSSt_GOTO_LIFTOFF;
+        set_thing_fine_y(p, ground);
+        int turns = 0;
+        while (p->SubState == VehSSt_GOTO_LIFTOFF && turns < 200) {
+            process_veh_ground(p);
+            turns++;
+        }
+        // 2048 a turn in the eight-times unit until above 102399: 50 turns up, one to switch.
+        EXPECT_EQ(turns, 51);
+        EXPECT_EQ(p->SubState, VehSSt_GOTO_FLY);
+        EXPECT_EQ(fine_to_alt(thing_fine_y(p) - ground), AltHeight(50));
     }
-    // 2048 a turn in the eight-times unit until above 102399: 50 turns up, one to switch.
-    EXPECT_EQ(turns, 51);
-    EXPECT_EQ(p->SubState, VehSSt_GOTO_FLY);
 }
 
 // A crash and the go-to phases run in the eightfold unit, for a road car as
