@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mech_dat_parse(input, "data/mech.dat") != 1)
         return 0;
     build_bare_skeleton();
-    const s32 pos[3] = {4096, 600, 4096};
+    const MechPoint pos = {4096, EighthHeight(600), 4096};
     for (u32 anim = 0; anim < 8; anim++) {
         ASM_mech_unkn_func_05(0, 0, anim);
         ASM_mech_unkn_func_05(0, 1, 7 - anim);

@@ -56,7 +56,7 @@ const PersonCommandCalls recording_calls = {
         note("find_nearest_from_group" + join({group, flag}));
         return nearest;
     },
-    [](Thing *, s32 x, s32 y, s32 z, u32 mode) { note("thing_shoot_at_point" + join({x, y, z, (long)mode})); },
+    [](Thing *, s32 x, AltHeight y, s32 z, u32 mode) { note("thing_shoot_at_point" + join({x, y.raw(), z, (long)mode})); },
     [](Thing *) { note("process_weapon"); },
     [](Thing *) { note("person_self_destruct"); },
     [](u8 mode) { note("update_danger_music" + join({mode})); },
@@ -411,13 +411,16 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
             }},
         {"skip", TNG_CMD_UNKN66, 0, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) { EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next); }},
-        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 0, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
+        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 6, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) {
                 EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next);
                 const SimpleThing &s = sthings[sthings_used_head];
                 EXPECT_EQ(s.Type, TT_STATIC);
                 EXPECT_EQ(s.X >> 8, 30);
                 EXPECT_EQ(s.Z >> 8, 40);
+                // The point's height is in altitude units, as the shot
+                // commands read it; the static keeps fine units.
+                EXPECT_EQ(thing_fine_y(&s), alt_to_fine(AltHeight(6)));
             }},
         {"wait with a time out", TNG_CMD_WAIT_TIME2, 0, 0, 0, 0, 0, 33, 0, nullptr, WAIT, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *, u16) {

@@ -10,20 +10,28 @@
 #include "building.h"
 #include "bang.h"
 #include "collision.h"
+#include "command.h"
+#include "control.h"
 #include "enginlght.h"
 #include "enginlist.h"
 #include "enginobjt.h"
 #include "hud_camera.h"
 #include "fire.h"
 #include "person_move.h"
+#include "people_shoot.h"
 #include "sound.h"
 #include "statics.h"
 #include "thing_process.h"
 #include "heights.h"
+#include "lvtrains.h"
 #include "map.h"
+#include "mapgen.h"
 #include "pods.h"
 #include "search.h"
 #include "thing.h"
+#include "vehground.h"
+#include "vehicle.h"
+#include "vehmech.h"
 
 namespace {
 
@@ -116,6 +124,46 @@ static_assert(takes<decltype(&func_702c0), s32, EighthHeight, s32, s32, s32, u8>
 static_assert(takes<decltype(&build_glare), s32, EighthHeight, s32, s32>);
 static_assert(!takes<decltype(&build_glare), s32, AltHeight, s32, s32>);
 static_assert(!takes<decltype(&func_702c0), s32, FineHeight, s32, s32, s32, u8>);
+
+// Vehicles: a flyer's cruising height and its `Y` inside a flying turn are
+// eightfold fine units; the collision tests take the vehicle's height in fine
+// units, so a flyer's raw eightfold `Y` or a map height is refused.
+static_assert(std::is_same_v<decltype(flying_alt(nullptr)), Fine8Height>);
+static_assert(std::is_same_v<decltype(vehicle_fine8_y(nullptr)), Fine8Height>);
+static_assert(std::is_same_v<decltype(vehicle_fine_y(nullptr)), FineHeight>);
+static_assert(std::is_same_v<decltype(scan_max_height_ahead(nullptr)), FineHeight>);
+static_assert(takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, FineHeight, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, Fine8Height, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_pers), Thing *, Thing *, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&check_vehicle_col_with_veh), Thing *, Thing *, s32, Fine8Height, s32>);
+static_assert(!takes<decltype(&vehicle_check_collide_with_area), Thing *, s32, s32, s32, s32, u16>);
+static_assert(takes<decltype(&vehicle_check_collide_with_area), Thing *, s32, FineHeight, s32, s32, u16>);
+// A traffic node's height is in altitude units; a mech part keeps eighths.
+static_assert(std::is_same_v<decltype(tnode_alt_y(nullptr)), AltHeight>);
+static_assert(takes<decltype(&init_unkn1thing), const LocalMat *, s32, EighthHeight, s32, u16, u16, u16, u16>);
+static_assert(!takes<decltype(&init_unkn1thing), const LocalMat *, s32, FineHeight, s32, u16, u16, u16, u16>);
+
+// A shot at a ground point takes its height in altitude units; a shot at a
+// face point takes the face, which is no height. An order's and a command's
+// `Y` read as heights are altitude units.
+static_assert(takes<decltype(&thing_shoot_at_point), Thing *, s32, AltHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, s32, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, FineHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_point), Thing *, s32, EighthHeight, s32, u32>);
+static_assert(!takes<decltype(&thing_shoot_at_face_point), Thing *, s32, AltHeight, s32, u32>);
+static_assert(std::is_same_v<decltype(packet_action_alt_y(nullptr)), AltHeight>);
+static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>);
+
+// A building is made at its eightfold fine height.
+static_assert(takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, Fine8Height>);
+static_assert(!takes<decltype(&create_unkn_building_subtp27), s32, s32, u16, FineHeight>);
+
+// The map's collision data is made at object heights in eighths: a fine Y
+// or a cell's altitude is refused.
+static_assert(takes<decltype(&new_col_vect), s32, EighthHeight, s32, s32, EighthHeight, s32, s16>);
+static_assert(!takes<decltype(&new_col_vect), s32, AltHeight, s32, s32, AltHeight, s32, s16>);
+static_assert(!takes<decltype(&update_mapel_collision_columns_around_face), s32, FineHeight, s32, s16, u8>);
+static_assert(!takes<decltype(&thin_wall_around_face4), s32, s32, s32, s16, s32, s32>);
 
 }  // namespace
 

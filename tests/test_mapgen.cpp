@@ -234,11 +234,11 @@ TEST_F(MapGen, VectorSamplesAndCellRuns)
 {
     init_collision_vects();
     // Zero length: one sample, one entry.
-    add_obj_face_to_col_vect(600, 0, 600, 600, 0, 600, 7, -1, 0);
+    add_obj_face_to_col_vect(600, EighthHeight(), 600, 600, EighthHeight(), 600, 7, -1, 0);
     EXPECT_EQ(cell_owners(2, 2), std::vector<s16>{7});
     EXPECT_EQ(next_vects_list, 2);
     // Along the border x = 1024 from z = 100 to 700: cells (4, 0..2), once each.
-    add_obj_face_to_col_vect(1024, 0, 100, 1024, 0, 700, 8, -1, 0);
+    add_obj_face_to_col_vect(1024, EighthHeight(), 100, 1024, EighthHeight(), 700, 8, -1, 0);
     for (s32 tz = 0; tz < 3; tz++)
         EXPECT_EQ(cell_owners(4, tz), std::vector<s16>{8}) << tz;
     EXPECT_TRUE(cell_owners(3, 1).empty());
@@ -250,13 +250,13 @@ TEST_F(MapGen, FacePastTheFarEdgeEntersOnlyMapCells)
     // An edge from cell 126 to beyond x = 32768 in row 5: before the bound,
     // samples at x >= 32768 landed in row 6's first cells.
     init_collision_vects();
-    add_obj_face_to_col_vect(126 * 256, 0, 5 * 256 + 10, 32767 + 900, 0, 5 * 256 + 10, 9, -1, 0);
+    add_obj_face_to_col_vect(126 * 256, EighthHeight(), 5 * 256 + 10, 32767 + 900, EighthHeight(), 5 * 256 + 10, 9, -1, 0);
     EXPECT_FALSE(cell_owners(126, 5).empty());
     EXPECT_FALSE(cell_owners(127, 5).empty());
     for (s32 tx = 0; tx < 5; tx++)
         EXPECT_TRUE(cell_owners(tx, 6).empty()) << tx;
     // Negative ends enter nothing either.
-    add_obj_face_to_col_vect(-500, 0, 300, -10, 0, 300, 9, -1, 0);
+    add_obj_face_to_col_vect(-500, EighthHeight(), 300, -10, EighthHeight(), 300, 9, -1, 0);
     EXPECT_TRUE(cell_owners(0, 1).empty());
 }
 
@@ -317,8 +317,8 @@ TEST_F(MapGen, WallGroundTestReadsOnlyMapCells)
     // An end at exactly 32768 reads the last cell of its row.
     EXPECT_EQ(unused_func_115(32600, 5 * 256 + 10, 32768, 5 * 256 + 10), 0);
     // Ends past the map make no wall, whatever lies under them.
-    EXPECT_EQ(thin_wall_at_line(32600, 0, 5 * 256 + 10, 33000, 0, 5 * 256 + 10, -1, 2, 0), 0);
-    EXPECT_EQ(thin_wall_at_line(-5, 0, 100, 300, 0, 100, -1, 2, 0), 0);
+    EXPECT_EQ(thin_wall_at_line(32600, EighthHeight(), 5 * 256 + 10, 33000, EighthHeight(), 5 * 256 + 10, -1, 2, 0), 0);
+    EXPECT_EQ(thin_wall_at_line(-5, EighthHeight(), 100, 300, EighthHeight(), 100, -1, 2, 0), 0);
     // A line that crosses one walkable cell touches walkable ground.
     map_element(3, 1)->Flags2 = 0;
     EXPECT_EQ(unused_func_115(100, 300, 2000, 300), 1);
@@ -495,7 +495,7 @@ TEST_F(MapGen, CollideCoordsSnapsToNearVectorEnds)
 {
     init_collision_vects();
     // A vector listed only in cell (3, 3): its ends lie in that cell.
-    add_obj_face_to_col_vect(800, 0, 1000, 1000, 0, 1000, 5, -1, 0);
+    add_obj_face_to_col_vect(800, EighthHeight(), 1000, 1000, EighthHeight(), 1000, 5, -1, 0);
     struct Case {
         s32 x, z, want_x, want_z;
     } cases[] = {
@@ -526,7 +526,7 @@ TEST_F(MapGen, EdgesWhoseSquarePasses32BitsReachEveryCell)
 {
     // 65535 x 363: 65535^2 + 363^2 = 2^32 + 698.
     init_collision_vects();
-    add_obj_face_to_col_vect(-1, 0, 10, 65534, 0, 373, 4, -1, 0);
+    add_obj_face_to_col_vect(-1, EighthHeight(), 10, 65534, EighthHeight(), 373, 4, -1, 0);
     s32 listed = 0;
     for (s32 tx = 0; tx < MAP_TILE_WIDTH; tx++)
         listed += !cell_owners(tx, 0).empty() || !cell_owners(tx, 1).empty();
@@ -539,7 +539,7 @@ TEST_F(MapGen, EdgesWhoseSquarePasses32BitsReachEveryCell)
     points[p0] = ObjectPoint{0, -32768, 256, -16384 + 300, 0, 0};
     points[p0 + 1] = ObjectPoint{0, 32767, 256, -16384 + 663, 0, 0};
     points[p0 + 2] = ObjectPoint{0, -32768, 256, -16384 + 400, 0, 0};
-    update_mapel_collision_columns_around_triangle(16384, 0, 16384, p0, (u16)(p0 + 1), (u16)(p0 + 2), 0);
+    update_mapel_collision_columns_around_triangle(16384, EighthHeight(), 16384, p0, (u16)(p0 + 1), (u16)(p0 + 2), 0);
     s32 columns = 0;
     for (s32 tx = 1; tx < MAP_TILE_WIDTH; tx++)
         columns += (map_element(tx, 1)->ColumnHead & 0x0FFF) != 0 || (map_element(tx, 2)->ColumnHead & 0x0FFF) != 0;

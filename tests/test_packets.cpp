@@ -47,7 +47,8 @@ ControlCalls recording_calls()
     c.person_init_drop_item_where_standing = [](Thing *p, s16 i) -> s32 { rec("drop(" + t(p) + "," + n(i) + ")"); return 0; };
     c.person_init_plant_mine = [](Thing *p, s32 x, s32 y, s32 z, s32 f) { rec("mine(" + t(p) + "," + n(x) + "," + n(y) + "," + n(z) + "," + n(f) + ")"); };
     c.person_init_plant_mine_fast = [](Thing *p, s32 x, s32 y, s32 z, s32 f) { rec("mine_fast(" + t(p) + "," + n(x) + "," + n(y) + "," + n(z) + "," + n(f) + ")"); };
-    c.thing_shoot_at_point = [](Thing *p, s32 x, s32 y, s32 z, u32 m) { rec("shoot(" + t(p) + "," + n(x) + "," + n(y) + "," + n(z) + "," + n((s32)m) + ")"); };
+    c.thing_shoot_at_point = [](Thing *p, s32 x, AltHeight y, s32 z, u32 m) { rec("shoot(" + t(p) + "," + n(x) + "," + n(y.raw()) + "," + n(z) + "," + n((s32)m) + ")"); };
+    c.thing_shoot_at_face_point = [](Thing *p, s32 x, s16 f, s32 z, u32 m) { rec("shoot_face(" + t(p) + "," + n(x) + "," + n(f) + "," + n(z) + "," + n((s32)m) + ")"); };
     c.thing_shoot_at_thing = [](Thing *p, s16 i) { rec("shoot_thing(" + t(p) + "," + n(i) + ")"); };
     c.select_new_weapon = [](Thing *p, s32 d) -> u8 { rec("select_new(" + t(p) + "," + n(d) + ")"); return 5; };
     c.peep_change_weapon = [](Thing *p) { rec("change_weapon(" + t(p) + ")"); };
@@ -255,8 +256,8 @@ TEST_F(Packets, ExecutionTable)
         {23, RAW, 1001, 0, 0, NONE, 3, ""},
         {26, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,0)"},
         {47, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,1)"},
-        {56, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,2)"},
-        {57, A0, 5, 6, 7, NONE, 0, "shoot(A0,5,6,7,3)"},
+        {56, A0, 5, 6, 7, NONE, 0, "shoot_face(A0,5,6,7,0)"},
+        {57, A0, 5, 6, 7, NONE, 0, "shoot_face(A0,5,6,7,1)"},
         {56, A0, 5, 10, 7, NONE, 3, ""},
         {57, A0, 5, -5, 7, NONE, 3, ""},
         {28, A0, 0, 0, 0, NONE, 0, "protect(A0,0)"},

@@ -70,7 +70,7 @@ TEST_F(PeopleShoot, ShotAtAPointBeyondRangeIsPulledInToTheRange)
 {
     Thing *p = member(1, 4000, 4000);
     const s32 range = get_weapon_range(p);
-    thing_shoot_at_point(p, 8000, 0, 4000, 0);
+    thing_shoot_at_point(p, 8000, AltHeight(0), 4000, 0);
     // The point goes in along the line, to the range as the quick distance measures it.
     EXPECT_GE(p->VX, 4000 + range);
     EXPECT_LE(p->VX, 4000 + range + range / 16);
@@ -102,7 +102,7 @@ TEST_F(PeopleShoot, AnAgentRunningItsScriptKeepsThePointItself)
         if (c.script)
             p->Flag2 |= PF2_EXECUTING_COMMANDS;
         p->VX = p->VY = p->VZ = 0;
-        thing_shoot_at_point(p, 4500, 5, 4100, 0);
+        thing_shoot_at_point(p, 4500, AltHeight(5), 4100, 0);
         if (c.script) {
             EXPECT_EQ(p->VX, 4500);
             EXPECT_EQ(p->VZ, 4100);
@@ -124,8 +124,8 @@ TEST_F(PeopleShoot, ShotAtAFaceOutsideThoseInUseIsRefused)
     const u32 saved3 = next_object_face3, saved4 = next_object_face4;
     next_object_face3 = 0, next_object_face4 = 0;
     Thing *p = member(1, 4000, 4000);
-    thing_shoot_at_point(p, 4500, 7, 4000, 2);
-    thing_shoot_at_point(p, 4500, -3, 4000, 3);
+    thing_shoot_at_face_point(p, 4500, 7, 4000, 0);
+    thing_shoot_at_face_point(p, 4500, -3, 4000, 1);
     EXPECT_EQ(p->Flag & PF_TRIGGER, 0u);
     EXPECT_NE(log_text().find("KRVN: thing_shoot_at_point: Person " + std::to_string(p->SelfIndex)
                   + " shot at face 7 outside the faces in use"),

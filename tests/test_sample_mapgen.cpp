@@ -4,6 +4,7 @@
 #include "thing_world_fixture.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "building.h"
 #include "collision.h"
@@ -89,6 +90,37 @@ TEST(SampleMapGen, LimitLinesOfThePassAreReported)
     // The sample itself logs none.
     fx_map_sample_generated(&rep);
     EXPECT_EQ(rep.Faults, "");
+}
+
+// The sample writer's own collision data keeps the game's units: a box
+// building's column reaches its roof, where the game's generation from the
+// building's faces puts the top band (a band is 16 altitude units, 128 of
+// the eighths the points keep), and its vectors end at the roof's height.
+TEST(SampleMapGen, TheWritersBoxBuildingsReachTheirRoofsInTheGamesUnits)
+{
+    const FxMap written = fx_map_sample();
+    const FxMap &generated = fx_map_sample_generated();
+    auto top_band = [](const FxMap &m, int tx, int tz) {
+        const u16 c = m.Cells[(size_t)(tz * 128 + tx)].ColumnHead & 0xFFF;
+        u32 all = 0;
+        if (c != 0 && c < m.Columns.size())
+            for (u32 q : m.Columns[c].QBits)
+                all |= q;
+        return all == 0 ? -1 : 31 - std::countl_zero(all);
+    };
+    // One inner cell of each box building, and its height in eighths.
+    const struct {
+        int tx, tz;
+        s32 height;
+    } boxes[] = {{52, 52, 1024}, {FX_MAP_BOX1_X1 + 1, FX_MAP_BOX1_Z1 + 1, FX_MAP_BOX1_HEIGHT}, {21, 81, 1536}};
+    for (const auto &b : boxes) {
+        EXPECT_EQ(top_band(written, b.tx, b.tz), top_band(generated, b.tx, b.tz)) << b.tx << "," << b.tz;
+        EXPECT_EQ(top_band(written, b.tx, b.tz), eighths_to_alt(EighthHeight(b.height)).raw() / 16);
+    }
+    s32 highest = 0;
+    for (const ColVect &v : written.ColVects)
+        highest = std::max<s32>(highest, std::max(v.Y1, v.Y2));
+    EXPECT_EQ(highest, 1536) << "the tallest box building's vectors end at its roof, in eighths";
 }
 
 class SampleMapGenLoaded : public ThingWorld {

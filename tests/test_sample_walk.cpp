@@ -493,7 +493,7 @@ TEST_F(SampleWalk, SentCarsDriveTheirRoutesWhileTheFlyerWanders)
         last_x = x, last_z = z;
         if (flyer->State == VehSt_FLY_WANDER_ROUTE || flyer->State == VehSt_FLY_WANDER_EDGE) {
             cruising++;
-            if (std::abs(flyer->Y * 8 - flying_alt(flyer)) > 24576)
+            if (std::abs((fine_to_fine8(thing_fine_y(flyer)) - flying_alt(flyer)).raw()) > 24576)
                 far_off++;
         }
     }
@@ -707,7 +707,7 @@ TEST_F(SampleWalk, WanderingFlyerCruisesAndReentersTheMap)
         last_x = x, last_z = z;
         if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE) {
             cruising++;
-            if (std::abs(p->Y * 8 - flying_alt(p)) > 24576)
+            if (std::abs((fine_to_fine8(thing_fine_y(p)) - flying_alt(p)).raw()) > 24576)
                 far_off++;
         }
     }

@@ -841,7 +841,7 @@ TEST_F(Vehicles, InTheSameCellTheSmallerIndexStops)
 TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
 {
     struct Row {
-        s32 person_y; // fine units of the person (compared after >> 3)
+        s32 person_y; // fine units of the person, as the car's
         u32 flag, flag2;
         s16 state;
         s32 dx;
@@ -852,8 +852,12 @@ TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
         {0, 0, 0, 0, 50, true},
         {0, 0, 0, 0, 50, true, -20},
         {0, 0, 0, 0, 50, false, 21}, // turning hard: no test at all
-        {2047 * 8, 0, 0, 0, 50, true},
-        {2048 * 8, 0, 0, 0, 50, false},
+        {2047, 0, 0, 0, 50, true},
+        {2048, 0, 0, 0, 50, false},
+        {-2047, 0, 0, 0, 50, true},
+        // Someone on a roof eight reaches above the car: not knocked down
+        // (a person's height is not scaled down before the test).
+        {2047 * 8, 0, 0, 0, 50, false},
         {0, TngF_Destroyed, 0, 0, 50, false},
         {0, 0, VehPF2_KNOCKED_OUT, 0, 50, false},
         {0, 0, 0, 13, 50, false},
@@ -981,7 +985,7 @@ TEST_F(Vehicles, HeightScanKeepsPitchWhenStillAndClimbsBeforeHighGround)
     s16 v = make_vehicle(50, 4000, 4000);
     Thing *p = &things[v];
     p->U.UVehicle.Pitch = 33;
-    EXPECT_EQ(scan_max_height_ahead(p), 0);
+    EXPECT_EQ(scan_max_height_ahead(p), FineHeight(0));
     EXPECT_EQ(p->U.UVehicle.Pitch, 33);
     // Moving toward +X over flat ground, far below the clearance: the
     // angle clamps at -160 and the pitch turns by half of it per scan, up
@@ -989,7 +993,7 @@ TEST_F(Vehicles, HeightScanKeepsPitchWhenStillAndClimbsBeforeHighGround)
     p->VX = 1000;
     p->Y = 0;
     p->U.UVehicle.Pitch = 0;
-    EXPECT_EQ(scan_max_height_ahead(p), 0);
+    EXPECT_EQ(scan_max_height_ahead(p), FineHeight(0));
     EXPECT_EQ(p->U.UVehicle.Pitch, -80);
     scan_max_height_ahead(p);
     EXPECT_EQ(p->U.UVehicle.Pitch, -140);
@@ -1020,7 +1024,8 @@ TEST_F(Vehicles, BoardingAtOncePutsThePersonAboard)
     EXPECT_TRUE(things[p].Flag & VehPF_QUARTER_TURN);
     EXPECT_EQ(things[p].U.UPerson.Vehicle, v);
     EXPECT_EQ(things[p].X, things[v].X);
-    EXPECT_EQ(things[p].Y, 100);
+    // Aboard a road car or train at its own height, in the unit both keep.
+    EXPECT_EQ(things[p].Y, 800);
     EXPECT_FALSE(on_mapwho(&things[p]));
     EXPECT_EQ(veh_passenger_count(&things[v]), 2);
     things[q].Flag |= VehPF_WATCHED;
@@ -1466,7 +1471,10 @@ TEST_F(Pods, FourBuildingChainCarriesThreePassengersToTheExitTile)
     }
     EXPECT_EQ(at, (std::vector<s16>{0, 1, 2, 3, 4}));
     EXPECT_EQ(p->U.UVehicle.TNode, -b[4]);
-    EXPECT_EQ(p->Y, 400 << 8);
+    // At the last building's height: a building keeps its height eightfold,
+    // the pod as every vehicle in fine units.
+    EXPECT_EQ(thing_map_height(p), thing_map_height(&things[b[4]]));
+    EXPECT_EQ(thing_map_height(p), EighthHeight(400));
     for (int i = 0; i < 3; i++) {
         process_shuttle_pod(p);
         ASSERT_TRUE(pod_alive(pod)) << i;

@@ -397,7 +397,7 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
     // A turned part turns the matrices of its children.
     unkn_mech_arr4[1].Angle[1] = 512;
-    const s32 pos[3] = {px, py, pz};
+    const MechPoint pos = {px, EighthHeight(py), pz};
     mech_unkn_func_11(unkn_mech_arr3[0].RootPart, pos, unkn_mech_arr3[0].Matrix);
     EXPECT_NEAR(arm.X, px + 40, 1);
     EXPECT_NEAR(arm.Y, py + 40 - 300, 1);

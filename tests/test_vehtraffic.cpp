@@ -643,14 +643,14 @@ TEST_F(Traffic, FlyersNearEachOtherCruiseInLayers)
 {
     s16 f1 = make_car(5000, 5000, 0, SubTT_VEH_FLYING), f2 = make_car(5100, 5000, 0, SubTT_VEH_FLYING),
         f3 = make_car(5000, 5300, 0, SubTT_VEH_FLYING);
-    EXPECT_EQ(flying_alt(&things[f1]), 204800);
-    EXPECT_EQ(flying_alt(&things[f2]), 204800 + 106496);
-    EXPECT_EQ(flying_alt(&things[f3]), 204800 + 2 * 106496);
+    EXPECT_EQ(flying_alt(&things[f1]), Fine8Height(204800));
+    EXPECT_EQ(flying_alt(&things[f2]), Fine8Height(204800 + 106496));
+    EXPECT_EQ(flying_alt(&things[f3]), Fine8Height(204800 + 2 * 106496));
     // Over a building column the ground is not added.
     map_element(5000 >> 8, 5000 >> 8)->Alt = 10;
-    EXPECT_EQ(flying_alt(&things[f1]), 204800 + 10 * 2048);
+    EXPECT_EQ(flying_alt(&things[f1]), Fine8Height(204800 + 10 * 2048));
     map_element(5000 >> 8, 5000 >> 8)->ColumnHead = 1;
-    EXPECT_EQ(flying_alt(&things[f1]), 204800);
+    EXPECT_EQ(flying_alt(&things[f1]), Fine8Height(204800));
 }
 
 TEST_F(Traffic, TakeOffGoesForwardNearTheTopOnlyWithASmallSignedTurnRate)
@@ -666,7 +666,7 @@ TEST_F(Traffic, TakeOffGoesForwardNearTheTopOnlyWithASmallSignedTurnRate)
         p->State = VehSt_FLY_TAKEOFF;
         p->U.UVehicle.DestX = 9000;
         p->U.UVehicle.DestZ = 1000;
-        s32 fa = flying_alt(p);
+        s32 fa = flying_alt(p).raw();
         p->Y = fa - 6000;
         process_my_takeoff(p);
         EXPECT_EQ(p->U.UVehicle.ReqdSpeed, r.reqd) << r.heading << " turn " << p->U.UVehicle.TurnRate;
@@ -694,21 +694,65 @@ TEST_F(Traffic, GotoClampsDestinationsAndStopsACarThatCannotBeRouted)
     EXPECT_EQ(start_goto_vehicle(p, 3000, 1000), false);
 }
 
+// The go-to phases run in the eightfold unit, entered and left every turn
+// as the flying states are: between turns the flyer keeps fine units, and
+// over raised ground it rises 102400 eightfold units (50 altitude units)
+// above that ground, not above an eighth of it.
 TEST_F(Traffic, LiftOffRisesInTheEightTimesUnitThenFlies)
 {
-    s16 f = make_car(1000, 1000, 0, SubTT_VEH_FLYING);
-    Thing *p = &things[f];
-    p->State = VehSt_GOTO_POINT_AIR;
-    p->SubState = VehSSt_GOTO_LIFTOFF;
-    p->Y = 0;
-    int turns = 0;
-    while (p->SubState == VehSSt_GOTO_LIFTOFF && turns < 200) {
-        process_veh_ground(p);
-        turns++;
+    for (s16 alt : {0, 64}) {
+        SCOPED_TRACE(alt);
+        for (MapElement &m : map)
+            m.Alt = alt;
+        const FineHeight ground = alt_at_point(1000, 1000);
+        s16 f = make_car(1000, 1000, 0, SubTT_VEH_FLYING);
+        Thing *p = &things[f];
+        p->State = VehSt_GOTO_POINT_AIR;
+        p->SubState = VehSSt_GOTO_LIFTOFF;
+        set_thing_fine_y(p, ground);
+        int turns = 0;
+        while (p->SubState == VehSSt_GOTO_LIFTOFF && turns < 200) {
+            process_veh_ground(p);
+            turns++;
+        }
+        // 2048 a turn in the eight-times unit until above 102399: 50 turns up, one to switch.
+        EXPECT_EQ(turns, 51);
+        EXPECT_EQ(p->SubState, VehSSt_GOTO_FLY);
+        EXPECT_EQ(fine_to_alt(thing_fine_y(p) - ground), AltHeight(50));
     }
-    // 2048 a turn in the eight-times unit until above 102399: 50 turns up, one to switch.
-    EXPECT_EQ(turns, 51);
-    EXPECT_EQ(p->SubState, VehSSt_GOTO_FLY);
+}
+
+// A crash and the go-to phases run in the eightfold unit, for a road car as
+// for a flyer: its passengers ride at its height all the same (a road car's
+// were once put eight times as high).
+TEST_F(Traffic, PassengersRideAtTheirVehiclesHeightWhateverUnitItsTurnRunsIn)
+{
+    struct Row {
+        u8 subtype;
+        s16 state;
+        u8 substate;
+    };
+    for (const Row r : {Row{SubTT_VEH_GROUND, VehSt_CRASHING, 0}, Row{SubTT_VEH_FLYING, VehSt_CRASHING, 0},
+             Row{SubTT_VEH_GROUND, VehSt_GOTO_POINT_AIR, VehSSt_GOTO_LIFTOFF},
+             Row{SubTT_VEH_FLYING, VehSt_GOTO_POINT_AIR, VehSSt_GOTO_LIFTOFF}}) {
+        s16 v = make_car(4000, 4000, 0, r.subtype);
+        Thing *p = &things[v];
+        p->State = r.state;
+        p->SubState = r.substate;
+        if (r.state == VehSt_CRASHING)
+            p->Flag |= TngF_Destroyed;
+        set_thing_fine_y(p, FineHeight(200000));
+        s16 rider = make_thing(TT_PERSON, 1, 4000, 4000);
+        delete_node(&things[rider]);
+        things[rider].SelfIndex = rider;
+        p->U.UVehicle.PassengerHead = rider;
+        process_veh_ground(p);
+        EXPECT_EQ(p->State, r.state) << (int)r.subtype;
+        EXPECT_EQ(vehicle_in_flight_unit, 0) << "the turn leaves the unit it entered";
+        EXPECT_EQ(thing_fine_y(&things[rider]), thing_fine_y(p)) << (int)r.subtype << " state " << r.state;
+        EXPECT_GT(thing_fine_y(p), FineHeight(190000)) << "in fine units between turns";
+        EXPECT_LT(thing_fine_y(p), FineHeight(210000));
+    }
 }
 
 // Parking manoeuvres ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Player control, action packets and network: what the rest of the game calls.
 #pragma once
 #include "keyboard.h"
+#include "heights.h"
 #include "lqtypes.h"
 #include "network.h"
 #include "packet_record.h"
@@ -137,6 +138,10 @@ KV_RECORD_OFFSET(PacketAction, X, 4);
 KV_RECORD_OFFSET(PacketAction, Y, 6);
 KV_RECORD_OFFSET(PacketAction, Z, 8);
 KV_RECORD_SIZE(Packet, 48);
+// An order's `Y` by its code: a ground point's height in altitude units, or
+// the face a face point lies on (a quad as a negative number).
+inline AltHeight packet_action_alt_y(const PacketAction *p_pact) { return AltHeight(p_pact->Y); }
+inline s16 packet_action_face(const PacketAction *p_pact) { return p_pact->Y; }
 KV_RECORD_OFFSET(Packet, Seed, 40);
 KV_RECORD_OFFSET(Packet, Checksum, 44);
 #define PLAYERS_LIMIT 8

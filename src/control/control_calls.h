@@ -29,7 +29,8 @@ struct ControlCalls {
     void (*person_init_plant_mine)(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
     void (*person_init_plant_mine_fast)(Thing *p_person, s32 x, s32 y, s32 z, s32 face);
     // Weapons.
-    void (*thing_shoot_at_point)(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
+    void (*thing_shoot_at_point)(Thing *p_person, s32 x, AltHeight y, s32 z, u32 mode);
+    void (*thing_shoot_at_face_point)(Thing *p_person, s32 x, s16 face, s32 z, u32 mode);
     void (*thing_shoot_at_thing)(Thing *p_person, s16 target);
     u8 (*select_new_weapon)(Thing *p_person, s32 direction);
     void (*peep_change_weapon)(Thing *p_person);

@@ -76,11 +76,13 @@ static u32 turns_since(u16 stamp)
     return (u32)((turn_stamp() - stamp) & INPUT_TURN_MASK);
 }
 
+// A ground point's height as the orders carry it, in altitude units.
 static s16 ground_point_y(s32 x, s32 z)
 {
+    const AltHeight raise(INPUT_GROUND_POINT_RAISE);
     if (game_my_big_map == nullptr)
-        return INPUT_GROUND_POINT_RAISE;
-    return (s16)(fine_to_alt(alt_at_point((s16)x, (s16)z)).raw() + INPUT_GROUND_POINT_RAISE);
+        return (s16)raise.raw();
+    return (s16)(fine_to_alt(alt_at_point((s16)x, (s16)z)) + raise).raw();
 }
 
 static TqBool map_point_in_range(s32 x, s32 z)
@@ -511,7 +513,7 @@ static s32 agent_keys_input(Player *p_player)
         user_input_control_flags_raise(plyr, 0, UInpCtr_LEFT_LATCH);
         if (turns_since(last_sel_agent_turn[user][i]) <= INPUT_DOUBLE_AGENT_KEY_TURNS) {
             game_set_cam_track_thing_xz(agent);
-            engn_yc = p_agent->Y >> 8;
+            engn_yc = fine_to_alt(thing_fine_y(p_agent)).raw();
             build_packet(p_pckt, PAct_SELECT_AGENT, controlled, agent, 0, 0);
             if (controlled == (u16)agent) {
                 engn_xc = p_agent->X >> 8;

@@ -500,20 +500,20 @@ static s16 execute_action(u8 plyr, const PacketAction *p_pact)
         control_calls.person_attempt_to_leave_vehicle(p_agent);
         break;
     case PAct_SHOOT_AT_GND_POINT:
-        control_calls.thing_shoot_at_point(p_agent, x, y, z, 0);
+        control_calls.thing_shoot_at_point(p_agent, x, packet_action_alt_y(p_pact), z, 0);
         break;
     case PAct_SHOOT_AT_GND_POINT_FF:
-        control_calls.thing_shoot_at_point(p_agent, x, y, z, 1);
+        control_calls.thing_shoot_at_point(p_agent, x, packet_action_alt_y(p_pact), z, 1);
         break;
     case PAct_SHOOT_AT_FACE_POINT:
         if (!face_index_valid(y))
             return PARes_BAD_ARGUMENT;
-        control_calls.thing_shoot_at_point(p_agent, x, y, z, 2);
+        control_calls.thing_shoot_at_face_point(p_agent, x, packet_action_face(p_pact), z, 0);
         break;
     case PAct_SHOOT_AT_FACE_POINT_FF:
         if (!face_index_valid(y))
             return PARes_BAD_ARGUMENT;
-        control_calls.thing_shoot_at_point(p_agent, x, y, z, 3);
+        control_calls.thing_shoot_at_face_point(p_agent, x, packet_action_face(p_pact), z, 1);
         break;
     case PAct_SHOOT_AT_THING:
         if (!thing_index_in_use(x))

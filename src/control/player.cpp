@@ -768,6 +768,7 @@ const ControlCalls control_calls_default = {
     person_init_plant_mine,
     person_init_plant_mine_fast,
     thing_shoot_at_point,
+    thing_shoot_at_face_point,
     thing_shoot_at_thing,
     ASM_select_new_weapon,
     peep_change_weapon,

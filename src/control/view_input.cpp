@@ -23,13 +23,16 @@ s32 mouse_map_x, mouse_map_y, mouse_map_z;
 static s32 gamekey_held(u16 gkey) { return is_gamekey_pressed(gkey) ? 1 : 0; }
 static s32 gamekey_kbd_held(u16 gkey) { return is_gamekey_kbd_pressed(gkey) ? 1 : 0; }
 
-// The ground height in fine units; 0 off the map and before a map is set up.
-static s32 ground_alt(s32 x, s32 z)
+// The ground height; 0 off the map and before a map is set up.
+static FineHeight ground_alt(s32 x, s32 z)
 {
     if (game_my_big_map == nullptr || x < 0 || z < 0 || x > MAP_COORD_MAX || z > MAP_COORD_MAX)
-        return 0;
-    return alt_at_point((s16)x, (s16)z).raw();
+        return FineHeight();
+    return alt_at_point((s16)x, (s16)z);
 }
+
+// The same in altitude units, the camera's.
+static s32 ground_alt_units(s32 x, s32 z) { return fine_to_alt(ground_alt(x, z)).raw(); }
 
 static s32 clamp_map_coord(s32 v)
 {
@@ -71,8 +74,8 @@ void scroll_map_input(s32 *p_x, s32 *p_z)
 void scroll_map_update_alt()
 {
     const s32 x = engn_xc, z = engn_zc, d = VIEW_ALT_PROBE_OFFSET;
-    const s32 sum = (ground_alt(x, z) >> 8) + (ground_alt(x + d, z + d) >> 8) + (ground_alt(x + d, z - d) >> 8)
-        + (ground_alt(x - d, z + d) >> 8) + (ground_alt(x - d, z - d) >> 8);
+    const s32 sum = ground_alt_units(x, z) + ground_alt_units(x + d, z + d) + ground_alt_units(x + d, z - d)
+        + ground_alt_units(x - d, z + d) + ground_alt_units(x - d, z - d);
     track_y(sum / 5);
 }
 
@@ -296,7 +299,7 @@ void recalc_mouse_pos()
         *x = (s32)((px + k_fine * step_x / VIEW_RAY_STEP_FINE + 0x8000) >> 16);
         *z = (s32)((pz + k_fine * step_z / VIEW_RAY_STEP_FINE + 0x8000) >> 16);
         const s64 y = k_fine * step_y / VIEW_RAY_STEP_FINE;
-        return y <= ((s64)ground_alt(*x, *z) >> 5) << 16;
+        return y <= (s64)fine_to_eighths(ground_alt(*x, *z)).raw() << 16;
     };
     s32 found = -1, x, z;
     for (s32 i = 0; i < VIEW_RAY_STEPS; i++) {
@@ -322,13 +325,15 @@ void recalc_mouse_pos()
     below(under, &x, &z);
     mouse_map_x = x;
     mouse_map_z = z;
-    mouse_map_y = ground_alt(x, z) >> 8;
+    mouse_map_y = ground_alt_units(x, z);
 }
 
 void check_mouse_overvehicle(Thing *p_vehicle, u8 kind)
 {
     ShEnginePoint sp;
-    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, (p_vehicle->Y >> 5) - 8 * engn_yc,
+    // The camera's height is in altitude units, the vehicle's map height in
+    // eighths.
+    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, (thing_map_height(p_vehicle) - alt_to_eighths(AltHeight(engn_yc))).raw(),
         (p_vehicle->Z >> 8) - engn_zc);
     const s64 radius = ((s64)(p_vehicle->Radius >> 3) * overall_scale) >> 8;
     const s64 dx = lqDisplay.MouseX - sp.X, dy = lqDisplay.MouseY - sp.Y;

@@ -122,8 +122,9 @@ TqBool level_vehicle_setup(Thing *p_thing, const u8 *matx, TqBool *mech_ready, u
         p_thing->U.UVehicle.Armour = 4;
     p_thing->U.UVehicle.PassengerHead = 0;
     p_thing->Flag2 &= TgF2_Unkn1000000;
+    // Files of format 8 and before keep a vehicle's height eightfold.
     if (fmtver <= 8)
-        p_thing->Y >>= 3;
+        set_thing_fine_y(p_thing, fine8_to_fine(vehicle_fine8_y(p_thing)));
     if (next_local_mat >= LOCAL_MATS_COUNT)
         return false;
     u16 mat = next_local_mat++;
@@ -132,7 +133,7 @@ TqBool level_vehicle_setup(Thing *p_thing, const u8 *matx, TqBool *mech_ready, u
     p_thing->U.UVehicle.MatrixIndex = mat;
     u16 nrml_before = next_normal;
     s16 obj = (s16)copy_prim_obj_to_game_object((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8),
-        (s16)(prim_unknprop01 + p_thing->StartFrame), (s16)(p_thing->Y >> 8));
+        (s16)(prim_unknprop01 + p_thing->StartFrame), (s16)fine_to_alt(thing_fine_y(p_thing)).raw());
     if (obj > 0) {
         // The body's point normals take the place of the face normals the
         // copy added.

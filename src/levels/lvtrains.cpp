@@ -75,7 +75,7 @@ s16 ASM_find_unused_train_track(void)
 
 s16 find_unused_train_track(void) { return ASM_find_unused_train_track(); }
 
-s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, s32 y)
+s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, Fine8Height y)
 {
     s16 idx = get_new_thing();
     if (idx == 0)
@@ -85,7 +85,7 @@ s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, s32 y)
     p->SubType = SubTT_BLD_STANDARD;
     p->SelfIndex = idx;
     p->X = x << 8;
-    p->Y = y;
+    p->Y = y.raw();
     p->Z = z << 8;
     p->U.UObject.NumbObjects = 1;
     p->U.UObject.Object = (s16)object;
@@ -112,14 +112,16 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     const Thing *p_track = &things[track];
     s32 x = (p_track->X >> 8) + x_offset;
     s32 z = (p_track->Z >> 8) + z_offset;
-    s32 track_y = p_track->Y >> 8;
+    // The carriage stands at the track piece's map height, in the fine unit
+    // every vehicle keeps.
+    const EighthHeight track_y = thing_map_height(p_track);
     s16 track_self = p_track->SelfIndex;
     u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), 0);
     // The body is lit through its point normals, as every vehicle's is; a
     // body without them is drawn black.
     if (obj != 0)
         unkn_object_shift_03(obj);
-    s16 idx = create_unkn_building_subtp27(x, z, obj, 0);
+    s16 idx = create_unkn_building_subtp27(x, z, obj, Fine8Height());
     if (idx == 0)
         return 0;
     Thing *p = &things[idx];
@@ -127,7 +129,7 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     p->VX = p->VY = p->VZ = 0;
     p->X = x << 8;
     p->Z = z << 8;
-    p->Y = track_y * 32;
+    set_thing_fine_y(p, eighths_to_fine(track_y));
     p->Type = TT_VEHICLE;
     p->SubType = VEH_SUBTYPE_TRAIN;
     p->Radius = (s16)func_4225c(obj);

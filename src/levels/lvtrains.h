@@ -2,6 +2,7 @@
 // free tracks and tracks joined to their stations, the network players'
 // groups, agents, colours and truces, and the generated scene of level 0.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 enum LevelSetupLimits {
@@ -29,7 +30,9 @@ s16 create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl);
 s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl);
 s16 find_unused_train_track(void);
 s16 ASM_find_unused_train_track(void);
-s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, s32 y);
+// A building at a map point, at a height in the eightfold fine unit every
+// building keeps.
+s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, Fine8Height y);
 void func_74934(void);
 void ASM_func_74934(void);
 s32 train_related_func_01(s16 track);

@@ -506,7 +506,7 @@ s32 start_use_weapon(Thing *p_person, Command *p_cmd, u16 cmd)
         u.WeaponEnergy = (s16)(energy_used + 1);
     u.CurrentWeapon = (u8)kind;
     u.AimAngle = (u8)(u.Angle * 32);
-    calls.thing_shoot_at_point(p_person, p_cmd->X, p_cmd->Y, p_cmd->Z, 0);
+    calls.thing_shoot_at_point(p_person, p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z, 0);
     calls.process_weapon(p_person);
     p_person->Flag &= ~PF_TRIGGER;
     return StCh_ACCEPTED;
@@ -665,7 +665,7 @@ s32 start_skip(Thing *p_person, Command *, u16)
 
 s32 start_add_static(Thing *p_person, Command *p_cmd, u16)
 {
-    add_static(p_cmd->X, command_point_fine_y(p_cmd), p_cmd->Z, COMMAND_STATIC_FRAME, COMMAND_STATIC_TIMER);
+    add_static(p_cmd->X, alt_to_fine(command_point_alt_y(p_cmd)), p_cmd->Z, COMMAND_STATIC_FRAME, COMMAND_STATIC_TIMER);
     person_command_select_next(p_person);
     return StCh_ACCEPTED;
 }

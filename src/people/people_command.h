@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -53,7 +54,7 @@ struct PersonCommandCalls {
     s32 (*get_weapon_range)(Thing *p_person);
     u16 (*get_hand_weapon_range)(const Thing *p_person, u8 wtype);
     s16 (*find_nearest_from_group)(Thing *p_thing, u16 group, u8 flag);
-    void (*thing_shoot_at_point)(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
+    void (*thing_shoot_at_point)(Thing *p_person, s32 x, AltHeight y, s32 z, u32 mode);
     void (*process_weapon)(Thing *p_person);
     void (*person_self_destruct)(Thing *p_person);
     void (*update_danger_music)(u8 mode);

@@ -138,19 +138,13 @@ u8 person_get_selected_weapon(s16 tng_idx)
 
 // Shot orders ----------------------------------------------------------------------------
 
-void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
+namespace {
+
+// A shot order at (x, at_y, z); `face` the face the point lies on, 0 the
+// ground.
+void shoot_at(Thing *p_person, s32 x, AltHeight at_y, s32 z, s16 face, u32 mode)
 {
-    const s16 face = (s16)y;
-    if (mode & 0x2) {
-        if (face == 0 || !shot_face_in_use(face)) {
-            LqErrorLog("KRVN: %s: Person %d shot at face %d outside the faces in use\n", __func__,
-                (int)p_person->SelfIndex, (int)face);
-            return;
-        }
-        const s32 h = (face > 0) ? get_height_on_face(x << 8, z << 8, (u16)face)
-                                 : get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
-        y = (h >> 8) + SHOOT_FACE_HEIGHT;
-    }
+    s32 y = at_y.raw();
     p_person->Flag |= PF_TRIGGER;
     Thing *p_veh = vehicle_of(p_person);
     if (p_veh != nullptr)
@@ -185,15 +179,35 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
     const u8 kind = p_person->U.UPerson.CurrentWeapon;
     if (kind == WEP_RAZOR_WIRE || kind == WEP_RAZOR_WIRE_2) {
         init_lay_razor(p_person, x, y, z, (kind == WEP_RAZOR_WIRE_2) ? 1 : 0);
-        if (mode & 0x2)
+        if (face != 0)
             build_navigate_path_to_face_xz(p_person, -face, x, z);
         else
             build_navigate_path(p_person, x, z, 0);
         if (p_player != nullptr)
-            p_player->ShotFace = (mode & 0x2) ? face : 0;
+            p_player->ShotFace = face;
     }
     if (mode & 0x1)
         set_person_animmode_run(p_person);
+}
+
+} // namespace
+
+void thing_shoot_at_point(Thing *p_person, s32 x, AltHeight y, s32 z, u32 mode)
+{
+    shoot_at(p_person, x, y, z, 0, mode);
+}
+
+void thing_shoot_at_face_point(Thing *p_person, s32 x, s16 face, s32 z, u32 mode)
+{
+    if (face == 0 || !shot_face_in_use(face)) {
+        LqErrorLog("KRVN: %s: Person %d shot at face %d outside the faces in use\n", "thing_shoot_at_point",
+            (int)p_person->SelfIndex, (int)face);
+        return;
+    }
+    // The face's height at the point, in fine units as the ground's.
+    const FineHeight h((face > 0) ? get_height_on_face(x << 8, z << 8, (u16)face)
+                                  : get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face));
+    shoot_at(p_person, x, fine_to_alt(h) + AltHeight(SHOOT_FACE_HEIGHT), z, face, mode);
 }
 
 void thing_shoot_at_target_position(Thing *p_person, s16 tng_idx)
@@ -203,7 +217,7 @@ void thing_shoot_at_target_position(Thing *p_person, s16 tng_idx)
     get_thing_position_mapcoords(&x, &y, &z, tng_idx);
     // A shot point's height is in altitude units (`Thing.Y` >> 8), an eighth
     // of the map height.
-    thing_shoot_at_point(p_person, x, (s16)eighths_to_alt(y).raw(), z, 0);
+    thing_shoot_at_point(p_person, x, eighths_to_alt(y).wrapped16(), z, 0);
 }
 
 void thing_shoot_at_thing(Thing *p_person, s16 target)

@@ -4,6 +4,7 @@
 // weapon out, stepping through the carried ones, the previous weapon, the
 // looped firing sounds).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "people.h"
 
@@ -57,7 +58,11 @@ void person_kill_target2(Thing *p_person);
 void person_kill_person(Thing *p_person);
 void process_stationary_shot(Thing *p_person);
 void get_weapon_out(Thing *p_person);
-void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
+// Shot orders at a point: on the ground at a height in altitude units, or on
+// a face at the face's height there plus a raise (the face a quad as a
+// negative number). Mode bit 0x1: run there.
+void thing_shoot_at_point(Thing *p_person, s32 x, AltHeight y, s32 z, u32 mode);
+void thing_shoot_at_face_point(Thing *p_person, s32 x, s16 face, s32 z, u32 mode);
 void thing_shoot_at_thing(Thing *p_person, s16 target);
 u8 ASM_select_new_weapon(Thing *p_person, s32 direction);
 void ASM_peep_change_weapon(Thing *p_person);

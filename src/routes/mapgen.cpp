@@ -230,8 +230,16 @@ void for_each_object_face(const Object &o, Visit visit)
 }
 
 struct Corner {
-    s32 x, y, z;
+    s32 x;
+    EighthHeight y;
+    s32 z;
 };
+
+// The heights of an object's place and of its points, in eighths as the map
+// file keeps them: the one reading of `Object.OffsetY` and `ObjectPoint.Y`
+// as heights here.
+EighthHeight object_eighths_y(const Object &o) { return EighthHeight(o.OffsetY); }
+EighthHeight point_eighths_y(const ObjectPoint &p) { return EighthHeight(p.Y); }
 
 // Corners of the face in absolute coordinates (object place + point).
 s32 face_abs_corners(s16 face, Corner *c)
@@ -241,7 +249,7 @@ s32 face_abs_corners(s16 face, Corner *c)
     const Object &o = game_objects[obj];
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
-        c[k] = Corner{o.MapX + p.X, o.OffsetY + p.Y, o.MapZ + p.Z};
+        c[k] = Corner{o.MapX + p.X, object_eighths_y(o) + point_eighths_y(p), o.MapZ + p.Z};
     }
     return n;
 }
@@ -279,14 +287,14 @@ u16 prepare_face_for_having_walk_items(s16 face)
     return head;
 }
 
-s32 face_to_object_position(s16 face, s32 *x, s32 *y, s32 *z)
+s32 face_to_object_position(s16 face, s32 *x, EighthHeight *y, s32 *z)
 {
     u16 pts[4], obj;
     s32 n = face_corners(face, pts, &obj);
     if (n == 0)
         return 0;
     *x = game_objects[obj].MapX;
-    *y = game_objects[obj].OffsetY;
+    *y = object_eighths_y(game_objects[obj]);
     *z = game_objects[obj].MapZ;
     return n;
 }
@@ -298,12 +306,13 @@ void add_walk_items_for_face(s16 face)
         return;
     if (prepare_face_for_having_walk_items(face) == 0)
         return;
-    s32 x = 0, y = 0, z = 0;
+    s32 x = 0, z = 0;
+    EighthHeight y;
     face_to_object_position(face, &x, &y, &z);
     add_walk_items_for_face_things_near(x, y, z, MAPGEN_WALK_RADIUS, face);
 }
 
-void add_walk_items_for_face_things_near(s32 x, s32 y, s32 z, s32 radius, s16 face)
+void add_walk_items_for_face_things_near(s32 x, EighthHeight y, s32 z, s32 radius, s16 face)
 {
     (void)y;
     const s32 r = (radius + 127) >> 8;
@@ -338,7 +347,9 @@ void add_walk_items_for_face_object(s16 face, u16 object)
         const s32 nj = face_abs_corners(j, jc);
         for (s32 a = 0; a < nj; a++) {
             for (s32 b = 0; b < nf; b++) {
-                const s64 dx = jc[a].x - fc[b].x, dy = jc[a].y - fc[b].y, dz = jc[a].z - fc[b].z;
+                // The heights' difference counts in eighths, as the corners
+                // keep them, beside the map units across.
+                const s64 dx = jc[a].x - fc[b].x, dy = (jc[a].y - fc[b].y).raw(), dz = jc[a].z - fc[b].z;
                 if (dx * dx + dy * dy + dz * dz < MAPGEN_WALK_TOUCH_SQ) {
                     add_face_walk_item(face, j);
                     return;
@@ -390,16 +401,16 @@ void add_all_object_faces_to_col_vect(s16 owner, u16 object, u8 flag)
     const Object &o = game_objects[object];
     for_each_object_face(o, [&](s16 f) {
         if (f > 0)
-            add_object_face3_to_col_vect(o.MapX, o.OffsetY, o.MapZ, owner, f, flag);
+            add_object_face3_to_col_vect(o.MapX, object_eighths_y(o), o.MapZ, owner, f, flag);
         else
-            add_object_face4_to_col_vect(o.MapX, o.OffsetY, o.MapZ, owner, f, flag);
+            add_object_face4_to_col_vect(o.MapX, object_eighths_y(o), o.MapZ, owner, f, flag);
     });
 }
 
 namespace {
 
 // One collision vector for each ground-level edge among the given corner pairs.
-void add_face_edges_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 flag, const s32 (*edges)[2],
+void add_face_edges_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 face, u8 flag, const s32 (*edges)[2],
     s32 nedges)
 {
     u16 pts[4], obj;
@@ -410,10 +421,12 @@ void add_face_edges_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 fla
     TqBool ground[4];
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
-        c[k] = Corner{x + p.X, y + p.Y, z + p.Z};
-        const s32 h = (y + p.Y) >> 3;
-        const s32 g = fine_to_alt(alt_at_point((s16)c[k].x, (s16)c[k].z)).raw();
-        ground[k] = (g - MAPGEN_VECT_GROUND_SPAN <= h) && (h <= g + MAPGEN_VECT_GROUND_SPAN);
+        c[k] = Corner{x + p.X, y + point_eighths_y(p), z + p.Z};
+        // The edge's end and the ground, in altitude units.
+        const AltHeight h = eighths_to_alt(c[k].y);
+        const AltHeight g = fine_to_alt(alt_at_point((s16)c[k].x, (s16)c[k].z));
+        const AltHeight span(MAPGEN_VECT_GROUND_SPAN);
+        ground[k] = (g - span <= h) && (h <= g + span);
     }
     for (s32 e = 0; e < nedges; e++) {
         const s32 a = edges[e][0], b = edges[e][1];
@@ -427,17 +440,18 @@ const s32 QUAD_EDGES[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
 
 }  // namespace
 
-void add_object_face3_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 flag)
+void add_object_face3_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 face, u8 flag)
 {
     add_face_edges_to_col_vect(x, y, z, owner, face, flag, TRIANGLE_EDGES, 3);
 }
 
-void add_object_face4_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 flag)
+void add_object_face4_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 face, u8 flag)
 {
     add_face_edges_to_col_vect(x, y, z, owner, face, flag, QUAD_EDGES, 4);
 }
 
-void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 owner, s16 face, u8 flag)
+void add_obj_face_to_col_vect(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 owner, s16 face,
+    u8 flag)
 {
     if (next_vects_list >= game_col_vects_list_limit)
         return;
@@ -469,14 +483,14 @@ void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s1
     }
 }
 
-u16 new_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face)
+u16 new_col_vect(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face)
 {
     if (game_col_vects == nullptr || next_col_vect >= game_col_vects_limit || next_col_vect == 0xFFFF) {
         LqErrorLog("KRVN: %s: Reached limit of col_vect items\n", "new_col_vect");
         return 0;
     }
     const u16 v = next_col_vect++;
-    game_col_vects[v] = ColVect{(s16)x1, (s16)y1, (s16)z1, (s16)x2, (s16)y2, (s16)z2, face};
+    game_col_vects[v] = ColVect{(s16)x1, (s16)y1.raw(), (s16)z1, (s16)x2, (s16)y2.raw(), (s16)z2, face};
     return v;
 }
 
@@ -527,10 +541,12 @@ void update_mapel_collision_columns_around_object(u16 object, u8 flag)
     if (!object_ok(object))
         return;
     const Object &o = game_objects[object];
-    for_each_object_face(o, [&](s16 f) { update_mapel_collision_columns_around_face(o.MapX, o.OffsetY, o.MapZ, f, flag); });
+    for_each_object_face(o, [&](s16 f) {
+        update_mapel_collision_columns_around_face(o.MapX, object_eighths_y(o), o.MapZ, f, flag);
+    });
 }
 
-void update_mapel_collision_columns_around_face(s32 x, s32 y, s32 z, s16 face, u8 flag)
+void update_mapel_collision_columns_around_face(s32 x, EighthHeight y, s32 z, s16 face, u8 flag)
 {
     u16 pts[4], obj;
     const s32 n = face_corners(face, pts, &obj);
@@ -555,7 +571,7 @@ s32 column_step(const ObjectPoint &a, const ObjectPoint &b)
 
 }  // namespace
 
-void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag)
+void update_mapel_collision_columns_around_triangle(s32 x, EighthHeight y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag)
 {
     (void)flag;
     if (!point_ok(p0) || !point_ok(p1) || !point_ok(p2))
@@ -571,7 +587,7 @@ void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0,
     for (s32 w = 0; w <= 256; w += o) {
         for (s32 s = 0; s <= 256; s += v) {
             const s32 px = x + P0.X + (bx * s + ax * w) / 256;
-            const s32 py = y + P0.Y + (by * s + ay * w) / 256;
+            const EighthHeight py = y + point_eighths_y(P0) + EighthHeight((by * s + ay * w) / 256);
             const s32 pz = z + P0.Z + (bz * s + az * w) / 256;
             const s32 tx = px >> 8, tz = pz >> 8;
             if (tx < 1 || tx > 127 || tz < 1 || tz > 127)
@@ -579,7 +595,7 @@ void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0,
             MapElement *p_mapel = map_element(tx, tz);
             // Object heights are in eighths of the ground's altitude unit: a
             // band is 16 altitude units, 128 eighths, above the cell's corner.
-            set_mapel_col_columns(p_mapel, (py - 8 * p_mapel->Alt) >> 7,
+            set_mapel_col_columns(p_mapel, (py - alt_to_eighths(cell_alt(p_mapel))).raw() >> 7,
                 map_coord_to_collision_qbit_index((s16)(px & 255), (s16)(pz & 255)));
         }
     }
@@ -649,7 +665,8 @@ void for_each_cell_vect(s32 cell, Visit visit)
     }
 }
 
-void thin_wall_around_face(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side, const s32 (*edges)[2], s32 nedges)
+void thin_wall_around_face(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32 side, const s32 (*edges)[2],
+    s32 nedges)
 {
     u16 pts[4], obj;
     const s32 n = face_corners(face, pts, &obj);
@@ -659,9 +676,10 @@ void thin_wall_around_face(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side, co
     TqBool ground[4];
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
-        c[k] = Corner{x + p.X, y + p.Y, z + p.Z};
-        const s32 g = fine_to_eighths(alt_at_point((s16)c[k].x, (s16)c[k].z)).raw();
-        ground[k] = (g - MAPGEN_WALL_GROUND_SPAN <= c[k].y) && (c[k].y <= g + MAPGEN_WALL_GROUND_SPAN);
+        c[k] = Corner{x + p.X, y + point_eighths_y(p), z + p.Z};
+        const EighthHeight g = fine_to_eighths(alt_at_point((s16)c[k].x, (s16)c[k].z));
+        const EighthHeight span(MAPGEN_WALL_GROUND_SPAN);
+        ground[k] = (g - span <= c[k].y) && (c[k].y <= g + span);
     }
     for (s32 e = 0; e < nedges; e++) {
         const s32 a = edges[e][0], b = edges[e][1];
@@ -737,7 +755,7 @@ s32 ASM_unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2)
     return 0;
 }
 
-s32 thin_wall_at_line(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode, s32 side)
+s32 thin_wall_at_line(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face, s32 mode, s32 side)
 {
     (void)face;
     // The bounds come first: the ground test reads the cells under the ends.
@@ -746,23 +764,25 @@ s32 thin_wall_at_line(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, 
     if (unused_func_115(x1, z1, x2, z2) == 0)
         return 0;
     if (mode != 2) {
-        collide_coords(&x1, &y1, &z1);
-        collide_coords(&x2, &y2, &z2);
+        // The ends move across the ground only; their heights stay.
+        s32 ey1 = y1.raw(), ey2 = y2.raw();
+        collide_coords(&x1, &ey1, &z1);
+        collide_coords(&x2, &ey2, &z2);
     }
     return thin_wall(x1, z1, x2, z2, side, side);
 }
 
-s32 thin_wall_at_line_rm(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode)
+s32 thin_wall_at_line_rm(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face, s32 mode)
 {
     return thin_wall_at_line(x1, y1, z1, x2, y2, z2, face, mode, 1);
 }
 
-void thin_wall_around_face3(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side)
+void thin_wall_around_face3(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32 side)
 {
     thin_wall_around_face(x, y, z, face, mode, side, TRIANGLE_EDGES, 3);
 }
 
-void thin_wall_around_face4(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side)
+void thin_wall_around_face4(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32 side)
 {
     thin_wall_around_face(x, y, z, face, mode, side, QUAD_EDGES, 4);
 }
@@ -777,9 +797,9 @@ void thin_wall_around_object_sides(u16 object, s32 mode, TqBool crossable)
     for_each_object_face(o, [&](s16 f) {
         const s32 side = crossable ? 1 : face_is_blocking(f);
         if (f > 0)
-            thin_wall_around_face3(o.MapX, o.OffsetY, o.MapZ, f, mode, side);
+            thin_wall_around_face3(o.MapX, object_eighths_y(o), o.MapZ, f, mode, side);
         else
-            thin_wall_around_face4(o.MapX, o.OffsetY, o.MapZ, f, mode, side);
+            thin_wall_around_face4(o.MapX, object_eighths_y(o), o.MapZ, f, mode, side);
     });
 }
 

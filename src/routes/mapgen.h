@@ -5,9 +5,10 @@
 // footprints, the vectors forced in as edges).
 //
 // Faces are addressed by one signed index: >0 triangle, <0 quad, 0 none.
-// Coordinates are map units; object and point heights are in the units of
-// `alt_at_point` >> 5.
+// Coordinates are map units; object and point heights are in eighths
+// (`EighthHeight`, the units of `alt_at_point` >> 5).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -26,8 +27,8 @@ enum MapgenLimits {
 void generate_walk_items(void);
 void add_walk_items_for_face(s16 face);
 u16 prepare_face_for_having_walk_items(s16 face);
-s32 face_to_object_position(s16 face, s32 *x, s32 *y, s32 *z);
-void add_walk_items_for_face_things_near(s32 x, s32 y, s32 z, s32 radius, s16 face);
+s32 face_to_object_position(s16 face, s32 *x, EighthHeight *y, s32 *z);
+void add_walk_items_for_face_things_near(s32 x, EighthHeight y, s32 z, s32 radius, s16 face);
 void add_walk_items_for_face_thing_objects(s16 face, const Thing *p_building);
 void add_walk_items_for_face_object(s16 face, u16 object);
 TqBool face_has_walk_item(s16 face, s16 other);
@@ -38,11 +39,12 @@ void init_collision_vects(void);
 void generate_collision_vects(void);
 void add_all_thing_objects_faces_to_col_vect(const Thing *p_building, u8 flag);
 void add_all_object_faces_to_col_vect(s16 owner, u16 object, u8 flag);
-void add_object_face3_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 flag);
-void add_object_face4_to_col_vect(s32 x, s32 y, s32 z, s16 owner, s16 face, u8 flag);
-void add_obj_face_to_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 owner, s16 face, u8 flag);
+void add_object_face3_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 face, u8 flag);
+void add_object_face4_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 face, u8 flag);
+void add_obj_face_to_col_vect(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 owner, s16 face,
+    u8 flag);
 // The vector taken, 0 when the pool is full (logged).
-u16 new_col_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face);
+u16 new_col_vect(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face);
 // 1 entered or already at the cell's head, 0 off the map or the list full.
 s32 add_next_col_vect_to_vects_list(s32 x, s32 z, s16 owner, s16 face, u16 vect, u8 flag);
 
@@ -51,8 +53,8 @@ void update_mapel_collision_columns(void);
 void clear_mapel_collision_columns(void);
 void update_mapel_collision_columns_around_thing_objects(const Thing *p_building, u8 flag);
 void update_mapel_collision_columns_around_object(u16 object, u8 flag);
-void update_mapel_collision_columns_around_face(s32 x, s32 y, s32 z, s16 face, u8 flag);
-void update_mapel_collision_columns_around_triangle(s32 x, s32 y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag);
+void update_mapel_collision_columns_around_face(s32 x, EighthHeight y, s32 z, s16 face, u8 flag);
+void update_mapel_collision_columns_around_triangle(s32 x, EighthHeight y, s32 z, u16 p0, u16 p1, u16 p2, u8 flag);
 s32 divisor_of_a_number_not_greater_than_given_target(s32 n, s32 target);
 // Each building's range of collision list entries (ColListStart, ColListCount)
 // from the runs of entries it owns.
@@ -73,10 +75,10 @@ s32 unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2);
 s32 ASM_unused_func_115(s32 x1, s32 z1, s32 x2, s32 z2);
 // One ground-level wall; 1 made, 0 not (off the map, over unwalkable ground
 // only, or the wall failed).
-s32 thin_wall_at_line(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode, s32 side);
-s32 thin_wall_at_line_rm(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s16 face, s32 mode);
-void thin_wall_around_face3(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side);
-void thin_wall_around_face4(s32 x, s32 y, s32 z, s16 face, s32 mode, s32 side);
+s32 thin_wall_at_line(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face, s32 mode, s32 side);
+s32 thin_wall_at_line_rm(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s16 face, s32 mode);
+void thin_wall_around_face3(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32 side);
+void thin_wall_around_face4(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32 side);
 void thin_wall_around_object(u16 object, s32 mode);
 void thin_wall_around_object_rm(u16 object, s32 mode);
 void thin_wall_around_thing_objects(const Thing *p_building, s32 mode);

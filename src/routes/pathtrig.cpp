@@ -1367,6 +1367,9 @@ void triangulation_unkn_func_002(s32 x1, s32 z1, s32 x2, s32 z2)
 
 TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z) { return ASM_is_this_a_nice_place_for_a_picnic(x, z); }
 
+// The most the four corners of a landing cell may differ, in altitude units.
+constexpr s32 PICNIC_STEEPEST = 12;
+
 TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
 {
     if (x < 0 || x >= 8388608 || z < 0 || z >= 8388608 || game_my_big_map == nullptr)
@@ -1376,15 +1379,15 @@ TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z)
     if ((p_mapel->ColumnHead & 0xFFF) != 0)
         return false;
     s32 tx1 = (tx + 1) & 127, tz1 = (tz + 1) & 127;
-    s32 alts[4] = {map_element(tx, tz)->Alt, map_element(tx1, tz)->Alt, map_element(tx, tz1)->Alt,
-        map_element(tx1, tz1)->Alt};
-    s32 lo = alts[0], hi = alts[0];
-    for (s32 a : alts) {
+    const AltHeight alts[4] = {cell_alt(map_element(tx, tz)), cell_alt(map_element(tx1, tz)),
+        cell_alt(map_element(tx, tz1)), cell_alt(map_element(tx1, tz1))};
+    AltHeight lo = alts[0], hi = alts[0];
+    for (AltHeight a : alts) {
         lo = (a < lo) ? a : lo;
         hi = (a > hi) ? a : hi;
     }
     u16 bits = get_my_texture_bits(p_mapel->Texture & 0x3FFF);
-    if (hi - lo > 12)
+    if (hi - lo > AltHeight(PICNIC_STEEPEST))
         bits |= 0x02;
     return (bits & 0x02) == 0;
 }

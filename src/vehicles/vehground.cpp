@@ -101,11 +101,15 @@ void flown(Thing *p_vehicle)
 template <typename Fn>
 void in_flight_unit(Thing *p_vehicle, Fn handler)
 {
-    p_vehicle->Y *= 8;
+    vehicle_enter_flight_unit(p_vehicle);
     handler(p_vehicle);
     flown(p_vehicle);
-    p_vehicle->Y >>= 3;
+    vehicle_leave_flight_unit(p_vehicle);
 }
+
+// A bob step in the unit of the vehicle's `Y`: `scale` times the table's
+// step.
+s32 quiver_rise(Thing *p_vehicle, s32 scale) { return quiver_step(p_vehicle) * scale; }
 
 void drive_state17(Thing *p_vehicle)
 {
@@ -118,15 +122,15 @@ void drive_state17(Thing *p_vehicle)
 
 // Flight heights --------------------------------------------------------------------
 
-s32 flying_alt(Thing *p_vehicle)
+Fine8Height flying_alt(Thing *p_vehicle)
 {
-    s32 h = CRUISE_BASE;
+    Fine8Height h(CRUISE_BASE);
     s32 tx = p_vehicle->X >> 16, tz = p_vehicle->Z >> 16;
     if (!map_tile_in_range(tx, tz))
         return h;
     const MapElement *p_mapel = map_element(tx, tz);
     if ((p_mapel->ColumnHead & 0xFFF) == 0 && !(p_mapel->Flags2 & 0x08))
-        h += p_mapel->Alt * 2048;
+        h += fine_to_fine8(alt_to_fine(cell_alt(p_mapel)));
     for (s32 i = tx - 2; i <= tx + 2; i++)
         for (s32 j = tz - 2; j <= tz + 2; j++) {
             if (i < 1 || i > 127 || j < 1 || j > 127)
@@ -134,7 +138,7 @@ s32 flying_alt(Thing *p_vehicle)
             for_each_thing_on_mapwho(map_element(i, j)->MapwhoHead, THINGS_LIMIT + STHINGS_LIMIT, [&](s16 k) {
                 if (k > 0 && things[k].Type == TT_VEHICLE && things[k].SubType == SubTT_VEH_FLYING
                     && things[k].SelfIndex < p_vehicle->SelfIndex)
-                    h += CRUISE_LAYER;
+                    h += Fine8Height(CRUISE_LAYER);
                 return true;
             });
         }
@@ -150,7 +154,7 @@ void process_parked_flyer(Thing *p_vehicle)
         set_thing_fine_y(p_vehicle, alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(PARK_HOVER));
         u.QuiverIndex = 1;
     } else {
-        p_vehicle->Y += quiver_step(p_vehicle) * 16;
+        set_thing_fine_y(p_vehicle, thing_fine_y(p_vehicle) + FineHeight(quiver_rise(p_vehicle, 16)));
     }
 }
 
@@ -159,21 +163,23 @@ void process_hovering_vehicle(Thing *p_vehicle)
     TngUVehicle &u = p_vehicle->U.UVehicle;
     u.ReqdSpeed = 0;
     u.TurnRate = 0;
-    s32 fa = flying_alt(p_vehicle);
-    s32 diff = p_vehicle->Y - fa;
+    const Fine8Height fa = flying_alt(p_vehicle);
+    const Fine8Height y = vehicle_fine8_y(p_vehicle);
+    const s32 diff = (y - fa).raw();
     if (diff >= 24576 || diff <= -24576)
-        p_vehicle->Y += (fa - p_vehicle->Y) >> 3;
+        set_vehicle_fine8_y(p_vehicle, y + Fine8Height((fa - y).raw() >> 3));
     else
-        p_vehicle->Y += quiver_step(p_vehicle) * 128;
+        set_vehicle_fine8_y(p_vehicle, y + Fine8Height(quiver_rise(p_vehicle, 128)));
 }
 
 void process_my_takeoff(Thing *p_vehicle)
 {
     TngUVehicle &u = p_vehicle->U.UVehicle;
-    s32 fa = flying_alt(p_vehicle);
-    if (p_vehicle->Y > (fa >> 1))
+    const s32 fa = flying_alt(p_vehicle).raw();
+    s32 y = vehicle_fine8_y(p_vehicle).raw();
+    if (y > (fa >> 1))
         steer_to_dest(p_vehicle);
-    s32 c = (fa - p_vehicle->Y) >> 3;
+    s32 c = (fa - y) >> 3;
     if (c < 1000)
         c = 1000;
     if (c > 10000)
@@ -182,13 +188,14 @@ void process_my_takeoff(Thing *p_vehicle)
         u.ClimbRate = (s16)(u.ClimbRate + 1000);
     if (u.ClimbRate > c)
         u.ClimbRate = (s16)(u.ClimbRate - 1000);
-    p_vehicle->Y += u.ClimbRate;
-    if (fa - p_vehicle->Y < 4000) {
+    y += u.ClimbRate;
+    set_vehicle_fine8_y(p_vehicle, Fine8Height(y));
+    if (fa - y < 4000) {
         p_vehicle->State = p_vehicle->State == VehSt_FLY_WANDER_START ? VehSt_FLY_WANDER_ROUTE : VehSt_FLY_ROUTE;
         u.TurnRate = 0;
         return;
     }
-    u.ReqdSpeed = (p_vehicle->Y > fa - (fa >> 4) && u.TurnRate < 15) ? 1000 : 0;
+    u.ReqdSpeed = (y > fa - (fa >> 4) && u.TurnRate < 15) ? 1000 : 0;
 }
 
 s32 continue_flying_wander(Thing *p_vehicle)
@@ -233,11 +240,9 @@ void process_my_flying_vehicle(Thing *p_vehicle)
 {
     TngUVehicle &u = p_vehicle->U.UVehicle;
     vehicle_hooks.unkn_path_func_001(p_vehicle, 1);
-    s32 fa = flying_alt(p_vehicle);
-    if (fa > p_vehicle->Y)
-        p_vehicle->Y += (fa - p_vehicle->Y) >> 2;
-    else
-        p_vehicle->Y += (fa - p_vehicle->Y) >> 4;
+    const Fine8Height fa = flying_alt(p_vehicle);
+    const Fine8Height y = vehicle_fine8_y(p_vehicle);
+    set_vehicle_fine8_y(p_vehicle, y + Fine8Height((fa - y).raw() >> (fa > y ? 2 : 4)));
     steer_to_dest(p_vehicle);
     s32 dx = u.DestX - (p_vehicle->X >> 8), dz = u.DestZ - (p_vehicle->Z >> 8);
     if (dx * dx + dz * dz < 0x40000) {
@@ -277,9 +282,10 @@ void process_my_land_vehicle(Thing *p_vehicle)
 {
     TngUVehicle &u = p_vehicle->U.UVehicle;
     u.ReqdSpeed = 0;
-    // The parked bob works in eightfold fine units against the vehicle's `Y`.
-    s32 t = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))).raw() + 24000;
-    s32 d = (t - p_vehicle->Y) >> 3;
+    // Down to the parked bob's height, ground + 3000 in fine units.
+    const Fine8Height t = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))
+        + FineHeight(PARK_HOVER));
+    s32 d = (t - vehicle_fine8_y(p_vehicle)).raw() >> 3;
     if (d < -10000)
         d = -10000;
     if (d > -500)
@@ -288,11 +294,11 @@ void process_my_land_vehicle(Thing *p_vehicle)
         u.ClimbRate = (s16)(u.ClimbRate + 1500);
     if (u.ClimbRate > d)
         u.ClimbRate = (s16)(u.ClimbRate - 1500);
-    p_vehicle->Y += u.ClimbRate;
+    set_vehicle_fine8_y(p_vehicle, vehicle_fine8_y(p_vehicle) + Fine8Height(u.ClimbRate));
     u.TurnRate = (s16)(u.TurnRate - (u.TurnRate >> 3));
     if (u.TurnRate > -8 && u.TurnRate < 8)
         u.TurnRate = 0;
-    if (p_vehicle->Y < t) {
+    if (vehicle_fine8_y(p_vehicle) < t) {
         p_vehicle->State = VehSt_PARKED_PARAL;
         u.QuiverIndex = 0;
     }
@@ -315,11 +321,12 @@ void process_vehicle_goto_point_liftoff(Thing *p_vehicle)
 {
     set_passengers_location(p_vehicle);
     const Fine8Height g = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)));
-    if (p_vehicle->Y > g.raw() + LIFTOFF_HEIGHT) {
+    const Fine8Height y = vehicle_fine8_y(p_vehicle);
+    if (y > g + Fine8Height(LIFTOFF_HEIGHT)) {
         p_vehicle->SubState = VehSSt_GOTO_FLY;
     } else {
         p_vehicle->Speed = 0;
-        p_vehicle->Y += LIFTOFF_STEP;
+        set_vehicle_fine8_y(p_vehicle, y + Fine8Height(LIFTOFF_STEP));
     }
 }
 
@@ -351,7 +358,7 @@ void process_veh_ground(Thing *p_vehicle)
         break;
     case VehSt_GOTO_POINT_AIR:
         // The go-to phases work in the eight-times height unit.
-        p_vehicle->Y *= 8;
+        vehicle_enter_flight_unit(p_vehicle);
         if (p_vehicle->SubState == VehSSt_GOTO_LIFTOFF)
             process_vehicle_goto_point_liftoff(p_vehicle);
         else if (p_vehicle->SubState == VehSSt_GOTO_FLY)
@@ -359,7 +366,7 @@ void process_veh_ground(Thing *p_vehicle)
         else if (p_vehicle->SubState == VehSSt_GOTO_LAND)
             process_vehicle_goto_point_land(p_vehicle);
         moved(p_vehicle);
-        p_vehicle->Y >>= 3;
+        vehicle_leave_flight_unit(p_vehicle);
         break;
     case VehSt_PULLING_IN:
         process_stopping(p_vehicle);
@@ -401,10 +408,10 @@ void process_veh_ground(Thing *p_vehicle)
         in_flight_unit(p_vehicle, process_hovering_vehicle);
         break;
     case VehSt_CRASHING:
-        p_vehicle->Y *= 8;
+        vehicle_enter_flight_unit(p_vehicle);
         if (process_my_crashing_vehicle(p_vehicle))
             flown(p_vehicle);
-        p_vehicle->Y >>= 3;
+        vehicle_leave_flight_unit(p_vehicle);
         break;
     default:
         LqErrorLog("KRVN: %s: Unexpected %s %d state %d\n", __func__, vehicle_type_name(p_vehicle->SubType),

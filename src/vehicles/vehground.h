@@ -16,7 +16,8 @@ TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
 extern s16 last_swoosh_thing;
 extern u32 last_swoosh_turn;
 extern const s8 quiver[60];
-s32 flying_alt(Thing *p_vehicle);
+// A flyer's cruising height where it is, in the eightfold unit.
+Fine8Height flying_alt(Thing *p_vehicle);
 void process_parked_flyer(Thing *p_vehicle);
 void process_hovering_vehicle(Thing *p_vehicle);
 void process_my_takeoff(Thing *p_vehicle);

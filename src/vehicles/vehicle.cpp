@@ -91,6 +91,8 @@ struct ArmedModel {
     s16 turret_template;
     s32 turret_y;
 };
+// The turret's object is made this many altitude units above the tank.
+constexpr s32 TURRET_OBJECT_RAISE = 20;
 constexpr ArmedModel armed_models[] = {
     {18, 19, 10240},
     {26, 27, 7680},
@@ -136,6 +138,32 @@ u16 arctan_wide(s64 dx, s64 dz)
 } // namespace
 
 u16 vehicle_arctan_wide(s64 dx, s64 dz) { return arctan_wide(dx, dz); }
+
+// Height units ------------------------------------------------------------------
+
+s16 vehicle_in_flight_unit;
+
+void vehicle_enter_flight_unit(Thing *p_vehicle)
+{
+    set_vehicle_fine8_y(p_vehicle, fine_to_fine8(thing_fine_y(p_vehicle)));
+    vehicle_in_flight_unit = p_vehicle->SelfIndex;
+}
+
+void vehicle_leave_flight_unit(Thing *p_vehicle)
+{
+    set_thing_fine_y(p_vehicle, fine8_to_fine(vehicle_fine8_y(p_vehicle)));
+    vehicle_in_flight_unit = 0;
+}
+
+TqBool vehicle_is_in_flight_unit(const Thing *p_vehicle)
+{
+    return p_vehicle->SelfIndex != 0 && p_vehicle->SelfIndex == vehicle_in_flight_unit;
+}
+
+FineHeight vehicle_fine_y(const Thing *p_vehicle)
+{
+    return vehicle_is_in_flight_unit(p_vehicle) ? fine8_to_fine(vehicle_fine8_y(p_vehicle)) : thing_fine_y(p_vehicle);
+}
 
 void vehicle_reset_fault_marks(void) { std::memset(matrix_fault_logged, 0, sizeof(matrix_fault_logged)); }
 
@@ -336,7 +364,8 @@ void veh_add(Thing *p_vehicle, s16 model)
             p_gun->U.UVehicle.MatrixIndex = m;
             p_gun->StartFrame = (u16)model;
             const u16 obj = copy_prim_obj_to_game_object((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8),
-                (s16)-(s32)(prim_unknprop01 + p_arm->turret_template), (s16)((p_vehicle->Y >> 8) + 20));
+                (s16)-(s32)(prim_unknprop01 + p_arm->turret_template),
+                (s16)(fine_to_alt(thing_fine_y(p_vehicle)) + AltHeight(TURRET_OBJECT_RAISE)).raw());
             if (obj > 0)
                 unkn_object_shift_03(obj);
             p_gun->X = 0;
@@ -414,10 +443,15 @@ void start_crashing(Thing *p_vehicle)
     }
     p_vehicle->VY = 0;
     p_vehicle->U.UVehicle.ReqdSpeed = (s16)(p_vehicle->Speed >> 1);
-    vehicle_hooks.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_CRASH_START);
+    vehicle_hooks.bang_new4(p_vehicle->X, vehicle_fine_y(p_vehicle), p_vehicle->Z, BANG_CRASH_START);
 }
 
 namespace {
+
+// A wreck not on the road is thrown up this far (eightfold unit) by a jolt;
+// a road car's wreck hits the ground this far above it.
+constexpr s32 CRASH_JOLT_RISE = 8192;
+constexpr s32 CRASH_GROUND_CLEARANCE = 800;
 
 // Whether a cell beside the wreck's tile holds a building's column; cells
 // off the map have none.
@@ -441,7 +475,7 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
         v.Pitch += (s16)(63 - (LqRandomAnyShort() & 127));
         if (!road_car) {
             p_vehicle->VY += 1024;
-            p_vehicle->Y += 8192;
+            set_vehicle_fine8_y(p_vehicle, vehicle_fine8_y(p_vehicle) + Fine8Height(CRASH_JOLT_RISE));
             v.Heading += (s16)(63 - (LqRandomAnyShort() & 127));
             v.Bank += (s16)(63 - (LqRandomAnyShort() & 127));
         } else {
@@ -474,12 +508,13 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
         h.FIRE_new(p_vehicle->X, fine_to_eighths(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8))),
             p_vehicle->Z, 5);
 
-    const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
+    const FineHeight g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+    const Fine8Height y = vehicle_fine8_y(p_vehicle);
     TqBool impact;
     if (p_vehicle->SubType == SubTT_VEH_FLYING)
-        impact = (g + (((s64)(u16)p_vehicle->Radius * 386) >> 5)) * 8 > p_vehicle->Y;
+        impact = fine_to_fine8(g + FineHeight((s32)(((s64)(u16)p_vehicle->Radius * 386) >> 5))) > y;
     else
-        impact = g * 8 + 800 > p_vehicle->Y;
+        impact = fine_to_fine8(g) + Fine8Height(CRASH_GROUND_CLEARANCE) > y;
     if (p_vehicle->X < 0x10000 || p_vehicle->X > 0x7E0000 || p_vehicle->Z < 0x10000 || p_vehicle->Z > 0x7E0000)
         impact = true;
     if (!impact) {
@@ -488,9 +523,13 @@ s32 ASM_process_my_crashing_vehicle(Thing *p_vehicle)
             || cell_has_column(tx, tz + 1);
     }
     if (impact) {
-        p_vehicle->Y >>= 3;
+        // The explosion reads the height in the normal unit; the caller
+        // takes the wreck back out of the eightfold one.
+        const s16 was = vehicle_in_flight_unit;
+        vehicle_leave_flight_unit(p_vehicle);
         init_vehicle_explode(p_vehicle);
-        p_vehicle->Y <<= 3;
+        vehicle_enter_flight_unit(p_vehicle);
+        vehicle_in_flight_unit = was;
         return 0;
     }
     return 1;
@@ -623,6 +662,10 @@ s64 min_end_distance_sq(s32 px, s32 pz, s32 x, s32 z, s64 r, const LocalMat *p_m
 
 inline TqBool tile_on_map(s32 tx, s32 tz) { return tx >= 0 && tx < MAP_TILE_WIDTH && tz >= 0 && tz < MAP_TILE_HEIGHT; }
 
+// Things further above or below a vehicle than this (fine units) are out of
+// its way.
+constexpr s32 VEHICLE_REACH_HEIGHT = 2047;
+
 void vehicle_collision_stop(Thing *p_vehicle)
 {
     p_vehicle->SubState = VehSSt_COLLISION_STOP;
@@ -651,22 +694,23 @@ s32 check_vehicle_col(Thing *p_vehicle)
     if (p_mat == nullptr)
         return 0;
     const ProbePoint p = vehicle_probe(p_vehicle, p_mat);
+    const FineHeight y = vehicle_fine_y(p_vehicle);
     const s32 ptx = p.x >> 16, ptz = p.z >> 16;
     for (s32 i = ptx - 2; i <= ptx + 2; i++) {
         for (s32 j = ptz - 2; j <= ptz + 2; j++) {
             if (!tile_on_map(i, j))
                 continue;
-            if (check_vehicle_col_on_mapel(p_vehicle, map_element(i, j), p.x, p_vehicle->Y, p.z))
+            if (check_vehicle_col_on_mapel(p_vehicle, map_element(i, j), p.x, y, p.z))
                 return 1;
         }
     }
     const s32 tx = p_vehicle->X >> 16, tz = p_vehicle->Z >> 16;
     if (tile_on_map(tx, tz))
-        check_vehicle_col_on_same_mapel(p_vehicle, map_element(tx, tz), p.x, p_vehicle->Y, p.z);
+        check_vehicle_col_on_same_mapel(p_vehicle, map_element(tx, tz), p.x, y, p.z);
     return 0;
 }
 
-TqBool check_vehicle_col_on_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, s32 y, s32 z)
+TqBool check_vehicle_col_on_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, FineHeight y, s32 z)
 {
     TqBool stopped = false;
     for_each_thing_on_mapwho(p_mapel->MapwhoHead, MAPWHO_WALK_LIMIT, [&](s16 i) {
@@ -683,14 +727,14 @@ TqBool check_vehicle_col_on_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, 
                 return false;
             }
         } else if (p_thing->Type == TT_PERSON) {
-            check_vehicle_col_with_pers(p_vehicle, p_thing, p_vehicle->X, p_vehicle->Y, p_vehicle->Z);
+            check_vehicle_col_with_pers(p_vehicle, p_thing, p_vehicle->X, y, p_vehicle->Z);
         }
         return true;
     });
     return stopped;
 }
 
-TqBool check_vehicle_col_on_same_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, s32 y, s32 z)
+TqBool check_vehicle_col_on_same_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, FineHeight y, s32 z)
 {
     (void)x, (void)z;
     for_each_thing_on_mapwho(p_mapel->MapwhoHead, MAPWHO_WALK_LIMIT, [&](s16 i) {
@@ -709,13 +753,14 @@ TqBool check_vehicle_col_with_mine(Thing *p_vehicle, SimpleThing *p_mine)
     return false;
 }
 
-TqBool check_vehicle_col_with_pers(Thing *p_vehicle, Thing *p_person, s32 x, s32 y, s32 z)
+TqBool check_vehicle_col_with_pers(Thing *p_vehicle, Thing *p_person, s32 x, FineHeight y, s32 z)
 {
     if ((p_person->Flag2 & VehPF2_KNOCKED_OUT) || (p_person->Flag & TngF_Destroyed))
         return false;
     if (p_person->State == 13 || p_person->State == 36)
         return false;
-    if (iabs((p_person->Y >> 3) - y) > 2047)
+    // Both heights in fine units: the person's is not scaled down.
+    if (iabs((thing_fine_y(p_person) - y).raw()) > VEHICLE_REACH_HEIGHT)
         return false;
     const s64 dx = (p_person->X - x) >> 8, dz = (p_person->Z - z) >> 8;
     const s64 pr = p_person->Radius, vr = (u16)p_vehicle->Radius;
@@ -724,11 +769,11 @@ TqBool check_vehicle_col_with_pers(Thing *p_vehicle, Thing *p_person, s32 x, s32
     return false;
 }
 
-TqBool check_vehicle_col_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, s32 y, s32 z)
+TqBool check_vehicle_col_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, FineHeight y, s32 z)
 {
     if (p_other->SelfIndex == p_vehicle->SelfIndex || (p_other->Flag & VehF_OFF_TRAFFIC))
         return false;
-    if (iabs(p_other->Y - y) > 2047)
+    if (iabs((vehicle_fine_y(p_other) - y).raw()) > VEHICLE_REACH_HEIGHT)
         return false;
     const LocalMat *p_mat = vehicle_matrix(p_other, __func__);
     if (p_mat == nullptr)
@@ -744,12 +789,12 @@ TqBool check_vehicle_col_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, s32 y
     return true;
 }
 
-TqBool check_vehicle_col_same_mapel_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, s32 y)
+TqBool check_vehicle_col_same_mapel_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, FineHeight y)
 {
     (void)x;
     if (p_other->Flag & VehF_OFF_TRAFFIC)
         return false;
-    if (iabs(p_other->Y - y) > 2047)
+    if (iabs((vehicle_fine_y(p_other) - y).raw()) > VEHICLE_REACH_HEIGHT)
         return false;
     if (vehicle_first_has_right_of_way(p_vehicle, p_other))
         return false;
@@ -768,16 +813,16 @@ TqBool check_two_vehicles(Thing *p_other, Thing *p_vehicle)
         return false;
     if (p_other->SelfIndex == p_vehicle->SelfIndex || (p_vehicle->Flag & VehF_OFF_TRAFFIC))
         return false;
-    return vehicle_check_collide_with_area(p_other, p_vehicle->X, p_vehicle->Y, p_vehicle->Z,
+    return vehicle_check_collide_with_area(p_other, p_vehicle->X, vehicle_fine_y(p_vehicle), p_vehicle->Z,
         (u16)p_vehicle->Radius, p_vehicle->U.UVehicle.MatrixIndex);
 }
 
-TqBool vehicle_check_collide_with_area(Thing *p_vehicle, s32 x, s32 y, s32 z, s32 radius, u16 matrix)
+TqBool vehicle_check_collide_with_area(Thing *p_vehicle, s32 x, FineHeight y, s32 z, s32 radius, u16 matrix)
 {
     const LocalMat *p_mat = vehicle_matrix(p_vehicle, __func__);
     if (p_mat == nullptr)
         return false;
-    if (iabs(y - p_vehicle->Y) >= 2048)
+    if (iabs((y - vehicle_fine_y(p_vehicle)).raw()) > VEHICLE_REACH_HEIGHT)
         return false;
     const ProbePoint p = vehicle_probe(p_vehicle, p_mat);
     if ((p_vehicle->X >> 16) == (x >> 16) && (p_vehicle->Z >> 16) == (z >> 16))
@@ -819,13 +864,17 @@ TqBool vehicles_check_second_is_blocked(Thing *p_vehicle, Thing *p_other)
 
 void set_passengers_location(Thing *p_vehicle)
 {
+    // The vehicle's height in fine units, in whichever unit the turn holds
+    // its `Y`: a flyer's flying turns and every crash or go-to phase hold it
+    // eightfold, every other turn in fine units.
+    const FineHeight y = vehicle_fine_y(p_vehicle);
     p_vehicle->Flag2 &= ~VehF2_PASSENGER_WATCHED;
     s16 i = p_vehicle->U.UVehicle.PassengerHead;
     for (u32 k = 0; k < PASSENGER_CARRY_LIMIT && thing_slot_valid(i); k++) {
         Thing *p_person = &things[i];
         p_person->X = p_vehicle->X;
         p_person->Z = p_vehicle->Z;
-        p_person->Y = (p_vehicle->SubType == SubTT_VEH_FLYING) ? (p_vehicle->Y >> 3) : p_vehicle->Y;
+        set_thing_fine_y(p_person, y);
         if (p_person->Flag & VehPF_WATCHED)
             p_vehicle->Flag2 |= VehF2_PASSENGER_WATCHED;
         i = p_person->U.UPerson.LinkPassenger;
@@ -843,28 +892,39 @@ void person_clear_route_and_teleport_to_vehicle(Thing *p_vehicle, Thing *p_perso
     p_person->U.UPerson.Vehicle = p_vehicle->SelfIndex;
     p_person->X = p_vehicle->X;
     p_person->Z = p_vehicle->Z;
-    p_person->Y = p_vehicle->Y >> 3;
+    set_thing_fine_y(p_person, vehicle_fine_y(p_vehicle));
 }
 
 // Flying to a point ------------------------------------------------------------------------------
 
-s32 scan_max_height_ahead(Thing *p_vehicle)
+namespace {
+// Below any ground the scan ahead meets (fine units).
+constexpr s32 SCAN_LOWEST = -100000;
+// The height a flyer keeps over the ground ahead, and the drop of a landing
+// turn, in the eightfold unit.
+constexpr s32 FLY_CLEARANCE = 102400;
+constexpr s32 GOTO_LAND_STEP = 2048;
+} // namespace
+
+FineHeight scan_max_height_ahead(Thing *p_vehicle)
 {
     const s64 vx = p_vehicle->VX, vz = p_vehicle->VZ;
     const s64 len = (s64)LqSqrLL((u64)(vx * vx + vz * vz));
     if (len == 0)
-        return 0;
+        return FineHeight();
     const s64 sx = (vx << 8) / len, sz = (vz << 8) / len;
     const s32 x0 = p_vehicle->X >> 8, z0 = p_vehicle->Z >> 8;
-    s32 h = -100000, k = 0;
+    FineHeight h(SCAN_LOWEST);
+    s32 k = 0;
     for (s32 i = 0; i < 5; i++) {
-        const s32 alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz)).raw();
+        const FineHeight alt = alt_at_point((s16)(x0 + i * sx), (s16)(z0 + i * sz));
         if (alt >= h) {
             h = alt;
             k = i;
         }
     }
-    const s64 dh = ((s64)h * 8 + 102400 - p_vehicle->Y) >> 3;
+    // The clearance over the highest ground, in the eightfold unit.
+    const s64 dh = (fine_to_fine8(h) + Fine8Height(FLY_CLEARANCE) - vehicle_fine8_y(p_vehicle)).raw() >> 3;
     s32 a = (s32)arctan_wide(dh * dh, (s64)(k * k) << 16) - 1024;
     if (a < -160)
         a = -160;
@@ -905,9 +965,9 @@ void process_vehicle_goto_point_land(Thing *p_vehicle)
 {
     set_passengers_location(p_vehicle);
     const Fine8Height g = fine_to_fine8(alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)));
-    if (g.raw() < p_vehicle->Y) {
+    if (g < vehicle_fine8_y(p_vehicle)) {
         p_vehicle->Speed = 0;
-        p_vehicle->Y -= 2048;
+        set_vehicle_fine8_y(p_vehicle, vehicle_fine8_y(p_vehicle) - Fine8Height(GOTO_LAND_STEP));
     } else {
         p_vehicle->State = VehSt_PARKED_PARAL;
     }
@@ -919,6 +979,10 @@ void process_vehicle_goto_point_land(Thing *p_vehicle)
 }
 
 // Explosion -----------------------------------------------------------------------------------------
+
+// A flyer this far (fine units) above the height of its bottom makes no
+// crater.
+constexpr s32 CRATER_FLYER_ABOVE = 250;
 
 void init_vehicle_explode(Thing *p_vehicle)
 {
@@ -950,16 +1014,17 @@ void init_vehicle_explode(Thing *p_vehicle)
     h.explode_thing_object(p_vehicle->SelfIndex);
     TqBool crater = true;
     if (p_vehicle->SubType == SubTT_VEH_FLYING) {
-        const s64 g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)).raw();
-        crater = g + (((s64)(u16)p_vehicle->Radius * 386) >> 5) + 250 > p_vehicle->Y;
+        const FineHeight g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8));
+        crater = g + FineHeight((s32)(((s64)(u16)p_vehicle->Radius * 386) >> 5) + CRATER_FLYER_ABOVE)
+            > vehicle_fine_y(p_vehicle);
     }
     if (crater)
         h.quick_crater(p_vehicle->X >> 16, p_vehicle->Z >> 16, 2);
-    h.bang_new4(p_vehicle->X, thing_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
+    h.bang_new4(p_vehicle->X, vehicle_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
     p_vehicle->Type = TT_UNKN1;
     const s16 destroyer = vehicle_destroyer(p_vehicle);
     Thing *p_owner = (destroyer != 0) ? &things[destroyer] : nullptr;
-    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(thing_fine_y(p_vehicle)), p_vehicle->Z >> 8,
+    h.do_shockwave(p_vehicle->X >> 8, fine_to_alt(vehicle_fine_y(p_vehicle)), p_vehicle->Z >> 8,
         (s32)(u16)p_vehicle->Radius * 4, 5000, p_owner);
 }

@@ -5,10 +5,23 @@
 #include "lqtypes.h"
 #include "thing.h"
 
-// While a road car's or flyer's turn runs in the eightfold height unit (the
-// crash, the go-to phases, the parked bob), its `Y` holds eightfold fine
-// units: the one reading of `Y` as a height then.
+// A vehicle keeps its `Y` in fine units, but while the handlers of a road
+// car's, flyer's or train's turn that work in the eightfold unit run (the
+// flying states, the crash, the go-to-point phases) its `Y` holds eightfold
+// fine units. `vehicle_enter_flight_unit` and `vehicle_leave_flight_unit`
+// bracket those handlers and mark the vehicle meanwhile; inside them `Y` is
+// read and written as `Fine8Height`, elsewhere as `FineHeight`
+// (`thing_fine_y`), and where a reading may come in either unit (passengers,
+// collisions, the explosion) `vehicle_fine_y` gives it in fine units.
 inline Fine8Height vehicle_fine8_y(const Thing *p_vehicle) { return Fine8Height(p_vehicle->Y); }
+inline void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y) { p_vehicle->Y = y.raw(); }
+// The vehicle whose `Y` is in the eightfold unit now, 0 none.
+extern s16 vehicle_in_flight_unit;
+void vehicle_enter_flight_unit(Thing *p_vehicle);
+void vehicle_leave_flight_unit(Thing *p_vehicle);
+TqBool vehicle_is_in_flight_unit(const Thing *p_vehicle);
+// A vehicle's height in fine units, whichever unit its `Y` holds now.
+FineHeight vehicle_fine_y(const Thing *p_vehicle);
 
 struct SampleInfo;
 struct Thing;
@@ -31,6 +44,8 @@ struct TrafficNode {
     u8 Unkn22[14];
 };
 KV_RECORD_SIZE(TrafficNode, 36);
+// A node's height, in altitude units as the map file keeps it.
+inline AltHeight tnode_alt_y(const TrafficNode *p_node) { return AltHeight(p_node->Y); }
 KV_RECORD_OFFSET(TrafficNode, X, 0);
 KV_RECORD_OFFSET(TrafficNode, Y, 2);
 KV_RECORD_OFFSET(TrafficNode, Z, 4);
@@ -216,20 +231,24 @@ void person_hit_by_car(Thing *p_person, Thing *p_vehicle);
 void move_vehicle(Thing *p_vehicle);
 void move_flying_vehicle(Thing *p_vehicle);
 s32 check_vehicle_col(Thing *p_vehicle);
-TqBool check_vehicle_col_on_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, s32 y, s32 z);
-TqBool check_vehicle_col_on_same_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, s32 y, s32 z);
-TqBool check_vehicle_col_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, s32 y, s32 z);
-TqBool check_vehicle_col_same_mapel_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, s32 y);
-TqBool check_vehicle_col_with_pers(Thing *p_vehicle, Thing *p_person, s32 x, s32 y, s32 z);
+// The heights the collision tests take are the testing vehicle's, in fine
+// units as the other vehicles' and people's are read.
+TqBool check_vehicle_col_on_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, FineHeight y, s32 z);
+TqBool check_vehicle_col_on_same_mapel(Thing *p_vehicle, MapElement *p_mapel, s32 x, FineHeight y, s32 z);
+TqBool check_vehicle_col_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, FineHeight y, s32 z);
+TqBool check_vehicle_col_same_mapel_with_veh(Thing *p_vehicle, Thing *p_other, s32 x, FineHeight y);
+TqBool check_vehicle_col_with_pers(Thing *p_vehicle, Thing *p_person, s32 x, FineHeight y, s32 z);
 TqBool check_vehicle_col_with_mine(Thing *p_vehicle, SimpleThing *p_mine);
 TqBool check_two_vehicles(Thing *p_other, Thing *p_vehicle);
-TqBool vehicle_check_collide_with_area(Thing *p_vehicle, s32 x, s32 y, s32 z, s32 radius, u16 matrix);
+TqBool vehicle_check_collide_with_area(Thing *p_vehicle, s32 x, FineHeight y, s32 z, s32 radius, u16 matrix);
 TqBool vehicle_first_has_right_of_way(Thing *p_vehicle, Thing *p_other);
 TqBool vehicles_check_second_is_blocked(Thing *p_vehicle, Thing *p_other);
 TqBool vehicle_stopped_on_tnode(Thing *p_vehicle);
 void set_passengers_location(Thing *p_vehicle);
 void person_clear_route_and_teleport_to_vehicle(Thing *p_vehicle, Thing *p_person);
-s32 scan_max_height_ahead(Thing *p_vehicle);
+// The highest ground ahead, in the unit of `alt_at_point`; the vehicle's `Y`
+// is in the eightfold unit.
+FineHeight scan_max_height_ahead(Thing *p_vehicle);
 void process_vehicle_goto_point_fly(Thing *p_vehicle);
 void process_vehicle_goto_point_land(Thing *p_vehicle);
 void init_vehicle_explode(Thing *p_vehicle);

@@ -188,7 +188,7 @@ void angle_of(s64 x, s64 y, s64 len, s32 *c, s32 *s)
 // What a skeleton walk does: place the part things and the launch points
 // (game state, in the mech's turn), draw the parts, or both.
 enum : u32 { MECH_WALK_PLACE = 0x1, MECH_WALK_DRAW = 0x2 };
-void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 mode);
+void mech_walk(MechPart *p_part, const MechPoint &pos, const s32 *mat, int depth, u32 mode);
 void mech_walk_from(const Thing *p_mech, const Mech &m, u32 mode);
 
 } // namespace
@@ -341,7 +341,7 @@ void mech_unkn_func_02(void)
     mech_clear_all_fld72();
 }
 
-s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u16 c, u16 tpl)
+s16 init_unkn1thing(const LocalMat *p_mat, s32 x, EighthHeight y, s32 z, u16 a, u16 b, u16 c, u16 tpl)
 {
     if (next_local_mat >= LOCAL_MATS_COUNT) {
         LqErrorLog("KRVN: %s: No free matrix for a mech part\n", __func__);
@@ -364,7 +364,7 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u1
     p->State = 0;
     p->Flag = 0;
     p->X = x;
-    p->Y = y;
+    set_mech_part_eighths_y(p, y);
     p->Z = z;
     v.ObjectIndex = 0;
     const u16 mat = next_local_mat++;
@@ -378,7 +378,7 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u1
     // Parts without a template have no object of their own.
     if (tpl != 0) {
         const u16 obj = copy_prim_obj_to_game_object((s16)(x >> 8), (s16)(z >> 8), (s16)(prim_unknprop01 + tpl),
-            (s16)(y >> 8));
+            (s16)eighths_to_alt(y).raw());
         if (obj > 0) {
             unkn_object_shift_03(obj);
             if (game_objects != nullptr && obj < game_objects_limit)
@@ -450,7 +450,7 @@ void mech_unkn_func_09(s16 tng_idx)
 
     for (int k = 0; k < MECH_SKELETON_PARTS; k++) {
         const MechSkelRow &row = mech_skeleton[k];
-        const s16 t = init_unkn1thing(&local_mats[mat], 0, 0, 0, 64, 64, 64, row.Template);
+        const s16 t = init_unkn1thing(&local_mats[mat], 0, EighthHeight(), 0, 64, 64, 64, row.Template);
         MechPart &part = unkn_mech_arr4[unkn_mech_var10];
         std::memset(&part, 0, sizeof(part));
         part.Thing = (u16)t;
@@ -568,7 +568,7 @@ void process_mech_unknown1(Thing *p_mech)
     // launch points' unit (the drawing unit, `Y` >> 5), which the rocket
     // divides by 8.
     mech_last_cor_x = p_mech->X >> 8;
-    mech_last_cor_y = p_mech->Y >> 5;
+    mech_last_cor_y = fine_to_eighths(thing_fine_y(p_mech)).raw();
     mech_last_cor_z = p_mech->Z >> 8;
     // The launch points start the mech's turn at its centre; its place walk
     // below moves them to the arm tips. Drawing leaves them alone, so a
@@ -710,7 +710,7 @@ void mech_unkn_func_13(s32 *mat, s32 *scratch)
 
 namespace {
 
-void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 mode)
+void mech_walk(MechPart *p_part, const MechPoint &pos, const s32 *mat, int depth, u32 mode)
 {
     if (p_part == nullptr || depth > MECH_SKELETON_PARTS)
         return;
@@ -718,7 +718,9 @@ void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 
         p_part->Joint[2] + p_part->Offset[2]};
     s32 w[3];
     mech_unkn_func_18(1, mat, v, w);
-    const s32 q[3] = {pos[0] + (w[0] >> 14), pos[1] + (w[1] >> 14), pos[2] + (w[2] >> 14)};
+    // The part's offset from its joint, turned, in the walk's units (its
+    // height in eighths, as the pose records keep it).
+    const MechPoint q = {pos.x + (w[0] >> 14), pos.y + EighthHeight(w[1] >> 14), pos.z + (w[2] >> 14)};
     std::memcpy(p_part->Matrix, mat, sizeof(p_part->Matrix));
     TqBool turned = false;
     s32 scratch[9];
@@ -738,22 +740,22 @@ void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 
         if (mi < next_local_mat)
             mech_unkn_func_14(p_part->Matrix, &local_mats[mi]);
         if (mode & MECH_WALK_PLACE) {
-            p_thing->X = q[0];
-            p_thing->Y = q[1];
-            p_thing->Z = q[2];
+            p_thing->X = q.x;
+            set_mech_part_eighths_y(p_thing, q.y);
+            p_thing->Z = q.z;
         }
     }
     if ((mode & MECH_WALK_PLACE) && p_part->PoseSlot == MECH_ROCKET1_SLOT) {
-        mech_rocket1_launch_cor_x = q[0];
-        mech_rocket1_launch_cor_y = q[1];
-        mech_rocket1_launch_cor_z = q[2];
+        mech_rocket1_launch_cor_x = q.x;
+        mech_rocket1_launch_cor_y = q.y.raw();
+        mech_rocket1_launch_cor_z = q.z;
     } else if ((mode & MECH_WALK_PLACE) && p_part->PoseSlot == MECH_ROCKET2_SLOT) {
-        mech_rocket2_launch_cor_x = q[0];
-        mech_rocket2_launch_cor_y = q[1];
-        mech_rocket2_launch_cor_z = q[2];
+        mech_rocket2_launch_cor_x = q.x;
+        mech_rocket2_launch_cor_y = q.y.raw();
+        mech_rocket2_launch_cor_z = q.z;
     }
     if ((mode & MECH_WALK_DRAW) && p_thing != nullptr && p_part->Drawn == 1 && p_thing->U.UVehicle.ObjectIndex > 0)
-        thing_draw_hooks.draw_rot_object(q[0] - engn_xc, EighthHeight(q[1]), q[2] - engn_zc,
+        thing_draw_hooks.draw_rot_object(q.x - engn_xc, q.y, q.z - engn_zc,
             (u16)p_thing->U.UVehicle.ObjectIndex, p_thing);
     for (int c = 0; c < p_part->ChildCount && c < 4; c++)
         mech_walk(p_part->Child[c], q, p_part->Matrix, depth + 1, mode);
@@ -762,13 +764,14 @@ void mech_walk(MechPart *p_part, const s32 *pos, const s32 *mat, int depth, u32 
 // The skeleton hangs from a point above the mech.
 void mech_walk_from(const Thing *p_mech, const Mech &m, u32 mode)
 {
-    const s32 pos[3] = {p_mech->X >> 8, (p_mech->Y >> 5) + MECH_DRAW_Y_RAISE, p_mech->Z >> 8};
+    const MechPoint pos = {p_mech->X >> 8, fine_to_eighths(thing_fine_y(p_mech)) + EighthHeight(MECH_DRAW_Y_RAISE),
+        p_mech->Z >> 8};
     mech_walk(m.RootPart, pos, m.Matrix, 0, mode);
 }
 
 } // namespace
 
-void mech_unkn_func_11(MechPart *p_part, const s32 *pos, const s32 *mat)
+void mech_unkn_func_11(MechPart *p_part, const MechPoint &pos, const s32 *mat)
 {
     mech_walk(p_part, pos, mat, 0, MECH_WALK_PLACE | MECH_WALK_DRAW);
 }
@@ -828,7 +831,7 @@ void init_mech_explode(Thing *p_mech)
         // height in the drawing unit, eighths of a map unit (`Thing.Y` >> 5):
         // each into the fine unit of a thing kept x8.
         p->X *= 256;
-        p->Y *= 32;
+        set_thing_fine_y(p, eighths_to_fine(mech_part_eighths_y(p)));
         p->Z *= 256;
         p->VX = (p->X - cx) >> 4;
         p->VZ = (p->Z - cz) >> 4;

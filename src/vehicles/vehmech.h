@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <span>
 
+#include "heights.h"
 #include "lqtypes.h"
+#include "thing.h"
 
-struct Thing;
 struct LocalMat;
 
 enum MechLimits {
@@ -137,8 +138,20 @@ void mech_unkn_func_09(s16 tng_idx);
 // next unique ids of the level's counter: the level reader builds them before
 // it reads the counter.
 void mech_parts_take_unique_ids(void);
-// A new part thing: its index, 0 when no thing slot or matrix is free.
-s16 init_unkn1thing(const LocalMat *p_mat, s32 x, s32 y, s32 z, u16 a, u16 b, u16 c, u16 tpl);
+// While its mech lives a part thing holds its place as the skeleton walk
+// leaves it: map X and Z and its height in eighths (the drawing unit); when
+// the mech falls apart the part turns fine units as every falling thing.
+inline EighthHeight mech_part_eighths_y(const Thing *p_part) { return EighthHeight(p_part->Y); }
+inline void set_mech_part_eighths_y(Thing *p_part, EighthHeight y) { p_part->Y = y.raw(); }
+// A point of the skeleton walk: map X and Z, the height in eighths.
+struct MechPoint {
+    s32 x;
+    EighthHeight y;
+    s32 z;
+};
+// A new part thing at a place in its own units: its index, 0 when no thing
+// slot or matrix is free.
+s16 init_unkn1thing(const LocalMat *p_mat, s32 x, EighthHeight y, s32 z, u16 a, u16 b, u16 c, u16 tpl);
 
 // Animation.
 void ASM_mech_unkn_func_05(u32 slot, u32 track, u32 anim);
@@ -147,7 +160,7 @@ void mech_unkn_func_19(u32 slot);
 void mech_unkn_func_20(const s32 *cur, const s32 *target, s32 turns, s32 *result);
 
 // Skeleton walk and its matrix helpers.
-void mech_unkn_func_11(MechPart *p_part, const s32 *pos, const s32 *mat);
+void mech_unkn_func_11(MechPart *p_part, const MechPoint &pos, const s32 *mat);
 void mech_unkn_func_12(s32 *mat, s32 *scratch, s32 sine, s32 cosine, u32 axis);
 void mech_unkn_func_13(s32 *mat, s32 *scratch);
 void mech_unkn_func_18(u32 count, const s32 *mat, const s32 *in, s32 *out);

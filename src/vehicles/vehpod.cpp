@@ -83,8 +83,10 @@ void process_shuttle_pod(Thing *p_pod)
     const s16 prev = bld_chain_prev(p_bld);
     if (prev != 0 && is_building_thing(prev))
         set_building_faces(prev, POD_FACES_DARK);
+    // The pod stands where the building stands; a building keeps its height
+    // eightfold, the pod in fine units as every vehicle.
     p_pod->X = p_bld->X;
-    p_pod->Y = p_bld->Y;
+    set_thing_fine_y(p_pod, fine8_to_fine(building_fine8_y(p_bld)));
     p_pod->Z = p_bld->Z;
     s16 next = bld_chain_next(p_bld);
     if (next != 0 && !is_building_thing(next)) {

@@ -77,11 +77,11 @@ void hover(Thing *p_vehicle)
     const s32 tx = p_vehicle->X >> 16, tz = p_vehicle->Z >> 16;
     if (p_vehicle->X >= 0 && p_vehicle->Z >= 0 && map_tile_in_range(tx, tz) && (map_element(tx, tz)->Flags2 & OPEN_BIT))
         return;
-    const s32 g = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(HOVER_HEIGHT)).raw();
-    if (g > p_vehicle->Y)
-        p_vehicle->Y += ((g - p_vehicle->Y) >> 4) + 64;
-    if (g < p_vehicle->Y)
-        p_vehicle->Y -= ((p_vehicle->Y - g) >> 4) + 64;
+    const FineHeight g = alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(HOVER_HEIGHT);
+    if (g > thing_fine_y(p_vehicle))
+        set_thing_fine_y(p_vehicle, thing_fine_y(p_vehicle) + FineHeight(((g - thing_fine_y(p_vehicle)).raw() >> 4) + 64));
+    if (g < thing_fine_y(p_vehicle))
+        set_thing_fine_y(p_vehicle, thing_fine_y(p_vehicle) - FineHeight(((thing_fine_y(p_vehicle) - g).raw() >> 4) + 64));
 }
 
 void tank_engine_sound(Thing *p_tank)
@@ -179,8 +179,9 @@ void flatten_vehicle(Thing *p_vehicle)
         for (u32 i = obj.StartPoint; i <= obj.EndPoint && i < game_object_points_limit; i++)
             game_object_points[i].Y = (s16)(game_object_points[i].Y - (game_object_points[i].Y >> 4));
     }
-    if (p_vehicle->Y > 0)
-        p_vehicle->Y -= p_vehicle->Y >> 4;
+    const FineHeight y = thing_fine_y(p_vehicle);
+    if (y > FineHeight())
+        set_thing_fine_y(p_vehicle, y - FineHeight(y.raw() >> 4));
 }
 
 void check_tank_collision(Thing *p_tank)
@@ -209,7 +210,7 @@ void check_tank_collision(Thing *p_tank)
                     return true;
                 }
                 Thing *p = &things[k];
-                if (k == 0 || p == p_tank || p->Type != TT_VEHICLE || iabs(p->Y - p_tank->Y) >= TANK_SAME_LEVEL
+                if (k == 0 || p == p_tank || p->Type != TT_VEHICLE || iabs((vehicle_fine_y(p) - thing_fine_y(p_tank)).raw()) >= TANK_SAME_LEVEL
                     || !touched(p->X, p->Z, p->Radius))
                     return true;
                 if (p->SubType == SubTT_VEH_TANK) {

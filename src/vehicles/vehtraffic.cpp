@@ -45,6 +45,9 @@ enum : u32 {
     PED_WAIT_TURNS = 99,
     PED_WAIT_HURT = 200,
     ROAD_FLOAT = 3840,
+    // A car put back at an entry node floats as high over the node (altitude
+    // units) as ROAD_FLOAT over the ground (fine units).
+    NODE_FLOAT = 15,
 };
 
 Thing *building_of(s32 v)
@@ -534,7 +537,7 @@ void update_vehicle_elevation(Thing *p_vehicle, s16 tnode)
             b = (s32)arctan(dy < 0 ? -dy : dy, dist) - 1024;
             if (dy < 0)
                 b = -b;
-            p_vehicle->Y += (hb - thing_fine_y(p_vehicle)).raw() >> 3;
+            set_thing_fine_y(p_vehicle, thing_fine_y(p_vehicle) + FineHeight((hb - thing_fine_y(p_vehicle)).raw() >> 3));
         }
     }
     if (p_vehicle->State == VehSt_GOTO_LOC && (gameturn & 3) == 0 && veh_step_count(p_vehicle) > 2) {
@@ -584,7 +587,7 @@ void set_vehicle_alt(Thing *p_vehicle)
         return;
     s32 delta = (alt_at_point((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8)) + FineHeight(ROAD_FLOAT)
                     - thing_fine_y(p_vehicle)).raw() >> 3;
-    p_vehicle->Y += delta;
+    set_thing_fine_y(p_vehicle, thing_fine_y(p_vehicle) + FineHeight(delta));
     u.Pitch = (s16)((-delta) >> 3);
 }
 
@@ -643,7 +646,8 @@ static TqBool reenter_network(Thing *p_vehicle)
             if (tnode_value_is_node(f) && (tnode_record(f)->Flags & TNF_LOCKED))
                 continue;
             p_f = tnode_value_is_node(f) ? tnode_record(f) : nullptr;
-            move_mapwho(p_vehicle, p_e->X * 256, (p_e->Y + 15) * 256, p_e->Z * 256);
+            move_mapwho(p_vehicle, p_e->X * 256, alt_to_fine(tnode_alt_y(p_e) + AltHeight(NODE_FLOAT)).raw(),
+                p_e->Z * 256);
             remove_locks(p_vehicle);
             u.OldTNode = f;
             if (tnode_value_is_node(f))

@@ -206,7 +206,7 @@ s32 heading_error(s32 heading, s32 toward)
 
 struct TrackTarget {
     s64 dx, dz, d;
-    s32 height;
+    FineHeight height;
 };
 
 TrackTarget target_of(const Thing *p_vehicle, const Thing *p_b)
@@ -215,7 +215,8 @@ TrackTarget target_of(const Thing *p_vehicle, const Thing *p_b)
     t.dx = (s64)(p_b->X >> 8) - (p_vehicle->X >> 8);
     t.dz = (s64)(p_b->Z >> 8) - (p_vehicle->Z >> 8);
     t.d = t.dx * t.dx + t.dz * t.dz;
-    t.height = (p_b->Y + TRAIN_HEIGHT_RAISE) >> 3;
+    // A track piece keeps its height eightfold, as every building.
+    t.height = fine8_to_fine(building_fine8_y(p_b) + Fine8Height(TRAIN_HEIGHT_RAISE));
     return t;
 }
 
@@ -225,7 +226,7 @@ void pitch_toward(Thing *p_vehicle, const TrackTarget &t, TqBool backward)
 {
     if (t.d <= TRAIN_PITCH_FROM)
         return;
-    const s64 dy = (s64)(t.height >> 6) - (p_vehicle->Y >> 6);
+    const s64 dy = (s64)(t.height.raw() >> 6) - (thing_fine_y(p_vehicle).raw() >> 6);
     s32 a = (s32)vehicle_arctan_wide(dy * dy, t.d) - 1024;
     if (a < -TRAIN_PITCH_LIMIT)
         a = -TRAIN_PITCH_LIMIT;
@@ -481,11 +482,11 @@ void process_train(Thing *p_vehicle)
         p_vehicle->Speed = v.ReqdSpeed;
 
     if (p_vehicle->State == VehSt_CRASHING) {
-        p_vehicle->Y *= 8;
+        vehicle_enter_flight_unit(p_vehicle);
         const s32 falling = process_my_crashing_vehicle(p_vehicle);
         if (falling)
             move_flying_vehicle(p_vehicle);
-        p_vehicle->Y >>= 3;
+        vehicle_leave_flight_unit(p_vehicle);
         if (falling)
             set_passengers_location(p_vehicle);
         return;

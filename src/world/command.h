@@ -212,9 +212,10 @@ struct Command {
     s16 Padding[2];
 };
 KV_RECORD_SIZE(Command, 32);
-// The height of a command's point as a static is placed there: the one
-// reading of `Command.Y` as a height, kept as it is stored, in fine units.
-inline FineHeight command_point_fine_y(const Command *p_cmd) { return FineHeight(p_cmd->Y); }
+// The height of a command's point, in altitude units as its X and Z are map
+// units: the one reading of `Command.Y` as a height (the shot commands aim
+// there, a static is placed there).
+inline AltHeight command_point_alt_y(const Command *p_cmd) { return AltHeight(p_cmd->Y); }
 KV_RECORD_OFFSET(Command, Next, 0);
 KV_RECORD_OFFSET(Command, OtherThing, 2);
 KV_RECORD_OFFSET(Command, X, 4);
