@@ -30,7 +30,8 @@ inline ControlCalls counting_calls(void (*player_message_fmt)(u8, const char *))
     ControlCalls c = control_calls_default;
     c.thing_goto_point = [](Thing *, s32, s32, s32) { count_call(); };
     c.thing_goto_point_rel = [](Thing *, s32, s32, s32) { count_call(); };
-    c.thing_shoot_at_point = [](Thing *, s32, s32, s32, u32) { count_call(); };
+    c.thing_shoot_at_point = [](Thing *, s32, AltHeight, s32, u32) { count_call(); };
+    c.thing_shoot_at_face_point = [](Thing *, s32, s16, s32, u32) { count_call(); };
     c.thing_shoot_at_thing = [](Thing *, s16) { count_call(); };
     c.person_init_pickup = [](Thing *, s16) { count_call(); };
     c.person_enter_vehicle = [](Thing *, Thing *) { count_call(); };
