@@ -11,6 +11,10 @@
 #include "bang.h"
 #include "collision.h"
 #include "enginlght.h"
+#include "camera_height.h"
+#include "enginbeam.h"
+#include "enginface.h"
+#include "enginfacq.h"
 #include "enginlist.h"
 #include "enginobjt.h"
 #include "hud_camera.h"
@@ -116,6 +120,26 @@ static_assert(takes<decltype(&func_702c0), s32, EighthHeight, s32, s32, s32, u8>
 static_assert(takes<decltype(&build_glare), s32, EighthHeight, s32, s32>);
 static_assert(!takes<decltype(&build_glare), s32, AltHeight, s32, s32>);
 static_assert(!takes<decltype(&func_702c0), s32, FineHeight, s32, s32, s32, u8>);
+
+// Sprites, plain lines, lasers and beams stand at map heights (altitude
+// units); bars, poles and texts at heights in eighths; the nuclear flash at
+// the eighths of the object points it lights. The camera's height is taken
+// off a height in eighths, once.
+static_assert(takes<decltype(&enlist_draw_frame_graphic), s32, AltHeight, s32, u16, s32, u8, s32, s16>);
+static_assert(!takes<decltype(&enlist_draw_frame_graphic), s32, EighthHeight, s32, u16, s32, u8, s32, s16>);
+static_assert(!takes<decltype(&enlist_draw_mapwho_vect), s32, FineHeight, s32, s32, FineHeight, s32, u8>);
+static_assert(takes<decltype(&build_laser), s32, AltHeight, s32, s32, AltHeight, s32, s32, Thing *, u8>);
+static_assert(!takes<decltype(&build_laser), s32, FineHeight, s32, s32, AltHeight, s32, s32, Thing *, u8>);
+static_assert(!takes<decltype(&build_polygon_circle), s32, EighthHeight, s32, s32, s32, s32, s32, u8, s16, s16>);
+static_assert(!takes<decltype(&enlist_draw_long_health_bar), s32, FineHeight, s32, s32, s32, u16, u16, s32, u8,
+    u8>);
+static_assert(takes<decltype(&set_nuclear_shade_point), s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&set_nuclear_shade_point), s32, AltHeight, s32>);
+static_assert(!takes<decltype(&draw_text_transformed_col), s32, AltHeight, s32, const char *, u8>);
+static_assert(std::is_same_v<decltype(get_height_on_face(0, 0, 0)), FineHeight>);
+static_assert(takes<decltype(&eighths_from_camera), EighthHeight>);
+static_assert(!takes<decltype(&eighths_from_camera), AltHeight>);
+static_assert(std::is_same_v<decltype(camera_alt()), AltHeight>);
 
 }  // namespace
 

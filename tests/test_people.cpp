@@ -64,7 +64,7 @@ PersonTurnCalls recording_calls()
     c.make_peep_protect_peep = [](Thing *, Thing *) { rec("make_protect"); };
     c.person_protect_update_follow_distance = [](Thing *, s16) { rec("follow_dist"); };
     c.draw_map_flat_circle = [](s32, s32, s32, s32, u8) { rec("circle"); };
-    c.draw_text_transformed = [](s32, s32, s32, const char *) { rec("text"); };
+    c.draw_text_transformed = [](s32, EighthHeight, s32, const char *) { rec("text"); };
     c.person_init_wait = [](Thing *p, s16 t) {
         p->State = WAIT;
         p->U.UPerson.ComTimer = t;
@@ -765,12 +765,12 @@ TEST_F(People, OneTurnByFlags)
     }
 }
 
-// The height display stands at the person: in the text drawer's heights,
-// which are those a ground text takes (ground altitude >> 5).
+// The height display stands at the person: at its height in eighths, as a
+// ground text stands at the ground's.
 s32 height_text_y;
 TEST_F(People, HeightDisplayStandsAtThePerson)
 {
-    person_turn_calls.draw_text_transformed = [](s32, s32 y, s32, const char *) { height_text_y = y; };
+    person_turn_calls.draw_text_transformed = [](s32, EighthHeight y, s32, const char *) { height_text_y = y.raw(); };
     Thing *p = person(6);
     p->State = WAIT;
     quiet_turn(p);

@@ -420,7 +420,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
     plain_view_camera(0, 0, 0, -172);
     // Each part's origin through the drawer's own point projection, and the
     // projection of the part's place in the map.
-    thing_draw_hooks.draw_rot_object = [](s32 x, EighthHeight y_h, s32 z, u16, Thing *p) { const s32 y = y_h.raw();
+    thing_draw_hooks.draw_rot_object = [](s32 x, EighthHeight y, s32 z, u16, Thing *p) {
         game_object_points[1] = ObjectPoint{};
         next_screen_point = 1;
         ShEnginePoint sp;

@@ -145,14 +145,14 @@ void show_goto_point(u16 arm)
     // On the face the player last aimed at (a roof), else on the ground; a
     // point off that face falls back to the ground rather than to height 0.
     const s16 face = p_player->ShotFace;
-    s32 h = 0;
+    FineHeight h(0);
     if (face > 0)
         h = get_height_on_face(x << 8, z << 8, (u16)face);
     else if (face < 0)
         h = get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
-    if (h == 0)
-        h = alt_at_point((s16)x, (s16)z).raw();
-    const s32 y = h / 256;
+    if (h == FineHeight(0))
+        h = alt_at_point((s16)x, (s16)z);
+    const s32 y = h.raw() / 256;
     hud_target_hooks.draw_map_frame(x, y, z, frame_no, (p_thing->Flag2 & 0x80000) ? 48 : 0);
 }
 

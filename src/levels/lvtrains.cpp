@@ -114,7 +114,7 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     s32 z = (p_track->Z >> 8) + z_offset;
     s32 track_y = p_track->Y >> 8;
     s16 track_self = p_track->SelfIndex;
-    u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), 0);
+    u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), AltHeight(0));
     // The body is lit through its point normals, as every vehicle's is; a
     // body without them is drawn black.
     if (obj != 0)

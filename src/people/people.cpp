@@ -1150,9 +1150,8 @@ void process_person(Thing *p_person)
     if (debug_hud_collision == 1 && p_person->Y != 0) {
         char text[16];
         std::snprintf(text, sizeof(text), "%ld", (long)p_person->Y);
-        // The text drawer takes heights as the ground texts give them
-        // (ground altitude >> 5): a person's Y >> 5.
-        calls.draw_text_transformed(p_person->X >> 8, p_person->Y >> 5, p_person->Z >> 8, text);
+        calls.draw_text_transformed(p_person->X >> 8, fine_to_eighths(thing_fine_y(p_person)), p_person->Z >> 8,
+            text);
     }
 
     // 17. Second target.

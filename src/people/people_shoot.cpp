@@ -152,9 +152,9 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
                 (int)p_person->SelfIndex, (int)face);
             return;
         }
-        const s32 h = (face > 0) ? get_height_on_face(x << 8, z << 8, (u16)face)
-                                 : get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
-        y = (h >> 8) + SHOOT_FACE_HEIGHT;
+        const FineHeight h = (face > 0) ? get_height_on_face(x << 8, z << 8, (u16)face)
+                                        : get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
+        y = fine_to_alt(h).raw() + SHOOT_FACE_HEIGHT;
     }
     p_person->Flag |= PF_TRIGGER;
     Thing *p_veh = vehicle_of(p_person);

@@ -336,7 +336,8 @@ void veh_add(Thing *p_vehicle, s16 model)
             p_gun->U.UVehicle.MatrixIndex = m;
             p_gun->StartFrame = (u16)model;
             const u16 obj = copy_prim_obj_to_game_object((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8),
-                (s16)-(s32)(prim_unknprop01 + p_arm->turret_template), (s16)((p_vehicle->Y >> 8) + 20));
+                (s16)-(s32)(prim_unknprop01 + p_arm->turret_template),
+                fine_to_alt(thing_fine_y(p_vehicle)) + AltHeight(20));
             if (obj > 0)
                 unkn_object_shift_03(obj);
             p_gun->X = 0;

@@ -95,6 +95,11 @@ inline s16 seff_age(const SimpleThing *p) { return p->State; }
 // A smoke generator's period.
 inline s16 smoke_generator_period(const SimpleThing *p) { return p->U.UEffect.AZ; }
 
+// A spark's trail point, the place it stood a turn ago: its height in
+// altitude units.
+inline AltHeight spark_trail_alt(const SimpleThing *p) { return AltHeight(p->U.UEffect.AY); }
+inline void set_spark_trail_alt(SimpleThing *p, AltHeight y) { p->U.UEffect.AY = (s16)y.raw(); }
+
 void process_spark(SimpleThing *p_sthing);
 void process_smoke_generator(SimpleThing *p_sthing);
 void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx);

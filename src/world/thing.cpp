@@ -676,7 +676,7 @@ SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z)
     p_sthing->Timer1 = 0;
     p_sthing->Flag = 0x10080004;
     add_node_sthing(tng_idx);
-    set_nuclear_shade_point(x, y.raw(), z);
+    set_nuclear_shade_point(x, alt_to_eighths(y), z);
     return p_sthing;
 }
 
