@@ -169,7 +169,7 @@ void BM_GrowingStrands(benchmark::State &state)
         state.PauseTiming();
         w.reset();
         for (int n = 0; n < 60; n++)
-            create_growing_e_strand(10000 - 800, 0, 10000 - 480 + n * 16, w.persons[(size_t)n * 5], 6, 0);
+            create_growing_e_strand(10000 - 800, EighthHeight(0), 10000 - 480 + n * 16, w.persons[(size_t)n * 5], 6, 0);
         state.ResumeTiming();
         one_pass(TT_ELECTR_STRAND);
         benchmark::DoNotOptimize(sthings_used);

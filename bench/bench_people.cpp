@@ -177,7 +177,7 @@ void BM_alert_peeps_400_persons(benchmark::State &state)
     Thing *shooter = new_sim_person(9000, 0, 9000, 1);
     build_same_type_headers();
     for (auto _ : state) {
-        alert_peeps(10000, 0, 10000, shooter);
+        alert_peeps(10000, AltHeight(0), 10000, shooter);
         benchmark::ClobberMemory();
     }
 }

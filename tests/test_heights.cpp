@@ -22,6 +22,10 @@
 #include "person_move.h"
 #include "sound.h"
 #include "statics.h"
+#include "strand.h"
+#include "people_danger.h"
+#include "weapon_fire.h"
+#include "weapon_launch.h"
 #include "thing_process.h"
 #include "heights.h"
 #include "map.h"
@@ -140,6 +144,20 @@ static_assert(std::is_same_v<decltype(get_height_on_face(0, 0, 0)), FineHeight>)
 static_assert(takes<decltype(&eighths_from_camera), EighthHeight>);
 static_assert(!takes<decltype(&eighths_from_camera), AltHeight>);
 static_assert(std::is_same_v<decltype(camera_alt()), AltHeight>);
+
+// Sparks and gunfire alerts stand at map heights; a strand at heights in
+// eighths, which the electricity mine and the electric beam's wall hit hand
+// it from map heights; a mech's rocket leaves from a launch point in eighths.
+static_assert(takes<decltype(&init_sparks), s32, AltHeight, s32, s32, s32, TqBool>);
+static_assert(!takes<decltype(&init_sparks), s32, FineHeight, s32, s32, s32, TqBool>);
+static_assert(!takes<decltype(&alert_peeps), s32, FineHeight, s32, Thing *>);
+static_assert(takes<decltype(&create_electric_strand), s32, EighthHeight, s32, s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&create_electric_strand), s32, AltHeight, s32, s32, AltHeight, s32, s32>);
+static_assert(takes<decltype(&init_electricity_bomb), s32, AltHeight, s32, s16>);
+static_assert(!takes<decltype(&init_electricity_bomb), s32, EighthHeight, s32, s16>);
+static_assert(!takes<decltype(&elec_hit_building), s32, EighthHeight, s32, s16>);
+static_assert(takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, AltHeight, s32>);
 
 }  // namespace
 

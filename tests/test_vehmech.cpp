@@ -575,7 +575,7 @@ TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
     const s16 p = make_thing(TT_PERSON, 1, 20, 20);
     process_mech_unknown1(&things[m]);
     const u16 before = things_used;
-    init_mech_rocket(&things[p], &things[m], mech_rocket1_launch_cor_x, mech_rocket1_launch_cor_y,
+    init_mech_rocket(&things[p], &things[m], mech_rocket1_launch_cor_x, EighthHeight(mech_rocket1_launch_cor_y),
         mech_rocket1_launch_cor_z);
     ASSERT_EQ(things_used, before + 1);
     const Thing &rocket = things[things_used_head];

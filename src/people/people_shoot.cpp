@@ -190,7 +190,9 @@ void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode)
     }
     const u8 kind = p_person->U.UPerson.CurrentWeapon;
     if (kind == WEP_RAZOR_WIRE || kind == WEP_RAZOR_WIRE_2) {
-        init_lay_razor(p_person, x, y, z, (kind == WEP_RAZOR_WIRE_2) ? 1 : 0);
+        // y is the point's map height here, a face having been turned into
+        // the height on it.
+        init_lay_razor(p_person, x, AltHeight(y), z, (kind == WEP_RAZOR_WIRE_2) ? 1 : 0);
         if (mode & 0x2)
             build_navigate_path_to_face_xz(p_person, -face, x, z);
         else

@@ -23,6 +23,7 @@
 #include "lqsintab.h"
 #include "memory_table.h"
 #include "renderer.h"
+#include "strand.h"
 #include "thing.h"
 #include "tngobjdrw.h"
 
@@ -378,10 +379,11 @@ void build_laser_elec(Thing *p_thing)
 void build_electricity_strand(SimpleThing *p_sthing, u8 colour)
 {
     const TngUEffect &e = p_sthing->U.UEffect;
-    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8,
+    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, fine8_to_eighths(strand_fine8_y(p_sthing)).raw(),
         (p_sthing->Z >> 8) - engn_zc, 0};
     // The strand's end point is the first three words of its tail.
-    EnginePoint b{0, 0, e.W0 - engn_xc, e.W1, e.W2 - engn_zc, 0};
+    EnginePoint b{0, 0, strand_end_x(p_sthing) - engn_xc, strand_end_y(p_sthing).raw(), strand_end_z(p_sthing) - engn_zc,
+        0};
     transform_point(&a);
     transform_point(&b);
     const WobbleOwner owner{p_sthing->Flag, p_sthing->Timer1};
