@@ -58,7 +58,7 @@ struct CraterWorld {
     }
     Thing *person_at(s32 mx, s32 mz, u8 group)
     {
-        Thing *p = new_sim_person(mx, 0, mz, 4);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 4);
         if (p != nullptr) {
             p->Radius = 40;
             p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = group;

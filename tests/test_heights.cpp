@@ -23,7 +23,9 @@
 #include "sound.h"
 #include "statics.h"
 #include "strand.h"
+#include "people.h"
 #include "people_danger.h"
+#include "explode.h"
 #include "weapon_fire.h"
 #include "weapon_launch.h"
 #include "thing_process.h"
@@ -158,6 +160,14 @@ static_assert(!takes<decltype(&init_electricity_bomb), s32, EighthHeight, s32, s
 static_assert(!takes<decltype(&elec_hit_building), s32, EighthHeight, s32, s16>);
 static_assert(takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, EighthHeight, s32>);
 static_assert(!takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, AltHeight, s32>);
+
+// A building collapses from a point in map units (its height in altitude
+// units): a building's eighths are refused; a person is made at a map point.
+static_assert(takes<decltype(&collapse_building), s32, AltHeight, s32, Thing *>);
+static_assert(!takes<decltype(&collapse_building), s32, EighthHeight, s32, Thing *>);
+static_assert(!takes<decltype(&do_explode), s32, FineHeight, s32>);
+static_assert(takes<decltype(&new_sim_person), s32, AltHeight, s32, s32>);
+static_assert(!takes<decltype(&new_sim_person), s32, s32, s32, s32>);
 
 }  // namespace
 

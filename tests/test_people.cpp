@@ -119,7 +119,7 @@ protected:
 
     Thing *person(s32 ptype, s32 mx = 1000, s32 mz = 1000)
     {
-        Thing *p = new_sim_person(mx, 0, mz, ptype);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, ptype);
         EXPECT_NE(p, nullptr);
         return p;
     }
@@ -411,7 +411,7 @@ TEST_F(People, ReusedSlotGivesACleanPersonAndAFullPoolGivesNone)
 
     while (get_new_thing() != 0) {
     }
-    EXPECT_EQ(new_sim_person(10, 0, 10, 4), nullptr);
+    EXPECT_EQ(new_sim_person(10, AltHeight(0), 10, 4), nullptr);
 }
 
 TEST_F(People, HealthShieldEnergyAndSpeedFromModsAndMood)
@@ -1005,7 +1005,7 @@ void build_people_world()
 {
     static const s32 types[] = {1, 4, 6, 10, 3, 7, 13, 9};
     for (int i = 0; i < 48; i++) {
-        Thing *p = new_sim_person(1000 + 300 * (i % 8), 0, 1000 + 300 * (i / 8), types[i % 8]);
+        Thing *p = new_sim_person(1000 + 300 * (i % 8), AltHeight(0), 1000 + 300 * (i / 8), types[i % 8]);
         ASSERT_NE(p, nullptr);
         set_person_mod_legs_level(p, (u8)(i % 4));
         p->U.UPerson.Mood = (s16)(i * 7 - 100);
@@ -1033,7 +1033,7 @@ void build_people_world()
         game_my_big_map[c].Flags = 1;
     init_my_paths();
     for (int i = 0; i < 12; i++) {
-        Thing *p = new_sim_person(900 + 150 * i, 0, 700 + 97 * (i % 5), 2);
+        Thing *p = new_sim_person(900 + 150 * i, AltHeight(0), 700 + 97 * (i % 5), 2);
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(build_navigate_path(p, 1800, 2000 + 4 * i, 0), 1);
         p->U.UPerson.GotoX = 1800;

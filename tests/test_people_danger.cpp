@@ -55,7 +55,7 @@ protected:
     // A civilian of a type at a map point in a group, facing +X.
     Thing *civilian(s32 mx, s32 mz, u8 group = 5, s32 type = 4)
     {
-        Thing *p = new_sim_person(mx, 0, mz, type);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, type);
         EXPECT_NE(p, nullptr);
         p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = group;
         p->U.UPerson.Angle = 2;

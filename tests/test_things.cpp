@@ -380,7 +380,7 @@ TEST_F(ThingPools, ReplacingAThingMakesAnAgentInItsSlot)
         make_thing(TT_BUILDING, 1, 100, 100);
     s16 t = 3;
     things[t].State = 7;
-    replace_thing_given_thing_idx(2000, 0, 3000, 42, t);
+    replace_thing_given_thing_idx(2000, AltHeight(0), 3000, 42, t);
     EXPECT_EQ(unkn01_thing_idx, t);
     EXPECT_EQ(things_used, 5);
     EXPECT_EQ(chain(0, 0).size(), 4u);

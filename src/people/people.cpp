@@ -512,7 +512,7 @@ static void clear_person_record(Thing *p_person)
     p_person->SelfIndex = self;
 }
 
-Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
+Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype)
 {
     (void)y;
     s16 tng_idx;

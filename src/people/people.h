@@ -260,7 +260,9 @@ int snprint_person_state(char *buf, u32 buflen, const Thing *p_person);
 
 // Person creation and attributes -------------------------------------------------
 
-Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype);
+// A person at map point (x, z), standing on the ground; the height y (map
+// units) is not read.
+Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype);
 void init_person_thing(Thing *p_person);
 s16 set_person_stats_type(Thing *p_person, s32 ptype);
 void set_person_health_shield_type(Thing *p_person, s32 ptype);

@@ -48,7 +48,7 @@ enum EffectConsts : s32 {
 // The outside calls of the effect modules, in one table so that tests can
 // record them.
 struct EffectHooks {
-    void (*do_explode)(s32 x, s32 y, s32 z);
+    void (*do_explode)(s32 x, AltHeight y, s32 z);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);

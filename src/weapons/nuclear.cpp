@@ -80,7 +80,7 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
     if (t == NUCB_BLAST_TURN) {
         Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
         const TqBool full = (p_sthing->Flag & NUCB_FULL_SIZE) != 0;
-        effect_hooks.do_explode(x, y.raw(), z);
+        effect_hooks.do_explode(x, y, z);
         effect_hooks.quick_crater(x >> 8, z >> 8, NUCB_CRATER_SIZE);
         effect_hooks.do_shockwave(x, y, z, NUCB_SHOCK_RADIUS, full ? NUCB_SHOCK_FULL : NUCB_SHOCK_SMALL, p_owner);
         effect_hooks.stop_sample_using_heap(p_sthing->SelfIndex, SMP_BOMB_COUNTDOWN);

@@ -1128,7 +1128,7 @@ void ASM_bul_hit_vector(s32 x, AltHeight y, s32 z, s16 entry, s16 damage, u16 hi
     weapon_fire_hooks.play_dist_sample(p_bldng, SMP_BULLET_HITS_BUILDING, 127, 64, 100, 0, 1);
     s32 health = p_bldng->Health - (damage >> 1);
     if (health < 0)
-        collapse_building(p_bldng->X >> 8, p_bldng->Y >> 8, p_bldng->Z >> 8, p_bldng);
+        collapse_building(p_bldng->X >> 8, eighths_to_alt(thing_map_height(p_bldng)), p_bldng->Z >> 8, p_bldng);
     p_bldng->Health = (s16)health;
 }
 

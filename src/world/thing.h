@@ -774,7 +774,7 @@ SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration);
 SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z);
 
 // Creators of `Thing`s.
-void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx);
+void replace_thing_given_thing_idx(s32 x, AltHeight y, s32 z, s16 owner, s16 tng_idx);
 void func_756e4(s32 x, s32 z);
 
 // Slot access by index; no checks (callers hold a valid index).

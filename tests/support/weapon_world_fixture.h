@@ -160,7 +160,7 @@ protected:
     // A person of type 1 at a map point, facing angle 2 (toward +X), armed.
     Thing *person(s32 mx, s32 mz, u8 weapon = 0, s16 energy = 1000)
     {
-        Thing *p = new_sim_person(mx, 0, mz, 1);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 1);
         EXPECT_NE(p, nullptr);
         TngUPerson &u = p->U.UPerson;
         u.Angle = 2;
