@@ -411,12 +411,15 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
             }},
         {"skip", TNG_CMD_UNKN66, 0, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) { EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next); }},
-        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 0, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
+        // The command's point is a map point: the static stands at its map
+        // height (64 map units up), not 256 times lower.
+        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 64, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) {
                 EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next);
                 const SimpleThing &s = sthings[sthings_used_head];
                 EXPECT_EQ(s.Type, TT_STATIC);
                 EXPECT_EQ(s.X >> 8, 30);
+                EXPECT_EQ(thing_fine_y(&s).raw(), alt_to_fine(AltHeight(64)).raw());
                 EXPECT_EQ(s.Z >> 8, 40);
             }},
         {"wait with a time out", TNG_CMD_WAIT_TIME2, 0, 0, 0, 0, 0, 33, 0, nullptr, WAIT, StCh_ACCEPTED, {},

@@ -25,6 +25,9 @@
 #include "strand.h"
 #include "people.h"
 #include "people_danger.h"
+#include "people_command.h"
+#include "people_sight.h"
+#include "command.h"
 #include "explode.h"
 #include "weapon_fire.h"
 #include "weapon_launch.h"
@@ -168,6 +171,16 @@ static_assert(!takes<decltype(&collapse_building), s32, EighthHeight, s32, Thing
 static_assert(!takes<decltype(&do_explode), s32, FineHeight, s32>);
 static_assert(takes<decltype(&new_sim_person), s32, AltHeight, s32, s32>);
 static_assert(!takes<decltype(&new_sim_person), s32, s32, s32, s32>);
+
+// A person moving bumps into things at its fine Y; the sight line crosses a
+// collision vector at a map height (the vectors' own eighths are refused); a
+// command's point has a map height.
+static_assert(takes<decltype(&check_for_other_people), s32, FineHeight, s32, Thing *>);
+static_assert(!takes<decltype(&check_for_other_people), s32, AltHeight, s32, Thing *>);
+static_assert(takes<decltype(&do_vect_colide), s32, s32, AltHeight, s32, s32, AltHeight, s32>);
+static_assert(!takes<decltype(&do_vect_colide), s32, s32, EighthHeight, s32, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&person_init_go_to_point), Thing *, s32, FineHeight, s32, s32, TqBool>);
+static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>);
 
 }  // namespace
 

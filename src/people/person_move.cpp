@@ -79,7 +79,7 @@ static ObjectFace4 *col_vect_quad(s32 face)
     return &game_object_faces4[-face];
 }
 
-s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
+s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person)
 {
     p_person->Flag &= ~(PF_ON_VEHICLE | PF_TOUCHING_ITEM);
     if (x < 0 || x > 0x7FFFFF || z < 0 || z > 0x7FFFFF)
@@ -101,7 +101,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                     // A persuaded person is asked about every item, near or not.
                     if (p_st->Type == TT_DROPPED_ITEM && mover_persuaded)
                         should_i_get_item(p_person, idx);
-                    s32 dy = (p_st->Y - y) >> 8;
+                    s32 dy = fine_to_alt(thing_fine_y(p_st) - y).raw();
                     if (dy < -24 || dy > 24)
                         continue;
                     s32 d = fast_half((p_st->X - x) >> 8, (p_st->Z - z) >> 8);
@@ -121,7 +121,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                 if (idx >= THINGS_LIMIT)
                     break;
                 Thing *p_other = &things[idx];
-                s32 dy = (p_other->Y - y) >> 8;
+                s32 dy = fine_to_alt(thing_fine_y(p_other) - y).raw();
                 if (dy < -24 || dy > 24)
                     continue;
                 s32 d = fast_half((p_other->X - x) >> 8, (p_other->Z - z) >> 8);
@@ -383,7 +383,7 @@ s32 person_move(Thing *p_person)
         nz = p_person->Z + dz;
         if (nx < 0 || nz < 0 || nx > 0x7FFFFF || nz > 0x7FFFFF)
             return 1;
-        s32 r = check_for_other_people(nx, p_person->Y, nz, p_person);
+        s32 r = check_for_other_people(nx, thing_fine_y(p_person), nz, p_person);
         if (p_person->Flag & (PF_PASS_THROUGH | PF_FORCE_PASS)) {
             if (r != 0) {
                 p_up->BumpCount++;

@@ -28,7 +28,8 @@ extern s16 word_1AA394;
 s16 static_radius(const SimpleThing *p_static);
 
 s32 person_move(Thing *p_person);
-s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person);
+// The person or vehicle a person moving to fine point (x, y, z) bumps into.
+s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person);
 s32 check_for_people(s32 x, FineHeight y, s32 z, s32 radius);
 s32 do_move_colide(Thing *p_person, s32 dx, s32 dz, s32 cell);
 s32 move_colide_on_tile(Thing *p_person, s32 tile_x, s32 tile_z, s32 dx, s32 dz);

@@ -212,9 +212,10 @@ struct Command {
     s16 Padding[2];
 };
 KV_RECORD_SIZE(Command, 32);
-// The height of a command's point as a static is placed there: the one
-// reading of `Command.Y` as a height, kept as it is stored, in fine units.
-inline FineHeight command_point_fine_y(const Command *p_cmd) { return FineHeight(p_cmd->Y); }
+// The height of a command's point: the one reading of `Command.Y` as a
+// height. The point is a map point (X and Z in map units), its height in
+// altitude units, whatever the command does there.
+inline AltHeight command_point_alt_y(const Command *p_cmd) { return AltHeight(p_cmd->Y); }
 KV_RECORD_OFFSET(Command, Next, 0);
 KV_RECORD_OFFSET(Command, OtherThing, 2);
 KV_RECORD_OFFSET(Command, X, 4);
