@@ -18,6 +18,10 @@
 #include "enginlist.h"
 #include "enginobjt.h"
 #include "hud_camera.h"
+#include "hud_target.h"
+#include "scandraw.h"
+#include "thing_debug.h"
+#include "pathfind.h"
 #include "fire.h"
 #include "person_move.h"
 #include "sound.h"
@@ -181,6 +185,24 @@ static_assert(takes<decltype(&do_vect_colide), s32, s32, AltHeight, s32, s32, Al
 static_assert(!takes<decltype(&do_vect_colide), s32, s32, EighthHeight, s32, s32, EighthHeight, s32>);
 static_assert(!takes<decltype(&person_init_go_to_point), Thing *, s32, FineHeight, s32, s32, TqBool>);
 static_assert(std::is_same_v<decltype(command_point_alt_y(nullptr)), AltHeight>);
+
+// The camera moves to a map height; lines and brackets of the overlay stand
+// at heights in eighths, the ground marks and pointers at map heights; the
+// overlay's projection hook takes a world height in eighths.
+static_assert(takes<decltype(&move_camera), s32, AltHeight, s32>);
+static_assert(!takes<decltype(&move_camera), s32, EighthHeight, s32>);
+static_assert(std::is_same_v<decltype(track_y(AltHeight(0))), AltHeight>);
+static_assert(!takes<decltype(&track_y), FineHeight>);
+static_assert(!takes<decltype(&func_6fd1c), s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(takes<decltype(&draw_3d_map_corn_square), s32, EighthHeight, s32, s32, s32, u8>);
+static_assert(!takes<decltype(&draw_3d_map_corn_square), s32, AltHeight, s32, s32, s32, u8>);
+static_assert(takes<decltype(&draw_map_flat_circle), s32, AltHeight, s32, s32, u8>);
+static_assert(!takes<decltype(&draw_map_flat_circle), s32, EighthHeight, s32, s32, u8>);
+static_assert(!takes<decltype(&unkn_draw_transformed_point), s32, s32, s32, FineHeight, s32, u8>);
+static_assert(!takes<decltype(&func_6fe80), s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(!takes<PathLineFn, s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(!takes<decltype(HudTargetHooks::project), s32, AltHeight, s32, TqBool, s32 *, s32 *>);
+static_assert(!takes<decltype(HudTargetHooks::draw_corner_square), s32, AltHeight, s32, s32, s32, u8>);
 
 }  // namespace
 

@@ -63,7 +63,7 @@ PersonTurnCalls recording_calls()
     c.process_wander = [](Thing *) { rec("wander"); };
     c.make_peep_protect_peep = [](Thing *, Thing *) { rec("make_protect"); };
     c.person_protect_update_follow_distance = [](Thing *, s16) { rec("follow_dist"); };
-    c.draw_map_flat_circle = [](s32, s32, s32, s32, u8) { rec("circle"); };
+    c.draw_map_flat_circle = [](s32, AltHeight, s32, s32, u8) { rec("circle"); };
     c.draw_text_transformed = [](s32, EighthHeight, s32, const char *) { rec("text"); };
     c.person_init_wait = [](Thing *p, s16 t) {
         p->State = WAIT;

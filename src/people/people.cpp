@@ -1024,7 +1024,8 @@ void process_person(Thing *p_person)
         Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr)
             calls.make_peep_protect_peep(p_person, p_owner);
-        calls.draw_map_flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, 200, colour_lookup[1]);
+        calls.draw_map_flat_circle(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8, 200,
+            colour_lookup[1]);
     }
 
     // 6. - 8. Frozen, tasered, knocked out.

@@ -346,7 +346,7 @@ struct PersonTurnCalls {
     void (*process_wander)(Thing *p_person);
     void (*make_peep_protect_peep)(Thing *p_protector, Thing *p_protected);
     void (*person_protect_update_follow_distance)(Thing *p_person, s16 protected_idx);
-    void (*draw_map_flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+    void (*draw_map_flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
     void (*draw_text_transformed)(s32 x, EighthHeight y, s32 z, const char *text);
     void (*person_init_wait)(Thing *p_person, s16 time);
     void (*person_finish_executing_commands)(Thing *p_person);

@@ -57,6 +57,11 @@ void person_kill_target2(Thing *p_person);
 void person_kill_person(Thing *p_person);
 void process_stationary_shot(Thing *p_person);
 void get_weapon_out(Thing *p_person);
+// The point shot at, kept in a person's VX, VY, VZ (a map point): its height
+// in altitude units.
+inline AltHeight person_shot_point_alt(const Thing *p_person) { return AltHeight(p_person->VY); }
+// y is the point's map height, or with mode bit 1 a face number (positive a
+// triangle, negative a quad) whose height at (x, z) is taken.
 void thing_shoot_at_point(Thing *p_person, s32 x, s32 y, s32 z, u32 mode);
 void thing_shoot_at_thing(Thing *p_person, s16 target);
 u8 ASM_select_new_weapon(Thing *p_person, s32 direction);

@@ -152,8 +152,8 @@ s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person)
             }
             if (k >= PERSON_MOVE_DAMAGED_CHAIN) {
                 for (s32 rad = 256; rad <= 23296; rad += 768)
-                    person_move_draw_hooks.flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8,
-                        rad, colour_lookup[1]);
+                    person_move_draw_hooks.flat_circle(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)),
+                        p_person->Z >> 8, rad, colour_lookup[1]);
                 engn_xc = p_person->X >> 8;
                 engn_zc = p_person->Z >> 8;
             }
@@ -628,7 +628,7 @@ TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz)
 
 static void no_line(s32, s32, s32, s32, u8) {}
 static void no_number(s32, s32, s32) {}
-static void no_circle(s32, s32, s32, s32, u8) {}
+static void no_circle(s32, AltHeight, s32, s32, u8) {}
 
 const PersonMoveDrawHooks person_move_draw_hooks_default = {no_line, no_number, no_circle};
 PersonMoveDrawHooks person_move_draw_hooks = person_move_draw_hooks_default;

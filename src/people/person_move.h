@@ -46,7 +46,7 @@ TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
 struct PersonMoveDrawHooks {
     void (*line_at_ground)(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
     void (*number_at_ground)(s32 x, s32 z, s32 number);
-    void (*flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+    void (*flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
 };
 extern PersonMoveDrawHooks person_move_draw_hooks;
 extern const PersonMoveDrawHooks person_move_draw_hooks_default;
