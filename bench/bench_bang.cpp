@@ -49,7 +49,7 @@ struct BangWorld {
     {
         for (int n = 0; n < count; n++) {
             // 300 persons on a 20 x 15 grid 64 apart around (10000, 10000).
-            Thing *p = new_sim_person(10000 - 640 + (n % 20) * 64, 0, 10000 - 480 + (n / 20) * 64, 4);
+            Thing *p = new_sim_person(10000 - 640 + (n % 20) * 64, AltHeight(0), 10000 - 480 + (n / 20) * 64, 4);
             if (p == nullptr)
                 return;
             p->Radius = 40;

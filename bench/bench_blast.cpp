@@ -64,7 +64,7 @@ struct BlastWorld {
             map[i].MapwhoHead = 0;
         persons.clear();
         for (int n = 0; n < 300; n++) {
-            Thing *p = new_sim_person(10000 - 640 + (n % 20) * 64, 0, 10000 - 480 + (n / 20) * 64, 4);
+            Thing *p = new_sim_person(10000 - 640 + (n % 20) * 64, AltHeight(0), 10000 - 480 + (n / 20) * 64, 4);
             if (p == nullptr)
                 return;
             p->Radius = 40;
@@ -145,7 +145,7 @@ void BM_FlamerIntoACrowd(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
-        Thing *user = new_sim_person(10000 - 900, 0, 10000, 4);
+        Thing *user = new_sim_person(10000 - 900, AltHeight(0), 10000, 4);
         user->U.UPerson.Angle = 2;
         user->U.UPerson.EffectiveGroup = 9;
         for (int t = 0; t < 12; t++) {
@@ -169,7 +169,7 @@ void BM_GrowingStrands(benchmark::State &state)
         state.PauseTiming();
         w.reset();
         for (int n = 0; n < 60; n++)
-            create_growing_e_strand(10000 - 800, 0, 10000 - 480 + n * 16, w.persons[(size_t)n * 5], 6, 0);
+            create_growing_e_strand(10000 - 800, EighthHeight(0), 10000 - 480 + n * 16, w.persons[(size_t)n * 5], 6, 0);
         state.ResumeTiming();
         one_pass(TT_ELECTR_STRAND);
         benchmark::DoNotOptimize(sthings_used);

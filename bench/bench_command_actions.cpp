@@ -39,7 +39,7 @@ s16 build_crowd(bool target, u16 *p_cmd)
         w = WarFlag{};
     s16 searcher = 0;
     for (s32 n = 0; n < THINGS_TAKE_LIMIT; n++) {
-        Thing *p = new_sim_person(2000 + (n % 30) * 200, 0, 2000 + (n / 30) * 200, 4);
+        Thing *p = new_sim_person(2000 + (n % 30) * 200, AltHeight(0), 2000 + (n / 30) * 200, 4);
         if (p == nullptr)
             break;
         p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = 1;

@@ -58,7 +58,7 @@ struct CraterWorld {
     }
     Thing *person_at(s32 mx, s32 mz, u8 group)
     {
-        Thing *p = new_sim_person(mx, 0, mz, 4);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 4);
         if (p != nullptr) {
             p->Radius = 40;
             p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = group;
@@ -140,7 +140,7 @@ void BM_TankAndMechFiring(benchmark::State &state)
     CraterWorld w;
     static int launched;
     vehicle_weapon_hooks.init_v_rocket = [](Thing *) { launched++; };
-    vehicle_weapon_hooks.init_mech_rocket = [](Thing *, Thing *, s32, s32, s32) { launched++; };
+    vehicle_weapon_hooks.init_mech_rocket = [](Thing *, Thing *, s32, EighthHeight, s32) { launched++; };
     vehicle_weapon_hooks.init_laser_guided = [](Thing *, s32) { launched++; };
     vehicle_weapon_hooks.mech_unkn_func_05 = [](u32, u32, u32) { launched++; };
     auto vehicle_with_rider = [&](u8 subtype, s32 mx) {

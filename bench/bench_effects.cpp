@@ -104,7 +104,7 @@ void place_effects()
     f.Type = TT_FIRE, f.SelfIndex = fire, f.X = cx << 8, f.Z = (cz - 300) << 8;
     u16 chain = 0;
     for (int k = 0; k < FLAMES; k++) {
-        const u16 fl = FIRE_spawn_flame((s16)(cx + 4 * (k % 50) - 100), (s16)(8 * (k / 50)), (s16)(cz - 300), 63, 0,
+        const u16 fl = FIRE_spawn_flame((s16)(cx + 4 * (k % 50) - 100), EighthHeight((s16)(8 * (k / 50))), (s16)(cz - 300), 63, 0,
             (u8)(k % 2 ? 5 : 4), 10);
         if (fl == 0)
             break;

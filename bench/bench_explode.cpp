@@ -198,7 +198,7 @@ void BM_CollapseBuilding(benchmark::State &state)
             things[v].Flag = 0;
         }
         state.ResumeTiming();
-        ASM_explode_thing_building(w.Building, 60 * 256, 0, 60 * 256);
+        ASM_explode_thing_building(w.Building, 60 * 256, AltHeight(0), 60 * 256);
         benchmark::DoNotOptimize(ex_faces[1].Timer);
     }
     if (state.range(0) == 0)

@@ -53,7 +53,7 @@ struct FireWorld {
             p->X = mx << 8, p->Y = 0, p->Z = mz << 8;
             add_node_sthing(f);
             fires.push_back(f);
-            Thing *person = new_sim_person(mx, 0, mz, 4);
+            Thing *person = new_sim_person(mx, AltHeight(0), mz, 4);
             if (person != nullptr)
                 persons.push_back(person);
             // A wire entry naming a person: passed over after its draw.

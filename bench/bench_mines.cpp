@@ -53,7 +53,7 @@ struct MineCity : SampleCity {
             g = WarFlag{};
         war_flags[3].KillOnSight = 1u << 4;
         for (int n = 0; n < PERSONS && ok; n++) {
-            Thing *p = new_sim_person(cell_x(n) + (n % 5) * 30, 0, cell_z(n), 1 + n % 15);
+            Thing *p = new_sim_person(cell_x(n) + (n % 5) * 30, AltHeight(0), cell_z(n), 1 + n % 15);
             ok = p != nullptr;
             if (ok) {
                 p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = (u8)(n % 3 == 0 ? 4 : 2);

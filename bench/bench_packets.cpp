@@ -41,7 +41,7 @@ void build_world()
     s16 agents[PLAYERS_LIMIT][4];
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         for (s32 slot = 0; slot < 4; slot++) {
-            Thing *p = new_sim_person(2000 + slot * 30, 0, 2000 + plyr * 30, 1);
+            Thing *p = new_sim_person(2000 + slot * 30, AltHeight(0), 2000 + plyr * 30, 1);
             reset_default_player_agent(plyr, slot, p, -1);
             agents[plyr][slot] = p->SelfIndex;
         }

@@ -45,7 +45,7 @@ void build_people_world()
     static const s32 types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (s32 n = 0;; n++) {
         s32 mx = (n * 7919) % 32000 + 256, mz = (n * 104729) % 32000 + 256;
-        Thing *p = new_sim_person(mx, 0, mz, types[n % 15]);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, types[n % 15]);
         if (p == nullptr)
             break;
         TngUPerson &u = p->U.UPerson;
@@ -89,7 +89,7 @@ void BM_new_sim_person_and_remove(benchmark::State &state)
     for (auto _ : state) {
         delete_node(&things[victim]);
         remove_thing(victim);
-        Thing *p = new_sim_person(5000, 0, 5000, 7);
+        Thing *p = new_sim_person(5000, AltHeight(0), 5000, 7);
         victim = p->SelfIndex;
         benchmark::DoNotOptimize(p);
     }
@@ -120,7 +120,7 @@ void build_street_world()
     playable_agents = 4;
     for (s32 n = 0; n < 300; n++) {
         const s32 mx = 2000 + (n % 30) * 200, mz = 10000 + (n / 30) * 180;
-        Thing *p = new_sim_person(mx, 0, mz, (n % 3 == 2) ? 5 : 4);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, (n % 3 == 2) ? 5 : 4);
         if (p == nullptr)
             break;
         TngUPerson &u = p->U.UPerson;
@@ -167,17 +167,17 @@ void BM_alert_peeps_400_persons(benchmark::State &state)
     init_search_spiral();
     init_things();
     for (s32 n = 0; n < 400; n++) {
-        Thing *p = new_sim_person(10000 - 1100 + (n % 20) * 115, 0, 10000 - 1100 + (n / 20) * 115, n % 4 ? 4 : 6);
+        Thing *p = new_sim_person(10000 - 1100 + (n % 20) * 115, AltHeight(0), 10000 - 1100 + (n / 20) * 115, n % 4 ? 4 : 6);
         if (p == nullptr)
             break;
         p->U.UPerson.EffectiveGroup = (u8)(n % 4 ? 5 : 11);
         // Already fleeing: each turn of the loop sees the same crowd.
         p->Flag |= PF_FLEEING;
     }
-    Thing *shooter = new_sim_person(9000, 0, 9000, 1);
+    Thing *shooter = new_sim_person(9000, AltHeight(0), 9000, 1);
     build_same_type_headers();
     for (auto _ : state) {
-        alert_peeps(10000, 0, 10000, shooter);
+        alert_peeps(10000, AltHeight(0), 10000, shooter);
         benchmark::ClobberMemory();
     }
 }

@@ -78,7 +78,7 @@ void build_orders_world()
         things[v].Radius = 300;
         things[v].Health = 3000;
         for (int r = 0; r < 2; r++) {
-            Thing *p = new_sim_person(mx + 200 - 400 * r, 0, mz, 4);
+            Thing *p = new_sim_person(mx + 200 - 400 * r, AltHeight(0), mz, 4);
             p->Radius = 40;
             car_of[2 * c + r] = v;
             rider[2 * c + r] = p->SelfIndex;
@@ -88,7 +88,7 @@ void build_orders_world()
     const s16 building = new_thing_at(TT_BUILDING, SubTT_BLD_STANDARD, 16000, 16000);
     things[building].Health = 30000;
     for (int n = 0; n < ORDERED; n++) {
-        Thing *p = new_sim_person(3000 + (n % 10) * 1000, 0, 12000 + (n / 10) * 1000, 6);
+        Thing *p = new_sim_person(3000 + (n % 10) * 1000, AltHeight(0), 12000 + (n / 10) * 1000, 6);
         p->Radius = 40;
         p->U.UPerson.CurrentWeapon = 1;
         p->U.UPerson.WeaponsCarried = 1;

@@ -54,7 +54,7 @@ void build_scripted_world()
     world_start();
     for (s32 n = 0; n < 500; n++) {
         s32 mx = 2000 + (n % 25) * 300, mz = 2000 + (n / 25) * 300;
-        Thing *p = new_sim_person(mx, 0, mz, 4 + n % 3);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 4 + n % 3);
         if (p == nullptr)
             break;
         TngUPerson &u = p->U.UPerson;
@@ -126,7 +126,7 @@ BENCHMARK(BM_turn_of_500_scripted_persons)->Unit(benchmark::kMicrosecond);
 void BM_group_test_over_a_full_pool_group(benchmark::State &state)
 {
     world_start();
-    while (new_sim_person(3000, 0, 3000, 4) != nullptr) {
+    while (new_sim_person(3000, AltHeight(0), 3000, 4) != nullptr) {
     }
     for (s16 i = 1; i < THINGS_LIMIT; i++)
         if (things[i].Type == TT_PERSON)

@@ -55,7 +55,7 @@ void build_walk_world()
     }
     for (s32 n = 0; n < 500; n++) {
         s32 mx = 10 * 256 + (n * 7919) % (40 * 256), mz = 10 * 256 + (n * 104729) % (40 * 256);
-        Thing *p = new_sim_person(mx, 0, mz, 1 + n % 15);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 1 + n % 15);
         if (p == nullptr)
             break;
         p->State = GOTO_POINT;

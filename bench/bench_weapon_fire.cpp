@@ -45,7 +45,7 @@ struct ArmedCity : SampleCity {
         for (int n = 0; n < PERSONS; n++) {
             // Persons spread over the city's cells [48, 80) x [52, 80).
             const s32 mx = (48 + (n * 7) % 32) * 256 + 128, mz = (52 + (n * 11) % 28) * 256 + 128;
-            Thing *p = new_sim_person(mx, 0, mz, 1 + n % 15);
+            Thing *p = new_sim_person(mx, AltHeight(0), mz, 1 + n % 15);
             if (p == nullptr) {
                 ok = false;
                 return;

@@ -46,7 +46,7 @@ struct FlightCity : SampleCity {
         auto person = [this](s32 n, u8 group) {
             // Spread over the city's cells [48, 80) x [52, 80).
             const s32 mx = (48 + (n * 7) % 32) * 256 + 128, mz = (52 + (n * 11) % 28) * 256 + 128;
-            Thing *p = new_sim_person(mx, 0, mz, 1 + n % 15);
+            Thing *p = new_sim_person(mx, AltHeight(0), mz, 1 + n % 15);
             if (p == nullptr) {
                 ok = false;
                 return p;

@@ -53,7 +53,7 @@ protected:
         bang_hooks.sea_texture = [](u16 texture) -> TqBool { return texture == 1; };
         bang_hooks.start_crashing = [](Thing *p) { bang_seen().push_back("crash@" + std::to_string(p->SelfIndex)); };
         bang_hooks.init_mgun_explode = [](Thing *p) { bang_seen().push_back("mgun@" + std::to_string(p->SelfIndex)); };
-        bang_hooks.collapse_building = [](s32, s32, s32, Thing *p) {
+        bang_hooks.collapse_building = [](s32, AltHeight, s32, Thing *p) {
             bang_seen().push_back("collapse@" + std::to_string(p->SelfIndex));
         };
         death_hooks = death_hooks_default;

@@ -369,13 +369,13 @@ TEST_F(Buildings, CollapseRumbleStandsAtTheBuildingsHeight)
     ingame.CollapsingBuilding = 0;
     s16 b = make_building(SubTT_BLD_STANDARD, 5000, 6000, make_object(4));
     things[b].Y = 512 * 256;  // map height 512: ground at altitude 64
-    collapse_building(5000, 0, 6000, &things[b]);
+    collapse_building(5000, AltHeight(0), 6000, &things[b]);
     const s16 sfx = ingame.CollapsingBuilding;
     ASSERT_LT(sfx, 0);
     EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(64)));
     s16 c = make_building(SubTT_BLD_STANDARD, 7000, 6000, make_object(4));
     things[c].Y = 256 * 256;
-    collapse_building(7000, 0, 6000, &things[c]);
+    collapse_building(7000, AltHeight(0), 6000, &things[c]);
     ASSERT_EQ(ingame.CollapsingBuilding, sfx);
     EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(32)));
     ingame.CollapsingBuilding = 0;
@@ -386,7 +386,7 @@ TEST_F(Buildings, CollapseBangsDrawZThenXAndCratersUnlessTheObjectSaysNo)
     u16 o = make_object(4);
     s16 b = make_building(SubTT_BLD_STANDARD, 5000, 6000, o);
     u32 seed = lqSeed;
-    collapse_building(5000, 10, 6000, &things[b]);
+    collapse_building(5000, AltHeight(10), 6000, &things[b]);
     ASSERT_EQ(building_calls.Bangs.size(), 32u);
     ASSERT_EQ(building_calls.Craters.size(), 1u);
     EXPECT_EQ(building_calls.Craters[0], std::make_pair(5000 >> 8, 6000 >> 8));
@@ -409,13 +409,13 @@ TEST_F(Buildings, CollapseBangsDrawZThenXAndCratersUnlessTheObjectSaysNo)
     objects[o2].ObjFlags = 0x100;
     s16 c = make_building(SubTT_BLD_STANDARD, 5000, 6000, o2);
     u32 seed2 = lqSeed;
-    collapse_building(5000, 0, 6000, &things[c]);
+    collapse_building(5000, AltHeight(0), 6000, &things[c]);
     EXPECT_TRUE(building_calls.Bangs.empty());
     EXPECT_TRUE(building_calls.Craters.empty());
     EXPECT_EQ(lqSeed, seed2);
     render_floor_flags = 2;
     s16 d = make_building(SubTT_BLD_STANDARD, 5000, 6000, o2);
-    collapse_building(5000, 0, 6000, &things[d]);
+    collapse_building(5000, AltHeight(0), 6000, &things[d]);
     EXPECT_EQ(building_calls.Craters.size(), 1u);
 }
 
@@ -430,7 +430,7 @@ TEST_F(Buildings, CollapseFollowsChainsAndTakesTheTrackNearAStation)
     s16 other = make_building(SubTT_BLD_STANDARD, 9500, 9000);
     things[b3].U.UObject.ChainLinkA = other;
     things[other].Flag |= BldF_Destroyed; // a destroyed link ends the chain
-    collapse_building(7000, 0, 9000, &things[loader]);
+    collapse_building(7000, AltHeight(0), 9000, &things[loader]);
     EXPECT_EQ(things[b2].Type, TT_UNKN55);
     EXPECT_EQ(things[b3].Type, TT_UNKN55);
     EXPECT_EQ(things[loader].Type, TT_UNKN55);
@@ -443,7 +443,7 @@ TEST_F(Buildings, CollapseFollowsChainsAndTakesTheTrackNearAStation)
     s16 station = make_building(SubTT_BLD_TRAIN_STATION, 40 * 256 + 128, 40 * 256 + 128);
     s16 near = make_building(SubTT_BLD_TRAIN_TRACK, 45 * 256 + 100, 40 * 256 + 100);
     s16 far = make_building(SubTT_BLD_TRAIN_TRACK, 49 * 256 + 100, 40 * 256 + 100);
-    collapse_building(things[station].X >> 8, 0, things[station].Z >> 8, &things[station]);
+    collapse_building(things[station].X >> 8, AltHeight(0), things[station].Z >> 8, &things[station]);
     EXPECT_EQ(things[near].Type, TT_UNKN55);
     EXPECT_EQ(things[far].Type, TT_BUILDING);
     EXPECT_EQ(things[station].Type, TT_UNKN55);
@@ -456,7 +456,7 @@ TEST_F(Buildings, CollapseSetsTheTrafficLinksAndSkipsBadNodes)
     s16 b = make_building(SubTT_BLD_BEZIER_ROAD, 3000, 3000);
     s16 nodes[4] = {1, 2, 3, 4};
     std::memcpy(things[b].U.UObject.TrafficNodes, nodes, sizeof(nodes));
-    collapse_building(3000, 0, 3000, &things[b]);
+    collapse_building(3000, AltHeight(0), 3000, &things[b]);
     for (int n = 1; n <= 4; n++)
         EXPECT_EQ(tnodes[n].Flags & 0x3000, 0x3000) << n;
     EXPECT_EQ(tnodes[1].Link[0], 0);  // -T3 cleared
@@ -468,7 +468,7 @@ TEST_F(Buildings, CollapseSetsTheTrafficLinksAndSkipsBadNodes)
     s16 c = make_building(SubTT_BLD_STANDARD, 3000, 3000);
     s16 bad[4] = {1, 2, 40, -3};
     std::memcpy(things[c].U.UObject.TrafficNodes, bad, sizeof(bad));
-    collapse_building(3000, 0, 3000, &things[c]);
+    collapse_building(3000, AltHeight(0), 3000, &things[c]);
     EXPECT_TRUE(logged("traffic node T2 40 outside the 5 in use"));
     EXPECT_TRUE(logged("traffic node T3 -3 outside"));
     EXPECT_EQ(things[c].Type, TT_UNKN55);

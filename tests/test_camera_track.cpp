@@ -87,7 +87,7 @@ TEST_F(Camera, MovesAnEighthOfTheWayWithinItsLimits)
         if (c.dx < 0 || c.dz < 0)
             set_camera(0x6000, 200, 0x6000);
         const CameraState from{engn_xc, engn_yc, engn_zc};
-        move_camera(from.x + c.dx, from.y + c.dy, from.z + c.dz);
+        move_camera(from.x + c.dx, AltHeight(from.y + c.dy), from.z + c.dz);
         EXPECT_EQ(engn_xc - from.x, c.moved.x) << c.dx << "," << c.dy << "," << c.dz;
         EXPECT_EQ(engn_yc - from.y, c.moved.y) << c.dx << "," << c.dy << "," << c.dz;
         EXPECT_EQ(engn_zc - from.z, c.moved.z) << c.dx << "," << c.dy << "," << c.dz;
@@ -98,7 +98,7 @@ TEST_F(Camera, FollowsTheTrackedThingInsteadOfThePoint)
 {
     put(7, 0x4000 + 100, 0, 0x4000);
     ingame.TrackThing = 7;
-    move_camera(0x4000 - 400, 0, 0x4000);
+    move_camera(0x4000 - 400, AltHeight(0), 0x4000);
     EXPECT_EQ(engn_xc, 0x4000 + 12);
     EXPECT_EQ(ingame.TrackThing, 7);
     // A simple thing is followed as well; an index outside both pools is not.
@@ -107,11 +107,11 @@ TEST_F(Camera, FollowsTheTrackedThingInsteadOfThePoint)
     sthings[-3].Z = 0x4000 * 256;
     ingame.TrackThing = -3;
     set_camera(0x4000, 0, 0x4000);
-    move_camera(0, 0, 0x4000);
+    move_camera(0, AltHeight(0), 0x4000);
     EXPECT_EQ(engn_xc, 0x4000 - 12);
     ingame.TrackThing = 5000;
     set_camera(0x4000, 0, 0x4000);
-    move_camera(0x4000 + 100, 0, 0x4000);
+    move_camera(0x4000 + 100, AltHeight(0), 0x4000);
     EXPECT_EQ(engn_xc, 0x4000 + 12);
 }
 
@@ -241,7 +241,7 @@ TEST_F(Camera, HeightEasesByAnEighthTowardsZero)
     };
     for (const Case &c : cases) {
         engn_yc = c.from;
-        EXPECT_EQ(track_y(c.target), c.to) << c.from << " to " << c.target;
+        EXPECT_EQ(track_y(AltHeight(c.target)).raw(), c.to) << c.from << " to " << c.target;
         EXPECT_EQ(engn_yc, c.to);
     }
 }
@@ -453,7 +453,7 @@ TEST_F(Overlay, CornerBracketArms)
         canvas.clear(0);
         lqDisplay.ScreenMode = mode;
         const s32 arm = (mode == 1) ? 4 : 8;
-        draw_3d_map_corn_square(0x4000, 0, 0x4000, 20, 12, 9);
+        draw_3d_map_corn_square(0x4000, EighthHeight(0), 0x4000, 20, 12, 9);
         const EnginePoint c = at(0x4000, 0, 0x4000);
         ASSERT_GT(c.X, 40);
         ASSERT_GT(c.Y, 40);
@@ -488,7 +488,7 @@ TEST_F(Overlay, FlatRectangleAndLineAtTheirHeight)
     // A line under a raised camera stands where the projection puts its ends.
     canvas.clear(0);
     engn_yc = 10;
-    func_6fd1c(0x4000 - 50, 400, 0x4000, 0x4000 + 50, 400, 0x4000, 6);
+    func_6fd1c(0x4000 - 50, EighthHeight(400), 0x4000, 0x4000 + 50, EighthHeight(400), 0x4000, 6);
     const EnginePoint a = at(0x4000 - 50, 400, 0x4000), b = at(0x4000 + 50, 400, 0x4000);
     EXPECT_EQ(canvas.win(a.X, a.Y), 6);
     EXPECT_EQ(canvas.win(b.X, b.Y), 6);
@@ -536,9 +536,9 @@ TEST_F(Overlay, MarksOnRaisedGroundStandAsOnFlatGround)
         canvas.clear(0);
         engn_yc = h;
         const s32 feet = 8 * h;  // the ground's height in eighths
-        draw_3d_map_corn_square(0x4000, feet, 0x4000, 20, 12, 9);
+        draw_3d_map_corn_square(0x4000, EighthHeight(feet), 0x4000, 20, 12, 9);
         func_702c0(0x4000 + 100, EighthHeight(feet), 0x4000 + 200, 64, 32, 5);
-        func_6fd1c(0x4000 - 300, feet, 0x4000, 0x4000 - 200, feet + 80, 0x4000 + 100, 6);
+        func_6fd1c(0x4000 - 300, EighthHeight(feet), 0x4000, 0x4000 - 200, EighthHeight(feet + 80), 0x4000 + 100, 6);
         s32 x = 0x4000 + 200, y = h;
         func_70a88(&x, &y, 0x4000 - 100, ring, 7);
         const EnginePoint p = at(0x4000 + 200, feet, 0x4000 - 100);

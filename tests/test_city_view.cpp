@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bat.h"
+#include "camera_height.h"
 #include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
@@ -123,7 +124,7 @@ TEST_F(CityView, HousesShowNoGrassThroughTheirWallsAndRoofs)
             double mx = 0, my = 0;
             for (int k = 0; k < 4; k++) {
                 const ObjectPoint &p = game_object_points[q.PointNo[k]];
-                transform_shpoint(&c[k], o.MapX + p.X - engn_xc, object_height_base(o) + p.Y - 8 * engn_yc,
+                transform_shpoint(&c[k], o.MapX + p.X - engn_xc, eighths_from_camera(object_height_base(o) + EighthHeight(p.Y)),
                     o.MapZ + p.Z - engn_zc);
                 mx += c[k].X / 4.0;
                 my += c[k].Y / 4.0;

@@ -581,7 +581,7 @@ void check_outcome()
     sums_path = sums_file;
     enter_installation(dir);
     game_sleep_until = record_turn;
-    building_hooks.ExplodeBuilding = [](s16 bldng, s32 x, s32 y, s32 z) {
+    building_hooks.ExplodeBuilding = [](s16 bldng, s32 x, AltHeight y, s32 z) {
         const s16 car = thing_of_uid(6, TT_VEHICLE);
         if (bldng == building && car != 0)
             car_health_before = things[car].Health;

@@ -411,7 +411,9 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
             }},
         {"skip", TNG_CMD_UNKN66, 0, 0, 0, 0, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) { EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next); }},
-        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 6, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
+        // The command's point is a map point: the static stands at its map
+        // height (64 map units up), not 256 times lower.
+        {"add static", TNG_CMD_ADD_STATIC, 0, 30, 64, 40, 0, 0, 0, nullptr, KEEP, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *c, u16) {
                 EXPECT_EQ(p->U.UPerson.ComCur, (s16)c->Next);
                 const SimpleThing &s = sthings[sthings_used_head];
@@ -420,7 +422,7 @@ TEST_F(CommandActions, EveryTypeStartsAsItsRowSays)
                 EXPECT_EQ(s.Z >> 8, 40);
                 // The point's height is in altitude units, as the shot
                 // commands read it; the static keeps fine units.
-                EXPECT_EQ(thing_fine_y(&s), alt_to_fine(AltHeight(6)));
+                EXPECT_EQ(thing_fine_y(&s), alt_to_fine(AltHeight(64)));
             }},
         {"wait with a time out", TNG_CMD_WAIT_TIME2, 0, 0, 0, 0, 0, 33, 0, nullptr, WAIT, StCh_ACCEPTED, {},
             [](const Thing *p, const Command *, u16) {

@@ -614,7 +614,7 @@ TEST_F(Bombs, BlastGasFlamesAndStrandsRunTheSameTwice)
             if (gameturn >= 5 && gameturn < 20)
                 init_flamer(user);
             if (gameturn == 30)
-                init_electricity_bomb(42 * 256, 0, 42 * 256, crowd[3]->SelfIndex);
+                init_electricity_bomb(42 * 256, AltHeight(0), 42 * 256, crowd[3]->SelfIndex);
             process_things();
             run.sums.push_back(ingame.TurnChecksum);
             run.draws.push_back(draws_between(seed0, lqSeed));

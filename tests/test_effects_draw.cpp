@@ -187,7 +187,7 @@ TEST_F(Flames, SpreadLandsBelowAndAboveThePoint)
     lqSeed = 0x1234567;
     s32 lo = 1000, hi = -1000;
     for (int i = 0; i < FIRE_FLAMES_COUNT - 1; i++) {
-        const u16 f = FIRE_spawn_flame(5000, 80, 6000, 63, 3, 5, 9);
+        const u16 f = FIRE_spawn_flame(5000, EighthHeight(80), 6000, 63, 3, 5, 9);
         ASSERT_NE(f, 0) << i;
         const FireFlame &fl = FIRE_flame[f];
         for (s32 d : {fl.X - 5000, fl.Z - 6000}) {
@@ -207,7 +207,7 @@ TEST_F(Flames, SpreadLandsBelowAndAboveThePoint)
     EXPECT_EQ(hi, 32);
     // 511 flames: the pool is empty.
     EXPECT_EQ(dword_1E08BC, 511);
-    EXPECT_EQ(FIRE_spawn_flame(5000, 80, 6000, 63, 3, 5, 9), 0);
+    EXPECT_EQ(FIRE_spawn_flame(5000, EighthHeight(80), 6000, 63, 3, 5, 9), 0);
     lqSeed = saved;
 }
 
@@ -230,7 +230,7 @@ TEST_F(Flames, TypesTakeTheirAnimationAndLife)
             // Seeds far apart: successive draws of the generator share
             // their low bits.
             lqSeed = 4711 + i * 2654435761u;
-            const u16 f = FIRE_spawn_flame(100, 0, 100, 0, 0, r.Type, 1);
+            const u16 f = FIRE_spawn_flame(100, EighthHeight(0), 100, 0, 0, r.Type, 1);
             ASSERT_NE(f, 0);
             const FireFlame &fl = FIRE_flame[f];
             EXPECT_EQ(fl.Type, r.Type);
@@ -250,7 +250,7 @@ TEST_F(Flames, DrawsFourNumbersBeforeThePoolTestThenTheStartFramesAndThePhase)
     // An empty pool: exactly the four draws.
     lqSeed = 777;
     word_1E08B8 = 0;
-    EXPECT_EQ(FIRE_spawn_flame(0, 0, 0, 0, 0, 4, 1), 0);
+    EXPECT_EQ(FIRE_spawn_flame(0, EighthHeight(0), 0, 0, 0, 4, 1), 0);
     EXPECT_EQ(lqSeed, seed_after(777, 4, LqRandomAnyShort, &lqSeed));
     // With a record: one more draw per start frame tried and one for the
     // phase; the frame moved on once for every draw whose low bits were set.
@@ -270,7 +270,7 @@ TEST_F(Flames, DrawsFourNumbersBeforeThePoolTestThenTheStartFramesAndThePhase)
         }
         lqSeed = keep;
     }
-    const u16 f = FIRE_spawn_flame(0, 0, 0, 0, 0, 4, 1);
+    const u16 f = FIRE_spawn_flame(0, EighthHeight(0), 0, 0, 0, 4, 1);
     ASSERT_EQ(f, 1);
     EXPECT_EQ(FIRE_flame[f].Frame, frame_expected);
     EXPECT_EQ(lqSeed, seed_after(777, 4 + tries + 1, LqRandomAnyShort, &lqSeed));
@@ -282,7 +282,7 @@ TEST_F(Flames, BadTypeMakesNoFlameAndDrawsNothing)
     for (u8 type : {0, 3, 11, 255}) {
         const size_t mark = log_mark();
         const u32 seed = lqSeed;
-        EXPECT_EQ(FIRE_spawn_flame(0, 0, 0, 0, 0, type, 1), 0) << (int)type;
+        EXPECT_EQ(FIRE_spawn_flame(0, EighthHeight(0), 0, 0, 0, type, 1), 0) << (int)type;
         EXPECT_EQ(lqSeed, seed);
         EXPECT_EQ(word_1E08B8, 1);
         EXPECT_NE(log_since(mark).find("FIRE_spawn_flame: Bad flame type"), std::string::npos);
@@ -292,8 +292,8 @@ TEST_F(Flames, BadTypeMakesNoFlameAndDrawsNothing)
 TEST_F(Flames, FireEnlistsItsChain)
 {
     const u32 saved = lqSeed;
-    const u16 a = FIRE_spawn_flame(1000, 0, 2100, 0, 0, 10, 1);
-    const u16 b = FIRE_spawn_flame(1010, 0, 2150, 0, 0, 21, 1);
+    const u16 a = FIRE_spawn_flame(1000, EighthHeight(0), 2100, 0, 0, 10, 1);
+    const u16 b = FIRE_spawn_flame(1010, EighthHeight(0), 2150, 0, 0, 21, 1);
     lqSeed = saved;
     FIRE_flame[a].Next = b;
     FIRE_flame[b].Next = 0;
@@ -325,7 +325,7 @@ TEST_F(Flames, ThreeHundredTurnsOfFlamesRepeat)
             if (dword_1E08BC > 400)
                 FIRE_init(), chain = 0;
             for (u32 k = 0; k < 1 + turn % 3; k++) {
-                const u16 f = FIRE_spawn_flame((s16)(1000 + turn % 50), (s16)(8 * k), 2000 + 300, 63, 0,
+                const u16 f = FIRE_spawn_flame((s16)(1000 + turn % 50), EighthHeight((s16)(8 * k)), 2000 + 300, 63, 0,
                     (u8)(4 + turn % 6), (u8)turn);
                 if (f == 0)
                     continue;
@@ -603,7 +603,7 @@ TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
     SimpleThing fire{};
     u16 chain = 0;
     for (int k = 0; k < 20; k++) {
-        const u16 f = FIRE_spawn_flame((s16)(1000 + 4 * k), 0, 2000 + 300, 31, 0, 4, 5);
+        const u16 f = FIRE_spawn_flame((s16)(1000 + 4 * k), EighthHeight(0), 2000 + 300, 31, 0, 4, 5);
         FIRE_flame[f].Next = chain;
         chain = f;
     }
@@ -635,7 +635,7 @@ TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
     } rows[] = {{1000 + 80, 2000 + 100, true}, {1000 - 4000, 2000 + 100, false}, {1000 + 3000, 2000, false}};
     for (const auto &r : rows) {
         canvas.clear(BG_COLOUR);
-        draw_text_transformed_col(r.x, 0, r.z, "AB", 9);
+        draw_text_transformed_col(r.x, EighthHeight(0), r.z, "AB", 9);
         EXPECT_EQ(canvas.count_not(BG_COLOUR) > 0, r.drawn) << r.x;
         if (r.drawn) {
             EXPECT_EQ(canvas.win(330 + 1, 240), 9);
@@ -654,7 +654,7 @@ TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
     EXPECT_EQ(canvas.win(311, 240), 12);
     EXPECT_EQ(canvas.win(308, 240), BG_COLOUR);
     canvas.clear(BG_COLOUR);
-    draw_line_transformed_col(1000 - 8000, 0, 2000, 1000 + 80, 0, 2000, 12);
+    draw_line_transformed_col(1000 - 8000, EighthHeight(0), 2000, 1000 + 80, EighthHeight(0), 2000, 12);
     EXPECT_EQ(canvas.count_not(BG_COLOUR), 0);
     // The confirmation box: fill and two edges, lit or not.
     for (u8 lit : {0, 1}) {

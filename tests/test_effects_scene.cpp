@@ -211,7 +211,7 @@ protected:
         const s16 fire = sthing_at(TT_FIRE, cx + 250, cz);
         prev = 0;
         for (int k = 0; k < 12; k++) {
-            const u16 f = FIRE_spawn_flame((s16)(cx + 250), (s16)(8 * k), (s16)cz, 63, 0, 5, 10);
+            const u16 f = FIRE_spawn_flame((s16)(cx + 250), EighthHeight((s16)(8 * k)), (s16)cz, 63, 0, 5, 10);
             ASSERT_NE(f, 0);
             FIRE_flame[f].Next = prev;
             prev = f;

@@ -317,7 +317,7 @@ TEST_F(Faces, NuclearFlashAtACornerIsFullBright)
     w.points[1].Y = 6;
     w.points[1].Z = 7;
     w.points[2].X = w.points[3].X = 3000;
-    set_nuclear_shade_point(1005, 16, 2007);
+    set_nuclear_shade_point(1005, EighthHeight(16), 2007);
     set_nuclear_shade_timer(0);
     draw_object_face3d_textrd_dk(8);
     ASSERT_EQ(calls().size(), 1u);
@@ -329,7 +329,7 @@ TEST_F(Faces, NuclearFlashAtACornerIsFullBright)
     // Far from the flash the squared distance passes 32 bits and is still
     // right: a small, positive addition.
     TqPolyPoint c{0, 0, 0, 0, 0};
-    set_nuclear_shade_point(1005 + 30000, 16 + 30000, 2007 + 30000);
+    set_nuclear_shade_point(1005 + 30000, EighthHeight(16 + 30000), 2007 + 30000);
     set_nuclear_shade_timer(100);
     s32 s = recalculate_enginepoint_shade_nuclear3(&c, &f, 0);
     EXPECT_EQ(s, 100 * (0x1000000 / ((3LL * 30000 * 30000) >> 17)));

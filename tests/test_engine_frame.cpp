@@ -572,7 +572,7 @@ TEST_F(Frame, SamplePondWobblesAndTheGrassBesideItStaysStill)
         for (u32 step = 0; step < 32; step++) {
             render_anim_turn = step << 8;
             ShEnginePoint pt{};
-            heights.insert(shpoint_compute_coord_y(&pt, &cell, c.cx * 256, c.cz * 256, 4));
+            heights.insert(shpoint_compute_coord_y(&pt, &cell, c.cx * 256, c.cz * 256, 4).raw());
             shaded += pt.WobbleShade != 0;
         }
         EXPECT_EQ(heights.size() > 1, c.wobbles);

@@ -202,7 +202,7 @@ TEST_F(Enlist, PoleProjectsItsTwoPoints)
     s32 max_depth = 0;
     // Camera-relative x -16, height 40 in eighths: the points land at
     // x = 64, y = 40 + 0 - 16 and 40 + 160 - 16.
-    EXPECT_EQ(enlist_draw_face4_pole(-16, 40, 100, 3, 7, &max_depth), 1);
+    EXPECT_EQ(enlist_draw_face4_pole(-16, EighthHeight(40), 100, 3, 7, &max_depth), 1);
     EXPECT_EQ(next_screen_point, 12);
     EXPECT_EQ(w.points[7].PointOffset, 10);
     EXPECT_EQ(w.points[8].PointOffset, 11);
@@ -217,7 +217,7 @@ TEST_F(Enlist, PoleProjectsItsTwoPoints)
     EXPECT_EQ(items[0].Depth, 500 + 7 + 12000);
     // One screen point left is not enough.
     next_screen_point = (u16)(screen_points_limit - 1);
-    EXPECT_EQ(enlist_draw_face4_pole(-16, 40, 100, 3, 7, &max_depth), 0);
+    EXPECT_EQ(enlist_draw_face4_pole(-16, EighthHeight(40), 100, 3, 7, &max_depth), 0);
     EXPECT_EQ(next_screen_point, screen_points_limit - 1);
     EXPECT_EQ(next_draw_item, 2);
 }
@@ -230,7 +230,7 @@ TEST_F(Enlist, FrameGraphicsAndNumbers)
     transform_reinit_camera();
     // At scale 512 the point (8, 5, 300) shows at (322, 230); radius 30 is
     // 60 nearer.
-    SortSprite *p = enlist_draw_frame_graphic(8, 5, 300, 77, 30, 9, 4, 12);
+    SortSprite *p = enlist_draw_frame_graphic(8, AltHeight(5), 300, 77, 30, 9, 4, 12);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->X, 322);
     EXPECT_EQ(p->Y, 230);
@@ -239,12 +239,12 @@ TEST_F(Enlist, FrameGraphicsAndNumbers)
     EXPECT_EQ(p->Brightness, 9);
     EXPECT_EQ(p->Scale, 256);
     EXPECT_EQ(p->PThing, 12);
-    p = enlist_draw_frame_graphic_scale(8, 5, 300, 78, 130, 9, 300, -3);
+    p = enlist_draw_frame_graphic_scale(8, AltHeight(5), 300, 78, 130, 9, 300, -3);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Z, 300 - 60);
     EXPECT_EQ(p->Scale, 300);
     EXPECT_EQ(p->PThing, -3);
-    p = enlist_draw_number(8, 5, 300, 3, -4, -123456, 30, 6);
+    p = enlist_draw_number(8, AltHeight(5), 300, 3, -4, -123456, 30, 6);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->X, 325);
     EXPECT_EQ(p->Y, 226);
@@ -268,11 +268,11 @@ TEST_F(Enlist, SpritesBobWithAWaftingFloor)
     ASSERT_EQ(waft_between_turns(0x180), -23);
     render_floor_flags = 0x2;
     // Raised by -23 >> 3 = -3 map units: 24 eighths, 3 pixels lower.
-    SortSprite *p = enlist_draw_frame_graphic(0, 0, 100, 1, 0, 0, 0, 0);
+    SortSprite *p = enlist_draw_frame_graphic(0, AltHeight(0), 100, 1, 0, 0, 0, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Y, 243);
     render_floor_flags = 0;
-    p = enlist_draw_frame_graphic(0, 0, 100, 1, 0, 0, 0, 0);
+    p = enlist_draw_frame_graphic(0, AltHeight(0), 100, 1, 0, 0, 0, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Y, 240);
 }
@@ -289,7 +289,7 @@ TEST_F(Enlist, ShortTexts)
         {"AB", {'A', 'B', 0, 0, 0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
-        SortSprite *p = enlist_draw_text(0, 0, 100, 2, 3, c.text, 0, 5);
+        SortSprite *p = enlist_draw_text(0, AltHeight(0), 100, 2, 3, c.text, 0, 5);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(std::memcmp(sort_sprite_text(p), c.stored, 8), 0) << c.text;
         EXPECT_EQ(p->Frame, 5);
@@ -326,7 +326,7 @@ TEST_F(Enlist, ScreenSpritesAndBars)
     EXPECT_EQ(p->Angle, 3);
     ASSERT_NE(enlist_draw_long_health_bar_2d(30, 40, 500, 12400, 70, 100, 999, 2, 3), nullptr);
     // From the map: 20 pixels below the projected point.
-    p = enlist_draw_long_health_bar(1000 + 80, 160, 2000 + 300, 10, 20000, 1, 2, 0, 0, 0);
+    p = enlist_draw_long_health_bar(1000 + 80, EighthHeight(160), 2000 + 300, 10, 20000, 1, 2, 0, 0, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->X, 330);
     EXPECT_EQ(p->Y, 240 - 20 + 20);
@@ -346,7 +346,7 @@ TEST_F(Enlist, ScreenSpritesAndBars)
 
 TEST_F(Enlist, PlainLines)
 {
-    SortLine *p = enlist_draw_mapwho_vect(-80, 10, 400, 80, 20, 500, 7);
+    SortLine *p = enlist_draw_mapwho_vect(-80, AltHeight(10), 400, 80, AltHeight(20), 500, 7);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->X1, 310);
     EXPECT_EQ(p->Y1, 230);
@@ -356,9 +356,9 @@ TEST_F(Enlist, PlainLines)
     EXPECT_EQ(p->Shade, 32);
     EXPECT_EQ(p->Flags, 0);
     // Both ends left of the window: nothing.
-    EXPECT_EQ(enlist_draw_mapwho_vect(-4000, 10, 400, -3000, 20, 500, 7), nullptr);
+    EXPECT_EQ(enlist_draw_mapwho_vect(-4000, AltHeight(10), 400, -3000, AltHeight(20), 500, 7), nullptr);
     // A line 50 long towards (300, 0, 400).
-    p = enlist_draw_mapwho_vect_len(0, 0, 100, 300, 0, 500, 50, 7);
+    p = enlist_draw_mapwho_vect_len(0, AltHeight(0), 100, 300, AltHeight(0), 500, 50, 7);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ((s32)p->X2, 320 + 30 / 8);
     const auto items = enlisted();
@@ -519,7 +519,7 @@ TEST_F(Enlist, PlasmaSparksNeedARange)
 TEST_F(Enlist, LaserBelowThirtyPixelsIsOneSegment)
 {
     // Map points 160 apart in x: 20 pixels on the screen.
-    ASSERT_EQ(enlist_draw_laser(1000 - 160, 0, 2000 + 500, 1000, 0, 2000 + 700, 3, 0, 0, 0, 9), 1);
+    ASSERT_EQ(enlist_draw_laser(1000 - 160, AltHeight(0), 2000 + 500, 1000, AltHeight(0), 2000 + 700, 3, 0, 0, 0, 9), 1);
     const auto items = enlisted();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].Kind, DrIT_LINE);
@@ -541,7 +541,7 @@ TEST_F(Enlist, LaserBelowThirtyPixelsIsOneSegment)
 TEST_F(Enlist, LaserSegmentsMakeOneStrip)
 {
     // 90 pixels, three segments, kind 6: widths 2k .. 2(k + 1).
-    ASSERT_EQ(enlist_draw_laser(1000 - 720, 0, 2000 + 500, 1000, 0, 2000 + 500, 0, 6, 0, 0, 9), 1);
+    ASSERT_EQ(enlist_draw_laser(1000 - 720, AltHeight(0), 2000 + 500, 1000, AltHeight(0), 2000 + 500, 0, 6, 0, 0, 9), 1);
     const auto items = enlisted();
     ASSERT_EQ(items.size(), 6u);
     const ObjectFace4 &s1 = w.special4[items[1].Child];
@@ -556,7 +556,7 @@ TEST_F(Enlist, LaserSegmentsMakeOneStrip)
     }
     // Both ends left of the window: nothing, and no refusal.
     reset_drawlist();
-    EXPECT_EQ(enlist_draw_laser(-9000, 0, 2500, -8000, 0, 2500, 0, 6, 0, 0, 9), 1);
+    EXPECT_EQ(enlist_draw_laser(-9000, AltHeight(0), 2500, -8000, AltHeight(0), 2500, 0, 6, 0, 0, 9), 1);
     EXPECT_EQ(next_draw_item, 1);
 }
 
@@ -815,7 +815,7 @@ TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
     const std::pair<std::string, Probe> probes[] = {
         {"long bar",
             [&](s32 h) {
-                const SortSprite *p = enlist_draw_long_health_bar(1000 + 80, 8 * h, 2000 + 300, 10, 20000, 1, 2, 0,
+                const SortSprite *p = enlist_draw_long_health_bar(1000 + 80, EighthHeight(8 * h), 2000 + 300, 10, 20000, 1, 2, 0,
                     0, 0);
                 return p ? std::vector<s32>{p->X, p->Y} : std::vector<s32>{};
             }},
@@ -865,11 +865,11 @@ TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
                 return point(f.PointOffset + 2);
             }},
         {"laser", [&](s32 h) {
-             enlist_draw_laser(1000 - 160, h + 2, 2000 + 500, 1000, h + 2, 2000 + 700, 3, 0, 0, 0, 9);
+             enlist_draw_laser(1000 - 160, AltHeight(h + 2), 2000 + 500, 1000, AltHeight(h + 2), 2000 + 700, 3, 0, 0, 0, 9);
              return line(0);
          }},
         {"disc", [&](s32 h) {
-             build_polygon_circle(1000 + 40, h + 10, 2000 + 300, 4, 0, 0, 0, 3, 10, 20);
+             build_polygon_circle(1000 + 40, AltHeight(h + 10), 2000 + 300, 4, 0, 0, 0, 3, 10, 20);
              return point(1);
          }},
         {"glare", [&](s32 h) {
@@ -879,11 +879,11 @@ TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
          }},
         {"electric beam", [&](s32 h) {
              lqSeed_ps = 8;
-             build_electricity(1000 - 200, h + 4, 2000 + 300, 1000 + 200, h + 4, 2000 + 300, 10, nullptr);
+             build_electricity(1000 - 200, AltHeight(h + 4), 2000 + 300, 1000 + 200, AltHeight(h + 4), 2000 + 300, 10, nullptr);
              return line(0);
          }},
         {"ribbon", [&](s32 h) {
-             const ObjectFace4 *p = build_continuos_slice_3d(1000 - 80, h + 4, 2000 + 300, 1000 + 80, h + 4,
+             const ObjectFace4 *p = build_continuos_slice_3d(1000 - 80, AltHeight(h + 4), 2000 + 300, 1000 + 80, AltHeight(h + 4),
                  2000 + 300, 2, 2, false, 5);
              return p ? point(p->PointNo[0]) : std::vector<s32>{};
          }},

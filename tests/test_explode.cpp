@@ -69,7 +69,7 @@ protected:
         explode_hooks.scanner_fill_in_a_little_bit = [](s32 a, s32 b, s32 c, s32 d) {
             calls.Scanner.push_back({(u8)a, (u8)b, (u8)c, (u8)d});
         };
-        explode_hooks.collapse_building = [](s32, s32, s32, Thing *p) {
+        explode_hooks.collapse_building = [](s32, AltHeight, s32, Thing *p) {
             calls.Collapses.push_back(p->SelfIndex);
             p->Flag |= BldF_Destroyed;
         };
@@ -530,7 +530,7 @@ TEST_F(Explode, ThingAndBuildingDebrisLeaveAFullPoolAsItWas)
     } rows[] = {
         {"explode_thing_object", [](s16, s16 v) { explode_thing_object(v); }},
         {"thing_explode_faces", [](s16 b, s16) { thing_explode_faces(&things[b]); }},
-        {"explode_thing_building", [](s16 b, s16) { explode_thing_building(b, 0, 0, 0); }},
+        {"explode_thing_building", [](s16 b, s16) { explode_thing_building(b, 0, AltHeight(0), 0); }},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.Name);
@@ -791,7 +791,7 @@ TEST_F(Explode, ObjectOutOfRangeMakesNoDebrisWithOneLineEach)
     faces4[objects[o].StartFace4 + 2].PointNo[1] = 2000;  // past the points in use
     const s16 b = make_building(SubTT_BLD_STANDARD, 10 * 256, 10 * 256, o, 2);
     object_explode_faces(o);
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(active_faces(), 0);
     const std::string log = log_text();
     EXPECT_NE(log.find("object_explode_faces: Object 1 names faces or points outside"), std::string::npos) << log;
@@ -814,7 +814,7 @@ TEST_F(Explode, CollapseLaysSlabsAndClearsTheFootprint)
             map_element(x, z)->Flags2 = 0x08;
         }
     lqSeed = 77;
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(active_faces(), 6);
     for (u16 k = 1; k <= 6; k++) {
         const ExFace &f = ex_faces[k];
@@ -854,7 +854,7 @@ TEST_F(Explode, FullScannerQueueDropsTheEntry)
     const s16 b = make_building(SubTT_BLD_STANDARD, 10 * 256, 20 * 256, o, 1);
     dword_1AA5C4 = 5;
     dword_1AA5C8 = 6;
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(dword_1AA5C4, 5);
 }
 
@@ -867,7 +867,7 @@ TEST_F(Explode, GateCellsAreMarkedAndItsNodesForgetIt)
     nodes[1].Flags = 0x8000 | 0x10;
     nodes[2].LockThing = (s16)(g + 1);
     nodes[2].Flags = 0x8000;
-    explode_thing_building(g, 0, 0, 0);
+    explode_thing_building(g, 0, AltHeight(0), 0);
     EXPECT_EQ(map_element(30, 30)->Flags2 & 0x08, 0x08);
     EXPECT_EQ(map_element(31, 31)->Flags2 & 0x08, 0x08);
     EXPECT_EQ(nodes[1].LockThing, 0);
@@ -896,7 +896,7 @@ TEST_F(Explode, SurroundingsTakeTheBuildingsStrengthByDistance)
     const s16 burning = make_person(19 * 256, 32 * 256, 5000);
     things[burning].State = PERSON_BURNING;
     things[burning].Flag2 |= PF2_INDOORS;
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     for (size_t k = 0; k < people.size(); k++) {
         const s16 lost = rows[k].Lost == 1000 ? 0 : rows[k].Lost;
         EXPECT_EQ(5000 - things[people[k]].Health, lost) << rows[k].Cx << "," << rows[k].Cz;
@@ -918,7 +918,7 @@ TEST_F(Explode, StrengthIsCappedAt20000)
         const u16 o = make_box(40, 40, r.W, r.D, 500);
         const s16 b = make_building(SubTT_BLD_STANDARD, 40 * 256, 40 * 256, o, 1);
         const s16 p = make_person(39 * 256, 42 * 256);
-        explode_thing_building(b, 0, 0, 0);
+        explode_thing_building(b, 0, AltHeight(0), 0);
         ASSERT_EQ(calls.Shocks.size(), 1u);
         EXPECT_EQ(calls.Shocks[0].Strength, r.Strength) << r.W << "x" << r.D;
         EXPECT_EQ(calls.Shocks[0].Dist, 256 + 128);
@@ -944,7 +944,7 @@ TEST_F(Explode, VehiclesNearTheBuildingLoseHealthByKind)
         v.push_back(make_thing(TT_VEHICLE, r.SubType, r.Cx * 256 + 10, 50 * 256 + 10));
         things[v.back()].Health = r.Health;
     }
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     for (size_t k = 0; k < v.size(); k++) {
         EXPECT_EQ(things[v[k]].Health, rows[k].After) << k;
         EXPECT_EQ((things[v[k]].U.UVehicle.TrafficFlags & 0x80) != 0, rows[k].After != rows[k].Health) << k;
@@ -972,7 +972,7 @@ TEST_F(Explode, RoofPeopleDropAndDieWhereWalkingIsBlocked)
     }
     things[elsewhere].U.UPerson.OnFace = (s16)-objects[o2].StartFace4;
     things[riding].Flag |= PF_IN_VEHICLE;
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(things[safe].U.UPerson.OnFace, 0);
     EXPECT_EQ(things[safe].Y, 0);
     EXPECT_EQ(things[safe].U.UPerson.WeaponsCarried, 0x30u);
@@ -1013,7 +1013,7 @@ TEST_F(Explode, SentriesAndItemsAreUnlinkedBeforeTheyAreFreed)
     const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 90 * 256 + 40, 90 * 256 + 40);
     sthings[item].U.UEffect.ItemFace = 3;
     const s16 ground_item = make_sthing(TT_DROPPED_ITEM, 0, 90 * 256 + 50, 90 * 256 + 50);
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_TRUE(calls.FreedOnChain.empty());
     EXPECT_FALSE(on_cell_chain(mine, things[mine].X, things[mine].Z));
     EXPECT_FALSE(on_cell_chain(item, sthings[item].X, sthings[item].Z));
@@ -1036,14 +1036,14 @@ TEST_F(Explode, FootprintWalkRestartsAfterANestedCollapse)
     freed_by_track = make_thing(TT_MINE, SubTT_MINE_C_IFF, 100 * 256 + 20, 100 * 256 + 20);
     const s16 track = make_building(SubTT_BLD_TRAIN_TRACK, 100 * 256 + 10, 100 * 256 + 10, o, 1);
     // The track's own collapse takes the first sentry with it.
-    explode_hooks.collapse_building = [](s32, s32, s32, Thing *p) {
+    explode_hooks.collapse_building = [](s32, AltHeight, s32, Thing *p) {
         calls.Collapses.push_back(p->SelfIndex);
         p->Flag |= BldF_Destroyed;
         Thing *p_m = &things[freed_by_track];
         delete_node(p_m);
         remove_thing(freed_by_track);
     };
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(calls.Collapses, (std::vector<s16>{track}));
     ASSERT_EQ(calls.Bangs.size(), 1u) << "only the sentry still on the cell goes off";
     EXPECT_EQ(calls.Bangs[0].X, things[m2].X);
@@ -1062,13 +1062,13 @@ TEST_F(Explode, StructuresGoWithTheBuildingOnlyFromOrdinaryBuildings)
         calls.Collapses.push_back((s16)-p->SelfIndex);
         p->Flag |= BldF_Destroyed;
     };
-    explode_thing_building(b, 0, 0, 0);
+    explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(calls.Collapses, (std::vector<s16>{road, (s16)-gun}));
     (void)house;
     // A road going down leaves what stands on its cells alone.
     calls = ExplodeCalls{};
     const s16 track = make_building(SubTT_BLD_TRAIN_TRACK, 110 * 256 + 7, 100 * 256 + 7, o, 1);
-    explode_thing_building(road, 0, 0, 0);
+    explode_thing_building(road, 0, AltHeight(0), 0);
     EXPECT_TRUE(calls.Collapses.empty());
     (void)track;
 }
@@ -1088,7 +1088,7 @@ TEST_F(Explode, NuclearSweepCollapsesBuildingsOnItsCells)
     const s16 gun = make_building(SubTT_BLD_MGUN, 3 * 256, 50 * 256, o, 1);
     const s16 gone = make_building(SubTT_BLD_STANDARD, 3 * 256, 51 * 256, o, 1);
     things[gone].Flag |= BldF_Destroyed;
-    do_explode(300, 0, 50 * 256 + 10);
+    do_explode(300, AltHeight(0), 50 * 256 + 10);
     std::vector<s16> got = calls.Collapses;
     std::sort(got.begin(), got.end());
     std::sort(in.begin(), in.end());
@@ -1104,7 +1104,7 @@ TEST_F(Explode, NuclearBlastOnTheStationMapStartsTheCountdown)
     engn_xc = 40 * 256 + 77;
     engn_zc = 60 * 256 + 5;
     unkn01_downcount = 0;
-    do_explode(10 * 256, 0, 10 * 256);
+    do_explode(10 * 256, AltHeight(0), 10 * 256);
     EXPECT_TRUE(calls.Collapses.empty());
     EXPECT_EQ(unkn01_downcount, 50);
     EXPECT_EQ(unkn01_pos_x, 40);

@@ -13,14 +13,30 @@
 #include "command.h"
 #include "control.h"
 #include "enginlght.h"
+#include "camera_height.h"
+#include "enginbeam.h"
+#include "enginface.h"
+#include "enginfacq.h"
 #include "enginlist.h"
 #include "enginobjt.h"
 #include "hud_camera.h"
+#include "hud_target.h"
+#include "scandraw.h"
+#include "thing_debug.h"
+#include "pathfind.h"
 #include "fire.h"
 #include "person_move.h"
 #include "people_shoot.h"
 #include "sound.h"
 #include "statics.h"
+#include "strand.h"
+#include "people.h"
+#include "people_danger.h"
+#include "people_command.h"
+#include "people_sight.h"
+#include "explode.h"
+#include "weapon_fire.h"
+#include "weapon_launch.h"
 #include "thing_process.h"
 #include "heights.h"
 #include "lvtrains.h"
@@ -164,6 +180,75 @@ static_assert(takes<decltype(&new_col_vect), s32, EighthHeight, s32, s32, Eighth
 static_assert(!takes<decltype(&new_col_vect), s32, AltHeight, s32, s32, AltHeight, s32, s16>);
 static_assert(!takes<decltype(&update_mapel_collision_columns_around_face), s32, FineHeight, s32, s16, u8>);
 static_assert(!takes<decltype(&thin_wall_around_face4), s32, s32, s32, s16, s32, s32>);
+
+// Sprites, plain lines, lasers and beams stand at map heights (altitude
+// units); bars, poles and texts at heights in eighths; the nuclear flash at
+// the eighths of the object points it lights. The camera's height is taken
+// off a height in eighths, once.
+static_assert(takes<decltype(&enlist_draw_frame_graphic), s32, AltHeight, s32, u16, s32, u8, s32, s16>);
+static_assert(!takes<decltype(&enlist_draw_frame_graphic), s32, EighthHeight, s32, u16, s32, u8, s32, s16>);
+static_assert(!takes<decltype(&enlist_draw_mapwho_vect), s32, FineHeight, s32, s32, FineHeight, s32, u8>);
+static_assert(takes<decltype(&build_laser), s32, AltHeight, s32, s32, AltHeight, s32, s32, Thing *, u8>);
+static_assert(!takes<decltype(&build_laser), s32, FineHeight, s32, s32, AltHeight, s32, s32, Thing *, u8>);
+static_assert(!takes<decltype(&build_polygon_circle), s32, EighthHeight, s32, s32, s32, s32, s32, u8, s16, s16>);
+static_assert(!takes<decltype(&enlist_draw_long_health_bar), s32, FineHeight, s32, s32, s32, u16, u16, s32, u8,
+    u8>);
+static_assert(takes<decltype(&set_nuclear_shade_point), s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&set_nuclear_shade_point), s32, AltHeight, s32>);
+static_assert(!takes<decltype(&draw_text_transformed_col), s32, AltHeight, s32, const char *, u8>);
+static_assert(std::is_same_v<decltype(get_height_on_face(0, 0, 0)), FineHeight>);
+static_assert(takes<decltype(&eighths_from_camera), EighthHeight>);
+static_assert(!takes<decltype(&eighths_from_camera), AltHeight>);
+static_assert(std::is_same_v<decltype(camera_alt()), AltHeight>);
+
+// Sparks and gunfire alerts stand at map heights; a strand at heights in
+// eighths, which the electricity mine and the electric beam's wall hit hand
+// it from map heights; a mech's rocket leaves from a launch point in eighths.
+static_assert(takes<decltype(&init_sparks), s32, AltHeight, s32, s32, s32, TqBool>);
+static_assert(!takes<decltype(&init_sparks), s32, FineHeight, s32, s32, s32, TqBool>);
+static_assert(!takes<decltype(&alert_peeps), s32, FineHeight, s32, Thing *>);
+static_assert(takes<decltype(&create_electric_strand), s32, EighthHeight, s32, s32, EighthHeight, s32, s32>);
+static_assert(!takes<decltype(&create_electric_strand), s32, AltHeight, s32, s32, AltHeight, s32, s32>);
+static_assert(takes<decltype(&init_electricity_bomb), s32, AltHeight, s32, s16>);
+static_assert(!takes<decltype(&init_electricity_bomb), s32, EighthHeight, s32, s16>);
+static_assert(!takes<decltype(&elec_hit_building), s32, EighthHeight, s32, s16>);
+static_assert(takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, AltHeight, s32>);
+
+// A building collapses from a point in map units (its height in altitude
+// units): a building's eighths are refused; a person is made at a map point.
+static_assert(takes<decltype(&collapse_building), s32, AltHeight, s32, Thing *>);
+static_assert(!takes<decltype(&collapse_building), s32, EighthHeight, s32, Thing *>);
+static_assert(!takes<decltype(&do_explode), s32, FineHeight, s32>);
+static_assert(takes<decltype(&new_sim_person), s32, AltHeight, s32, s32>);
+static_assert(!takes<decltype(&new_sim_person), s32, s32, s32, s32>);
+
+// A person moving bumps into things at its fine Y; the sight line crosses a
+// collision vector at a map height (the vectors' own eighths are refused); a
+// command's point has a map height (asserted with the shot orders above).
+static_assert(takes<decltype(&check_for_other_people), s32, FineHeight, s32, Thing *>);
+static_assert(!takes<decltype(&check_for_other_people), s32, AltHeight, s32, Thing *>);
+static_assert(takes<decltype(&do_vect_colide), s32, s32, AltHeight, s32, s32, AltHeight, s32>);
+static_assert(!takes<decltype(&do_vect_colide), s32, s32, EighthHeight, s32, s32, EighthHeight, s32>);
+static_assert(!takes<decltype(&person_init_go_to_point), Thing *, s32, FineHeight, s32, s32, TqBool>);
+
+// The camera moves to a map height; lines and brackets of the overlay stand
+// at heights in eighths, the ground marks and pointers at map heights; the
+// overlay's projection hook takes a world height in eighths.
+static_assert(takes<decltype(&move_camera), s32, AltHeight, s32>);
+static_assert(!takes<decltype(&move_camera), s32, EighthHeight, s32>);
+static_assert(std::is_same_v<decltype(track_y(AltHeight(0))), AltHeight>);
+static_assert(!takes<decltype(&track_y), FineHeight>);
+static_assert(!takes<decltype(&func_6fd1c), s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(takes<decltype(&draw_3d_map_corn_square), s32, EighthHeight, s32, s32, s32, u8>);
+static_assert(!takes<decltype(&draw_3d_map_corn_square), s32, AltHeight, s32, s32, s32, u8>);
+static_assert(takes<decltype(&draw_map_flat_circle), s32, AltHeight, s32, s32, u8>);
+static_assert(!takes<decltype(&draw_map_flat_circle), s32, EighthHeight, s32, s32, u8>);
+static_assert(!takes<decltype(&unkn_draw_transformed_point), s32, s32, s32, FineHeight, s32, u8>);
+static_assert(!takes<decltype(&func_6fe80), s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(!takes<PathLineFn, s32, AltHeight, s32, s32, AltHeight, s32, u8>);
+static_assert(!takes<decltype(HudTargetHooks::project), s32, AltHeight, s32, TqBool, s32 *, s32 *>);
+static_assert(!takes<decltype(HudTargetHooks::draw_corner_square), s32, AltHeight, s32, s32, s32, u8>);
 
 }  // namespace
 

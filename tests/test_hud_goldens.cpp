@@ -273,9 +273,9 @@ TEST_F(HudGoldens, PanelStyleList)
 
 TEST_F(HudGoldens, TargetBrackets)
 {
-    hud_target_hooks.project = [](s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy) {
+    hud_target_hooks.project = [](s32 x, EighthHeight y, s32 z, TqBool sh, s32 *sx, s32 *sy) {
         (void)z, (void)sh;
-        *sx = x, *sy = y;
+        *sx = x, *sy = y.raw();
     };
     engn_xc = engn_yc = engn_zc = 0;
     const s16 person = make_thing(TT_PERSON, 1, 200, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hud_world_fixture.h"
+#include "plain_view.h"
 
 #include "calendar.h"
 #include "control.h"
@@ -29,10 +30,10 @@ namespace {
 std::vector<std::string> calls;
 
 void rec_sprite(s32 x, s32 y, s32 spr) { calls.push_back("sprite " + std::to_string(spr) + " " + std::to_string(x) + "," + std::to_string(y)); }
-void rec_project(s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy)
+void rec_project(s32 x, EighthHeight y, s32 z, TqBool sh, s32 *sx, s32 *sy)
 {
     (void)z, (void)sh;
-    *sx = x, *sy = y;
+    *sx = x, *sy = y.raw();
 }
 int rec_mouse(s32 n)
 {
@@ -51,16 +52,16 @@ void rec_box(s32 x, s32 y, s32 w, s32 h, u8 colour)
                     ((lqDisplay.DrawFlags & DRAW_TRANS1) ? " t" : ""));
 }
 void rec_number(Thing *p, u16 agent) { calls.push_back("number " + std::to_string(agent) + " " + std::to_string(p->SelfIndex)); }
-void rec_map_frame(s32, s32, s32, u16 f, u8 colour) { calls.push_back("marker " + std::to_string(f) + " c" + std::to_string(colour)); }
+void rec_map_frame(s32, AltHeight, s32, u16 f, u8 colour) { calls.push_back("marker " + std::to_string(f) + " c" + std::to_string(colour)); }
 void rec_scaled(s32 x, s32 y, u16 f, u16 scale, u8 alpha)
 {
     calls.push_back("scaled " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y) + " s" +
                     std::to_string(scale) + " a" + std::to_string(alpha));
 }
 void rec_elements(u16 f, s32 x, s32 y) { calls.push_back("elements " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y)); }
-void rec_corners(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
+void rec_corners(s32 x, EighthHeight y, s32 z, s32 w, s32 h, u8 colour)
 {
-    calls.push_back("corners " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + " " +
+    calls.push_back("corners " + std::to_string(x) + "," + std::to_string(y.raw()) + "," + std::to_string(z) + " " +
                     std::to_string(w) + "x" + std::to_string(h) + " c" + std::to_string(colour));
 }
 
@@ -430,7 +431,7 @@ TEST_F(HudOverlay, GoToMarkerStandsOnTheAimedFace)
     game_objects = objs.data(), game_objects_limit = next_object = 2;
 
     static s32 marker_y;
-    hud_target_hooks.draw_map_frame = [](s32, s32 y, s32, u16, u8) { marker_y = y; };
+    hud_target_hooks.draw_map_frame = [](s32, AltHeight y, s32, u16, u8) { marker_y = y.raw(); };
     Thing &agent = things[agents[0]];
     agent.State = 1;
     Player &player = players[local_player_no];
@@ -482,8 +483,10 @@ TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
         {SubTT_VEH_TANK, 2047, true, true, true, "corners 60,136,70 1023x1023 c204"},
         {SubTT_VEH_TANK, 2048, true, false, true, nullptr},
         {SubTT_VEH_MECH, 20000, true, false, true, nullptr},
-        {SubTT_VEH_TANK, 100, false, true, true, "corners 300,40,500 50x50 c204"},
-        {SubTT_VEH_MECH, 10, false, true, false, "corners 7,8,9 12x12 c202"},
+        // An aimed point is a map point: its height 40 (or 8) in map units
+        // is 320 (or 64) in the eighths the brackets stand at.
+        {SubTT_VEH_TANK, 100, false, true, true, "corners 300,320,500 50x50 c204"},
+        {SubTT_VEH_MECH, 10, false, true, false, "corners 7,64,9 12x12 c202"},
         {SubTT_VEH_TANK, 100, false, false, true, nullptr},
         {SubTT_VEH_FLYING, 100, true, false, true, nullptr},
         {SubTT_VEH_GROUND, 10, false, true, true, nullptr},
@@ -517,6 +520,7 @@ TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
 
 // An agent running its script keeps the point it aims at in its own VX, VY,
 // VZ; its ComCur (a command, here spelling player 0's slot 2) names no aim.
+// The point's map height 8 is 64 in the eighths the brackets stand at.
 TEST_F(HudOverlay, LockOnBracketsOfAnAgentRunningItsScriptAreAtItsOwnPoint)
 {
     players[0].AimX[2] = 300, players[0].AimY[2] = 40, players[0].AimZ[2] = 500;
@@ -532,10 +536,53 @@ TEST_F(HudOverlay, LockOnBracketsOfAnAgentRunningItsScriptAreAtItsOwnPoint)
     ctl.VX = 7, ctl.VY = 8, ctl.VZ = 9;
     calls.clear();
     draw_hud_lock_target();
-    EXPECT_TRUE(has("corners 7,8,9 12x12 c202") && calls.size() == 1) << (calls.empty() ? "" : calls[0]);
+    EXPECT_TRUE(has("corners 7,64,9 12x12 c202") && calls.size() == 1) << (calls.empty() ? "" : calls[0]);
     ctl.Flag2 &= ~PF2_EXECUTING_COMMANDS;
     ctl.Flag &= ~TngF_InVehicle;
     ctl.Flag &= ~PF_SAP;
+}
+
+// The lock-on brackets round an aimed point on raised ground, under a camera
+// at the ground's height, stand where they stand round a point on flat
+// ground: the aimed point's map height reaches the projection in eighths.
+s32 bracket_sx, bracket_sy;
+TEST_F(HudOverlay, LockOnBracketsOnRaisedGroundStandAsOnFlatGround)
+{
+    plain_view_camera(0, 0, 0, -172);
+    hud_target_hooks.draw_corner_square = [](s32 x, EighthHeight y, s32 z, s32, s32, u8) {
+        EnginePoint p{};
+        p.X3d = x - engn_xc, p.Y3d = y.raw(), p.Z3d = z - engn_zc;
+        transform_point(&p);
+        bracket_sx = p.X, bracket_sy = p.Y;
+    };
+    const s16 tank = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 0x2000, 0x2000);
+    things[tank].Attacker = 10;
+    for (const bool player_agent : {true, false}) {
+        SCOPED_TRACE(player_agent);
+        Thing &ctl = things[agents[0]];
+        ctl.Flag |= (u32)TngF_InVehicle | (u32)PF_SAP;
+        ctl.Flag = player_agent ? (ctl.Flag | TngF_PlayerAgent) : (ctl.Flag & ~TngF_PlayerAgent);
+        ctl.U.UPerson.Vehicle = tank;
+        ctl.U.UPerson.ComCur = 2;  // player 0, slot 2
+        ctl.PTarget = 0;
+        s32 flat[2] = {0, 0};
+        for (s16 h : {0, 128}) {
+            engn_xc = 0x2000, engn_yc = h, engn_zc = 0x2000;
+            players[0].AimX[2] = ctl.VX = 0x2000 + 100;
+            players[0].AimY[2] = ctl.VY = h;
+            players[0].AimZ[2] = ctl.VZ = 0x2000 + 300;
+            bracket_sx = bracket_sy = -1;
+            draw_hud_lock_target();
+            ASSERT_GE(bracket_sy, 0) << "the brackets are drawn";
+            if (h == 0) {
+                flat[0] = bracket_sx, flat[1] = bracket_sy;
+            } else {
+                EXPECT_EQ(bracket_sx, flat[0]);
+                EXPECT_EQ(bracket_sy, flat[1]) << "aimed point on ground at map height 128";
+            }
+        }
+    }
+    engn_xc = engn_yc = engn_zc = 0;
 }
 
 TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)

@@ -99,7 +99,7 @@ protected:
             return nullptr;
         };
         for (s32 slot = 0; slot < 4; slot++) {
-            agents[slot] = new_sim_person(1000 + slot * 10, 0, 1000, 1);
+            agents[slot] = new_sim_person(1000 + slot * 10, AltHeight(0), 1000, 1);
             control_calls_default.reset_default_player_agent(0, slot, agents[slot], -1);
         }
         players[0].ControlledThing[0] = (u16)agents[0]->SelfIndex;

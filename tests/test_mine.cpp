@@ -45,7 +45,7 @@ protected:
             if (s == SMP_MINE_WARNING && events.stopped == 0)
                 events.stopped = turn_no;
         };
-        mine_hooks.init_electricity_bomb = [](s32, s32, s32, s16) { shock_turns.push_back(turn_no); };
+        mine_hooks.init_electricity_bomb = [](s32, AltHeight, s32, s16) { shock_turns.push_back(turn_no); };
     }
     void TearDown() override
     {

@@ -767,8 +767,9 @@ s16 range_runner_health_first = -1, range_runner_health_before = -1, range_runne
 s32 range_runner_gap_at_end = -1;  // map units between the rocket's last place and R
 s16 range_runner_self, range_rocket_self;
 
-void note_range_shot(s32 x, s32 y, s32 z, Thing *p_person)
+void note_range_shot(s32 x, AltHeight y_alt, s32 z, Thing *p_person)
 {
+    const s32 y = y_alt.raw();
     if (p_person != nullptr && p_person->Type == TT_PERSON && thing_unique_id(p_person->SelfIndex) == FX_RANGE_GUNNER_UID
         && p_person->U.UPerson.CurrentWeapon == WEP_UZI)
         range_shots.push_back(RangeShot{x, y, z, (p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED) != 0,
@@ -778,7 +779,7 @@ void note_range_shot(s32 x, s32 y, s32 z, Thing *p_person)
         range_blasts++;
         range_blasts_middle += map_point_in_middle_view(x, y << 3, z);
     }
-    weapon_fire_hooks_default.alert_peeps(x, y, z, p_person);
+    weapon_fire_hooks_default.alert_peeps(x, y_alt, z, p_person);
 }
 
 // The first rocket has ended: where it left R.
@@ -1817,7 +1818,7 @@ void check_outcome()
                 timed_warned = turn_in_play();
             return mine_hooks_default.play_dist_ssample(p, smp, vol, pan, pitch, loop, type);
         };
-        mine_hooks.init_electricity_bomb = [](s32 x, s32 y, s32 z, s16 owner) {
+        mine_hooks.init_electricity_bomb = [](s32 x, AltHeight y, s32 z, s16 owner) {
             if (x == FX_ORDERS_PROXIMITY_MINE_X && z == FX_ORDERS_PROXIMITY_MINE_Z)
                 proximity_shocks.push_back(turn_in_play());
             mine_hooks_default.init_electricity_bomb(x, y, z, owner);

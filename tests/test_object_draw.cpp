@@ -67,10 +67,10 @@ s32 rec_face4(u16 face, s16 bias, u16 flags, s32 *p_max)
     return record('4', face, game_object_faces4[face].PointNo, 4, bias, flags, p_max);
 }
 
-s32 rec_pole(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *p_max)
+s32 rec_pole(s32 x, EighthHeight y, s32 z, u16 face, s16 bias, s32 *p_max)
 {
     (void)p_max;
-    enlisted.push_back(Enlisted{'p', face, bias, 0, x, y, z, {}});
+    enlisted.push_back(Enlisted{'p', face, bias, 0, x, y.raw(), z, {}});
     return enlist_result;
 }
 
@@ -593,7 +593,7 @@ TEST_F(FaceQueries, HeightsOnTheQuadsPlane)
         {-5, 50, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(get_height_on_face_quad(fine(100 + c.dx), fine(200 + c.dz), 5), c.height) << c.dx << "," << c.dz;
+        EXPECT_EQ(get_height_on_face_quad(fine(100 + c.dx), fine(200 + c.dz), 5), FineHeight(c.height)) << c.dx << "," << c.dz;
     // The plane height itself, added to the accumulator.
     s32 acc = 7;
     EXPECT_EQ(get_prccoord_height_on_face_points(&acc, &w.points[40], &w.points[41], &w.points[42], fine(25),
@@ -624,10 +624,10 @@ TEST_F(FaceQueries, HeightsOnTheTriangle)
         {25, 50, 40000, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(get_height_on_face(fine(100 + c.dx), fine(200 + c.dz), c.face), c.height)
+        EXPECT_EQ(get_height_on_face(fine(100 + c.dx), fine(200 + c.dz), c.face), FineHeight(c.height))
             << c.dx << "," << c.dz << " face " << c.face;
-    EXPECT_EQ(get_height_on_face_quad(fine(125), fine(250), 0), 0);
-    EXPECT_EQ(get_height_on_face_quad(fine(125), fine(250), 64), 0);
+    EXPECT_EQ(get_height_on_face_quad(fine(125), fine(250), 0), FineHeight(0));
+    EXPECT_EQ(get_height_on_face_quad(fine(125), fine(250), 64), FineHeight(0));
 }
 
 TEST_F(FaceQueries, FarPointsAreNeverOnAFace)
@@ -641,11 +641,11 @@ TEST_F(FaceQueries, FarPointsAreNeverOnAFace)
         w.faces3[7].PointNo[k] = (u16)(47 + k);
     w.faces3[7].Object = 6;
     w.objects[6] = Object{};
-    ASSERT_EQ(get_height_on_face(fine(500), fine(500), 7), 100 * 32);
+    ASSERT_EQ(get_height_on_face(fine(500), fine(500), 7), FineHeight(100 * 32));
     int heights = 0;
     for (s32 x = 2100; x < 32000; x += 97)
         for (s32 z = -30000; z < 32000; z += 1013)
-            heights += get_height_on_face(fine(x), fine(z), 7) != 0;
+            heights += get_height_on_face(fine(x), fine(z), 7) != FineHeight(0);
     EXPECT_EQ(heights, 0);
 }
 
@@ -694,7 +694,7 @@ TEST_F(FaceQueries, WalkFlags)
         EXPECT_EQ(face_is_blocking_walk(c.face), c.blocking) << c.face;
     // The steepness test: the steepest corner pair rises 100 over 100.
     s32 dist = 0;
-    EXPECT_EQ(alt_change_at_face(5, &dist), 100);
+    EXPECT_EQ(alt_change_at_face(5, &dist), EighthHeight(100));
     EXPECT_EQ(dist, 100);
     EXPECT_TRUE(compute_face_is_blocking_walk(5));
     w.points[41].Y = 10;
@@ -712,14 +712,14 @@ TEST_F(FaceQueries, ObjectHeightAndReach)
     w.points[51] = ObjectPoint{0, 200, 70, -250, 0, 0};
     w.points[52] = ObjectPoint{0, 0, 90, 0, 0, 0};  // the last point counts
     EXPECT_EQ(func_4225c(6), 199);
-    EXPECT_EQ(calc_object_height(6), 90);
+    EXPECT_EQ(calc_object_height(6), EighthHeight(90));
     w.points[52].Y = -1;
-    EXPECT_EQ(calc_object_height(6), 70);
+    EXPECT_EQ(calc_object_height(6), EighthHeight(70));
     for (u16 p = 50; p <= 52; p++)
         w.points[p].Y = -20;
-    EXPECT_EQ(calc_object_height(6), 0);
+    EXPECT_EQ(calc_object_height(6), EighthHeight(0));
     EXPECT_EQ(func_4225c(300), 0);
-    EXPECT_EQ(calc_object_height(300), 0);
+    EXPECT_EQ(calc_object_height(300), EighthHeight(0));
 }
 
 TEST_F(FaceQueries, NearestBuildingAroundTheCamera)

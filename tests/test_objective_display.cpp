@@ -35,11 +35,11 @@ const ObjectiveDisplayCalls recording_calls = {
     [](s32 x, s32 y, s16 thing, u8 flag, u8 colour) {
         drawn.push_back(call_text("point", {x, y, thing, flag, colour}));
     },
-    [](s32 x, s32 y, s32 z, s32 radius, u8 colour) {
-        drawn.push_back(call_text("circle", {x, y, z, radius, colour}));
+    [](s32 x, AltHeight y, s32 z, s32 radius, u8 colour) {
+        drawn.push_back(call_text("circle", {x, y.raw(), z, radius, colour}));
     },
-    [](s32 sx, s32 sy, s32 x, s32 y, s32 z, u8 colour) {
-        drawn.push_back(call_text("line", {sx, sy, x, y, z, colour}));
+    [](s32 sx, s32 sy, s32 x, AltHeight y, s32 z, u8 colour) {
+        drawn.push_back(call_text("line", {sx, sy, x, y.raw(), z, colour}));
     },
 };
 

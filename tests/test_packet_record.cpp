@@ -641,7 +641,7 @@ TEST_F(PacketRecordTest, FireModifierOfAnOrderWithoutParametersReplaysAlike)
     control_calls = control_calls_default;
     Thing *agents[4];
     for (int slot = 0; slot < 4; slot++) {
-        agents[slot] = new_sim_person(1000 + slot * 10, 0, 1000, 1);
+        agents[slot] = new_sim_person(1000 + slot * 10, AltHeight(0), 1000, 1);
         ASSERT_NE(agents[slot], nullptr);
         reset_default_player_agent(0, slot, agents[slot], -1);
     }

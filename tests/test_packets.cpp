@@ -197,7 +197,7 @@ protected:
         a0 = agent(0, 0);
         a1 = agent(0, 1);
         b0 = agent(1, 0);
-        civ = new_sim_person(1200, 0, 1200, 4);
+        civ = new_sim_person(1200, AltHeight(0), 1200, 4);
         vehicle = make_thing(TT_VEHICLE, 1, 1100, 1100);
         item = make_sthing(TT_DROPPED_ITEM, 0, 1000, 1000);
         effect = make_sthing(TT_SPARK, 0, 1000, 1000);
@@ -214,7 +214,7 @@ protected:
 
     Thing *agent(u8 plyr, s32 slot)
     {
-        Thing *p = new_sim_person(1000 + slot * 10, 0, 1000 + plyr * 10, 1);
+        Thing *p = new_sim_person(1000 + slot * 10, AltHeight(0), 1000 + plyr * 10, 1);
         control_calls_default.reset_default_player_agent(plyr, slot, p, -1);
         return p;
     }

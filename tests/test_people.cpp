@@ -63,8 +63,8 @@ PersonTurnCalls recording_calls()
     c.process_wander = [](Thing *) { rec("wander"); };
     c.make_peep_protect_peep = [](Thing *, Thing *) { rec("make_protect"); };
     c.person_protect_update_follow_distance = [](Thing *, s16) { rec("follow_dist"); };
-    c.draw_map_flat_circle = [](s32, s32, s32, s32, u8) { rec("circle"); };
-    c.draw_text_transformed = [](s32, s32, s32, const char *) { rec("text"); };
+    c.draw_map_flat_circle = [](s32, AltHeight, s32, s32, u8) { rec("circle"); };
+    c.draw_text_transformed = [](s32, EighthHeight, s32, const char *) { rec("text"); };
     c.person_init_wait = [](Thing *p, s16 t) {
         p->State = WAIT;
         p->U.UPerson.ComTimer = t;
@@ -119,7 +119,7 @@ protected:
 
     Thing *person(s32 ptype, s32 mx = 1000, s32 mz = 1000)
     {
-        Thing *p = new_sim_person(mx, 0, mz, ptype);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, ptype);
         EXPECT_NE(p, nullptr);
         return p;
     }
@@ -411,7 +411,7 @@ TEST_F(People, ReusedSlotGivesACleanPersonAndAFullPoolGivesNone)
 
     while (get_new_thing() != 0) {
     }
-    EXPECT_EQ(new_sim_person(10, 0, 10, 4), nullptr);
+    EXPECT_EQ(new_sim_person(10, AltHeight(0), 10, 4), nullptr);
 }
 
 TEST_F(People, HealthShieldEnergyAndSpeedFromModsAndMood)
@@ -765,12 +765,12 @@ TEST_F(People, OneTurnByFlags)
     }
 }
 
-// The height display stands at the person: in the text drawer's heights,
-// which are those a ground text takes (ground altitude >> 5).
+// The height display stands at the person: at its height in eighths, as a
+// ground text stands at the ground's.
 s32 height_text_y;
 TEST_F(People, HeightDisplayStandsAtThePerson)
 {
-    person_turn_calls.draw_text_transformed = [](s32, s32 y, s32, const char *) { height_text_y = y; };
+    person_turn_calls.draw_text_transformed = [](s32, EighthHeight y, s32, const char *) { height_text_y = y.raw(); };
     Thing *p = person(6);
     p->State = WAIT;
     quiet_turn(p);
@@ -1005,7 +1005,7 @@ void build_people_world()
 {
     static const s32 types[] = {1, 4, 6, 10, 3, 7, 13, 9};
     for (int i = 0; i < 48; i++) {
-        Thing *p = new_sim_person(1000 + 300 * (i % 8), 0, 1000 + 300 * (i / 8), types[i % 8]);
+        Thing *p = new_sim_person(1000 + 300 * (i % 8), AltHeight(0), 1000 + 300 * (i / 8), types[i % 8]);
         ASSERT_NE(p, nullptr);
         set_person_mod_legs_level(p, (u8)(i % 4));
         p->U.UPerson.Mood = (s16)(i * 7 - 100);
@@ -1033,7 +1033,7 @@ void build_people_world()
         game_my_big_map[c].Flags = 1;
     init_my_paths();
     for (int i = 0; i < 12; i++) {
-        Thing *p = new_sim_person(900 + 150 * i, 0, 700 + 97 * (i % 5), 2);
+        Thing *p = new_sim_person(900 + 150 * i, AltHeight(0), 700 + 97 * (i % 5), 2);
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(build_navigate_path(p, 1800, 2000 + 4 * i, 0), 1);
         p->U.UPerson.GotoX = 1800;

@@ -55,7 +55,7 @@ protected:
     // A civilian of a type at a map point in a group, facing +X.
     Thing *civilian(s32 mx, s32 mz, u8 group = 5, s32 type = 4)
     {
-        Thing *p = new_sim_person(mx, 0, mz, type);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, type);
         EXPECT_NE(p, nullptr);
         p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = group;
         p->U.UPerson.Angle = 2;
@@ -167,7 +167,7 @@ TEST_F(PeopleDanger, GunfireTurnsHostileGuardsAndFrightensCiviliansWithoutTruce)
     Thing *calm = civilian(4300, 3700, 6);
     groups_set_truce(6, 0, 1);
     Thing *far = civilian(4000 + 5 * 256, 4000, 5);
-    alert_peeps(4000, 0, 4000, shooter);
+    alert_peeps(4000, AltHeight(0), 4000, shooter);
     EXPECT_EQ(guard->U.UPerson.Target2, shooter->SelfIndex) << "the guard turns on the shooter";
     EXPECT_EQ(friendly_guard->U.UPerson.Target2, 0) << "no kill mask towards the shooter";
     EXPECT_TRUE(civ->Flag & PF_FLEEING);
@@ -191,7 +191,7 @@ TEST_F(PeopleDanger, ALoopingMapwhoChainStopsTheAlertWithItsLine)
     a->MapwhoNext = b->SelfIndex;
     b->MapwhoNext = a->SelfIndex;
     map_element(4000 >> 8, 4000 >> 8)->MapwhoHead = a->SelfIndex;
-    alert_peeps(4000, 0, 4000, shooter);
+    alert_peeps(4000, AltHeight(0), 4000, shooter);
     EXPECT_NE(log_text().find("KRVN: alert_peeps_on_mapwho_tile: Infinite loop in mapwho things list\n"),
         std::string::npos);
     EXPECT_TRUE(a->Flag & PF_FLEEING);
@@ -508,7 +508,7 @@ TEST_F(PeopleDanger, CiviliansWanderersAScatterAndProtectorsRepeatFromOneSeed)
         build_same_type_headers();
         for (int turn = 0; turn < 300; turn++) {
             if (turn == 20)
-                alert_peeps(3250, 0, 5400, boss);
+                alert_peeps(3250, AltHeight(0), 5400, boss);
             if (turn == 60)
                 make_peeps_scatter(boss, 2100, 3100);
             if (turn == 150)

@@ -158,7 +158,7 @@ TEST_F(PeopleDeath, ThreeHitsOnAFreshCivilian)
 {
     people_hit_hooks = people_hit_hooks_default;
     people_hit_hooks.play_dist_sample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
-    Thing *p = new_sim_person(5000, 0, 5000, 4);
+    Thing *p = new_sim_person(5000, AltHeight(0), 5000, 4);
     ASSERT_NE(p, nullptr);
     p->U.UPerson.WeaponsCarried |= 1u << (WEP_ALWAYS_HELD - 1);
     ASSERT_EQ(p->Health, 100);

@@ -52,7 +52,7 @@ protected:
 
     Thing *agent(u8 plyr, s32 slot)
     {
-        Thing *p = new_sim_person(1000 + slot * 10, 0, 1000, 1);
+        Thing *p = new_sim_person(1000 + slot * 10, AltHeight(0), 1000, 1);
         reset_default_player_agent(plyr, slot, p, -1);
         return p;
     }

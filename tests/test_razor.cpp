@@ -161,7 +161,7 @@ TEST_F(Razor, AgentsPayEnergyPerStepAndStopWhenItRunsOut)
 TEST_F(Razor, WalkAndLayOrder)
 {
     Thing *p = person(1000, 1000, WEP_RAZOR_WIRE);
-    init_lay_razor(p, 2000, 7, 1500, 0);
+    init_lay_razor(p, 2000, AltHeight(7), 1500, 0);
     EXPECT_EQ(p->State, GOTO_POINT);
     EXPECT_EQ(p->U.UPerson.GotoX, 2000);
     EXPECT_EQ(p->U.UPerson.GotoZ, 1500);

@@ -526,8 +526,8 @@ TEST_F(World, TemplateCopies)
 {
     ASSERT_EQ(parse(two_templates()), 1);
     // Template arguments -5 and 5 name the same template; here 1 and -1.
-    u16 a = copy_prim_obj_to_game_object(1000, 2000, -1, 0);
-    u16 b = copy_prim_obj_to_game_object(1000, 2000, 1, 0);
+    u16 a = copy_prim_obj_to_game_object(1000, 2000, -1, AltHeight(0));
+    u16 b = copy_prim_obj_to_game_object(1000, 2000, 1, AltHeight(0));
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
     EXPECT_EQ(game_objects[a].EndPoint - game_objects[a].StartPoint, 7);
@@ -544,8 +544,8 @@ TEST_F(World, TemplateCopies)
     // Negative x, templates not loaded: nothing made.
     u16 objs = next_object;
     size_t mark = log_mark();
-    EXPECT_EQ(copy_prim_obj_to_game_object(-1, 0, 1, 0), 0);
-    EXPECT_EQ(copy_prim_obj_to_game_object(0, 0, -1000, 0), 0);
+    EXPECT_EQ(copy_prim_obj_to_game_object(-1, 0, 1, AltHeight(0)), 0);
+    EXPECT_EQ(copy_prim_obj_to_game_object(0, 0, -1000, AltHeight(0)), 0);
     EXPECT_EQ(next_object, objs);
     EXPECT_NE(log_since(mark).find("Template 1000 beyond the 2 loaded"), std::string::npos);
 
@@ -553,7 +553,7 @@ TEST_F(World, TemplateCopies)
     FxPrimFile f = two_templates();
     f.faces4[f.objects[1].StartFace4].Flags |= FACE_FLAG_DOOR;
     ASSERT_EQ(parse(f), 1);
-    copy_prim_obj_to_game_object(0, 0, 1, 0);
+    copy_prim_obj_to_game_object(0, 0, 1, AltHeight(0));
     EXPECT_EQ(next_floor_texture, 3);
 }
 
@@ -567,8 +567,8 @@ TEST_F(World, PoleTemplateKeepsItsHalfWidths)
     pole.PointNo[2] = 12;
     pole.PointNo[3] = 20;
     ASSERT_EQ(parse(f), 1);
-    copy_prim_obj_to_game_object(0, 0, 0, 0);
-    const u16 o = copy_prim_obj_to_game_object(0, 0, 1, 0);
+    copy_prim_obj_to_game_object(0, 0, 0, AltHeight(0));
+    const u16 o = copy_prim_obj_to_game_object(0, 0, 1, AltHeight(0));
     ASSERT_NE(o, 0);
     const Object &obj = game_objects[o];
     const ObjectFace4 &q = game_object_faces4[obj.StartFace4];
@@ -593,8 +593,8 @@ TEST_F(World, AnimatedTemplateTexture)
     src = AnimTmap{};
     src.Frames[0] = 1, src.Frames[1] = 2, src.LastFrame = 1, src.Timer = 33;
     next_anim_tmap = 12;
-    u16 a = copy_prim_obj_to_game_object(0, 0, 0, 0);
-    u16 b = copy_prim_obj_to_game_object(0, 0, 0, 0);
+    u16 a = copy_prim_obj_to_game_object(0, 0, 0, AltHeight(0));
+    u16 b = copy_prim_obj_to_game_object(0, 0, 0, AltHeight(0));
     // One animation and one display texture for both copies.
     EXPECT_EQ(next_anim_tmap, 13);
     u16 shown = game_object_faces4[game_objects[a].StartFace4].Texture;
@@ -605,7 +605,7 @@ TEST_F(World, AnimatedTemplateTexture)
     EXPECT_NE(game_anim_tmaps[12].Frames[1], 2);
     // Number 65 has no record 66: copied unanimated.
     size_t mark = log_mark();
-    u16 c = copy_prim_obj_to_game_object(0, 0, 1, 0);
+    u16 c = copy_prim_obj_to_game_object(0, 0, 1, AltHeight(0));
     const ObjectFace4 &q = game_object_faces4[game_objects[c].StartFace4];
     EXPECT_EQ(q.Flags & FACE_FLAG_ANIMATED, 0);
     EXPECT_NE(log_since(mark).find("Animated texture 65 has no record 66"), std::string::npos);
@@ -628,7 +628,7 @@ TEST_F(World, AnimatedTemplateTextureAnimatesAgainOnTheNextLevel)
         game_anim_tmaps[11] = AnimTmap{};
         game_anim_tmaps[11].Frames[0] = 1, game_anim_tmaps[11].Frames[1] = 2, game_anim_tmaps[11].LastFrame = 1;
         ASSERT_EQ(read_primveh_obj("qdata/primveh.obj"), 1);
-        const u16 o = copy_prim_obj_to_game_object(0, 0, 0, 0);
+        const u16 o = copy_prim_obj_to_game_object(0, 0, 0, AltHeight(0));
         ASSERT_NE(o, 0);
         const u16 shown = game_object_faces4[game_objects[o].StartFace4].Texture;
         EXPECT_EQ(next_anim_tmap, 13) << "the copy's own animation";
@@ -665,7 +665,7 @@ TEST_F(World, Normals)
     // Per-point normals of a copied box: every point of it, last one included.
     next_normal = 1;
     ASSERT_EQ(parse(two_templates()), 1);
-    u16 o = copy_prim_obj_to_game_object(0, 0, 0, 0);
+    u16 o = copy_prim_obj_to_game_object(0, 0, 0, AltHeight(0));
     u16 first = next_normal;
     unkn_object_shift_03(o);
     EXPECT_EQ(object_first_point_normal(game_objects[o]), first);

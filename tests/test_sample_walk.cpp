@@ -751,7 +751,7 @@ protected:
     {
         load_sample();
         for (int i = 0; i < 2; i++) {
-            Thing *p = new_sim_person(AX + 64 * i, 0, AZ - 300, 3);
+            Thing *p = new_sim_person(AX + 64 * i, AltHeight(0), AZ - 300, 3);
             ASSERT_NE(p, nullptr);
             p->U.UPerson.Group = p->U.UPerson.EffectiveGroup = 8;
             p->Speed = 256;
@@ -772,7 +772,7 @@ protected:
             }
         }
         (void)go_a;
-        Thing *c = new_sim_person(AX + 400, 0, AZ + 200, 4);
+        Thing *c = new_sim_person(AX + 400, AltHeight(0), AZ + 200, 4);
         ASSERT_NE(c, nullptr);
         c->U.UPerson.Group = c->U.UPerson.EffectiveGroup = 9;
         c->Speed = 256;

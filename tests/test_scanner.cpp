@@ -829,6 +829,32 @@ TEST_F(Scanner, ObjectivePointsOfIndicesOutsideThePoolsDrawNothing)
     EXPECT_TRUE(canvas.guards_intact());
 }
 
+// The objectives overlay's line to a building on raised ground ends where the
+// line to a person standing at the building's place ends: at the building's
+// map height, which it keeps in its eightfold Y.
+TEST_F(Scanner, ObjectivePointReachesABuildingAtItsMapHeight)
+{
+    plain_view_camera(4000, 64, 4000, -172);
+    const s16 person = make_thing(TT_PERSON, 1, 4000 + 50, 4000 + 300);
+    const s16 building = make_thing(TT_BUILDING, 1, 4000 + 50, 4000 + 300);
+    set_thing_fine_y(&things[person], alt_to_fine(AltHeight(64)));
+    things[building].Y = eighths_to_fine8(alt_to_eighths(AltHeight(64))).raw();
+    auto pixels_of = [&](s16 thing) {
+        canvas.clear(BACKGROUND);
+        draw_objective_point(320, 470, thing, 0, 7);
+        std::vector<std::pair<s32, s32>> drawn;
+        for (s32 y = 0; y < 480; y++)
+            for (s32 x = 0; x < 640; x++)
+                if (at(x, y) == 7)
+                    drawn.push_back({x, y});
+        return drawn;
+    };
+    const auto to_person = pixels_of(person);
+    ASSERT_GT(to_person.size(), 10u);
+    EXPECT_EQ(pixels_of(building), to_person);
+    engn_xc = engn_yc = engn_zc = 0;
+}
+
 // A ground mark at the ground's height under a camera at that same height
 // stands where it stands on flat ground: raising both moves nothing.
 TEST_F(Scanner, GroundMarksStandOnRaisedGroundAsOnFlatGround)
@@ -838,7 +864,7 @@ TEST_F(Scanner, GroundMarksStandOnRaisedGroundAsOnFlatGround)
     auto rows_of_mark = [&](s32 height) {
         engn_yc = height;
         canvas.clear(BACKGROUND);
-        draw_map_flat_rect(engn_xc - 100, height, engn_zc + 200, 200, 100, 7);
+        draw_map_flat_rect(engn_xc - 100, AltHeight(height), engn_zc + 200, 200, 100, 7);
         s32 top = 480, bottom = -1;
         for (s32 y = 0; y < 480; y++)
             for (s32 x = 0; x < 640; x++)

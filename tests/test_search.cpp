@@ -153,7 +153,7 @@ TEST_F(ThingSearch, Filters)
         EXPECT_EQ((bool)c.filter(c.idx, &params), c.ok) << c.idx << " " << c.arg;
     }
     things[ferry].Speed = 0;
-    EXPECT_EQ(search_for_ferry(200, 0, 200, 10), ferry);
+    EXPECT_EQ(search_for_ferry(200, AltHeight(0), 200, 10), ferry);
     EXPECT_EQ(mfilter_farthest(p, 100, 200, nullptr), 0x40000000 - 100 * 100);
 }
 

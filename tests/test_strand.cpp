@@ -120,7 +120,7 @@ TEST_F(Strands, ElectricityBombReach)
         for (s32 d : c.dists)
             ps.push_back(person(60 * 256 + d, 60 * 256));
         build_same_type_headers();
-        init_electricity_bomb(60 * 256, 0, 60 * 256, 0);
+        init_electricity_bomb(60 * 256, AltHeight(0), 60 * 256, 0);
         EXPECT_EQ((int)strands().size(), c.strands);
         for (size_t i = 0; i < ps.size(); i++)
             EXPECT_EQ((ps[i]->Flag2 & PF2_FROZEN) != 0, (int)i < c.strands) << i;
@@ -140,7 +140,7 @@ TEST_F(Strands, FrozenPersonsAreNeverPicked)
     near->Flag2 |= PF2_FROZEN;
     Thing *far = person(60 * 256 + 900, 60 * 256);
     build_same_type_headers();
-    init_electricity_bomb(60 * 256, 0, 60 * 256, 0);
+    init_electricity_bomb(60 * 256, AltHeight(0), 60 * 256, 0);
     ASSERT_EQ(strands().size(), 1u);
     EXPECT_EQ(strands()[0]->Radius, far->SelfIndex);
     EXPECT_EQ(calls_starting("hit@"), 1);
@@ -159,10 +159,10 @@ TEST_F(Strands, VehiclePassenger)
         p->Y = 100 << 5;
         weapon_calls().clear();
         const s16 by = (k % 2) ? owner->SelfIndex : car;
-        SimpleThing *s = create_growing_e_strand(40 * 256 + 500, 0, 40 * 256, p, 4, by);
+        SimpleThing *s = create_growing_e_strand(40 * 256 + 500, EighthHeight(0), 40 * 256, p, 4, by);
         ASSERT_NE(s, nullptr);
         EXPECT_LE(std::abs(strand_end_x(s) - 40 * 256), 160);
-        EXPECT_LE(std::abs(strand_end_y(s) - 100), 160);
+        EXPECT_LE(std::abs(strand_end_y(s).raw() - 100), 160);
         EXPECT_LE(std::abs(strand_end_z(s) - 40 * 256), 160);
         EXPECT_TRUE(called("hit@" + std::to_string(p->SelfIndex) + " 5000 by "
             + std::to_string((k % 2) ? owner->SelfIndex : 0) + " kind 10"))
@@ -180,7 +180,7 @@ TEST_F(Strands, VehiclePassenger)
 TEST_F(Strands, GrowingStrandEndsAndUnfreezes)
 {
     Thing *p = person(50 * 256, 50 * 256);
-    SimpleThing *s = create_growing_e_strand(50 * 256 - 400, 0, 50 * 256, p, 3, 0);
+    SimpleThing *s = create_growing_e_strand(50 * 256 - 400, EighthHeight(0), 50 * 256, p, 3, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(p->Flag2 & PF2_FROZEN);
     const s16 self = s->SelfIndex;
@@ -208,7 +208,7 @@ TEST_F(Strands, GrowingStrandJumpsAlongItsDirection)
     Thing *ahead = person(50 * 256 + 700, 50 * 256);
     Thing *behind = person(50 * 256 - 900, 50 * 256);
     build_same_type_headers();
-    SimpleThing *s = create_growing_e_strand(50 * 256 - 400, 0, 50 * 256, first, 3, 0);
+    SimpleThing *s = create_growing_e_strand(50 * 256 - 400, EighthHeight(0), 50 * 256, first, 3, 0);
     ASSERT_NE(s, nullptr);
     process_electric_strand(s);
     EXPECT_TRUE(ahead->Flag2 & PF2_FROZEN);
@@ -221,7 +221,7 @@ TEST_F(Strands, GrowingStrandJumpsAlongItsDirection)
 TEST_F(Strands, CrawlEndsAtFifteenOrALoneVertex)
 {
     ring_building(20);
-    elec_hit_building(30 * 256, 50, 30 * 256, 1);
+    elec_hit_building(30 * 256, AltHeight(50), 30 * 256, 1);
     ASSERT_EQ(strands().size(), 2u);
     for (SimpleThing *s : strands()) {
         EXPECT_EQ(s->StartTimer1, 1);
@@ -232,7 +232,7 @@ TEST_F(Strands, CrawlEndsAtFifteenOrALoneVertex)
 
     init_things();
     ring_building(1);
-    elec_hit_building(30 * 256, 50, 30 * 256, 1);
+    elec_hit_building(30 * 256, AltHeight(50), 30 * 256, 1);
     ASSERT_EQ(strands().size(), 2u);
     EXPECT_EQ(crawl_to_the_end(), 1);
 }
@@ -245,16 +245,16 @@ TEST_F(Strands, StrandsStartAtTheHeightOfTheirSource)
     Thing *p = person(60 * 256 + 400, 60 * 256);
     p->Y = 100 << 8;
     build_same_type_headers();
-    init_electricity_bomb(60 * 256, 100, 60 * 256, 0);
+    init_electricity_bomb(60 * 256, AltHeight(100), 60 * 256, 0);
     ASSERT_EQ(strands().size(), 1u);
     SimpleThing *g = strands()[0];
-    EXPECT_EQ(strand_end_y(g), 100 * 8);
+    EXPECT_EQ(strand_end_y(g), EighthHeight(100 * 8));
     EXPECT_EQ(g->Y >> 8, 100 * 8) << "a bomb on the person's ground sends a level strand";
     delete_snode(g);
     remove_sthing(g->SelfIndex);
 
     ring_building(3);
-    elec_hit_building(30 * 256, 50, 30 * 256, 1);
+    elec_hit_building(30 * 256, AltHeight(50), 30 * 256, 1);
     ASSERT_EQ(strands().size(), 2u);
     for (SimpleThing *s : strands())
         EXPECT_EQ(s->Y >> 8, 50 * 8);
@@ -288,7 +288,7 @@ TEST_F(Strands, HitBuildingRangeChecks)
         init_things();
         ring_building(3);
         c.spoil();
-        elec_hit_building(30 * 256, 50, 30 * 256, c.entry);
+        elec_hit_building(30 * 256, AltHeight(50), 30 * 256, c.entry);
         EXPECT_EQ(strands().size(), c.entry == 1 && std::string(c.what) == "whole" ? 2u : 0u);
     }
 }
@@ -302,7 +302,7 @@ TEST_F(Strands, PlainStrandBounds)
     };
     const Case cases[] = {{0, 0, true}, {32768, 32768, true}, {32769, 100, false}, {100, -1, false}};
     for (const Case &c : cases) {
-        SimpleThing *s = create_electric_strand(c.x, 10, c.z, 100, 10, 100, 1);
+        SimpleThing *s = create_electric_strand(c.x, EighthHeight(10), c.z, 100, EighthHeight(10), 100, 1);
         EXPECT_EQ(s != nullptr, c.made) << c.x << "," << c.z;
         if (s != nullptr) {
             EXPECT_EQ(s->Timer1, STRAND_LIFE);

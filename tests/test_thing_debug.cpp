@@ -52,10 +52,12 @@ const ThingDebugDrawHooks recording = {
     },
     [](s16 x, s16 y, const char *text, u8 colour) { drawn.push_back({'t', x, y, 0, 0, colour, text}); },
     [](s32 x, s32 z, const char *text) { drawn.push_back({'g', x, z, 0, 0, 0, text}); },
-    [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8 colour) { drawn.push_back({'3', x1, z1, x2, z2, colour, ""}); },
-    [](s32 x, s32, s32 z, s32 dx, s32 dz, u8 colour) { drawn.push_back({'R', x, z, dx, dz, colour, ""}); },
-    [](s32 x, s32, s32 z, s32 r, u8 colour) { drawn.push_back({'c', x, z, r, 0, colour, ""}); },
-    [](s32 sx, s32 sy, s32 x, s32, s32 z, u8 colour) { drawn.push_back({'p', sx, sy, x, z, colour, ""}); },
+    [](s32 x1, EighthHeight, s32 z1, s32 x2, EighthHeight, s32 z2, u8 colour) {
+        drawn.push_back({'3', x1, z1, x2, z2, colour, ""});
+    },
+    [](s32 x, AltHeight, s32 z, s32 dx, s32 dz, u8 colour) { drawn.push_back({'R', x, z, dx, dz, colour, ""}); },
+    [](s32 x, AltHeight, s32 z, s32 r, u8 colour) { drawn.push_back({'c', x, z, r, 0, colour, ""}); },
+    [](s32 sx, s32 sy, s32 x, AltHeight, s32 z, u8 colour) { drawn.push_back({'p', sx, sy, x, z, colour, ""}); },
     [](Thing *p_thing, u8) { drawn.push_back({'r', p_thing->SelfIndex, 0, 0, 0, 0, ""}); },
     [](s32, s32, s32, s32) { return mouse_inside; },
 };
@@ -219,7 +221,7 @@ TEST_F(ThingDebug, NothingNearPointsAtTheMapCentre)
 TEST_F(ThingDebug, ArrowDrawsChevronsEveryEightSteps)
 {
     // 1000 units along X: 20 steps of 50, chevrons at steps 1 and 9 and 17.
-    func_6fe80(0, 0, 0, 1000, 0, 0, 40);
+    func_6fe80(0, EighthHeight(0), 0, 1000, EighthHeight(0), 0, 40);
     ASSERT_EQ(drawn.size(), 7u);
     EXPECT_EQ(drawn[0].colour, 39);
     EXPECT_EQ(drawn[0].a, 50);
@@ -228,7 +230,7 @@ TEST_F(ThingDebug, ArrowDrawsChevronsEveryEightSteps)
     EXPECT_EQ(drawn[6].colour, 40);
     EXPECT_EQ(drawn[6].c, 1000);
     drawn.clear();
-    func_6fe80(5, 0, 5, 5, 99, 5, 40);
+    func_6fe80(5, EighthHeight(0), 5, 5, EighthHeight(99), 5, 40);
     EXPECT_TRUE(drawn.empty()) << "no horizontal distance, no arrow";
 }
 
@@ -243,7 +245,7 @@ TEST_F(ThingDebug, ArrowPointsAreTakenRelativeToTheCamera)
         return p;
     };
     engn_xc = 300, engn_yc = 70, engn_zc = 500;
-    func_6fe80(300, 560, 500, 1300, 560, 500, 40);
+    func_6fe80(300, EighthHeight(560), 500, 1300, EighthHeight(560), 500, 40);
     ASSERT_FALSE(seen.empty());
     // The last two points are the ends of the full line.
     const size_t n = seen.size();
@@ -386,7 +388,7 @@ TEST_F(ThingDebug, CommandPointersGoToTheCommandsPoint)
 s32 pointed_y;
 TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
 {
-    thing_debug_draw.point_line = [](s32, s32, s32, s32 y, s32, u8) { pointed_y = y; };
+    thing_debug_draw.point_line = [](s32, s32, s32, AltHeight y, s32, u8) { pointed_y = y.raw(); };
     struct Row {
         u8 type, subtype;
         s32 y;
@@ -400,7 +402,7 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
         EXPECT_EQ(pointed_y, 96 / 8) << "type " << (int)r.type << " subtype " << (int)r.subtype;
     }
     // The panel's line from the shown person to its target ends there too.
-    thing_debug_draw.line_3d = [](s32, s32, s32, s32, s32 y2, s32, u8) { pointed_y = y2; };
+    thing_debug_draw.line_3d = [](s32, EighthHeight, s32, s32, EighthHeight y2, s32, u8) { pointed_y = y2.raw(); };
     s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);
     things[person].Flag = 0x4000000;
     s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, 70, 70);
@@ -450,7 +452,7 @@ TEST_F(ThingDebug, PointersAndCircleReachAPersonsFeetOnRaisedGround)
     EXPECT_EQ(pixel(at), colour_lookup[1]) << "the group pointer";
 
     std::fill(screen.begin(), screen.end(), 0);
-    func_6fe80(0x2000 - 200, 8 * h, 0x2000 + 100, things[person].X >> 8, things[person].Y >> 5,
+    func_6fe80(0x2000 - 200, EighthHeight(8 * h), 0x2000 + 100, things[person].X >> 8, EighthHeight(things[person].Y >> 5),
         things[person].Z >> 8, 40);
     EXPECT_EQ(pixel(at), 40) << "the arrow";
 

@@ -65,13 +65,13 @@ s32 rec_rot2(s32 x, EighthHeight y_h, s32 z, u16 obj, Thing *p)
 }
 s32 rec_object(u16 obj) { return calls.push_back({"object", obj, 0, 0, 0}), 1; }
 s32 rec_glare(s32 x, EighthHeight y, s32 z, s32 size) { return calls.push_back({"glare", x, y.raw(), z, size}), 1; }
-s32 rec_circle(s32 x, s32 y, s32 z, s32 radius, s32, s32, s32, u8 colour, s16 rim, s16 centre)
+s32 rec_circle(s32 x, AltHeight y, s32 z, s32 radius, s32, s32, s32, u8 colour, s16 rim, s16 centre)
 {
-    calls.push_back({"circle", x, y, z, radius, rim, centre});
+    calls.push_back({"circle", x, y.raw(), z, radius, rim, centre});
     (void)colour;
     return 1;
 }
-SortSprite *rec_bar(s32 x, s32 y, s32 z, s32 off, s32 limit, u16 value, u16 max, s32 data, u8 c1, u8 c2)
+SortSprite *rec_bar(s32 x, EighthHeight y, s32 z, s32 off, s32 limit, u16 value, u16 max, s32 data, u8 c1, u8 c2)
 {
     calls.push_back({"bar", off, limit, value, max, c1, c2, (s16)data});
     (void)x, (void)y, (void)z;

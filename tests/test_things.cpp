@@ -3,6 +3,7 @@
 #include "thing_world_fixture.h"
 
 #include "people.h"
+#include "poly.h"
 
 namespace {
 
@@ -295,6 +296,40 @@ TEST_F(ThingPools, StaticsAndTimePodsAreMadeOnTheMap)
     EXPECT_EQ(bomb->Radius, 64);
 }
 
+// A bomb's flash lights the faces around it as much on raised ground as on
+// flat ground: its centre stands at the bomb's height in the unit of the
+// object points (eighths), not at the map height.
+TEST_F(ThingPools, NuclearFlashLightsRaisedGroundAsFlatGround)
+{
+    ObjectPoint *saved_points = game_object_points;
+    Object *saved_objects = game_objects;
+    const u32 saved_points_limit = game_object_points_limit, saved_objects_limit = game_objects_limit;
+    std::vector<ObjectPoint> points(2);
+    std::vector<Object> objects(2);
+    game_object_points = points.data(), game_object_points_limit = (u32)points.size();
+    game_objects = objects.data(), game_objects_limit = (u32)objects.size();
+    ObjectFace3 face{};
+    face.Object = 1;
+    face.PointNo[0] = 1;
+    s32 shade[2];
+    for (int raised = 0; raised < 2; raised++) {
+        const AltHeight ground(raised ? 64 : 0);
+        // A wall corner on the ground 1000 map units from the bomb.
+        objects[1] = Object{};
+        objects[1].MapX = 900 + 1000, objects[1].MapZ = 900;
+        objects[1].OffsetY = (s16)alt_to_eighths(ground).raw();
+        ASSERT_NE(init_nuclear_bomb(900, ground, 900), nullptr);
+        set_nuclear_shade_timer(1);
+        TqPolyPoint corner{};
+        shade[raised] = recalculate_enginepoint_shade_nuclear3(&corner, &face, 0);
+    }
+    EXPECT_EQ(shade[0], 0x1000000 / ((1000 * 1000) >> 17));
+    EXPECT_EQ(shade[1], shade[0]);
+    set_nuclear_shade_timer(0);
+    game_object_points = saved_points, game_object_points_limit = saved_points_limit;
+    game_objects = saved_objects, game_objects_limit = saved_objects_limit;
+}
+
 TEST_F(ThingPools, DescriptionsForTheLog)
 {
     s16 i = make_thing(TT_ROCKET, 0, 1000, 2000, 3);
@@ -345,7 +380,7 @@ TEST_F(ThingPools, ReplacingAThingMakesAnAgentInItsSlot)
         make_thing(TT_BUILDING, 1, 100, 100);
     s16 t = 3;
     things[t].State = 7;
-    replace_thing_given_thing_idx(2000, 0, 3000, 42, t);
+    replace_thing_given_thing_idx(2000, AltHeight(0), 3000, 42, t);
     EXPECT_EQ(unkn01_thing_idx, t);
     EXPECT_EQ(things_used, 5);
     EXPECT_EQ(chain(0, 0).size(), 4u);

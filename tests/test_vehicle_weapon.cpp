@@ -28,7 +28,7 @@ protected:
             barrels.push_back(things[tank.U.UVehicle.Turret].U.UObject.ShotTurn);
             weapon_call("tank rocket");
         };
-        vehicle_weapon_hooks.init_mech_rocket = [](Thing *, Thing *, s32 x, s32, s32) {
+        vehicle_weapon_hooks.init_mech_rocket = [](Thing *, Thing *, s32 x, EighthHeight, s32) {
             weapon_call("mech rocket " + std::to_string(x));
         };
         vehicle_weapon_hooks.init_laser_guided = [](Thing *, s32 n) { weapon_call("lasers " + std::to_string(n)); };

@@ -420,7 +420,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
     plain_view_camera(0, 0, 0, -172);
     // Each part's origin through the drawer's own point projection, and the
     // projection of the part's place in the map.
-    thing_draw_hooks.draw_rot_object = [](s32 x, EighthHeight y_h, s32 z, u16, Thing *p) { const s32 y = y_h.raw();
+    thing_draw_hooks.draw_rot_object = [](s32 x, EighthHeight y, s32 z, u16, Thing *p) {
         game_object_points[1] = ObjectPoint{};
         next_screen_point = 1;
         ShEnginePoint sp;
@@ -575,7 +575,7 @@ TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
     const s16 p = make_thing(TT_PERSON, 1, 20, 20);
     process_mech_unknown1(&things[m]);
     const u16 before = things_used;
-    init_mech_rocket(&things[p], &things[m], mech_rocket1_launch_cor_x, mech_rocket1_launch_cor_y,
+    init_mech_rocket(&things[p], &things[m], mech_rocket1_launch_cor_x, EighthHeight(mech_rocket1_launch_cor_y),
         mech_rocket1_launch_cor_z);
     ASSERT_EQ(things_used, before + 1);
     const Thing &rocket = things[things_used_head];

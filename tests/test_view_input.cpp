@@ -409,7 +409,7 @@ TEST_F(ViewInput, ZoomEasingStepsAndBounds)
 TEST_F(ViewInput, WeaponInHandRaisesTheZoomTarget)
 {
     screen(320, 200);
-    Thing *p = new_sim_person(1000, 0, 1000, 1);
+    Thing *p = new_sim_person(1000, AltHeight(0), 1000, 1);
     p->U.UPerson.CurrentWeapon = 3;
     const s32 zoom_min = get_weapon_zoom_min(3);
     ingame.UserZoom = (s16)(zoom_min - 20);

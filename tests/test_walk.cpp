@@ -53,7 +53,7 @@ protected:
         game_object_faces4_limit = (u32)faces4.size();
         init_my_paths();
         circles_drawn = 0;
-        person_move_draw_hooks.flat_circle = [](s32, s32, s32, s32, u8) { circles_drawn++; };
+        person_move_draw_hooks.flat_circle = [](s32, AltHeight, s32, s32, u8) { circles_drawn++; };
         triangulation_initialize();
         selected_triangulation_no = -1;
     }
@@ -606,10 +606,10 @@ std::vector<OverlayLine> overlay_lines;
 
 TEST_F(Walk, PathOverlayDrawsTheRemainingWaypoints)
 {
-    path_overlay_draw_hooks.dashed = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+    path_overlay_draw_hooks.dashed = [](s32 x1, EighthHeight, s32 z1, s32 x2, EighthHeight, s32 z2, u8) {
         overlay_lines.push_back({x1, z1, x2, z2, true});
     };
-    path_overlay_draw_hooks.solid = [](s32 x1, s32, s32 z1, s32 x2, s32, s32 z2, u8) {
+    path_overlay_draw_hooks.solid = [](s32 x1, EighthHeight, s32 z1, s32 x2, EighthHeight, s32 z2, u8) {
         overlay_lines.push_back({x1, z1, x2, z2, false});
     };
     Thing *p = walker(100, 200, 0, 0);

@@ -690,27 +690,27 @@ TEST_F(WeaponFire, SparksOnlyWhereTheCameraLooksUnlessRecorded)
 {
     engn_xc = engn_zc = 20000;
     const u32 seed = lqSeed;
-    EXPECT_EQ(init_spark(4000, 10, 4000), nullptr);
+    EXPECT_EQ(init_spark(4000, AltHeight(10), 4000), nullptr);
     EXPECT_EQ(lqSeed, seed) << "a spark refused by the view draws nothing";
     pktrec_mode = 1;
-    SimpleThing *s = init_spark(4000, 10, 4000);
+    SimpleThing *s = init_spark(4000, AltHeight(10), 4000);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Timer1, 20);
     EXPECT_EQ(s->Radius, 5);
     EXPECT_EQ(s->Y, 10 << 8);
-    EXPECT_EQ(init_spark(-1, 10, 4000), nullptr);
-    EXPECT_EQ(init_spark(4000, 10, 0x8000), nullptr);
+    EXPECT_EQ(init_spark(-1, AltHeight(10), 4000), nullptr);
+    EXPECT_EQ(init_spark(4000, AltHeight(10), 0x8000), nullptr);
     // A full pool still uses up the two numbers.
     while (sthings_used < SPARK_TAKE_LIMIT)
         ASSERT_NE(get_new_sthing(), 0);
     const u32 before = lqSeed;
-    EXPECT_EQ(init_spark(4000, 10, 4000), nullptr);
+    EXPECT_EQ(init_spark(4000, AltHeight(10), 4000), nullptr);
     lqSeed = before;
     LqRandomAnyShort();
     LqRandomAnyShort();
     const u32 two = lqSeed;
     lqSeed = before;
-    init_spark(4000, 10, 4000);
+    init_spark(4000, AltHeight(10), 4000);
     EXPECT_EQ(lqSeed, two);
     pktrec_mode = 0;
 }

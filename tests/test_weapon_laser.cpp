@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         WeaponWorld::SetUp();
-        weapon_fire_hooks.alert_peeps = [](s32, s32, s32, Thing *) {};
+        weapon_fire_hooks.alert_peeps = [](s32, AltHeight, s32, Thing *) {};
         byte_1DD8F8 = 0;
     }
 

@@ -151,7 +151,7 @@ TEST_F(WeaponLaunch, AirStrikeTakesTheCallersGroupAndStaysOffTheMap)
 TEST_F(WeaponLaunch, TimeGunPodAtTheWallAndItsLaserMarked)
 {
     weapon_fire_hooks.init_laser = init_laser;
-    weapon_fire_hooks.alert_peeps = [](s32, s32, s32, Thing *) {};
+    weapon_fire_hooks.alert_peeps = [](s32, AltHeight, s32, Thing *) {};
     Thing *p = person(4000, 4128, WEP_TIME_GUN);
     Thing *t = person(4900, 4128);
     p->PTarget = (u32)t->SelfIndex;

@@ -112,6 +112,8 @@ KV_RECORD_OFFSET(Player, DoubleMode, 206);
 KV_RECORD_OFFSET(Player, AgentWeapons, 208);
 KV_RECORD_OFFSET(Player, AgentMods, 224);
 KV_RECORD_OFFSET(Player, AimY, 232);
+// The height of an agent slot's aim point, a map point: in altitude units.
+inline AltHeight player_aim_alt(const Player *p_player, s32 slot) { return AltHeight(p_player->AimY[slot & 3]); }
 KV_RECORD_OFFSET(Player, ShotPoint, 240);
 KV_RECORD_OFFSET(Player, ShotFace, 248);
 KV_RECORD_OFFSET(Player, PointedThing, 256);

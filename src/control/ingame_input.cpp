@@ -3,6 +3,7 @@
 // cheat keys, the critical action prompt and the chat line's keys. Every
 // order goes into the local player's packet through a packet builder.
 #include "ingame_input.h"
+#include "camera_height.h"
 
 #include "control.h"
 #include "display.h"
@@ -513,7 +514,7 @@ static s32 agent_keys_input(Player *p_player)
         user_input_control_flags_raise(plyr, 0, UInpCtr_LEFT_LATCH);
         if (turns_since(last_sel_agent_turn[user][i]) <= INPUT_DOUBLE_AGENT_KEY_TURNS) {
             game_set_cam_track_thing_xz(agent);
-            engn_yc = fine_to_alt(thing_fine_y(p_agent)).raw();
+            set_camera_alt(fine_to_alt(thing_fine_y(p_agent)));
             build_packet(p_pckt, PAct_SELECT_AGENT, controlled, agent, 0, 0);
             if (controlled == (u16)agent) {
                 engn_xc = p_agent->X >> 8;

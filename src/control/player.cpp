@@ -551,7 +551,7 @@ s32 place_default_player(u8 plyr, TqBool replace)
             // An empty slot takes a fresh thing, which the new person fills.
             s16 old = p_old ? p_old->SelfIndex : get_new_thing();
             if (old > 0) {
-                replace_thing_given_thing_idx(x, 0, z, 1, old);
+                replace_thing_given_thing_idx(x, AltHeight(0), z, 1, old);
                 Thing *p_new = get_thing_safe(old, TT_PERSON);
                 if (p_new != nullptr)
                     control_calls.reset_default_player_agent(plyr, i, p_new, faction);
@@ -577,7 +577,7 @@ s32 place_single_player(void)
     if (count == 0) {
         LqWarnLog("KRVN: %s: Player %d group %d playable agents not found amongst %d things\n", __func__, (int)plyr,
             (int)group, (int)things_used);
-        Thing *p_person = new_sim_person(513, 0, 513, 1);
+        Thing *p_person = new_sim_person(513, AltHeight(0), 513, 1);
         if (p_person != nullptr && p_person != &things[0]) {
             p_person->U.UPerson.Group = group;
             p_person->U.UPerson.EffectiveGroup = group;

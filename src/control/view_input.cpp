@@ -4,6 +4,8 @@
 // the orders built from it.
 #include "view_input.h"
 
+#include "camera_height.h"
+
 #include "engincam.h"
 #include "engindrw.h"
 #include "game.h"
@@ -76,7 +78,7 @@ void scroll_map_update_alt()
     const s32 x = engn_xc, z = engn_zc, d = VIEW_ALT_PROBE_OFFSET;
     const s32 sum = ground_alt_units(x, z) + ground_alt_units(x + d, z + d) + ground_alt_units(x + d, z - d)
         + ground_alt_units(x - d, z + d) + ground_alt_units(x - d, z - d);
-    track_y(sum / 5);
+    track_y(AltHeight(sum / 5));
 }
 
 // Moves the view centre and the tracked point one step along a map angle.
@@ -127,7 +129,7 @@ void do_scroll_map()
         }
         if (thing != 0) {
             if (user_input_control_mode_get(plyr, 0) == UInpCtr_MOUSE || PacketRecord_IsPlayback())
-                move_camera(ingame.TrackX, engn_yc, ingame.TrackZ);
+                move_camera(ingame.TrackX, camera_alt(), ingame.TrackZ);
             else
                 track_player(thing);
         }
@@ -290,7 +292,7 @@ void recalc_mouse_pos()
         return;
     // The pointer's point lies at the camera's height; the ray reaches
     // height 0 this many steps (16.16) deeper, and is walked around there.
-    const s64 to_ground = (s64)8 * engn_yc * 0x100000000LL / -step_y;
+    const s64 to_ground = (s64)alt_to_eighths(camera_alt()).raw() * 0x100000000LL / -step_y;
     const s64 px = ((s64)mouse_map_x << 16) + (to_ground * step_x >> 16);
     const s64 pz = ((s64)mouse_map_z << 16) + (to_ground * step_z >> 16);
     // Below the ground (or on it) at k fine steps from the point at height 0;
@@ -331,9 +333,7 @@ void recalc_mouse_pos()
 void check_mouse_overvehicle(Thing *p_vehicle, u8 kind)
 {
     ShEnginePoint sp;
-    // The camera's height is in altitude units, the vehicle's map height in
-    // eighths.
-    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, (thing_map_height(p_vehicle) - alt_to_eighths(AltHeight(engn_yc))).raw(),
+    transform_shpoint(&sp, (p_vehicle->X >> 8) - engn_xc, eighths_from_camera(thing_map_height(p_vehicle)),
         (p_vehicle->Z >> 8) - engn_zc);
     const s64 radius = ((s64)(p_vehicle->Radius >> 3) * overall_scale) >> 8;
     const s64 dx = lqDisplay.MouseX - sp.X, dy = lqDisplay.MouseY - sp.Y;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "camera_height.h"
 #include "control.h"
 #include "engincam.h"
 #include "engine_records.h"
@@ -19,6 +20,7 @@
 #include "people.h"
 #include "renderer.h"
 #include "thing.h"
+#include "vehicle.h"
 
 s8 bul_starts[BUL_STARTS_COUNT][2];
 
@@ -138,27 +140,32 @@ static bool walk_frame_elements(u32 frame_idx, Visit visit)
 
 // --- Camera tracking.
 
+// A followed height in altitude units, divided towards zero as the tracking
+// always took it: a thing's fine Y / 256, a vehicle's eightfold fine Y / 2048.
+static AltHeight tracked_alt(FineHeight y) { return AltHeight(y.raw() / 256); }
+static AltHeight tracked_alt(Fine8Height y) { return AltHeight(y.raw() / 2048); }
+
 // The followed thing's position in map units, when the index names a slot.
-static bool tracked_thing_point(s16 tng, s32 *x, s32 *y, s32 *z)
+static bool tracked_thing_point(s16 tng, s32 *x, AltHeight *y, s32 *z)
 {
     if (tng > 0 && tng < THINGS_LIMIT) {
         const Thing *p = &things[tng];
-        *x = p->X / 256, *y = p->Y / 256, *z = p->Z / 256;
+        *x = p->X / 256, *y = tracked_alt(thing_fine_y(p)), *z = p->Z / 256;
         return true;
     }
     if (tng < 0 && tng >= -STHINGS_LIMIT) {
         const SimpleThing *p = &sthings[tng];
-        *x = p->X / 256, *y = p->Y / 256, *z = p->Z / 256;
+        *x = p->X / 256, *y = tracked_alt(thing_fine_y(p)), *z = p->Z / 256;
         return true;
     }
     return false;
 }
 
-void move_camera(s32 x, s32 y, s32 z)
+void move_camera(s32 x, AltHeight y, s32 z)
 {
     if (ingame.TrackThing != 0)
         tracked_thing_point(ingame.TrackThing, &x, &y, &z);
-    const s32 dx = x - engn_xc, dy = y - engn_yc, dz = z - engn_zc;
+    const s32 dx = x - engn_xc, dy = (y - camera_alt()).raw(), dz = z - engn_zc;
     const u32 ax = (u32)(dx < 0 ? -dx : dx), ay = (u32)(dy < 0 ? -dy : dy), az = (u32)(dz < 0 ? -dz : dz);
     const s32 dist = (s32)LqSqrL(ax * ax + ay * ay + az * az);
     if (dist <= CAM_MOVE_DEAD_ZONE)
@@ -169,7 +176,7 @@ void move_camera(s32 x, s32 y, s32 z)
     if (step > CAM_STEP_MAX)
         step = CAM_STEP_MAX;
     engn_xc += dx * step / dist;
-    engn_yc += dy * step / dist;
+    set_camera_alt(camera_alt() + AltHeight(dy * step / dist));
     engn_zc += dz * step / dist;
 }
 
@@ -184,14 +191,14 @@ void track_player(s16 thing)
     const Thing *p_thing = thing_in_pool(thing);
     if (p_thing == nullptr)
         return;
-    s32 y = p_thing->Y / 256;
+    AltHeight y = tracked_alt(thing_fine_y(p_thing));
     // A passenger is followed through its vehicle, whose height is taken in
     // the vehicle's own scale.
     if (p_thing->Flag & (PF_SUSPENDED | PF_IN_VEHICLE)) {
         const s16 veh = p_thing->U.UPerson.Vehicle;
         if (veh > 0 && veh < THINGS_LIMIT) {
             p_thing = &things[veh];
-            y = p_thing->Y / 2048;
+            y = tracked_alt(vehicle_fine8_y(p_thing));
         }
     }
     ingame.TrackX = (s16)(p_thing->X / 256);
@@ -218,13 +225,13 @@ void track_angle(void)
     engn_cam_yaw = (engn_cam_yaw + turn * step) & CAM_YAW_MASK;
 }
 
-s32 track_y(s32 target)
+AltHeight track_y(AltHeight target)
 {
     // Divided towards zero: the camera stops within 7 of the ground both
     // ways, never creeping a unit a turn down to it while it stops short of
     // rising ground.
-    engn_yc += (target - engn_yc) / 8;
-    return engn_yc;
+    set_camera_alt(camera_alt() + (target - camera_alt()) / 8);
+    return camera_alt();
 }
 
 // --- Muzzle offsets.
@@ -272,27 +279,26 @@ static EnginePoint project(s32 x, s32 y, s32 z)
     return p;
 }
 
-static EnginePoint project_world(s32 x, s32 y, s32 z)
+static EnginePoint project_world(s32 x, EighthHeight y, s32 z)
 {
-    return project(x - engn_xc, y, z - engn_zc);
+    return project(x - engn_xc, y.raw(), z - engn_zc);
 }
 
-void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+void func_6fd1c(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour)
 {
     const EnginePoint a = project_world(x1, y1, z1), b = project_world(x2, y2, z2);
     LqDrawLine(a.X, a.Y, b.X, b.Y, colour);
 }
 
-void func_702c0(s32 x, EighthHeight y_eighths, s32 z, s32 w, s32 d, u8 colour)
+void func_702c0(s32 x, EighthHeight y, s32 z, s32 w, s32 d, u8 colour)
 {
-    const s32 y = y_eighths.raw();
     const EnginePoint c[4] = {project_world(x - w, y, z - d), project_world(x + w, y, z - d),
         project_world(x + w, y, z + d), project_world(x - w, y, z + d)};
     for (s32 i = 0; i < 4; i++)
         LqDrawLine(c[i].X, c[i].Y, c[(i + 1) % 4].X, c[(i + 1) % 4].Y, colour);
 }
 
-void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
+void draw_3d_map_corn_square(s32 x, EighthHeight y, s32 z, s32 w, s32 h, u8 colour)
 {
     const EnginePoint p = project_world(x, y, z);
     const s32 arm = (lqDisplay.ScreenMode == 1) ? CORNER_ARM_LOW_RES : CORNER_ARM;
@@ -307,7 +313,7 @@ void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour)
 
 void func_70a88(s32 *x, s32 *y, s32 z, u16 frame_idx, u8 colour)
 {
-    const EnginePoint p = project(*x - engn_xc, 8 * *y, z - engn_zc);
+    const EnginePoint p = project(*x - engn_xc, alt_to_eighths(AltHeight(*y)).raw(), z - engn_zc);
     *x = p.X;
     *y = p.Y;
     const TqSpriteSet *set = m_sprites_set();

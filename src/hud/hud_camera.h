@@ -19,23 +19,25 @@
 // person's drawing point in the animation's first frame.
 extern s8 bul_starts[BUL_STARTS_COUNT][2];
 
-// Camera tracking. Positions in map units; heights as the camera's engn_yc.
-void move_camera(s32 x, s32 y, s32 z);
+// Camera tracking. Positions in map units; heights in altitude units, as
+// the camera keeps its own (`camera_alt`).
+void move_camera(s32 x, AltHeight y, s32 z);
 void track_player(s16 thing);
 void track_angle(void);
-// engn_yc moves an eighth of the way to the target; the new height.
-s32 track_y(s32 target);
+// The camera's height moves an eighth of the way to the target; the new
+// height.
+AltHeight track_y(AltHeight target);
 
 // Muzzle offsets of every animation (engine set-up).
 void calc_bul_offsets(void);
 
-// Overlay drawing at world points (X and Z in map units, Y in the view's
-// height units; func_70a88 takes a map height and returns the screen point
+// Overlay drawing at world points (X and Z in map units, Y a world height in
+// eighths; func_70a88 takes a map height in *y and returns the screen point
 // in x and y).
-void func_6fd1c(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+void func_6fd1c(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour);
 // A square of half sides w and d around a map point at a height in eighths.
 void func_702c0(s32 x, EighthHeight y, s32 z, s32 w, s32 d, u8 colour);
-void draw_3d_map_corn_square(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour);
+void draw_3d_map_corn_square(s32 x, EighthHeight y, s32 z, s32 w, s32 h, u8 colour);
 void func_70a88(s32 *x, s32 *y, s32 z, u16 frame, u8 colour);
 
 // The face watch: armed, it records the watched word and returns 0; asked,

@@ -2,6 +2,7 @@
 // mouse user. Every effect on the world is an order in the local player's
 // packet.
 #include "hud_input.h"
+#include "camera_height.h"
 
 #include "control.h"
 #include "control_calls.h"
@@ -265,7 +266,7 @@ static TqBool panel_badge_held(const Panel *p_panel, Thing *p_agent)
     if (controlled > 0 && controlled < THINGS_LIMIT && (things[controlled].Flag & 0x400))
         return false;
     game_set_cam_track_thing_xz(p_agent->SelfIndex);
-    engn_yc = p_agent->Y >> 8;
+    set_camera_alt(fine_to_alt(thing_fine_y(p_agent)));
     my_build_packet(&packets[plyr], PAct_SELECT_AGENT, (u16)controlled, p_agent->SelfIndex, 0, 0);
     if (controlled == p_agent->SelfIndex) {
         engn_xc = p_agent->X >> 8;

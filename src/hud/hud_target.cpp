@@ -1,8 +1,11 @@
 // The HUD overlay of the mission view. Drawing only: no thing is written and
 // nothing random is drawn; the marker's sample and the pointer are local.
 #include "hud_target.h"
+
+#include "camera_height.h"
 #include "hud.h"
 #include "hud_draw.h"
+#include "people_shoot.h"
 
 #include "control.h"
 #include "enginfacq.h"
@@ -55,25 +58,26 @@ enum HudTargetConst : s32 {
 
 static void hook_draw_sprite(s32 x, s32 y, s32 spr) { draw_new_panel_sprite_std(x, y, spr); }
 
-static void hook_project(s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy)
+static void hook_project(s32 x, EighthHeight y, s32 z, TqBool sh, s32 *sx, s32 *sy)
 {
     if (sh) {
         ShEnginePoint p{};
-        transform_shpoint(&p, x, y, z);
+        transform_shpoint(&p, x, eighths_from_camera(y), z);
         *sx = p.X, *sy = p.Y;
         return;
     }
     EnginePoint p{};
-    p.X3d = x, p.Y3d = y, p.Z3d = z;
+    p.X3d = x, p.Y3d = y.raw(), p.Z3d = z;
     transform_point(&p);
     *sx = p.X, *sy = p.Y;
 }
 
 static void hook_draw_box(s32 x, s32 y, s32 w, s32 h, u8 colour) { LqDrawBox(x, y, w, h, colour); }
 
-static void hook_draw_map_frame(s32 x, s32 y, s32 z, u16 frame_no, u8 colour)
+static void hook_draw_map_frame(s32 x, AltHeight y, s32 z, u16 frame_no, u8 colour)
 {
-    func_70a88(&x, &y, z, frame_no, colour);
+    s32 sy = y.raw();
+    func_70a88(&x, &sy, z, frame_no, colour);
 }
 
 static void hook_draw_frame_scaled(s32 x, s32 y, u16 frame_no, u16 scale, u8 alpha)
@@ -145,14 +149,15 @@ void show_goto_point(u16 arm)
     // On the face the player last aimed at (a roof), else on the ground; a
     // point off that face falls back to the ground rather than to height 0.
     const s16 face = p_player->ShotFace;
-    s32 h = 0;
+    FineHeight h(0);
     if (face > 0)
         h = get_height_on_face(x << 8, z << 8, (u16)face);
     else if (face < 0)
         h = get_height_on_face_quad(x << 8, z << 8, (u16)-(s32)face);
-    if (h == 0)
-        h = alt_at_point((s16)x, (s16)z).raw();
-    const s32 y = h / 256;
+    if (h == FineHeight(0))
+        h = alt_at_point((s16)x, (s16)z);
+    // Divided towards zero, as the marker always took it.
+    const AltHeight y(h.raw() / 256);
     hud_target_hooks.draw_map_frame(x, y, z, frame_no, (p_thing->Flag2 & 0x80000) ? 48 : 0);
 }
 
@@ -181,11 +186,16 @@ void draw_hud_lock_target()
         return;
     if (p_vehicle->SubType != SubTT_VEH_TANK && p_vehicle->SubType != SubTT_VEH_MECH)
         return;
-    s32 x, y, z;
+    // The brackets stand at a world height in eighths: a target thing's
+    // height (Y / 32, towards zero) raised by 120; an aimed point is a map
+    // point, its height in altitude units.
+    s32 x, z;
+    EighthHeight y;
     const u32 pt = p_thing->PTarget;
     if (pt > 0 && pt < THINGS_LIMIT) {
         const Thing *p_target = &things[pt];
-        x = p_target->X / 256, y = p_target->Y / 32 + 120, z = p_target->Z / 256;
+        x = p_target->X / 256, z = p_target->Z / 256;
+        y = EighthHeight(thing_fine_y(p_target).raw() / 32) + EighthHeight(120);
     } else if (p_thing->Flag & PF_SAP) {
         if (agent_commanded_by_player(p_thing)) {
             // The aim of the agent's slot in its player's record; an agent
@@ -196,9 +206,9 @@ void draw_hud_lock_target()
                 return;
             const Player *p_owner = &players[plyr];
             const s32 slot = agent_owner_slot(p_thing);
-            x = p_owner->AimX[slot], y = p_owner->AimY[slot], z = p_owner->AimZ[slot];
+            x = p_owner->AimX[slot], y = alt_to_eighths(player_aim_alt(p_owner, slot)), z = p_owner->AimZ[slot];
         } else {
-            x = p_thing->VX, y = p_thing->VY, z = p_thing->VZ;
+            x = p_thing->VX, y = alt_to_eighths(person_shot_point_alt(p_thing)), z = p_thing->VZ;
         }
     } else {
         return;
@@ -217,8 +227,8 @@ void draw_target_person(const Thing *p_thing, s32 spread)
     if (p_thing == nullptr || (p_thing->Flag & TngF_Destroyed))
         return;
     s32 sx, sy;
-    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32 + 120, p_thing->Z / 256 - engn_zc,
-        false, &sx, &sy);
+    hud_target_hooks.project(p_thing->X / 256 - engn_xc, EighthHeight(thing_fine_y(p_thing).raw() / 32 + 120),
+        p_thing->Z / 256 - engn_zc, false, &sx, &sy);
     const s32 w84 = hud_sprite_width(84), h84 = hud_sprite_height(84), w87 = hud_sprite_width(87);
     hud_target_hooks.draw_sprite(sx - spread - w84, sy - spread - h84, 78);
     hud_target_hooks.draw_sprite(sx + spread, sy - spread - h84, 79);
@@ -236,7 +246,7 @@ void draw_target_vehicle(const Thing *p_thing)
     if (dist > VEHICLE_BRACKETS_RANGE)
         return;
     s32 sx, sy;
-    hud_target_hooks.project(dx, 8 * (p_thing->Y / 256) - 8 * engn_yc, dz, true, &sx, &sy);
+    hud_target_hooks.project(dx, alt_to_eighths(AltHeight(thing_fine_y(p_thing).raw() / 256)), dz, true, &sx, &sy);
     const s32 l = p_thing->Radius / 16;
     const s32 w84 = hud_sprite_width(84), h84 = hud_sprite_height(84), w87 = hud_sprite_width(87);
     hud_target_hooks.draw_sprite(sx - l - w84, sy - l - h84, 84);
@@ -310,8 +320,8 @@ void draw_unkn1_standard_sprite(u16 frame_no, s32 x, s32 y) { hud_target_hooks.d
 void draw_hud_target_old_frame(const Thing *p_thing, u16 frame_no)
 {
     s32 sx, sy;
-    hud_target_hooks.project(p_thing->X / 256 - engn_xc, p_thing->Y / 32, p_thing->Z / 256 - engn_zc, false,
-        &sx, &sy);
+    hud_target_hooks.project(p_thing->X / 256 - engn_xc, EighthHeight(thing_fine_y(p_thing).raw() / 32),
+        p_thing->Z / 256 - engn_zc, false, &sx, &sy);
     const s32 scale = overall_scale;
     const s32 e = scale * 12 / 512;
     if (scale != 256 && scale >= 1 && scale <= 4095) {

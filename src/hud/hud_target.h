@@ -3,6 +3,7 @@
 // the target's health and shield bars, and the network name under the mouse;
 // then the panels.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct SampleInfo;
@@ -12,23 +13,24 @@ struct Thing;
 struct HudTargetHooks {
     // HUD sprite n at a screen point.
     void (*draw_sprite)(s32 x, s32 y, s32 spr);
-    // A point relative to the camera to the screen; sh picks the floor-point
-    // projection.
-    void (*project)(s32 x, s32 y, s32 z, TqBool sh, s32 *sx, s32 *sy);
+    // A point relative to the camera across the map (x, z) at a world height
+    // in eighths, to the screen; sh picks the floor-point projection. Either
+    // way the camera's height is taken off once, by the projection.
+    void (*project)(s32 x, EighthHeight y, s32 z, TqBool sh, s32 *sx, s32 *sy);
     int (*change_mouse)(s32 n);
     SampleInfo *(*play_sample)(s16 source, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     // A box in the current draw flags (0x4 translucent).
     void (*draw_box)(s32 x, s32 y, s32 w, s32 h, u8 colour);
     void (*number_player)(Thing *p_person, u16 agent);
-    // An animation frame at a map point (map units, height as the element
-    // drawer takes it), in one colour or (0) its own.
-    void (*draw_map_frame)(s32 x, s32 y, s32 z, u16 frame, u8 colour);
+    // An animation frame at a map point (map units, its height in altitude
+    // units), in one colour or (0) its own.
+    void (*draw_map_frame)(s32 x, AltHeight y, s32 z, u16 frame, u8 colour);
     // A frame at a screen point, scaled, with alpha; and element by element.
     void (*draw_frame_scaled)(s32 x, s32 y, u16 frame, u16 scale, u8 alpha);
     void (*draw_frame_elements)(u16 frame, s32 x, s32 y);
     // Corner brackets of half size w by h around a point relative to the
-    // map (X, Z in map units, Y in the view's height units).
-    void (*draw_corner_square)(s32 x, s32 y, s32 z, s32 w, s32 h, u8 colour);
+    // map (X, Z in map units, Y a world height in eighths).
+    void (*draw_corner_square)(s32 x, EighthHeight y, s32 z, s32 w, s32 h, u8 colour);
 };
 extern HudTargetHooks hud_target_hooks;
 extern const HudTargetHooks hud_target_hooks_default;

@@ -831,11 +831,11 @@ namespace {
 // projection takes heights in eighths and takes the camera's height off
 // itself, so the height goes in times 8 and nothing is taken off here: a mark
 // at the ground's height stands on the ground however high the ground lies.
-EnginePoint project_map(s32 x, s32 y, s32 z)
+EnginePoint project_map(s32 x, AltHeight y, s32 z)
 {
     EnginePoint p{};
     p.X3d = x - engn_xc;
-    p.Y3d = 8 * y;
+    p.Y3d = alt_to_eighths(y).raw();
     p.Z3d = z - engn_zc;
     transform_point(&p);
     return p;
@@ -843,9 +843,10 @@ EnginePoint project_map(s32 x, s32 y, s32 z)
 
 } // namespace
 
-void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour)
+void draw_map_flat_circle(s32 x, AltHeight y, s32 z, s32 radius, u8 colour)
 {
-    const s16 cx = (s16)x, cy = (s16)y, cz = (s16)z, r = (s16)radius;
+    const s16 cx = (s16)x, cz = (s16)z, r = (s16)radius;
+    const AltHeight cy = y.wrapped16();
     const EnginePoint first = project_map(cx, cy, cz + r);
     EnginePoint prev = first;
     for (s32 i = 1; i < 64; i++) {
@@ -857,7 +858,7 @@ void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour)
     LqDrawLine(prev.X, prev.Y, first.X, first.Y, colour);
 }
 
-void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour)
+void draw_map_flat_rect(s32 x, AltHeight y, s32 z, s32 w, s32 d, u8 colour)
 {
     const EnginePoint c[4] = {project_map(x, y, z), project_map(x + w, y, z), project_map(x + w, y, z + d),
         project_map(x, y, z + d)};
@@ -865,7 +866,7 @@ void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour)
         LqDrawLine(c[i].X, c[i].Y, c[(i + 1) % 4].X, c[(i + 1) % 4].Y, colour);
 }
 
-void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour)
+void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, AltHeight y, s32 z, u8 colour)
 {
     const EnginePoint p = project_map(x, y, z);
     LqDrawLine(scr_x, scr_y, p.X, p.Y, colour);
@@ -875,10 +876,16 @@ void draw_objective_point(s32 scr_x, s32 scr_y, s16 thing, u8 flag, u8 colour)
 {
     if (flag != 0 || (thing != 0 && !thing_index_is_valid(thing)))
         return;
-    s32 x, y, z;
-    if (thing > 0)
-        x = things[thing].X, y = things[thing].Y, z = things[thing].Z;
-    else
-        x = sthings[thing].X, y = sthings[thing].Y, z = sthings[thing].Z;
-    unkn_draw_transformed_point(scr_x, scr_y, x >> 8, y >> 8, z >> 8, colour);
+    // The thing's map point; its height in map units is its map height, which
+    // a building other than a mounted gun keeps in its eightfold Y.
+    s32 x, z;
+    AltHeight y;
+    if (thing > 0) {
+        const Thing *p_thing = &things[thing];
+        x = p_thing->X, z = p_thing->Z, y = eighths_to_alt(thing_map_height(p_thing));
+    } else {
+        const SimpleThing *p_sthing = &sthings[thing];
+        x = p_sthing->X, z = p_sthing->Z, y = fine_to_alt(thing_fine_y(p_sthing));
+    }
+    unkn_draw_transformed_point(scr_x, scr_y, x >> 8, y, z >> 8, colour);
 }

@@ -1,6 +1,7 @@
 // Scanner drawing: the map rows, marks, things, rings, arcs and arrow, and
 // the 3D view's ground marks.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "scanner.h"
 
@@ -27,7 +28,8 @@ void SCANNER_draw_circle_dotted(s32 x, s32 y, s32 size, u8 colour);
 void SCANNER_draw_circle_arc_line(s32 x, s32 y, s32 size, s32 start, s32 length, u8 colour);
 void SCANNER_draw_things_dots(s32 x0, s32 z0, s32 a, s32 b, s32 cx, s32 cy, s32 r);
 void SCANNER_draw_orientation_arrow(s32 cx, s32 cy, s32 r, s32 angle);
-void draw_map_flat_circle(s32 x, s32 y, s32 z, s32 radius, u8 colour);
-void draw_map_flat_rect(s32 x, s32 y, s32 z, s32 w, s32 d, u8 colour);
-void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour);
+// Ground marks at map points, their heights in altitude units.
+void draw_map_flat_circle(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
+void draw_map_flat_rect(s32 x, AltHeight y, s32 z, s32 w, s32 d, u8 colour);
+void unkn_draw_transformed_point(s32 scr_x, s32 scr_y, s32 x, AltHeight y, s32 z, u8 colour);
 void draw_objective_point(s32 scr_x, s32 scr_y, s16 thing, u8 flag, u8 colour);

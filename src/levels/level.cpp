@@ -349,7 +349,7 @@ void init_level(void)
     FIRE_init();
     // The flash of the last mission's bomb or gas canister lights none of
     // this one's faces.
-    set_nuclear_shade_point(0, 0, 0);
+    set_nuclear_shade_point(0, EighthHeight(0), 0);
     create_train_for_each_track();
     preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
 
@@ -469,7 +469,7 @@ void init_level_3d(u8 restore)
             (unsigned)next_prim_object);
     } else {
         for (s32 i = 0; i < LEVEL_RESERVED_OBJECTS; i++) {
-            u16 obj = copy_prim_obj_to_game_object(0, 0, (s16)tpl, 0);
+            u16 obj = copy_prim_obj_to_game_object(0, 0, (s16)tpl, AltHeight(0));
             if (obj != 0)
                 unkn_object_shift_03(obj);
         }

@@ -133,7 +133,7 @@ TqBool level_vehicle_setup(Thing *p_thing, const u8 *matx, TqBool *mech_ready, u
     p_thing->U.UVehicle.MatrixIndex = mat;
     u16 nrml_before = next_normal;
     s16 obj = (s16)copy_prim_obj_to_game_object((s16)(p_thing->X >> 8), (s16)(p_thing->Z >> 8),
-        (s16)(prim_unknprop01 + p_thing->StartFrame), (s16)fine_to_alt(thing_fine_y(p_thing)).raw());
+        (s16)(prim_unknprop01 + p_thing->StartFrame), fine_to_alt(thing_fine_y(p_thing)));
     if (obj > 0) {
         // The body's point normals take the place of the face normals the
         // copy added.

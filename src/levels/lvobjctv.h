@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "heights.h"
 #include "lqtypes.h"
 
 enum ObjectiveLimits {
@@ -118,6 +119,8 @@ struct NetscanObjective {
 };
 #pragma pack(pop)
 KV_RECORD_SIZE(Objective, 32);
+// The height of an objective's point, a map point: in altitude units.
+inline AltHeight objective_point_alt_y(const Objective *p_objectv) { return AltHeight(p_objectv->Y); }
 KV_RECORD_OFFSET(Objective, Next, 0);
 KV_RECORD_OFFSET(Objective, Map, 2);
 KV_RECORD_OFFSET(Objective, Level, 3);

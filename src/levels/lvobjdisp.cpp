@@ -58,10 +58,10 @@ void mark_thing(s16 thing, u8 colour)
 
 void mark_point(const Objective *p_objectv, u8 colour)
 {
-    objdisp_calls.draw_map_flat_circle(p_objectv->X, p_objectv->Y, p_objectv->Z, p_objectv->Radius * 64,
-        colour_lookup[2]);
-    objdisp_calls.unkn_draw_transformed_point(draw_objectv_x - 10, draw_objectv_y, p_objectv->X, p_objectv->Y,
-        p_objectv->Z, colour);
+    objdisp_calls.draw_map_flat_circle(p_objectv->X, objective_point_alt_y(p_objectv), p_objectv->Z,
+        p_objectv->Radius * 64, colour_lookup[2]);
+    objdisp_calls.unkn_draw_transformed_point(draw_objectv_x - 10, draw_objectv_y, p_objectv->X,
+        objective_point_alt_y(p_objectv), p_objectv->Z, colour);
 }
 
 // Marks the members of a group for which `wanted` holds.

@@ -1,6 +1,7 @@
 // Objective display: the campaign's objective texts, the panel's objective
 // line, the failure text and the objectives debug overlay with its markers.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 enum ObjectiveTextLimits {
@@ -21,8 +22,8 @@ extern s32 dword_1C8460;
 struct ObjectiveDisplayCalls {
     void (*draw_text)(s16 x, s16 y, const char *text, u8 colour);
     void (*draw_objective_point)(s32 x, s32 y, s16 thing, u8 flag, u8 colour);
-    void (*draw_map_flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
-    void (*unkn_draw_transformed_point)(s32 sx, s32 sy, s32 x, s32 y, s32 z, u8 colour);
+    void (*draw_map_flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
+    void (*unkn_draw_transformed_point)(s32 sx, s32 sy, s32 x, AltHeight y, s32 z, u8 colour);
 };
 extern ObjectiveDisplayCalls objdisp_calls;
 extern const ObjectiveDisplayCalls objdisp_calls_default;

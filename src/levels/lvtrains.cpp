@@ -116,7 +116,7 @@ s16 ASM_create_train_carriage(s16 x_offset, s16 unused, s16 z_offset, u16 tpl)
     // every vehicle keeps.
     const EighthHeight track_y = thing_map_height(p_track);
     s16 track_self = p_track->SelfIndex;
-    u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), 0);
+    u16 obj = copy_prim_obj_to_game_object((s16)x, (s16)z, (s16)(prim_unknprop01 + tpl), AltHeight(0));
     // The body is lit through its point normals, as every vehicle's is; a
     // body without them is drawn black.
     if (obj != 0)

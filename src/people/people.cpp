@@ -512,7 +512,7 @@ static void clear_person_record(Thing *p_person)
     p_person->SelfIndex = self;
 }
 
-Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype)
+Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype)
 {
     (void)y;
     s16 tng_idx;
@@ -1087,7 +1087,8 @@ void process_person(Thing *p_person)
         Thing *p_owner = thing_in_pool(p_person->Owner);
         if (p_owner != nullptr)
             calls.make_peep_protect_peep(p_person, p_owner);
-        calls.draw_map_flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, 200, colour_lookup[1]);
+        calls.draw_map_flat_circle(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8, 200,
+            colour_lookup[1]);
     }
 
     // 6. - 8. Frozen, tasered, knocked out.
@@ -1213,9 +1214,8 @@ void process_person(Thing *p_person)
     if (debug_hud_collision == 1 && p_person->Y != 0) {
         char text[16];
         std::snprintf(text, sizeof(text), "%ld", (long)p_person->Y);
-        // The text drawer takes heights as the ground texts give them
-        // (ground altitude >> 5): a person's Y >> 5.
-        calls.draw_text_transformed(p_person->X >> 8, p_person->Y >> 5, p_person->Z >> 8, text);
+        calls.draw_text_transformed(p_person->X >> 8, fine_to_eighths(thing_fine_y(p_person)), p_person->Z >> 8,
+            text);
     }
 
     // 17. Second target.

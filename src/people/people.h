@@ -282,7 +282,9 @@ int snprint_person_state(char *buf, u32 buflen, const Thing *p_person);
 
 // Person creation and attributes -------------------------------------------------
 
-Thing *new_sim_person(s32 x, s32 y, s32 z, s32 ptype);
+// A person at map point (x, z), standing on the ground; the height y (map
+// units) is not read.
+Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype);
 void init_person_thing(Thing *p_person);
 s16 set_person_stats_type(Thing *p_person, s32 ptype);
 void set_person_health_shield_type(Thing *p_person, s32 ptype);
@@ -366,8 +368,8 @@ struct PersonTurnCalls {
     void (*process_wander)(Thing *p_person);
     void (*make_peep_protect_peep)(Thing *p_protector, Thing *p_protected);
     void (*person_protect_update_follow_distance)(Thing *p_person, s16 protected_idx);
-    void (*draw_map_flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
-    void (*draw_text_transformed)(s32 x, s32 y, s32 z, const char *text);
+    void (*draw_map_flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
+    void (*draw_text_transformed)(s32 x, EighthHeight y, s32 z, const char *text);
     void (*person_init_wait)(Thing *p_person, s16 time);
     void (*person_finish_executing_commands)(Thing *p_person);
     TqBool (*is_command_completed)(Thing *p_person);

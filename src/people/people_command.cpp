@@ -229,7 +229,7 @@ s32 person_init_cmd_wander(Thing *p_person, u8 type)
     return StCh_ACCEPTED;
 }
 
-s32 person_init_go_to_point(Thing *p_person, s32 x, s32 y, s32 z, s32 radius, TqBool run)
+s32 person_init_go_to_point(Thing *p_person, s32 x, AltHeight y, s32 z, s32 radius, TqBool run)
 {
     (void)y;
     TngUPerson &u = p_person->U.UPerson;
@@ -398,12 +398,12 @@ s32 start_idle_wander(Thing *p_person, Command *, u16) { return person_init_cmd_
 
 s32 start_go_to_point(Thing *p_person, Command *p_cmd, u16)
 {
-    return person_init_go_to_point(p_person, p_cmd->X, p_cmd->Y, p_cmd->Z, p_cmd->Arg1, false);
+    return person_init_go_to_point(p_person, p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z, p_cmd->Arg1, false);
 }
 
 s32 start_run_to_point(Thing *p_person, Command *p_cmd, u16)
 {
-    return person_init_go_to_point(p_person, p_cmd->X, p_cmd->Y, p_cmd->Z, p_cmd->Arg1, true);
+    return person_init_go_to_point(p_person, p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z, p_cmd->Arg1, true);
 }
 
 s32 start_go_to_person(Thing *p_person, Command *p_cmd, u16)
@@ -665,7 +665,10 @@ s32 start_skip(Thing *p_person, Command *, u16)
 
 s32 start_add_static(Thing *p_person, Command *p_cmd, u16)
 {
-    add_static(p_cmd->X, alt_to_fine(command_point_alt_y(p_cmd)), p_cmd->Z, COMMAND_STATIC_FRAME, COMMAND_STATIC_TIMER);
+    // The static stands at the command's map point: its map height in the
+    // fine units a static keeps.
+    add_static(p_cmd->X, alt_to_fine(command_point_alt_y(p_cmd)), p_cmd->Z, COMMAND_STATIC_FRAME,
+        COMMAND_STATIC_TIMER);
     person_command_select_next(p_person);
     return StCh_ACCEPTED;
 }

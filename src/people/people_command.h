@@ -91,7 +91,8 @@ s32 person_get_command_range_for_persuade(Thing *p_person);
 s32 person_init_cmd_wait_patiently(Thing *p_person, u8 type);
 s32 person_init_cmd_wait_wth_timeout(Thing *p_person, u8 substate, s16 time);
 s32 person_init_cmd_wander(Thing *p_person, u8 type);
-s32 person_init_go_to_point(Thing *p_person, s32 x, s32 y, s32 z, s32 radius, TqBool run);
+// A walk to a map point; its height (map units) is not read.
+s32 person_init_go_to_point(Thing *p_person, s32 x, AltHeight y, s32 z, s32 radius, TqBool run);
 s32 person_init_go_to_person(Thing *p_person, s16 target, s32 range);
 // The first person of the persons list that KILL_EVERYONE command `cmd` may
 // attack, or 0.

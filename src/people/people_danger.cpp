@@ -210,7 +210,7 @@ void person_run_away(Thing *p_person)
     person_animation_step(p_person);
 }
 
-void alert_peeps(s32 x, s32 y, s32 z, Thing *p_shooter)
+void alert_peeps(s32 x, AltHeight y, s32 z, Thing *p_shooter)
 {
     const s32 cx = x >> 8, cz = z >> 8;
     for (s32 tx = cx - ALERT_CELLS_RADIUS; tx <= cx + ALERT_CELLS_RADIUS; tx++)
@@ -219,13 +219,13 @@ void alert_peeps(s32 x, s32 y, s32 z, Thing *p_shooter)
                 alert_peeps_on_mapwho_tile(tx, tz, x, y, z, p_shooter);
 }
 
-void alert_peeps_on_mapwho_tile(s32 tile_x, s32 tile_z, s32 x, s32 y, s32 z, Thing *p_shooter)
+void alert_peeps_on_mapwho_tile(s32 tile_x, s32 tile_z, s32 x, AltHeight y, s32 z, Thing *p_shooter)
 {
     walk_cell_persons(tile_x, tile_z, __func__,
         [&](Thing *p_thing) { alert_person_to_madman(p_thing, x, y, z, p_shooter); });
 }
 
-void alert_person_to_madman(Thing *p_person, s32 x, s32 y, s32 z, Thing *p_shooter)
+void alert_person_to_madman(Thing *p_person, s32 x, AltHeight y, s32 z, Thing *p_shooter)
 {
     (void)y;
     if (p_person->Type != TT_PERSON || (p_person->Flag & (PF_PLAYER_AGENT | PF_DESTROYED)))

@@ -2,6 +2,7 @@
 // deaths and gunfire, guards turning on a shooter, the scatter order of a
 // player's bodyguards, and the WANDER and AVOID_GROUP states.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -50,9 +51,10 @@ void process_danger(Thing *p_person);
 TqBool search_for_danger(Thing *p_person);
 void make_peep_flee(s32 dx, s32 dz, Thing *p_person);
 void person_run_away(Thing *p_person);
-void alert_peeps(s32 x, s32 y, s32 z, Thing *p_shooter);
-void alert_peeps_on_mapwho_tile(s32 tile_x, s32 tile_z, s32 x, s32 y, s32 z, Thing *p_shooter);
-void alert_person_to_madman(Thing *p_person, s32 x, s32 y, s32 z, Thing *p_shooter);
+// Gunfire heard at a map point (its height in altitude units, not read).
+void alert_peeps(s32 x, AltHeight y, s32 z, Thing *p_shooter);
+void alert_peeps_on_mapwho_tile(s32 tile_x, s32 tile_z, s32 x, AltHeight y, s32 z, Thing *p_shooter);
+void alert_person_to_madman(Thing *p_person, s32 x, AltHeight y, s32 z, Thing *p_shooter);
 void scare_civs(Thing *p_person);
 void make_peeps_scatter(Thing *p_person, s32 x, s32 z);
 

@@ -178,7 +178,9 @@ void shoot_at(Thing *p_person, s32 x, AltHeight at_y, s32 z, s16 face, u32 mode)
     }
     const u8 kind = p_person->U.UPerson.CurrentWeapon;
     if (kind == WEP_RAZOR_WIRE || kind == WEP_RAZOR_WIRE_2) {
-        init_lay_razor(p_person, x, y, z, (kind == WEP_RAZOR_WIRE_2) ? 1 : 0);
+        // y is the point's map height here (on a face, the height on it),
+        // brought within the weapon's range.
+        init_lay_razor(p_person, x, AltHeight(y), z, (kind == WEP_RAZOR_WIRE_2) ? 1 : 0);
         if (face != 0)
             build_navigate_path_to_face_xz(p_person, -face, x, z);
         else

@@ -58,6 +58,9 @@ void person_kill_target2(Thing *p_person);
 void person_kill_person(Thing *p_person);
 void process_stationary_shot(Thing *p_person);
 void get_weapon_out(Thing *p_person);
+// The point shot at, kept in a person's VX, VY, VZ (a map point): its height
+// in altitude units.
+inline AltHeight person_shot_point_alt(const Thing *p_person) { return AltHeight(p_person->VY); }
 // Shot orders at a point: on the ground at a height in altitude units, or on
 // a face at the face's height there plus a raise (the face a quad as a
 // negative number). Mode bit 0x1: run there.

@@ -147,7 +147,7 @@ u16 people_intel_rotation_position(void) { return intel_rotation; }
 
 // Line of sight ------------------------------------------------------------------------
 
-s16 do_vect_colide(s32 cell, s32 x1, s32 y, s32 z1, s32 x2, s32 y2, s32 z2)
+s16 do_vect_colide(s32 cell, s32 x1, AltHeight y, s32 z1, s32 x2, AltHeight y2, s32 z2)
 {
     (void)y2;
     if (game_my_big_map == nullptr || game_col_vects_list == nullptr || game_col_vects == nullptr || cell < 0
@@ -164,7 +164,7 @@ s16 do_vect_colide(s32 cell, s32 x1, s32 y, s32 z1, s32 x2, s32 y2, s32 z2)
         const u32 next = p_ent->Next & COLVL_NEXT_MASK;
         if (p_ent->Owner >= 0 && p_ent->Vect < game_col_vects_limit) {
             const ColVect *p_vect = &game_col_vects[p_ent->Vect];
-            const s32 dh = y * 8 - p_vect->Y1;
+            const s32 dh = alt_to_eighths(y).raw() - p_vect->Y1;
             if (!face_walkable(p_vect->Face) && dh > -SIGHT_VECT_HEIGHT_BAND && dh < SIGHT_VECT_HEIGHT_BAND
                 && two4_line_intersection(p_vect->X1, p_vect->Z1, p_vect->X2, p_vect->Z2, x1, z1, x2, z2) != 0)
                 return (s16)e;
@@ -243,7 +243,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
                     sight_debug_cell(cx, cz);
                 if (cell == before[0] || cell == before[1] || cell == before[2] || cell == before[3])
                     continue;
-                if (do_vect_colide(cell, vx, y0.raw(), vz, ex, y0.raw(), ez) != 0)
+                if (do_vect_colide(cell, vx, y0, vz, ex, y0, ez) != 0)
                     return 0;
             }
         }

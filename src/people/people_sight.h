@@ -51,7 +51,9 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
 // Distance when seen, 0 out of range or outside the cone, -1 blocked.
 s32 can_i_see_building(Thing *p_viewer, const Thing *p_building, s64 limit, u16 flags);
 // The first collision list entry of a cell whose wall the segment crosses, 0 none.
-s16 do_vect_colide(s32 cell, s32 x1, s32 y, s32 z1, s32 x2, s32 y2, s32 z2);
+// The first collision vector of a cell the sight line crosses at map height
+// y (y2 is not read).
+s16 do_vect_colide(s32 cell, s32 x1, AltHeight y, s32 z1, s32 x2, AltHeight y2, s32 z2);
 s16 find_nearest_player(const Thing *p_thing);
 void person_intel(Thing *p_person);
 void people_intel(s32 mode);

@@ -575,7 +575,8 @@ s16 person_find_ferry_to_catch(Thing *p_person)
 {
     const Command *p_cmd = person_command_checked(p_person, person_current_command(p_person), __func__);
     const s32 radius = p_cmd != nullptr ? p_cmd->Arg1 * FERRY_RANGE_UNIT : 0;
-    return search_for_ferry((s16)(p_person->X >> 8), (s16)(p_person->Y >> 8), (s16)(p_person->Z >> 8), radius);
+    return search_for_ferry((s16)(p_person->X >> 8), fine_to_alt(thing_fine_y(p_person)).wrapped16(), (s16)(p_person->Z >> 8),
+        radius);
 }
 
 s32 person_init_catch_ferry(Thing *p_person, s32 x, s32 z, s32 radius)

@@ -79,7 +79,7 @@ static ObjectFace4 *col_vect_quad(s32 face)
     return &game_object_faces4[-face];
 }
 
-s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
+s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person)
 {
     p_person->Flag &= ~(PF_ON_VEHICLE | PF_TOUCHING_ITEM);
     if (x < 0 || x > 0x7FFFFF || z < 0 || z > 0x7FFFFF)
@@ -101,7 +101,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                     // A persuaded person is asked about every item, near or not.
                     if (p_st->Type == TT_DROPPED_ITEM && mover_persuaded)
                         should_i_get_item(p_person, idx);
-                    s32 dy = (p_st->Y - y) >> 8;
+                    s32 dy = fine_to_alt(thing_fine_y(p_st) - y).raw();
                     if (dy < -24 || dy > 24)
                         continue;
                     s32 d = fast_half((p_st->X - x) >> 8, (p_st->Z - z) >> 8);
@@ -121,7 +121,7 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
                 if (idx >= THINGS_LIMIT)
                     break;
                 Thing *p_other = &things[idx];
-                s32 dy = (p_other->Y - y) >> 8;
+                s32 dy = fine_to_alt(thing_fine_y(p_other) - y).raw();
                 if (dy < -24 || dy > 24)
                     continue;
                 s32 d = fast_half((p_other->X - x) >> 8, (p_other->Z - z) >> 8);
@@ -152,8 +152,8 @@ s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person)
             }
             if (k >= PERSON_MOVE_DAMAGED_CHAIN) {
                 for (s32 rad = 256; rad <= 23296; rad += 768)
-                    person_move_draw_hooks.flat_circle(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8,
-                        rad, colour_lookup[1]);
+                    person_move_draw_hooks.flat_circle(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)),
+                        p_person->Z >> 8, rad, colour_lookup[1]);
                 engn_xc = p_person->X >> 8;
                 engn_zc = p_person->Z >> 8;
             }
@@ -383,7 +383,7 @@ s32 person_move(Thing *p_person)
         nz = p_person->Z + dz;
         if (nx < 0 || nz < 0 || nx > 0x7FFFFF || nz > 0x7FFFFF)
             return 1;
-        s32 r = check_for_other_people(nx, p_person->Y, nz, p_person);
+        s32 r = check_for_other_people(nx, thing_fine_y(p_person), nz, p_person);
         if (p_person->Flag & (PF_PASS_THROUGH | PF_FORCE_PASS)) {
             if (r != 0) {
                 p_up->BumpCount++;
@@ -628,7 +628,7 @@ TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz)
 
 static void no_line(s32, s32, s32, s32, u8) {}
 static void no_number(s32, s32, s32) {}
-static void no_circle(s32, s32, s32, s32, u8) {}
+static void no_circle(s32, AltHeight, s32, s32, u8) {}
 
 const PersonMoveDrawHooks person_move_draw_hooks_default = {no_line, no_number, no_circle};
 PersonMoveDrawHooks person_move_draw_hooks = person_move_draw_hooks_default;

@@ -28,7 +28,8 @@ extern s16 word_1AA394;
 s16 static_radius(const SimpleThing *p_static);
 
 s32 person_move(Thing *p_person);
-s32 check_for_other_people(s32 x, s32 y, s32 z, Thing *p_person);
+// The person or vehicle a person moving to fine point (x, y, z) bumps into.
+s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person);
 s32 check_for_people(s32 x, FineHeight y, s32 z, s32 radius);
 s32 do_move_colide(Thing *p_person, s32 dx, s32 dz, s32 cell);
 s32 move_colide_on_tile(Thing *p_person, s32 tile_x, s32 tile_z, s32 dx, s32 dz);
@@ -45,7 +46,7 @@ TqBool check_ground_unkn01(Thing *p_thing, s32 dx, s32 dz);
 struct PersonMoveDrawHooks {
     void (*line_at_ground)(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour);
     void (*number_at_ground)(s32 x, s32 z, s32 number);
-    void (*flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
+    void (*flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
 };
 extern PersonMoveDrawHooks person_move_draw_hooks;
 extern const PersonMoveDrawHooks person_move_draw_hooks_default;

@@ -403,9 +403,9 @@ void draw_text(s16 x, s16 y, const char *text, u8 colour)
 }
 
 namespace {
-TqBool project_inside(s32 x, s32 y, s32 z, s32 *p_sx, s32 *p_sy)
+TqBool project_inside(s32 x, EighthHeight y, s32 z, s32 *p_sx, s32 *p_sy)
 {
-    EnginePoint p{0, 0, x - engn_xc, y, z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, y.raw(), z - engn_zc, 0};
     transform_point(&p);
     *p_sx = p.X;
     *p_sy = p.Y;
@@ -413,26 +413,26 @@ TqBool project_inside(s32 x, s32 y, s32 z, s32 *p_sx, s32 *p_sy)
 }
 } // namespace
 
-void draw_text_transformed_col(s32 x, s32 y, s32 z, const char *text, u8 colour)
+void draw_text_transformed_col(s32 x, EighthHeight y, s32 z, const char *text, u8 colour)
 {
     s32 sx, sy;
     if (project_inside(x, y, z, &sx, &sy))
         draw_text((s16)sx, (s16)sy, text, colour);
 }
 
-void draw_text_transformed(s32 x, s32 y, s32 z, const char *text)
+void draw_text_transformed(s32 x, EighthHeight y, s32 z, const char *text)
 {
     draw_text_transformed_col(x, y, z, text, colour_lookup[3]);
 }
 
-void draw_number_transformed(s32 x, s32 y, s32 z, s32 number)
+void draw_number_transformed(s32 x, EighthHeight y, s32 z, s32 number)
 {
     char buf[16];
     std::snprintf(buf, sizeof(buf), "%d", (int)number);
     draw_text_transformed(x, y, z, buf);
 }
 
-void draw_line_transformed_col(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+void draw_line_transformed_col(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour)
 {
     s32 ax, ay, bx, by;
     if (!project_inside(x1, y1, z1, &ax, &ay) || !project_inside(x2, y2, z2, &bx, &by))

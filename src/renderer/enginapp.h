@@ -4,6 +4,7 @@
 // one-colour sprite and the shield frames (renderer.h declares what the rest
 // of the game calls of it).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "renderer.h"
 
@@ -40,15 +41,15 @@ void put_down_sf_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space
 void put_down_colwavetext_sprites(const u8 *start, const u8 *end, s32 x, s32 y, s32 space, s32 base, s32 amplitude,
     s32 phase);
 
-// Text, numbers and lines at camera-relative projected map points; nothing
-// when a point falls outside the screen.
-void draw_text_transformed_col(s32 x, s32 y, s32 z, const char *text, u8 colour);
-void draw_number_transformed(s32 x, s32 y, s32 z, s32 number);
-void draw_line_transformed_col(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+// Text, numbers and lines at projected map points (map x, z; the world
+// height in eighths); nothing when a point falls outside the screen.
+void draw_text_transformed_col(s32 x, EighthHeight y, s32 z, const char *text, u8 colour);
+void draw_number_transformed(s32 x, EighthHeight y, s32 z, s32 number);
+void draw_line_transformed_col(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour);
 void draw_purple_rect(s32 x, s32 y, s32 w, s32 h, u8 lit);
 void draw_text(s16 x, s16 y, const char *text, u8 colour);
 void shield_frames_cycle(void);
-void draw_text_transformed(s32 x, s32 y, s32 z, const char *text);
+void draw_text_transformed(s32 x, EighthHeight y, s32 z, const char *text);
 void shield_frames_init(void);
 extern s32 low_trans_grey_brightness;
 extern u8 low_trans_grey_pal_bright[256];

@@ -9,6 +9,7 @@
 
 #include "control.h"
 #include "enginbckt.h"
+#include "camera_height.h"
 #include "engincam.h"
 #include "engine_records.h"
 #include "enginexpl.h"
@@ -22,6 +23,7 @@
 #include "lqsintab.h"
 #include "memory_table.h"
 #include "renderer.h"
+#include "strand.h"
 #include "thing.h"
 #include "tngobjdrw.h"
 
@@ -68,10 +70,10 @@ u8 pixmap_colour(s32 row, u8 colour)
     return reinterpret_cast<const u8 *>(&pixmap)[(size_t)row * 256 + colour];
 }
 
-// Screen point of a map point for the beam code (height y in map units).
-EnginePoint project_map_point(s32 x, s32 y, s32 z)
+// Screen point of a map point for the beam code (height in altitude units).
+EnginePoint project_map_point(s32 x, AltHeight y, s32 z)
 {
-    EnginePoint p{0, 0, x - engn_xc, 8 * y, z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, alt_to_eighths(y).raw(), z - engn_zc, 0};
     transform_point(&p);
     return p;
 }
@@ -139,14 +141,14 @@ s32 calc_angle_rate(s32 wanted, s32 heading, s32 *p_width)
     return 0;
 }
 
-s32 build_laser(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_shooter, u8 colour)
+s32 build_laser(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_shooter, u8 colour)
 {
     s32 ox = 0, oy = 0;
     if (p_shooter != nullptr && p_shooter->Type == TT_BUILDING) {
         s32 a = p_shooter->U.UObject.AngleY + (p_shooter->U.UObject.ShotTurn ? MGUN_BARREL_ANGLE : -MGUN_BARREL_ANGLE);
         a &= LQ_ANGLE_MASK;
         x1 = (p_shooter->X + 3 * lq_sin(a) / 2) >> 8;
-        y1 = p_shooter->Y >> 8;
+        y1 = fine_to_alt(thing_fine_y(p_shooter));
         z1 = (p_shooter->Z - 3 * lq_cos(a) / 2) >> 8;
     } else {
         bul_start_offset(p_shooter, &ox, &oy);
@@ -163,7 +165,7 @@ s32 build_wobble_line(const EnginePoint *p_start, const EnginePoint *p_end, cons
         strand);
 }
 
-s32 build_electricity(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_shooter)
+s32 build_electricity(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_shooter)
 {
     EnginePoint a = project_map_point(x1, y1, z1);
     s32 ox, oy;
@@ -175,10 +177,10 @@ s32 build_electricity(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value,
     return build_wobble_line(&a, &b, nullptr, value);
 }
 
-void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
+void do_beam_electric(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2)
 {
-    const s64 sx = (s64)(x1 - engn_xc) << 8, sy = (s64)y1 << 8, sz = (s64)(z1 - engn_zc) << 8;
-    const s64 dx = ((s64)(x2 - engn_xc) << 8) - sx, dy = ((s64)y2 << 8) - sy,
+    const s64 sx = (s64)(x1 - engn_xc) << 8, sy = (s64)y1.raw() << 8, sz = (s64)(z1 - engn_zc) << 8;
+    const s64 dx = ((s64)(x2 - engn_xc) << 8) - sx, dy = ((s64)y2.raw() << 8) - sy,
               dz = ((s64)(z2 - engn_zc) << 8) - sz;
     const u32 v = (u32)LqSqrLL((u64)(dx * dx) + (u64)(dy * dy) + (u64)(dz * dz));
     if (v == 0)
@@ -189,7 +191,8 @@ void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
         bz = -bz;
     }
     const s64 stx = dx >> 4, sty = dy >> 4, stz = dz >> 4;
-    s32 px = 0, py = 0, pz = 0;
+    s32 px = 0, pz = 0;
+    AltHeight py;
     for (s32 i = 0; i <= 16; i++) {
         const s64 sn = lq_sin(64 * i);
         s64 ox = (bx * sn) >> 7, oy = (by * sn) >> 7, oz = (bz * sn) >> 7;
@@ -199,7 +202,7 @@ void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
             oz = (oz * ((LqRandomPosShort() & 0xFF) + 32)) >> 8;
         }
         const s32 cx = (s32)((sx + (i + 2) * stx + ox) >> 8);
-        const s32 cy = (s32)((sy + (i + 2) * sty + oy) >> 8);
+        const AltHeight cy((s32)((sy + (i + 2) * sty + oy) >> 8));
         const s32 cz = (s32)((sz + (i + 2) * stz + oz) >> 8);
         if (i >= 1)
             enlist_draw_mapwho_vect(px, py, pz, cx, cy, cz, colour_lookup[1]);
@@ -207,8 +210,8 @@ void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2)
     }
 }
 
-ObjectFace4 *build_continuos_slice_3d(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 width1, s32 width2,
-    TqBool continued, u8 colour)
+ObjectFace4 *build_continuos_slice_3d(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 width1,
+    s32 width2, TqBool continued, u8 colour)
 {
     if (!continued) {
         const EnginePoint a = project_map_point(x1, y1, z1);
@@ -226,10 +229,11 @@ ObjectFace4 *build_continuos_slice_3d(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s3
 
 u8 beam_slice_colour(s32 level) { return pixmap_colour(32 + 2 * level, colour_lookup[4]); }
 
-void build_laser_beam_any(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 level, Thing *p_shooter, TqBool q)
+void build_laser_beam_any(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 level, Thing *p_shooter,
+    TqBool q)
 {
     for (s32 i = 0; i < (q ? 4 : 2); i++)
-        do_beam_electric(x1, y1 + 20, z1, x2, y2, z2);
+        do_beam_electric(x1, y1 + AltHeight(20), z1, x2, y2, z2);
     EnginePoint a = project_map_point(x1, y1, z1);
     const EnginePoint b = project_map_point(x2, y2, z2);
     s32 ox, oy;
@@ -294,17 +298,17 @@ void build_laser_beam_any(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 le
     }
 }
 
-void build_laser_beam(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 level, Thing *p_shooter)
+void build_laser_beam(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 level, Thing *p_shooter)
 {
     build_laser_beam_any(x1, y1, z1, x2, y2, z2, level, p_shooter, false);
 }
 
-void build_laser_beam_q(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 level, Thing *p_shooter)
+void build_laser_beam_q(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 level, Thing *p_shooter)
 {
     build_laser_beam_any(x1, y1, z1, x2, y2, z2, level, p_shooter, true);
 }
 
-void build_razor_wire_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_wire)
+void build_razor_wire_strand(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_wire)
 {
     (void)value, (void)p_wire;
     const EnginePoint a = project_map_point(x1, y1, z1);
@@ -353,8 +357,8 @@ void build_laser11(Thing *p_thing)
     s16 x, z;
     EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_thing->Owner);
-    build_laser(x, eighths_to_alt(y).raw(), z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, thing_in_pool(p_thing->Owner),
-        colour);
+    build_laser(x, eighths_to_alt(y), z, p_thing->VX, beam_end_alt(p_thing), p_thing->VZ, p_thing->Timer1,
+        thing_in_pool(p_thing->Owner), colour);
 }
 
 void build_laser_elec(Thing *p_thing)
@@ -362,22 +366,24 @@ void build_laser_elec(Thing *p_thing)
     Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
-    const s32 x = p_owner->X >> 8, y = p_owner->Y >> 8, z = p_owner->Z >> 8;
+    const s32 x = p_owner->X >> 8, z = p_owner->Z >> 8;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_owner)), end_y = beam_end_alt(p_thing);
     if (p_thing->State != 0) {
-        build_electricity(x, y, z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1 + 100, p_owner);
+        build_electricity(x, y, z, p_thing->VX, end_y, p_thing->VZ, p_thing->Timer1 + 100, p_owner);
         return;
     }
     for (s32 i = 0; i < p_thing->SubType / 2; i++)
-        build_electricity(x, y, z, p_thing->VX, p_thing->VY, p_thing->VZ, p_thing->Timer1, p_owner);
+        build_electricity(x, y, z, p_thing->VX, end_y, p_thing->VZ, p_thing->Timer1, p_owner);
 }
 
 void build_electricity_strand(SimpleThing *p_sthing, u8 colour)
 {
     const TngUEffect &e = p_sthing->U.UEffect;
-    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8,
+    EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, fine8_to_eighths(strand_fine8_y(p_sthing)).raw(),
         (p_sthing->Z >> 8) - engn_zc, 0};
     // The strand's end point is the first three words of its tail.
-    EnginePoint b{0, 0, e.W0 - engn_xc, e.W1, e.W2 - engn_zc, 0};
+    EnginePoint b{0, 0, strand_end_x(p_sthing) - engn_xc, strand_end_y(p_sthing).raw(), strand_end_z(p_sthing) - engn_zc,
+        0};
     transform_point(&a);
     transform_point(&b);
     const WobbleOwner owner{p_sthing->Flag, p_sthing->Timer1};
@@ -399,8 +405,8 @@ void build_razor_wire(Thing *p_thing)
         shows = (gameturn & (p_thing->SubType != 0 ? 31u : 127u)) == 0;
     if (!shows)
         return;
-    build_razor_wire_strand(p_thing->X >> 8, p_thing->Y >> 8, p_thing->Z >> 8, p_thing->VX, p_thing->VY, p_thing->VZ,
-        p_thing->Timer1, p_thing);
+    build_razor_wire_strand(p_thing->X >> 8, fine_to_alt(thing_fine_y(p_thing)), p_thing->Z >> 8, p_thing->VX,
+        beam_end_alt(p_thing), p_thing->VZ, p_thing->Timer1, p_thing);
 }
 
 void build_laser_guided_piece(Thing *p_thing)
@@ -409,7 +415,7 @@ void build_laser_guided_piece(Thing *p_thing)
     if (p_thing->PTarget == 0 || p_target == nullptr)
         return;
     s32 x = p_thing->X >> 8, z = p_thing->Z >> 8;
-    const s32 y = p_thing->Y >> 8;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_thing));
     s32 h = p_thing->U.UWeapon.Heading & LQ_ANGLE_MASK;
     s32 width = 64;
     static constexpr u8 trail_values[GUIDED_TRAIL_SLICES] = {0, 45, 41, 37, 33};
@@ -440,8 +446,8 @@ void build_laser29(Thing *p_thing)
     Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
-    build_laser_beam(p_owner->X >> 8, p_owner->Y >> 8, p_owner->Z >> 8, p_thing->VX, p_thing->VY, p_thing->VZ,
-        p_thing->Timer1, p_owner);
+    build_laser_beam(p_owner->X >> 8, fine_to_alt(thing_fine_y(p_owner)), p_owner->Z >> 8, p_thing->VX,
+        beam_end_alt(p_thing), p_thing->VZ, p_thing->Timer1, p_owner);
 }
 
 void build_laser38(Thing *p_thing)
@@ -449,13 +455,13 @@ void build_laser38(Thing *p_thing)
     Thing *p_owner = thing_in_pool(p_thing->Owner);
     if (p_owner == nullptr)
         return;
-    build_laser_beam_q(p_owner->X >> 8, p_owner->Y >> 8, p_owner->Z >> 8, p_thing->VX, p_thing->VY, p_thing->VZ,
-        p_thing->Timer1, p_owner);
+    build_laser_beam_q(p_owner->X >> 8, fine_to_alt(thing_fine_y(p_owner)), p_owner->Z >> 8, p_thing->VX,
+        beam_end_alt(p_thing), p_thing->VZ, p_thing->Timer1, p_owner);
 }
 
 void build_time_pod(SimpleThing *p_sthing)
 {
-    build_polygon_circle(p_sthing->X >> 8, (p_sthing->Y >> 8) + 10, p_sthing->Z >> 8, (u16)p_sthing->Radius >> 4, 30,
+    build_polygon_circle(p_sthing->X >> 8, fine_to_alt(thing_fine_y(p_sthing)) + AltHeight(10), p_sthing->Z >> 8, (u16)p_sthing->Radius >> 4, 30,
         15, 0, colour_lookup[4], 16, 63);
 }
 
@@ -464,11 +470,12 @@ void build_stasis_pod(SimpleThing *p_sthing)
     const s32 r = p_sthing->Radius;
     if (r <= 0)
         return;
-    const s32 x = (p_sthing->X >> 8) - engn_xc, y = p_sthing->Y >> 8, z = (p_sthing->Z >> 8) - engn_zc;
+    const s32 x = (p_sthing->X >> 8) - engn_xc, z = (p_sthing->Z >> 8) - engn_zc;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_sthing));
     const s32 spin = (s32)(16 * gameturn);
     s32 lat = (s32)((16 * gameturn - 16 * (u32)p_sthing->SelfIndex) & 511);
     for (s32 ring = 0; ring < STASIS_RINGS; ring++, lat = (lat + 100) & 511) {
-        const s32 ry = y + (s32)(((s64)r * lq_sin(lat)) >> 19);
+        const AltHeight ry = y + AltHeight((s32)(((s64)r * lq_sin(lat)) >> 19));
         const s32 rr = (s32)(((s64)r * lq_cos(lat)) >> 16);
         s32 px = 0, pz = 0;
         for (s32 i = 0; i <= STASIS_RING_PIECES; i++) {
@@ -501,8 +508,9 @@ void draw_bang(SimpleThing *p_sthing)
 {
     if (p_sthing->State != 0) {
         const TqBool magenta = p_sthing->State >= BANG_COLUMN_MAGENTA_FROM;
-        const s32 x = p_sthing->X >> 8, y = p_sthing->Y >> 8, z = p_sthing->Z >> 8;
-        build_laser(x, y, z, x, y + BANG_COLUMN_HEIGHT, z, magenta ? BANG_COLUMN_MAGENTA_VALUE : p_sthing->State,
+        const s32 x = p_sthing->X >> 8, z = p_sthing->Z >> 8;
+        const AltHeight y = fine_to_alt(thing_fine_y(p_sthing));
+        build_laser(x, y, z, x, y + AltHeight(BANG_COLUMN_HEIGHT), z, magenta ? BANG_COLUMN_MAGENTA_VALUE : p_sthing->State,
             nullptr, magenta ? colour_lookup[7] : colour_lookup[3]);
     }
     engine_flicker_step(&dword_152E4C);

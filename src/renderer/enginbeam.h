@@ -1,6 +1,7 @@
 // Beams, strands and explosions of the 3D view: the builders that the thing
 // dispatch calls, and the shared operations behind them.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -32,21 +33,21 @@ struct WobbleOwner {
     s16 Timer1;
 };
 s32 build_wobble_line(const EnginePoint *p_start, const EnginePoint *p_end, const WobbleOwner *p_owner, s32 colour);
-// Map points (y a height in map units); a shooter moves the start to its
-// muzzle.
-s32 build_laser(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_shooter, u8 colour);
-s32 build_electricity(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_shooter);
-void build_laser_beam(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 level, Thing *p_shooter);
-void build_laser_beam_q(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 level, Thing *p_shooter);
+// Map points, their heights in altitude units (the map units of a beam's end
+// point); a shooter moves the start to its muzzle.
+s32 build_laser(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_shooter, u8 colour);
+s32 build_electricity(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_shooter);
+void build_laser_beam(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 level, Thing *p_shooter);
+void build_laser_beam_q(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 level, Thing *p_shooter);
 // The colour of a thick beam's slices at a level: fade row 32 + 2 level of
 // blue, the row kept within the colour tables.
 u8 beam_slice_colour(s32 level);
-void build_razor_wire_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value, Thing *p_wire);
-void do_beam_electric(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2);
+void build_razor_wire_strand(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 value, Thing *p_wire);
+void do_beam_electric(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2);
 // One slice of a ribbon from the previous end (or from the projected start
 // when not continuing) to the projected end; the slice, or null.
-ObjectFace4 *build_continuos_slice_3d(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 width1, s32 width2,
-    TqBool continued, u8 colour);
+ObjectFace4 *build_continuos_slice_3d(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 width1,
+    s32 width2, TqBool continued, u8 colour);
 s32 draw_bang_wobble_line(u16 shrap);
 s32 draw_bang_shrapnel(u16 shrap);
 s32 draw_bang_phwoar(u16 puff);

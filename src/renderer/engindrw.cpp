@@ -1,5 +1,6 @@
 // The frame driver of the 3D view.
 #include "engindrw.h"
+#include "camera_height.h"
 
 #include <cstring>
 
@@ -335,9 +336,9 @@ void gproc3_unknsub2()
     if (c.Tilt > 300)
         c.Tilt = 300;
     if (game_my_big_map != nullptr) {
-        s32 ground = fine_to_alt(alt_at_point((s16)c.X, (s16)c.Z)).raw() - 50;
-        if (c.Height < ground)
-            c.Height = ground;
+        const AltHeight ground = fine_to_alt(alt_at_point((s16)c.X, (s16)c.Z)) - AltHeight(50);
+        if (pip_camera_alt(c) < ground)
+            c.Height = ground.raw();
     }
     if (c.X < 0)
         c.X = 0x8000;
@@ -349,7 +350,7 @@ void gproc3_unknsub2()
         c.Z = 0;
     engn_cam_tilt = c.Tilt;
     engn_xc = c.X;
-    engn_yc = c.Height;
+    set_camera_alt(pip_camera_alt(c));
     engn_zc = c.Z;
     engn_cam_yaw = c.Yaw << 5;
 

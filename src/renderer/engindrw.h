@@ -3,6 +3,7 @@
 // the picture-in-picture camera, and the order in which a frame is prepared,
 // filled and drawn.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct FloorRange;
@@ -30,6 +31,8 @@ struct PipCamera {
     s32 Tilt;
 };
 #define PIP_CAMERA_START {0x4000, 0x4000, 50, 0, 0}
+// The picture-in-picture camera's height, in altitude units as the camera's.
+inline AltHeight pip_camera_alt(const PipCamera &c) { return AltHeight(c.Height); }
 extern PipCamera pip_camera;
 
 // Fiftieths of a second gathered for the billboard animation.

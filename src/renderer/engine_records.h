@@ -4,6 +4,7 @@
 // thing world reads faces for walking and collision.
 #pragma once
 #include <cstddef>
+#include "heights.h"
 #include "lqtypes.h"
 
 enum EngineRecordLimits {
@@ -223,7 +224,7 @@ inline void set_pole_half_width(ObjectFace4 &f, int end, s16 w) { f.PointNo[2 + 
 // normals are made, their range (first, end exclusive).
 inline u16 object_first_point_normal(const Object &o) { return (u16)o.OffsetX; }
 inline u16 object_end_point_normal(const Object &o) { return (u16)o.OffsetY; }
-inline s16 object_height_base(const Object &o) { return o.OffsetY; }
+inline EighthHeight object_height_base(const Object &o) { return EighthHeight(o.OffsetY); }
 
 // Map-file records of the renderer's arrays. Map files hold them as they lie
 // in memory and the loaded image is used in place, at any even offset, so

@@ -3,6 +3,7 @@
 // the same records; the rotation of tumbling debris, the projection of debris
 // faces into the draw list and the making of flames.
 #include "enginexpl.h"
+#include "camera_height.h"
 
 #include <cstring>
 
@@ -122,7 +123,7 @@ static void enlist_draw_explode(u16 face, u16 points, TqBool from_centre)
             z += f.Z;
         }
         ShEnginePoint sp;
-        transform_shpoint(&sp, x - engn_xc, y - 8 * engn_yc, z - engn_zc);
+        transform_shpoint(&sp, x - engn_xc, eighths_from_camera(EighthHeight(y)), z - engn_zc);
         ScreenPoint &p = game_screen_point_pool[f.PointOffset + i];
         p.X = sp.X;
         p.Y = sp.Y;
@@ -174,7 +175,7 @@ TqBool flame_kind(u8 type, FlameKind *p_kind)
 }
 } // namespace
 
-u16 FIRE_spawn_flame(s16 x, s16 y, s16 z, s16 spread, s8 size, u8 type, u8 timer)
+u16 FIRE_spawn_flame(s16 x, EighthHeight y, s16 z, s16 spread, s8 size, u8 type, u8 timer)
 {
     FlameKind kind;
     if (!flame_kind(type, &kind)) {
@@ -193,7 +194,7 @@ u16 FIRE_spawn_flame(s16 x, s16 y, s16 z, s16 spread, s8 size, u8 type, u8 timer
     dword_1E08BC++;
     f.X = (s16)(x + (r3 & spread) - (spread >> 1));
     f.Z = (s16)(z + (r2 & spread) - (spread >> 1));
-    f.Y = y;
+    f.Y = (s16)y.raw();
     f.Type = type;
     f.Size = size;
     f.SizeSpeed = 0;

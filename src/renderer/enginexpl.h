@@ -85,6 +85,7 @@ struct Phwoar {
     u8 Pad27;
 };
 KV_RECORD_SIZE(Phwoar, 28);
+inline FineHeight phwoar_fine_y(const Phwoar &p) { return FineHeight(p.Y); }
 KV_RECORD_OFFSET(Phwoar, VX, 12);
 KV_RECORD_OFFSET(Phwoar, Type, 15);
 KV_RECORD_OFFSET(Phwoar, Frame, 20);
@@ -108,6 +109,7 @@ struct FireFlame {
     u16 Next;          // next flame of the fire's chain or of the free list
 };
 KV_RECORD_SIZE(FireFlame, 20);
+inline EighthHeight flame_eighths_y(const FireFlame &f) { return EighthHeight(f.Y); }
 KV_RECORD_OFFSET(FireFlame, StepTimer, 1);
 KV_RECORD_OFFSET(FireFlame, AnimSpeed, 2);
 KV_RECORD_OFFSET(FireFlame, AnimTimer, 3);
@@ -162,5 +164,5 @@ void enlist_draw_explode_type5(u16 face, u16 points);
 // Flames: clear the pool and chain records 1 to 511. A flame of a fire at a
 // map point, its X and Z spread by a random part of `spread`; its index, or
 // 0 when the pool is empty or the type is unknown (logged).
-u16 FIRE_spawn_flame(s16 x, s16 y, s16 z, s16 spread, s8 size, u8 type, u8 timer);
+u16 FIRE_spawn_flame(s16 x, EighthHeight y, s16 z, s16 spread, s8 size, u8 type, u8 timer);
 void FIRE_init();

@@ -374,10 +374,10 @@ s32 recalculate_enginepoint_shade_nuclear4(TqPolyPoint *p_corner, const ObjectFa
     return p_corner->S;
 }
 
-void set_nuclear_shade_point(s32 x, s32 y, s32 z)
+void set_nuclear_shade_point(s32 x, EighthHeight y, s32 z)
 {
     engn_nuclear_shade_x = x;
-    engn_nuclear_shade_y = y;
+    engn_nuclear_shade_y = y.raw();
     engn_nuclear_shade_z = z;
     engn_nuclear_shade_timer = 0;
 }

@@ -2,6 +2,7 @@
 // objects, special quads, floor tiles, debris and shrapnel turned into
 // rasteriser corners and drawn through the renderer's triangle entry.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "renderer.h"
 
@@ -37,7 +38,9 @@ TqBool set_floor_texture_uv_damaged_ground(TqPolyPoint *c0, TqPolyPoint *c1, TqP
 s32 calculate_enginepoint_shade(s16 shade, u16 light);
 s32 recalculate_enginepoint_shade_nuclear3(TqPolyPoint *p_corner, const ObjectFace3 *p_face, s32 i);
 s32 recalculate_enginepoint_shade_nuclear4(TqPolyPoint *p_corner, const ObjectFace4 *p_face, s32 i);
-void set_nuclear_shade_point(s32 x, s32 y, s32 z);
+// The centre of the nuclear flash: map x, z and the height in eighths, the
+// unit of the object points it lights.
+void set_nuclear_shade_point(s32 x, EighthHeight y, s32 z);
 void set_nuclear_shade_timer(s32 strength);
 
 // Forgets which missing pages were already logged (a new installation).

@@ -113,19 +113,19 @@ const Object *face_object_and_corners(u16 object, const u16 *point_no, const Obj
 
 }  // namespace
 
-s32 get_height_on_face(s32 x, s32 z, u16 face)
+FineHeight get_height_on_face(s32 x, s32 z, u16 face)
 {
     const ObjectFace3 *p_face = used_face3(face);
     if (p_face == nullptr)
-        return 0;
+        return FineHeight(0);
     const ObjectPoint *pt[3];
     const Object *p_obj = face_object_and_corners(p_face->Object, p_face->PointNo, pt);
     if (p_obj == nullptr)
-        return 0;
+        return FineHeight(0);
     s64 wx[3], wy[3], wz[3];
     for (int k = 0; k < 3; k++) {
         wx[k] = (s64)p_obj->MapX + pt[k]->X;
-        wy[k] = (s64)p_obj->OffsetY + pt[k]->Y;
+        wy[k] = (s64)object_height_base(*p_obj).raw() + pt[k]->Y;
         wz[k] = (s64)p_obj->MapZ + pt[k]->Z;
     }
     const s64 px = x >> 8, pz = z >> 8;
@@ -133,37 +133,39 @@ s32 get_height_on_face(s32 x, s32 z, u16 face)
     const s64 dx2 = wx[2] - wx[0], dz2 = wz[2] - wz[0];
     const s64 det = dz1 * dx2 - dx1 * dz2;
     if (det == 0)
-        return 0;
+        return FineHeight(0);
     // Shares of the second and third corner in 1/512; far from the face their
     // products need more than 32 bits.
     const s64 a = ((dz2 * (wx[0] - px) + (pz - wz[0]) * dx2) * 512) / det;
     if (a < 0)
-        return 0;
+        return FineHeight(0);
     s64 b;
     if (dx2 == 0)
         b = (512 * (pz - wz[0]) - dz1 * a) / dz2;
     else
         b = (512 * (px - wx[0]) - dx1 * a) / dx2;
     if (b < 0 || a + b > 511)
-        return 0;
+        return FineHeight(0);
+    // The plane's height in eighths, the unit of the points.
     const s64 h = wy[0] + ((b * (wy[2] - wy[0])) >> 9) + (((wy[1] - wy[0]) * a) >> 9);
-    return (s32)(h * 32);
+    return eighths_to_fine(EighthHeight((s32)h));
 }
 
-s32 get_height_on_face_quad(s32 x, s32 z, u16 face)
+FineHeight get_height_on_face_quad(s32 x, s32 z, u16 face)
 {
     const ObjectFace4 *p_face = used_face4(face);
     if (p_face == nullptr)
-        return 0;
+        return FineHeight(0);
     const ObjectPoint *pt[3];
     const Object *p_obj = face_object_and_corners(p_face->Object, p_face->PointNo, pt);
     if (p_obj == nullptr)
-        return 0;
-    s32 acc = p_obj->OffsetY * 256;
+        return FineHeight(0);
+    // The plane's height in eightfold fine units (eighths x 256).
+    s32 acc = eighths_to_fine8(object_height_base(*p_obj)).raw();
     if (!get_prccoord_height_on_face_points(&acc, pt[0], pt[1], pt[2], x - 256 * p_obj->MapX,
             z - 256 * p_obj->MapZ))
-        return 0;
-    return acc >> 3;
+        return FineHeight(0);
+    return fine8_to_fine(Fine8Height(acc));
 }
 
 s32 get_prccoord_height_on_face_points(s32 *p_acc, const ObjectPoint *p0, const ObjectPoint *p1,
@@ -210,13 +212,13 @@ TqBool face_is_blocking_walk(s16 face)
     return false;
 }
 
-s32 alt_change_at_face(s16 face, s32 *p_dist)
+EighthHeight alt_change_at_face(s16 face, s32 *p_dist)
 {
     const ObjectPoint *pt[4];
     s32 count;
     *p_dist = 0;
     if (face == 0 || !face_corner_points(face, pt, &count))
-        return 0;
+        return EighthHeight(0);
     s32 best_dh = 0, best_dist = 1;
     for (s32 i = 0; i < count; i++) {
         for (s32 j = i + 1; j < count; j++) {
@@ -233,13 +235,13 @@ s32 alt_change_at_face(s16 face, s32 *p_dist)
         }
     }
     *p_dist = best_dist;
-    return best_dh;
+    return EighthHeight(best_dh);
 }
 
 TqBool compute_face_is_blocking_walk(s16 face)
 {
     s32 dist;
-    const s32 dh = alt_change_at_face(face, &dist);
+    const s32 dh = alt_change_at_face(face, &dist).raw();
     return LqArcTanAngle(dh, -dist) >= FACE_STEEP_ANGLE;
 }
 
@@ -259,17 +261,17 @@ void update_object_faces_flags()
     }
 }
 
-s32 calc_object_height(u16 object)
+EighthHeight calc_object_height(u16 object)
 {
     const Object *p_obj = used_object(object);
     if (p_obj == nullptr)
-        return 0;
+        return EighthHeight(0);
     s32 h = 0;
     for_each_object_point(*p_obj, [&](const ObjectPoint &p) {
         if (p.Y > h)
             h = p.Y;
     });
-    return h;
+    return EighthHeight(h);
 }
 
 s32 func_4225c(u16 object)

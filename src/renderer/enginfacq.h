@@ -2,6 +2,7 @@
 // point, the map point under a screen point on a face, whether a face can be
 // walked on, an object's height and reach, and the nearest building of a kind.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct ObjectPoint;
@@ -13,12 +14,13 @@ struct TqPolyPoint;
 // Half the side of the square of cells searched around the camera.
 #define NEAREST_BUILDING_RANGE 20
 
-// Height (Thing Y units) of triangle `face` at fine position (x, z); 0 when
-// the point is not on it, the face is edge-on or not a face of the map.
-s32 get_height_on_face(s32 x, s32 z, u16 face);
+// Height (a thing's Y, fine units) of triangle `face` at fine position (x,
+// z); 0 when the point is not on it, the face is edge-on or not a face of the
+// map.
+FineHeight get_height_on_face(s32 x, s32 z, u16 face);
 // The same for a quad, through its first three corners (the parallelogram
 // they span).
-s32 get_height_on_face_quad(s32 x, s32 z, u16 face);
+FineHeight get_height_on_face_quad(s32 x, s32 z, u16 face);
 // Adds the height of the plane P0 P1 P2 (map units) at fine (x, z) relative to
 // P0, in map units << 8, to *p_acc; 1, or 0 when the point is outside.
 s32 get_prccoord_height_on_face_points(s32 *p_acc, const ObjectPoint *p0, const ObjectPoint *p1,
@@ -32,15 +34,16 @@ s32 get_mapcoord_on_face_points(s32 *p_x, s32 *p_z, const TqPolyPoint *s0, const
 // Triangle (above 0) or quad (below 0) face that lacks the walkable flag;
 // false for 0 and for numbers outside the faces in use.
 TqBool face_is_blocking_walk(s16 face);
-// The height change between the face's steepest corner pair, with their
-// horizontal distance in *p_dist (map units).
-s32 alt_change_at_face(s16 face, s32 *p_dist);
+// The height change (eighths, the unit of the points) between the face's
+// steepest corner pair, with their horizontal distance in *p_dist (map
+// units).
+EighthHeight alt_change_at_face(s16 face, s32 *p_dist);
 TqBool compute_face_is_blocking_walk(s16 face);
 // Sets or clears the walkable flag of every face from its steepness.
 void update_object_faces_flags();
 
-// The largest point Y of an object, at least 0.
-s32 calc_object_height(u16 object);
+// The largest point Y of an object (eighths), at least 0.
+EighthHeight calc_object_height(u16 object);
 // The object's horizontal reach: largest |X| or |Z| of its points, x 170 / 256.
 s32 func_4225c(u16 object);
 // The nearest building thing of a SubType (0: any) within 20 cells of the

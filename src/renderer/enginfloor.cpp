@@ -1,5 +1,6 @@
 // The city floor and the super quick lights.
 #include "enginfloor.h"
+#include "camera_height.h"
 
 #include <cstring>
 
@@ -98,15 +99,16 @@ MapElement *map_element_for_clipped_cords(s32 x, s32 z)
     return map_element(cx, cz);
 }
 
-s32 shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s32 x, s32 z, s32 amplitude)
+EighthHeight shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s32 x, s32 z,
+    s32 amplitude)
 {
-    s32 height;
+    EighthHeight height;
     if (game_perspective == 1) {
         p_point->WobbleShade = 0;
-        return 0;
+        return EighthHeight(0);
     }
     if (p_cell->FloorFlags & FLOOR_WOBBLE) {
-        height = 8 * p_cell->Alt;
+        height = alt_to_eighths(cell_alt(p_cell));
         u32 period = ((bw_rotl32(0x5D3BA6C3u, (z >> 8) & 0xFF) ^ bw_rotr32(0xA7B4D8ACu, (x >> 8) & 0xFF)) & 0x7F) + 140;
         u32 t = (u32)render_anim_turn;
         s32 w = floor_wobble_at_turn(x, z, period, t >> 8);
@@ -114,12 +116,12 @@ s32 shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s3
             s32 w_next = floor_wobble_at_turn(x, z, period, (t >> 8) + 1);
             w += ((s32)(t & 0xFF) * (w_next - w)) / 256;
         }
-        height += amplitude * w;
+        height += EighthHeight(amplitude * w);
         p_point->WobbleShade = (s16)((w + 32) << 2);
     } else {
-        height = 8 * p_cell->Alt;
+        height = alt_to_eighths(cell_alt(p_cell));
         if (p_cell->FloorFlags & FLOOR_WAFT)
-            height += waft_between_turns(render_anim_turn);
+            height += EighthHeight(waft_between_turns(render_anim_turn));
         p_point->WobbleShade = 0;
     }
     if (x <= 0 || z <= 0 || x > 0x7FFE || z > 0x7FFE)
@@ -200,8 +202,8 @@ void lvdraw_do_floor()
             s32 x = x0 + 256 * j;
             ShEnginePoint *p = &pts[2 * j + parity];
             MapElement *p_cell = map_element_for_clipped_cords(x, z);
-            s32 h = shpoint_compute_coord_y(p, p_cell, x, z, 4);
-            transform_shpoint(p, x - engn_xc, h - 8 * engn_yc, z - engn_zc);
+            const EighthHeight h = shpoint_compute_coord_y(p, p_cell, x, z, 4);
+            transform_shpoint(p, x - engn_xc, eighths_from_camera(h), z - engn_zc);
             p->Shade = -1;
             if (shade_now) {
                 s16 base = (s16)(p_cell->Shade + p->WobbleShade + 2);
@@ -278,8 +280,8 @@ void lvdraw_do_floor_flyby(s32 z_first, s32 count, const FloorRange *floor_range
                 continue;
             ShEnginePoint *p = &pts[2 * (x >> 8) + parity];
             MapElement *p_cell = map_element_for_clipped_cords(x, z);
-            s32 h = shpoint_compute_coord_y(p, p_cell, x, z, 8);
-            transform_shpoint_fpv(p, x - engn_xc, h - 8 * engn_yc, z - engn_zc);
+            const EighthHeight h = shpoint_compute_coord_y(p, p_cell, x, z, 8);
+            transform_shpoint_fpv(p, x - engn_xc, eighths_from_camera(h), z - engn_zc);
             p->Shade = -1;
             if (shade_now) {
                 s16 base = (s16)(p_cell->Shade + p->WobbleShade + 2);

@@ -2,6 +2,7 @@
 // a two-row grid of corner points with their heights and shades, and the
 // per-frame grid of super quick lights.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "renderer.h"
 
@@ -26,7 +27,9 @@ void clear_super_quick_lights();
 TqBool super_quick_light_grid_pos(s32 map_col, s32 map_row, s32 *col, s32 *row);
 
 MapElement *map_element_for_clipped_cords(s32 x, s32 z);
-s32 shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s32 x, s32 z, s32 amplitude);
+// The height of a floor grid point in eighths (the cell's, wobbling or
+// wafting); sets the point's wobble shade.
+EighthHeight shpoint_compute_coord_y(ShEnginePoint *p_point, const MapElement *p_cell, s32 x, s32 z, s32 amplitude);
 s16 calculate_shpoint_shade(s16 base, u16 qlight, u32 grid_entry);
 s16 calculate_shpoint_shade_fading(s16 base, u16 qlight, s32 depth);
 void fill_floor_tile_pos_and_shade(FloorTile *p_tile, MapElement *p_cell, s32 corner, u32 grid_entry,

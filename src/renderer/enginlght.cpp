@@ -451,7 +451,7 @@ static void temp_links_undo(u16 first)
             (unsigned)missing);
 }
 
-void ASM_quick_light_unkn_func_04(s16 x, s16 y, s16 z, s16 light)
+void ASM_quick_light_unkn_func_04(s16 x, EighthHeight y, s16 z, s16 light)
 {
     (void)x, (void)y, (void)z;
     // Removing a light removes every newer one with it, so the pool stays
@@ -466,7 +466,7 @@ void ASM_quick_light_unkn_func_04(s16 x, s16 y, s16 z, s16 light)
     }
 }
 
-void quick_light_unkn_func_04(s16 x, s16 y, s16 z, s16 light) { ASM_quick_light_unkn_func_04(x, y, z, light); }
+void quick_light_unkn_func_04(s16 x, EighthHeight y, s16 z, s16 light) { ASM_quick_light_unkn_func_04(x, y, z, light); }
 
 void temp_lights_reset(void)
 {

@@ -60,7 +60,7 @@ void light_cmd_unkn_func_06(LightCommand *p_cmd);
 // Quick lights.
 void quick_light_unkn_func_08(s16 cx, s16 cz, s16 x, EighthHeight y, s16 z, u16 light);
 void quick_light_unkn_func_06(u16 object, s16 x, EighthHeight y, s16 z, u16 light);
-void ASM_quick_light_unkn_func_04(s16 x, s16 y, s16 z, s16 light);
+void ASM_quick_light_unkn_func_04(s16 x, EighthHeight y, s16 z, s16 light);
 void unkn_obj_faces4_lights_func_10(s16 face, u8 corner, s32 amount);
 // Cuts every chain at a link at or beyond next_quick_light or naming a light
 // at or beyond next_full_light; returns the number of chains cut.
@@ -73,7 +73,7 @@ void ASM_calc_lighting(Thing *p_person);
 void ASM_process_lighting_unkn1(Thing *p_person);
 void unkn_update_thing_to_light(u16 light, Thing *p_thing, u8 slot);
 void unkn_update_lights(void);
-void quick_light_unkn_func_04(s16 a, s16 b, s16 c, s16 d);
+void quick_light_unkn_func_04(s16 x, EighthHeight y, s16 z, s16 light);
 
 // Makes a temporary full light at a map point with its links; the newest
 // light is next_full_light - 1.

@@ -17,6 +17,7 @@
 #include "poly.h"
 #include "renderer.h"
 #include "enginobjt.h"
+#include "camera_height.h"
 
 s16 prevpt1_x, prevpt1_y, prevpt2_x, prevpt2_y;
 
@@ -49,13 +50,13 @@ constexpr u8 DISC_DRAW_MODE = VEC_MODE_GHOST_SHADED_COLOUR_REV;
 constexpr u8 GLARE_DRAW_MODE = VEC_MODE_SHADOW_TEXTURE;
 constexpr u8 GLARE_TEXTURE_PAGE = 4;
 
-// The projected y of a camera-relative height in map units, raised with a
-// wafting floor.
-s32 sprite_height_y(s32 y)
+// The height a sprite at a world height in altitude units is projected at,
+// raised with a wafting floor.
+s32 sprite_height_y(AltHeight y)
 {
     if (render_floor_flags & RFF_MAP9_DRIFT)
-        y += waft_between_turns(render_anim_turn) >> 3;
-    return (y - engn_yc) * 8;
+        y += AltHeight(waft_between_turns(render_anim_turn) >> 3);
+    return eighths_from_camera(alt_to_eighths(y));
 }
 
 inline s32 scaled(s32 v) { return (v * (s32)overall_scale) >> 8; }
@@ -172,10 +173,10 @@ u32 vector_length(s64 dx, s64 dy, s64 dz)
     }
 }
 
-// A point of an explosion record (fine units, stored heights) projected.
-void project_fine(ShEnginePoint *p_out, s32 x, s32 y, s32 z)
+// A point of an explosion record (fine units) projected.
+void project_fine(ShEnginePoint *p_out, s32 x, FineHeight y, s32 z)
 {
-    transform_shpoint(p_out, (x >> 8) - engn_xc, (y >> 5) - 8 * engn_yc, (z >> 8) - engn_zc);
+    transform_shpoint(p_out, (x >> 8) - engn_xc, eighths_from_camera(fine_to_eighths(y)), (z >> 8) - engn_zc);
 }
 
 }  // namespace
@@ -264,7 +265,7 @@ s32 enlist_draw_face2_2pt_prealloc(u16 face, s16 bias, u16 flags, s32 *max_depth
     return enlist_face(DrIT_POLE, face, depth, bias, max_depth);
 }
 
-s32 enlist_draw_face4_pole(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *max_depth)
+s32 enlist_draw_face4_pole(s32 x, EighthHeight y, s32 z, u16 face, s16 bias, s32 *max_depth)
 {
     if (game_screen_point_pool == nullptr || (u32)next_screen_point + 1 >= screen_points_limit)
         return 0;
@@ -276,7 +277,7 @@ s32 enlist_draw_face4_pole(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *max_dep
         return 1;
     for (s32 k = 0; k < 2; k++) {
         ShEnginePoint sp;
-        transform_shpoint(&sp, x + p_op[k]->X, y + p_op[k]->Y - 8 * engn_yc, z + p_op[k]->Z);
+        transform_shpoint(&sp, x + p_op[k]->X, eighths_from_camera(y + EighthHeight(p_op[k]->Y)), z + p_op[k]->Z);
         store_projected(&game_screen_point_pool[next_screen_point], sp);
         p_op[k]->PointOffset = next_screen_point++;
         p_op[k]->Flags = sp.Flags;
@@ -284,7 +285,7 @@ s32 enlist_draw_face4_pole(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *max_dep
     return enlist_draw_face2_2pt_prealloc(face, bias, 0, max_depth);
 }
 
-SortSprite *enlist_draw_frame_graphic(s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness, s32 bias,
+SortSprite *enlist_draw_frame_graphic(s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness, s32 bias,
     s16 thing)
 {
     ShEnginePoint sp;
@@ -294,8 +295,8 @@ SortSprite *enlist_draw_frame_graphic(s32 x, s32 y, s32 z, u16 frame, s32 radius
         SPRITE_SCALE_NATURAL);
 }
 
-SortSprite *enlist_draw_frame_graphic_scale(s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness, u16 scale,
-    s16 thing)
+SortSprite *enlist_draw_frame_graphic_scale(s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness,
+    u16 scale, s16 thing)
 {
     ShEnginePoint sp;
     transform_shpoint(&sp, x, sprite_height_y(y), z);
@@ -304,7 +305,7 @@ SortSprite *enlist_draw_frame_graphic_scale(s32 x, s32 y, s32 z, u16 frame, s32 
         scale);
 }
 
-SortSprite *enlist_draw_number(s32 x, s32 y, s32 z, s32 dx, s32 dy, s32 number, s32 radius, u8 colour)
+SortSprite *enlist_draw_number(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, s32 number, s32 radius, u8 colour)
 {
     ShEnginePoint sp;
     transform_shpoint(&sp, x, sprite_height_y(y), z);
@@ -313,7 +314,7 @@ SortSprite *enlist_draw_number(s32 x, s32 y, s32 z, s32 dx, s32 dy, s32 number, 
         SPRITE_SCALE_NATURAL);
 }
 
-SortSprite *enlist_draw_text(s32 x, s32 y, s32 z, s32 dx, s32 dy, const char *text, s32 radius, u8 colour)
+SortSprite *enlist_draw_text(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, const char *text, s32 radius, u8 colour)
 {
     ShEnginePoint sp;
     transform_shpoint(&sp, x, sprite_height_y(y), z);
@@ -371,11 +372,11 @@ SortSprite *enlist_draw_tall_spr_shadow(s32 sx, s32 sy, s32 depth, u16 frame, u8
         scale);
 }
 
-SortSprite *enlist_draw_long_health_bar(s32 x, s32 y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
+SortSprite *enlist_draw_long_health_bar(s32 x, EighthHeight y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
     u16 maximum, s32 data, u8 colour1, u8 colour2)
 {
     ShEnginePoint sp;
-    transform_shpoint(&sp, x - engn_xc, y - 8 * engn_yc, z - engn_zc);
+    transform_shpoint(&sp, x - engn_xc, eighths_from_camera(y), z - engn_zc);
     return enlist_draw_long_health_bar_2d(sp.X, sp.Y + 20, sp.Z + depth_offset, depth_limit, value, maximum, data,
         colour1, colour2);
 }
@@ -389,11 +390,11 @@ SortSprite *enlist_draw_long_health_bar_2d(s32 sx, s32 sy, s32 depth, s32 depth_
     return add_sprite(DrIT_LONG_BAR, item_depth, sx, sy, depth, maximum, data, colour1, colour2, value);
 }
 
-SortLine *enlist_draw_mapwho_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+SortLine *enlist_draw_mapwho_vect(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, u8 colour)
 {
     ShEnginePoint a, b;
-    transform_shpoint(&a, x1, (y1 - engn_yc) << 3, z1);
-    transform_shpoint(&b, x2, (y2 - engn_yc) << 3, z2);
+    transform_shpoint(&a, x1, eighths_from_camera(alt_to_eighths(y1)), z1);
+    transform_shpoint(&b, x2, eighths_from_camera(alt_to_eighths(y2)), z2);
     if (a.Flags & b.Flags & CLIP_SIDES)
         return nullptr;
     SortLine *p_line = draw_item_add_line(DrIT_LINE, a.Z + BUCKET_DEPTH_BIAS);
@@ -409,13 +410,14 @@ SortLine *enlist_draw_mapwho_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2
     return p_line;
 }
 
-SortLine *enlist_draw_mapwho_vect_len(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 length, u8 colour)
+SortLine *enlist_draw_mapwho_vect_len(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 length,
+    u8 colour)
 {
-    const s64 dx = (s64)x2 - x1, dy = (s64)y2 - y1, dz = (s64)z2 - z1;
+    const s64 dx = (s64)x2 - x1, dy = (s64)(y2 - y1).raw(), dz = (s64)z2 - z1;
     s64 len = vector_length(dx, dy, dz);
     if (len == 0)
         len = 1;
-    return enlist_draw_mapwho_vect(x1, y1, z1, (s32)(x1 + dx * length / len), (s32)(y1 + dy * length / len),
+    return enlist_draw_mapwho_vect(x1, y1, z1, (s32)(x1 + dx * length / len), y1 + AltHeight((s32)(dy * length / len)),
         (s32)(z1 + dz * length / len), colour);
 }
 
@@ -501,8 +503,8 @@ s32 enlist_draw_bang_wobble_line(u16 shrap)
         return 0;
     const Shrapnel &a = shrapnel[shrap], &b = shrapnel[child];
     ShEnginePoint pa, pb;
-    project_fine(&pa, a.X, a.Y, a.Z);
-    project_fine(&pb, b.X, b.Y, b.Z);
+    project_fine(&pa, a.X, shrapnel_fine_y(a), a.Z);
+    project_fine(&pb, b.X, shrapnel_fine_y(b), b.Z);
     return enlist_draw_wobble_line(pa.X, pa.Y, pa.Z, pb.X, pb.Y, pb.Z, WOBBLE_KIND_SPARKS, WOBBLE_LINE_THICK, false);
 }
 
@@ -526,11 +528,11 @@ s32 enlist_draw_plasma_sparks_on_object(u16 object)
     return PLASMA_SPARK_LINES;
 }
 
-s32 enlist_draw_laser(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 bias, s32 kind, s32 offset_x,
+s32 enlist_draw_laser(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 bias, s32 kind, s32 offset_x,
     s32 offset_y, u8 colour)
 {
-    EnginePoint a{0, 0, x1 - engn_xc, 8 * y1, z1 - engn_zc, 0};
-    EnginePoint b{0, 0, x2 - engn_xc, 8 * y2, z2 - engn_zc, 0};
+    EnginePoint a{0, 0, x1 - engn_xc, alt_to_eighths(y1).raw(), z1 - engn_zc, 0};
+    EnginePoint b{0, 0, x2 - engn_xc, alt_to_eighths(y2).raw(), z2 - engn_zc, 0};
     transform_point(&a);
     transform_point(&b);
     if (a.Flags & b.Flags & CLIP_SIDES)
@@ -691,10 +693,10 @@ s32 build_polygon_circle_2d(s32 sx, s32 sy, s32 radius, s32 unused1, s32 unused2
     return segments;
 }
 
-s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
+s32 build_polygon_circle(s32 x, AltHeight y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
     s16 rim_shade, s16 centre_shade)
 {
-    EnginePoint p{0, 0, x - engn_xc, 8 * y, z - engn_zc, 0};
+    EnginePoint p{0, 0, x - engn_xc, alt_to_eighths(y).raw(), z - engn_zc, 0};
     transform_point(&p);
     return build_polygon_circle_2d(p.X, p.Y, radius, unused1, unused2, unused3, colour, rim_shade, centre_shade,
         p.Z3d - 16 * radius + BUCKET_DEPTH_BIAS);
@@ -735,7 +737,7 @@ s32 enlist_draw_fire_flames(u16 first)
     for (s32 steps = 0; flame != 0 && flame < FIRE_FLAMES_COUNT && steps < FIRE_FLAMES_COUNT; steps++) {
         FireFlame &f = FIRE_flame[flame];
         ShEnginePoint sp;
-        transform_shpoint(&sp, f.X - engn_xc, f.Y - 8 * engn_yc + waft, f.Z - engn_zc);
+        transform_shpoint(&sp, f.X - engn_xc, eighths_from_camera(flame_eighths_y(f) + EighthHeight(waft)), f.Z - engn_zc);
         f.PointOffset = next_screen_point;
         ScreenPoint *p_pt = draw_item_add_points(DrIT_FIRE_FLAME, flame, sp.Z + FLAME_DEPTH_BIAS, 1);
         if (p_pt == nullptr)
@@ -752,7 +754,7 @@ s32 enlist_draw_bang_phwoars(u16 first)
     for (s32 steps = 0; puff != 0 && puff < PHWOARS_COUNT && steps < PHWOARS_COUNT; steps++) {
         Phwoar &p = phwoar[puff];
         ShEnginePoint sp;
-        project_fine(&sp, p.X, p.Y, p.Z);
+        project_fine(&sp, p.X, phwoar_fine_y(p), p.Z);
         p.PointOffset = next_screen_point;
         ScreenPoint *p_pt = draw_item_add_points(DrIT_PHWOAR, puff, sp.Z + PUFF_DEPTH_BIAS, 1);
         if (p_pt == nullptr)
@@ -778,7 +780,8 @@ s32 enlist_draw_bang_shrapnels(u16 first)
         const s32 m = (s32)(((s64)cq * sp) >> 16) >> 10;
         const s32 o = (s32)(((s64)cp * sq) >> 16) >> 10;
         const s32 t = (s32)(((s64)sq * sp) >> 16) >> 10;
-        const s32 cx = (s.X >> 8) - engn_xc, cy = (s.Y >> 5) - 8 * engn_yc, cz = (s.Z >> 8) - engn_zc;
+        const s32 cx = (s.X >> 8) - engn_xc, cy = eighths_from_camera(fine_to_eighths(shrapnel_fine_y(s))),
+                  cz = (s.Z >> 8) - engn_zc;
         ShEnginePoint c[3];
         transform_shpoint(&c[0], cx + l, cy - o, cz - (sp >> 10));
         transform_shpoint(&c[1], cx + m, cy - t, cz);

@@ -47,17 +47,17 @@ TqBool triangle_not_visible(const ScreenPoint *a, const ScreenPoint *b, const Sc
 s32 enlist_draw_face3_prealloc(u16 face, s16 bias, u16 flags, s32 *max_depth);
 s32 enlist_draw_face4_prealloc(u16 face, s16 bias, u16 flags, s32 *max_depth);
 s32 enlist_draw_face2_2pt_prealloc(u16 face, s16 bias, u16 flags, s32 *max_depth);
-// Projects the pole's two points at (x, y, z) (camera-relative x, z; y in
-// eighths) first; 0 when two screen points are not left.
-s32 enlist_draw_face4_pole(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *max_depth);
+// Projects the pole's two points at (x, y, z) (camera-relative x, z; y the
+// world height in eighths) first; 0 when two screen points are not left.
+s32 enlist_draw_face4_pole(s32 x, EighthHeight y, s32 z, u16 face, s16 bias, s32 *max_depth);
 
-// Sprites at a camera-relative position (y a height in map units).
-SortSprite *enlist_draw_frame_graphic(s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness, s32 bias,
+// Sprites at a camera-relative x, z and a world height in altitude units.
+SortSprite *enlist_draw_frame_graphic(s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness, s32 bias,
     s16 thing);
-SortSprite *enlist_draw_frame_graphic_scale(s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness, u16 scale,
-    s16 thing);
-SortSprite *enlist_draw_number(s32 x, s32 y, s32 z, s32 dx, s32 dy, s32 number, s32 radius, u8 colour);
-SortSprite *enlist_draw_text(s32 x, s32 y, s32 z, s32 dx, s32 dy, const char *text, s32 radius, u8 colour);
+SortSprite *enlist_draw_frame_graphic_scale(s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness,
+    u16 scale, s16 thing);
+SortSprite *enlist_draw_number(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, s32 number, s32 radius, u8 colour);
+SortSprite *enlist_draw_text(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, const char *text, s32 radius, u8 colour);
 // Sprites at a screen position already known; depth without the list's bias.
 u16 frame_versions_word(const u8 *versions);
 SortSprite *enlist_draw_frame_pers_basic(s32 sx, s32 sy, s32 depth, u16 frame, u8 angle, u8 brightness, s16 thing);
@@ -67,16 +67,17 @@ SortSprite *enlist_draw_frame_effect_versioned(s32 sx, s32 sy, s32 depth, u16 fr
     u8 brightness, s16 thing);
 SortSprite *enlist_draw_tall_spr_shadow(s32 sx, s32 sy, s32 depth, u16 frame, u8 angle, u8 brightness, s16 z,
     u16 scale, s16 thing);
-// Bars: map position (y in eighths) or screen position.
-SortSprite *enlist_draw_long_health_bar(s32 x, s32 y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
+// Bars: map position (y a world height in eighths) or screen position.
+SortSprite *enlist_draw_long_health_bar(s32 x, EighthHeight y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
     u16 maximum, s32 data, u8 colour1, u8 colour2);
 SortSprite *enlist_draw_long_health_bar_2d(s32 sx, s32 sy, s32 depth, s32 depth_limit, u16 value, u16 maximum,
     s32 data, u8 colour1, u8 colour2);
 
-// Lines. The plain ones take camera-relative points (y a height in map
-// units) and return the line, or nothing.
-SortLine *enlist_draw_mapwho_vect(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
-SortLine *enlist_draw_mapwho_vect_len(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 length, u8 colour);
+// Lines. The plain ones take camera-relative x, z and world heights in
+// altitude units, and return the line, or nothing.
+SortLine *enlist_draw_mapwho_vect(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, u8 colour);
+SortLine *enlist_draw_mapwho_vect_len(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 length,
+    u8 colour);
 // Screen points; returns the number of segments enlisted, 0 when there is
 // nothing to draw or a line is refused.
 s32 enlist_draw_wobble_line(s32 sx1, s32 sy1, s32 depth1, s32 sx2, s32 sy2, s32 depth2, s32 colour_kind,
@@ -85,8 +86,8 @@ s32 enlist_draw_bang_wobble_line(u16 shrap);
 // Sparks over the last projected points of an object; returns the lines
 // drawn (none for an object of five points or fewer).
 s32 enlist_draw_plasma_sparks_on_object(u16 object);
-// Map points (y in map units); 0 when a pool refused, else 1.
-s32 enlist_draw_laser(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 bias, s32 kind, s32 offset_x,
+// Map points (heights in altitude units); 0 when a pool refused, else 1.
+s32 enlist_draw_laser(s32 x1, AltHeight y1, s32 z1, s32 x2, AltHeight y2, s32 z2, s32 bias, s32 kind, s32 offset_x,
     s32 offset_y, u8 colour);
 
 // Screen polygons (special quad faces). Each returns 0 when a pool refused.
@@ -95,7 +96,8 @@ s32 build_polygon_slice(s16 sx1, s16 sy1, s16 sx2, s16 sy2, s32 width1, s32 widt
 // Returns the number of segments of the disc.
 s32 build_polygon_circle_2d(s32 sx, s32 sy, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
     s16 rim_shade, s16 centre_shade, s32 depth);
-s32 build_polygon_circle(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
+// A disc around a map point, its height in altitude units.
+s32 build_polygon_circle(s32 x, AltHeight y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
     s16 rim_shade, s16 centre_shade);
 // A glare at a map point, its height in eighths.
 s32 build_glare(s32 x, EighthHeight y, s32 z, s32 size);

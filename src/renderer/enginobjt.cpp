@@ -2,6 +2,8 @@
 // to the enlisting.
 #include "enginobjt.h"
 
+#include "camera_height.h"
+
 #include "enginlist.h"
 
 #include <algorithm>
@@ -108,7 +110,7 @@ TqBool thing_matrix_ok(const Thing *p_thing, TqBool rocket_borrows, const char *
     return true;
 }
 
-inline s32 bob_offset() { return waft_between_turns(render_anim_turn); }
+inline EighthHeight bob_offset() { return EighthHeight(waft_between_turns(render_anim_turn)); }
 
 inline void store_screen_point(u16 slot, const ShEnginePoint &sp)
 {
@@ -148,7 +150,8 @@ u8 rot_object_fade_bits(s32 x, s32 z)
     return (u8)(level * 4);
 }
 
-ShEnginePoint *transform_rot_object_shpoint(ShEnginePoint *p_out, s32 x, s32 y, s32 z, u16 matrix, u16 point)
+ShEnginePoint *transform_rot_object_shpoint(ShEnginePoint *p_out, s32 x, EighthHeight y, s32 z, u16 matrix,
+    u16 point)
 {
     LQASSERT(matrix < LOCAL_MATS_COUNT, "../../src/enginobjt");
     ObjectPoint &pt = game_object_points[point];
@@ -165,14 +168,14 @@ ShEnginePoint *transform_rot_object_shpoint(ShEnginePoint *p_out, s32 x, s32 y, 
     const s32 rx = (s32)((m.R[0][0] * px + m.R[0][1] * py + m.R[0][2] * pz) >> 15);
     const s32 ry = (s32)((m.R[1][0] * px + m.R[1][1] * py + m.R[1][2] * pz) >> 15);
     const s32 rz = (s32)((m.R[2][0] * px + m.R[2][1] * py + m.R[2][2] * pz) >> 15);
-    transform_shpoint(p_out, x + rx, y + ry - 8 * engn_yc, z + rz);
+    transform_shpoint(p_out, x + rx, eighths_from_camera(y + EighthHeight(ry)), z + rz);
     store_screen_point(next_screen_point, *p_out);
     pt.PointOffset = next_screen_point++;
     pt.Flags = p_out->Flags;
     return p_out;
 }
 
-s32 enlist_draw_face3_rot(s32 x, s32 y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
+s32 enlist_draw_face3_rot(s32 x, EighthHeight y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
     s32 *p_max_depth)
 {
     if ((u32)next_screen_point + 3 >= screen_points_limit)
@@ -185,7 +188,7 @@ s32 enlist_draw_face3_rot(s32 x, s32 y, s32 z, u16 face, s16 depth_bias, u16 mat
     return object_enlist_calls.Face3Prealloc(face, depth_bias, face_flags, p_max_depth);
 }
 
-s32 enlist_draw_face4_rot(s32 x, s32 y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
+s32 enlist_draw_face4_rot(s32 x, EighthHeight y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
     s32 *p_max_depth)
 {
     if ((u32)next_screen_point + 4 >= screen_points_limit)
@@ -250,7 +253,8 @@ template <typename Face> static u16 rot_face_prepare(Face &f, u16 dim, u8 fade_b
                                             : (OBJ_DRAW_GOURAUD | OBJ_DRAW_NEAR);
 }
 
-s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim, u8 fade_bits)
+s32 draw_rot_object_faces(s32 x, EighthHeight y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim,
+    u8 fade_bits)
 {
     const Object &o = game_objects[object];
     s32 max_depth = 0;
@@ -273,7 +277,7 @@ s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 m
     return max_depth;
 }
 
-s32 draw_rot_object2_faces(s32 x, s32 y, s32 z, u16 object, u16 matrix)
+s32 draw_rot_object2_faces(s32 x, EighthHeight y, s32 z, u16 object, u16 matrix)
 {
     const Object &o = game_objects[object];
     s32 max_depth = 0;
@@ -294,9 +298,8 @@ s32 draw_rot_object2_faces(s32 x, s32 y, s32 z, u16 object, u16 matrix)
     return max_depth;
 }
 
-s32 draw_rot_object(s32 x, EighthHeight world_y, s32 z, u16 object, Thing *p_thing)
+s32 draw_rot_object(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing)
 {
-    s32 y = world_y.raw();
     if (drawable_object(object, "draw_rot_object") == nullptr || game_screen_point_pool == nullptr)
         return 0;
     u8 fade_bits = 0;
@@ -343,7 +346,7 @@ s32 draw_rot_object2(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing)
     if (!thing_matrix_ok(p_thing, false, "draw_rot_object2"))
         return 0;
     object_points_in_faces_clear_flags(object);
-    return draw_rot_object2_faces(x, y.raw(), z, object, p_thing->U.UObject.MatrixIndex);
+    return draw_rot_object2_faces(x, y, z, object, p_thing->U.UObject.MatrixIndex);
 }
 
 s32 draw_object(u16 object)
@@ -354,11 +357,11 @@ s32 draw_object(u16 object)
     if (p_obj == nullptr)
         return 0;
     const s32 x = p_obj->MapX - engn_xc;
-    const s32 y = object_height_base(*p_obj);
+    const EighthHeight y = object_height_base(*p_obj);
     const s32 z = p_obj->MapZ - engn_zc;
     u16 flags = 0;
     if ((ingame.Flags & GamF_DeepRadar) && current_map != 11) {
-        if (transform_shpoint_y(x, y - 8 * engn_yc, z) > vec_window_height + 9)
+        if (transform_shpoint_y(x, eighths_from_camera(y), z) > vec_window_height + 9)
             flags |= OBJ_SEE_THROUGH;
     }
     const s16 owner = p_obj->ThingIndex;
@@ -368,7 +371,7 @@ s32 draw_object(u16 object)
     return draw_object_faces(x, y, z, object, flags);
 }
 
-s32 draw_object_faces(s32 x, s32 y, s32 z, u16 object, u16 flags)
+s32 draw_object_faces(s32 x, EighthHeight y, s32 z, u16 object, u16 flags)
 {
     const Object *p_obj = drawable_object(object, "draw_object_faces");
     if (p_obj == nullptr || game_screen_point_pool == nullptr)
@@ -383,7 +386,7 @@ s32 draw_object_faces(s32 x, s32 y, s32 z, u16 object, u16 flags)
     for (u32 p = o.StartPoint; p <= o.EndPoint; p++) {
         ObjectPoint &pt = game_object_points[p];
         ShEnginePoint sp;
-        transform_shpoint(&sp, x + pt.X, y + pt.Y - 8 * engn_yc, z + pt.Z);
+        transform_shpoint(&sp, x + pt.X, eighths_from_camera(y + EighthHeight(pt.Y)), z + pt.Z);
         store_screen_point(next_screen_point, sp);
         pt.PointOffset = next_screen_point++;
         pt.Flags = sp.Flags;

@@ -40,7 +40,7 @@ enum ObjectDrawFlags : u16 {
 struct ObjectEnlistCalls {
     s32 (*Face3Prealloc)(u16 face, s16 bias, u16 flags, s32 *p_max_depth);
     s32 (*Face4Prealloc)(u16 face, s16 bias, u16 flags, s32 *p_max_depth);
-    s32 (*Face4Pole)(s32 x, s32 y, s32 z, u16 face, s16 bias, s32 *p_max_depth);
+    s32 (*Face4Pole)(s32 x, EighthHeight y, s32 z, u16 face, s16 bias, s32 *p_max_depth);
     s32 (*PlasmaSparks)(u16 object);
 };
 extern ObjectEnlistCalls object_enlist_calls;
@@ -53,20 +53,23 @@ extern s32 stat_drawlist_faces;
 void reset_drawlist_stats();
 
 // Static map objects; each returns the largest enlisted depth, 0 when none.
+// The faces at camera-relative x, z and the world height y in eighths.
 s32 draw_object(u16 object);
-s32 draw_object_faces(s32 x, s32 y, s32 z, u16 object, u16 flags);
+s32 draw_object_faces(s32 x, EighthHeight y, s32 z, u16 object, u16 flags);
 
-// Rotated objects at camera-relative x, z and height y (map units).
+// Rotated objects at camera-relative x, z and the world height y in eighths.
 s32 draw_rot_object(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
 s32 draw_rot_object2(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
-s32 draw_rot_object_faces(s32 x, s32 y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim, u8 fade_bits);
-s32 draw_rot_object2_faces(s32 x, s32 y, s32 z, u16 object, u16 matrix);
+s32 draw_rot_object_faces(s32 x, EighthHeight y, s32 z, u16 object, s16 depth_bias, u16 matrix, u16 dim,
+    u8 fade_bits);
+s32 draw_rot_object2_faces(s32 x, EighthHeight y, s32 z, u16 object, u16 matrix);
 // One face through a matrix: 0 when the screen point pool cannot take it.
-s32 enlist_draw_face3_rot(s32 x, s32 y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
+s32 enlist_draw_face3_rot(s32 x, EighthHeight y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
     s32 *p_max_depth);
-s32 enlist_draw_face4_rot(s32 x, s32 y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
+s32 enlist_draw_face4_rot(s32 x, EighthHeight y, s32 z, u16 face, s16 depth_bias, u16 matrix, u16 face_flags,
     s32 *p_max_depth);
-ShEnginePoint *transform_rot_object_shpoint(ShEnginePoint *p_out, s32 x, s32 y, s32 z, u16 matrix, u16 point);
+ShEnginePoint *transform_rot_object_shpoint(ShEnginePoint *p_out, s32 x, EighthHeight y, s32 z, u16 matrix,
+    u16 point);
 void compute_normals_light_ratio(u16 first, u16 end, u16 matrix);
 void object_points_clear_flags(u16 object);
 void object_points_in_faces_clear_flags(u16 object);

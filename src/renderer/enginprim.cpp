@@ -436,7 +436,7 @@ u16 obj_face4_create_normal(u16 face)
     return store_normal(n, 0);
 }
 
-u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, s16 y)
+u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, AltHeight y)
 {
     if (x < 0 || z < 0)
         return 0;
@@ -452,7 +452,7 @@ u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, s16 y)
     u16 o = next_object++;
     Object *p_obj = &game_objects[o];
     p_obj->OffsetX = x;
-    p_obj->OffsetY = y;
+    p_obj->OffsetY = (s16)alt_to_eighths(y).raw();
     p_obj->OffsetZ = z;
     p_obj->MapX = x;
     p_obj->MapZ = z;

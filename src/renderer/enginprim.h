@@ -19,7 +19,9 @@ extern u16 word_19CB58[PRIM_ANIM_TEXTURES_COUNT];
 int read_primveh_obj(const char *fname);
 // The same on a file image already in memory; name is for the log lines.
 int primveh_parse(std::span<const u8> data, const char *name);
-u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, s16 y);
+// A world object made from a template at map point (x, z) and map height y;
+// the object keeps the height in eighths, the unit of its points.
+u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, AltHeight y);
 void point_unkn_func_03(ObjectPoint *p_pt);
 void calc_normal(u16 face, Normal *p_out);
 void calc_normal4(u16 face, Normal *p_out);

@@ -2,6 +2,7 @@
 // when a mission is prepared, the per-frame person shadow quads laid from
 // that page, and the shadow quads of models on texture page 4.
 #include "enginshadw.h"
+#include "camera_height.h"
 #include "enginsprt.h"
 
 #include "display.h"
@@ -134,7 +135,7 @@ s32 draw_shadow_at_coords(const ShadowPoint *p1, const ShadowPoint *p2, const Sh
     const ShadowPoint *pts[4] = {p1, p2, p3, p4};
     ShEnginePoint sp[4];
     for (s32 k = 0; k < 4; k++)
-        transform_shpoint(&sp[k], pts[k]->X, pts[k]->Y - 8 * engn_yc, pts[k]->Z);
+        transform_shpoint(&sp[k], pts[k]->X, eighths_from_camera(EighthHeight(pts[k]->Y)), pts[k]->Z);
     if (next_special_obj_face4 >= game_special_obj_faces4_limit || (u32)next_screen_point + 3 >= screen_points_limit)
         return 0;
     if (tnext_floor_texture == 0)

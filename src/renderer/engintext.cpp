@@ -19,7 +19,7 @@ namespace {
 constexpr s32 STATUS_SPACE_FACTOR = 12;
 constexpr u8 SPACE_CODE = 32;
 
-s32 ground_at(s32 x, s32 z) { return fine_to_eighths(alt_at_point((s16)x, (s16)z)).raw(); }
+EighthHeight ground_at(s32 x, s32 z) { return fine_to_eighths(alt_at_point((s16)x, (s16)z)); }
 } // namespace
 
 void draw_line_transformed_at_ground(s32 x1, s32 z1, s32 x2, s32 z2, u8 colour)

@@ -26,6 +26,7 @@
 #include "view_input.h"
 #include "enginshadw.h"
 #include "enginbeam.h"
+#include "effects.h"
 #include "vehmech.h"
 
 const ThingDrawHooks thing_draw_hooks_default = {check_mouse_overvehicle, is_gamekey_pressed, mech_unkn_func_03,
@@ -73,7 +74,7 @@ const ShadowTexture shadowtexture[SHADOW_TEXTURE_ROWS] = {SHADOW_NONE, shadow_ro
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE,
     SHADOW_NONE, SHADOW_NONE, SHADOW_NONE, SHADOW_NONE};
 
-s32 (*get_flat_surface_height_below_point_cb)(const ShadowPoint *p_point);
+EighthHeight (*get_flat_surface_height_below_point_cb)(const ShadowPoint *p_point);
 
 namespace {
 
@@ -263,7 +264,7 @@ void build_vehicle(Thing *p_vehicle)
         s16 x, z;
         EighthHeight y;
         get_thing_position_mapcoords(&x, &y, &z, p_vehicle->SelfIndex);
-        h.build_polygon_circle(x, eighths_to_alt(y).raw() + 10, z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
+        h.build_polygon_circle(x, eighths_to_alt(y) + AltHeight(10), z, 3 * r + 15, 30, 15, 0, colour_lookup[4], 16,
             (s16)(((6 - r) & 15) << 4));
     }
     do_car_glare(p_vehicle);
@@ -306,17 +307,17 @@ void process_child_object(Thing *p_vehicle)
         p_child);
 }
 
-s32 get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point)
+EighthHeight get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point)
 {
-    return fine_to_eighths(alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc))).raw();
+    return fine_to_eighths(alt_at_point((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc)));
 }
 
-s32 get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point)
+EighthHeight get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point)
 {
     // The corner still holds the vehicle's height in altitude units; the
     // surface found is given in eighths, as the ground callback gives it.
     return fine8_to_eighths(alt_at_point_under_height((s16)(p_point->X + engn_xc), (s16)(p_point->Z + engn_zc),
-        alt_to_fine(AltHeight(p_point->Y)))).raw();
+        alt_to_fine(AltHeight(p_point->Y))));
 }
 
 void get_object_shadow_bound_points_xz(ShadowPoint *p_corners, const ShadowPoint *p_pos,
@@ -336,7 +337,7 @@ void get_object_shadow_bound_points_y(ShadowPoint *p_corners, const ShadowPoint 
     for (int i = 0; i < 4; i++) {
         p_corners[i].Y = p_pos->Y;
         if (get_flat_surface_height_below_point_cb != nullptr)
-            p_corners[i].Y = get_flat_surface_height_below_point_cb(&p_corners[i]);
+            p_corners[i].Y = get_flat_surface_height_below_point_cb(&p_corners[i]).raw();
     }
 }
 
@@ -377,7 +378,7 @@ void draw_vehicle_health(Thing *p_thing, s32 depth)
     u8 c1 = 15, c2 = 19;
     if (ingame.PanelPermutation == -3)
         c1 = 33, c2 = 42;
-    thing_draw_hooks.enlist_draw_long_health_bar(p_thing->X >> 8, p_thing->Y >> 5, p_thing->Z >> 8,
+    thing_draw_hooks.enlist_draw_long_health_bar(p_thing->X >> 8, fine_to_eighths(thing_fine_y(p_thing)), p_thing->Z >> 8,
         -2 * p_thing->Radius, depth, (u16)p_thing->Health, (u16)p_thing->U.UVehicle.MaxHealth, p_thing->SelfIndex, c1,
         c2);
 }
@@ -465,13 +466,15 @@ void build_building(Thing *p_bldng)
 void build_spark(SimpleThing *p_sthing)
 {
     const TngUEffect &e = p_sthing->U.UEffect;
-    enlist_draw_mapwho_vect_len((p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8, (p_sthing->Z >> 8) - engn_zc,
-        e.AX - engn_xc, e.AY, e.AZ - engn_zc, 8, (u8)p_sthing->Scale);
+    enlist_draw_mapwho_vect_len((p_sthing->X >> 8) - engn_xc, fine_to_alt(thing_fine_y(p_sthing)),
+        (p_sthing->Z >> 8) - engn_zc, e.AX - engn_xc, spark_trail_alt(p_sthing), e.AZ - engn_zc, 8,
+        (u8)p_sthing->Scale);
 }
 
 void build_scale_effect(SimpleThing *p_sthing)
 {
-    enlist_draw_frame_graphic_scale((p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8, (p_sthing->Z >> 8) - engn_zc,
+    enlist_draw_frame_graphic_scale((p_sthing->X >> 8) - engn_xc, fine_to_alt(thing_fine_y(p_sthing)),
+        (p_sthing->Z >> 8) - engn_zc,
         p_sthing->Frame, p_sthing->Radius, 32, p_sthing->Scale, p_sthing->SelfIndex);
 }
 
@@ -479,7 +482,8 @@ void build_nuclear_bomb(SimpleThing *p_sthing)
 {
     if (p_sthing->Radius <= 0 || !(p_sthing->Flag & SIMPLE_NUKE_FLASH))
         return;
-    thing_draw_hooks.build_polygon_circle(p_sthing->X >> 8, p_sthing->Y >> 8, p_sthing->Z >> 8, p_sthing->Radius, 20,
+    thing_draw_hooks.build_polygon_circle(p_sthing->X >> 8, fine_to_alt(thing_fine_y(p_sthing)), p_sthing->Z >> 8,
+        p_sthing->Radius, 20,
         15, 0, colour_lookup[1], 32, 96);
 }
 

@@ -54,9 +54,9 @@ struct ThingDrawHooks {
     s32 (*draw_rot_object2)(s32 x, EighthHeight y, s32 z, u16 object, Thing *p_thing);
     s32 (*draw_object)(u16 object);
     s32 (*build_glare)(s32 x, EighthHeight y, s32 z, s32 size);
-    s32 (*build_polygon_circle)(s32 x, s32 y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
+    s32 (*build_polygon_circle)(s32 x, AltHeight y, s32 z, s32 radius, s32 unused1, s32 unused2, s32 unused3, u8 colour,
         s16 rim_shade, s16 centre_shade);
-    SortSprite *(*enlist_draw_long_health_bar)(s32 x, s32 y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
+    SortSprite *(*enlist_draw_long_health_bar)(s32 x, EighthHeight y, s32 z, s32 depth_offset, s32 depth_limit, u16 value,
         u16 maximum, s32 data, u8 colour1, u8 colour2);
     s32 (*draw_shadow_at_coords)(const ShadowPoint *p1, const ShadowPoint *p2, const ShadowPoint *p3,
         const ShadowPoint *p4, const ShadowTexture *p_shtextr, s32 depth);
@@ -86,9 +86,10 @@ s32 draw_object_model_shadow(const ShadowPoint *p_pos, u16 model, u16 matrix, s3
 void get_object_shadow_bound_points_xz(ShadowPoint *p_corners, const ShadowPoint *p_pos,
     const ShadowTexture *p_shtextr, const LocalMat *p_mat);
 void get_object_shadow_bound_points_y(ShadowPoint *p_corners, const ShadowPoint *p_pos);
-s32 get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point);
-s32 get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point);
-extern s32 (*get_flat_surface_height_below_point_cb)(const ShadowPoint *p_point);
+// The height of the ground or surface under a shadow corner, in eighths.
+EighthHeight get_flat_surface_height_at_ground_callback(const ShadowPoint *p_point);
+EighthHeight get_flat_surface_height_below_real_pos_callback(const ShadowPoint *p_point);
+extern EighthHeight (*get_flat_surface_height_below_point_cb)(const ShadowPoint *p_point);
 void draw_vehicle_health(Thing *p_thing, s32 depth);
 
 // A vehicle's glowing ring: counts down from 6 to 1 while it shows.

@@ -3,6 +3,8 @@
 // and items, and the agent numbers.
 #include "tngpersdrw.h"
 
+#include "camera_height.h"
+
 #include "tngobjdrw.h"
 
 #include "control.h"
@@ -130,7 +132,8 @@ void build_person(Thing *p_person)
             frame = (u16)(frame + get_person_anim_subframe(p_person));
         }
     }
-    const s32 x = (p_person->X >> 8) - engn_xc, y = p_person->Y >> 8, z = (p_person->Z >> 8) - engn_zc;
+    const s32 x = (p_person->X >> 8) - engn_xc, z = (p_person->Z >> 8) - engn_zc;
+    const AltHeight y = fine_to_alt(thing_fine_y(p_person));
     draw_pers_e_graphic(p_person, x, y, z, frame, p_person->Radius, brightness);
     if (debug_hud_collision)
         enlist_draw_number(x, y, z, 0, 37, person_debug_number(p_person), p_person->Radius - 1, colour_lookup[2]);
@@ -145,7 +148,7 @@ void build_person(Thing *p_person)
         enlist_draw_text(x, y, z, -8, 37, label, p_person->Radius - 1, colour_lookup[2]);
 }
 
-void draw_pers_e_graphic(Thing *p_person, s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness)
+void draw_pers_e_graphic(Thing *p_person, s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness)
 {
     u8 extra = 0;
     if (p_person->SubType < PERS_SUBTYPE_BRIGHTNESS_COUNT) {
@@ -157,9 +160,9 @@ void draw_pers_e_graphic(Thing *p_person, s32 x, s32 y, s32 z, u16 frame, s32 ra
     }
     const s32 glow = thing_draw_hooks.person_shield_glow_brightness(p_person);
     if (render_floor_flags & 0x2)
-        y += waft_between_turns(render_anim_turn) >> 3;
+        y += AltHeight(waft_between_turns(render_anim_turn) >> 3);
     ShEnginePoint sp;
-    transform_shpoint(&sp, x, (y - engn_yc) << 3, z);
+    transform_shpoint(&sp, x, eighths_from_camera(alt_to_eighths(y)), z);
     s32 depth = sp.Z - ((radius * overall_scale) >> 8);
     const TqBool hidden = (p_person->Flag2 & PERS_FLAG2_HIDDEN) != 0;
     const TqBool mission = in_mission_view();
@@ -241,7 +244,7 @@ void draw_pers_shadow(Thing *p_person, s32 sx, s32 sy, s32 depth)
 
 // Plain frames -----------------------------------------------------------------------------------
 
-void draw_thing_e_graphic(s16 thing, u32 flag2, s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 shade)
+void draw_thing_e_graphic(s16 thing, u32 flag2, s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 shade)
 {
     const s32 bias = (!in_mission_view() && (flag2 & PERS_FLAG2_HIDDEN)) ? HIDDEN_BIAS_OUTSIDE : 0;
     enlist_draw_frame_graphic(x, y, z, frame, radius, shade, bias, thing);
@@ -252,7 +255,7 @@ void build_static(SimpleThing *p_sthing)
     u16 empty;
     if (nstart_lookup(NSTA_EMPTY_STATIC, &empty, __func__) && p_sthing->Frame == empty)
         return;
-    draw_thing_e_graphic(p_sthing->SelfIndex, 0, (p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8,
+    draw_thing_e_graphic(p_sthing->SelfIndex, 0, (p_sthing->X >> 8) - engn_xc, fine_to_alt(thing_fine_y(p_sthing)),
         (p_sthing->Z >> 8) - engn_zc, p_sthing->Frame, p_sthing->Radius, cell_ambient(p_sthing->X, p_sthing->Z));
 }
 
@@ -261,13 +264,13 @@ void build_grenade(Thing *p_thing)
     s16 x, z;
     EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, p_thing->SelfIndex);
-    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, x - engn_xc, eighths_to_alt(y).raw(), z - engn_zc, p_thing->Frame,
-        p_thing->Radius, cell_ambient(p_thing->X, p_thing->Z));
+    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, x - engn_xc, eighths_to_alt(y), z - engn_zc,
+        p_thing->Frame, p_thing->Radius, cell_ambient(p_thing->X, p_thing->Z));
 }
 
 void build_dropped_item(SimpleThing *p_sthing)
 {
-    draw_thing_e_graphic(p_sthing->SelfIndex, 0, (p_sthing->X >> 8) - engn_xc, p_sthing->Y >> 8,
+    draw_thing_e_graphic(p_sthing->SelfIndex, 0, (p_sthing->X >> 8) - engn_xc, fine_to_alt(thing_fine_y(p_sthing)),
         (p_sthing->Z >> 8) - engn_zc, p_sthing->Frame, p_sthing->Radius, cell_ambient(p_sthing->X, p_sthing->Z));
 }
 
@@ -276,8 +279,8 @@ void build_unkn18(Thing *p_thing)
     u16 frame;
     if (!nstart_lookup(NSTA_UNKN18, &frame, __func__))
         return;
-    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, (p_thing->X >> 8) - engn_xc, p_thing->Y >> 8,
-        (p_thing->Z >> 8) - engn_zc, frame, p_thing->Radius, 63);
+    draw_thing_e_graphic(p_thing->SelfIndex, p_thing->Flag2, (p_thing->X >> 8) - engn_xc,
+        fine_to_alt(thing_fine_y(p_thing)), (p_thing->Z >> 8) - engn_zc, frame, p_thing->Radius, 63);
 }
 
 // Agent numbers ----------------------------------------------------------------------------------
@@ -308,13 +311,14 @@ void number_player(Thing *p_person, u16 agent)
     const u16 frame = number_player_get_frame(p_person, agent);
     if (p_person->Flag2 & PERS_FLAG2_NO_NUMBER)
         return;
-    s32 x = p_person->X >> 8, y = p_person->Y >> 8, z = p_person->Z >> 8;
+    s32 x = p_person->X >> 8, z = p_person->Z >> 8;
+    AltHeight y = fine_to_alt(thing_fine_y(p_person));
     if (!thing_draw_hooks.person_is_in_a_train(p_person) && (p_person->Flag & PERS_FLAG_IN_POD)) {
         const s16 veh = p_person->U.UPerson.Vehicle;
         const Thing *p_vehicle = thing_in_pool(veh);
         if (p_vehicle == nullptr)
             return;
-        x = p_vehicle->X >> 8, y = p_vehicle->Y >> 8, z = p_vehicle->Z >> 8;
+        x = p_vehicle->X >> 8, y = fine_to_alt(thing_fine_y(p_vehicle)), z = p_vehicle->Z >> 8;
     }
     s32 dx;
     if (p_person->Flag & PERS_FLAG_IN_VEHICLE) {
@@ -326,12 +330,12 @@ void number_player(Thing *p_person, u16 agent)
     draw_frame_on_map_coords(x, y, z, dx, 0, frame, lqDisplay.GraphicsScreenHeight < 400);
 }
 
-void draw_frame_on_map_coords(s32 x, s32 y, s32 z, s32 dx, s32 dy, u16 frame, TqBool unscaled)
+void draw_frame_on_map_coords(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, u16 frame, TqBool unscaled)
 {
     if (!area_overlaps_render_area(x, z, 128))
         return;
     ShEnginePoint sp;
-    transform_shpoint(&sp, x - engn_xc, (y - engn_yc) << 3, z - engn_zc);
+    transform_shpoint(&sp, x - engn_xc, eighths_from_camera(alt_to_eighths(y)), z - engn_zc);
     const s32 sx = sp.X + ((dx * overall_scale) >> 8), sy = sp.Y + ((dy * overall_scale) >> 8);
     if (unscaled)
         thing_draw_hooks.draw_hud_frame_on_screen_unscaled_but_scale_pos((s16)sx, (s16)sy, frame, overall_scale);

@@ -3,6 +3,7 @@
 // their shield overlays and ground shadows, and the numbers that float over
 // the player's agents.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -41,16 +42,18 @@ void build_grenade(Thing *p_thing);
 void build_dropped_item(SimpleThing *p_sthing);
 void build_unkn18(Thing *p_thing);
 
-void draw_pers_e_graphic(Thing *p_person, s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 brightness);
+// Frames at a camera-relative x, z and a world height in altitude units.
+void draw_pers_e_graphic(Thing *p_person, s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 brightness);
 void draw_pers_frame_versioned(Thing *p_person, s32 sx, s32 sy, s32 depth, u16 frame, u8 brightness);
 void draw_pers_frame_basic(Thing *p_person, s32 sx, s32 sy, s32 depth, u16 frame, u8 brightness);
 void draw_pers_shield(Thing *p_person, s32 sx, s32 sy, s32 depth, u8 glow);
 void draw_pers_shadow(Thing *p_person, s32 sx, s32 sy, s32 depth);
-void draw_thing_e_graphic(s16 thing, u32 flag2, s32 x, s32 y, s32 z, u16 frame, s32 radius, u8 shade);
+void draw_thing_e_graphic(s16 thing, u32 flag2, s32 x, AltHeight y, s32 z, u16 frame, s32 radius, u8 shade);
 
 u16 number_player_get_frame(Thing *p_person, u16 agent);
 void number_player(Thing *p_person, u16 agent);
-void draw_frame_on_map_coords(s32 x, s32 y, s32 z, s32 dx, s32 dy, u16 frame, TqBool unscaled);
+// A frame over a map point, its height in altitude units.
+void draw_frame_on_map_coords(s32 x, AltHeight y, s32 z, s32 dx, s32 dy, u16 frame, TqBool unscaled);
 
 // Forgets which faults of person data were already logged.
 void thing_pers_reset_fault_marks();

@@ -1,5 +1,6 @@
 // Path finding: what the rest of the game calls.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "trstate.h"
 
@@ -73,8 +74,9 @@ TqBool is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
 TqBool ASM_is_this_a_nice_place_for_a_picnic(s32 x, s32 z);
 // Debug overlay of a thing's remaining waypoints (flag 1: nothing).
 void unkn_path_func_001(Thing *p_thing, u8 flag);
-// The lines it draws with; a test may install recording doubles.
-typedef void (*PathLineFn)(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+// The lines it draws with, between world points at heights in eighths; a
+// test may install recording doubles.
+typedef void (*PathLineFn)(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour);
 struct PathOverlayDrawHooks {
     PathLineFn dashed;
     PathLineFn solid;

@@ -823,11 +823,11 @@ void unkn_path_func_001(Thing *p_thing, u8 flag)
     PathLineFn line = (lqShift == 1) ? path_overlay_draw_hooks.dashed : path_overlay_draw_hooks.solid;
     u8 colour = colour_lookup[2];
     s32 x1 = p_thing->X >> 8, z1 = p_thing->Z >> 8;
-    s32 y1 = fine_to_eighths(alt_at_point((s16)x1, (s16)z1)).raw();
+    EighthHeight y1 = fine_to_eighths(alt_at_point((s16)x1, (s16)z1));
     s32 count = my_paths[rec].WayPointCount;
     for (s32 i = p_thing->PathOffset; i < count && path_index_valid(rec); i++) {
         s32 x2 = my_paths[rec].X[i & 3], z2 = my_paths[rec].Z[i & 3];
-        s32 y2 = fine_to_eighths(alt_at_point((s16)x2, (s16)z2)).raw();
+        const EighthHeight y2 = fine_to_eighths(alt_at_point((s16)x2, (s16)z2));
         line(x1, y1, z1, x2, y2, z2, colour);
         x1 = x2, y1 = y2, z1 = z2;
         if ((i & 3) == 3)

@@ -365,7 +365,7 @@ void veh_add(Thing *p_vehicle, s16 model)
             p_gun->StartFrame = (u16)model;
             const u16 obj = copy_prim_obj_to_game_object((s16)(p_vehicle->X >> 8), (s16)(p_vehicle->Z >> 8),
                 (s16)-(s32)(prim_unknprop01 + p_arm->turret_template),
-                (s16)(fine_to_alt(thing_fine_y(p_vehicle)) + AltHeight(TURRET_OBJECT_RAISE)).raw());
+                fine_to_alt(thing_fine_y(p_vehicle)) + AltHeight(TURRET_OBJECT_RAISE));
             if (obj > 0)
                 unkn_object_shift_03(obj);
             p_gun->X = 0;

@@ -378,7 +378,7 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, EighthHeight y, s32 z, u16 a, 
     // Parts without a template have no object of their own.
     if (tpl != 0) {
         const u16 obj = copy_prim_obj_to_game_object((s16)(x >> 8), (s16)(z >> 8), (s16)(prim_unknprop01 + tpl),
-            (s16)eighths_to_alt(y).raw());
+            eighths_to_alt(y));
         if (obj > 0) {
             unkn_object_shift_03(obj);
             if (game_objects != nullptr && obj < game_objects_limit)

@@ -117,6 +117,11 @@ extern TqBool mech_dat_loaded;
 extern s32 mech_rocket1_launch_cor_x, mech_rocket1_launch_cor_y, mech_rocket1_launch_cor_z;
 extern s32 mech_rocket2_launch_cor_x, mech_rocket2_launch_cor_y, mech_rocket2_launch_cor_z;
 extern s32 mech_last_cor_x, mech_last_cor_y, mech_last_cor_z;
+// The height of rocket launch point 1 or 2, kept in eighths as the parts'.
+inline EighthHeight mech_rocket_launch_eighths_y(int rocket)
+{
+    return EighthHeight(rocket == 1 ? mech_rocket1_launch_cor_y : mech_rocket2_launch_cor_y);
+}
 
 // Bytes the block takes behind the map.
 size_t mech_data_size(void);

@@ -859,5 +859,6 @@ void do_shockwave_building(s32 ignored, s32 strength, Thing *p_building, Thing *
         return;
     p_building->Health = (s16)(p_building->Health - (strength >> 4));
     if (p_building->Health < 0)
-        bang_hooks.collapse_building(p_building->X >> 8, p_building->Y >> 8, p_building->Z >> 8, p_building);
+        bang_hooks.collapse_building(p_building->X >> 8, eighths_to_alt(thing_map_height(p_building)),
+            p_building->Z >> 8, p_building);
 }

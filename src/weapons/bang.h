@@ -55,7 +55,7 @@ struct BangHooks {
     TqBool (*sea_texture)(u16 texture);
     void (*start_crashing)(Thing *p_vehicle);
     void (*init_mgun_explode)(Thing *p_gun);
-    void (*collapse_building)(s32 x, s32 y, s32 z, Thing *p_building);
+    void (*collapse_building)(s32 x, AltHeight y, s32 z, Thing *p_building);
 };
 extern BangHooks bang_hooks;
 extern const BangHooks bang_hooks_default;

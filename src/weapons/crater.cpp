@@ -292,7 +292,7 @@ void ASM_find_the_tall_buildings(void)
         for (s32 z = 0; z < MAP_TILE_HEIGHT; z++) {
             for_each_thing_on_mapwho(map_element(x, z)->MapwhoHead, THINGS_LIMIT + STHINGS_LIMIT, [](s16 i) {
                 if (i > 0 && things[i].Type == TT_BUILDING)
-                    things[i].U.UObject.Height = calc_object_height((u16)things[i].U.UObject.Object);
+                    things[i].U.UObject.Height = calc_object_height((u16)things[i].U.UObject.Object).raw();
                 return true;
             });
         }

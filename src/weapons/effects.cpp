@@ -112,7 +112,7 @@ void process_spark(SimpleThing *p_sthing)
     }
     TngUEffect &e = p_sthing->U.UEffect;
     e.AX = (s16)(p_sthing->X >> 8);
-    e.AY = (s16)(p_sthing->Y >> 8);
+    set_spark_trail_alt(p_sthing, fine_to_alt(thing_fine_y(p_sthing)));
     e.AZ = (s16)(p_sthing->Z >> 8);
     const s32 vy = e.VY;
     e.VY = (s16)(vy - SPARK_GRAVITY);

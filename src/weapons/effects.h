@@ -48,7 +48,7 @@ enum EffectConsts : s32 {
 // The outside calls of the effect modules, in one table so that tests can
 // record them.
 struct EffectHooks {
-    void (*do_explode)(s32 x, s32 y, s32 z);
+    void (*do_explode)(s32 x, AltHeight y, s32 z);
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     void (*do_shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
     void (*bang_new4)(s32 x, FineHeight y, s32 z, s32 type);
@@ -94,6 +94,11 @@ inline void seff_set_growth(SimpleThing *p, s16 growth) { p->StartFrame = (u16)g
 inline s16 seff_age(const SimpleThing *p) { return p->State; }
 // A smoke generator's period.
 inline s16 smoke_generator_period(const SimpleThing *p) { return p->U.UEffect.AZ; }
+
+// A spark's trail point, the place it stood a turn ago: its height in
+// altitude units.
+inline AltHeight spark_trail_alt(const SimpleThing *p) { return AltHeight(p->U.UEffect.AY); }
+inline void set_spark_trail_alt(SimpleThing *p, AltHeight y) { p->U.UEffect.AY = (s16)y.raw(); }
 
 void process_spark(SimpleThing *p_sthing);
 void process_smoke_generator(SimpleThing *p_sthing);

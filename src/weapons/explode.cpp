@@ -795,7 +795,7 @@ TqBool building_goes_with_neighbour(u8 subtype)
 
 // Handles one thing on a footprint cell; true when a nested collapse ran,
 // which may have freed any thing of the cell.
-TqBool footprint_thing(s16 i, s32 x, s32 y, s32 z)
+TqBool footprint_thing(s16 i, s32 x, AltHeight y, s32 z)
 {
     if (i > 0) {
         Thing *p = &things[i];
@@ -829,7 +829,7 @@ TqBool footprint_thing(s16 i, s32 x, s32 y, s32 z)
 // read before each thing is handled; after a nested collapse, which may have
 // freed that successor, the walk starts again from the cell's head: the
 // things already handled are destroyed or gone by then.
-void footprint_cell_things(MapElement *p_mapel, s32 x, s32 y, s32 z, s16 bldng)
+void footprint_cell_things(MapElement *p_mapel, s32 x, AltHeight y, s32 z, s16 bldng)
 {
     s32 steps = 0;
     s16 i = p_mapel->MapwhoHead;
@@ -946,7 +946,7 @@ void building_slabs(Thing *p_bldng, s16 bldng)
     }
 }
 
-void footprint_cells(Thing *p_bldng, s16 bldng, const Footprint &fp, s32 x, s32 y, s32 z)
+void footprint_cells(Thing *p_bldng, s16 bldng, const Footprint &fp, s32 x, AltHeight y, s32 z)
 {
     const TqBool gate = p_bldng->SubType == SubTT_BLD_GATE;
     const TqBool walk_things = !building_goes_with_neighbour(p_bldng->SubType);
@@ -1048,7 +1048,7 @@ void hit_surroundings(const Footprint &fp)
 
 } // namespace
 
-void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z)
+void ASM_explode_thing_building(s16 bldng, s32 x, AltHeight y, s32 z)
 {
     dont_bother_with_explode_faces = 0;
     Thing *p_bldng = thing_in_pool(bldng);
@@ -1064,7 +1064,7 @@ void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z)
     hit_surroundings(fp);
 }
 
-void do_explode(s32 x, s32 y, s32 z)
+void do_explode(s32 x, AltHeight y, s32 z)
 {
     if (current_map == MAP_ORBITAL_STATION) {
         unkn01_pos_x = engn_xc >> 8;

@@ -52,7 +52,7 @@ struct ExplodeHooks {
     void (*quick_crater)(s32 tile_x, s32 tile_z, u32 size);
     void (*FIRE_new)(s32 x, EighthHeight y, s32 z, u8 kind);
     void (*scanner_fill_in_a_little_bit)(s32 row1, s32 col1, s32 row2, s32 col2);
-    void (*collapse_building)(s32 x, s32 y, s32 z, Thing *p_building);
+    void (*collapse_building)(s32 x, AltHeight y, s32 z, Thing *p_building);
     void (*init_mgun_explode)(Thing *p_gun);
     void (*make_triangle_solid)(s32 index);
     void (*triangulation_unkn_func_002)(s32 x1, s32 z1, s32 x2, s32 z2);
@@ -79,14 +79,15 @@ s32 object_explode_faces(s32 object);
 void animate_explode(void);
 
 // Exploding buildings.
-void do_explode(s32 x, s32 y, s32 z);
+// The nuclear blast's sweep at a map point, its height in altitude units.
+void do_explode(s32 x, AltHeight y, s32 z);
 void do_people_on_exploding_building(s16 bldng);
 TqBool sit_on_my_face(s16 face, s16 bldng);
 
 void init_object_explode_faces(void);
 void process_explode(void);
 // Breaks a building's objects into debris.
-void ASM_explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
+void ASM_explode_thing_building(s16 bldng, s32 x, AltHeight y, s32 z);
 // --- Needed by the vehicles.
 void explode_thing_object(s16 thing);
 // --- Needed by the mission view's frame: enlists the flying debris faces.

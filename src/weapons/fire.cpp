@@ -355,7 +355,7 @@ void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind)
             for (u8 n = 0; n < s.Count; n++) {
                 const u8 timer = timer_draw(s.Timer, s.TimerMask, s.Down);
                 const u16 flame =
-                    FIRE_spawn_flame((s16)(x >> 8), (s16)y.raw(), (s16)(z >> 8), s.Mask, s.Size, s.Type, timer);
+                    FIRE_spawn_flame((s16)(x >> 8), y, (s16)(z >> 8), s.Mask, s.Size, s.Type, timer);
                 FIRE_add_flame(fire, flame);
             }
         }

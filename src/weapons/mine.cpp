@@ -120,7 +120,8 @@ void process_proximity_mine(SimpleThing *p_mine)
     p_mine->Timer1--;
     stop_warning(p_mine);
     if (p_mine->Timer1 == MINE_SHOCK_FIRST || p_mine->Timer1 == MINE_SHOCK_SECOND)
-        mine_hooks.init_electricity_bomb(p_mine->X >> 8, p_mine->Y >> 8, p_mine->Z >> 8, u.Owner);
+        mine_hooks.init_electricity_bomb(p_mine->X >> 8, fine_to_alt(thing_fine_y(p_mine)), p_mine->Z >> 8,
+            u.Owner);
     // A fuse that came in below the end (level data) ends the mine at once
     // rather than counting round the whole range.
     if (p_mine->Timer1 <= MINE_GONE)

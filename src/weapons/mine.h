@@ -2,6 +2,7 @@
 // bomb, the proximity mine that shocks the persons around it, and the
 // sentry that finds targets like a mounted gun and fires its laser.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -51,7 +52,7 @@ struct MineHooks {
     SampleInfo *(*play_dist_sample)(Thing *p_thing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     SampleInfo *(*play_dist_ssample)(void *p_sthing, s16 sample, u16 vol, u16 pan, u16 pitch, s8 loop, u8 type);
     void (*stop_sample_using_heap)(s16 source, s16 sample);
-    void (*init_electricity_bomb)(s32 x, s32 y, s32 z, s16 owner);
+    void (*init_electricity_bomb)(s32 x, AltHeight y, s32 z, s16 owner);
     void (*process_weapon)(Thing *p_sentry);
 };
 extern MineHooks mine_hooks;

@@ -80,7 +80,7 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
     if (t == NUCB_BLAST_TURN) {
         Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
         const TqBool full = (p_sthing->Flag & NUCB_FULL_SIZE) != 0;
-        effect_hooks.do_explode(x, y.raw(), z);
+        effect_hooks.do_explode(x, y, z);
         effect_hooks.quick_crater(x >> 8, z >> 8, NUCB_CRATER_SIZE);
         effect_hooks.do_shockwave(x, y, z, NUCB_SHOCK_RADIUS, full ? NUCB_SHOCK_FULL : NUCB_SHOCK_SMALL, p_owner);
         effect_hooks.stop_sample_using_heap(p_sthing->SelfIndex, SMP_BOMB_COUNTDOWN);
@@ -93,7 +93,7 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
         blast_ring(p_sthing, x, y, z);
     }
     if (t > NUCB_BLAST_TURN && (p_sthing->Flag & NUCB_FULL_SIZE))
-        test_stuff(x, y.raw(), z);
+        test_stuff(x, y, z);
     p_sthing->Timer1++;
     if (t > NUCB_LAST_TURN) {
         effect_remove(p_sthing);
@@ -101,14 +101,14 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
     }
 }
 
-void test_stuff(s32 x, s32 y, s32 z)
+void test_stuff(s32 x, AltHeight y, s32 z)
 {
     s32 n = 0;
     for (s32 a = (gameturn & 1) ? 128 : 0; a < 2048; a += 256, n++) {
         const s32 c = (lqSinTable[a + 512] >> 8) + (s32)(LqRandomAnyShort() % 55) - 27;
         const s32 s = (lqSinTable[a] >> 8) + (s32)(LqRandomAnyShort() % 55) - 27;
         const s32 life = (n & 1) ? 40 : 40 + (s32)(LqRandomAnyShort() % 10);
-        SimpleThing *p_puff = create_scale_effect(x + c, AltHeight(y), z + s, MUSHROOM_FRAME, life);
+        SimpleThing *p_puff = create_scale_effect(x + c, y, z + s, MUSHROOM_FRAME, life);
         if (p_puff == nullptr)
             continue;
         TngUEffect &e = p_puff->U.UEffect;
@@ -117,7 +117,7 @@ void test_stuff(s32 x, s32 y, s32 z)
         seff_set_growth(p_puff, MUSHROOM_GROWTH);
         e.VY = MUSHROOM_RISE;
         e.VX = (s16)c, e.VZ = (s16)s;
-        e.AX = (s16)x, e.AY = (s16)y, e.AZ = (s16)z;
+        e.AX = (s16)x, e.AY = (s16)y.raw(), e.AZ = (s16)z;
     }
 }
 

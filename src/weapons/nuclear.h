@@ -1,6 +1,7 @@
 // The nuclear bomb and its mushroom cloud, the gas canister, the flamer and
 // its flames, and burning by napalm.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -62,7 +63,7 @@ enum CanisterKinds : u8 {
 };
 
 // One ring of eight mushroom puffs round a bomb at map point (x, y, z).
-void test_stuff(s32 x, s32 y, s32 z);
+void test_stuff(s32 x, AltHeight y, s32 z);
 // Burns a thing (a person or, by a negative index, a static) by napalm with
 // a damage multiplier: 1 when a person was set on fire or killed.
 s32 napalm_person(s16 tng_idx, s32 mul);

@@ -183,7 +183,7 @@ void finalise_razor_wire(Thing *p_person)
     p_wire->Frame = v;
 }
 
-void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type)
+void init_lay_razor(Thing *p_person, s32 x, AltHeight y, s32 z, u8 type)
 {
     (void)y;
     TngUPerson &u = p_person->U.UPerson;
@@ -269,7 +269,8 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
         return false;
     }
 
-    SimpleThing *p_spark = init_spark(p_person->X >> 8, (p_person->Y >> 8) + 20, p_person->Z >> 8);
+    SimpleThing *p_spark = init_spark(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)) + AltHeight(20),
+        p_person->Z >> 8);
     if (p_spark != nullptr) {
         p_spark->Timer1 = RAZOR_SPARK_TIMER;
         p_spark->U.UEffect.VX >>= 1;

@@ -54,4 +54,4 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire);
 void finalise_razor_wire(Thing *p_person);
 void init_razor_wire(Thing *p_person, u8 type);
 void update_razor_wire(Thing *p_person);
-void init_lay_razor(Thing *p_person, s32 x, s32 y, s32 z, u8 type);
+void init_lay_razor(Thing *p_person, s32 x, AltHeight y, s32 z, u8 type);

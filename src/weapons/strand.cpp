@@ -22,7 +22,7 @@ static void strand_remove(SimpleThing *p_strand)
     remove_sthing(idx);
 }
 
-SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value)
+SimpleThing *create_electric_strand(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s32 value)
 {
     // 32768 itself is taken: the map links ignore a point off the map.
     if (x1 < 0 || x1 > STRAND_COORD_MAX || z1 < 0 || z1 > STRAND_COORD_MAX)
@@ -33,7 +33,7 @@ SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 
     SimpleThing *p_strand = &sthings[idx];
     p_strand->SelfIndex = idx;
     p_strand->X = x1 << 8;
-    p_strand->Y = y1 << 8;
+    set_strand_fine8_y(p_strand, eighths_to_fine8(y1));
     p_strand->Z = z1 << 8;
     strand_set_end(p_strand, x2, y2, z2);
     p_strand->Type = TT_ELECTR_STRAND;
@@ -46,7 +46,7 @@ SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 
     return p_strand;
 }
 
-SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 duration, s16 owner)
+SimpleThing *create_growing_e_strand(s32 x, EighthHeight y, s32 z, Thing *p_person, s32 duration, s16 owner)
 {
     s16 idx = get_new_sthing();
     if (idx == 0)
@@ -63,11 +63,12 @@ SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 d
         if (veh > 0 && veh < THINGS_LIMIT)
             things[veh].U.UVehicle.TrafficFlags |= VEH_TRAFFIC_SHOCKED;
     }
-    const s32 ex = (p_person->X >> 8) + ox, ey = (p_person->Y >> 5) + oy, ez = (p_person->Z >> 8) + oz;
+    const s32 ex = (p_person->X >> 8) + ox, ez = (p_person->Z >> 8) + oz;
+    const EighthHeight ey = fine_to_eighths(thing_fine_y(p_person)) + EighthHeight(oy);
     SimpleThing *p_strand = &sthings[idx];
     p_strand->SelfIndex = idx;
     p_strand->X = x << 8;
-    p_strand->Y = y << 8;
+    set_strand_fine8_y(p_strand, eighths_to_fine8(y));
     p_strand->Z = z << 8;
     strand_set_end(p_strand, ex, ey, ez);
     add_node_sthing(idx);
@@ -80,14 +81,14 @@ SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 d
     effect_hooks.play_dist_ssample(p_strand, SMP_STRAND, 127, 64, 100, 0, 1);
     // Only a person is credited with the shock.
     const s16 attacker = (effect_owner_person(owner) != nullptr) ? owner : 0;
-    effect_hooks.thing_hit_by_bullet(p_person->SelfIndex, damage, (s16)(x - ex), (s16)(y - ey), (s16)(z - ez),
+    effect_hooks.thing_hit_by_bullet(p_person->SelfIndex, damage, (s16)(x - ex), (s16)(y - ey).raw(), (s16)(z - ez),
         attacker, STRAND_HIT_KIND);
     if (p_person->Flag & PF_PERSUADED)
         effect_hooks.stop_being_persuaded(p_person);
     return p_strand;
 }
 
-void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner)
+void init_electricity_bomb(s32 x, AltHeight y, s32 z, s16 owner)
 {
     u32 min = 0;
     for (s32 i = 0; i < EBOMB_VICTIMS; i++) {
@@ -95,12 +96,11 @@ void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner)
         s16 p = find_nearest_person_min((s16)x, (s16)z, (s32)min, &dist, 0xFFFFFFFFu, -1);
         if (p == 0)
             break;
-        // Strands take heights in the units of Y >> 5; the bomb is given map heights.
         if ((u32)dist < EBOMB_REACH_SQ)
-            create_growing_e_strand(x, y << 3, z, &things[p], EBOMB_DURATION, owner);
+            create_growing_e_strand(x, alt_to_eighths(y), z, &things[p], EBOMB_DURATION, owner);
         min = (u32)dist;
     }
-    effect_hooks.do_shockwave(x, AltHeight(y), z, -EBOMB_SHOCK_RADIUS, 1, nullptr);
+    effect_hooks.do_shockwave(x, y, z, -EBOMB_SHOCK_RADIUS, 1, nullptr);
 }
 
 // The crawl over a building's faces -------------------------------------------------
@@ -138,14 +138,14 @@ static const ObjectPoint *point_checked(s32 point)
 
 // A plain strand from (x, y, z) to a point of an object, remembering where it
 // crawls; null when the point is out of range or no strand could be made.
-static SimpleThing *strand_to_point(s32 x, s32 y, s32 z, s16 obj, s16 face, u16 point, s32 sound, s16 hops)
+static SimpleThing *strand_to_point(s32 x, EighthHeight y, s32 z, s16 obj, s16 face, u16 point, s32 sound, s16 hops)
 {
     const Object *p_obj = object_checked(obj);
     const ObjectPoint *p_pt = point_checked(point);
     if (p_obj == nullptr || p_pt == nullptr)
         return nullptr;
-    SimpleThing *p_strand = create_electric_strand(x, y, z, p_obj->MapX + p_pt->X, p_obj->OffsetY + p_pt->Y,
-        p_obj->MapZ + p_pt->Z, sound);
+    SimpleThing *p_strand = create_electric_strand(x, y, z, p_obj->MapX + p_pt->X,
+        object_height_base(*p_obj) + EighthHeight(p_pt->Y), p_obj->MapZ + p_pt->Z, sound);
     if (p_strand == nullptr)
         return nullptr;
     strand_object(p_strand) = obj;
@@ -155,7 +155,7 @@ static SimpleThing *strand_to_point(s32 x, s32 y, s32 z, s16 obj, s16 face, u16 
     return p_strand;
 }
 
-void elec_hit_building(s32 x, s32 y, s32 z, s16 entry)
+void elec_hit_building(s32 x, AltHeight y, s32 z, s16 entry)
 {
     if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry < 1 || (u16)entry >= next_vects_list
         || (u32)entry >= game_col_vects_list_limit)
@@ -179,9 +179,8 @@ void elec_hit_building(s32 x, s32 y, s32 z, s16 entry)
             return;
         p0 = p_face->PointNo[0], p2 = p_face->PointNo[2];
     }
-    // The hit point's map height into the units of the object's points.
-    strand_to_point(x, y << 3, z, obj, face, p0, 1, 1);
-    strand_to_point(x, y << 3, z, obj, face, p2, 0, 1);
+    strand_to_point(x, alt_to_eighths(y), z, obj, face, p0, 1, 1);
+    strand_to_point(x, alt_to_eighths(y), z, obj, face, p2, 0, 1);
 }
 
 void create_another_strand(SimpleThing *p_strand)

@@ -2,6 +2,7 @@
 // struck building, growing strands that shock persons and jump on, the
 // electricity bomb, and the twitching of tasered persons.
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 #include "thing.h"
 
@@ -31,13 +32,17 @@ enum StrandConsts : s32 {
     ANIM_TASER_TWITCH = 16,
 };
 
-// A strand's tail words.
+// A strand's heights are in eighths (the unit of a thing's map height and of
+// the object points it crawls over): its own `Y` holds them x 256, in the
+// eightfold fine unit, and its end point is kept in its tail words.
+inline Fine8Height strand_fine8_y(const SimpleThing *p) { return Fine8Height(p->Y); }
+inline void set_strand_fine8_y(SimpleThing *p, Fine8Height y) { p->Y = y.raw(); }
 inline s16 strand_end_x(const SimpleThing *p) { return p->U.UEffect.W0; }
-inline s16 strand_end_y(const SimpleThing *p) { return p->U.UEffect.W1; }
+inline EighthHeight strand_end_y(const SimpleThing *p) { return EighthHeight(p->U.UEffect.W1); }
 inline s16 strand_end_z(const SimpleThing *p) { return p->U.UEffect.W2; }
-inline void strand_set_end(SimpleThing *p, s32 x, s32 y, s32 z)
+inline void strand_set_end(SimpleThing *p, s32 x, EighthHeight y, s32 z)
 {
-    p->U.UEffect.W0 = (s16)x, p->U.UEffect.W1 = (s16)y, p->U.UEffect.W2 = (s16)z;
+    p->U.UEffect.W0 = (s16)x, p->U.UEffect.W1 = (s16)y.raw(), p->U.UEffect.W2 = (s16)z;
 }
 // Crawling strands: the object crawled over, the face come along (positive
 // a triangle, negative minus a quad) and the point reached.
@@ -45,15 +50,16 @@ inline s16 &strand_object(SimpleThing *p) { return p->U.UEffect.W3; }
 inline s16 &strand_face(SimpleThing *p) { return p->U.UEffect.W4; }
 inline s16 &strand_point(SimpleThing *p) { return p->U.UEffect.W5; }
 
-// Strand heights (y, the end points) are in the units of Thing.Y >> 5.
-SimpleThing *create_growing_e_strand(s32 x, s32 y, s32 z, Thing *p_person, s32 duration, s16 owner);
-// The electricity mine's discharge at a map point: strands to the nearest persons.
-void init_electricity_bomb(s32 x, s32 y, s32 z, s16 owner);
+SimpleThing *create_growing_e_strand(s32 x, EighthHeight y, s32 z, Thing *p_person, s32 duration, s16 owner);
+// The electricity mine's discharge at a map point (its height in altitude
+// units): strands to the nearest persons.
+void init_electricity_bomb(s32 x, AltHeight y, s32 z, s16 owner);
 void create_another_strand(SimpleThing *p_strand);
 
 void person_tasered_turn(Thing *p_person);
 
-SimpleThing *create_electric_strand(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, s32 value);
+SimpleThing *create_electric_strand(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, s32 value);
 void process_electric_strand(SimpleThing *p_sthing);
-// The electric beam's wall hit at a map point: two strands crawl the wall.
-void elec_hit_building(s32 x, s32 y, s32 z, s16 entry);
+// The electric beam's wall hit at a map point (its height in altitude units,
+// a beam's end): two strands crawl the wall.
+void elec_hit_building(s32 x, AltHeight y, s32 z, s16 entry);

@@ -143,12 +143,12 @@ void process_mech_weapon(Thing *p_vehicle, Thing *p_person)
     if (v.MechFlags & MechEv_POSE8) {
         v.MechFlags = (s16)(v.MechFlags & ~MechEv_POSE8);
         vehicle_weapon_hooks.init_mech_rocket(p_person, p_vehicle, mech_rocket1_launch_cor_x,
-            mech_rocket1_launch_cor_y, mech_rocket1_launch_cor_z);
+            mech_rocket_launch_eighths_y(1), mech_rocket1_launch_cor_z);
     }
     if (v.MechFlags & MechEv_POSE6) {
         v.MechFlags = (s16)(v.MechFlags & ~MechEv_POSE6);
         vehicle_weapon_hooks.init_mech_rocket(p_person, p_vehicle, mech_rocket2_launch_cor_x,
-            mech_rocket2_launch_cor_y, mech_rocket2_launch_cor_z);
+            mech_rocket_launch_eighths_y(2), mech_rocket2_launch_cor_z);
     }
     if (v.MechFlags & MechEv_POSE14) {
         v.MechFlags = (s16)(v.MechFlags & ~MechEv_POSE14);

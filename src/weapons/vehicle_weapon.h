@@ -26,7 +26,7 @@ enum VehicleWeaponValues {
 // animation; tests put recorders in their place.
 struct VehicleWeaponHooks {
     void (*init_v_rocket)(Thing *p_person);
-    void (*init_mech_rocket)(Thing *p_person, Thing *p_mech, s32 x, s32 y, s32 z);
+    void (*init_mech_rocket)(Thing *p_person, Thing *p_mech, s32 x, EighthHeight y, s32 z);
     void (*init_laser_guided)(Thing *p_owner, s32 count);
     void (*mech_unkn_func_05)(u32 slot, u32 track, u32 anim);
 };

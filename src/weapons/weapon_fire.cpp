@@ -507,7 +507,7 @@ void process_wielded_weapon_fire(Thing *p_person, u8 kind)
     if (!(p_person->Flag & PF_TRIGGER) || u.WeaponTurn != 0 || (p_person->Flag & PF_TRIGGER_PRESSED))
         return;
     if (kind == 0) {
-        weapon_fire_hooks.alert_peeps(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, p_person);
+        weapon_fire_hooks.alert_peeps(p_person->X >> 8, fine_to_alt(thing_fine_y(p_person)), p_person->Z >> 8, p_person);
         return;
     }
     process_weapon_recoil(p_person);
@@ -1045,7 +1045,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     TqBool blood = false, sparks = true;
     if (r < 0) {
         if (tracer_kind == COLHIT_VECTOR)
-            bul_hit_vector(ex, ey, ez, (s16)-r, WALL_BULLET_DAMAGE, gun.hit_kind);
+            bul_hit_vector(ex, end_y, ez, (s16)-r, WALL_BULLET_DAMAGE, gun.hit_kind);
         p_person->U.UPerson.Flag3 |= PF3_SHOT_BLOCKED;
     } else if (r & TRACE_HIT_GROUND) {
         // The bullet went into the ground.
@@ -1061,7 +1061,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     } else if (target_idx != 0) {
         Thing *p_hit = &things[target_idx];
         if (p_hit->Flag & PF_DESTROYED)
-            weapon_shooting_creates_unkn2(p_hit->X >> 8, p_hit->Y >> 8, p_hit->Z >> 8);
+            weapon_shooting_creates_unkn2(p_hit->X >> 8, fine_to_alt(thing_fine_y(p_hit)), p_hit->Z >> 8);
         if (p_hit->Type == TT_PERSON) {
             blood = person_bleeds(p_hit);
             sparks = blood;
@@ -1074,9 +1074,9 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
         weapon_fire_hooks.do_shockwave(ex, end_y, ez, MINE_TRIGGER_RADIUS, 1, p_person);
     }
     if (sparks)
-        init_sparks(ex, ey, ez, gun.sparks, blood ? gun.speed_blood : gun.speed_other, blood);
+        init_sparks(ex, end_y, ez, gun.sparks, blood ? gun.speed_blood : gun.speed_other, blood);
     if (damage != 0 && !(p_person->Flag2 & PF2_QUIET))
-        weapon_fire_hooks.alert_peeps(ex, ey, ez, p_person);
+        weapon_fire_hooks.alert_peeps(ex, end_y, ez, p_person);
 }
 
 } // namespace
@@ -1105,10 +1105,13 @@ void weapon_sweep(Thing *p_person, s32 *p_x, AltHeight *p_y, s32 *p_z)
     *p_z = pz + (s32)(((s64)lq_cos(b) * d) >> 16);
 }
 
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind) { ASM_bul_hit_vector(x, y, z, entry, damage, hit_kind); }
+void bul_hit_vector(s32 x, AltHeight y, s32 z, s16 entry, s16 damage, u16 hit_kind)
+{
+    ASM_bul_hit_vector(x, y, z, entry, damage, hit_kind);
+}
 
 // The hit point and the hit kind are taken and not used.
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind)
+void ASM_bul_hit_vector(s32 x, AltHeight y, s32 z, s16 entry, s16 damage, u16 hit_kind)
 {
     (void)x, (void)y, (void)z, (void)hit_kind;
     if (game_col_vects_list == nullptr || game_col_vects == nullptr || entry <= 0
@@ -1124,13 +1127,13 @@ void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind
     weapon_fire_hooks.play_dist_sample(p_bldng, SMP_BULLET_HITS_BUILDING, 127, 64, 100, 0, 1);
     s32 health = p_bldng->Health - (damage >> 1);
     if (health < 0)
-        collapse_building(p_bldng->X >> 8, p_bldng->Y >> 8, p_bldng->Z >> 8, p_bldng);
+        collapse_building(p_bldng->X >> 8, eighths_to_alt(thing_map_height(p_bldng)), p_bldng->Z >> 8, p_bldng);
     p_bldng->Health = (s16)health;
 }
 
 // Impact effects ----------------------------------------------------------------------
 
-SimpleThing *init_spark(s32 x, s32 y, s32 z)
+SimpleThing *init_spark(s32 x, AltHeight y, s32 z)
 {
     if (x < 0 || x > MAP_COORD_MAX || z < 0 || z > MAP_COORD_MAX)
         return nullptr;
@@ -1148,7 +1151,7 @@ SimpleThing *init_spark(s32 x, s32 y, s32 z)
     p->SubType = 0;
     p->State = 0;
     p->X = x << 8;
-    p->Y = (y & 0xFFFFFF) << 8;
+    set_thing_fine_y(p, alt_to_fine(AltHeight(y.raw() & 0xFFFFFF)));
     p->Z = z << 8;
     p->Radius = SPARK_RADIUS;
     p->Timer1 = SPARK_TIMER;
@@ -1162,7 +1165,7 @@ SimpleThing *init_spark(s32 x, s32 y, s32 z)
     return p;
 }
 
-void init_sparks(s32 x, s32 y, s32 z, s32 count, s32 speed, TqBool blood)
+void init_sparks(s32 x, AltHeight y, s32 z, s32 count, s32 speed, TqBool blood)
 {
     const u16 colour = blood ? colour_lookup[1] : colour_lookup[4];
     for (s32 i = 0; i < count; i++) {
@@ -1210,13 +1213,13 @@ TqBool weapon_shooting_floor_creates_smoke(s32 x, s32 z)
     return true;
 }
 
-void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z)
+void weapon_shooting_creates_unkn2(s32 x, AltHeight y, s32 z)
 {
     const u16 rx = LqRandomAnyShort();
     const s32 px = x + (rx & 63) - 32;
     const u16 rz = LqRandomAnyShort();
     const s32 pz = z + (rz & 63) - 32;
-    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, AltHeight(y), pz, FRAME_BULLET_PUFF, 40);
+    SimpleThing *p = weapon_fire_hooks.create_scale_effect(px, y, pz, FRAME_BULLET_PUFF, 40);
     if (p == nullptr)
         return;
     p->SubType = SubTT_SEFF_SPLASH_SLUDGE;
@@ -1232,19 +1235,20 @@ void shot_alerts_peeps(Thing *p_shot)
     switch (p_shot->Type) {
     case TT_ROCKET:
     case TT_GRENADE:
-        weapon_fire_hooks.alert_peeps(p_shot->U.UWeapon.TargetX, p_shot->U.UWeapon.TargetY, p_shot->U.UWeapon.TargetZ,
+        weapon_fire_hooks.alert_peeps(p_shot->U.UWeapon.TargetX, shot_target_alt(p_shot), p_shot->U.UWeapon.TargetZ,
             p_owner);
         break;
     case TT_LASER11:
     case TT_LASER_ELEC:
     case TT_LASER29:
     case TT_LASER38:
-        weapon_fire_hooks.alert_peeps(p_shot->VX, p_shot->VY, p_shot->VZ, p_owner);
+        weapon_fire_hooks.alert_peeps(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, p_owner);
         break;
     case TT_LASER_GUIDED: {
         const Thing *p_target = person_target(p_shot);
         if (p_target != nullptr)
-            weapon_fire_hooks.alert_peeps(p_target->X >> 8, p_target->Y >> 8, p_target->Z >> 8, p_owner);
+            weapon_fire_hooks.alert_peeps(p_target->X >> 8, fine_to_alt(thing_fine_y(p_target)), p_target->Z >> 8,
+                p_owner);
         break;
     }
     default:

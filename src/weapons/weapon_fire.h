@@ -97,7 +97,7 @@ struct WeaponFireHooks {
     // People.
     void (*set_person_persuaded)(Thing *p_person, Thing *p_persuader, s16 energy);
     void (*get_soul)(Thing *p_person, Thing *p_taker);
-    void (*alert_peeps)(s32 x, s32 y, s32 z, Thing *p_person);
+    void (*alert_peeps)(s32 x, AltHeight y, s32 z, Thing *p_person);
     void (*check_persons_target)(Thing *p_person);
     void (*check_persons_target2)(Thing *p_person);
     TqBool (*person_has_weapon_target_within_range)(Thing *p_person, Thing *p_target);
@@ -117,6 +117,8 @@ struct ShotPos {
     s32 Z;
 };
 inline FineHeight shot_fine_y(const ShotPos &p) { return FineHeight(p.Y); }
+// A rocket's or grenade's target point: its height in altitude units.
+inline AltHeight shot_target_alt(const Thing *p_shot) { return AltHeight(p_shot->U.UWeapon.TargetY); }
 
 // The per-turn weapon step and its parts.
 void process_weapon(Thing *p_person);
@@ -158,13 +160,14 @@ void init_minigun(Thing *p_person);
 void init_long_range(Thing *p_person);
 void weapon_sweep(Thing *p_person, s32 *p_x, AltHeight *p_y, s32 *p_z);
 // A bullet hits a building wall: the collision list entry names the building.
-void bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
-void ASM_bul_hit_vector(s32 x, s32 y, s32 z, s16 entry, s16 damage, u16 hit_kind);
-SimpleThing *init_spark(s32 x, s32 y, s32 z);
-void init_sparks(s32 x, s32 y, s32 z, s32 count, s32 speed, TqBool blood);
+// Impacts and their effects at map points, their heights in altitude units.
+void bul_hit_vector(s32 x, AltHeight y, s32 z, s16 entry, s16 damage, u16 hit_kind);
+void ASM_bul_hit_vector(s32 x, AltHeight y, s32 z, s16 entry, s16 damage, u16 hit_kind);
+SimpleThing *init_spark(s32 x, AltHeight y, s32 z);
+void init_sparks(s32 x, AltHeight y, s32 z, s32 count, s32 speed, TqBool blood);
 TqBool weapon_shooting_fluid_creates_splash(s32 x, s32 z, s32 scale, s32 life);
 TqBool weapon_shooting_floor_creates_smoke(s32 x, s32 z);
-void weapon_shooting_creates_unkn2(s32 x, s32 y, s32 z);
+void weapon_shooting_creates_unkn2(s32 x, AltHeight y, s32 z);
 void shot_alerts_peeps(Thing *p_shot);
 // Clears a new shot thing's record, keeping its pool links and SelfIndex.
 void clear_shot_thing(Thing *p_shot);

@@ -252,7 +252,7 @@ void process_laser(Thing *p_laser)
         remove_shot(p_laser);
         return;
     }
-    init_spark(p_laser->VX, p_laser->VY, p_laser->VZ);
+    init_spark(p_laser->VX, beam_end_alt(p_laser), p_laser->VZ);
 }
 
 void process_laser_elec(Thing *p_laser)
@@ -263,7 +263,7 @@ void process_laser_elec(Thing *p_laser)
     }
     if (p_laser->State != 0)
         return;
-    SimpleThing *p_spark = init_spark(p_laser->VX, p_laser->VY, p_laser->VZ);
+    SimpleThing *p_spark = init_spark(p_laser->VX, beam_end_alt(p_laser), p_laser->VZ);
     if (p_spark != nullptr)
         p_spark->Scale = colour_lookup[4];
 }

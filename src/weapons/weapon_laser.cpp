@@ -140,7 +140,7 @@ void init_laser(Thing *p_person, u16 strength)
     const s16 damage = laser_damage(WEP_LASER, s);
     if (r < 0) {
         if (!quiet(p_person)) {
-            bul_hit_vector(p_shot->VX, p_shot->VY, p_shot->VZ, (s16)-r, (s16)(s * 4), HIT_LASER);
+            bul_hit_vector(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r, (s16)(s * 4), HIT_LASER);
             mark_shot_blocked(p_person);
         }
     } else if (r & TRACE_HIT_GROUND) {
@@ -213,7 +213,7 @@ s32 init_mgun_laser(Thing *p_gun, s32 value)
     const u16 s = laser_strength((u16)value);
     const s16 damage = mgun_laser_damage(s);
     if (r < 0)
-        bul_hit_vector(p_shot->VX, p_shot->VY, p_shot->VZ, (s16)-r, (s16)(s * 2), HIT_LASER);
+        bul_hit_vector(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r, (s16)(s * 2), HIT_LASER);
     else if (r != 0 && !(r & TRACE_HIT_GROUND))
         hit_at_end(p_shot, r, damage, p_gun->SelfIndex, HIT_LASER);
     finish_beam(p_shot, TT_LASER11, s, damage);
@@ -280,7 +280,7 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
             p_shot->VY = p_shot->Y >> 8;
     } else if (!quiet(p_person)) {
         mark_shot_blocked(p_person);
-        bul_hit_vector(p_shot->VX, p_shot->VY, p_shot->VZ, (s16)-r, (s16)damage, HIT_LASER);
+        bul_hit_vector(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r, (s16)damage, HIT_LASER);
     }
     if (kind == WEP_GUIDED_BEAM) {
         finish_beam(p_shot, TT_LASER38, s, 0);
@@ -368,7 +368,7 @@ void init_laser_elec(Thing *p_person, u16 strength)
     const s16 damage = laser_damage(WEP_ELEC_LASER, s);
     if (r < 0) {
         if (r != -LASER_VECT_NO_BUILDING)
-            elec_hit_building(p_shot->VX, p_shot->VY, p_shot->VZ, (s16)-r);
+            elec_hit_building(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r);
     } else if (r & TRACE_HIT_GROUND) {
         // The beam went into the ground.
     } else if (r != 0) {
@@ -392,7 +392,7 @@ s32 taser_ring_radius(u32 turn) { return (s32)((turn * 32) & 255) + TASER_RING_M
 void create_taser_strand_circle(Thing *p_person)
 {
     const s32 d = taser_ring_radius(gameturn);
-    const s32 h = p_person->Y >> 5;
+    const EighthHeight h = fine_to_eighths(thing_fine_y(p_person));
     const s32 px = p_person->X >> 8, pz = p_person->Z >> 8;
     for (s32 i = 0; i < TASER_STRANDS; i++) {
         const s32 x1 = px + ((lq_cos(256 * i) * d) >> 16), z1 = pz + ((lq_sin(256 * i) * d) >> 16);

@@ -199,14 +199,14 @@ void init_v_rocket(Thing *p_person)
     launch_rocket(p_shot, p_person, ROCKET_SPEED_TANK, ROCKET_TIMER_TANK);
 }
 
-void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, s32 y, s32 z)
+void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, EighthHeight y, s32 z)
 {
     Thing *p_shot = new_shot_thing(__func__);
     if (p_shot == nullptr)
         return;
-    const s32 sx = x & 0xFFFFFF, sy = y >> 3, sz = z & 0xFFFFFF;
+    const s32 sx = x & 0xFFFFFF, sy = eighths_to_alt(y).raw(), sz = z & 0xFFFFFF;
     p_shot->X = sx << 8;
-    p_shot->Y = sy << 8;
+    set_thing_fine_y(p_shot, alt_to_fine(AltHeight(sy)));
     p_shot->Z = sz << 8;
     const TqBool at_point = (p_mech->Flag & VehF_AIM_POINT) != 0;
     if (at_point) {

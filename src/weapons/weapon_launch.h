@@ -1,6 +1,7 @@
 // Rockets, grenades, the air strike and the pod guns leave their holder;
 // rockets then fly on their own (weapon_flight.cpp).
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -39,7 +40,8 @@ enum RocketLaunchConsts : s32 {
 // The rocket of the tank the person drives and of a mech's launch point (x
 // and z map coordinates, y eight times the map height).
 void init_v_rocket(Thing *p_person);
-void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, s32 y, s32 z);
+// A mech's rocket from its launch point (map units; the height in eighths).
+void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, EighthHeight y, s32 z);
 
 void init_rocket(Thing *p_person);
 void init_grenade(Thing *p_person, u16 subtype);

@@ -37,7 +37,7 @@ u8 dome_open_speed = 4;
 
 namespace {
 
-void explode_building_default(s16 bldng, s32 x, s32 y, s32 z) { ASM_explode_thing_building(bldng, x, y, z); }
+void explode_building_default(s16 bldng, s32 x, AltHeight y, s32 z) { ASM_explode_thing_building(bldng, x, y, z); }
 
 } // namespace
 
@@ -690,13 +690,14 @@ s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5
     play_at(p_building, SMP_BULLET_HITS_BUILDING, 0, 1);
     s32 health = p_building->Health - (damage >> 1);
     if (health < 0)
-        collapse_building(p_building->X >> 8, p_building->Y >> 8, p_building->Z >> 8, p_building);
+        collapse_building(p_building->X >> 8, eighths_to_alt(thing_map_height(p_building)), p_building->Z >> 8,
+            p_building);
     p_building->Health = (s16)health;
     return damage;
 }
 
 
-void explode_thing_building(s16 bldng, s32 x, s32 y, s32 z) { building_hooks.ExplodeBuilding(bldng, x, y, z); }
+void explode_thing_building(s16 bldng, s32 x, AltHeight y, s32 z) { building_hooks.ExplodeBuilding(bldng, x, y, z); }
 
 namespace {
 
@@ -779,12 +780,12 @@ void collapse_building_station(Thing *p_building)
                 return true;
             });
             if (found != 0)
-                collapse_building(tx * 256, 0, tz * 256, &things[found]);
+                collapse_building(tx * 256, AltHeight(0), tz * 256, &things[found]);
         }
     }
 }
 
-void collapse_building_shuttle_loader(s32 x, s32 y, s32 z, Thing *p_building)
+void collapse_building_shuttle_loader(s32 x, AltHeight y, s32 z, Thing *p_building)
 {
     for (int chain = 0; chain < 2; chain++) {
         s16 prev = thing_index_of(p_building);
@@ -812,7 +813,7 @@ void collapse_building_shuttle_loader(s32 x, s32 y, s32 z, Thing *p_building)
     }
 }
 
-void collapse_building(s32 x, s32 y, s32 z, Thing *p_building)
+void collapse_building(s32 x, AltHeight y, s32 z, Thing *p_building)
 {
     s16 idx = thing_index_of(p_building);
     s16 sfx = ingame.CollapsingBuilding;
@@ -873,7 +874,8 @@ void process_building(Thing *p_building)
         if (p_building->Flag & BldF_Destroyed)
             p_building->Flag &= ~BldF_CollapseReq;
         else
-            collapse_building(p_building->X >> 8, p_building->Y >> 8, p_building->Z >> 8, p_building);
+            collapse_building(p_building->X >> 8, eighths_to_alt(thing_map_height(p_building)), p_building->Z >> 8,
+            p_building);
         return;
     }
     TqBool destroyed = (p_building->Flag & BldF_Destroyed) != 0;
@@ -898,7 +900,8 @@ void process_building(Thing *p_building)
         break;
     default:
         if (p_building->State == BldSt_COLLAPSE)
-            collapse_building(p_building->X >> 8, p_building->Y >> 8, p_building->Z >> 8, p_building);
+            collapse_building(p_building->X >> 8, eighths_to_alt(thing_map_height(p_building)), p_building->Z >> 8,
+            p_building);
         break;
     }
 }

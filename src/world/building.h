@@ -148,7 +148,7 @@ struct BuildingHooks {
     s32 (*MgunLaser)(Thing *p_gun, s32 value);
     void (*Bang)(s32 x, FineHeight y, s32 z, s32 type);
     void (*Shockwave)(s32 x, AltHeight y, s32 z, s32 radius, s32 strength, Thing *p_owner);
-    void (*ExplodeBuilding)(s16 bldng, s32 x, s32 y, s32 z);
+    void (*ExplodeBuilding)(s16 bldng, s32 x, AltHeight y, s32 z);
     void (*Crater)(s32 tile_x, s32 tile_z, u32 size);
 };
 extern BuildingHooks building_hooks;
@@ -159,8 +159,10 @@ TqBool building_can_transform_open(s16 tng_idx);
 s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot);
 void process_building(Thing *p_building);
 s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5, s16 shooter);
-void collapse_building(s32 x, s32 y, s32 z, Thing *p_building);
-void explode_thing_building(s16 bldng, s32 x, s32 y, s32 z);
+// A building collapses and explodes from a point in map units, its height in
+// altitude units (handed on to what collapses with it).
+void collapse_building(s32 x, AltHeight y, s32 z, Thing *p_building);
+void explode_thing_building(s16 bldng, s32 x, AltHeight y, s32 z);
 void init_mgun_explode(Thing *p_gun);
 s16 create_a_pod(Thing *p_person, Thing *p_loader);
 void set_object_flag(u16 object, u8 value);
@@ -179,5 +181,5 @@ TqBool apply_object_morph(u16 object, s16 dx, s16 dz, u8 side);
 void process_shuttle_loader(Thing *p_loader);
 void process_bld36(Thing *p_rotor);
 void collapse_building_process_tnodes(Thing *p_building);
-void collapse_building_shuttle_loader(s32 x, s32 y, s32 z, Thing *p_building);
+void collapse_building_shuttle_loader(s32 x, AltHeight y, s32 z, Thing *p_building);
 void collapse_building_station(Thing *p_building);

@@ -212,9 +212,9 @@ struct Command {
     s16 Padding[2];
 };
 KV_RECORD_SIZE(Command, 32);
-// The height of a command's point, in altitude units as its X and Z are map
-// units: the one reading of `Command.Y` as a height (the shot commands aim
-// there, a static is placed there).
+// The height of a command's point: the one reading of `Command.Y` as a
+// height. The point is a map point (X and Z in map units), its height in
+// altitude units, whatever the command does there.
 inline AltHeight command_point_alt_y(const Command *p_cmd) { return AltHeight(p_cmd->Y); }
 KV_RECORD_OFFSET(Command, Next, 0);
 KV_RECORD_OFFSET(Command, OtherThing, 2);

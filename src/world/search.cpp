@@ -512,7 +512,7 @@ s16 search_for_station(s16 x, s16 z)
         &params);
 }
 
-s16 search_for_ferry(s16 x, s16 y, s16 z, s32 r)
+s16 search_for_ferry(s16 x, AltHeight y, s16 z, s32 r)
 {
     (void)y;
     ThingFilterParams params = {0, 0, 0, 0};

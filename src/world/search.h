@@ -67,7 +67,8 @@ s16 find_person_which_can_be_persuaded_now(s16 x, s16 z, s32 r, s16 persuader, s
 s16 find_person_carrying_weapon(s16 weapon);
 s16 search_for_vehicle(s16 x, s16 z);
 s16 search_for_station(s16 x, s16 z);
-s16 search_for_ferry(s16 x, s16 y, s16 z, s32 r);
+// A waiting ferry near a map point; its height (map units) is not read.
+s16 search_for_ferry(s16 x, AltHeight y, s16 z, s32 r);
 s16 search_things_for_type_farthest_from_xz(s16 x, s16 z, s16 ttype, s16 subtype);
 s16 search_things_for_any_including_offmap_nearest_within_circle(s16 x, s16 z, s32 r);
 s16 search_things_for_index(s16 tng_idx);

@@ -676,11 +676,11 @@ SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z)
     p_sthing->Timer1 = 0;
     p_sthing->Flag = 0x10080004;
     add_node_sthing(tng_idx);
-    set_nuclear_shade_point(x, y.raw(), z);
+    set_nuclear_shade_point(x, alt_to_eighths(y), z);
     return p_sthing;
 }
 
-void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx)
+void replace_thing_given_thing_idx(s32 x, AltHeight y, s32 z, s16 owner, s16 tng_idx)
 {
     if (tng_idx <= 0 || tng_idx >= THINGS_LIMIT) {
         LqErrorLog("KRVN: %s: Thing index %d out of range\n", __func__, (int)tng_idx);
@@ -702,7 +702,7 @@ void func_756e4(s32 x, s32 z)
     s32 ptype = things_used % 12;
     if (ptype == 0)
         ptype = 1;
-    Thing *p_person = new_sim_person(x, 0, z, ptype);
+    Thing *p_person = new_sim_person(x, AltHeight(0), z, ptype);
     if (p_person == nullptr)
         return;
     p_person->U.UPerson.Timer2 = 10;

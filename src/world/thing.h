@@ -727,6 +727,10 @@ inline FineHeight thing_fine_y(const SimpleThing *p_sthing) { return FineHeight(
 inline void set_thing_fine_y(Thing *p_thing, FineHeight y) { p_thing->Y = y.raw(); }
 inline void set_thing_fine_y(SimpleThing *p_sthing, FineHeight y) { p_sthing->Y = y.raw(); }
 inline Fine8Height building_fine8_y(const Thing *p_thing) { return Fine8Height(p_thing->Y); }
+// A beam's or razor wire's end point is kept in its velocity words, in map
+// units: the height of that end, in altitude units.
+inline AltHeight beam_end_alt(const Thing *p_beam) { return AltHeight(p_beam->VY); }
+inline void set_beam_end_alt(Thing *p_beam, AltHeight y) { p_beam->VY = y.raw(); }
 // A thing's map position: X >> 8, its map height (as a 16-bit value), Z >> 8.
 void get_thing_position_mapcoords(s16 *x, EighthHeight *y, s16 *z, s16 tng_idx);
 int get_things_distance_mapcoords_fast(s16 tng1_idx, s16 tng2_idx);
@@ -770,7 +774,7 @@ SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration);
 SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z);
 
 // Creators of `Thing`s.
-void replace_thing_given_thing_idx(s32 x, s32 y, s32 z, s16 owner, s16 tng_idx);
+void replace_thing_given_thing_idx(s32 x, AltHeight y, s32 z, s16 owner, s16 tng_idx);
 void func_756e4(s32 x, s32 z);
 
 // Slot access by index; no checks (callers hold a valid index).

@@ -262,7 +262,7 @@ s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtv
     s16 obj_y = 0;
     if (game_objects != nullptr && r.Object > 0 && r.Object < (s32)next_object
         && (u32)r.Object < game_objects_limit)
-        obj_y = object_height_base(game_objects[r.Object]);
+        obj_y = (s16)object_height_base(game_objects[r.Object]).raw();
     else
         LqErrorLog("KRVN: %s: Building %hd object %hd outside the %hu in use\n", __func__, idx, r.Object,
             next_object);

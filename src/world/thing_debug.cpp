@@ -115,22 +115,19 @@ u16 unique_id_of(s16 tng_idx)
 // A thing's map point: X and Z in map units, Y its map height in eighths, the
 // unit of the 3D lines (a building other than a mounted gun does not keep its
 // height x8).
-TqBool thing_map_point(s16 tng_idx, s32 *x, s32 *y, s32 *z)
+TqBool thing_map_point(s16 tng_idx, s32 *x, EighthHeight *y, s32 *z)
 {
     if (!thing_index_is_valid(tng_idx) || tng_idx == 0)
         return false;
     if (tng_idx > 0) {
         const Thing *p_thing = thing_at(tng_idx);
-        *x = p_thing->X >> 8, *y = thing_map_height(p_thing).raw(), *z = p_thing->Z >> 8;
+        *x = p_thing->X >> 8, *y = thing_map_height(p_thing), *z = p_thing->Z >> 8;
     } else {
         const SimpleThing *p_sthing = sthing_at(tng_idx);
-        *x = p_sthing->X >> 8, *y = p_sthing->Y >> 5, *z = p_sthing->Z >> 8;
+        *x = p_sthing->X >> 8, *y = fine_to_eighths(thing_fine_y(p_sthing)), *z = p_sthing->Z >> 8;
     }
     return true;
 }
-
-// A height in eighths as the ground marks take it, in map units.
-s32 map_units(s32 eighths) { return eighths >> 3; }
 
 const Command *command_at(u16 cmd)
 {
@@ -171,8 +168,10 @@ void draw_screen_text(s32 x, s32 y, const char *text, u8 entry)
 
 // --- Lines and pointers -------------------------------------------------------
 
-void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
+void func_6fe80(s32 x1, EighthHeight y1_h, s32 z1, s32 x2, EighthHeight y2_h, s32 z2, u8 colour)
 {
+    // The arrow's steps in eighths, as the projection takes them.
+    const s32 y1 = y1_h.raw(), y2 = y2_h.raw();
     s32 dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
     const s64 sq = (s64)dx * dx + (s64)dz * dz;
     s32 h = (s32)LqSqrL(sq > 0xFFFFFFFFLL ? 0xFFFFFFFFu : (u32)sq);
@@ -205,12 +204,14 @@ void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour)
 
 void unused_func_203(s16 x, s16 y, s16 tng_idx, u8 colour_entry)
 {
-    s32 mx, my, mz;
+    s32 mx, mz;
+    EighthHeight my;
     if (!thing_map_point(tng_idx, &mx, &my, &mz))
         return;
     if (!high_resolution())
         x /= 2, y /= 2;
-    thing_debug_draw.point_line(x, y, mx, map_units(my), mz, colour_lookup[colour_entry & (COLOUR_LOOKUP_LEN - 1)]);
+    thing_debug_draw.point_line(x, y, mx, eighths_to_alt(my), mz,
+        colour_lookup[colour_entry & (COLOUR_LOOKUP_LEN - 1)]);
 }
 
 void unused_func_200(s16 x, s16 y, s16 group)
@@ -221,9 +222,10 @@ void unused_func_200(s16 x, s16 y, s16 group)
         x /= 2, y /= 2;
     s16 tng = same_type_head[STH_GROUPS_FIRST + group];
     for (u32 k = 0; tng > 0 && tng < THINGS_LIMIT && k < THINGS_LIMIT; k++) {
-        s32 mx, my, mz;
+        s32 mx, mz;
+        EighthHeight my;
         thing_map_point(tng, &mx, &my, &mz);
-        thing_debug_draw.point_line(x, y, mx, map_units(my), mz, colour_lookup[1]);
+        thing_debug_draw.point_line(x, y, mx, eighths_to_alt(my), mz, colour_lookup[1]);
         tng = thing_at(tng)->SameGroupNext;
     }
 }
@@ -306,7 +308,7 @@ s32 mfilter_nearest_debug_selectable(s16 tng_idx, s16 x, s16 z, ThingFilterParam
     return ok ? squared_distance(p_sthing->X, p_sthing->Z, x, z) : INT_MAX;
 }
 
-s16 search_for_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
+s16 search_for_thing_for_debug(s16 x, AltHeight y, s16 z, s16 kind)
 {
     (void)y;
     ThingFilterParams params{};
@@ -320,12 +322,12 @@ s16 search_for_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
         mfilter_nearest_debug_selectable, &params);
 }
 
-s16 select_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
+s16 select_thing_for_debug(s16 x, AltHeight y, s16 z, s16 kind)
 {
-    (void)y;
     s16 tng = search_for_thing_for_debug(x, y, z, kind);
-    s32 ground = fine_to_eighths(alt_at_point(x, z)).raw();
-    s32 tx, ty, tz;
+    const EighthHeight ground = fine_to_eighths(alt_at_point(x, z));
+    s32 tx, tz;
+    EighthHeight ty;
     char label[32];
     if (tng != 0 && thing_map_point(tng, &tx, &ty, &tz)) {
         func_6fe80(x, ground, z, tx, ty, tz, colour_lookup[1]);
@@ -333,7 +335,7 @@ s16 select_thing_for_debug(s16 x, s16 y, s16 z, s16 kind)
     } else {
         tng = 0;
         tx = 0x4000, tz = 0x4000;
-        func_6fe80(x, ground, z, tx, fine_to_eighths(alt_at_point((s16)tx, (s16)tz)).raw(), tz, colour_lookup[9]);
+        func_6fe80(x, ground, z, tx, fine_to_eighths(alt_at_point((s16)tx, (s16)tz)), tz, colour_lookup[9]);
         std::snprintf(label, sizeof(label), "MAP CENTER");
     }
     thing_debug_draw.text_at_ground(tx, tz, label);
@@ -462,20 +464,20 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         s16 px = x, py = y;
         if (!high_resolution())
             px /= 2, py /= 2;
-        thing_debug_draw.point_line(px, py, p_cmd->X, p_cmd->Y, p_cmd->Z, colour_lookup[2]);
+        thing_debug_draw.point_line(px, py, p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z, colour_lookup[2]);
     };
-    auto circle_at = [&](s32 cx, s32 cy, s32 cz) {
+    auto circle_at = [&](s32 cx, AltHeight cy, s32 cz) {
         thing_debug_draw.flat_circle(cx, cy, cz, p_cmd->Arg1 * 64, circle_colour);
     };
     auto circle_around_person = [&]() {
-        circle_at(p_person->X >> 8, map_units(thing_map_height(p_person).raw()), p_person->Z >> 8);
+        circle_at(p_person->X >> 8, eighths_to_alt(thing_map_height(p_person)), p_person->Z >> 8);
     };
     auto area = [&]() {
         if (p_cmd->Flags & 0x10)
-            thing_debug_draw.flat_rect(p_cmd->X, p_cmd->Y, p_cmd->Z, p_cmd->Arg1 - p_cmd->X, p_cmd->Time - p_cmd->Z,
-                circle_colour);
+            thing_debug_draw.flat_rect(p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z, p_cmd->Arg1 - p_cmd->X,
+                p_cmd->Time - p_cmd->Z, circle_colour);
         else
-            circle_at(p_cmd->X, p_cmd->Y, p_cmd->Z);
+            circle_at(p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z);
     };
     switch (p_cmd->Type) {
     case 3: case 12: case 13: case 14: case 23: case 51: case 60: case 66: case 86: case 111: case 126: case 139:
@@ -495,7 +497,7 @@ void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person)
         break;
     case 2: case 32: case 35:
         to_point();
-        circle_at(p_cmd->X, p_cmd->Y, p_cmd->Z);
+        circle_at(p_cmd->X, command_point_alt_y(p_cmd), p_cmd->Z);
         break;
     case 17:
         to_point();
@@ -756,7 +758,8 @@ void panel_thing_lines(PanelLines *ln, Thing *p_thing, s16 tng)
     unused_func_203((s16)ln->x, (s16)line4_y, rd_s16(p_thing, 142), 2);
     unused_func_203((s16)(ln->x + 110), (s16)line4_y, p_thing->GotoThingIndex, 3);
     const s32 ptarget = (s32)p_thing->PTarget;
-    s32 x, y, z, tx = 0, ty = 0, tz = 0;
+    s32 x, z, tx = 0, tz = 0;
+    EighthHeight y, ty;
     thing_map_point(p_thing->SelfIndex, &x, &y, &z);
     if (ptarget > 0 && ptarget < THINGS_LIMIT)
         thing_map_point((s16)ptarget, &tx, &ty, &tz);
@@ -798,7 +801,7 @@ void things_debug_hud()
 {
     s16 mx, my, mz;
     map_coords_limit(&mx, &my, &mz, mouse_map_x, 0, mouse_map_z);
-    s16 tng = select_thing_for_debug(mx, my, mz, -1);
+    s16 tng = select_thing_for_debug(mx, AltHeight(my), mz, -1);
     if (is_key_pressed(KC_W, KMod_SHIFT)) {
         clear_key_pressed(KC_W);
         dword_1DC7A4 = 0;
@@ -826,8 +829,8 @@ void things_debug_hud()
     if (tng > 0) {
         Thing *p_thing = thing_at(tng);
         p_track_thing = p_track2_thing = p_thing;
-        s32 ground = fine_to_eighths(alt_at_point(mx, mz)).raw();
-        func_6fe80(mx, ground, mz, p_thing->X >> 8, thing_map_height(p_thing).raw(), p_thing->Z >> 8, colour_lookup[1]);
+        const EighthHeight ground = fine_to_eighths(alt_at_point(mx, mz));
+        func_6fe80(mx, ground, mz, p_thing->X >> 8, thing_map_height(p_thing), p_thing->Z >> 8, colour_lookup[1]);
         s16 listed = 0;
         if (p_thing->Type == TT_PERSON)
             listed = tng;

@@ -2,6 +2,7 @@
 // mouse with its commands and route ("-d t"), and the bars counting the
 // route searches of a turn (the navigation display, "-d v").
 #pragma once
+#include "heights.h"
 #include "lqtypes.h"
 
 struct Thing;
@@ -30,10 +31,12 @@ struct ThingDebugDrawHooks {
     s32 (*box)(s32 x, s32 y, s32 width, s32 height, u8 colour);
     void (*text)(s16 x, s16 y, const char *text, u8 colour);
     void (*text_at_ground)(s32 x, s32 z, const char *text);
-    void (*line_3d)(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
-    void (*flat_rect)(s32 x, s32 y, s32 z, s32 dx, s32 dz, u8 colour);
-    void (*flat_circle)(s32 x, s32 y, s32 z, s32 radius, u8 colour);
-    void (*point_line)(s32 scr_x, s32 scr_y, s32 x, s32 y, s32 z, u8 colour);
+    // Lines between world points at heights in eighths; ground marks and
+    // pointers at map points, their heights in altitude units.
+    void (*line_3d)(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour);
+    void (*flat_rect)(s32 x, AltHeight y, s32 z, s32 dx, s32 dz, u8 colour);
+    void (*flat_circle)(s32 x, AltHeight y, s32 z, s32 radius, u8 colour);
+    void (*point_line)(s32 scr_x, s32 scr_y, s32 x, AltHeight y, s32 z, u8 colour);
     void (*route)(Thing *p_thing, u8 flag);
     TqBool (*mouse_over)(s32 x1, s32 y1, s32 x2, s32 y2);
 };
@@ -41,8 +44,9 @@ extern ThingDebugDrawHooks thing_debug_draw;
 extern const ThingDebugDrawHooks thing_debug_draw_default;
 
 void things_debug_hud();
-s16 select_thing_for_debug(s16 x, s16 y, s16 z, s16 kind);
-s16 search_for_thing_for_debug(s16 x, s16 y, s16 z, s16 kind);
+// At a map point; its height (map units) is not read.
+s16 select_thing_for_debug(s16 x, AltHeight y, s16 z, s16 kind);
+s16 search_for_thing_for_debug(s16 x, AltHeight y, s16 z, s16 kind);
 struct ThingFilterParams;
 s32 mfilter_nearest_debug_selectable(s16 tng_idx, s16 x, s16 z, ThingFilterParams *params);
 
@@ -55,7 +59,8 @@ void person_commands_debug_hud(s16 x, s16 y, s16 w, s16 h, s16 person, u8 col_hl
 TqBool person_command_to_text(char *buf, u32 buflen, u16 cmd, u8 reset);
 void person_command_dbg_point_to_target(s16 x, s16 y, u16 cmd, Thing *p_person);
 
-void func_6fe80(s32 x1, s32 y1, s32 z1, s32 x2, s32 y2, s32 z2, u8 colour);
+// An arrow between two world points, their heights in eighths.
+void func_6fe80(s32 x1, EighthHeight y1, s32 z1, s32 x2, EighthHeight y2, s32 z2, u8 colour);
 void unused_func_203(s16 x, s16 y, s16 tng_idx, u8 colour_entry);
 void unused_func_200(s16 x, s16 y, s16 group);
 void draw_unkn_func_07(s16 x, s16 y, s16 w, s16 h, u8 colour);

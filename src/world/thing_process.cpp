@@ -317,7 +317,7 @@ void unkn_full_update_lights(void)
 {
     for (u16 n = 1; n < next_unkn_full_light && n < UNKN_FULL_LIGHTS_COUNT; n++) {
         const UnknFullLight *p_light = &unkn_full_lights[n];
-        quick_light_unkn_func_04(p_light->X, p_light->Y, p_light->Z, p_light->Light);
+        quick_light_unkn_func_04(p_light->X, full_light_eighths_y(p_light), p_light->Z, p_light->Light);
     }
     next_unkn_full_light = 1;
 }

@@ -65,6 +65,7 @@ struct UnknFullLight {
     s16 Id;
 };
 KV_RECORD_SIZE(UnknFullLight, 10);
+inline EighthHeight full_light_eighths_y(const UnknFullLight *p) { return EighthHeight(p->Y); }
 KV_RECORD_OFFSET(UnknFullLight, Light, 0);
 KV_RECORD_OFFSET(UnknFullLight, X, 2);
 KV_RECORD_OFFSET(UnknFullLight, Y, 4);

@@ -103,7 +103,7 @@ void place()
     fire.Type = TT_FIRE;
     chain = 0;
     for (int k = 0; k < 12; k++) {
-        const u16 f = FIRE_spawn_flame((s16)(cx + 150), (s16)(8 * k), (s16)cz, 63, 0, 5, 10);
+        const u16 f = FIRE_spawn_flame((s16)(cx + 150), EighthHeight((s16)(8 * k)), (s16)cz, 63, 0, 5, 10);
         if (f == 0)
             break;
         FIRE_flame[f].Next = chain;

@@ -94,7 +94,7 @@ protected:
         building_hooks.Shockwave = [](s32 x, AltHeight y_h, s32 z, s32 r, s32 st, Thing *) { const s32 y = y_h.raw();
             building_calls.Shocks.push_back({x, y, z, r, st});
         };
-        building_hooks.ExplodeBuilding = [](s16 b, s32, s32, s32) { building_calls.Explodes.push_back(b); };
+        building_hooks.ExplodeBuilding = [](s16 b, s32, AltHeight, s32) { building_calls.Explodes.push_back(b); };
         building_hooks.Crater = [](s32 tx, s32 tz, u32) { building_calls.Craters.push_back({tx, tz}); };
     }
 

@@ -46,7 +46,7 @@ protected:
         auto n = [](long v) { return std::to_string(v); };
         (void)n;
         EffectHooks h = effect_hooks_default;
-        h.do_explode = [](s32, s32, s32) { weapon_call("explode"); };
+        h.do_explode = [](s32, AltHeight, s32) { weapon_call("explode"); };
         h.quick_crater = [](s32, s32, u32 size) { weapon_call("crater " + std::to_string(size)); };
         h.do_shockwave = [](s32, AltHeight, s32, s32 r, s32 s, Thing *p) {
             weapon_call("shockwave r" + std::to_string(r) + " s" + std::to_string(s)

@@ -66,8 +66,8 @@ inline WeaponFireHooks recording_weapon_fire_hooks()
     h.init_laser_6shot = [](Thing *, u16 s) { weapon_call("init_laser_6shot " + std::to_string(s)); };
     h.init_rocket = [](Thing *) { weapon_call("init_rocket"); };
     h.init_grenade = [](Thing *, u16 s) { weapon_call("init_grenade " + std::to_string(s)); };
-    h.alert_peeps = [](s32 x, s32 y, s32 z, Thing *) {
-        weapon_call("alert " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z));
+    h.alert_peeps = [](s32 x, AltHeight y, s32 z, Thing *) {
+        weapon_call("alert " + std::to_string(x) + "," + std::to_string(y.raw()) + "," + std::to_string(z));
     };
     h.do_shockwave = [](s32 x, AltHeight, s32 z, s32 r, s32 s, Thing *) {
         weapon_call("shockwave " + std::to_string(x) + "," + std::to_string(z) + " r" + std::to_string(r) + " s"
@@ -160,7 +160,7 @@ protected:
     // A person of type 1 at a map point, facing angle 2 (toward +X), armed.
     Thing *person(s32 mx, s32 mz, u8 weapon = 0, s16 energy = 1000)
     {
-        Thing *p = new_sim_person(mx, 0, mz, 1);
+        Thing *p = new_sim_person(mx, AltHeight(0), mz, 1);
         EXPECT_NE(p, nullptr);
         TngUPerson &u = p->U.UPerson;
         u.Angle = 2;
