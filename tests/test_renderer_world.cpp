@@ -379,6 +379,8 @@ TEST_F(World, WalkClassFile)
 
 TEST_F(World, AnimationTiming)
 {
+    // No record is known as damaged yet: the one made so below is logged.
+    animate_textures_reset_log();
     for (u16 i = 1; i <= 4; i++)
         game_textures[i].U0 = (u8)(10 * i);
     next_floor_texture = 5;

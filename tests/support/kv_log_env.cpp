@@ -10,7 +10,10 @@ void TempDirLogEnv::SetUp()
 {
     dir = make_temp_dir(tag_);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 1), 1);
+    // Appended to from its first line on (the directory is new): a line that a
+    // forked child (a death test) wrote first is kept, and the marks taken
+    // after it stay true.
+    ASSERT_EQ(LqErrorLogSetup(nullptr, "error.log", 0), 1);
 }
 
 void TempDirLogEnv::TearDown()
