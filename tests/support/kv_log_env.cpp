@@ -25,7 +25,9 @@ void TempDirLogEnv::TearDown()
 
 ::testing::Environment *add_temp_dir_log_env(const char *tag)
 {
-    return ::testing::AddGlobalTestEnvironment(new TempDirLogEnv(tag));
+    // One for the whole program, whichever of its files asks first.
+    static ::testing::Environment *env = ::testing::AddGlobalTestEnvironment(new TempDirLogEnv(tag));
+    return env;
 }
 
 size_t log_mark()
@@ -37,4 +39,14 @@ std::string log_since(size_t mark)
 {
     std::string all = read_text_file("error.log");
     return mark < all.size() ? all.substr(mark) : std::string();
+}
+
+ErrorLogKeeper::ErrorLogKeeper() : log_(error_log), ready_(error_log_initialised) {}
+
+ErrorLogKeeper::~ErrorLogKeeper()
+{
+    if (error_log_initialised)
+        LqErrorLogReset();
+    error_log = log_;
+    error_log_initialised = ready_;
 }

@@ -1,6 +1,7 @@
 #include "kv_process.h"
 
 #include "game.h"
+#include "lqlog.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,7 @@ int run_game_main(std::vector<std::string> args)
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    LqErrorLogReset();
     return game_main((int)args.size(), argv.data());
 }
 

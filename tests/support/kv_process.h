@@ -58,6 +58,7 @@ std::string read_text_file(const std::string &path);
 // (the process exits with `fail_code` when it cannot).
 void enter_installation(const std::string &dir, int fail_code = 45);
 // The game's main with `args`, the program's name first; what it returns.
+// The game sets up its own error log: the test program's is closed first.
 int run_game_main(std::vector<std::string> args);
 
 // Waits for a forked child at most `ms`: its exit code, 128 + the signal
