@@ -112,6 +112,7 @@ TEST(CableService, StartsReportsTheMissingDriverAndFails)
     NetContext ctx;
     net_context_init(&ctx, nullptr);
     net_ctx = &ctx;
+    net_transport_calls = net_transport_calls_default;  // the game's own transports
     LqParallelProbeResetLog();  // the run's one line for the missing driver is still to come
     const size_t mark = log_mark();
     NetworkService svc{};
