@@ -155,6 +155,7 @@ int run_tone_session(const std::string &dir)
 
 TEST(AilOpenal, TheToneIsHeardWhenAndWhereItShould)
 {
+    use_game_sound_libraries();
     std::string dir = make_temp_dir("ailwave");
     ASSERT_FALSE(dir.empty());
     EXPECT_SOUND_SESSION(run_tone_session(dir));
@@ -212,6 +213,7 @@ TEST(AilOpenal, TheToneIsHeardWhenAndWhereItShould)
 // installs, or fails with its text; nothing crashes or leaks.
 TEST(AilOpenal, BackendsThatOpenOrNot)
 {
+    use_game_sound_libraries();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dir = make_temp_dir("ailnull");
     ASSERT_FALSE(dir.empty());
@@ -279,6 +281,7 @@ int run_centre_pan_session(const std::string &dir)
 
 TEST(AilOpenal, ACentredSoundIsEqualOnBothChannels)
 {
+    use_game_sound_libraries();
     std::string dir = make_temp_dir("ailcentre");
     ASSERT_FALSE(dir.empty());
     EXPECT_SOUND_SESSION(run_centre_pan_session(dir));
@@ -390,6 +393,7 @@ int run_music_session(const std::string &dir)
 
 TEST(AilOpenal, TrackMusicAndDangerMusicAreHeard)
 {
+    use_game_sound_libraries();
     std::string dir = make_temp_dir("musicwave");
     ASSERT_FALSE(dir.empty());
     if (access(FX_FREEPATS_CFG, R_OK) != 0)

@@ -4,12 +4,10 @@
 // around the area) and no allocation while it plays.
 #include "thing_world_fixture.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bat.h"
 #include "display.h"
 #include "engintxtr.h"
@@ -22,23 +20,6 @@
 #include "people.h"
 #include "sound.h"
 
-// Allocations counted while `counting` is set.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void *operator new(std::size_t n)
-{
-    if (counting)
-        allocations++;
-    void *p = std::malloc(n ? n : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -434,14 +415,12 @@ TEST_F(Bat, NoAllocationWhilePlaying)
     for (int i = 0; i < 8; i++)
         BAT_bonus_add(i % BAT_BONUS_KINDS, 256 * (10 * i + 5), 256 * 20, 50);
     bat_play_sample_fn = [](s16, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
-    allocations = 0;
-    counting = true;
+    const long before = kv_allocation_count();
     for (int f = 0; f < 1000; f++) {
         lqDisplay.MouseX = (f * 37) % 640;
         BAT_play();
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(kv_allocation_count(), before);
 }
 
 // The zone test over the map: a player agent holding weapon kind 7 in one of

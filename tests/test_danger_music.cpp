@@ -77,6 +77,7 @@ class DangerMusic : public WeaponWorld {
 protected:
     void SetUp() override
     {
+        use_game_sound_libraries();
         WeaponWorld::SetUp();
         people_intel(1);
         playable_agents = 4;

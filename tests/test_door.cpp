@@ -33,6 +33,8 @@ protected:
         ThingWorld::SetUp();
         door_seen.clear();
         people_near = 0;
+        // A level's start: no face's bad door data logged yet.
+        door_reset_warnings();
         door_hooks = door_hooks_default;
         door_reset_warnings();
         door_hooks.play_dist_ssample = [](void *, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {

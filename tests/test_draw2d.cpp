@@ -325,6 +325,7 @@ u16 next_random(u32 &seed)
 TEST(DrawPrimitives, NoiseBox)
 {
     // The noise row is made on the first call of the run: this is it.
+    draw_noise_box_reset_row();
     DrawCanvas c(700, 12, 0, 0, 700, 12);
     c.clear(5);
     lqSeed = 12345;

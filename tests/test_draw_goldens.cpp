@@ -17,6 +17,7 @@
 #include "hud.h"
 #include "kv_log_env.h"
 #include "lqfont.h"
+#include "lqpalette.h"
 #include "lqscreen.h"
 #include "lqsprscale.h"
 #include "menus.h"
@@ -145,6 +146,9 @@ TEST(Goldens, ShadowedFrame)
     std::vector<u8> ghost = mix_ghost();
     lqSpriteReMapPtr = alpha;
     render_ghost = ghost.data();
+    // The translucent shadow parts mix through the palette's ghost table.
+    std::vector<u8> kept_ghost(pixmap.ghost_table, pixmap.ghost_table + LQ_GHOST_TABLE_SIZE);
+    std::memcpy(pixmap.ghost_table, ghost.data(), LQ_GHOST_TABLE_SIZE);
     SetAlphaScalingData(4, 4, 32, 24, 48, 36);
     DrawSpriteWthShadowUsingScalingData(0, 0, &fs.sprites[0]);
     DrawSpriteWthShadowUsingScalingData(16, 0, &fs.sprites[1]);
@@ -162,6 +166,7 @@ TEST(Goldens, ShadowedFrame)
     lqDisplay.DrawFlags = 0;
     lqSpriteReMapPtr = nullptr;
     render_ghost = nullptr;
+    std::memcpy(pixmap.ghost_table, kept_ghost.data(), LQ_GHOST_TABLE_SIZE);
     EXPECT_TRUE(cv.guards_intact());
     EXPECT_TRUE(golden_matches("shadowed_frame", cv.screen, cv.sw, cv.sh, cv.sw, golden_palette().data()));
 }

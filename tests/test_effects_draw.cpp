@@ -36,7 +36,7 @@ namespace {
 ::testing::Environment *const effects_env = add_temp_dir_log_env("effects_draw");
 constexpr u8 BG_COLOUR = 250;
 
-struct Effects : testing::Test {
+struct EffectsDraw : testing::Test {
     RenderWorld w;
     std::vector<SortSprite> sprites;
     std::vector<SortLine> lines;
@@ -90,7 +90,7 @@ u32 seed_after(u32 seed, s32 draws, u16 (*gen)(), u32 *state)
 
 // Debris faces --------------------------------------------------------------
 
-TEST_F(Effects, DebrisPoolHandsOutRecordsOneTo1023)
+TEST_F(EffectsDraw, DebrisPoolHandsOutRecordsOneTo1023)
 {
     init_explode_faces();
     std::vector<bool> seen(EX_FACES_COUNT, false);
@@ -107,7 +107,7 @@ TEST_F(Effects, DebrisPoolHandsOutRecordsOneTo1023)
     EXPECT_EQ(explode_face_alloc(), 0);
 }
 
-TEST_F(Effects, DebrisPointRotation)
+TEST_F(EffectsDraw, DebrisPointRotation)
 {
     struct {
         s32 a, b;
@@ -128,7 +128,7 @@ TEST_F(Effects, DebrisPointRotation)
     }
 }
 
-TEST_F(Effects, DebrisFacesTakeTheirPointsEvenWhenOffTheView)
+TEST_F(EffectsDraw, DebrisFacesTakeTheirPointsEvenWhenOffTheView)
 {
     init_explode_faces();
     ExFace &seen = ex_faces[1];
@@ -164,11 +164,11 @@ TEST_F(Effects, DebrisFacesTakeTheirPointsEvenWhenOffTheView)
 
 // Flames ---------------------------------------------------------------------
 
-struct Flames : Effects {
+struct Flames : EffectsDraw {
     AnimFixture anim{{solid_image(2, 2, 9)}};
     void SetUp() override
     {
-        Effects::SetUp();
+        EffectsDraw::SetUp();
         // Animations 923 and 924: rings of three frames from frames 1 and 4.
         anim.frames.assign(7, Frame{});
         for (u16 f = 1; f <= 6; f++)
@@ -354,7 +354,7 @@ TEST_F(Flames, ThreeHundredTurnsOfFlamesRepeat)
 
 // Beams and strands --------------------------------------------------------
 
-TEST_F(Effects, AngleRateRows)
+TEST_F(EffectsDraw, AngleRateRows)
 {
     struct {
         s32 wanted, heading, rate, width;
@@ -369,7 +369,7 @@ TEST_F(Effects, AngleRateRows)
     }
 }
 
-TEST_F(Effects, ElectricLaserDrawsHalfItsSubTypeInBolts)
+TEST_F(EffectsDraw, ElectricLaserDrawsHalfItsSubTypeInBolts)
 {
     Thing &owner = things[10];
     owner = Thing{};
@@ -392,7 +392,7 @@ TEST_F(Effects, ElectricLaserDrawsHalfItsSubTypeInBolts)
     }
 }
 
-TEST_F(Effects, BangColumnGreenThenMagenta)
+TEST_F(EffectsDraw, BangColumnGreenThenMagenta)
 {
     std::memset(shrapnel, 0, sizeof(shrapnel));
     std::memset(phwoar, 0, sizeof(phwoar));
@@ -422,7 +422,7 @@ TEST_F(Effects, BangColumnGreenThenMagenta)
     }
 }
 
-TEST_F(Effects, FlickerGeneratorKeepsItsOwnState)
+TEST_F(EffectsDraw, FlickerGeneratorKeepsItsOwnState)
 {
     u32 state = 0x3f69a093;
     const u32 expect[] = {0x3cb525a8, 0x66afbcb2, 0x7b03b1e0, 0xd72c59ca};
@@ -438,7 +438,7 @@ TEST_F(Effects, FlickerGeneratorKeepsItsOwnState)
     EXPECT_EQ(dword_152E4C, 0x66afbcb2u);
 }
 
-TEST_F(Effects, BeamBothEndsLeftDrawsOnlyItsArcs)
+TEST_F(EffectsDraw, BeamBothEndsLeftDrawsOnlyItsArcs)
 {
     Thing &owner = things[11];
     owner = Thing{};
@@ -466,7 +466,7 @@ TEST_F(Effects, BeamBothEndsLeftDrawsOnlyItsArcs)
     EXPECT_EQ(last.Colour, beam_slice_colour(2));
 }
 
-TEST_F(Effects, BeamLevelRowStaysInTheColourTables)
+TEST_F(EffectsDraw, BeamLevelRowStaysInTheColourTables)
 {
     const u8 c = colour_lookup[4];
     u8 *rows = reinterpret_cast<u8 *>(&pixmap);
@@ -483,7 +483,7 @@ TEST_F(Effects, BeamLevelRowStaysInTheColourTables)
     rows[(size_t)(nrows - 1) * 256 + c] = last;
 }
 
-TEST_F(Effects, MuzzleOffsetOutsideTheTableIsNone)
+TEST_F(EffectsDraw, MuzzleOffsetOutsideTheTableIsNone)
 {
     Thing shooter{};
     shooter.U.UPerson.Angle = 3;
@@ -503,7 +503,7 @@ TEST_F(Effects, MuzzleOffsetOutsideTheTableIsNone)
     bul_starts[4][0] = bul_starts[4][1] = 0;
 }
 
-TEST_F(Effects, GuidedTrailOfFiveSlicesReadsTheGhostRowsForItsFirst)
+TEST_F(EffectsDraw, GuidedTrailOfFiveSlicesReadsTheGhostRowsForItsFirst)
 {
     Thing &target = things[12];
     target = Thing{};
@@ -527,7 +527,7 @@ TEST_F(Effects, GuidedTrailOfFiveSlicesReadsTheGhostRowsForItsFirst)
     EXPECT_EQ(w.special4[5].Object, colour_lookup[1]);
 }
 
-TEST_F(Effects, RazorWireOfAnotherGroupShowsEvery32ndTurn)
+TEST_F(EffectsDraw, RazorWireOfAnotherGroupShowsEvery32ndTurn)
 {
     Thing wire{};
     wire.Type = TT_RAZOR_WIRE;
@@ -559,7 +559,7 @@ TEST_F(Effects, RazorWireOfAnotherGroupShowsEvery32ndTurn)
     gameturn = turn;
 }
 
-TEST_F(Effects, StasisPodRingsAndTimePodDisc)
+TEST_F(EffectsDraw, StasisPodRingsAndTimePodDisc)
 {
     SimpleThing pod{};
     pod.Type = TT_STASIS_POD;
@@ -580,7 +580,7 @@ TEST_F(Effects, StasisPodRingsAndTimePodDisc)
     EXPECT_EQ(w.special4[1].Colour, colour_lookup[4]);
 }
 
-TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
+TEST_F(EffectsDraw, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
 {
     std::memset(shrapnel, 0, sizeof(shrapnel));
     std::memset(phwoar, 0, sizeof(phwoar));
@@ -625,7 +625,7 @@ TEST_F(Effects, FiftyFramesOfEffectsLeaveTheGameGeneratorAlone)
 
 // Text and lines at projected map points -------------------------------------
 
-TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
+TEST_F(EffectsDraw, TextNumbersAndLinesAtProjectedPoints)
 {
     DrawCanvas canvas(640, 480, 0, 0, 640, 480);
     canvas.clear(BG_COLOUR);
@@ -669,7 +669,7 @@ TEST_F(Effects, TextNumbersAndLinesAtProjectedPoints)
 
 // Labels and lines at the ground of a hill under a camera at its height stand
 // where they stand at the ground of flat land under a camera at 0.
-TEST_F(Effects, TextAndLinesAtTheGroundOfAHillStandAsOnFlatGround)
+TEST_F(EffectsDraw, TextAndLinesAtTheGroundOfAHillStandAsOnFlatGround)
 {
     DrawCanvas canvas(640, 480, 0, 0, 640, 480);
     std::vector<u8> flat;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <filesystem>
 #include <vector>
 
 #include "dirs.h"
@@ -62,13 +63,18 @@ protected:
 
     void SetUp() override
     {
-        static bool written = false;
-        if (!written) {
-            for (const FxFlicFile &f : fx_flic_sample_files())
-                ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
+        // The sample's animations, written once into the working directory
+        // (again when another test has cleared it).
+        static std::vector<FxFlicFile> files;
+        if (files.empty()) {
+            files = fx_flic_sample_files();
             for (const FxFlicFile &f : fx_cyborg_sample_files())
+                files.push_back(f);
+        }
+        for (const FxFlicFile &f : files) {
+            std::error_code ec;
+            if (std::filesystem::file_size(f.Path, ec) != f.Bytes.size() || ec)
                 ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
-            written = true;
         }
         vec_tmap[4] = page4.data();
         vec_tmap[5] = page5.data();

@@ -129,6 +129,7 @@ struct Frame : testing::Test {
         p->X = (cell_x * 256 + 128) << 8;
         p->Z = (cell_z * 256 + 128) << 8;
         p->MapwhoPrev = p->MapwhoNext = 0;
+        thing_set_last_drawn(i, 0);  // a new thing: never drawn
         add_node_thing(i);
         return i;
     }

@@ -224,6 +224,8 @@ TEST_F(EventsTest, MouseEventsReachThePointerState)
     lqMouseAutoReset = 0;
     ASSERT_EQ(LqMouseSetup(nullptr, 256, 256), 1);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // No press latched yet: the game reads and clears the latch.
+    lqDisplay.LeftHeld = lqDisplay.LeftPressed = lqDisplay.LeftReleased = 0;
     SDL_Event ev;
     SDL_zero(ev);
     ev.type = SDL_MOUSEBUTTONDOWN;

@@ -900,6 +900,10 @@ protected:
         cryo_agents = CryoAgents{};
         cryo_agents.NumAgents = 6;
         cryo_agents_assign_random_names_and_sex();
+        // The roster's list counts the agents anew and shows its top.
+        reset_cryo_screen_player_state();
+        cryo_agent_list_box.TextTopLine = 0;
+        cryo_agent_list_box.ScrollBarPos = 0;
         std::memset(&players[0], 0, sizeof(players[0]));
         local_player_no = 0;
         login_control.State = LOGIN_STATE_SINGLE;
@@ -1068,10 +1072,6 @@ TEST_F(ShopPages, ScrolledListsShowOneThumb)
             EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
         lqDisplay.MouseX = lqDisplay.MouseY = -100;
     }
-    // The next visit counts the roster again.
-    cryo_agent_list_box.Lines = 0;
-    cryo_agent_list_box.TextTopLine = 0;
-    cryo_agent_list_box.ScrollBarPos = 0;
 }
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0

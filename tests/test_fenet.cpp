@@ -41,6 +41,7 @@ protected:
         nsvc = NetScreenService{};
         net_sessionlist_clear();
         selected_net_session = 255;
+        unkn_rate = 19200;  // the speed a game starts with
         lqShift = 0;
         fake_now = 10000;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ protected:
     {
         std::snprintf(game_dir_language, sizeof(game_dir_language), "lang_%s",
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The test's own language folder starts empty (a repeat finds its files).
+        std::filesystem::remove_all(game_dir_language);
         // The weapons and mods take their code names from the sample's configuration.
         const std::string weapons = fx_weapons_ini_text();
         read_weapons_conf_text("conf/weapons.ini", weapons.c_str(), (s32)weapons.size());

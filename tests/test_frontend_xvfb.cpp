@@ -529,6 +529,7 @@ SlotState read_slot(const std::string &user_dir, u16 slot)
 {
     SlotState st;
     const std::string dir = user_dir;
+    const char *kept_dir = game_dirs[DirPlace_Savegame].path;
     game_dirs[DirPlace_Savegame].path = dir.c_str();
     ingame.Credits = -1;
     cryo_agents = CryoAgents{};
@@ -548,7 +549,7 @@ SlotState read_slot(const std::string &user_dir, u16 slot)
     for (u8 i = 0; i < new_mail && i < NEWMAILS_MAX_COUNT; i++)
         if (newmail_store[i].Kind & MAIL_KIND_BRIEF)
             st.briefs.push_back(newmail_store[i].Mission);
-    game_dirs[DirPlace_Savegame].path = nullptr;
+    game_dirs[DirPlace_Savegame].path = kept_dir;
     return st;
 }
 

@@ -103,6 +103,9 @@ protected:
             control_calls_default.reset_default_player_agent(0, slot, agents[slot], -1);
         }
         players[0].ControlledThing[0] = (u16)agents[0]->SelfIndex;
+        // The panel as a mission opens it: no chat line, no message shown.
+        players[0].PanelMode[0] = 0;
+        player_message_clear(0);
         user_input_control_mode_set(0, 0, UInpCtr_MOUSE);
         mouse_map_x = 5000;
         mouse_map_z = 6000;

@@ -14,6 +14,7 @@
 #include "lvfiles.h"
 #include "lvobjctv.h"
 #include "object_pools.h"
+#include "vehmech.h"
 #include "people.h"
 #include "search.h"
 #include "bang.h"
@@ -557,6 +558,7 @@ TEST_F(Levels, ObjectiveFixupOnLoad)
 
 TEST_F(Levels, SampleLevelOnZeroMap)
 {
+    mech_reset_log();  // the run's one line for the missing mech block is still to come
     FxBytes bytes = fx_sample_level();
     EXPECT_EQ(load(bytes), 18);
     // Four agents, three civilians, the guard, the walkers, the civilian

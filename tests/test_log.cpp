@@ -28,6 +28,7 @@ int log_line(TqLog *log, const char *fmt, ...)
 
 TEST(Log, LinesBeforeSetUpAreDroppedAndTheFirstLineEmptiesTheFile)
 {
+    ErrorLogKeeper kept;
     CoreTempDir dir;
     LqErrorLogReset();
     core_write_bytes(dir / "error.log", {'o', 'l', 'd', '\n'});
@@ -55,6 +56,7 @@ TEST(Log, LinesBeforeSetUpAreDroppedAndTheFirstLineEmptiesTheFile)
 
 TEST(Log, AppendModeWritesNoHeaderToAnExistingFile)
 {
+    ErrorLogKeeper kept;
     CoreTempDir dir;
     LqErrorLogReset();
     core_write_bytes(dir / "run.log", {'k', 'e', 'p', 't', '\n'});
@@ -105,6 +107,7 @@ TEST(Log, LogObjectPrefixSuspendDeleteAndAppendedHeader)
 
 TEST(Log, UnopenableFileLosesOnlyThatLineAndLongPathsAreRefused)
 {
+    ErrorLogKeeper kept;
     CoreTempDir dir;
     TqLog log{};
     std::string path = dir / "later/x.log";

@@ -29,6 +29,9 @@ protected:
 
     void SetUp() override
     {
+        // The map's arrays are laid out by the load, as at a program's start
+        // (the world's own arrays are given after).
+        reset_memory_table();
         ThingWorld::SetUp();
         for (int i = 0; i < 6; i++)
             vec_tmap[i] = page.data();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kv_log_env.h"
+#include "lqcomm.h"
 #include "net_cable.h"
 #include "network.h"
 
@@ -111,6 +112,8 @@ TEST(CableService, StartsReportsTheMissingDriverAndFails)
     NetContext ctx;
     net_context_init(&ctx, nullptr);
     net_ctx = &ctx;
+    net_transport_calls = net_transport_calls_default;  // the game's own transports
+    LqParallelProbeResetLog();  // the run's one line for the missing driver is still to come
     const size_t mark = log_mark();
     NetworkService svc{};
     svc.GameId = 0x55;

@@ -642,6 +642,7 @@ TEST_F(ModemPty, HangUpKeepsItsGuardTimesAndSendsAth)
 
 TEST(SerialPort, AMissingDeviceFailsTheServiceStart)
 {
+    net_transport_calls = net_transport_calls_default;  // the game's own transports
     setenv("KORVATH_COM2", "/nonexistent/serial-device", 1);
     const size_t mark = log_mark();
     NetworkService svc{};

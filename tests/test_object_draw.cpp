@@ -123,6 +123,7 @@ struct ObjectDraw : testing::Test {
         local_mats[MAT_YAW90] = LocalMat{{{0, 0, 0x4000}, {0, 0x4000, 0}, {-0x4000, 0, 0}}};
         render_floor_flags = 0;
         render_anim_turn = 0;
+        object_draw_reset_log();  // no bad object logged yet
         engine_render_lights = 0;
         ingame = InGame{};
         current_map = 1;

@@ -16,6 +16,7 @@
 #include "dirs.h"
 #include "game.h"
 #include "lqfile.h"
+#include "kv_log_env.h"
 #include "lqlog.h"
 #include "lqscreen.h"
 #include "fx_install.h"
@@ -26,6 +27,7 @@ namespace {
 
 // Routes the error log into a fresh file of the current directory.
 struct LogCapture {
+    ErrorLogKeeper kept;  // the captured log, then the one found
     std::string name;
     explicit LogCapture(const char *fname) : name(fname)
     {

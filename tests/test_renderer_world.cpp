@@ -2,11 +2,10 @@
 // textures, the template objects and the draw list.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "display.h"
 #include "enginbckt.h"
 #include "engincam.h"
@@ -21,22 +20,6 @@
 #include "object_pools.h"
 #include "poly.h"
 #include "renderer.h"
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-// Allocations of this program, counted to show that a frame allocates nothing.
-static size_t allocations;
-void *operator new(size_t n)
-{
-    allocations++;
-    void *p = std::malloc(n ? n : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -99,7 +82,7 @@ void set_camera(s32 yaw, s32 tilt, u16 scale, s32 ww, s32 wh)
 
 // Camera ---------------------------------------------------------------------
 
-TEST(Camera, ZoomTableAndRanges)
+TEST(CameraView, ZoomTableAndRanges)
 {
     const s16 initial[ZOOM_LEVELS_COUNT] = {256, 256, 256, 256, 256, 251, 240, 229, 218, 207, 196, 185, 175, 171,
         166, 162, 158, 154, 150, 146, 142, 141, 140, 139, 138, 137, 136, 135};
@@ -114,7 +97,7 @@ TEST(Camera, ZoomTableAndRanges)
     zoom_update(127, 260);
 }
 
-TEST(Camera, RenderArea)
+TEST(CameraView, RenderArea)
 {
     struct {
         s32 in, out;
@@ -135,7 +118,7 @@ TEST(Camera, RenderArea)
     EXPECT_EQ(get_unscaled_zoom(600), 240);
 }
 
-TEST(Camera, ProjectionClampsAndFlags)
+TEST(CameraView, ProjectionClampsAndFlags)
 {
     set_camera(0, 0, 256, 320, 200);
     engn_yc = 0;
@@ -176,7 +159,7 @@ TEST(Camera, ProjectionClampsAndFlags)
     game_perspective = 0;
 }
 
-TEST(Camera, GroundUnderTheScreenInvertsTheProjection)
+TEST(CameraView, GroundUnderTheScreenInvertsTheProjection)
 {
     struct {
         s32 yaw, tilt;
@@ -213,7 +196,7 @@ TEST(Camera, GroundUnderTheScreenInvertsTheProjection)
     }
 }
 
-TEST(Camera, RenderAreaTestAndBackup)
+TEST(CameraView, RenderAreaTestAndBackup)
 {
     engn_xc = 0x1080, engn_zc = 0x2080;
     render_area_a = render_area_b = 24;
@@ -379,6 +362,8 @@ TEST_F(World, WalkClassFile)
 
 TEST_F(World, AnimationTiming)
 {
+    // No record is known as damaged yet: the one made so below is logged.
+    animate_textures_reset_log();
     for (u16 i = 1; i <= 4; i++)
         game_textures[i].U0 = (u8)(10 * i);
     next_floor_texture = 5;
@@ -802,7 +787,7 @@ TEST_F(World, AFrameAllocatesNothing)
 {
     screen_position_face_render_cb = face_cb;
     screen_sorted_sprite_statc_render_cb = screen_sorted_sprite_persn_render_cb = sprite_cb;
-    size_t before = allocations;
+    const long before = kv_allocation_count();
     for (int frame = 0; frame < 2; frame++) {
         reset_drawlist();
         for (int i = 0; i < 1000; i++) {
@@ -813,7 +798,7 @@ TEST_F(World, AFrameAllocatesNothing)
         }
         draw_drawlist_2();
     }
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(kv_allocation_count(), before);
 }
 
 ::testing::Environment *const renderer_env = add_temp_dir_log_env("renderer");

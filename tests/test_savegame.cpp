@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dirs.h"
 #include "calendar.h"
 #include "campaign.h"
 #include "cities.h"
@@ -606,6 +607,7 @@ protected:
     {
         fs::remove_all("qdata");
         fs::create_directories(SAVE_DIR);
+        game_dirs[DirPlace_Savegame].path = "qdata/savegame";
         ingame = InGame{};
         local_player_no = 0;
         players[0] = Player{};

@@ -68,6 +68,8 @@ protected:
         ASSERT_TRUE(GetSoundInstalled());
         memset(ail_sample_ids, 0, sizeof(ail_sample_ids));
         fill_ail_sample_ids();
+        // No sample plays yet, so none has copies counted.
+        memset(sample_copy_count, 0, sizeof(sample_copy_count));
         ingame.Flags |= GamF_SoundOn;
         sthings = (SimpleThing *)pool.data() + STHINGS_LIMIT;
         things = (Thing *)sthings;

@@ -95,6 +95,7 @@ void tone_at(const std::vector<s16> &l, const std::vector<s16> &r, double from, 
 
 TEST(SoundPan, ThingRightOfTheViewIsHeardOnTheRightAtTheEffectVolume)
 {
+    use_game_sound_libraries();
     std::string dir = make_temp_dir("sound_pan");
     EXPECT_SOUND_SESSION(pan_session(dir));
     std::vector<s16> left, right;

@@ -415,6 +415,11 @@ TEST(SpriteSets, CorruptEntriesAreEmptied)
 // may use the start-up load's slack only where it really exists.
 TEST(SpriteSets, MulticolourSprites)
 {
+    // The start-up load has read no sprite file yet (its row tells the
+    // size of the file it read, and so where its slack is).
+    const int row = LqDataFindNameIndex(missionspr_load_files, "data/mspr-0.dat");
+    ASSERT_GE(row, 0);
+    missionspr_load_files[row].SLength = 0;
     clear_dir("data");
     FxSpriteSet set = make_set(20, 5, 5, 33);
     ingame.TrenchcoatPreference = 3;
@@ -458,8 +463,6 @@ TEST(SpriteSets, MulticolourSprites)
     // An area from the start-up load: up to 512 bytes more fit.
     write_set("data/mspr-0", set);
     ingame.TrenchcoatPreference = 0;
-    const int row = LqDataFindNameIndex(missionspr_load_files, "data/mspr-0.dat");
-    ASSERT_GE(row, 0);
     ASSERT_EQ(LqDataLoad(&missionspr_load_files[row]), LQ_DATALOAD_OK);
     m_sprites_end = area.tab_end();
     struct Case {
@@ -473,6 +476,7 @@ TEST(SpriteSets, MulticolourSprites)
         EXPECT_EQ(load_multicolor_sprites("data"), c.result) << c.extra;
     }
     LqDataFree(&missionspr_load_files[row]);
+    missionspr_load_files[row].SLength = 0;
     m_sprites = m_sprites_end = m_sprites_data = m_sprites_data_end = nullptr;
 }
 

@@ -91,6 +91,7 @@ protected:
         word_1DC7A0 = word_1DC7A2 = 0;
         word_1DC898 = word_1DC8CE = 0;
         mouse_map_x = mouse_map_z = 0x2000;
+        p_track_thing = p_track2_thing = nullptr;  // no thing tracked yet
     }
 
     void TearDown() override

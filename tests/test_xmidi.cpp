@@ -335,7 +335,7 @@ TEST(XmidiWildMidi, TheWritersSongsRenderThroughFreepats)
         EXPECT_GT(peak, 1000) << "song " << song << " is silent";
         WildMidi_Close(m);
     }
-    WildMidi_Shutdown();
+    xmi_midi_library_api.Shutdown();
 }
 
 // Without "conf/midipats.cfg" WildMidi cannot start: the driver is not
@@ -357,6 +357,45 @@ TEST(XmidiWildMidi, AMissingPatchConfigurationFailsTheDriver)
     EXPECT_EQ(sound_total_buffer_count, 0);
     AIL_shutdown();
     std::filesystem::current_path(back);
+}
+
+// A start without the patch configuration, a start with it and the driver
+// closed, then a start without it again: the last start fails as the first
+// did, with WildMidi's own text, and nothing is freed twice.
+TEST(XmidiWildMidi, AFailedStartAfterAClosedDriverFailsAsTheFirst)
+{
+    if (access(FX_FREEPATS_CFG, R_OK) != 0)
+        GTEST_SKIP() << FX_FREEPATS_CFG << " is missing (tools/install-deps.sh installs freepats)";
+    namespace fs = std::filesystem;
+    const fs::path dir = ::testing::TempDir() + "xmidi_restart";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path back = fs::current_path();
+    fs::current_path(dir);
+    fake_al_install();
+    fake_clock_step_us = 1000;
+    xmi_midi_api = xmi_midi_library_api;
+    ASSERT_EQ(AIL_startup(), 1);
+    for (const char *step : {"without", "with", "without again"}) {
+        SCOPED_TRACE(step);
+        const bool with = std::strcmp(step, "with") == 0;
+        if (with)
+            ASSERT_EQ(fx_write_text_file(dir, XMI_PATCH_CONFIG, fx_midipats_cfg()), 1);
+        else
+            fs::remove(dir / XMI_PATCH_CONFIG);
+        MdiDriver *driver = AIL_open_XMIDI_driver(0);
+        EXPECT_EQ(driver != nullptr, with) << AIL_API_last_error();
+        if (driver != nullptr) {
+            AIL_close_XMIDI_driver(driver);
+        } else {
+            const std::string error = AIL_API_last_error();
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(error.find("Cannot init music"), std::string::npos) << error;
+        }
+        EXPECT_EQ(sound_total_buffer_count, 0);
+    }
+    AIL_shutdown();
+    fs::current_path(back);
 }
 
 } // namespace

@@ -13,9 +13,22 @@
 #include "lqfile.h"
 #include "msssys.h"
 
+namespace {
+
+// WildMidi (0.4.3) frees the text of its last error when it shuts down but
+// keeps the pointer, and frees it again at the next error: a start that fails
+// after a closed driver freed it twice. The text is cleared first.
+int wildmidi_shutdown(void)
+{
+    WildMidi_ClearError();
+    return WildMidi_Shutdown();
+}
+
+}  // namespace
+
 const XmiMidiApi xmi_midi_library_api = {
     WildMidi_Init,     WildMidi_MasterVolume, WildMidi_OpenBuffer, WildMidi_SongSeek, WildMidi_FastSeek,
-    WildMidi_GetOutput, WildMidi_Close,       WildMidi_GetError,   WildMidi_Shutdown,
+    WildMidi_GetOutput, WildMidi_Close,       WildMidi_GetError,   wildmidi_shutdown,
 };
 XmiMidiApi xmi_midi_api = xmi_midi_library_api;
 

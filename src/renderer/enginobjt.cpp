@@ -43,6 +43,12 @@ namespace {
 constexpr s32 BAD_OBJECT_LOG_LINES = 16;
 s32 bad_object_lines;
 
+}  // namespace
+
+void object_draw_reset_log() { bad_object_lines = 0; }
+
+namespace {
+
 constexpr s32 FADE_LEVEL_NONE = 9;
 constexpr s32 FADE_NEAR_EDGE = 2047;
 constexpr s32 FADE_FAR_EDGE = 30720;

@@ -45,6 +45,9 @@ struct ObjectEnlistCalls {
 };
 extern ObjectEnlistCalls object_enlist_calls;
 void object_enlist_calls_reset();
+// Forgets the bad objects logged: the next ones are logged again (a run logs
+// the first few).
+void object_draw_reset_log();
 
 
 // The plasma spark counter shared by all vehicles.

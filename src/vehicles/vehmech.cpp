@@ -289,6 +289,8 @@ int load_mech_dat(const char *path)
 
 // Level start -----------------------------------------------------------------------------------------
 
+void mech_reset_log(void) { mech_logged_block = false; }
+
 void init_mech(void)
 {
     mech_logged_owner = false;

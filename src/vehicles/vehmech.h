@@ -136,6 +136,8 @@ int load_mech_dat(const char *path);
 // Level start: lays out and clears the block and loads the library;
 // resets the slot and part counters; builds the skeleton of one mech.
 void init_mech(void);
+// Forgets that a missing mech block was logged (a run logs it once).
+void mech_reset_log(void);
 void mech_clear_all_fld72(void);
 void mech_unkn_func_02(void);
 void mech_unkn_func_09(s16 tng_idx);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv_process.h"
+#include "kv_log_env.h"
 #include "lqlog.h"
 
 struct CoreTempDir {
@@ -35,6 +36,7 @@ inline void core_write_bytes(const std::string &file, const std::vector<unsigned
 
 // The error log, set up afresh in a scratch directory for one test.
 struct CoreScopedLog {
+    ErrorLogKeeper kept;  // the test's log, then the one it found
     std::string file;
     explicit CoreScopedLog(const CoreTempDir &dir)
     {

@@ -1,6 +1,10 @@
 #include "kv_process.h"
 
 #include "game.h"
+#include "drv_oal.h"
+#include "lqlog.h"
+#include "msssys.h"
+#include "mssxmidi.h"
 
 #include <gtest/gtest.h>
 
@@ -182,12 +186,21 @@ void enter_installation(const std::string &dir, int fail_code)
         _exit(fail_code);
 }
 
+void use_game_sound_libraries()
+{
+    openal_api = openal_library_api;
+    xmi_midi_api = xmi_midi_library_api;
+    AIL_set_ms_clock(nullptr);
+}
+
 int run_game_main(std::vector<std::string> args)
 {
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    LqErrorLogReset();
+    use_game_sound_libraries();
     return game_main((int)args.size(), argv.data());
 }
 

@@ -57,7 +57,13 @@ std::string read_text_file(const std::string &path);
 // and user directories point there and it becomes the working directory
 // (the process exits with `fail_code` when it cannot).
 void enter_installation(const std::string &dir, int fail_code = 45);
+// The sound library's own OpenAL, WildMidi and clock, as a game has them
+// (a test that installed stand-ins, fake_al.h and fake_midi.h, leaves them
+// in place for the tests after it).
+void use_game_sound_libraries();
 // The game's main with `args`, the program's name first; what it returns.
+// The game sets up its own error log (the test program's is closed first)
+// and runs with its own sound libraries.
 int run_game_main(std::vector<std::string> args);
 
 // Waits for a forked child at most `ms`: its exit code, 128 + the signal

@@ -59,6 +59,52 @@ struct ObjectPools {
         next_normal = next_face_texture = next_floor_texture = 1;
     }
 
+    // What was given is taken back when the pools go: no pointer of the game
+    // (nor a row of the memory table) is left at these buffers for a later
+    // test of the process, and their counts are empty.
+    ~ObjectPools()
+    {
+        if (take_back(objects, game_objects))
+            game_objects_limit = 0, next_object = 0;
+        if (take_back(points, game_object_points))
+            game_object_points_limit = 0, next_object_point = 0;
+        if (take_back(faces3, game_object_faces3))
+            game_object_faces3_limit = 0, next_object_face3 = 0;
+        if (take_back(faces4, game_object_faces4))
+            game_object_faces4_limit = 0, next_object_face4 = 0;
+        if (take_back(normals, game_normals))
+            game_normals_limit = 0, next_normal = 0;
+        if (take_back(face_tex, game_face_textures))
+            face_textures_limit = 0, next_face_texture = 0;
+        if (take_back(textures, game_textures, MemG_TEXTURES))
+            game_textures_limit = 0, next_floor_texture = 0;
+        if (take_back(anims, game_anim_tmaps))
+            game_anim_tmaps_limit = 0;
+        take_back(prim_tex, prim4_textures, MemG_PRIM4_TEXTURES);
+        take_back(prim_ftex, prim_face_textures, MemG_PRIM_FACE_TEXTURES);
+        take_back(prim_points, prim_object_points, MemG_PRIM_OBJECT_POINTS);
+        if (take_back(prim_faces3, prim_object_faces3, MemG_PRIM_OBJECT_FACES3))
+            prim_object_faces3_limit = 0;
+        if (take_back(prim_faces4, prim_object_faces4, MemG_PRIM_OBJECT_FACES4))
+            prim_object_faces4_limit = 0;
+        if (take_back(prim_objs, prim_objects, MemG_PRIM_OBJECTS))
+            next_prim_object = 0;
+    }
+    // Whether `ptr` still held `v`'s records (or was already cleared, as by
+    // reset_memory_table): then it holds none, and its counts are emptied.
+    template <typename T, typename P>
+    static bool take_back(std::vector<T> &v, P *&ptr, int row = -1)
+    {
+        if (v.empty())
+            return false;
+        if (row >= 0 && mem_game[row].Buffer == v.data())
+            mem_game[row].Buffer = nullptr;
+        if (ptr != v.data() && ptr != nullptr)
+            return false;
+        ptr = nullptr;
+        return true;
+    }
+
     // The prim-object arrays at the sizes the memory table gives them.
     void give_prims()
     {

@@ -15,6 +15,7 @@
 #include "command.h"
 #include "control.h"
 #include "game.h"
+#include "kv_log_env.h"
 #include "lqlog.h"
 #include "lqmaths.h"
 #include "map.h"
@@ -26,6 +27,7 @@
 
 class ThingWorld : public ::testing::Test {
 protected:
+    ErrorLogKeeper kept_log;  // the log goes to log_dir while the test runs
     static constexpr int NSTART_ENTRIES = 1200;
     std::vector<u8> heap = std::vector<u8>(292228);
     std::vector<MapElement> map = std::vector<MapElement>(MAP_TILES_COUNT);

@@ -467,6 +467,8 @@ s32 LqDrawCircle(s32 x, s32 y, s32 radius, u8 colour)
 static u8 noise_row[NOISE_ROW_LEN];
 static bool noise_row_made;
 
+void draw_noise_box_reset_row() { noise_row_made = false; }
+
 void draw_noise_box(s16 x, s16 y, u16 width, u16 height)
 {
     if (!noise_row_made) {

@@ -78,6 +78,9 @@ s32 LqDrawCircleFilled(s32 x, s32 y, s32 radius, u8 colour);
 s32 LqDrawCircle(s32 x, s32 y, s32 radius, u8 colour);
 // The static of the front-end screens, in work-screen coordinates.
 void draw_noise_box(s16 x, s16 y, u16 width, u16 height);
+// Forgets the noise row, so that the next box makes it anew from the
+// generator (tests that read the row).
+void draw_noise_box_reset_row();
 
 // Sets the text justify and clip windows to one rectangle.
 s32 LqTextSetWindow(s32 x, s32 y, s32 width, s32 height);

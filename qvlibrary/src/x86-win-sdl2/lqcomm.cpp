@@ -172,6 +172,8 @@ void LqCommPollActive(void)
         comm_poll();
 }
 
+void LqParallelProbeResetLog(void) { parallel_warned = false; }
+
 s32 LqParallelProbe(u8 *station)
 {
     if (station != nullptr)

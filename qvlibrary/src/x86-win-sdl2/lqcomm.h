@@ -48,3 +48,5 @@ void LqCommPollActive(void);
 // The parallel port probe of the cable service: no driver here, so it logs
 // "parallel port driver not available" once and answers 1 (not connected).
 s32 LqParallelProbe(u8 *station);
+// Forgets that the missing driver was logged: the next probe logs it again.
+void LqParallelProbeResetLog(void);
