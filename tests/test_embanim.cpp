@@ -73,8 +73,9 @@ protected:
         }
         for (const FxFlicFile &f : files) {
             std::error_code ec;
-            if (std::filesystem::file_size(f.Path, ec) != f.Bytes.size() || ec)
+            if (std::filesystem::file_size(f.Path, ec) != f.Bytes.size() || ec) {
                 ASSERT_EQ(fx_write_file(".", f.Path, f.Bytes), 1);
+            }
         }
         vec_tmap[4] = page4.data();
         vec_tmap[5] = page5.data();

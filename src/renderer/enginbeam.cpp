@@ -378,7 +378,6 @@ void build_laser_elec(Thing *p_thing)
 
 void build_electricity_strand(SimpleThing *p_sthing, u8 colour)
 {
-    const TngUEffect &e = p_sthing->U.UEffect;
     EnginePoint a{0, 0, (p_sthing->X >> 8) - engn_xc, fine8_to_eighths(strand_fine8_y(p_sthing)).raw(),
         (p_sthing->Z >> 8) - engn_zc, 0};
     // The strand's end point is the first three words of its tail.
