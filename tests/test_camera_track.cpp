@@ -119,8 +119,10 @@ TEST_F(Camera, FollowsTheTrackedThingInsteadOfThePoint)
 
 TEST_F(Camera, TrackPlayerFollowsThePersonOrTheVehicleItRides)
 {
-    // The vehicle's height is its Y / 2048 (200), the person's its Y / 256
-    // (1600): the camera's first step up tells them apart.
+    // The vehicle stands on raised ground at altitude 200 (its Y in fine
+    // units, as a vehicle keeps it between its turns), the person at 1600:
+    // the camera's first step up (an eighth) tells them apart, and follows
+    // the vehicle at its own height, not an eighth of it.
     struct Case {
         const char *name;
         u32 flag;
@@ -131,7 +133,7 @@ TEST_F(Camera, TrackPlayerFollowsThePersonOrTheVehicleItRides)
         {"boarding (0x4000)", PF_SUSPENDED, 0x4000, 25},
     };
     for (const Case &c : cases) {
-        Thing &veh = put(20, 0x4000, 200 * 2048, 0x5000);
+        Thing &veh = put(20, 0x4000, 200 * 256, 0x5000);
         veh.Type = TT_VEHICLE;
         Thing &p = put(3, 0x3000, 1600 * 256, 0x6000);
         p.Flag = c.flag;

@@ -141,9 +141,8 @@ static bool walk_frame_elements(u32 frame_idx, Visit visit)
 // --- Camera tracking.
 
 // A followed height in altitude units, divided towards zero as the tracking
-// always took it: a thing's fine Y / 256, a vehicle's eightfold fine Y / 2048.
+// always took it.
 static AltHeight tracked_alt(FineHeight y) { return AltHeight(y.raw() / 256); }
-static AltHeight tracked_alt(Fine8Height y) { return AltHeight(y.raw() / 2048); }
 
 // The followed thing's position in map units, when the index names a slot.
 static bool tracked_thing_point(s16 tng, s32 *x, AltHeight *y, s32 *z)
@@ -192,13 +191,13 @@ void track_player(s16 thing)
     if (p_thing == nullptr)
         return;
     AltHeight y = tracked_alt(thing_fine_y(p_thing));
-    // A passenger is followed through its vehicle, whose height is taken in
-    // the vehicle's own scale.
+    // A passenger is followed through its vehicle, whose height is read in
+    // whichever unit the vehicle keeps it now.
     if (p_thing->Flag & (PF_SUSPENDED | PF_IN_VEHICLE)) {
         const s16 veh = p_thing->U.UPerson.Vehicle;
         if (veh > 0 && veh < THINGS_LIMIT) {
             p_thing = &things[veh];
-            y = tracked_alt(vehicle_fine8_y(p_thing));
+            y = tracked_alt(vehicle_fine_y(p_thing));
         }
     }
     ingame.TrackX = (s16)(p_thing->X / 256);
