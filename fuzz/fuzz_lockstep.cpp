@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     packet_world::reset();
     for (u8 plyr = 0; plyr < 4; plyr++)
         for (s32 slot = 0; slot < 4; slot++) {
-            Thing *p = new_sim_person(2000 + slot * 30, 0, 2000 + plyr * 30, 1);
+            Thing *p = new_sim_person(2000 + slot * 30, AltHeight(0), 2000 + plyr * 30, 1);
             if (p != nullptr)
                 reset_default_player_agent(plyr, slot, p, -1);
         }

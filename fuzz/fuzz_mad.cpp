@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         for_each_used_thing([](s16 i) {
             if (things[i].Type == TT_BUILDING)
-                collapse_building(things[i].X >> 8, things[i].Y >> 8, things[i].Z >> 8, &things[i]);
+                collapse_building(things[i].X >> 8, eighths_to_alt(thing_map_height(&things[i])), things[i].Z >> 8, &things[i]);
             return true;
         });
         // The map's statics burn, each by its kind through its lights, and

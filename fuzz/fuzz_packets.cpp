@@ -32,12 +32,12 @@ void build_world()
     packet_world::reset();
     for (u8 plyr = 0; plyr < 4; plyr++) {
         for (s32 slot = 0; slot < 4; slot++) {
-            Thing *p = new_sim_person(2000 + slot * 30, 0, 2000 + plyr * 30, 1);
+            Thing *p = new_sim_person(2000 + slot * 30, AltHeight(0), 2000 + plyr * 30, 1);
             if (p != nullptr)
                 reset_default_player_agent(plyr, slot, p, -1);
         }
     }
-    new_sim_person(2500, 0, 2500, 4);
+    new_sim_person(2500, AltHeight(0), 2500, 4);
     packet_world::arm_agents();
     s16 v = get_new_thing();
     things[v].Type = TT_VEHICLE;

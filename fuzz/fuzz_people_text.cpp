@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > OUTRO_DATA_ROOM - 1)
         return 0;
     const u32 len = (u32)size - 1;
-    const u32 room = (data[0] & 0x80) ? OUTRO_DATA_ROOM : len + 1 + (data[0] & 0x7f);
+    const u32 room = (data[0] & 0x80) ? (u32)OUTRO_DATA_ROOM : len + 1 + (data[0] & 0x7f);
     // Exactly the room, so that the sanitizer sees any access past it.
     std::vector<u8> buf(data + 1, data + size);
     buf.resize(room, 0xEE);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         init_things();
         reset_peep_type_stats();
         for (s32 i = 0; i < 8; i++)
-            new_sim_person(1000 + i * 20, 0, 1000, 1 + (i & 1));
+            new_sim_person(1000 + i * 20, AltHeight(0), 1000, 1 + (i & 1));
         return true;
     }();
     (void)once;

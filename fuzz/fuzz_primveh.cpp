@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (read_primveh_obj(input_file().c_str()) != 1)
         return 0;
     for (int t = 0; t < next_prim_object; t++) {
-        u16 o = copy_prim_obj_to_game_object(100, 100, (s16)t, 0);
+        u16 o = copy_prim_obj_to_game_object(100, 100, (s16)t, AltHeight(0));
         if (o != 0)
             unkn_object_shift_03(o);
     }

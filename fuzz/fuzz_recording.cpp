@@ -39,13 +39,13 @@ void build_world()
 {
     packet_world::reset();
     for (s32 slot = 0; slot < 4; slot++) {
-        Thing *p = new_sim_person(2000 + slot * 30, 0, 2000, 1);
+        Thing *p = new_sim_person(2000 + slot * 30, AltHeight(0), 2000, 1);
         if (p != nullptr) {
             reset_default_player_agent(0, slot, p, -1);
             players[0].ControlledThing[slot] = (u16)p->SelfIndex;
         }
     }
-    new_sim_person(2500, 0, 2500, 4);
+    new_sim_person(2500, AltHeight(0), 2500, 4);
     packet_world::arm_agents();
 }
 

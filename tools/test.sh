@@ -26,7 +26,8 @@ if [ $sanitize = 1 ]; then
 else
   # File and line of each instruction: what a failure's backtrace needs, at
   # less cost than full debug information.
-  cmake -S . -B "$builddir" -DKV_DEBUG_INFO=lines >/dev/null
+  # The fuzz targets' sources are compiled (and linked) by the sanitizer build.
+  cmake -S . -B "$builddir" -DKV_DEBUG_INFO=lines -DKV_FUZZ_COMPILE_CHECK=OFF >/dev/null
 fi
 cmake --build "$builddir" -j "$jobs"
 build_path=$(cd "$builddir" && pwd)
