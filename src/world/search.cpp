@@ -617,7 +617,7 @@ s16 check_for_radius_hit_person(s32 x, FineHeight y, s32 z, s32 r, Thing *p_shoo
     const AltHeight my = fine_to_alt(y).wrapped16();
     s32 cx = x >> 16, cz = z >> 16;
     s32 count = n;
-    u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : PEOPLE_GROUP_NONE;
+    u8 shooter_group = (p_shooter != nullptr) ? p_shooter->U.UPerson.EffectiveGroup : (u8)PEOPLE_GROUP_NONE;
     s16 shooter_idx = (p_shooter != nullptr) ? p_shooter->SelfIndex : 0;
     s16 shooter_vehicle = (p_shooter != nullptr) ? p_shooter->U.UPerson.Vehicle : 0;
     if (game_my_big_map == nullptr)
