@@ -147,6 +147,7 @@ void InitMusicOGG(const char *directory)
     EnsureAILStartup();
     snprintf(music_dir, sizeof(music_dir), "%s", directory != nullptr ? directory : "");
     memset(refused_file, 0, sizeof(refused_file));
+    refused_one = false;
     if (!ogg_vorbis_stream_init(&sound_music_stream)) {
         init_failed("OGG Streamed Audio", "init fail");
         return;
