@@ -129,6 +129,41 @@ protected:
         research_scientists_add(-research_scientists_count());
         sysmnu_button_enable(0, SYSMNU_BUTTONS_COUNT);
     }
+    // A frame of the system menu, with the pointer off the page and the
+    // button up again.
+    static void sysmenu_frame(bool draw_list = false)
+    {
+        if (draw_list)
+            std::memcpy(lqDisplay.WScreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        if (draw_list)
+            draw_purple_screen();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.LeftPressed = 0;
+    }
+    // The system menu opened at once, two frames shown.
+    static void open_sysmenu(bool draw_list = false)
+    {
+        game_projector_speed = 0;
+        screentype = ST_SYSMENU;
+        game_system_screen = 0;
+        reset_system_menu_boxes_flags();
+        skip_flashy_draw_sysmenu_boxes();
+        sysmenu_frame(draw_list);
+        sysmenu_frame(draw_list);
+    }
+    // A click on the system menu's button of a sub-screen.
+    static void select_sub_screen(u8 screen, bool draw_list = false)
+    {
+        ScreenButton *b = &sysmnu_buttons[screen - 1];
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
+        lqDisplay.LeftPressed = 1;
+        sysmenu_frame(draw_list);
+        ASSERT_EQ(game_system_screen, screen);
+    }
 };
 std::vector<u8> FeMenus::scratch, FeMenus::small_font_area;
 u8 FeMenus::wscreen[W * H];
@@ -577,34 +612,13 @@ TEST_F(FeMenus, AKeyBindingLeftWaitingEndsWithThePage)
 TEST_F(FeMenus, TheStorageButtonsOpenAgainWithTheirPage)
 {
     ScreenButton *const buttons[] = {&storage_LOAD_button, &storage_SAVE_button, &storage_NEW_MORTAL_button};
-    auto frame = [] {
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        show_sysmenu_screen();
-        lqDisplay.MouseX = lqDisplay.MouseY = -100;
-        lqDisplay.LeftPressed = 0;
-    };
-    auto select = [&](u8 screen) {
-        ScreenButton *b = &sysmnu_buttons[screen - 1];
-        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
-        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
-        lqDisplay.LeftPressed = 1;
-        frame();
-        ASSERT_EQ(game_system_screen, screen);
-    };
-    game_projector_speed = 0;
-    screentype = ST_SYSMENU;
-    game_system_screen = 0;
-    reset_system_menu_boxes_flags();
-    skip_flashy_draw_sysmenu_boxes();
-    frame();
-    frame();
+    open_sysmenu();
     for (int visit = 0; visit < 2; visit++) {
         SCOPED_TRACE(visit);
-        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_STORAGE));
+        ASSERT_NO_FATAL_FAILURE(select_sub_screen(SYSSCR_STORAGE));
         u8 lowest[3] = {GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED, GBX_TIMER_SKIPPED};
         for (int f = 0; f < 80; f++) {
-            frame();
+            sysmenu_frame();
             for (int i = 0; i < 3; i++)
                 lowest[i] = std::min(lowest[i], buttons[i]->Timer);
         }
@@ -612,9 +626,9 @@ TEST_F(FeMenus, TheStorageButtonsOpenAgainWithTheirPage)
             EXPECT_LT(lowest[i], GBX_TIMER_BEAMS_END) << i << ": the button plays its opening";
             EXPECT_GT(buttons[i]->Timer, GBX_TIMER_VERT_END) << i << ": and is open";
         }
-        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_CONTROLS));
+        ASSERT_NO_FATAL_FAILURE(select_sub_screen(SYSSCR_CONTROLS));
         for (int f = 0; f < 3; f++)
-            frame();
+            sysmenu_frame();
     }
     game_system_screen = 0;
     screentype = ST_NONE;
@@ -636,37 +650,14 @@ TEST_F(FeMenus, TheAudioBoxesKeepNoBeamEndsInTheBackground)
     // Where the menus' background puts the projector.
     proj_origin[0] = (s16)(W / 2 - 1);
     proj_origin[1] = 269;
-    auto frame = [] {
-        std::memcpy(lqDisplay.WScreen, back_buffer, (size_t)W * H);
-        purple_draw_index = 0;
-        text_buf_pos = W * H;
-        show_sysmenu_screen();
-        draw_purple_screen();
-        lqDisplay.MouseX = lqDisplay.MouseY = -100;
-        lqDisplay.LeftPressed = 0;
-    };
-    auto select = [&](u8 screen) {
-        ScreenButton *b = &sysmnu_buttons[screen - 1];
-        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b->X + 20);
-        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b->Y + 8);
-        lqDisplay.LeftPressed = 1;
-        frame();
-        ASSERT_EQ(game_system_screen, screen);
-    };
-    game_projector_speed = 0;
-    screentype = ST_SYSMENU;
-    game_system_screen = 0;
-    reset_system_menu_boxes_flags();
-    skip_flashy_draw_sysmenu_boxes();
-    frame();
-    frame();
+    open_sysmenu(true);
     for (int visit = 0; visit < 2; visit++) {
         SCOPED_TRACE(visit);
         // The page's picture: all colour 0.
         std::memset(back_buffer, 0, (size_t)W * H);
-        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_AUDIO));
+        ASSERT_NO_FATAL_FAILURE(select_sub_screen(SYSSCR_AUDIO, true));
         for (int f = 0; f < 120; f++)
-            frame();
+            sysmenu_frame(true);
         for (u8 state : audio_volume_sliders_draw_state)
             ASSERT_EQ(state, 1) << "the sliders are open";
         for (const ScreenBox &b : audio_volume_boxes) {
@@ -677,9 +668,9 @@ TEST_F(FeMenus, TheAudioBoxesKeepNoBeamEndsInTheBackground)
                     kept += back_buffer[(size_t)y * W + x] != 0;
             EXPECT_EQ(kept, 0u) << "pixels kept inside the box at " << b.Y;
         }
-        ASSERT_NO_FATAL_FAILURE(select(SYSSCR_GRAPHICS));
+        ASSERT_NO_FATAL_FAILURE(select_sub_screen(SYSSCR_GRAPHICS, true));
         for (int f = 0; f < 3; f++)
-            frame();
+            sysmenu_frame(true);
     }
     lqDisplay.GhostTable = ghost;
     game_system_screen = 0;
