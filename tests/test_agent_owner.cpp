@@ -38,10 +38,7 @@ protected:
     {
         WeaponWorld::SetUp();
         init_col_vects_linked_list();
-        for (size_t k = 0; k < frames.size(); k++)
-            frames[k] = Frame{0, 0, 0, (u8)(k % 4 == 0 ? 1 : 0), 0, (u16)(k + 1 < frames.size() ? k + 1 : 0)};
-        ::frame = reinterpret_cast<u8 *>(frames.data());
-        ::frame_end = ::frame + frames.size() * sizeof(Frame);
+        install_looping_frames(frames);
         bang_init();
         bang_set_detail_level(0);
         death_hooks = death_hooks_default;

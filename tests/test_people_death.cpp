@@ -30,17 +30,13 @@ std::vector<std::string> &death_seen()
 
 class PeopleDeath : public WeaponWorld {
 protected:
-    // Frames 10000 on chain one to the next; every fourth begins a loop, so
-    // each animation is a short chain ending before a flagged frame.
+    // Frames 10000 on make the people's animations (install_looping_frames).
     std::vector<Frame> frames = std::vector<Frame>(11300);
 
     void SetUp() override
     {
         WeaponWorld::SetUp();
-        for (size_t k = 0; k < frames.size(); k++)
-            frames[k] = Frame{0, 0, 0, (u8)(k % 4 == 0 ? 1 : 0), 0, (u16)(k + 1 < frames.size() ? k + 1 : 0)};
-        ::frame = reinterpret_cast<u8 *>(frames.data());
-        ::frame_end = ::frame + frames.size() * sizeof(Frame);
+        install_looping_frames(frames);
         bang_init();
         bang_set_detail_level(0);
         death_seen().clear();

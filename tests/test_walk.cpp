@@ -1152,6 +1152,17 @@ protected:
         game_commands[c].Flags = flags;
         return c;
     }
+    // The last waypoint of the route the person was given.
+    static void route_end(const Thing *p, s32 *x, s32 *z)
+    {
+        s16 rec = p->U.UPerson.PathIndex;
+        ASSERT_GT(rec, 0);
+        s32 n = my_paths[rec].WayPointCount;
+        for (s32 k = 0; k < (n - 1) / 4; k++)
+            rec = my_paths[rec].Next;
+        *x = my_paths[rec].X[(n - 1) % 4];
+        *z = my_paths[rec].Z[(n - 1) % 4];
+    }
 };
 
 TEST_F(WalkArea, TheAreaEdgeStopsAStepOutOfTheArea)
@@ -1206,13 +1217,10 @@ TEST_F(WalkArea, AChaseOutOfTheAreaGoesAtMost2048Along)
         p->U.UPerson.AreaCommand = a;
         p->U.UPerson.ComCur = (s16)a;
         build_navigate_path_to_person(p, t);
-        s16 rec = p->U.UPerson.PathIndex;
-        ASSERT_GT(rec, 0);
-        s32 n = my_paths[rec].WayPointCount;
-        for (s32 k = 0; k < (n - 1) / 4; k++)
-            rec = my_paths[rec].Next;
-        EXPECT_EQ(my_paths[rec].X[(n - 1) % 4], c.dest_x);
-        EXPECT_EQ(my_paths[rec].Z[(n - 1) % 4], 5000);
+        s32 x = 0, z = 0;
+        ASSERT_NO_FATAL_FAILURE(route_end(p, &x, &z));
+        EXPECT_EQ(x, c.dest_x);
+        EXPECT_EQ(z, 5000);
     }
 }
 
@@ -1234,12 +1242,9 @@ TEST_F(WalkArea, AnAgentUnderItsPlayersOrdersChasesWithoutAScriptsArea)
     p->U.UPerson.AreaCommand = a;
     p->U.UPerson.ComCur = (s16)a;
     build_navigate_path_to_person(p, t);
-    s16 rec = p->U.UPerson.PathIndex;
-    ASSERT_GT(rec, 0);
-    s32 n = my_paths[rec].WayPointCount;
-    for (s32 k = 0; k < (n - 1) / 4; k++)
-        rec = my_paths[rec].Next;
-    EXPECT_EQ(my_paths[rec].X[(n - 1) % 4], 9000);
+    s32 x = 0, z = 0;
+    ASSERT_NO_FATAL_FAILURE(route_end(p, &x, &z));
+    EXPECT_EQ(x, 9000);
 }
 
 } // namespace

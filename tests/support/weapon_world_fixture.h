@@ -9,6 +9,7 @@
 
 #include "collision.h"
 #include "engincam.h"
+#include "enginsprt.h"
 #include "engintxtr.h"
 #include "fx_conf.h"
 #include "lvfiles.h"
@@ -76,6 +77,18 @@ inline WeaponFireHooks recording_weapon_fire_hooks()
     h.process_vehicle_weapon = [](Thing *, Thing *) { weapon_call("tank weapon"); };
     h.process_mech_weapon = [](Thing *, Thing *) { weapon_call("mech weapon"); };
     return h;
+}
+
+// Animation frames for the people of a test: each frame chains to the next
+// and every fourth begins a loop, so each animation is a short chain ending
+// before a flagged frame. The frames are the game's frames until the next
+// call.
+inline void install_looping_frames(std::vector<Frame> &frames)
+{
+    for (size_t k = 0; k < frames.size(); k++)
+        frames[k] = Frame{0, 0, 0, (u8)(k % 4 == 0 ? 1 : 0), 0, (u16)(k + 1 < frames.size() ? k + 1 : 0)};
+    ::frame = reinterpret_cast<u8 *>(frames.data());
+    ::frame_end = ::frame + frames.size() * sizeof(Frame);
 }
 
 class WeaponWorld : public ThingWorld {
