@@ -565,6 +565,7 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
 {
     read_cities_conf_file();
+    reset_world_screen_player_state();  // no city highlighted yet, as after a log-on
     login_control.City = 19;
     const u8 speed_kept = game_projector_speed;
     game_projector_speed = 1;
