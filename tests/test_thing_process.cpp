@@ -14,11 +14,13 @@ namespace {
 
 class ThingTurns : public ThingWorld {
 protected:
-    // The temporary lights are made around the camera: put it at the origin.
+    // The temporary lights are made around the camera: put it at the origin,
+    // with no light of a turn left by an earlier test.
     void SetUp() override
     {
         ThingWorld::SetUp();
         engn_xc = engn_zc = 0;
+        next_unkn_full_light = 1;
     }
     void turn()
     {
