@@ -73,6 +73,23 @@ protected:
     }
 
     // A chain of commands of the given types; returns their indices.
+    // A player's agent, in the game of the players in the mask, starting a
+    // script that executes its commands and then stays.
+    Thing *agent_starting_script(u8 plyr, u8 slot, u8 players_mask)
+    {
+        local_player_no = 0;
+        ingame.PlayersMask = players_mask;
+        playable_agents = 4;
+        s16 agent = person(2, 1000, 1000, 1);
+        Thing *p = &things[agent];
+        players[plyr].Agents[slot] = (u32)agent;
+        p->Flag |= PF_PLAYER_AGENT;
+        auto c = chain({TNG_CMD_EXECUTE_COMS, TNG_CMD_STAY});
+        p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c[0];
+        person_start_executing_commands(p);
+        return p;
+    }
+
     std::vector<u16> chain(std::initializer_list<u8> types)
     {
         std::vector<u16> idx;
@@ -489,16 +506,8 @@ TEST_F(Scripts, PatrolLoopsAndWaitsEndOnTheirConditions)
 
 TEST_F(Scripts, AgentsRunScriptsThatBeginWithExecuteComsAndGiveControlBack)
 {
-    local_player_no = 0;
-    ingame.PlayersMask = 1;
-    playable_agents = 4;
-    s16 agent = person(2, 1000, 1000, 1);
-    Thing *p = &things[agent];
-    players[0].Agents[0] = (u32)agent;
-    p->Flag |= PF_PLAYER_AGENT;
-    auto c = chain({TNG_CMD_EXECUTE_COMS, TNG_CMD_STAY});
-    p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c[0];
-    person_start_executing_commands(p);
+    Thing *p = agent_starting_script(0, 0, 1);
+    const s16 agent = p->SelfIndex;
     EXPECT_TRUE(ingame.Flags & 0x100);
     for (int turn = 0; turn < 6; turn++)
         person_state_handlers[p->State & 0x7FFF](p);
@@ -515,17 +524,8 @@ TEST_F(Scripts, AgentsRunScriptsThatBeginWithExecuteComsAndGiveControlBack)
 // its script ends, as on its player's machine, and leaves the camera alone.
 TEST_F(Scripts, AnAgentEndingItsScriptTakesBackItsOwnPlayersSlotOnEveryMachine)
 {
-    local_player_no = 0;
-    ingame.PlayersMask = 0x3;
-    playable_agents = 4;
     ingame.TrackX = 0;
-    s16 agent = person(2, 1000, 1000, 1);
-    Thing *p = &things[agent];
-    players[1].Agents[2] = (u32)agent;
-    p->Flag |= PF_PLAYER_AGENT;
-    auto c = chain({TNG_CMD_EXECUTE_COMS, TNG_CMD_STAY});
-    p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c[0];
-    person_start_executing_commands(p);
+    Thing *p = agent_starting_script(1, 2, 0x3);
     for (int turn = 0; turn < 6 && (p->Flag2 & PF2_EXECUTING_COMMANDS); turn++)
         person_state_handlers[p->State & 0x7FFF](p);
     EXPECT_FALSE(p->Flag2 & PF2_EXECUTING_COMMANDS);
