@@ -400,6 +400,15 @@ EighthHeight thing_map_height(const Thing *p_thing)
                                                 : fine8_to_eighths(building_fine8_y(p_thing));
 }
 
+FineHeight thing_height_fine(const Thing *p_thing)
+{
+    if (!thing_position_uses_y_mul_8(p_thing))
+        return fine8_to_fine(building_fine8_y(p_thing));
+    if (p_thing->Type == TT_VEHICLE)
+        return vehicle_fine_y(p_thing);
+    return thing_fine_y(p_thing);
+}
+
 void get_thing_position_mapcoords(s16 *x, EighthHeight *y, s16 *z, s16 tng_idx)
 {
     s32 tx, tz;

@@ -718,6 +718,12 @@ TqBool thing_position_uses_y_mul_8(const Thing *p_thing);
 // A thing's map height: `Y` >> 5 for what keeps its height x8, `Y` >> 8 for
 // a building other than a mounted gun.
 EighthHeight thing_map_height(const Thing *p_thing);
+// A thing's own height in fine units whatever its kind: a building's
+// eightfold `Y` (a building other than a mounted gun) taken down to fine, a
+// vehicle's while its turn runs in the eightfold flying unit likewise, every
+// other thing's `Y` as it is. What aims at, reaches or follows a thing of any
+// kind reads its height here.
+FineHeight thing_height_fine(const Thing *p_thing);
 // The one reading and writing of a height field of the records: a thing's
 // or simple thing's `Y` in fine units (every kind but a building other than
 // a mounted gun, `thing_position_uses_y_mul_8`), a building's in eightfold
