@@ -395,6 +395,39 @@ TEST_F(MapFile, MapFileLargerThanBufferFails)
     scratch_malloc_size = 0;
 }
 
+// A map file refused after it is read leaves the map in use whole: its
+// bytes in the map buffer, its counts and its array pointers.
+TEST_F(MapFile, DamagedMapFileLeavesTheMapInUse)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    FxBytes good = fx_map_mad(fx_map_sample());
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map003.mad", good), 1);
+    FxBytes damaged = good;
+    damaged[MAD_COUNTS_OFFSET + 2 * 7] = 0xFF; // normals beyond the file
+    damaged[MAD_COUNTS_OFFSET + 2 * 7 + 1] = 0xFF;
+    damaged[MAD_HEADER_SIZE] ^= 0x5A;          // and a cell that differs
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map004.mad", damaged), 1);
+    std::vector<u8> buffer(good.size() + 16);
+    scratch_malloc_mem = buffer.data();
+    scratch_malloc_size = (u32)buffer.size();
+    ASSERT_EQ(load_map_mad(3), 1) << log_text();
+    const std::vector<u8> in_use = buffer;
+    const u16 normals = next_normal;
+    const void *cells = game_my_big_map;
+    next_local_mat = 9;
+    size_t mark = log_text().size();
+    EXPECT_EQ(load_map_mad(4), -1);
+    EXPECT_NE(log_text().substr(mark).find("map004.mad"), std::string::npos);
+    EXPECT_EQ(next_local_mat, 1);
+    EXPECT_TRUE(buffer == in_use);
+    EXPECT_EQ(next_normal, normals);
+    EXPECT_EQ(game_my_big_map, cells);
+    std::filesystem::current_path(old);
+    scratch_malloc_mem = nullptr;
+    scratch_malloc_size = 0;
+}
+
 // A map as large as the scratch area loads without reaching the outro data
 // and the campaign's string pool behind it.
 TEST_F(MapFile, MapFillingTheScratchAreaKeepsTheCampaignTexts)

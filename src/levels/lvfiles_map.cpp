@@ -15,6 +15,7 @@
 #include "lqassert.h"
 #include "lqfile.h"
 #include "lqlog.h"
+#include "lqmemory.h"
 #include "map.h"
 #include "memory_table.h"
 #include "renderer.h"
@@ -325,9 +326,23 @@ s32 load_map_mad(u16 map)
             (long)len, (unsigned long)scratch_malloc_size);
         return -1;
     }
-    len = LqFileLoadAt(fname, scratch_malloc_mem);
-    if (len < 0)
+    // The map in use lives in the map buffer: the file is read and checked
+    // aside first, so that a damaged file leaves the map in use whole.
+    u8 *aside = (u8 *)LqMemoryAlloc((len > 0) ? (u32)len : 1u);
+    if (aside == nullptr) {
+        LqErrorLog("KRVN: %s: %s: No memory to read the map file of %ld bytes\n", __func__, fname, (long)len);
         return -1;
+    }
+    const s32 got = LqFileLoadAtMax(fname, aside, (u32)len);
+    MadLayout lay;
+    if (got != len || mad_layout(std::span<const u8>(aside, (size_t)len), fname, &lay) != 1) {
+        if (got != len)
+            LqErrorLog("KRVN: %s: %s: Could not read map file\n", __func__, fname);
+        LqMemoryFree(aside);
+        return -1;
+    }
+    std::memcpy(scratch_malloc_mem, aside, (size_t)len);
+    LqMemoryFree(aside);
     if (load_mad_pc_buffer(std::span<u8>(scratch_malloc_mem, (size_t)len), scratch_malloc_size, fname) != 1)
         return -1;
     fix_map_outranged_properties();
@@ -593,6 +608,11 @@ void fill_floor_textures(void)
 {
     for (u32 i = 1; i < next_floor_texture; i++)
         remap_page5_texture(&game_textures[i]);
+    fill_template_textures();
+}
+
+void fill_template_textures(void)
+{
     for (u32 i = 1; i < prim4_textures_count; i++)
         remap_page5_texture(&prim4_textures[i]);
 }
