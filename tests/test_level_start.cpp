@@ -24,6 +24,7 @@
 #include "enginprim.h"
 #include "engintxtr.h"
 #include "fx_install.h"
+#include "fx_primveh.h"
 #include "gameloop.h"
 #include "ipx_hub.h"
 #include "kv_process.h"
@@ -36,6 +37,7 @@
 #include "sound.h"
 #include "weapon.h"
 #include "mission.h"
+#include "object_pools.h"
 #include "explode.h"
 
 namespace {
@@ -307,6 +309,35 @@ TEST_F(LevelStart, FloorFlagsFollowTheMap)
     }
     std::filesystem::current_path(old);
     render_floor_flags = 0;
+}
+
+// The templates' page-5 quad textures are drawn from page 4 in a level as in
+// the map: the level's load reads the templates anew and moves them again.
+TEST_F(LevelStart, TemplatePageFiveTexturesStayOnPageFourThroughTheLevelLoad)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    ObjectPools pools;
+    pools.give_prims();
+    FxPrimFile f;
+    f.floor_textures.resize(3);
+    f.floor_textures[1].Page = 5, f.floor_textures[1].U0 = 200, f.floor_textures[1].V0 = 10;
+    f.floor_textures[2].Page = 3;
+    f.face_textures.resize(2);
+    f.face_textures[1].Page = 3;
+    fx_prim_add_box(f, 50, 20, 100, 1, 1);
+    ASSERT_EQ(fx_write_file(log_dir, "qdata/primveh.obj", fx_primveh_bytes(f)), 1);
+    ASSERT_EQ(read_primveh_obj(primvehobj_fname), 1);
+    for (int start = 0; start < 2; start++) {
+        SCOPED_TRACE(start);
+        change_current_map(3);
+        load_level_wrap(0, 1, 0);
+        EXPECT_EQ(prim4_textures[1].Page, 4);
+        EXPECT_EQ(prim4_textures[1].U0, 8);
+        EXPECT_EQ(prim4_textures[1].V0, 170);
+        EXPECT_EQ(prim4_textures[2].Page, 3);
+    }
+    std::filesystem::current_path(old);
 }
 
 struct SampleCall {

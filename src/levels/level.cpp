@@ -133,6 +133,7 @@ void load_level_wrap(s16 level, s16 missi, u8 keep_used_objectives)
 {
     LqMouseChangeSprite(nullptr);
     read_primveh_obj(primvehobj_fname);
+    fill_template_textures();
     load_level_pc(level, missi, keep_used_objectives);
     if (is_key_pressed(KC_F, KMod_DONTCARE))
         unkn_f_pressed_func();

@@ -75,6 +75,10 @@ void ASM_update_map_thing_and_traffic_refs(void);
 void unkn_lights_processing(void);
 void ASM_unkn_lights_processing(void);
 void fill_floor_textures(void);
+// The template objects' quad textures of page 5 drawn from page 4, as the
+// map's own: run by `fill_floor_textures` and again whenever the templates
+// are read anew (a level's load), which brings back their stored pages.
+void fill_template_textures(void);
 
 // Creates the traffic simple thing of a map record; its index, 0 when the
 // pool is full.

@@ -80,13 +80,16 @@ struct ObjectPools {
             game_textures_limit = 0, next_floor_texture = 0;
         if (take_back(anims, game_anim_tmaps))
             game_anim_tmaps_limit = 0;
-        take_back(prim_tex, prim4_textures, MemG_PRIM4_TEXTURES);
-        take_back(prim_ftex, prim_face_textures, MemG_PRIM_FACE_TEXTURES);
-        take_back(prim_points, prim_object_points, MemG_PRIM_OBJECT_POINTS);
+        if (take_back(prim_tex, prim4_textures, MemG_PRIM4_TEXTURES))
+            prim4_textures_count = 0;
+        if (take_back(prim_ftex, prim_face_textures, MemG_PRIM_FACE_TEXTURES))
+            prim_face_textures_count = 0;
+        if (take_back(prim_points, prim_object_points, MemG_PRIM_OBJECT_POINTS))
+            next_prim_object_point = 0;
         if (take_back(prim_faces3, prim_object_faces3, MemG_PRIM_OBJECT_FACES3))
-            prim_object_faces3_limit = 0;
+            prim_object_faces3_limit = 0, next_prim_object_face3 = 0;
         if (take_back(prim_faces4, prim_object_faces4, MemG_PRIM_OBJECT_FACES4))
-            prim_object_faces4_limit = 0;
+            prim_object_faces4_limit = 0, next_prim_object_face4 = 0;
         if (take_back(prim_objs, prim_objects, MemG_PRIM_OBJECTS))
             next_prim_object = 0;
     }
