@@ -278,7 +278,9 @@ TEST_F(MoviePlayer, ArenaAlignsAndKeepsBelowItsSize)
 }
 
 #include "campaign.h"
+#include "confini.h"
 #include "dirs.h"
+#include "lqmaths.h"
 #include "lvfiles.h"
 #include "movies.h"
 #include "options.h"
@@ -312,6 +314,33 @@ TEST(MovieNames, PerCampaignAndMovie)
         sprint_fmv_filename(c.movie, name, sizeof(name));
         EXPECT_STREQ(name, c.name) << "campaign " << (int)c.campaign << " movie " << c.movie;
     }
+    // From the CD, the directory given with or without its closing separator.
+    game_dirs[DirPlace_Data].use_cd = 1;
+    game_dirs[DirPlace_Sound].use_cd = 1;
+    char saved_drive[CD_DRIVE_SIZE], saved_language[GAME_DIR_LANGUAGE_SIZE];
+    LqStringCopy(saved_drive, cd_drive, sizeof(saved_drive));
+    LqStringCopy(saved_language, game_dir_language, sizeof(saved_language));
+    LqStringCopy(game_dir_language, "language/eng", sizeof(game_dir_language));
+    struct CdCase {
+        const char *drive;
+        s32 movie;
+        const char *name;
+    } cd_cases[] = {
+        {"/some/dir", 0, "/some/dir/language/eng/intro.smk"},
+        {"/some/dir/", 0, "/some/dir/language/eng/intro.smk"},
+        {"/some/dir", 3, "/some/dir/language/eng/kor_ele.smk"},
+        {"/some/dir/", 3, "/some/dir/language/eng/kor_ele.smk"},
+    };
+    background_type = 0;
+    current_map = 46;
+    for (const CdCase &c : cd_cases) {
+        LqStringCopy(cd_drive, c.drive, sizeof(cd_drive));
+        char name[FMV_FNAME_SIZE] = "junk";
+        sprint_fmv_filename(c.movie, name, sizeof(name));
+        EXPECT_STREQ(name, c.name) << c.drive << " movie " << c.movie;
+    }
+    LqStringCopy(cd_drive, saved_drive, sizeof(cd_drive));
+    LqStringCopy(game_dir_language, saved_language, sizeof(game_dir_language));
     background_type = saved_type;
     current_map = saved_map;
     game_dirs[DirPlace_Data].use_cd = saved_cd[0];

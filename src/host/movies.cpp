@@ -3,6 +3,7 @@
 #include "movies.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "campaign.h"
 #include "confini.h"
@@ -23,6 +24,16 @@
 #include "qvsmack.h"
 #include "sound.h"
 
+// A movie on the CD: the CD directory, a separator unless it ends in one
+// (it may be given as "/some/dir" or "/some/dir/"), the language directory
+// and the file.
+static void sprint_cd_movie(char *out, size_t size, const char *file)
+{
+    const size_t n = std::strlen(cd_drive);
+    const bool ends = n == 0 || cd_drive[n - 1] == '/' || cd_drive[n - 1] == '\\';
+    std::snprintf(out, size, "%s%s%s/%s", cd_drive, ends ? "" : "/", game_dir_language, file);
+}
+
 void sprint_fmv_filename(s32 movie, char *out, size_t size)
 {
     const u8 campaign = background_type;
@@ -31,7 +42,7 @@ void sprint_fmv_filename(s32 movie, char *out, size_t size)
     switch (movie) {
     case MOVIE_INTRO:
         if (game_dirs[DirPlace_Sound].use_cd == 1)
-            std::snprintf(out, size, "%s%s/%s", cd_drive, game_dir_language, "intro.smk");
+            sprint_cd_movie(out, size, "intro.smk");
         else
             std::snprintf(out, size, "intro/%s", "intro.smk");
         return;
@@ -46,7 +57,7 @@ void sprint_fmv_filename(s32 movie, char *out, size_t size)
             return;
         file = campaign == 0 ? "kor_ele.smk" : "pym_ele.smk";
         if (game_dirs[DirPlace_Data].use_cd == 1)
-            std::snprintf(out, size, "%s%s/%s", cd_drive, game_dir_language, file);
+            sprint_cd_movie(out, size, file);
         else
             std::snprintf(out, size, "data/%s", file);
         return;
