@@ -501,4 +501,26 @@ TEST_F(NetScreen, ModemDialAndAnswerResultClasses)
     }
 }
 
+// Leaving a serial link hangs up the modem only when the port is used
+// through one: a plain cable is never sent the modem's hang-up, whether or
+// not "modem.cfg" was read.
+TEST_F(NetScreen, LinkResetHangsUpOnlyAModemLink)
+{
+    struct Case {
+        u8 configured, uses_modem;
+        const char *calls;
+    } cases[] = {{0, 0, ""}, {1, 0, ""}, {1, 1, "hangup "}};
+    for (const Case &c : cases) {
+        net_transport_calls = modem_layer();
+        modem_is_configured = c.configured;
+        net_serial_uses_modem = c.uses_modem;
+        net_service_switch(NetSvc_COM1);
+        ASSERT_TRUE(net_service_restart());
+        modem_calls.clear();
+        netgame_service_owned_link_reset();
+        EXPECT_EQ(modem_calls, c.calls) << "configured " << (int)c.configured << " modem " << (int)c.uses_modem;
+        EXPECT_EQ(net_service_started, 0);
+    }
+}
+
 ::testing::Environment *const fenet_env = add_temp_dir_log_env("fenet");

@@ -9,6 +9,7 @@
 
 #include "display.h"
 #include "dos.h"
+#include "fenet.h"
 #include "keyboard.h"
 #include "net_cable.h"
 #include "net_serial.h"
@@ -544,4 +545,6 @@ void net_system_reset(void)
 }
 
 TqBool net_service_is_ipx(void) { return service_type() == NetSvc_IPX; }
-TqBool net_service_uses_modem(void) { return type_is_serial(service_type()) && modem_is_configured; }
+// A serial link goes through a modem only when the player chose the modem
+// form of the port; "modem.cfg" alone only offers it.
+TqBool net_service_uses_modem(void) { return type_is_serial(service_type()) && net_serial_uses_modem; }
