@@ -267,6 +267,32 @@ TEST_F(AilSamples, ALoopCountOtherThanZeroPlaysOnce)
     EXPECT_EQ(eos_calls, 1);
 }
 
+// Data shorter than one whole frame plays nothing, and the sample still ends,
+// once: its end callback runs and its handle is done.
+TEST_F(AilSamples, ASampleShorterThanOneFrameEnds)
+{
+    install();
+    struct Case {
+        u32 bytes;
+        s32 format;
+        u32 flags;
+    } cases[] = {{1, DIG_F_MONO_16, DIG_PCM_SIGNED}, {1, DIG_F_STEREO_8, 0}, {3, DIG_F_STEREO_16, DIG_PCM_SIGNED}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        eos_calls = 0;
+        fake_al.Pieces.clear();
+        SNDSAMPLE *s = playing(c.bytes, 1, c.format, c.flags);
+        for (int i = 0; i < 3; i++)
+            serve();
+        EXPECT_TRUE(piece_sizes(s->source).empty());
+        EXPECT_EQ(AIL_sample_status(s), (u32)SMP_DONE);
+        EXPECT_EQ(eos_calls, 1);
+        EXPECT_EQ(eos_last, s);
+        AIL_release_sample_handle(s);
+    }
+    EXPECT_EQ(sound_free_buffer_count, 48);
+}
+
 TEST_F(AilSamples, AStoppedSampleQueuesNoMore)
 {
     install();

@@ -86,10 +86,14 @@ void give_back_buffer(ALuint buffer, void *user)
 
 void unqueue_dig_sample_buffers(SNDSAMPLE *s)
 {
-    if (s->queued == 0)
+    if (s->queued != 0) {
+        s32 n = OPENAL_unqueue_source_buffers(s->source, give_back_buffer, nullptr);
+        s->queued -= n;
+    } else if (s->status != SMP_PLAYING) {
         return;
-    s32 n = OPENAL_unqueue_source_buffers(s->source, give_back_buffer, nullptr);
-    s->queued -= n;
+    }
+    // A playing sample with nothing queued ends here too: data shorter than
+    // one whole frame queues no piece at all, and its end must still come.
     s32 cur = s->current_buffer;
     if (s->queued == 0 && s->pos[cur] >= s->len[cur] && s->loop_count != 0 && (s->done[0] || s->done[1])) {
         openal_api.alSourceStop(s->source);
