@@ -256,20 +256,30 @@ TEST_F(Sfx, SampleListTakesAHandleOfTheDriverAfterARestart)
 // A list of two bank samples plays both, one after the other, to its end.
 TEST_F(Sfx, SampleListPlaysEachSampleInTurn)
 {
-    const FxBytes first = fx_wave_tone(22050, 1, 16, 300.0, 0.2, 0.5);
-    const FxBytes second = fx_wave_tone(22050, 1, 16, 600.0, 0.2, 0.5);
+    // A bank of two samples, its places and count as its load sets them;
+    // the second is the bank's last.
+    const FxBytes tone1 = fx_wave_tone(22050, 1, 16, 300.0, 0.2, 0.5);
+    const FxBytes tone2 = fx_wave_tone(22050, 1, 16, 600.0, 0.2, 0.5);
+    std::vector<u8> block(tone1.begin(), tone1.end());
+    block.insert(block.end(), tone2.begin(), tone2.end());
     SfxEntry entries[3] = {};
-    SfxPlace places[3] = {{nullptr, 0}, {first.data(), (u32)first.size()}, {second.data(), (u32)second.size()}};
-    ::Sfx = entries, EndSfxs = entries + 2, SfxPlaces = places;
-    NumberOfSamples = 3;
+    entries[1].DataOffset = 0, entries[1].Length = (u32)tone1.size();
+    entries[2].DataOffset = (u32)tone1.size(), entries[2].Length = (u32)tone2.size();
+    SfxPlace places[3] = {};
+    u8 *const kept_data = SfxData;
+    const u32 kept_size = SfxDataSize;
+    ::Sfx = entries, EndSfxs = entries + 3, SfxPlaces = places, SfxData = block.data(), SfxDataSize = (u32)block.size();
+    format_sounds();
+    ASSERT_EQ(NumberOfSamples, 2);
+    const u8 *first = block.data(), *second = block.data() + tone1.size();
     PlaySampleList(1, 2, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(sample_queue_handle, nullptr);
     // Which sample each piece handed to the output came from, in order.
     auto from = [&](const FakeAlPiece &p) {
         const u8 *d = (const u8 *)p.Data;
-        if (d >= first.data() && d < first.data() + first.size())
+        if (d >= first && d < second)
             return 1;
-        if (d >= second.data() && d < second.data() + second.size())
+        if (d >= second && d < block.data() + block.size())
             return 2;
         return 0;
     };
@@ -286,7 +296,8 @@ TEST_F(Sfx, SampleListPlaysEachSampleInTurn)
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
     EXPECT_EQ(current_sample_queue_count, 2);
     StopSampleQueueList();
-    ::Sfx = EndSfxs = nullptr, SfxPlaces = nullptr;
+    ::Sfx = EndSfxs = nullptr, SfxPlaces = nullptr, SfxData = kept_data, SfxDataSize = kept_size;
+    NumberOfSamples = 0;
 }
 
 // --- The heap manager on a plain block

@@ -403,8 +403,9 @@ void cb_sample_queue_callback(SNDSAMPLE *handle)
     u16 number = (u16)AIL_sample_user_data(handle, (u32)current_sample_queue_count);
     if (number == 0)
         return;
-    // The game loads no whole bank: a number outside the loaded table ends the list.
-    if (Sfx == nullptr || SfxPlaces == nullptr || number >= NumberOfSamples) {
+    // The game loads no whole bank: a number outside the loaded table ends the
+    // list. The bank's samples are numbered 1 to NumberOfSamples.
+    if (Sfx == nullptr || SfxPlaces == nullptr || number > NumberOfSamples) {
         SoundProgressMessage("Sample list - sample %u not in the loaded bank\n", (unsigned)number);
         return;
     }
