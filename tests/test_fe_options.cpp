@@ -761,15 +761,14 @@ TEST_F(FeOptions, ThePanelArrowsStepTheCaptionsInOrder)
         ingame.PanelPermutation = -3;
         update_options_gfx_state();
         std::vector<std::string> seen = {b->Text};
-        lqDisplay.MouseX = (s16)(c.right ? b->X + b->Width + 15 : b->X - 15);
-        lqDisplay.MouseY = (s16)(b->Y + 8);
-        lqDisplay.LeftHeld = 1;
-        for (int f = 0; f < 3; f++) {
+        for (int click = 0; click < 3; click++) {
+            click_at(c.right ? b->X + b->Width + 15 : b->X - 15, b->Y + 8);
+            lqDisplay.LeftHeld = 1;
             purple_draw_index = 0;
             show_options_visual_main_box(&options_gfx_box);
             seen.emplace_back(b->Text);
+            lqDisplay.LeftHeld = 0;
         }
-        lqDisplay.LeftHeld = 0;
         EXPECT_EQ(seen, c.captions);
     }
     ingame.PanelPermutation = -2;
@@ -786,23 +785,47 @@ TEST_F(FeOptions, TheTextBeforeThePanelCaptionsIsTheNetworkFailureAlert)
         EXPECT_STRNE(panel_permutation_caption(perm), alert.c_str()) << (int)perm;
 }
 
-TEST_F(FeOptions, AHeldSelectorArrowStepsEveryFrame)
+// A selector arrow steps once on its press, however many frames the button
+// stays down within the pause; held on, it steps again after the pause and
+// then at a steady pace; let go and pressed again, it steps at once.
+TEST_F(FeOptions, AHeldSelectorArrowStepsOnceThenRepeatsAfterAPause)
 {
     reset_options_gfx_boxes_flags();
     skip_flashy_draw_gfx_screen_boxes();
     const ScreenButton *b = &options_gfx_buttons[15];
-    lqDisplay.MouseX = b->X + b->Width + 15;
-    lqDisplay.MouseY = b->Y + 8;
-    lqDisplay.LeftHeld = 1;
     ingame.TrenchcoatPreference = 0;
-    u8 last = ingame.TrenchcoatPreference;
-    for (int f = 0; f < 3; f++) {
+    update_options_gfx_state();
+    auto frame = [&]() {
+        const u8 before = ingame.TrenchcoatPreference;
         purple_draw_index = 0;
         show_options_visual_main_box(&options_gfx_box);
-        EXPECT_NE(ingame.TrenchcoatPreference, last) << "frame " << f;
-        last = ingame.TrenchcoatPreference;
+        return ingame.TrenchcoatPreference != before;
+    };
+    const int frames = GFX_ARROW_REPEAT_PAUSE_FRAMES + 2 * GFX_ARROW_REPEAT_FRAMES + 1;
+    std::vector<int> expected = {0};
+    for (int f = GFX_ARROW_REPEAT_PAUSE_FRAMES; f < frames; f += GFX_ARROW_REPEAT_FRAMES)
+        expected.push_back(f);
+    ASSERT_GT(GFX_ARROW_REPEAT_PAUSE_FRAMES, 2);
+    for (int press = 0; press < 2; press++) {
+        SCOPED_TRACE(press);
+        click_at(b->X + b->Width + 15, b->Y + 8);
+        lqDisplay.LeftHeld = 1;
+        std::vector<int> stepped;
+        for (int f = 0; f < frames; f++)
+            if (frame())
+                stepped.push_back(f);
+        EXPECT_EQ(stepped, expected);
+        EXPECT_STREQ(b->Text, gui_string(583 + ingame.TrenchcoatPreference));
+        lqDisplay.LeftHeld = 0;
+        EXPECT_FALSE(frame()) << "let go";
     }
-    EXPECT_STREQ(b->Text, gui_string(583 + ingame.TrenchcoatPreference));
+    // Held on from one arrow onto the other: the other steps at once.
+    click_at(b->X + b->Width + 15, b->Y + 8);
+    lqDisplay.LeftHeld = 1;
+    EXPECT_TRUE(frame());
+    lqDisplay.MouseX = (s16)(b->X - 15);
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
     lqDisplay.LeftHeld = 0;
     ingame.TrenchcoatPreference = 0;
     update_options_gfx_state();

@@ -117,7 +117,29 @@ void queue_arrow_sprite(s32 x, s32 y, u8 n, TqBool lit)
     lqDisplay.DrawFlags = 0;
 }
 
-// A held arrow of the graphics selectors: the option steps every frame.
+// The graphics selector arrow held down in the last frame (its option times
+// two, plus one for the right arrow), -1 for none, and the frames it has been
+// held since its press.
+s32 gfx_arrow_held = -1;
+u32 gfx_arrow_held_frames;
+
+// Whether an arrow working in this frame steps its option: a press (or a
+// quick click, or another arrow than the last frame's) steps at once; held
+// on, it steps after a pause and then at a steady pace, so that a click
+// steps once however long the button stays down within the pause.
+TqBool gfx_arrow_steps(s32 arrow, TqBool new_press)
+{
+    if (new_press || arrow != gfx_arrow_held) {
+        gfx_arrow_held = arrow;
+        gfx_arrow_held_frames = 0;
+        return true;
+    }
+    gfx_arrow_held_frames++;
+    return gfx_arrow_held_frames >= GFX_ARROW_REPEAT_PAUSE_FRAMES &&
+        (gfx_arrow_held_frames - GFX_ARROW_REPEAT_PAUSE_FRAMES) % GFX_ARROW_REPEAT_FRAMES == 0;
+}
+
+// The arrows of a graphics selector, once a frame.
 void gfx_selector_arrows(ScreenButton *b, int option)
 {
     const s32 X = b->X, Y = b->Y, W = b->Width;
@@ -125,12 +147,24 @@ void gfx_selector_arrows(ScreenButton *b, int option)
     const TqBool over_right = mouse_move_over_box_coords(X + W + 10, Y + 1, X + W + 19, Y + 15);
     queue_arrow_sprite(X - 19, Y + 1, FEICON_ARROW_LEFT, over_left);
     queue_arrow_sprite(X + W + 3, Y + 1, FEICON_ARROW_RIGHT, over_right);
+    // A press not yet taken, or a click let go before this frame, is a new press.
+    const TqBool new_press = lqDisplay.LeftPressed || !button_or_joy_held();
+    s32 arrow;
     if (arrow_worked(X - 19, Y + 1, X - 10, Y + 15))
-        game_option_dec(option);
+        arrow = 2 * option;
     else if (arrow_worked(X + W + 10, Y + 1, X + W + 19, Y + 15))
+        arrow = 2 * option + 1;
+    else {
+        if (gfx_arrow_held >= 0 && gfx_arrow_held / 2 == option)
+            gfx_arrow_held = -1;
+        return;
+    }
+    if (!gfx_arrow_steps(arrow, new_press))
+        return;
+    if (arrow & 1)
         game_option_inc(option);
     else
-        return;
+        game_option_dec(option);
     update_options_gfx_state();
 }
 
@@ -640,6 +674,8 @@ void init_options_gfx_screen_boxes()
 
 void reset_options_gfx_boxes_flags()
 {
+    gfx_arrow_held = -1;
+    gfx_arrow_held_frames = 0;
     options_gfx_box.Flags = GBxFlg_RestartAnim;
     for (ScreenButton &l : options_gfx_labels)
         l.Flags = GBxFlg_RestartAnim;

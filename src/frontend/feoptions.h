@@ -19,6 +19,11 @@ enum OptionsLayout {
     GFX_LABELS = 9,
     GFX_BUTTONS = 16,
     GFX_RADIO_ROWS = 7,
+    // A panel style or trenchcoat arrow steps once on its press; held on, it
+    // steps again after this many frames (about half a second at the menus'
+    // pace), then once every GFX_ARROW_REPEAT_FRAMES frames.
+    GFX_ARROW_REPEAT_PAUSE_FRAMES = 8,
+    GFX_ARROW_REPEAT_FRAMES = 4,
 };
 
 extern ScreenBox audio_volume_boxes[AUDIO_VOLUMES];
