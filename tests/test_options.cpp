@@ -470,18 +470,23 @@ TEST(OptionsProgram, StartWithNoDisplayIsTold)
     const std::string runtime = dir + "/run";
     ASSERT_TRUE(std::filesystem::create_directory(runtime));
     // No X or Wayland display; a runtime folder without a compositor in it,
-    // as a login with no desktop has.
-    const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/user",
-        "XDG_RUNTIME_DIR=" + runtime, "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-        "ALSOFT_DRIVERS=null"};
-    const ProcessResult res = run_program_stderr_apart(built_program("korvath"), {"-W", "-q"}, dir, env,
-        std::string(), 60000);
-    const std::string log = read_text_file(dir + "/error.log");
-    EXPECT_EQ(res.exit_code, 1) << res.err << log;
-    const std::string told = "korvath: cannot open the window: no display to show it on";
-    EXPECT_EQ(res.err.compare(0, told.size(), told), 0) << res.err;
-    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
-    EXPECT_NE(log.find("LqBaseInitialise: no display to show it on"), std::string::npos) << log;
+    // as a login with no desktop has, or no runtime folder at all (a plain
+    // remote shell), where the display libraries SDL probes have their own
+    // complaint, which goes to the log.
+    for (const std::string &runtime_env : {"XDG_RUNTIME_DIR=" + runtime, std::string("XDG_RUNTIME_DIR")}) {
+        SCOPED_TRACE(runtime_env);
+        const std::vector<std::string> env = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir,
+            "XDG_DATA_HOME=" + dir + "/user", runtime_env, "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+            "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        const ProcessResult res = run_program_stderr_apart(built_program("korvath"), {"-W", "-q"}, dir, env,
+            std::string(), 60000);
+        const std::string log = read_text_file(dir + "/error.log");
+        EXPECT_EQ(res.exit_code, 1) << res.err << log;
+        const std::string told = "korvath: cannot open the window: no display to show it on";
+        EXPECT_EQ(res.err.compare(0, told.size(), told), 0) << res.err;
+        EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
+        EXPECT_NE(log.find("LqBaseInitialise: no display to show it on"), std::string::npos) << log;
+    }
 
     // Asked for by name, the same driver runs the game without a window.
     const std::vector<std::string> asked = {"KORVATH_INSTALL_DIR=" + dir, "HOME=" + dir,

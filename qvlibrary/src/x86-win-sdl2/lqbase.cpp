@@ -78,6 +78,53 @@ static bool LqINoDisplayFallback(const char *video_driver)
     return asked == nullptr || asked[0] == '\0';
 }
 
+// The libraries SDL probes for a display may print their own complaints on
+// standard error (a Wayland client library with no runtime folder, say):
+// while SDL starts, standard error goes into a scratch file, and what it got
+// goes to the log, so that the player reads only the game's own line.
+struct LqIStderrAside {
+    int saved = -1;
+    FILE *aside = nullptr;
+};
+
+static LqIStderrAside LqIStderrPutAside(void)
+{
+    LqIStderrAside a;
+    fflush(stderr);
+    a.aside = tmpfile();
+    if (a.aside == nullptr)
+        return a;
+    a.saved = dup(STDERR_FILENO);
+    if (a.saved < 0 || dup2(fileno(a.aside), STDERR_FILENO) < 0) {
+        if (a.saved >= 0)
+            close(a.saved);
+        a.saved = -1;
+        fclose(a.aside);
+        a.aside = nullptr;
+    }
+    return a;
+}
+
+static void LqIStderrTakeBack(LqIStderrAside *a)
+{
+    if (a->aside == nullptr)
+        return;
+    fflush(stderr);
+    dup2(a->saved, STDERR_FILENO);
+    close(a->saved);
+    rewind(a->aside);
+    char line[256];
+    for (int n = 0; n < 32 && fgets(line, sizeof(line), a->aside) != nullptr; n++) {
+        size_t len = strlen(line);
+        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
+            line[--len] = '\0';
+        if (len > 0)
+            LqWarnLog("Vuvoz: %s: the display's libraries said: %s\n", "LqBaseInitialise", line);
+    }
+    fclose(a->aside);
+    a->aside = nullptr;
+}
+
 s32 LqBaseInitialise(void)
 {
     static u8 quit_registered = 0;
@@ -91,7 +138,10 @@ s32 LqBaseInitialise(void)
     if (lqScreenModeInfoNum == 0)
         LqRegisterStandardVideoModes();
     lqBaseFailure[0] = '\0';
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
+    LqIStderrAside aside = LqIStderrPutAside();
+    const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE);
+    LqIStderrTakeBack(&aside);
+    if (init < 0) {
         snprintf(lqBaseFailure, sizeof(lqBaseFailure), "SDL init: %s", SDL_GetError());
         LqErrorLog("Vuvoz: %s: %s\n", "LqBaseInitialise", lqBaseFailure);
         return -1;
