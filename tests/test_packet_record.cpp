@@ -317,10 +317,9 @@ TEST_F(PacketRecordTest, PlaybackRestoresLobbyStateAndTurns)
 }
 
 // A mission started from the command line has no tech level (0): its
-// recording carries the 0 and the playback takes it back without a warning.
-// The recording's 0 is taken back only by a playback on a mission started
-// from the command line ("-p N" with "-m"); a playback on a mission started
-// from the menus keeps its tech level and names the 0.
+// recording carries the 0 and the playback takes it back without a warning,
+// on a mission started from the command line ("-p N" with "-m") as on one
+// started from the menus ("-p N" alone).
 TEST_F(PacketRecordTest, CommandLineStartPlaysBackWithoutATechLevel)
 {
     set_player_state();
@@ -335,7 +334,7 @@ TEST_F(PacketRecordTest, CommandLineStartPlaysBackWithoutATechLevel)
         u8 tech_after;
         bool refused;
     };
-    constexpr Case cases[] = {{GamM_SingleMission, 0, false}, {GamM_Campaign, 3, true}};
+    constexpr Case cases[] = {{GamM_SingleMission, 0, false}, {GamM_Campaign, 0, false}};
     const u8 saved_mode = ingame.GameMode;
     for (const Case &c : cases) {
         ingame.GameMode = c.game_mode;

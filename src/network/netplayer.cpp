@@ -203,12 +203,12 @@ static TqBool progress_value_ok(const char *what, u8 plyr, u32 value, TqBool ok)
 
 // A mission started from the command line ("-m") skips the new game and so
 // has no tech level (0: no weapon drops). Its recordings carry that 0, and
-// their playback ("-p" on a mission started with "-m") takes it back; a
-// playback on a mission started from the menus, and anyone else, has 0 out
-// of range.
+// every playback takes it back, on a mission started with "-m" or from the
+// menus ("-p" alone), as it takes back the recorded credits; in the lobby 0
+// is out of range.
 static TqBool tech_level_ok(u8 plyr, u8 tech)
 {
-    if (tech == TECH_LEVEL_NONE && PacketRecord_IsPlayback() && ingame.GameMode == GamM_SingleMission)
+    if (tech == TECH_LEVEL_NONE && PacketRecord_IsPlayback())
         return true;
     return progress_value_ok("tech level", plyr, tech, tech >= TECH_LEVEL_FIRST && tech <= TECH_LEVEL_LAST);
 }
