@@ -112,15 +112,16 @@ protected:
         return b;
     }
     // A bang thing by hand over cell (20, 20), with one fragment of the given
-    // type taken from the pool, falling from height 10.
-    s16 bang_with_fragment(u8 type)
+    // type taken from the pool, falling from 10 fine units above a ground.
+    s16 bang_with_fragment(u8 type, s16 ground_alt = 0)
     {
         s16 b = make_sthing(TT_BANG, 0, 20 * 256 + 128, 20 * 256 + 128);
         sthings[b].U.UEffect = TngUEffect{};
         u16 f = shrapnel_free;
         shrapnel_free = shrapnel[f].Next;
         shrapnel[f] = Shrapnel{};
-        shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z, shrapnel[f].Y = 10;
+        shrapnel[f].X = sthings[b].X, shrapnel[f].Z = sthings[b].Z;
+        shrapnel[f].Y = (alt_to_fine(AltHeight(ground_alt)) + FineHeight(10)).raw();
         shrapnel[f].VY = -10;
         shrapnel[f].Type = type;
         sthings[b].U.UEffect.ShrapnelHead = (s16)f;
@@ -306,6 +307,26 @@ TEST_F(Bangs, SmokeFragmentLandingOnLandAndSea)
         EXPECT_EQ(victim->Health < 400, c.shockwave);
         remove_thing(victim->SelfIndex);
         delete_node(victim);
+    }
+}
+
+// A smoke fragment's shock wave goes off where the fragment lands: it reaches
+// a person on the same ground, high or low.
+TEST_F(Bangs, SmokeFragmentShockwaveReachesPeopleOnItsOwnGround)
+{
+    for (const s16 alt : {0, 100}) {
+        SCOPED_TRACE(alt);
+        bang_init();
+        init_things();
+        raise_ground(alt);
+        map_element(20, 20)->Texture = 0;
+        Thing *victim = person(20 * 256 + 128, 20 * 256 + 200);
+        set_thing_fine_y(victim, alt_to_fine(AltHeight(alt)));
+        s16 b = bang_with_fragment(SHRAPNEL_SMOKE_TRAIL, alt);
+        gameturn = 3;
+        process_bang(&sthings[b]);
+        EXPECT_EQ(sthings[b].U.UEffect.ShrapnelHead, 0) << "the fragment landed";
+        EXPECT_LT(victim->Health, 400);
     }
 }
 

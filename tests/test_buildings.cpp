@@ -242,6 +242,32 @@ TEST_F(MountedGuns, TurnRateAtTheTwentyUnitEdge)
     EXPECT_FALSE(track_target(&things[gun]));
 }
 
+// The barrel pitches by the height between the gun and its target alone: the
+// same gun and target on raised ground pitch as on flat ground.
+TEST_F(MountedGuns, BarrelPitchIsTheSameOnRaisedGround)
+{
+    s16 t = person(4096 + 1000, 4096);
+    things[gun].PTarget = (u32)t;
+    for (const s16 target_up : {0, 60}) {
+        s16 flat = -1;
+        for (const s16 alt : {0, 64}) {
+            SCOPED_TRACE(testing::Message() << "target " << target_up << " up, ground " << alt);
+            raise_ground(alt);
+            set_thing_fine_y(&things[gun], alt_to_fine(AltHeight(alt + 40)));
+            set_thing_fine_y(&things[t], alt_to_fine(AltHeight(alt + target_up)));
+            things[gun].U.UObject.AngleY = (s16)arctan(1000, 0);
+            things[gun].U.UObject.AngleX = 1024;
+            track_target(&things[gun]);
+            const s16 pitch = things[gun].U.UObject.AngleX;
+            EXPECT_NE(pitch, 1024) << "the barrel turns toward the target";
+            if (alt == 0)
+                flat = pitch;
+            else
+                EXPECT_EQ(pitch, flat);
+        }
+    }
+}
+
 TEST_F(MountedGuns, FirstTargetMetWinsTiesAndOnlyEnemiesCount)
 {
     s16 later_row = person(4096 - 100, 4096 + 300); // distance 350, higher Z row

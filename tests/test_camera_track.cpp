@@ -115,6 +115,25 @@ TEST_F(Camera, FollowsTheTrackedThingInsteadOfThePoint)
     EXPECT_EQ(engn_xc, 0x4000 + 12);
 }
 
+// A tracked thing is followed at its own height: a building on raised ground
+// (its height kept eightfold) as a person on the same ground.
+TEST_F(Camera, FollowsATrackedThingAtItsHeightOnAnyGround)
+{
+    for (const s32 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            Thing &t = put(7, 0x4000 + 100, building ? alt * 2048 : alt * 256, 0x4000);
+            if (building)
+                t.Type = TT_BUILDING, t.SubType = 1;
+            ingame.TrackThing = 7;
+            set_camera(0x4000, alt, 0x4000);
+            move_camera(0x4000 - 400, AltHeight(0), 0x4000);
+            EXPECT_EQ(engn_xc, 0x4000 + 12);
+            EXPECT_EQ(engn_yc, alt) << "level with the thing, the camera keeps its height";
+        }
+    }
+}
+
 // --- Following a player.
 
 TEST_F(Camera, TrackPlayerFollowsThePersonOrTheVehicleItRides)

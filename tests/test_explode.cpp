@@ -248,6 +248,26 @@ TEST_F(Explode, BounceKeepsAbout78PerCentOfTheFallingSpeed)
     }
 }
 
+// A bouncing face bounces on the ground under it: on raised ground as on
+// flat ground, 20 eighths above it.
+TEST_F(Explode, BouncingFaceBouncesOnTheGroundUnderIt)
+{
+    for (const s16 alt : {0, 64}) {
+        SCOPED_TRACE(alt);
+        init_object_explode_faces();
+        raise_ground(alt);
+        const u16 i = make_face(EXF_BOUNCE_TRI, {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}, -5);
+        ExFace &f = ex_faces[i];
+        f.X = 500, f.Z = 600;
+        f.Y = (s16)(alt * 8 + 20);
+        f.VY = -30;
+        animate_explode();
+        EXPECT_EQ(f.Y, alt * 8 + 20) << "the fall undone";
+        EXPECT_EQ(f.VY, 24 - 10);
+        EXPECT_EQ(f.Timer, 10);
+    }
+}
+
 // Landed slabs: large ones break into four, small ones make their final hit.
 TEST_F(Explode, LandedSlabsDivideOrHitBySizeAndDetail)
 {

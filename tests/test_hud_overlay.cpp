@@ -518,6 +518,31 @@ TEST_F(HudOverlay, LockOnBracketsFollowTheLockCounter)
     }
 }
 
+// The brackets around a target thing stand 120 eighths above its own height:
+// a building's on raised ground as a person's on the same ground.
+TEST_F(HudOverlay, LockOnBracketsAroundATargetStandAtItsHeightOnAnyGround)
+{
+    const s16 veh = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 50, 50);
+    things[veh].Attacker = 0;
+    Thing &ctl = things[agents[0]];
+    ctl.Flag |= TngF_InVehicle | TngF_PlayerAgent;
+    ctl.Flag &= ~PF_SAP;
+    ctl.U.UPerson.Vehicle = veh;
+    ctl.U.UPerson.ComCur = 2; // player 0, slot 2
+    for (const s16 alt : {0, 64}) {
+        raise_ground(alt);
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            const s16 target = building ? building_on_ground(1, 60, 70, alt) : make_thing(TT_PERSON, 1, 60, 70, alt);
+            ctl.PTarget = (u32)target;
+            calls.clear();
+            draw_hud_lock_target();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0], "corners 60," + std::to_string(alt * 8 + 120) + ",70 12x12 c202");
+        }
+    }
+}
+
 // An agent running its script keeps the point it aims at in its own VX, VY,
 // VZ; its ComCur (a command, here spelling player 0's slot 2) names no aim.
 // The point's map height 8 is 64 in the eighths the brackets stand at.

@@ -160,6 +160,34 @@ TEST_F(PeopleShoot, ShotAtAThingAimsAtItOrAtItsPosition)
     }
 }
 
+// The range test reads a target's own height: a building on raised ground
+// just within reach is aimed at as a person on the same ground.
+TEST_F(PeopleShoot, ATargetOnRaisedGroundWithinRangeIsAimedAtWhateverItsKind)
+{
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            init_things();
+            raise_ground(alt);
+            Thing *p = member(0, 4000, 4000, WEP_UZI);
+            set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+            make_agent(p, 0, 0);
+            const s32 tx = 4000 + (s32)get_weapon_range(p) - 50;
+            s16 target = 0;
+            if (building) {
+                target = building_on_ground(1, tx, 4000, alt);
+            } else {
+                Thing *t = member(2, tx, 4000);
+                set_thing_fine_y(t, alt_to_fine(AltHeight(alt)));
+                target = t->SelfIndex;
+            }
+            thing_shoot_at_thing(p, target);
+            EXPECT_EQ(p->PTarget, (u32)target);
+            EXPECT_EQ(p->Flag & PF_SAP, 0u) << "aimed at the thing, not at its position";
+        }
+    }
+}
+
 // Shot at its position, a thing on raised ground is aimed at at its own
 // height, in the shot point's units (`Thing.Y` >> 8).
 TEST_F(PeopleShoot, ShotAtAThingsPositionKeepsItsHeight)

@@ -114,6 +114,27 @@ TEST_F(WeaponPods, StasisSparesOnlyTheOwnersGroupAndNoSimpleThings)
     EXPECT_EQ(memcmp(&before, &after, sizeof(SimpleThing)), 0);
 }
 
+// A pod slows what stands on its own ground: a building (its height kept
+// eightfold) on raised ground as a person there.
+TEST_F(WeaponPods, StasisReachesWhatStandsOnItsGroundWhateverItsKind)
+{
+    for (const s16 alt : {0, 12, 13, 64}) {
+        SCOPED_TRACE(alt);
+        init_things();
+        raise_ground(alt);
+        Thing *who = person(5050, 5000);
+        set_thing_fine_y(who, alt_to_fine(AltHeight(alt)));
+        Thing *gate = &things[building_on_ground(SubTT_BLD_GATE, 4950, 5000, alt)];
+        gate->Radius = 100;
+        SimpleThing *pod = create_stasis_pod(5000, AltHeight(alt), 5000, 50, nullptr);
+        ASSERT_NE(pod, nullptr);
+        pod->Radius = 200;
+        find_and_stasis(pod, pod->Radius);
+        EXPECT_TRUE(slowed(who));
+        EXPECT_TRUE(slowed(gate));
+    }
+}
+
 TEST_F(WeaponPods, StasisNeverSearchesTilesZero)
 {
     struct Row {

@@ -571,6 +571,34 @@ TEST_F(WeaponFire, BlockedShotIsShortenedToTheRange)
     EXPECT_NE(log_text().find(" unexpectedly reached\n"), std::string::npos);
 }
 
+// A target is aimed at its own height above its own ground, whatever its
+// kind: a person's and a building's on the same ground give the same end.
+TEST_F(WeaponFire, ShotTowardATargetEndsAtItsHeightOnAnyGround)
+{
+    struct Case {
+        u8 kind;
+        s32 above;  // altitude units above the target's ground
+    };
+    const Case cases[] = {{WEP_UZI, 10}, {WEP_ROCKET_LAUNCHER, 20}, {WEP_STASIS_GUN, 0}};
+    for (const s16 alt : {0, 64}) {
+        init_things();
+        raise_ground(alt);
+        Thing *p = person(2000, 2000, WEP_UZI);
+        set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+        Thing *who = person(2600, 2000);
+        set_thing_fine_y(who, alt_to_fine(AltHeight(alt)));
+        Thing *bld = &things[building_on_ground(1, 2600, 2200, alt)];
+        for (Thing *t : {who, bld}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(testing::Message() << "ground " << alt << " type " << (int)t->Type << " kind " << (int)c.kind);
+                ShotPos start{p->X, (thing_fine_y(p) + FineHeight(5632)).raw(), p->Z}, end{};
+                EXPECT_EQ(thing_fire_shot_finish_position_toward_target(&end, &start, p, t, c.kind), t->SelfIndex);
+                EXPECT_EQ(fine_to_alt(shot_fine_y(end)).raw(), alt + c.above);
+            }
+        }
+    }
+}
+
 // Instant-hit guns --------------------------------------------------------------------------
 
 TEST_F(WeaponFire, UziIntoWaterSplashesIntoRoadSparks)
@@ -684,6 +712,37 @@ TEST_F(WeaponFire, RifleHitOnADestroyedTargetMakesAPuff)
     EXPECT_NEAR(effects[0]->X >> 8, 4600, 32);
     EXPECT_TRUE(called("splash sample 68"));
     EXPECT_EQ(sparks().size(), 3u);
+}
+
+// The puff of a shot into a destroyed target stands at the target's own
+// height: a building's on raised ground as a wreck's beside it.
+TEST_F(WeaponFire, PuffOnADestroyedTargetStandsAtItsHeight)
+{
+    weapon_defs[WEP_RIFLE].RangeBlocks = 20;
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " wreck"));
+            init_things();
+            raise_ground(alt);
+            Thing *p = person(4000, 4000, WEP_RIFLE);
+            set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+            s16 target = 0;
+            if (building) {
+                target = building_on_ground(1, 4600, 4000, alt);
+            } else {
+                target = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 4600, 4000);
+                set_thing_fine_y(&things[target], alt_to_fine(AltHeight(alt)));
+                things[target].State = 13;
+            }
+            things[target].Flag |= TngF_Destroyed;
+            p->PTarget = (u32)target;
+            init_long_range(p);
+            const auto effects = scale_effects();
+            ASSERT_EQ(effects.size(), 1u);
+            EXPECT_EQ(effects[0]->Frame, nstart_ani_entry(FRAME_BULLET_PUFF));
+            EXPECT_EQ(fine_to_alt(thing_fine_y(effects[0])).raw(), alt);
+        }
+    }
 }
 
 TEST_F(WeaponFire, SparksOnlyWhereTheCameraLooksUnlessRecorded)

@@ -175,6 +175,43 @@ TEST_F(WeaponFlight, HomingRocketTurnsTowardItsTarget)
     EXPECT_EQ(r->VX, 1000 * 256 / (s32)LqSqrL(2 * 1000 * 1000));
 }
 
+// A homing rocket level with its target flies level, and one reaching a
+// destroyed target at its own height strikes it: a building on raised ground
+// as a person on the same ground.
+TEST_F(WeaponFlight, HomingAndStrikingReadTheTargetsHeightOnAnyGround)
+{
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            init_things();
+            raise_ground(alt);
+            s16 target = 0;
+            if (building) {
+                target = building_on_ground(1, 5000, 4000, alt);
+            } else {
+                Thing *t = person(5000, 4000);
+                set_thing_fine_y(t, alt_to_fine(AltHeight(alt)));
+                target = t->SelfIndex;
+            }
+            things[target].Radius = 60;
+            // Level with the target, beside it: the homing turn keeps it level.
+            Thing *r = rocket(4000, 4500, alt + 10, 1);
+            r->VX = 181, r->VZ = 181;
+            r->PTarget = (u32)target;
+            EXPECT_EQ(recalc_rocket_direction(r), 1);
+            EXPECT_EQ(r->VY, -10 * 256 / 1118) << "10 above the target, 1118 across";
+            // A plain rocket at the destroyed target's height strikes it.
+            things[target].Flag |= TngF_Destroyed;
+            Thing *s = rocket(4900, 4000, alt + 10);
+            s->PTarget = (u32)target;
+            weapon_calls().clear();
+            process_rocket(s);
+            EXPECT_FALSE(alive(s));
+            EXPECT_TRUE(called("bang 95 5000,4000")) << weapon_calls_text();
+        }
+    }
+}
+
 TEST_F(WeaponFlight, OnlySpotAndHomingRocketsStopAtTheirPoint)
 {
     struct Case {

@@ -110,6 +110,48 @@ TEST_F(WeaponLaser, LaserAtATargetHitsItAndLeavesABeam)
     }
 }
 
+// A beam at a target ends at the target's height above its ground: a
+// building's on raised ground as a person's on the same ground.
+TEST_F(WeaponLaser, BeamsAtATargetEndAtItsHeightOnAnyGround)
+{
+    struct Gun {
+        u8 kind, beam_type;
+    };
+    const Gun guns[] = {{WEP_LASER, TT_LASER11}, {WEP_CHARGED_BEAM, TT_LASER29}, {WEP_ELEC_LASER, TT_LASER_ELEC}};
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            for (const Gun &g : guns) {
+                SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person") << " kind "
+                                                << (int)g.kind);
+                init_things();
+                raise_ground(alt);
+                Thing *p = member(1, 4000, 4000, g.kind);
+                set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+                s16 target = 0;
+                if (building) {
+                    target = building_on_ground(1, 4600, 4000, alt);
+                } else {
+                    Thing *t = member(2, 4600, 4000);
+                    set_thing_fine_y(t, alt_to_fine(AltHeight(alt)));
+                    t->Health = 30000;
+                    target = t->SelfIndex;
+                }
+                things[target].Health = 30000;
+                p->PTarget = (u32)target;
+                if (g.kind == WEP_LASER)
+                    init_laser(p, 5);
+                else if (g.kind == WEP_CHARGED_BEAM)
+                    init_laser_beam(p, 5, WEP_CHARGED_BEAM);
+                else
+                    init_laser_elec(p, 5);
+                const auto beams = things_of_type(g.beam_type);
+                ASSERT_EQ(beams.size(), 1u);
+                EXPECT_EQ(beam_end_alt(beams[0]).raw(), alt + 10);
+            }
+        }
+    }
+}
+
 TEST_F(WeaponLaser, ALaserAtNothingIsNotFiredUnlessControlled)
 {
     Thing *p = member(1, 4000, 4000);

@@ -90,6 +90,45 @@ TEST_F(WeaponLaunch, RocketHomesWhenReleasedAboveFourteen)
     }
 }
 
+// A rocket handed a target thing flies at the target's height above its
+// ground: a building's on raised ground as a person's on the same ground, from
+// a person's launcher (20 up) and from a mech (at the target's height).
+TEST_F(WeaponLaunch, RocketsAtATargetFlyToItsHeightOnAnyGround)
+{
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            for (const bool from_mech : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person")
+                                                << (from_mech ? " mech" : " launcher"));
+                init_things();
+                raise_ground(alt);
+                Thing *p = person(4000, 4000, WEP_ROCKET_LAUNCHER);
+                set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+                s16 target = 0;
+                if (building) {
+                    target = building_on_ground(1, 5200, 4500, alt);
+                } else {
+                    Thing *t = person(5200, 4500);
+                    set_thing_fine_y(t, alt_to_fine(AltHeight(alt)));
+                    target = t->SelfIndex;
+                }
+                if (from_mech) {
+                    Thing *mech = &things[make_thing(TT_VEHICLE, SubTT_VEH_MECH, 4000, 4100)];
+                    mech->PTarget = (u32)target;
+                    init_mech_rocket(p, mech, 4000, alt_to_eighths(AltHeight(alt + 24)), 4100);
+                } else {
+                    p->PTarget = (u32)target;
+                    init_rocket(p);
+                }
+                Thing *r = only(TT_ROCKET);
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->PTarget, (u32)target);
+                EXPECT_EQ(shot_target_alt(r).raw(), alt + (from_mech ? 0 : 20));
+            }
+        }
+    }
+}
+
 TEST_F(WeaponLaunch, RocketAtAMarkedSpotCarriesTheSpotFlag)
 {
     Thing *p = person(4000, 4000, WEP_ROCKET_LAUNCHER);

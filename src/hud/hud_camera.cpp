@@ -149,7 +149,7 @@ static bool tracked_thing_point(s16 tng, s32 *x, AltHeight *y, s32 *z)
 {
     if (tng > 0 && tng < THINGS_LIMIT) {
         const Thing *p = &things[tng];
-        *x = p->X / 256, *y = tracked_alt(thing_fine_y(p)), *z = p->Z / 256;
+        *x = p->X / 256, *y = tracked_alt(thing_height_fine(p)), *z = p->Z / 256;
         return true;
     }
     if (tng < 0 && tng >= -STHINGS_LIMIT) {

@@ -186,16 +186,17 @@ void draw_hud_lock_target()
         return;
     if (p_vehicle->SubType != SubTT_VEH_TANK && p_vehicle->SubType != SubTT_VEH_MECH)
         return;
-    // The brackets stand at a world height in eighths: a target thing's
-    // height (Y / 32, towards zero) raised by 120; an aimed point is a map
-    // point, its height in altitude units.
+    // The brackets stand at a world height in eighths: a target thing's own
+    // height in fine units (a building's taken down from eightfold) / 32,
+    // towards zero, raised by 120; an aimed point is a map point, its height
+    // in altitude units.
     s32 x, z;
     EighthHeight y;
     const u32 pt = p_thing->PTarget;
     if (pt > 0 && pt < THINGS_LIMIT) {
         const Thing *p_target = &things[pt];
         x = p_target->X / 256, z = p_target->Z / 256;
-        y = EighthHeight(thing_fine_y(p_target).raw() / 32) + EighthHeight(120);
+        y = EighthHeight(thing_height_fine(p_target).raw() / 32) + EighthHeight(120);
     } else if (p_thing->Flag & PF_SAP) {
         if (agent_commanded_by_player(p_thing)) {
             // The aim of the agent's slot in its player's record; an agent

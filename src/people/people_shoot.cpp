@@ -243,7 +243,9 @@ void thing_shoot_at_thing(Thing *p_person, s16 target)
         p_veh->Flag &= ~VEHICLE_AIMED_AT_FLAG;
         return;
     }
-    const s64 dx = (p_target->X >> 8) - (p_person->X >> 8), dy = (p_target->Y >> 8) - (p_person->Y >> 8),
+    // The target's own height: a building's is kept eightfold.
+    const s64 dx = (p_target->X >> 8) - (p_person->X >> 8),
+              dy = (fine_to_alt(thing_height_fine(p_target)) - fine_to_alt(thing_fine_y(p_person))).raw(),
               dz = (p_target->Z >> 8) - (p_person->Z >> 8);
     const s64 range = get_weapon_range(p_person);
     if (dx * dx + dy * dy + dz * dz > range * range) {

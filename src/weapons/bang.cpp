@@ -427,7 +427,8 @@ void fragment_impact(const Shrapnel &f, FineHeight ground, TqBool on_ground)
     } else {
         bang_new4(f.X, shrapnel_fine_y(f), f.Z, BANG_IMPACT);
         if (f.Type == SHRAPNEL_SMOKE_TRAIL)
-            do_shockwave(mx, AltHeight(0), mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH, nullptr);
+            do_shockwave(mx, fine_to_alt(shrapnel_fine_y(f)), mz, FRAGMENT_SHOCKWAVE_RADIUS, FRAGMENT_SHOCKWAVE_STRENGTH,
+                nullptr);
         static const u16 impact_samples[3] = {SMP_BANG_IMPACT_A, SMP_BANG_IMPACT_B, SMP_BANG_IMPACT_C};
         sample = impact_samples[gameturn % 3];
     }

@@ -252,9 +252,12 @@ void animate_bouncing(u16 i, ExFace &f)
     }
     const s32 n = face_corner_count(f.Type);
     if (f.VY < 0) {
+        // The face bounces on the ground under its centre, in the eighths its
+        // corners are drawn in.
+        const s32 ground = fine_to_eighths(alt_at_point(f.X, f.Z)).raw();
         TqBool below = false;
         for (s32 k = 0; k < n; k++)
-            if (f.Y + f.Points[k].Y < 0)
+            if (f.Y + f.Points[k].Y < ground)
                 below = true;
         if (below) {
             f.Y = (s16)(f.Y - f.VY);

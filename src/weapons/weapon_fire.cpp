@@ -974,7 +974,8 @@ s16 thing_fire_shot_finish_position_toward_target(ShotPos *p_out, const ShotPos 
         || (p_target->Type == TT_PERSON && (p_target->Flag2 & PF2_KNOCKED_OUT)))
         h = 0;
     p_out->X = p_target->X;
-    p_out->Y = p_target->Y + h * 256;
+    // A building keeps its height eightfold: every target is aimed at in fine units.
+    p_out->Y = (thing_height_fine(p_target) + alt_to_fine(AltHeight(h))).raw();
     p_out->Z = p_target->Z;
     if (!(p_person->U.UPerson.Flag3 & PF3_SHOT_BLOCKED)) {
         thing_fire_shot_target_log(__func__, p_person, kind, p_start, p_out, p_target, "reached");
@@ -1061,7 +1062,7 @@ void instant_hit_shot(Thing *p_person, const InstantGun &gun)
     } else if (target_idx != 0) {
         Thing *p_hit = &things[target_idx];
         if (p_hit->Flag & PF_DESTROYED)
-            weapon_shooting_creates_unkn2(p_hit->X >> 8, fine_to_alt(thing_fine_y(p_hit)), p_hit->Z >> 8);
+            weapon_shooting_creates_unkn2(p_hit->X >> 8, fine_to_alt(thing_height_fine(p_hit)), p_hit->Z >> 8);
         if (p_hit->Type == TT_PERSON) {
             blood = person_bleeds(p_hit);
             sparks = blood;

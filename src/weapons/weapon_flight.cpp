@@ -107,7 +107,7 @@ s16 rocket_hit_thing(Thing *p_rocket)
         return 0;
     Thing *p_target = thing_in_pool((s32)p_rocket->PTarget);
     if (p_target != nullptr && (p_target->Flag & TngF_Destroyed)) {
-        const s32 dy = (p_target->Y - p_rocket->Y) >> 8;
+        const s32 dy = fine_to_alt(thing_height_fine(p_target) - thing_fine_y(p_rocket)).raw();
         const s32 d = dist_rough((p_target->X - p_rocket->X) >> 8, (p_target->Z - p_rocket->Z) >> 8);
         if (dy >= -ROCKET_HIT_HEIGHT && dy <= ROCKET_HIT_HEIGHT && d < p_target->Radius + p_rocket->Radius)
             return p_target->SelfIndex;
@@ -158,7 +158,7 @@ s32 recalc_rocket_direction(Thing *p_rocket)
     if (p_target == nullptr)
         return 0;
     const s32 dx = (p_target->X - p_rocket->X) >> 8;
-    const s32 dy = (p_target->Y - p_rocket->Y) >> 8;
+    const s32 dy = fine_to_alt(thing_height_fine(p_target) - thing_fine_y(p_rocket)).raw();
     const s32 dz = (p_target->Z - p_rocket->Z) >> 8;
     s32 h = (s32)LqSqrL((u32)(dx * dx + dz * dz));
     if (h == 0)

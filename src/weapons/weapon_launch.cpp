@@ -83,7 +83,7 @@ void vehicle_rocket_end(Thing *p_shot, Thing *p_vehicle, TqBool at_point, s32 *p
 {
     Thing *p_target = at_point ? nullptr : live_thing((s32)p_vehicle->PTarget);
     if (p_target != nullptr) {
-        *p_x = p_target->X >> 8, *p_y = p_target->Y >> 8, *p_z = p_target->Z >> 8;
+        *p_x = p_target->X >> 8, *p_y = fine_to_alt(thing_height_fine(p_target)).raw(), *p_z = p_target->Z >> 8;
         p_shot->PTarget = (u32)p_target->SelfIndex;
         p_shot->Flag &= ~TF_SHOT_AT_SPOT;
     } else {

@@ -546,7 +546,9 @@ TqBool track_target(Thing *p_gun)
         u.AngleDY = (d >= 20) ? -256 : 0;
     if (d >= 200 || d <= -200)
         return false;
-    s64 dy = (p_tgt->Y >> 4) - (p_gun->Y >> 5);
+    // The barrel pitches at the height between the gun and its target, both
+    // in eighths, so the same gun and target pitch alike on any ground.
+    s64 dy = (thing_map_height(p_tgt) - thing_map_height(p_gun)).raw();
     s64 elev = (s64)arctan_scaled(dy * dy, (s64)dx * dx + (s64)dz * dz) - 1024;
     s32 p = wrap_angle((s32)(u.AngleX - elev));
     u.AngleX = (s16)((u.AngleX - p / 2) & 2047);

@@ -122,6 +122,20 @@ protected:
         return i;
     }
 
+    // Ground at one altitude on every cell of the map.
+    void raise_ground(s16 alt)
+    {
+        for (MapElement &c : map)
+            c.Alt = alt;
+    }
+
+    // A building standing on ground at an altitude: its height is kept
+    // eightfold, as every building's but a mounted gun's.
+    s16 building_on_ground(u8 subtype, s32 mx, s32 mz, s16 alt)
+    {
+        return make_thing(TT_BUILDING, subtype, mx, mz, alt * 8);
+    }
+
     // The indices along a cell's chain, head first.
     std::vector<s16> chain(s32 tile_x, s32 tile_z) const
     {
