@@ -630,6 +630,9 @@ void init_outro()
         }
         gameturn++;
         render_clock_set_turn(gameturn);
+        // Each frame of the flight counts as a drawn frame: a building is
+        // drawn once a frame, by the stamp of the frame that drew it last.
+        render_clock_next_frame(0);
         traffic_unkn_func_01();
         camera_apply_velocity();
         prepare_drawlist();
