@@ -592,6 +592,9 @@ void init_outro()
 
     data_155704 = -1;
     init_things();
+    // A flash that lit the last mission's final frames does not light the
+    // city of the fly-by.
+    nuclear_overexposure = 0;
     change_current_map(OUTRO_MAP);
     load_outro_sprites();
 
