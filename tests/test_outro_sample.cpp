@@ -17,6 +17,7 @@
 #include "campaign.h"
 #include "control.h"
 #include "dos.h"
+#include "enginbckt.h"
 #include "engincam.h"
 #include "engindrw.h"
 #include "fx_conf.h"
@@ -95,6 +96,8 @@ void on_sleep(s64)
             return;
         phase = 1;
         dos_clock_ms_source = fake_clock;
+        // The mission's last frames were lit by a bomb's flash.
+        nuclear_overexposure = 1;
         init_outro();
         put("returned_at " + std::to_string(gameturn));
         put("escape_down " + std::to_string(lqKeyOn[KC_ESCAPE]));
@@ -128,8 +131,10 @@ void on_sleep(s64)
     // 127 switched the credits on.
     if (gameturn == 127 || gameturn == 128)
         put("credits_at_" + std::to_string(gameturn) + " " + std::to_string(outro_credits_enabled));
-    if (gameturn == 100)
+    if (gameturn == 100) {
         put("flight_y " + std::to_string(engn_yc));
+        put("overexposed " + std::to_string(nuclear_overexposure));
+    }
     // A building covering many cells is drawn once a frame: its stamp tells
     // which were drawn. Every frame of the flight draws the houses in view,
     // not only its first.
@@ -199,6 +204,7 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     EXPECT_EQ(value(lines, "credits_at_127"), "0");
     EXPECT_EQ(value(lines, "credits_at_128"), "1");
     EXPECT_EQ(value(lines, "flight_y").empty(), false);
+    EXPECT_EQ(value(lines, "overexposed"), "0") << "a flash of the mission does not light the fly-by";
     EXPECT_GT(std::atoi(value(lines, "city_pixels").c_str()), 320 * 100 * 9 / 10);
     EXPECT_GE(std::atoi(value(lines, "buildings_drawn").c_str()), 3) << "houses stand along the late flight";
     EXPECT_GE(std::atoi(value(lines, "nodes_seen").c_str()), 3) << "the camera flies on along the nodes";
