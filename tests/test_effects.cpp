@@ -10,6 +10,7 @@
 
 #include "bang.h"
 #include "calendar.h"
+#include "enginbckt.h"
 #include "game.h"
 #include "lqmaths.h"
 #include "menus.h"
@@ -367,6 +368,48 @@ TEST_F(Bombs, BlastTurnsAndStrengths)
     process_nuclear_bomb(p, p->SelfIndex);
     EXPECT_EQ(count_sthings(TT_SCALE_EFFECT, SubTT_SEFF_BURNING_SMOKE), 103);
     EXPECT_LE(p->Radius, 0) << "a mine's bomb shows no flash";
+}
+
+// A full-size bomb overexposes the view on exactly the turns its flash
+// circle shows, from its first turn until the circle has shrunk away, and
+// the view is back to normal before the bomb is gone; a mine's bomb, with
+// no flash, never overexposes it.
+TEST_F(Bombs, FlashOverexposesTheViewWhileItShows)
+{
+    struct Case {
+        s16 timer;
+        u32 clear;
+        bool flashes;
+    };
+    for (const Case &c : {Case{0, 0, true}, Case{20, NUCB_FULL_SIZE | NUCB_FLASH, false}}) {
+        SCOPED_TRACE(c.timer);
+        init_things();
+        nuclear_overexposure = 0;
+        SimpleThing *p = bomb(c.timer, c.clear);
+        const s16 self = p->SelfIndex;
+        int turns = 0, overexposed = 0, last_overexposed = 0;
+        while (sthings[self].Type == TT_NUCLEAR_BOMB && turns < 60) {
+            process_nuclear_bomb(&sthings[self], self);
+            turns++;
+            gameturn++;
+            if (sthings[self].Type != TT_NUCLEAR_BOMB)
+                break;
+            const bool circle = sthings[self].Radius > 0 && (sthings[self].Flag & NUCB_FLASH);
+            EXPECT_EQ(nuclear_overexposure != 0, circle) << "turn " << turns;
+            if (nuclear_overexposure) {
+                overexposed++;
+                last_overexposed = turns;
+            }
+        }
+        EXPECT_EQ(nuclear_overexposure, 0) << "the bomb is gone";
+        if (c.flashes) {
+            EXPECT_GE(overexposed, NUCB_FLASH_GROW_END);
+            EXPECT_EQ(overexposed, last_overexposed) << "one stretch from the first turn";
+            EXPECT_LT(last_overexposed, turns - 1);
+        } else {
+            EXPECT_EQ(overexposed, 0);
+        }
+    }
 }
 
 // With few simple things free, the ring makes what it can and draws the same

@@ -483,6 +483,27 @@ TEST_F(Floor, SuperQuickLightOnAGridCorner)
     EXPECT_EQ(super_quick_light[row * 25 + col], 0);
 }
 
+// A light a few units from a corner, however strong, adds at most 32 to it:
+// the corner is lit, never turned black.
+TEST_F(Floor, LightBesideACornerLightsItAtMostByThirtyTwo)
+{
+    struct Case {
+        s16 dx, dz;
+        u16 intensity;
+    };
+    const Case cases[] = {{3, 0, 100}, {1, 1, 20}, {0, 2, 255}, {5, 4, 1000}, {1, 0, 65535}, {0, 0, 65535}};
+    s32 col, row;
+    ASSERT_TRUE(super_quick_light_grid_pos(60, 60, &col, &row));
+    for (const Case &c : cases) {
+        clear_super_quick_lights();
+        apply_super_quick_light((s16)(15360 + c.dx), (s16)(15360 + c.dz), c.intensity);
+        EXPECT_EQ(super_quick_light[row * 25 + col], 32) << c.dx << "," << c.dz << " at " << c.intensity;
+        floor();
+        EXPECT_EQ(+tiles_of_cell(60, 60).at(0)->Shade[0], 16384 + 256 * 32) << c.dx << "," << c.dz;
+    }
+    clear_super_quick_lights();
+}
+
 TEST_F(Floor, MapEdgesShareTheLightOriginAndStopAtTheLastColumn)
 {
     // Near the top left corner: the grid starts at row 0, column -8.

@@ -153,6 +153,8 @@ TEST_F(HudOverlay, PointerTable)
         {far_person, 3, 7, far_person, 3},
         {far_car, 4, 2, far_car, 4},
         {empty_car, 4, 6, empty_car, 4},
+        {THINGS_LIMIT + 500, 3, 7, THINGS_LIMIT + 500, 3},  // a face numbered past the things
+        {-(THINGS_LIMIT + 500), 3, 7, -(THINGS_LIMIT + 500), 3},
         {far_person, 9, -1, -77, 9},
     };
     for (const Case &c : cases) {
@@ -629,6 +631,34 @@ TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)
     EXPECT_EQ(count_prefix("number "), 4);
     EXPECT_EQ(count_prefix("pointer "), 1);
     EXPECT_EQ(count(30), 8 * 6);
+}
+
+// A walkable face under the pointer whose number is also a person's index:
+// the face gets the face pointer and no brackets or health frame are drawn
+// round that person; the person itself under the pointer (unseen by an
+// agent with no weapon) gets them.
+TEST_F(HudOverlay, FacePointedIsNotTakenForTheThingOfItsNumber)
+{
+    things[agents[0]].State = 1;
+    const s16 person = make_thing(TT_PERSON, 1, 60, 70);
+    put_panel(0, 30, 10, 10);
+    struct Case {
+        u16 kind;
+        const char *pointer;
+        int corners;
+    };
+    for (const Case &c : {Case{3, "pointer 7", 0}, Case{1, "pointer 2", 4}}) {
+        calls.clear();
+        players[0].PointedThing = person;
+        players[0].TargetKind = c.kind;
+        draw_hud(agents[0]);
+        EXPECT_TRUE(has(c.pointer)) << c.kind;
+        int corners = 0;
+        for (int spr = 78; spr <= 81; spr++)
+            corners += count_prefix("sprite " + std::to_string(spr) + " ");
+        EXPECT_EQ(corners, c.corners) << c.kind;
+        EXPECT_EQ(count_prefix("elements ") + count_prefix("scaled ") > 0, c.corners > 0) << "health frame, " << c.kind;
+    }
 }
 
 // --- The network name under the mouse.

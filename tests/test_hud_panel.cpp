@@ -22,6 +22,7 @@
 #include "game.h"
 #include "game_sprts.h"
 #include "hud_draw.h"
+#include "hud_input.h"
 #include "hud_panel.h"
 #include "lqscreen.h"
 
@@ -754,6 +755,61 @@ TEST(HudPanelSample, GroupBoxIsFilledAndHoldsItsFigures)
                         touch = touch || (std::abs(a % w - b % w) <= 1 && std::abs(a / w - b / w) <= 1);
                 EXPECT_FALSE(touch) << "figures " << i << " and " << j << " run together";
             }
+        lqDisplay.WScreen = nullptr;
+    }
+}
+
+// The sample's thermal lamp at every detail: a press on any pixel of the
+// lamp is in the group box's thermal corner (the view toggle), a press on
+// any of the three figures is not (the protect order).
+TEST(HudPanelSample, ThermalBoxCoversTheLampAndNotTheFigures)
+{
+    KnownPalette pal;
+    ingame.PanelPermutation = -2;
+    constexpr u8 STREET = 1;
+    for (int detail = 0; detail <= 4; detail++) {
+        SCOPED_TRACE(detail);
+        HudSet hud(fx_panel_images(detail + 1 < 4 ? detail + 1 : 4));
+        write_file("conf/pop1-" + std::to_string(detail) + ".ini", fx_hud_layout_ini_text(detail));
+        const s32 w = fx_hud_base_width(detail), h = fx_hud_base_height(detail);
+        set_screen(w, h);
+        size_panels_for_detail((s16)detail);
+        std::vector<u8> screen((size_t)(w * h), STREET);
+        lqDisplay.WScreen = screen.data();
+        LqScreenSetGraphicsWindow(0, 0, w, h);
+        lqDisplay.DrawFlags = 0;
+        const Panel &panel = game_panel[FX_HUD_GROUPING];
+        ASSERT_EQ(panel.Type, PanT_Grouping);
+        // The pixels a sprite puts on the street, drawn where the panel walk
+        // draws it.
+        auto ink_of = [&](s32 shift, s16 spr) {
+            std::fill(screen.begin(), screen.end(), STREET);
+            const PanelShiftPair &sh = game_panel_shifts->Sh[shift - 1];
+            draw_new_panel_sprite_std(panel.X + sh.x, panel.Y + sh.y, spr);
+            std::vector<s32> ink;
+            for (s32 p = 0; p < w * h; p++)
+                if (screen[(size_t)p] != STREET)
+                    ink.push_back(p);
+            return ink;
+        };
+        auto pressed_in_box = [&](s32 p) {
+            lqDisplay.MousePressX = p % w, lqDisplay.MousePressY = p / w;
+            return mouse_over_infrared_slant_box(FX_HUD_GROUPING) != 0;
+        };
+        const std::vector<s32> lamp = ink_of(PaSh_GroupPaneToThermalSpr, 91);
+        ASSERT_FALSE(lamp.empty());
+        s32 outside = 0;
+        for (s32 p : lamp)
+            outside += !pressed_in_box(p);
+        EXPECT_EQ(outside, 0) << "of the lamp's " << lamp.size() << " pixels";
+        for (s32 k = 0; k < 3; k++) {
+            const std::vector<s32> figure = ink_of(PaSh_GroupPaneAgents2 + k, 69);
+            ASSERT_FALSE(figure.empty());
+            s32 inside = 0;
+            for (s32 p : figure)
+                inside += pressed_in_box(p);
+            EXPECT_EQ(inside, 0) << "figure " << k;
+        }
         lqDisplay.WScreen = nullptr;
     }
 }

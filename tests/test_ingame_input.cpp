@@ -571,6 +571,35 @@ TEST_F(IngameInput, BothButtonsScatterAndPanelsAreSearchedFromTheTop)
     EXPECT_EQ(slot0().X, a(2)) << "panel 31 covers panel 0";
 }
 
+// The group box: a press in its lower left corner, under the 45-degree edge
+// from the thermal box's point, toggles the thermal view; elsewhere on the
+// box it adds a follower.
+TEST_F(IngameInput, GroupBoxCornerTogglesTheThermalViewAndTheRestAddsAFollower)
+{
+    panel(0, PanT_Grouping, 0, 100, 10, 48, 32);
+    shifts.Sh[PaSh_GroupPaneToThermalBox - 1] = PanelShiftPair{4, 12};
+    ingame.Flags |= GamF_ThermalView;
+    struct Case {
+        s16 x, y;
+        u16 code;
+    };
+    const Case cases[] = {
+        {103, 40, PAct_THERMAL_TOGGLE},  // the lamp's corner
+        {110, 30, PAct_THERMAL_TOGGLE},  // just left of the edge
+        {111, 27, PAct_PROTECT_INC},     // just right of it
+        {103, 21, PAct_PROTECT_INC},     // above the box's top row
+        {140, 15, PAct_PROTECT_INC},     // the figures
+    };
+    for (const Case &c : cases) {
+        buttons_up();
+        lqDisplay.MouseX = lqDisplay.MousePressX = c.x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = c.y;
+        left_click();
+        turn();
+        EXPECT_EQ(slot0().Code, c.code) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(IngameInput, WeaponListStatesSelectDropAndGroup)
 {
     panel(20, PanT_AgentWeapon, 1, 0, 0, 30, 30);

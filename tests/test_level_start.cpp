@@ -193,12 +193,13 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     ingame.FailedObjectiveText = 3;
     ingame.ViewRotating = 2;
     unkn01_downcount = 45;
+    nuclear_overexposure = 1;  // a restart in the middle of a flash
     ingame.DisplayMode = DpM_MENUS;
     lqSeed = 77;
     restart_back_into_mission(1);
     check(engn_nuclear_shade_timer == 0 && engn_nuclear_shade_x == 0 && engn_nuclear_shade_y == 0
-            && engn_nuclear_shade_z == 0,
-        "the last attempt's flash is not shaded in the new one");
+            && engn_nuclear_shade_z == 0 && nuclear_overexposure == 0,
+        "the last attempt's flash is not shaded in the new one, nor overexposes it");
     check(ingame.CurrentMission == 1 && mission_list[1].Complete == 0 && mission_result == 0
             && ingame.MissionEndCountdown == 0,
         "restart resets the mission's outcome");

@@ -17,7 +17,9 @@
 #include "campaign.h"
 #include "control.h"
 #include "dos.h"
+#include "enginbckt.h"
 #include "engincam.h"
+#include "engindrw.h"
 #include "fx_conf.h"
 #include "fx_images.h"
 #include "fx_install.h"
@@ -45,6 +47,7 @@ int phase = 0; // 0 in the mission, 1 in the outro
 int curtain_calls = 0, wait_calls = 0;
 std::set<s16> nodes_seen;
 s32 max_group = 0, max_revealed = 0;
+std::vector<u32> building_stamps; // each thing's last-drawn stamp, the frame before the count
 s64 fake_ms = 0;
 
 s64 fake_clock() { return fake_ms += 10; }
@@ -93,6 +96,8 @@ void on_sleep(s64)
             return;
         phase = 1;
         dos_clock_ms_source = fake_clock;
+        // The mission's last frames were lit by a bomb's flash.
+        nuclear_overexposure = 1;
         init_outro();
         put("returned_at " + std::to_string(gameturn));
         put("escape_down " + std::to_string(lqKeyOn[KC_ESCAPE]));
@@ -126,9 +131,23 @@ void on_sleep(s64)
     // 127 switched the credits on.
     if (gameturn == 127 || gameturn == 128)
         put("credits_at_" + std::to_string(gameturn) + " " + std::to_string(outro_credits_enabled));
-    if (gameturn == 100)
+    if (gameturn == 100) {
         put("flight_y " + std::to_string(engn_yc));
+        put("overexposed " + std::to_string(nuclear_overexposure));
+    }
+    // A building covering many cells is drawn once a frame: its stamp tells
+    // which were drawn. Every frame of the flight draws the houses in view,
+    // not only its first.
+    if (gameturn == 299) {
+        building_stamps.assign(THINGS_LIMIT, 0);
+        for (s16 i = 1; i < THINGS_LIMIT; i++)
+            building_stamps[(size_t)i] = thing_last_drawn(i);
+    }
     if (gameturn == 300) {
+        s32 buildings = 0;
+        for (s16 i = 1; i < THINGS_LIMIT; i++)
+            buildings += things[i].Type == TT_BUILDING && thing_last_drawn(i) != building_stamps[(size_t)i];
+        put("buildings_drawn " + std::to_string(buildings));
         // The city fills the lower half of the picture under the credits.
         s32 drawn = 0;
         for (s32 y = 100; y < 200; y++)
@@ -185,7 +204,9 @@ TEST(OutroSample, CurtainWordsAndCreditsOverMap51UntilAKey)
     EXPECT_EQ(value(lines, "credits_at_127"), "0");
     EXPECT_EQ(value(lines, "credits_at_128"), "1");
     EXPECT_EQ(value(lines, "flight_y").empty(), false);
+    EXPECT_EQ(value(lines, "overexposed"), "0") << "a flash of the mission does not light the fly-by";
     EXPECT_GT(std::atoi(value(lines, "city_pixels").c_str()), 320 * 100 * 9 / 10);
+    EXPECT_GE(std::atoi(value(lines, "buildings_drawn").c_str()), 3) << "houses stand along the late flight";
     EXPECT_GE(std::atoi(value(lines, "nodes_seen").c_str()), 3) << "the camera flies on along the nodes";
     EXPECT_GE(std::atoi(value(lines, "max_group").c_str()), 1) << "the first group gave way to the next";
     EXPECT_GT(std::atoi(value(lines, "max_revealed").c_str()), 20);

@@ -592,6 +592,9 @@ void init_outro()
 
     data_155704 = -1;
     init_things();
+    // A flash that lit the last mission's final frames does not light the
+    // city of the fly-by.
+    nuclear_overexposure = 0;
     change_current_map(OUTRO_MAP);
     load_outro_sprites();
 
@@ -630,6 +633,9 @@ void init_outro()
         }
         gameturn++;
         render_clock_set_turn(gameturn);
+        // Each frame of the flight counts as a drawn frame: a building is
+        // drawn once a frame, by the stamp of the frame that drew it last.
+        render_clock_next_frame(0);
         traffic_unkn_func_01();
         camera_apply_velocity();
         prepare_drawlist();

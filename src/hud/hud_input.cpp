@@ -136,7 +136,9 @@ TqBool mouse_over_infrared_slant_box(s16 panel)
         return false;
     const PanelShiftPair &b = game_panel_shifts->Sh[PaSh_GroupPaneToThermalBox - 1];
     const s32 x = lqDisplay.MousePressX, y = lqDisplay.MousePressY;
-    return y < p_panel->Y + b.y && x - b.x - p_panel->X < y - b.y - p_panel->Y;
+    // The box is the group box's lower left corner, under the lamp: below
+    // its top row and left of a 45-degree edge rising to the right.
+    return y > p_panel->Y + b.y && x - b.x - p_panel->X < y - b.y - p_panel->Y;
 }
 
 static void mood_sample_start()

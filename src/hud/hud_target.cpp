@@ -398,7 +398,6 @@ static const PointerRow pointer_rows[] = {
     {2, 3, 2, TARGET_KIND_UNSEEN, false},
     {6, 3, 2, TARGET_KIND_UNSEEN, false},
     {7, 3, 2, TARGET_KIND_UNSEEN, false},
-    {TARGET_KIND_FACE, 7, 7, TARGET_KIND_FACE, false},
     {TARGET_KIND_VEHICLE, 3, 2, TARGET_KIND_VEHICLE, true},
 };
 
@@ -410,9 +409,16 @@ s32 hud_target_pointer_choice(s16 thing)
     const s16 pointed = p_player->PointedThing;
     if (pointed == 0)
         return 8;
+    // A face under the pointer is a face number, of either sign and of any
+    // size, never a thing: the face pointer, and the number as the target
+    // that a click walks onto or shoots at.
+    if (p_player->TargetKind == TARGET_KIND_FACE) {
+        p_player->Target = pointed;
+        return 7;
+    }
     if (pointed < 0) {
         p_player->Target = pointed;
-        return (p_player->TargetKind == TARGET_KIND_FACE) ? 7 : 5;
+        return 5;
     }
     if (pointed >= THINGS_LIMIT)
         return -1;
@@ -482,8 +488,11 @@ void draw_hud(s32 thing)
     }
     if (!PacketRecord_IsPlayback())
         draw_hud_target_mouse((s16)thing);
+    // Brackets and the health frame go round a thing, not round the thing
+    // whose index a pointed face's number happens to be.
     const s16 target = p_player->Target;
-    if (target > 0 && target < THINGS_LIMIT && !(things[target].Flag & TngF_Destroyed))
+    if (p_player->TargetKind != TARGET_KIND_FACE && target > 0 && target < THINGS_LIMIT &&
+        !(things[target].Flag & TngF_Destroyed))
         draw_hud_target2((s16)thing, target);
     draw_new_panel();
 }

@@ -349,8 +349,9 @@ void init_level(void)
     bang_init();
     FIRE_init();
     // The flash of the last mission's bomb or gas canister lights none of
-    // this one's faces.
+    // this one's faces, nor overexposes its first frames.
     set_nuclear_shade_point(0, EighthHeight(0), 0);
+    nuclear_overexposure = 0;
     create_train_for_each_track();
     preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
 

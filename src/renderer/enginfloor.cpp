@@ -355,7 +355,10 @@ void apply_super_quick_light(s16 x, s16 z, u16 intensity)
                 continue;
             s32 u = 256 * c - x, v = 256 * r - z;
             s32 d = u * u + v * v;
-            s32 w = (s16)((((d <= 0) ? 32 : 1088608 / d) * (s32)intensity) >> 5);
+            // A light a few units from the corner gives a weight far above
+            // 32: it is held at 32 before it is taken as 16 bits, where it
+            // would wrap to a negative shade and draw the corner black.
+            s64 w = ((s64)((d <= 0) ? 32 : 1088608 / d) * intensity) >> 5;
             if (w > 32)
                 w = 32;
             s16 &e = super_quick_light[gr * light_stride() + gc];

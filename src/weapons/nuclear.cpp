@@ -77,6 +77,10 @@ void process_nuclear_bomb(SimpleThing *p_sthing, s16 tng_idx)
         p_sthing->Radius = (s16)(p_sthing->Radius - (p_sthing->Radius >> 2) - 4);
     else
         p_sthing->Radius = 0;
+    // The flash overexposes the view for as long as its circle shows: the
+    // frame draws the city's faces in the flash's own light.
+    if (p_sthing->Flag & NUCB_FLASH)
+        nuclear_overexposure = p_sthing->Radius > 0;
     if (t == NUCB_BLAST_TURN) {
         Thing *p_owner = effect_owner_person(p_sthing->U.UEffect.Owner);
         const TqBool full = (p_sthing->Flag & NUCB_FULL_SIZE) != 0;
