@@ -1420,4 +1420,72 @@ TEST_F(ShopPages, LongDescriptionScrollsInTextMode)
     cybmod_text_index[CHEST1] = kept_mod;
 }
 
+// A click on a weapon in a slot offers it for sale; the page entered again
+// after another page shows that sale, never a purchase: the SMG sold back by
+// agent 1 after the world map, an unresearched laser after the cryo chamber
+// (which makes the shared button a BUY), the SMG all four carry. When the cryo
+// chamber selected an agent without the weapon the offer is the one that
+// agent's selection makes.
+TEST_F(ShopPages, ASaleOfferedStaysASaleWhenThePageIsEnteredAgain)
+{
+    struct Case {
+        s8 agent;
+        u8 kind;
+        u8 away;
+        s8 agent_after;  // selected on the other page
+        bool sells;
+    };
+    constexpr Case cases[] = {
+        {0, WEP_UZI, 3, 0, true},
+        {0, WEP_LASER, 4, 0, true},
+        {SELAGENT_ALL, WEP_UZI, 4, SELAGENT_ALL, true},
+        {0, WEP_UZI, 4, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "agent " << (int)c.agent << " kind " << (int)c.kind << " via "
+                                          << (int)c.away << " then agent " << (int)c.agent_after);
+        SetUp();
+        weapon_defs[WEP_LASER].Cost = 60;
+        for (s32 a = 0; a < (c.agent == SELAGENT_ALL ? AGENTS_PER_PLAYER : 1); a++)
+            ASSERT_TRUE(player_cryo_add_weapon_one(a, c.kind));
+        selected_agent = c.agent;
+        enter(5);
+        frames(20);
+        // Press and release on the first slot.
+        const s32 sx = weapon_slots.X + 20, sy = weapon_slots.Y + 20;
+        press_at(sx, sy);
+        frames(1);
+        lqDisplay.LeftReleased = 1;
+        frames(1);
+        lqDisplay.LeftReleased = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_EQ(selected_weapon, c.kind);
+        ASSERT_TRUE(equip_offer_is_sell());
+        const std::string sale = std::to_string(weapon_defs[c.kind].Cost * 50);
+        ASSERT_STREQ(equip_cost_text, sale.c_str());
+
+        enter(c.away);
+        frames(5);
+        selected_agent = c.agent_after;
+        enter(5);
+        EXPECT_EQ(selected_weapon, c.kind) << "the page keeps its weapon";
+        EXPECT_EQ(equip_offer_is_sell(), c.sells);
+        const std::string price = std::to_string(weapon_defs[c.kind].Cost * (c.sells ? 50 : 100));
+        EXPECT_STREQ(equip_cost_text, price.c_str());
+        EXPECT_STREQ(equip_offer_buy_button.Text, gui_string(c.sells ? GSTR_EQ_SELL : GSTR_ACCEPT));
+        // The button does what it shows.
+        const s32 credits = ingame.Credits;
+        EXPECT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
+        const s32 agents = c.agent_after == SELAGENT_ALL ? AGENTS_PER_PLAYER : 1;
+        if (c.sells) {
+            EXPECT_EQ(ingame.Credits, credits + agents * weapon_defs[c.kind].Cost * 50);
+            EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[c.agent_after == SELAGENT_ALL ? 3 : c.agent_after],
+                c.kind));
+        } else {
+            EXPECT_EQ(ingame.Credits, credits - weapon_defs[c.kind].Cost * 100);
+            EXPECT_TRUE(weapons_has_weapon(cryo_agents.Weapons[c.agent_after], c.kind));
+        }
+    }
+}
+
 } // namespace
