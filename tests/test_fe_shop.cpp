@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1486,6 +1487,117 @@ TEST_F(ShopPages, ASaleOfferedStaysASaleWhenThePageIsEnteredAgain)
             EXPECT_TRUE(weapons_has_weapon(cryo_agents.Weapons[c.agent_after], c.kind));
         }
     }
+}
+
+// Each shop page left half way through something and entered again shows
+// what a first entry with the same selections shows: its lists and
+// descriptions from their tops, no weapon left hanging on the pointer, the
+// same boxes drawn.
+TEST_F(ShopPages, APageEnteredAgainIsAsEnteredFirst)
+{
+    struct Snapshot {
+        std::vector<u16> tops, flags;
+        u8 dragged, content, weapon, mod;
+        s8 agent;
+        std::string offer, cost;
+        bool operator==(const Snapshot &) const = default;
+    };
+    // The page's own lists and boxes, and the selections the pages share.
+    auto snapshot = [] {
+        Snapshot s;
+        std::vector<ScreenTextBox *> lists = {&equip_list_box, &equip_display_box};
+        if (screentype == ST_CRYO_CHAMBER)
+            lists = {&cryo_agent_list_box, &cryo_cybmod_list_box};
+        for (ScreenTextBox *b : lists) {
+            s.tops.push_back(b->TextTopLine);
+            s.tops.push_back(b->ScrollBarPos);
+            s.tops.push_back(b->Lines);
+            s.flags.push_back(b->Flags);
+        }
+        for (ScreenTextBox *b : {&equip_name_box, &heading_box})
+            s.flags.push_back(b->Flags);
+        s.flags.push_back(screentype == ST_CRYO_CHAMBER ? cryo_blokey_box.Flags : weapon_slots.Flags);
+        s.flags.push_back(equip_offer_buy_button.Flags);
+        s.dragged = mo_weapon;
+        s.content = display_box_content;
+        s.weapon = selected_weapon;
+        s.mod = selected_mod;
+        s.agent = selected_agent;
+        s.offer = equip_offer_buy_button.Text != nullptr ? equip_offer_buy_button.Text : "";
+        s.cost = equip_cost_text;
+        return s;
+    };
+    auto wheel_over = [](ScreenTextBox *b) {
+        lqDisplay.MouseX = (s16)(b->X + b->Width / 2);
+        lqDisplay.MouseY = (s16)(b->Y + b->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frames(2);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_GT(b->TextTopLine, 0) << "scrolled";
+    };
+    struct Case {
+        const char *what;
+        u8 page;
+        u8 weapon, mod, content;  // kept from visit to visit
+        std::function<void()> half_done;
+    };
+    const Case cases[] = {
+        {"weapon list scrolled", 5, 0, 0, 0, [&] { wheel_over(&equip_list_box); }},
+        {"weapon description scrolled", 5, WEP_UZI, 0, 1, [&] { wheel_over(&equip_display_box); }},
+        {"weapon held on the pointer", 5, 0, 0, 0,
+            [&] {
+                press_at(weapon_slots.X + 20, weapon_slots.Y + 20);
+                lqDisplay.LeftHeld = 1;
+                frames(1);
+                ASSERT_EQ(mo_weapon, WEP_UZI);
+                lqDisplay.LeftHeld = 0;
+            }},
+        {"roster scrolled", 4, 0, 0, 0, [&] { wheel_over(&cryo_agent_list_box); }},
+        {"mod list scrolled", 4, 0, 0, 0, [&] { wheel_over(&cryo_cybmod_list_box); }},
+        {"mod description scrolled", 4, 0, CHEST1, 1, [&] { wheel_over(&cryo_cybmod_list_box); }},
+    };
+    std::vector<char> kept(memload_wep_mod_desc_text, memload_wep_mod_desc_text + WEP_MOD_DESC_TEXT_SIZE);
+    const u16 kept_weapon = weapon_text_index[WEP_UZI], kept_mod = cybmod_text_index[CHEST1];
+    std::string long_text;
+    for (int i = 0; i < 120; i++)
+        long_text += "WORD" + std::to_string(i) + " ";
+    std::memcpy(memload_wep_mod_desc_text, long_text.c_str(), long_text.size() + 1);
+    weapon_text_index[WEP_UZI] = cybmod_text_index[CHEST1] = 0;
+    auto start = [](const Case &c) {
+        cryo_agents.NumAgents = 20;
+        cryo_agents_assign_random_names_and_sex();
+        for (u8 k = 1; k < WEAPON_TYPES_COUNT; k++)
+            research_weapon_complete(k);
+        research.ModsCompleted = 0xFFFF;
+        ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_UZI));
+        ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+        selected_weapon = c.weapon;
+        selected_mod = c.mod;
+        display_box_content = c.content;
+        std::memset(back_buffer, 0, (size_t)W * H);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        start(c);
+        enter(c.page);
+        frames(30);
+        const Snapshot first = snapshot();
+        c.half_done();
+        enter(3);
+        frames(3);
+        std::memset(back_buffer, 0, (size_t)W * H);
+        enter(c.page);
+        frames(30);
+        const Snapshot again = snapshot();
+        EXPECT_EQ(again.tops, first.tops) << "top line, thumb and count of the lists";
+        EXPECT_EQ(again.flags, first.flags);
+        EXPECT_EQ(again.dragged, first.dragged);
+        EXPECT_TRUE(again == first);
+    }
+    std::memcpy(memload_wep_mod_desc_text, kept.data(), kept.size());
+    weapon_text_index[WEP_UZI] = kept_weapon;
+    cybmod_text_index[CHEST1] = kept_mod;
 }
 
 } // namespace
