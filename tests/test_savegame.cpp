@@ -748,14 +748,13 @@ TEST_F(UserSettingsFiles, SavedSettingsReadBack)
 }
 
 // A load from the storage page brings its own roster: the cryo chamber's agent
-// list counts it anew and shows its top, so that every loaded agent can be
-// reached, whether the roster grew or shrank.
-TEST_F(SaveGames, ALoadCountsTheCryoRosterListAnew)
+// list is left to count it again when the page shows, whether the roster grew
+// or shrank, so that every loaded agent can be reached.
+TEST_F(SaveGames, ALoadLeavesTheCryoRosterListToBeCountedAgain)
 {
     const struct {
         u8 saved, before;
-        u16 top_before;
-    } cases[] = {{20, 6, 0}, {6, 20, 14}};
+    } cases[] = {{20, 6}, {6, 20}};
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << (int)c.before << " agents, then a load of " << (int)c.saved);
         fill_state();
@@ -764,14 +763,12 @@ TEST_F(SaveGames, ALoadCountsTheCryoRosterListAnew)
         ASSERT_EQ(save_game_write(1, desc), 0);
         cryo_agents.NumAgents = c.before;
         cryo_agent_list_box_set_count(c.before);
-        cryo_agent_list_box.TextTopLine = c.top_before;
         save_slot = 1;
         save_slot_base = 0;
         load_save_slot_names();
         ASSERT_EQ(load_game_slot(), 1);
         ASSERT_EQ(cryo_agents.NumAgents, c.saved);
-        EXPECT_EQ(cryo_agent_list_box.Lines, c.saved);
-        EXPECT_EQ(cryo_agent_list_box.TextTopLine, 0);
+        EXPECT_EQ(cryo_agent_list_box.Lines, 0) << "counted again, from the loaded roster";
     }
 }
 

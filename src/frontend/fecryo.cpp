@@ -555,13 +555,6 @@ void init_cryo_screen_boxes()
 
 void cryo_agent_list_box_set_count(u8 count) { cryo_agent_list_box.Lines = count; }
 
-void cryo_agent_list_roster_replaced()
-{
-    cryo_agent_list_box.Lines = cryo_agents.NumAgents;
-    cryo_agent_list_box.TextTopLine = 0;
-    cryo_agent_list_box.ScrollBarPos = 0;
-}
-
 void reset_cryo_screen_player_state()
 {
     selected_mod = 0;

@@ -76,9 +76,6 @@ void skip_flashy_draw_cryo_chamber_screen_boxes();
 
 // The cryo chamber's agent list takes the roster's count.
 void cryo_agent_list_box_set_count(u8 count);
-// The roster was replaced (a game loaded): the agent list counts it anew and
-// shows its top, as at a first entry.
-void cryo_agent_list_roster_replaced();
 // One frame of the page: the last widget's result (3 once all are drawn).
 u8 show_cryo_chamber_screen();
 void init_cryo_screen_boxes();
