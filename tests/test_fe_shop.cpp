@@ -1473,7 +1473,7 @@ TEST_F(ShopPages, ASaleOfferedStaysASaleWhenThePageIsEnteredAgain)
         EXPECT_EQ(equip_offer_is_sell(), c.sells);
         const std::string price = std::to_string(weapon_defs[c.kind].Cost * (c.sells ? 50 : 100));
         EXPECT_STREQ(equip_cost_text, price.c_str());
-        EXPECT_STREQ(equip_offer_buy_button.Text, gui_string(c.sells ? GSTR_EQ_SELL : GSTR_ACCEPT));
+        EXPECT_STREQ(equip_offer_buy_button.Text, c.sells ? gui_string(GSTR_EQ_SELL) : gui_string(GSTR_ACCEPT));
         // The button does what it shows.
         const s32 credits = ingame.Credits;
         EXPECT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
