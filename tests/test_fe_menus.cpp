@@ -1155,4 +1155,69 @@ TEST_F(FeMenus, BlitsOfTheEdgeList)
     LqScreenSetGraphicsWindow(0, 0, W, H);
 }
 
+// The login page left with a name half typed (ABORT, then LOG IN again)
+// opens as it first did: its boxes and buttons open again, the name box
+// draws its field anew and takes no key pressed before it opened. The name
+// itself is the player's and stays.
+TEST_F(FeMenus, TheLoginPageOpenedAgainIsAsOpenedFirst)
+{
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        if (screentype == ST_LOGIN)
+            show_login_screen();
+        else
+            show_main_screen();
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        if (redraw_screen_flag && !edit_flag) {
+            redraw_screen_flag = 0;
+            menu_screen_redraw();
+        }
+    };
+    auto press = [&](const ScreenButton &b) {
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(b.X + b.Width / 2);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(b.Y + b.Height / 2);
+        lqDisplay.LeftPressed = 1;
+        frame();
+    };
+    auto snapshot = [] {
+        return std::vector<s32>{login_name_box.Flags, login_campaigns_box.Flags, login_continue_button.Flags,
+            login_abort_button.Flags, edit_flag, screentype};
+    };
+    auto open_login = [&] {
+        for (int f = 0; f < 40; f++)
+            frame();
+        press(main_login_button);
+        ASSERT_EQ(screentype, ST_LOGIN);
+        // A key left in the buffer from before the page opened.
+        add_key_to_buffer(KC_Q);
+        for (int f = 0; f < 40; f++)
+            frame();
+    };
+    game_projector_speed = 1;  // the widgets open at once
+    login_name[0] = '\0';
+    screentype = ST_MAIN;
+    redraw_screen_flag = 1;
+    edit_flag = 0;
+    frame();
+    ASSERT_NO_FATAL_FAILURE(open_login());
+    const std::vector<s32> first = snapshot();
+    EXPECT_STREQ(login_name, "") << "the key from before is not typed";
+    add_key_to_buffer(KC_A);
+    frame();
+    add_key_to_buffer(KC_C);
+    frame();
+    ASSERT_STREQ(login_name, "AC");
+    press(login_abort_button);
+    ASSERT_EQ(screentype, ST_MAIN);
+    ASSERT_NO_FATAL_FAILURE(open_login());
+    EXPECT_EQ(snapshot(), first);
+    EXPECT_STREQ(login_name, "AC") << "the player's name stays, the key from before is not typed";
+    game_projector_speed = 0;
+    screentype = ST_NONE;
+    edit_flag = 0;
+    reset_buffered_keys();
+}
+
 } // namespace

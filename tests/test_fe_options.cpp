@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "fe_sample_setup.h"
 #include "fecontrols.h"
 #include "feoptions.h"
+#include "femain.h"
 #include "festorage.h"
 #include "fetext.h"
 #include "fx_bytes.h"
@@ -916,6 +918,151 @@ TEST_F(FeOptions, LabelsAppearOneAfterAnother)
         for (int i = 0; i < GFX_LABELS; i++)
             EXPECT_EQ(options_gfx_labels[i].Timer > 0, i < frame) << "frame " << frame << " label " << i;
     }
+}
+
+// Each sub-screen left half way through something and selected again shows
+// what its first selection shows: the storage list from its first slot with
+// the names as the files hold them and no name being typed, the key sheet
+// from its top with no key awaited, the sliders and buttons opening again.
+TEST_F(FeOptions, ASubScreenSelectedAgainIsAsSelectedFirst)
+{
+    struct Snapshot {
+        std::vector<s32> values;
+        std::vector<std::string> names;
+        bool operator==(const Snapshot &) const = default;
+    };
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_sysmenu_screen();
+        lqDisplay.LeftPressed = 0;
+    };
+    // A click on the system menu's button of the sub-screen.
+    auto select = [&](u8 screen) {
+        const ScreenButton &b = sysmnu_buttons[screen - 1];
+        click_at(b.X + 20, b.Y + 8);
+        frame();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_EQ(game_system_screen, screen);
+        for (int f = 0; f < 30; f++)
+            frame();
+    };
+    // The sub-screen's own widgets and state.
+    auto snapshot = [] {
+        Snapshot s;
+        auto text_box = [&](const ScreenTextBox &b) {
+            s.values.insert(s.values.end(), {b.TextTopLine, b.ScrollBarPos, b.Flags});
+        };
+        switch (game_system_screen) {
+        case SYSSCR_STORAGE:
+            text_box(storage_slots_box);
+            for (const ScreenButton *b : {&storage_LOAD_button, &storage_SAVE_button, &storage_NEW_MORTAL_button})
+                s.values.push_back(b->Flags);
+            s.values.insert(s.values.end(), {save_slot_base, save_slot, edit_flag});
+            for (const char *n : save_slot_names)
+                s.names.emplace_back(n);
+            break;
+        case SYSSCR_CONTROLS:
+            text_box(controls_list_box);
+            for (const ScreenButton *b : {&controls_defaults_button, &controls_save_button})
+                s.values.push_back(b->Flags);
+            s.values.insert(s.values.end(), {controls_edited_gkey, controls_enter_latch, is_defining_control_key(),
+                                                edit_flag});
+            break;
+        default:
+            for (const ScreenBox &b : audio_volume_boxes)
+                s.values.push_back(b.Flags);
+            for (const ScreenShape &sh : audio_volume_sliders)
+                s.values.push_back(sh.Flags);
+            for (u8 st : audio_volume_sliders_draw_state)
+                s.values.push_back(st);
+            for (const ScreenButton &b : options_audio_buttons)
+                s.values.push_back(b.Flags);
+            break;
+        }
+        return s;
+    };
+    auto type = [&](const char *text) {
+        for (const char *c = text; *c != '\0'; c++) {
+            add_key_to_buffer(*c == 'X' ? KC_X : KC_Y);
+            frame();
+        }
+    };
+    struct Case {
+        const char *what;
+        u8 screen;
+        std::function<void()> half_done;
+    };
+    const Case cases[] = {
+        {"storage scrolled, a name half typed", SYSSCR_STORAGE,
+            [&] {
+                lqDisplay.MouseX = (s16)(storage_slots_box.X + 100);
+                lqDisplay.MouseY = (s16)(storage_slots_box.Y + storage_slots_box.Height / 2);
+                lqDisplay.WheelDownCount = 2;
+                frame();
+                frame();
+                ASSERT_EQ(save_slot_base, 2);
+                click_at(storage_slots_box.X + 100, storage_row_y(7));
+                frame();
+                ASSERT_EQ(save_slot, 10);
+                ASSERT_EQ(edit_flag, 1);
+                type("XY");
+                lqDisplay.MouseX = lqDisplay.MouseY = -100;
+            }},
+        {"key sheet scrolled, a key awaited", SYSSCR_CONTROLS,
+            [&] {
+                controls_hlight_gkey = 1;
+                for (int k = 0; k < 30; k++) {
+                    lqKeyOn[KC_DOWN] = 1;
+                    frame();
+                }
+                lqKeyOn[KC_DOWN] = 0;
+                ASSERT_GT(controls_list_box.TextTopLine, 0);
+                lqKeyOn[KC_RETURN] = 1;
+                frame();
+                lqKeyOn[KC_RETURN] = 0;
+                frame();
+                ASSERT_TRUE(is_defining_control_key());
+                controls_hlight_gkey = 1;
+            }},
+        {"a volume slider held", SYSSCR_AUDIO,
+            [&] {
+                const ScreenShape &sh = audio_volume_sliders[0];
+                click_at(sh.PtX[0] + 10, sh.PtY[0] + 5);
+                lqDisplay.LeftHeld = 1;
+                frame();
+                lqDisplay.LeftHeld = 0;
+            }},
+    };
+    for (u16 slot = 1; slot <= 12; slot++)
+        write_slot_file(slot, ("GAME " + std::to_string(slot)).c_str());
+    game_projector_speed = 1;  // the widgets open at once
+    const u16 startscr_kept[3] = {startscr_samplevol, startscr_midivol, startscr_cdvolume};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        game_projector_speed = 1;
+        screentype = ST_SYSMENU;
+        game_system_screen = 0;
+        reset_system_menu_boxes_flags();
+        skip_flashy_draw_sysmenu_boxes();
+        frame();
+        select(c.screen);
+        const Snapshot first = snapshot();
+        c.half_done();
+        select(c.screen == SYSSCR_GRAPHICS ? SYSSCR_AUDIO : SYSSCR_GRAPHICS);
+        select(c.screen);
+        const Snapshot again = snapshot();
+        EXPECT_EQ(again.values, first.values);
+        EXPECT_EQ(again.names, first.names);
+        startscr_samplevol = startscr_kept[0];
+        startscr_midivol = startscr_kept[1];
+        startscr_cdvolume = startscr_kept[2];
+    }
+    end_controls_key_editing();
+    set_default_game_keys();
+    game_projector_speed = 0;
+    game_system_screen = 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1346,6 +1347,114 @@ TEST_F(FeResearch, DaysAfterAMissionRunAndCryoWeaponsOpen)
     EXPECT_EQ(research.WeaponDaysDone[kind - 1], 4);
     EXPECT_TRUE(is_research_weapon_allowed(7));
     EXPECT_FALSE(is_research_weapon_allowed(9));
+}
+
+// The research, world map and brief pages left half way through something
+// and entered again show what a first entry shows: their lists and texts
+// from the top, the map drawn again from the projector's start.
+TEST_F(FeResearch, APageEnteredAgainIsAsEnteredFirst)
+{
+    auto frame = [] {
+        std::memcpy(wscreen, back_buffer, (size_t)W * H);
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        switch (screentype) {
+        case ST_RESEARCH:
+            show_research_screen();
+            break;
+        case ST_WORLDMAP:
+            show_worldmap_screen();
+            break;
+        default:
+            show_mission_screen();
+            break;
+        }
+        draw_purple_screen();
+        lqDisplay.LeftPressed = 0;
+    };
+    auto enter = [&](u8 change, u8 projector) {
+        std::memset(back_buffer, 0, (size_t)W * H);
+        game_projector_speed = projector;
+        change_screen = change;
+        apply_change_screen();
+        menu_screen_redraw();
+        reload_background_flag = 0;
+        for (int f = 0; f < 12; f++)
+            frame();
+    };
+    auto snapshot = [] {
+        std::vector<s32> v;
+        auto text_box = [&](const ScreenTextBox &b) { v.insert(v.end(), {b.TextTopLine, b.ScrollBarPos, b.Flags}); };
+        switch (screentype) {
+        case ST_RESEARCH:
+            text_box(research_unkn21_box);
+            v.insert(v.end(), {research_graph_box.Flags, research_on_weapons, research_selected_wep});
+            break;
+        case ST_WORLDMAP:
+            v.insert(v.end(), {world_landmap_box.Flags, world_landmap_box.SpecialTimer, world_map_stage,
+                                  world_city_info_box.Flags});
+            break;
+        default:
+            text_box(brief_mission_text_box);
+            text_box(brief_netscan_box);
+            v.push_back(brief_graphical_box.Flags);
+            break;
+        }
+        return v;
+    };
+    auto wheel_over = [&](const ScreenTextBox &b) {
+        lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+        lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frame();
+        frame();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        lqDisplay.WheelDownCount = 0;
+        ASSERT_GT(b.TextTopLine, 0) << "scrolled";
+    };
+    struct Case {
+        const char *what;
+        u8 change, projector;
+        std::function<void()> half_done;
+    };
+    const Case cases[] = {
+        {"research list scrolled", 6, 1, [&] { wheel_over(research_unkn21_box); }},
+        {"world map left while it is drawn", 3, 0, [&] { frame(); }},
+        {"brief text scrolled", 7, 1, [&] { wheel_over(brief_mission_text_box); }},
+    };
+    research.WeaponsAllowed = 0x7FFFFFFF;
+    // A brief longer than its box.
+    std::string long_text;
+    for (int i = 0; i < 200; i++)
+        long_text += "WORD" + std::to_string(i) + " ";
+    {
+        std::vector<FxTextEntry> entries = fx_sample_alltext_entries();
+        bool found = false;
+        for (FxTextEntry &e : entries)
+            if (e.Name == "MISS001.TXT") {
+                e.Bytes = FxBytes(long_text.begin(), long_text.end());
+                found = true;
+            }
+        ASSERT_TRUE(found) << "the sample's first mission text";
+        FxTextArchive a = fx_text_archive(entries);
+        ASSERT_EQ(fx_write_file(".", "language/eng/alltext-c0.idx", a.Idx), 1);
+        ASSERT_EQ(fx_write_file(".", "language/eng/alltext-c0.wad", a.Wad), 1);
+    }
+    next_brief = 1;
+    brief_store[0].Mission = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_brief = 1;
+        enter(c.change, c.projector);
+        const std::vector<s32> first = snapshot();
+        c.half_done();
+        enter(c.change == 6 ? 3 : 6, 1);
+        open_brief = 1;
+        enter(c.change, c.projector);
+        EXPECT_EQ(snapshot(), first);
+    }
+    write_alltext({});
+    screentype = ST_NONE;
 }
 
 } // namespace

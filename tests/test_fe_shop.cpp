@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1414,6 +1415,185 @@ TEST_F(ShopPages, LongDescriptionScrollsInTextMode)
         draw_purple_screen();
         lqDisplay.MouseX = lqDisplay.MouseY = -100;
         display_box_content = 0;
+    }
+    std::memcpy(memload_wep_mod_desc_text, kept.data(), kept.size());
+    weapon_text_index[WEP_UZI] = kept_weapon;
+    cybmod_text_index[CHEST1] = kept_mod;
+}
+
+// A click on a weapon in a slot offers it for sale; the page entered again
+// after another page shows that sale, never a purchase: the SMG sold back by
+// agent 1 after the world map, an unresearched laser after the cryo chamber
+// (which makes the shared button a BUY), the SMG all four carry. When the cryo
+// chamber selected an agent without the weapon the offer is the one that
+// agent's selection makes.
+TEST_F(ShopPages, ASaleOfferedStaysASaleWhenThePageIsEnteredAgain)
+{
+    struct Case {
+        s8 agent;
+        u8 kind;
+        u8 away;
+        s8 agent_after;  // selected on the other page
+        bool sells;
+    };
+    constexpr Case cases[] = {
+        {0, WEP_UZI, 3, 0, true},
+        {0, WEP_LASER, 4, 0, true},
+        {SELAGENT_ALL, WEP_UZI, 4, SELAGENT_ALL, true},
+        {0, WEP_UZI, 4, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "agent " << (int)c.agent << " kind " << (int)c.kind << " via "
+                                          << (int)c.away << " then agent " << (int)c.agent_after);
+        SetUp();
+        weapon_defs[WEP_LASER].Cost = 60;
+        for (s32 a = 0; a < (c.agent == SELAGENT_ALL ? AGENTS_PER_PLAYER : 1); a++)
+            ASSERT_TRUE(player_cryo_add_weapon_one(a, c.kind));
+        selected_agent = c.agent;
+        enter(5);
+        frames(20);
+        // Press and release on the first slot.
+        const s32 sx = weapon_slots.X + 20, sy = weapon_slots.Y + 20;
+        press_at(sx, sy);
+        frames(1);
+        lqDisplay.LeftReleased = 1;
+        frames(1);
+        lqDisplay.LeftReleased = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_EQ(selected_weapon, c.kind);
+        ASSERT_TRUE(equip_offer_is_sell());
+        const std::string sale = std::to_string(weapon_defs[c.kind].Cost * 50);
+        ASSERT_STREQ(equip_cost_text, sale.c_str());
+
+        enter(c.away);
+        frames(5);
+        selected_agent = c.agent_after;
+        enter(5);
+        EXPECT_EQ(selected_weapon, c.kind) << "the page keeps its weapon";
+        EXPECT_EQ(equip_offer_is_sell(), c.sells);
+        const std::string price = std::to_string(weapon_defs[c.kind].Cost * (c.sells ? 50 : 100));
+        EXPECT_STREQ(equip_cost_text, price.c_str());
+        EXPECT_STREQ(equip_offer_buy_button.Text, c.sells ? gui_string(GSTR_EQ_SELL) : gui_string(GSTR_ACCEPT));
+        // The button does what it shows.
+        const s32 credits = ingame.Credits;
+        EXPECT_EQ(equip_offer_buy_button.CallBackFn(1), 1);
+        const s32 agents = c.agent_after == SELAGENT_ALL ? AGENTS_PER_PLAYER : 1;
+        if (c.sells) {
+            EXPECT_EQ(ingame.Credits, credits + agents * weapon_defs[c.kind].Cost * 50);
+            EXPECT_FALSE(weapons_has_weapon(cryo_agents.Weapons[c.agent_after == SELAGENT_ALL ? 3 : c.agent_after],
+                c.kind));
+        } else {
+            EXPECT_EQ(ingame.Credits, credits - weapon_defs[c.kind].Cost * 100);
+            EXPECT_TRUE(weapons_has_weapon(cryo_agents.Weapons[c.agent_after], c.kind));
+        }
+    }
+}
+
+// Each shop page left half way through something and entered again shows
+// what a first entry with the same selections shows: its lists and
+// descriptions from their tops, no weapon left hanging on the pointer, the
+// same boxes drawn.
+TEST_F(ShopPages, APageEnteredAgainIsAsEnteredFirst)
+{
+    struct Snapshot {
+        std::vector<u16> tops, flags;
+        u8 dragged, content, weapon, mod;
+        s8 agent;
+        std::string offer, cost;
+        bool operator==(const Snapshot &) const = default;
+    };
+    // The page's own lists and boxes, and the selections the pages share.
+    auto snapshot = [] {
+        Snapshot s;
+        std::vector<ScreenTextBox *> lists = {&equip_list_box, &equip_display_box};
+        if (screentype == ST_CRYO_CHAMBER)
+            lists = {&cryo_agent_list_box, &cryo_cybmod_list_box};
+        for (ScreenTextBox *b : lists) {
+            s.tops.push_back(b->TextTopLine);
+            s.tops.push_back(b->ScrollBarPos);
+            s.tops.push_back(b->Lines);
+            s.flags.push_back(b->Flags);
+        }
+        for (ScreenTextBox *b : {&equip_name_box, &heading_box})
+            s.flags.push_back(b->Flags);
+        s.flags.push_back(screentype == ST_CRYO_CHAMBER ? cryo_blokey_box.Flags : weapon_slots.Flags);
+        s.flags.push_back(equip_offer_buy_button.Flags);
+        s.dragged = mo_weapon;
+        s.content = display_box_content;
+        s.weapon = selected_weapon;
+        s.mod = selected_mod;
+        s.agent = selected_agent;
+        s.offer = equip_offer_buy_button.Text != nullptr ? equip_offer_buy_button.Text : "";
+        s.cost = equip_cost_text;
+        return s;
+    };
+    auto wheel_over = [](ScreenTextBox *b) {
+        lqDisplay.MouseX = (s16)(b->X + b->Width / 2);
+        lqDisplay.MouseY = (s16)(b->Y + b->Height / 2);
+        lqDisplay.WheelDownCount = 3;
+        frames(2);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_GT(b->TextTopLine, 0) << "scrolled";
+    };
+    struct Case {
+        const char *what;
+        u8 page;
+        u8 weapon, mod, content;  // kept from visit to visit
+        std::function<void()> half_done;
+    };
+    const Case cases[] = {
+        {"weapon list scrolled", 5, 0, 0, 0, [&] { wheel_over(&equip_list_box); }},
+        {"weapon description scrolled", 5, WEP_UZI, 0, 1, [&] { wheel_over(&equip_display_box); }},
+        {"weapon held on the pointer", 5, 0, 0, 0,
+            [&] {
+                press_at(weapon_slots.X + 20, weapon_slots.Y + 20);
+                lqDisplay.LeftHeld = 1;
+                frames(1);
+                ASSERT_EQ(mo_weapon, WEP_UZI);
+                lqDisplay.LeftHeld = 0;
+            }},
+        {"roster scrolled", 4, 0, 0, 0, [&] { wheel_over(&cryo_agent_list_box); }},
+        {"mod list scrolled", 4, 0, 0, 0, [&] { wheel_over(&cryo_cybmod_list_box); }},
+        {"mod description scrolled", 4, 0, CHEST1, 1, [&] { wheel_over(&cryo_cybmod_list_box); }},
+    };
+    std::vector<char> kept(memload_wep_mod_desc_text, memload_wep_mod_desc_text + WEP_MOD_DESC_TEXT_SIZE);
+    const u16 kept_weapon = weapon_text_index[WEP_UZI], kept_mod = cybmod_text_index[CHEST1];
+    std::string long_text;
+    for (int i = 0; i < 120; i++)
+        long_text += "WORD" + std::to_string(i) + " ";
+    std::memcpy(memload_wep_mod_desc_text, long_text.c_str(), long_text.size() + 1);
+    weapon_text_index[WEP_UZI] = cybmod_text_index[CHEST1] = 0;
+    auto start = [](const Case &c) {
+        cryo_agents.NumAgents = 20;
+        cryo_agents_assign_random_names_and_sex();
+        for (u8 k = 1; k < WEAPON_TYPES_COUNT; k++)
+            research_weapon_complete(k);
+        research.ModsCompleted = 0xFFFF;
+        ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_UZI));
+        ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+        selected_weapon = c.weapon;
+        selected_mod = c.mod;
+        display_box_content = c.content;
+        std::memset(back_buffer, 0, (size_t)W * H);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        start(c);
+        enter(c.page);
+        frames(30);
+        const Snapshot first = snapshot();
+        c.half_done();
+        enter(3);
+        frames(3);
+        std::memset(back_buffer, 0, (size_t)W * H);
+        enter(c.page);
+        frames(30);
+        const Snapshot again = snapshot();
+        EXPECT_EQ(again.tops, first.tops) << "top line, thumb and count of the lists";
+        EXPECT_EQ(again.flags, first.flags);
+        EXPECT_EQ(again.dragged, first.dragged);
+        EXPECT_TRUE(again == first);
     }
     std::memcpy(memload_wep_mod_desc_text, kept.data(), kept.size());
     weapon_text_index[WEP_UZI] = kept_weapon;

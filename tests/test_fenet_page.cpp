@@ -139,6 +139,49 @@ u8 NetPage::wscreen[W * H];
 
 } // namespace
 
+// The socket offset's field left half typed: the page opened again (from
+// another page, or another sub-screen) types into no field, and the field
+// shows the offset in use, as at its first opening.
+TEST_F(NetPage, AFieldLeftHalfTypedIsGivenUpWhenThePageOpensAgain)
+{
+    login_control.State = LOGIN_STATE_SINGLE;
+    nsvc.Service.Type = NetSvc_IPX;
+    nsvc.Service.IPXSocketOffset = 0x10;
+    std::snprintf(net_proto_param_text, NET_PROTO_PARAM_TEXT_SIZE, "%s", "0010");
+    ScreenBox *p = &net_protocol_box;
+    auto frame = [&] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        p->DrawFn(p);
+        lqDisplay.LeftPressed = 0;
+    };
+    const std::string first = net_proto_param_text;
+    p->Flags = GBxFlg_SkipAnim;
+    frame();
+    // A click on the field, the last digit rubbed out and another typed, no
+    // Enter.
+    press(p->X + p->Width / 2, p->Y + 4 + 22 + 6);
+    frame();
+    ASSERT_EQ(net_field_edit_state, 1);
+    reset_buffered_keys();
+    lqKeyOn[KC_BACK] = 1;
+    frame();
+    add_key_to_buffer(KC_2);
+    frame();
+    ASSERT_NE(std::string(net_proto_param_text), first) << "typed";
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    reset_net_screen_boxes_flags();
+    p->Flags |= GBxFlg_SkipAnim;
+    frame();
+    EXPECT_EQ(net_field_edit_state, 0);
+    EXPECT_EQ(std::string(net_proto_param_text), first);
+    add_key_to_buffer(KC_3);
+    frame();
+    EXPECT_EQ(std::string(net_proto_param_text), first) << "no field takes the keys";
+    EXPECT_EQ(nsvc.Service.IPXSocketOffset, 0x10);
+    reset_buffered_keys();
+}
+
 // Faction and team come from the network: only factions 0..2 show a name and
 // only teams 1..4 a mark, whatever else the records carry.
 TEST_F(NetPage, UsersBoxShowsOnlyFactionsAndTeamsThatExist)

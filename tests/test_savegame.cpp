@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "dirs.h"
+#include "fecryo.h"
 #include "calendar.h"
 #include "campaign.h"
 #include "cities.h"
 #include "control.h"
 #include "fx_save.h"
 #include "game.h"
+#include "guiboxes.h"
 #include "kv_log_env.h"
 #include "kv_process.h"
 #include "lvobjctv.h"
@@ -743,6 +745,31 @@ TEST_F(UserSettingsFiles, SavedSettingsReadBack)
     startscr_samplevol = 5;
     read_user_settings();
     EXPECT_EQ(startscr_samplevol, 100);
+}
+
+// A load from the storage page brings its own roster: the cryo chamber's agent
+// list is left to count it again when the page shows, whether the roster grew
+// or shrank, so that every loaded agent can be reached.
+TEST_F(SaveGames, ALoadLeavesTheCryoRosterListToBeCountedAgain)
+{
+    const struct {
+        u8 saved, before;
+    } cases[] = {{20, 6}, {6, 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (int)c.before << " agents, then a load of " << (int)c.saved);
+        fill_state();
+        cryo_agents.NumAgents = c.saved;
+        char desc[SAVE_DESC_LEN] = "ROSTER";
+        ASSERT_EQ(save_game_write(1, desc), 0);
+        cryo_agents.NumAgents = c.before;
+        cryo_agent_list_box_set_count(c.before);
+        save_slot = 1;
+        save_slot_base = 0;
+        load_save_slot_names();
+        ASSERT_EQ(load_game_slot(), 1);
+        ASSERT_EQ(cryo_agents.NumAgents, c.saved);
+        EXPECT_EQ(cryo_agent_list_box.Lines, 0) << "counted again, from the loaded roster";
+    }
 }
 
 } // namespace

@@ -70,6 +70,11 @@ constexpr u8 EQ_ANIM_MODEL_BASE = 32;  // init_weapon_anim numbers from here nam
 
 char weapon_name_text[64];
 
+// Whether the page's own offer sells: the offer button is shared with the cryo
+// chamber, which makes it a BUY, so the page keeps its offer here to show it
+// again when it is entered anew.
+TqBool equip_page_offer_sells;
+
 TqBool in_network_lobby_state() { return login_control.State == LOGIN_STATE_NETWORK; }
 TqBool single_player_state() { return login_control.State == LOGIN_STATE_SINGLE; }
 TqBool host_equips_everybody() { return in_network_lobby_state() && (net_game_play_flags & NGPF_SHARED_EQUIP); }
@@ -98,6 +103,33 @@ void set_offer(TqBool sell)
 {
     equip_offer_buy_button.Text = sell ? gui_string(GSTR_EQ_SELL) : gui_string(GSTR_ACCEPT);
     equip_offer_buy_button.CallBackFn = sell ? sell_equipment : do_equip_offer_buy;
+    if (screentype != ST_CRYO_CHAMBER)
+        equip_page_offer_sells = sell;
+}
+
+// Whether the selection (one agent, or all four) carries the kind.
+TqBool selection_carries(u8 kind)
+{
+    if (one_agent_selected())
+        return agent_carries(selected_agent, kind);
+    return selected_agent == SELAGENT_ALL && all_four_carry(kind);
+}
+
+// The page entered again shows the offer it left, while that offer still
+// stands: a sale while the selection carries the weapon (the cryo chamber may
+// have selected another agent), a purchase unless the weapon is unresearched
+// in a single-player game (a load may have brought another research).
+// Otherwise the offer is the one an agent selection would make.
+void restore_page_offer()
+{
+    const u8 kind = selected_weapon;
+    if (equip_page_offer_sells ? selection_carries(kind) : !unresearched_in_single_player(kind)) {
+        set_offer(equip_page_offer_sells);
+        return;
+    }
+    const u8 mode = equip_offer_can_buy_or_sell(kind);
+    if (mode != EQOFR_NONE)
+        set_offer(mode == EQOFR_SELL);
 }
 
 } // namespace
@@ -912,6 +944,7 @@ void reset_equip_screen_player_state()
     selected_agent = 0;
     mo_weapon = 0;
     refresh_equip_list = 0;
+    equip_page_offer_sells = false;
 }
 
 void reset_cryo_and_equip_selections()
@@ -970,7 +1003,7 @@ void switch_shared_equip_screen_buttons_to_equip()
     equip_name_box.Text = weapon_name_text;
     equip_name_box_redraw(&equip_name_box);
     equip_display_box_redraw(&equip_display_box);
-    set_offer(false);
+    restore_page_offer();
 }
 
 u8 show_equipment_screen()

@@ -155,8 +155,7 @@ void system_menu_select(u8 screen)
         reset_net_screen_boxes_flags();
         break;
     case SYSSCR_STORAGE:
-        save_slot_base = 0;
-        load_save_slot_names();
+        storage_list_from_first_slot();
         reset_storage_screen_boxes_flags();
         break;
     case SYSSCR_CONTROLS:

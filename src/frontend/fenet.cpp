@@ -961,6 +961,14 @@ void reset_net_screen_boxes_flags()
     for (ScreenBox *b : net_boxes)
         b->Flags = GBxFlg_RestartAnim;
     net_groups_list_reset();
+    // A field left half typed is given up: the page opens again with no
+    // field being typed, and the socket offset's field shows the offset in
+    // use rather than the digits typed so far.
+    if (net_field_edit_state) {
+        net_field_edit_state = 0;
+        std::snprintf(net_proto_param_text, sizeof(net_proto_param_text), "%04X",
+            (unsigned)(u16)nsvc.Service.IPXSocketOffset);
+    }
 }
 
 void set_flag01_net_screen_boxes()

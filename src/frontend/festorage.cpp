@@ -186,6 +186,13 @@ void init_storage_screen_boxes()
     storage_NEW_MORTAL_button.Y = by;
 }
 
+void storage_list_from_first_slot()
+{
+    save_slot_base = 0;
+    save_slot = -1;
+    load_save_slot_names();
+}
+
 void reset_storage_screen_boxes_flags()
 {
     storage_slots_box.Flags = (u16)(GBxFlg_RestartAnim | GBxFlg_TextBoxScrollBar | GBxFlg_TextBoxKeepScrollBar);

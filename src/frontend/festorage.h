@@ -32,6 +32,10 @@ int autosave_game();
 void mark_storage_screen_boxes_redraw();
 void init_storage_screen_boxes();
 void reset_storage_screen_boxes_flags();
+// The page opened anew: the list from its first slot with the names the
+// files hold, and no slot chosen, so that LOAD and SAVE never act on a slot
+// the list does not show.
+void storage_list_from_first_slot();
 void set_flag01_storage_screen_boxes();
 void delete_saved_game(u8 slot);
 void show_storage_screen();

@@ -27,6 +27,7 @@
 #include "save_bytes.h"
 #include "user_settings.h"
 #include "weapon.h"
+#include "fecryo.h"
 #include "feequip.h"
 #include "mission.h"
 #include "femain.h"
@@ -851,6 +852,10 @@ int load_game_slot()
         ingame.Flags |= GamF_MortalGame;
     reset_world_screen_player_state();
     selected_agent = 0;
+    // The loaded roster may be longer or shorter than the one the cryo
+    // chamber's list counted: the list counts it again when the page shows,
+    // so that every loaded agent can be reached.
+    cryo_agent_list_box_set_count(0);
     screentype = SCREEN_TYPE_NONE;
     game_system_screen = 0;
     reload_background_flag = 1;

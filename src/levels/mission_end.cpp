@@ -689,9 +689,8 @@ int goto_savegame()
     ingame.Flags &= ~GamF_MortalGame;
     new_game_common_resets();
     edit_flag = 0;
-    save_slot_base = 0;
     redraw_screen_flag = 1;
-    load_save_slot_names();
+    storage_list_from_first_slot();
     return 1;
 }
 
