@@ -176,11 +176,12 @@ TEST_F(PeopleItems, APlainDropOfAMineLeavesItDormantAndAPlantingDropPlantsIt)
         init_things();
         weapon_calls().clear();
         Thing *p = person(4000, 4000, WEP_PLANTED_A);
-        if (planting)
-            p->Flag2 |= PF2_NO_PLANT;
         const u16 items_before = sthings_used;
         ASSERT_EQ(person_init_drop_item_where_standing(p, WEP_PLANTED_A), StCh_ACCEPTED);
         EXPECT_EQ(p->State, DROP_ITEM);
+        // The planting drop is a drop marked after it starts.
+        if (planting)
+            p->Flag2 |= PF2_NO_PLANT;
         run_state(p, DROP_ITEM);
         EXPECT_EQ(p->State, NONE_STATE);
         EXPECT_FALSE(p->Flag & PF_SLEEPING);

@@ -1061,6 +1061,11 @@ void process_person(Thing *p_person)
     // seeing it.
     p_person->Flag2 &= ~PF2_TURN_MARK;
 
+    // A planting walk or drop that another order replaced plants nothing
+    // later: the mark goes once the person neither walks to plant nor drops.
+    if ((p_person->Flag2 & PF2_NO_PLANT) && p_person->State != GO_PLANT_MINE && p_person->State != DROP_ITEM)
+        p_person->Flag2 &= ~PF2_NO_PLANT;
+
     // 3. Indoors ends on a cell without a collision column (a crater's edge
     // piece beside the column index is none).
     if (p_person->Flag2 & PF2_INDOORS) {
