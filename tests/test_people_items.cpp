@@ -239,4 +239,25 @@ TEST_F(PeopleItems, ASpecialItemGoesBackOnTheGroundWhereItsCarrierStands)
     EXPECT_EQ(q->State, NONE_STATE);
 }
 
+// A drop of a special item that another order cut short leaves no mark on
+// the person's next drop: a weapon dropped then lands on the ground.
+TEST_F(PeopleItems, AWeaponDropAfterAnInterruptedSpecialDropDropsTheWeapon)
+{
+    Thing *p = person(4000, 4000, WEP_UZI);
+    const s16 it = item(3000, 3000, 0);
+    sthings[it].Type = TT_CARRIED_ITEM;
+    delete_snode(&sthings[it]);
+    sthings[it].U.UEffect.Carrier = p->SelfIndex;
+    person_init_drop_special(p, it);
+    ASSERT_EQ(p->State, DROP_ITEM);
+    p->State = WAIT;  // another order replaces the drop
+    const u16 items_before = sthings_used;
+    ASSERT_EQ(person_init_drop_item_where_standing(p, WEP_UZI), StCh_ACCEPTED);
+    run_state(p, DROP_ITEM);
+    ASSERT_EQ(sthings_used, items_before + 1);
+    EXPECT_EQ(sthings[sthings_used_head].U.UEffect.WeaponType, WEP_UZI);
+    EXPECT_FALSE(p->U.UPerson.WeaponsCarried & kinds({WEP_UZI}));
+    EXPECT_EQ(sthings[it].Type, TT_CARRIED_ITEM) << "the special item stays carried";
+}
+
 } // namespace
