@@ -346,10 +346,9 @@ static void move_onto(Thing *p_person, s32 nx, s32 nz)
 s32 person_move(Thing *p_person)
 {
     TngUPerson *p_up = &p_person->U.UPerson;
-    // The wall and door marks tell of this move only: a move that stops
-    // before its wall tests (a bump into a person) reads no door met by
-    // whoever moved last.
-    word_1AA38E = 0;
+    // The door marks tell of this move only: a move that stops before its
+    // wall tests (a bump into a person) reads no door met by whoever moved
+    // last.
     word_1AA390 = 0;
     word_1AA392 = 0;
     word_1AA394 = 0;
