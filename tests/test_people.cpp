@@ -749,6 +749,8 @@ TEST_F(People, OneTurnByFlags)
             [](Thing *p) { EXPECT_EQ(p->Flag2 & PF2_NO_PLANT, 0u); }},
         {"planting walk keeps its mark", 6, GO_PLANT_MINE, 0, PF2_NO_PLANT, none,
             "weapon handler53 lighting lighting1", [](Thing *p) { EXPECT_NE(p->Flag2 & PF2_NO_PLANT, 0u); }},
+        {"a door met in an earlier turn is forgotten", 6, WAIT, 0, PF2_DOOR_USED, none,
+            "weapon handler5 lighting lighting1", [](Thing *p) { EXPECT_EQ(p->Flag2 & PF2_DOOR_USED, 0u); }},
         {"planting drop keeps its mark", 6, DROP_ITEM, 0, PF2_NO_PLANT, none, "weapon handler8 lighting lighting1",
             [](Thing *p) { EXPECT_NE(p->Flag2 & PF2_NO_PLANT, 0u); }},
         {"height display", 6, WAIT, 0, 0,
