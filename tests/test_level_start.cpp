@@ -39,6 +39,11 @@
 #include "mission.h"
 #include "object_pools.h"
 #include "explode.h"
+#include "enginfloor.h"
+#include "engincam.h"
+#include "people_goto.h"
+#include "player.h"
+#include "vehground.h"
 
 namespace {
 
@@ -194,9 +199,32 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     ingame.ViewRotating = 2;
     unkn01_downcount = 45;
     nuclear_overexposure = 1;  // a restart in the middle of a flash
+    // The view and sounds as the last attempt left them: a script's camera
+    // turn still running, the view zoomed in by a weapon and tilted by the
+    // keys, a car that just passed the camera, a chase from a flyer, the
+    // agent keys at the third user, and lights of the last turn on the grid.
+    const s32 first_tilt = engn_cam_tilt;
+    ingame.TrackAngle = 1000;
+    ingame.TrackAngleSpeed = 256;
+    ingame.UserZoom = 251;
+    engn_cam_tilt = -152;
+    last_swoosh_thing = 9;
+    last_swoosh_turn = 1;
+    goto_vehicle_health_seen[5] = 300;
+    byte_153198 = 3;
+    super_quick_light[0] = 9;
+    super_quick_light[SUPER_QUICK_LIGHT_COUNT - 1] = 9;
     ingame.DisplayMode = DpM_MENUS;
     lqSeed = 77;
     restart_back_into_mission(1);
+    check(ingame.TrackAngle == 0 && ingame.TrackAngleSpeed == 0, "the last attempt's camera turn does not run on");
+    check(ingame.UserZoom == 0, "the zoom target is none of its own, as at the first mission");
+    check(engn_cam_tilt == first_tilt, "the tilt is the first start's");
+    check(last_swoosh_thing == 0 && last_swoosh_turn == 0, "no car has passed the camera yet");
+    check(goto_vehicle_health_seen[5] == 0, "no chase has seen a vehicle's health yet");
+    check(byte_153198 == 1, "the agent keys start from the first user");
+    check(super_quick_light[0] == 0 && super_quick_light[SUPER_QUICK_LIGHT_COUNT - 1] == 0,
+        "the last turn's lights are off the grid");
     check(engn_nuclear_shade_timer == 0 && engn_nuclear_shade_x == 0 && engn_nuclear_shade_y == 0
             && engn_nuclear_shade_z == 0 && nuclear_overexposure == 0,
         "the last attempt's flash is not shaded in the new one, nor overexposes it");

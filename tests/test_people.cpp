@@ -743,6 +743,16 @@ TEST_F(People, OneTurnByFlags)
                 EXPECT_EQ(p->Flag2 & PF2_INDOORS, 0u);
                 map_element(p->X >> 16, p->Z >> 16)->ColumnHead = 0;
             }},
+        // A planting walk another order replaced (or its drop) plants nothing
+        // at a later plain drop; the walk and its drop keep their mark.
+        {"planting mark after another order", 6, WAIT, 0, PF2_NO_PLANT, none, "weapon handler5 lighting lighting1",
+            [](Thing *p) { EXPECT_EQ(p->Flag2 & PF2_NO_PLANT, 0u); }},
+        {"planting walk keeps its mark", 6, GO_PLANT_MINE, 0, PF2_NO_PLANT, none,
+            "weapon handler53 lighting lighting1", [](Thing *p) { EXPECT_NE(p->Flag2 & PF2_NO_PLANT, 0u); }},
+        {"a door met in an earlier turn is forgotten", 6, WAIT, 0, PF2_DOOR_USED, none,
+            "weapon handler5 lighting lighting1", [](Thing *p) { EXPECT_EQ(p->Flag2 & PF2_DOOR_USED, 0u); }},
+        {"planting drop keeps its mark", 6, DROP_ITEM, 0, PF2_NO_PLANT, none, "weapon handler8 lighting lighting1",
+            [](Thing *p) { EXPECT_NE(p->Flag2 & PF2_NO_PLANT, 0u); }},
         {"height display", 6, WAIT, 0, 0,
             [](Thing *p) {
                 debug_hud_collision = 1;

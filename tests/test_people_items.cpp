@@ -176,11 +176,12 @@ TEST_F(PeopleItems, APlainDropOfAMineLeavesItDormantAndAPlantingDropPlantsIt)
         init_things();
         weapon_calls().clear();
         Thing *p = person(4000, 4000, WEP_PLANTED_A);
-        if (planting)
-            p->Flag2 |= PF2_NO_PLANT;
         const u16 items_before = sthings_used;
         ASSERT_EQ(person_init_drop_item_where_standing(p, WEP_PLANTED_A), StCh_ACCEPTED);
         EXPECT_EQ(p->State, DROP_ITEM);
+        // The planting drop is a drop marked after it starts.
+        if (planting)
+            p->Flag2 |= PF2_NO_PLANT;
         run_state(p, DROP_ITEM);
         EXPECT_EQ(p->State, NONE_STATE);
         EXPECT_FALSE(p->Flag & PF_SLEEPING);
@@ -236,6 +237,27 @@ TEST_F(PeopleItems, ASpecialItemGoesBackOnTheGroundWhereItsCarrierStands)
     Thing *q = person(4100, 4000);
     person_init_drop_special(q, it);
     EXPECT_EQ(q->State, NONE_STATE);
+}
+
+// A drop of a special item that another order cut short leaves no mark on
+// the person's next drop: a weapon dropped then lands on the ground.
+TEST_F(PeopleItems, AWeaponDropAfterAnInterruptedSpecialDropDropsTheWeapon)
+{
+    Thing *p = person(4000, 4000, WEP_UZI);
+    const s16 it = item(3000, 3000, 0);
+    sthings[it].Type = TT_CARRIED_ITEM;
+    delete_snode(&sthings[it]);
+    sthings[it].U.UEffect.Carrier = p->SelfIndex;
+    person_init_drop_special(p, it);
+    ASSERT_EQ(p->State, DROP_ITEM);
+    p->State = WAIT;  // another order replaces the drop
+    const u16 items_before = sthings_used;
+    ASSERT_EQ(person_init_drop_item_where_standing(p, WEP_UZI), StCh_ACCEPTED);
+    run_state(p, DROP_ITEM);
+    ASSERT_EQ(sthings_used, items_before + 1);
+    EXPECT_EQ(sthings[sthings_used_head].U.UEffect.WeaponType, WEP_UZI);
+    EXPECT_FALSE(p->U.UPerson.WeaponsCarried & kinds({WEP_UZI}));
+    EXPECT_EQ(sthings[it].Type, TT_CARRIED_ITEM) << "the special item stays carried";
 }
 
 } // namespace

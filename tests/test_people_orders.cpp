@@ -409,6 +409,26 @@ TEST_F(PeopleOrders, AnAgentPlantsAMineWhereItsWalkEnds)
     EXPECT_EQ(p->U.UPerson.CurrentWeapon, 0);
 }
 
+// An agent sent to plant a mine and told to drop it before the walk ends
+// drops it as a plain drop: dormant, nobody's, and no other mine is planted.
+TEST_F(PeopleOrders, ADropOrderReplacingAPlantingWalkLeavesTheMineDormant)
+{
+    Thing *p = person(4000, 4000, WEP_PLANTED_A, 1000);
+    make_agent(p, 0, 1);
+    person_init_plant_mine(p, 4300, 0, 4000, 0);
+    ASSERT_EQ(p->State, GO_PLANT_MINE);
+    ASSERT_EQ(person_init_drop_item_where_standing(p, WEP_PLANTED_A), StCh_ACCEPTED);
+    for (int t = 0; t < 100 && p->State == DROP_ITEM; t++)
+        person_drop_item(p);
+    EXPECT_EQ(p->State, NONE_STATE);
+    ASSERT_EQ(sthings_used, 1);
+    const SimpleThing &m = sthings[sthings_used_head];
+    EXPECT_EQ(m.Type, TT_DROPPED_ITEM);
+    EXPECT_EQ(m.Timer1, 999);
+    EXPECT_EQ(m.U.UEffect.Owner, 0);
+    EXPECT_EQ(p->U.UPerson.WeaponEnergy, 1000) << "a plain drop costs no energy";
+}
+
 TEST_F(PeopleOrders, OnlyPlantingWeaponsArePlantedWhereThePersonStands)
 {
     Thing *p = person(4000, 4000, WEP_UZI, 1000);

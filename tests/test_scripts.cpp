@@ -9,6 +9,7 @@
 #include "lvobjctv.h"
 #include "pathfind.h"
 #include "people.h"
+#include "person_move.h"
 
 namespace {
 
@@ -641,6 +642,30 @@ TEST_F(Scripts, SpeedZeroRecomputesEveryTenTurnsAndNeverArrivesByStalling)
         person_goto_point(p);
     EXPECT_EQ(p->State, GOTO_POINT);
     EXPECT_NE(p->U.UPerson.PathIndex, 0);
+}
+
+// A walker blocked by a person side-steps even just after someone else's
+// move met a door: the door mark tells of the walker's own move only.
+TEST_F(Scripts, BlockedHeadOnSideStepsAfterAnotherPersonsDoor)
+{
+    s16 me = person(1, 5000, 5000);
+    s16 ahead = person(2, 5020, 5000);
+    Thing *p = &things[me];
+    for (s16 i : {me, ahead}) {
+        things[i].Radius = 32;
+        things[i].Speed = 16;
+    }
+    give_path(p, {{6000, 5000}});
+    p->State = GOTO_POINT;
+    p->VX = 256;
+    p->VZ = 0;
+    p->U.UPerson.ComTimer = 20;
+    p->U.UPerson.LastDist = 32000;
+    word_1AA392 = 7;  // the collision vector of a door the last mover met
+    person_goto_point(p);
+    EXPECT_TRUE(p->Flag & PF_SIDESTEP);
+    EXPECT_EQ(p->U.UPerson.ComTimer, 3);
+    EXPECT_EQ(word_1AA392, 0);
 }
 
 TEST_F(Scripts, BlockedHeadOnTurnsAQuarterThenReverses)

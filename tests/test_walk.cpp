@@ -18,6 +18,8 @@
 #include "pathfind.h"
 #include "pathtrig.h"
 #include "people.h"
+#include "people_command.h"
+#include "people_goto.h"
 #include "door.h"
 #include "person_move.h"
 #include "triangls.h"
@@ -1192,6 +1194,41 @@ TEST_F(WalkArea, TheAreaEdgeStopsAStepOutOfTheArea)
         EXPECT_EQ((p->Flag2 & PF2_AREA_EDGE) != 0, c.refused);
         EXPECT_EQ(p->X != x0, !c.refused);
     }
+}
+
+// A person stopped at its area's edge that no area confines any more
+// (persuaded, or its script moved on) is at no edge after its next step.
+TEST_F(Walk, AStepWithoutAnAreaLeavesNoAreaEdge)
+{
+    Thing *p = walker(5000, 5000, 256, 0);
+    p->Flag2 |= PF2_AREA_EDGE;
+    p->U.UPerson.AreaCommand = 0;
+    const s32 x0 = p->X;
+    EXPECT_EQ(person_move(p), 0);
+    EXPECT_EQ(p->Flag2 & PF2_AREA_EDGE, 0u);
+    EXPECT_NE(p->X, x0);
+}
+
+// A passenger chasing someone from a flyer compares the flyer's health with
+// what this chase saw: at its first turn none was seen, whatever an earlier
+// chase from the same slot saw.
+TEST_F(Walk, ANewChaseFromAFlyerHasSeenNoHealthYet)
+{
+    Thing *veh = &things[make_thing(TT_VEHICLE, SubTT_VEH_FLYING, 5000, 5000)];
+    veh->Health = 300;
+    Thing *target = walker(9000, 5000, 0, 0);
+    Thing *p = walker(5000, 5000, 0, 0);
+    p->Flag |= PF_IN_VEHICLE;
+    p->U.UPerson.Vehicle = veh->SelfIndex;
+    goto_vehicle_health_seen[p->SelfIndex] = 300;  // the last chase from this slot saw it
+    person_init_go_to_person(p, target->SelfIndex, 4);
+    p->U.UPerson.ComTimer = 40;
+    person_goto_person_nav(p);
+    EXPECT_EQ(p->U.UPerson.ComTimer, 40 - 25 - 1) << "the health differs from none seen";
+    person_goto_person_nav(p);
+    EXPECT_EQ(p->U.UPerson.ComTimer, 40 - 25 - 2) << "unchanged since the last turn";
+    goto_vehicle_health_reset();
+    EXPECT_EQ(goto_vehicle_health_seen[p->SelfIndex], 0);
 }
 
 TEST_F(WalkArea, AChaseOutOfTheAreaGoesAtMost2048Along)

@@ -19,6 +19,8 @@ enum EngineClipFlags : u8 {
 #define ZOOM_LEVELS_COUNT 28
 #define RENDER_AREA_MIN 2
 #define RENDER_AREA_MAX 88
+// The camera's tilt when the program starts.
+#define ENGN_CAM_TILT_START (-172)
 
 // A point to project: X3d and Z3d relative to the camera, Y3d the height in
 // eighths (a camera height x 8) as it stands in the world: the projection

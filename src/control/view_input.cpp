@@ -193,6 +193,12 @@ void reset_view_motion()
     dword_153194 = VIEW_SCROLL_SPEED_START;
 }
 
+void reset_view_zoom_and_tilt()
+{
+    ingame.UserZoom = 0;
+    engn_cam_tilt = ENGN_CAM_TILT_START;
+}
+
 void do_rotate_map()
 {
     s32 r = gamekey_held(GAMEKEY_TURN_RIGHT) - gamekey_held(GAMEKEY_TURN_LEFT);

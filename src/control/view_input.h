@@ -53,6 +53,9 @@ void do_rotate_map();
 // The view stands still, with the scroll speed at its start: a mission does
 // not go on sliding or turning the way the last one's view was moving.
 void reset_view_motion();
+// The zoom target and the tilt as the program's first mission opens with
+// them: the keys and a weapon's zoom of the last mission do not carry over.
+void reset_view_zoom_and_tilt();
 // This turn's scroll direction, each -1, 0 or +1.
 void scroll_map_input(s32 *p_x, s32 *p_z);
 // Eases the camera height to the ground under the view.

@@ -56,6 +56,9 @@
 #include "mission.h"
 #include "outro.h"
 #include "vehnav.h"
+#include "vehground.h"
+#include "people_goto.h"
+#include "enginfloor.h"
 #include "vehtrain.h"
 #include "view_input.h"
 #include "enginshadw.h"
@@ -223,6 +226,10 @@ void init_game_controls(void)
     reset_user_input_directions();
     reset_panel_states();
     reset_view_motion();
+    reset_view_zoom_and_tilt();
+    // The agent keys of several users sharing the machine start from the
+    // first user, as at the first mission.
+    byte_153198 = 1;
     init_user_input_local_controls();
     // A mouse user left from a mission with more users in play would build
     // orders into a slot no turn sends: user 0 takes the mouse.
@@ -336,6 +343,10 @@ void init_level(void)
     // A station countdown the last mission left running does not go off here.
     unkn01_downcount = 0;
     door_reset_warnings();
+    // A car that passed the camera in the last mission passes it as loudly here.
+    swoosh_reset();
+    // No chase of this mission compares a vehicle's health with one seen in the last.
+    goto_vehicle_health_reset();
     StopAllSamples();
     ingame.TrackThing = 0;
 
@@ -344,6 +355,9 @@ void init_level(void)
     ingame.TrackZ = (s16)engn_zc;
     ingame.ViewRotating = 0;
     ingame.ViewRotationRate = LEVEL_VIEW_ROTATION_RATE;
+    // A script's camera turn of the last mission does not turn this one's view.
+    ingame.TrackAngle = 0;
+    ingame.TrackAngleSpeed = 0;
 
     init_crater_textures();
     bang_init();
@@ -369,6 +383,9 @@ void init_level(void)
     VNAV_preprocess_bezier_turns(1);
     VNAV_init_new_traffic_system();
     map_lights_update();
+    // Lights made in the last turn of the last mission shine on none of this
+    // one's floor.
+    super_quick_lights_reset();
     init_scanner();
     find_the_tall_buildings();
 

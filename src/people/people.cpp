@@ -1060,6 +1060,14 @@ void process_person(Thing *p_person)
     // it, and the person's protectors and followers drop their own paths on
     // seeing it.
     p_person->Flag2 &= ~PF2_TURN_MARK;
+    // A door met by an earlier walk does not hold up this turn's wandering:
+    // a wanderer reads the mark of its own move only.
+    p_person->Flag2 &= ~PF2_DOOR_USED;
+
+    // A planting walk or drop that another order replaced plants nothing
+    // later: the mark goes once the person neither walks to plant nor drops.
+    if ((p_person->Flag2 & PF2_NO_PLANT) && p_person->State != GO_PLANT_MINE && p_person->State != DROP_ITEM)
+        p_person->Flag2 &= ~PF2_NO_PLANT;
 
     // 3. Indoors ends on a cell without a collision column (a crater's edge
     // piece beside the column index is none).

@@ -21,6 +21,7 @@
 #include "weapon.h"
 #include "door.h"
 #include "pathtrig.h"
+#include "people_goto.h"
 #include "people_items.h"
 #include "people_protect.h"
 #include "vehground.h"
@@ -272,6 +273,7 @@ s32 person_init_go_to_person(Thing *p_person, s16 target, s32 range)
     p_person->State = GOTO_PERSON;
     u.ComTimer = -1;
     p_person->GotoThingIndex = target;
+    goto_chase_forget_vehicle_health(p_person);
     u.Timer2 = GOTO_PERSON_TIMER2;
     u.StartTimer2 = GOTO_PERSON_TIMER2;
     p_person->SubState = 0;

@@ -5,6 +5,8 @@
 #include "people_goto.h"
 #include "people_script.h"
 
+#include <cstring>
+
 #include "building.h"
 #include "command.h"
 #include "control.h"
@@ -25,6 +27,16 @@
 #include "vehground.h"
 #include "razor.h"
 
+s16 goto_vehicle_health_seen[THINGS_LIMIT];
+
+void goto_vehicle_health_reset(void) { std::memset(goto_vehicle_health_seen, 0, sizeof(goto_vehicle_health_seen)); }
+
+void goto_chase_forget_vehicle_health(const Thing *p_person)
+{
+    if (p_person->SelfIndex > 0 && p_person->SelfIndex < THINGS_LIMIT)
+        goto_vehicle_health_seen[p_person->SelfIndex] = 0;
+}
+
 namespace {
 
 enum GotoConsts : s32 {
@@ -40,8 +52,6 @@ enum GotoConsts : s32 {
     FRAME_REC_NEXT = 6,
 };
 
-// Vehicle health a passenger chasing a target saw last turn, per person.
-s16 goto_vehicle_health_seen[THINGS_LIMIT];
 
 inline TqBool person_turn_of(const Thing *p_person, u32 period_mask)
 {

@@ -20,6 +20,11 @@ void ASM_thing_goto_point_on_face_fast(Thing *p_person, s32 x, s32 z, s32 face, 
 void ASM_person_goto_point(Thing *p_person);
 void person_goto_point_rel(Thing *p_person);
 s32 person_goto_person_nav(Thing *p_person);
+// The health of the vehicle a passenger chasing someone saw in its last turn,
+// per person: a level start forgets all of them, a new chase its person's.
+extern s16 goto_vehicle_health_seen[THINGS_LIMIT];
+void goto_vehicle_health_reset(void);
+void goto_chase_forget_vehicle_health(const Thing *p_person);
 void do_person_gotothingindex(Thing *p_person);
 void peep_return_to_point(Thing *p_person);
 void find_bezier_nav_point(s32 face, Thing *p_vehicle, s32 *p_x, s32 *p_z);

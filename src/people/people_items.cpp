@@ -434,6 +434,9 @@ void person_init_drop(Thing *p_person, s16 value)
     person_item_to_drop(p_person) = value;
     start_item_animation(p_person);
     p_person->State = DROP_ITEM;
+    // A plain drop: a planting walk or special drop it replaces leaves no
+    // mark on it (the planting and special drops set theirs after this).
+    p_person->Flag2 &= ~(PF2_NO_PLANT | PF2_DROP_SPECIAL);
 }
 
 void person_init_drop_special(Thing *p_person, s16 item)

@@ -8,6 +8,7 @@
 #include "lqlog.h"
 #include "pathfind.h"
 #include "people.h"
+#include "people_goto.h"
 #include "people_items.h"
 #include "people_sight.h"
 #include "people_vehicle.h"
@@ -327,4 +328,5 @@ void person_init_follow_person(Thing *p_person, Thing *p_other)
     p_person->SubState = 0;
     p_person->Timer1 = p_person->StartTimer1 = FOLLOW_ORDER_TIMER1;
     p_person->GotoThingIndex = p_other->SelfIndex;
+    goto_chase_forget_vehicle_health(p_person);
 }

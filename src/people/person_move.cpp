@@ -346,7 +346,12 @@ static void move_onto(Thing *p_person, s32 nx, s32 nz)
 s32 person_move(Thing *p_person)
 {
     TngUPerson *p_up = &p_person->U.UPerson;
+    // The door marks tell of this move only: a move that stops before its
+    // wall tests (a bump into a person) reads no door met by whoever moved
+    // last.
     word_1AA390 = 0;
+    word_1AA392 = 0;
+    word_1AA394 = 0;
     if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
         process_random_speech(p_person, false);
     if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, nullptr))
@@ -396,15 +401,15 @@ s32 person_move(Thing *p_person)
             p_up->BumpCount++;
             return r;
         }
-        // An area command outside the command pool confines nobody.
+        // An area command outside the command pool confines nobody. A person
+        // with no area (persuaded, or its script moved on) is at no edge.
         if (p_up->AreaCommand != 0 && game_commands != nullptr
-            && p_up->AreaCommand < get_memory_ptr_allocated_count((void **)&game_commands)) {
-            if (!check_person_within(p_up->AreaCommand, (nx + dx) >> 8, (nz + dz) >> 8)) {
-                p_person->Flag2 |= PF2_AREA_EDGE;
-                return 1;
-            }
-            p_person->Flag2 &= ~PF2_AREA_EDGE;
+            && p_up->AreaCommand < get_memory_ptr_allocated_count((void **)&game_commands)
+            && !check_person_within(p_up->AreaCommand, (nx + dx) >> 8, (nz + dz) >> 8)) {
+            p_person->Flag2 |= PF2_AREA_EDGE;
+            return 1;
         }
+        p_person->Flag2 &= ~PF2_AREA_EDGE;
         s32 cx = p_person->X >> 16, cz = p_person->Z >> 16;
         s32 tx = (nx >> 16) - cx, tz = (nz >> 16) - cz;
         word_1AA394 = word_1AA392 = 0;

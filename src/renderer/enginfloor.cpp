@@ -367,6 +367,8 @@ void apply_super_quick_light(s16 x, s16 z, u16 intensity)
     }
 }
 
+void super_quick_lights_reset() { std::memset(super_quick_light, 0, sizeof(super_quick_light)); }
+
 void clear_super_quick_lights()
 {
     u32 n = (u32)light_stride() * ((u32)render_area_b + 1);

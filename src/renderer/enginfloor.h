@@ -22,6 +22,8 @@ void lvdraw_do_floor();
 void lvdraw_do_floor_flyby(s32 z_first, s32 count, const FloorRange *floor_ranges, const FloorRange *tile_ranges);
 void apply_super_quick_light(s16 x, s16 z, u16 intensity);
 void clear_super_quick_lights();
+// The whole light grid dark, whatever the render area (a level start).
+void super_quick_lights_reset();
 // Grid column and row of a map point (cells from the grid's origin, which
 // the floor and the lights share); false outside the light grid.
 TqBool super_quick_light_grid_pos(s32 map_col, s32 map_row, s32 *col, s32 *row);

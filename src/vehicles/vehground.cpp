@@ -22,6 +22,12 @@
 s16 last_swoosh_thing;
 u32 last_swoosh_turn;
 
+void swoosh_reset(void)
+{
+    last_swoosh_thing = 0;
+    last_swoosh_turn = 0;
+}
+
 const s8 quiver[60] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     -1, 0, 1, 0, -1, -3, -1, 0, 1, 3,

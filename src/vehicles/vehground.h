@@ -15,6 +15,8 @@ TqBool start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z);
 
 extern s16 last_swoosh_thing;
 extern u32 last_swoosh_turn;
+// No vehicle has played its passing sound yet (a level start).
+void swoosh_reset(void);
 extern const s8 quiver[60];
 // A flyer's cruising height where it is, in the eightfold unit.
 Fine8Height flying_alt(Thing *p_vehicle);
