@@ -533,7 +533,7 @@ void ASM_person_self_destruct(Thing *p)
             // person's. A mech falls apart at once and leaves no wreck.
             death_hooks.start_crashing(p_vehicle);
             if (p_vehicle->SubType != SubTT_VEH_MECH)
-                p_vehicle->Attacker = p->SelfIndex;
+                vehicle_set_destroyer(p_vehicle, p->SelfIndex);
         }
         return;
     }
