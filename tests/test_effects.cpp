@@ -607,6 +607,47 @@ TEST_F(Bombs, FlamerSparesItsGroup)
     EXPECT_EQ(ingame.NapalmFlamesCount, 0) << "every flame counted out";
 }
 
+// A flamer flame that meets a static it cannot set alight (a lamp, a bench)
+// burns it and stays there, as at a person: the jet does not pass through.
+TEST_F(Bombs, AFlamerFlameStopsAtAStaticItBurns)
+{
+    const s32 mx = 40 * 256, mz = 40 * 256;
+    for (const bool in_way : {true, false}) {
+        SCOPED_TRACE(in_way ? "a static in the way" : "nothing in the way");
+        SimpleThing *s = nullptr;
+        if (in_way) {
+            s = &sthings[make_sthing(TT_STATIC, 0, mx + 30, mz)];
+            s->Radius = 20;
+            s->U.UEffect.StaticHealth = 10000;
+        }
+        SimpleThing *f = puff(mx, mz, SubTT_SEFF_NAPALM, 15);
+        f->Scale = 40;
+        seff_set_growth(f, 9);
+        f->U.UEffect.VX = 1024;  // 16 map units a turn toward +X
+        ingame.NapalmFlamesCount = 1;
+        const s16 self = f->SelfIndex;
+        std::vector<s32> xs;
+        for (int t = 0; t < 4 && sthings[self].Type == TT_SCALE_EFFECT; t++) {
+            process_napalm_flame(&sthings[self], self);
+            xs.push_back(sthings[self].X >> 8);
+        }
+        ASSERT_EQ(xs.size(), 4u);
+        if (in_way) {
+            EXPECT_TRUE(sthings[self].Flag & TF_EFFECT_STOPPED);
+            EXPECT_EQ(xs, std::vector<s32>(4, mx + 16)) << "held where it first burnt the static";
+            EXPECT_EQ(s->U.UEffect.StaticHealth, 10000 - 4 * weapon_defs[WEP_FLAMER].HitDamage);
+            delete_snode(s);
+            remove_sthing(s->SelfIndex);
+        } else {
+            EXPECT_FALSE(sthings[self].Flag & TF_EFFECT_STOPPED);
+            EXPECT_EQ(xs, (std::vector<s32>{mx + 16, mx + 32, mx + 48, mx + 64}));
+        }
+        delete_snode(&sthings[self]);
+        remove_sthing(self);
+    }
+    ingame.NapalmFlamesCount = 0;
+}
+
 // Generator steps between two states, or -1 beyond the bound.
 s64 draws_between(u32 from, u32 to)
 {

@@ -11,7 +11,10 @@
 #include "fake_midi.h"
 #include "fx_music.h"
 #include "game.h"
+#include "ingame_input.h"
+#include "keyboard.h"
 #include "kv_log_env.h"
+#include "lqkeyboard.h"
 #include "msssys.h"
 #include "mssxmidi.h"
 #include "qvaudio.h"
@@ -252,6 +255,35 @@ TEST_F(Music, ALevelStartSilencesTheSongTheLastAttemptRaised)
     StartMusic(1, 0);
     EXPECT_EQ(SongHandle->volume_target, 0);
     EXPECT_EQ(ingame.DangerMusicPlaying, 0);
+}
+
+// The music key in a fight steps to the next song, which starts silent and
+// is brought in on the next turn while the danger lasts.
+TEST_F(Music, TheMusicKeyInAFightBringsTheNextSongIn)
+{
+    const u8 saved_track = ingame.MusicTrack;
+    const u16 saved_key = kbkeys[GAMEKEY_MUSIC_TRACK];
+    ingame.MusicTrack = 1;
+    StartMusic(1, 0);
+    agent(40, 200);
+    for (int turn = 0; turn < 101; turn++)
+        update_danger_music(0);
+    ASSERT_EQ(SongHandle->volume_target, 127);
+    kbkeys[GAMEKEY_MUSIC_TRACK] = KC_NUMPAD0;
+    lqShift = 0;
+    lqKeyOn[KC_NUMPAD0] = 1;
+    do_music_user_input();
+    kbkeys[GAMEKEY_MUSIC_TRACK] = saved_key;
+    ingame.MusicTrack = saved_track;
+    ASSERT_EQ(SongCurrentlyPlaying, 2) << "the next song";
+    EXPECT_EQ(SongHandle->volume_target, 0) << "started silent";
+    int turns = 0;
+    while (SongHandle->volume_target != 127 && turns < 400) {
+        update_danger_music(0);
+        turns++;
+    }
+    EXPECT_EQ(turns, 1) << "brought in when the danger is next looked for";
+    EXPECT_EQ(ingame.DangerMusicPlaying, 1);
 }
 
 TEST_F(Music, AnAgentBelowHalfHealthIsInDanger)

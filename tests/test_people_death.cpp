@@ -16,6 +16,7 @@
 #include "gameloop.h"
 #include "lqmaths.h"
 #include "menus.h"
+#include "network.h"
 #include "people_death.h"
 #include "people_hit.h"
 #include "vehicle.h"
@@ -345,6 +346,66 @@ TEST_F(PeopleDeath, SelfDestructByChestLevelAndInANetworkGame)
         }
     }
     in_network_game = 0;
+}
+
+// A cyborg blowing itself up in a car destroys the car, as a killing shot
+// does: the wreck names it as its destroyer, whom the wreck's blast and its
+// passengers' deaths are credited to.
+TEST_F(PeopleDeath, SelfDestructInACarNamesThePersonAsTheCarsDestroyer)
+{
+    death_hooks.start_crashing = start_crashing;
+    const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 6000, 6000);
+    Thing *p_car = &things[car];
+    p_car->SelfIndex = car;
+    p_car->Health = 1000;
+    Thing *rider = typed(1);
+    Thing *mate = typed(1, 5100, 5000);
+    person_clear_route_and_teleport_to_vehicle(p_car, mate);
+    person_clear_route_and_teleport_to_vehicle(p_car, rider);
+    set_person_mod_chest_level(rider, 3);
+    person_self_destruct(rider);
+    EXPECT_EQ(p_car->State, VehSt_CRASHING);
+    EXPECT_EQ(vehicle_destroyer(p_car), rider->SelfIndex);
+    EXPECT_TRUE(rider->Flag & PF_DESTROYED);
+    EXPECT_FALSE(rider->Flag & PF_IN_VEHICLE);
+    EXPECT_EQ(p_car->U.UVehicle.PassengerHead, mate->SelfIndex) << "the other passenger rides the wreck";
+}
+
+// In a network game with respawning, a player's controlled agent that lies
+// dead brings that player new agents, unless the player has left the game
+// (timed out: out of the players' mask, its tables as they were).
+TEST_F(PeopleDeath, ARespawnIsOnlyForAPlayerStillInTheGame)
+{
+    struct Row {
+        u8 mask;
+        const char *placed;
+    };
+    const Row rows[] = {{0x3, "place 1"}, {0x1, ""}};
+    const u8 saved_mask = ingame.PlayersMask, saved_flags = net_game_play_flags;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mask);
+        death_seen().clear();
+        death_hooks.place_default_player = [](u8 plyr, TqBool) -> s32 {
+            death_seen().push_back("place " + std::to_string(plyr));
+            return 1;
+        };
+        in_network_game = 1;
+        net_game_play_flags = NET_PLAY_RESPAWN;
+        ingame.PlayersMask = r.mask;
+        Thing *p = typed(1);
+        players[1].Agents[0] = (u32)p->SelfIndex;
+        players[1].ControlledThing[0] = (u32)p->SelfIndex;
+        p->Flag |= PF_CONTROLLED | PF_DESTROYED;
+        p->State = DEAD;
+        person_dead(p);
+        EXPECT_EQ(seen(), r.placed);
+        EXPECT_FALSE(p->Flag & PF_CONTROLLED);
+        players[1].Agents[0] = 0;
+        players[1].ControlledThing[0] = 0;
+    }
+    in_network_game = 0;
+    ingame.PlayersMask = saved_mask;
+    net_game_play_flags = saved_flags;
 }
 
 TEST_F(PeopleDeath, ShieldRefillDrainAndRegeneration)

@@ -404,23 +404,34 @@ TEST_F(PeopleVehicle, WaitingForATrainEndsOnceDroppedAtAStation)
     EXPECT_EQ(p->State, NONE_STATE);
 }
 
+// A passenger waits while the car drives to its next point. A player's
+// agent running its script does not look ahead: its wait ends when the car
+// parks, whatever follows.
 TEST_F(PeopleVehicle, APassengerWaitsWhileTheCarDrivesToItsNextPoint)
 {
     struct Case {
         u8 next;
         s16 car_state;
         TqBool ends;
+        TqBool agent;
     } cases[] = {
-        {TNG_CMD_GO_TO_POINT, PVSt_DRIVING, true},
-        {TNG_CMD_GO_TO_POINT, PVSt_PARKED, false},
-        {TNG_CMD_LOOP_COM, PVSt_LANDING, true},
-        {TNG_CMD_WAIT_P_V_DEAD, PVSt_PARKED, true},
-        {TNG_CMD_WAIT_P_V_DEAD, PVSt_DRIVING, false},
+        {TNG_CMD_GO_TO_POINT, PVSt_DRIVING, true, false},
+        {TNG_CMD_GO_TO_POINT, PVSt_PARKED, false, false},
+        {TNG_CMD_LOOP_COM, PVSt_LANDING, true, false},
+        {TNG_CMD_WAIT_P_V_DEAD, PVSt_PARKED, true, false},
+        {TNG_CMD_WAIT_P_V_DEAD, PVSt_DRIVING, false, false},
+        {TNG_CMD_GO_TO_POINT, PVSt_PARKED, true, true},
+        {TNG_CMD_GO_TO_POINT, PVSt_DRIVING, false, true},
+        {TNG_CMD_WAIT_P_V_DEAD, PVSt_PARKED, true, true},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(std::to_string(k.next) + " " + std::to_string(k.car_state));
+        SCOPED_TRACE(std::to_string(k.next) + " " + std::to_string(k.car_state) + (k.agent ? " agent" : ""));
         Thing *car = vehicle(SubTT_VEH_GROUND);
         Thing *p = passenger(car);
+        if (k.agent) {
+            p->Flag |= PF_PLAYER_AGENT;
+            p->Flag2 |= PF2_EXECUTING_COMMANDS;
+        }
         car->State = k.car_state;
         p->State = WAIT_VEHICLE;
         cmds[1] = Command{};

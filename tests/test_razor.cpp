@@ -138,6 +138,33 @@ TEST_F(Razor, FinishedWireIsAWallOwnedByTheWire)
             EXPECT_NE(list[e].Owner, -wi);
 }
 
+// Only a wire still being laid is finished: a person that names a finished
+// wire as the one it lays (cut once since) finishes nothing, so that the wire
+// keeps its one wall and the health the cut left it.
+TEST_F(Razor, AFinishedWireIsNotFinishedAgain)
+{
+    Thing *layer = nullptr;
+    Thing *w = finished_wire(RAZOR_SUBTYPE_CUTTING, &layer);
+    ASSERT_NE(w, nullptr);
+    const s16 wi = w->SelfIndex;
+    auto walls = [&]() {
+        int n = 0;
+        for (const ColVect &v : vects)
+            n += v.Face == -wi;
+        return n;
+    };
+    ASSERT_EQ(walls(), 1);
+    w->Health = RAZOR_HEALTH_FINISHED - 3;
+    const u16 wall = w->Frame;
+    layer->U.UPerson.RazorWire = wi;
+    layer->Flag2 |= PF2_LAYING_RAZOR_WIRE;
+    finalise_razor_wire(layer);
+    EXPECT_EQ(walls(), 1);
+    EXPECT_EQ(w->Frame, wall);
+    EXPECT_EQ(w->Health, RAZOR_HEALTH_FINISHED - 3);
+    EXPECT_FALSE(layer->Flag2 & PF2_LAYING_RAZOR_WIRE);
+}
+
 TEST_F(Razor, AgentsPayEnergyPerStepAndStopWhenItRunsOut)
 {
     struct Row {

@@ -505,6 +505,53 @@ TEST_F(Scripts, PatrolLoopsAndWaitsEndOnTheirConditions)
     EXPECT_EQ(longest, 3); // started, then the third test ends it
 }
 
+// A loop back to a command that starts nothing (the agent's EXECUTE_COMS
+// head, a STAY, a type past the last) passes on from it, as at the script's
+// start: the script goes round again and again.
+TEST_F(Scripts, ALoopToACommandThatStartsNothingGoesRoundAgain)
+{
+    struct Row {
+        u8 head;
+        bool agent;
+    };
+    const Row rows[] = {{TNG_CMD_EXECUTE_COMS, true}, {TNG_CMD_STAY, false}, {TNG_CMD_TYPES_COUNT, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.head) + (r.agent ? " agent" : ""));
+        s16 me = person(2, 1000, 1000, r.agent ? 1 : 4);
+        Thing *p = &things[me];
+        auto c = chain({r.head, TNG_CMD_WAIT_TIME, TNG_CMD_LOOP_COM});
+        game_commands[c[1]].Time = 2;
+        game_commands[c[2]].OtherThing = (s16)c[0];
+        p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c[0];
+        p->State = NONE_STATE;
+        if (r.agent) {
+            local_player_no = 0;
+            ingame.PlayersMask = 1;
+            playable_agents = 4;
+            players[0].Agents[0] = (u32)me;
+            p->Flag |= PF_PLAYER_AGENT;
+            person_start_executing_commands(p);
+        } else {
+            p->Flag |= PF_INIT_COMMAND;
+        }
+        int waits = 0, longest_init = 0, init_run = 0;
+        for (int turn = 0; turn < 60; turn++) {
+            const s16 before = p->State;
+            person_state_handlers[p->State & 0x7FFF](p);
+            waits += p->State == WAIT && before != WAIT;
+            init_run = p->State == INIT_COMMAND ? init_run + 1 : 0;
+            longest_init = std::max(longest_init, init_run);
+            gameturn++;
+        }
+        EXPECT_GE(waits, 5) << "the wait comes round again and again";
+        EXPECT_LE(longest_init, 1) << "a jump's command starts on the next turn";
+        EXPECT_TRUE(!r.agent || (p->Flag2 & PF2_EXECUTING_COMMANDS)) << "the agent still runs its script";
+        players[0].Agents[0] = 0;
+        p->Flag2 &= ~PF2_EXECUTING_COMMANDS;
+        ingame.Flags &= ~0x100u;
+    }
+}
+
 TEST_F(Scripts, AgentsRunScriptsThatBeginWithExecuteComsAndGiveControlBack)
 {
     Thing *p = agent_starting_script(0, 0, 1);

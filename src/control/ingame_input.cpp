@@ -389,7 +389,7 @@ s32 do_music_user_input()
     if (is_gamekey_pressed(GAMEKEY_MUSIC_TRACK)) {
         clear_gamekey_pressed(GAMEKEY_MUSIC_TRACK);
         game_option_inc(GOpt_MusicTrack);
-        StartMusic(ingame.MusicTrack, 0);
+        start_mission_song(ingame.MusicTrack);
     }
     return 0;
 }

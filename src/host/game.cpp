@@ -534,6 +534,19 @@ void danger_music_reset()
     SetMusicVolume(0, 0);
 }
 
+void start_mission_song(s32 song)
+{
+    const u16 before = SongCurrentlyPlaying;
+    StartMusic(song, 0);
+    // The new song starts silent: while the danger music was up it is no
+    // longer raised, and the danger is looked for on the next turn, so that
+    // the new song comes in for as long as the danger lasts.
+    if (SongCurrentlyPlaying != before && ingame.DangerMusicPlaying) {
+        ingame.DangerMusicPlaying = 0;
+        danger_music_turns = 101;
+    }
+}
+
 void init_korvath_audio()
 {
     AudioInitOptions opts{};

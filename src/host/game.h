@@ -268,3 +268,7 @@ void update_danger_music(u8 mode);
 // The danger music of a level start: not raised, its turn counter and the
 // attack mark as at program start, the song silent.
 void danger_music_reset();
+// Starts a song of the mission, silent (the danger music brings it in); one
+// started while the danger music is up comes in when the danger is next
+// looked for.
+void start_mission_song(s32 song);

@@ -391,7 +391,7 @@ void init_level(void)
 
     PlayCDTrack(ingame.CDTrack);
     danger_music_reset();
-    StartMusic(ingame.MusicTrack, 0);
+    start_mission_song(ingame.MusicTrack);
 }
 
 // Per-thing start --------------------------------------------------------------------

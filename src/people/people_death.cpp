@@ -312,7 +312,11 @@ void person_dead(Thing *p)
     if (!in_network_game || !(net_game_play_flags & NET_PLAY_RESPAWN) || !(p->Flag & PF_CONTROLLED))
         return;
     p->Flag &= ~PF_CONTROLLED;
+    // Only a player still in the game gets new agents: one who left or timed
+    // out is out of the game's players.
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        if (!(ingame.PlayersMask & (1u << plyr)))
+            continue;
         if ((s16)players[plyr].ControlledThing[0] == p->SelfIndex && players[plyr].Agents[0] != 0)
             death_hooks.place_default_player(plyr, 0);
     }
@@ -523,8 +527,13 @@ void ASM_person_self_destruct(Thing *p)
             set_person_dead(p, DEATH_BURNT_AWAY);
         p->Flag |= PF_HIDDEN;
         if (p_vehicle != nullptr && p_vehicle->State != DEAD) {
-            p_vehicle->RelatedThing = p->SelfIndex;
+            // The person destroyed the vehicle, as a killing shot does: named
+            // once the crash has started (a crash by itself names no one), so
+            // that the wreck's blast and its passengers' deaths are the
+            // person's. A mech falls apart at once and leaves no wreck.
             death_hooks.start_crashing(p_vehicle);
+            if (p_vehicle->SubType != SubTT_VEH_MECH)
+                vehicle_set_destroyer(p_vehicle, p->SelfIndex);
         }
         return;
     }

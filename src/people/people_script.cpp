@@ -173,6 +173,17 @@ static void person_script_ended(Thing *p_person)
 void person_init_command(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
+    // A person sent here by a jump (a loop, an UNTIL met) starts its command
+    // as from NONE_STATE: a command that starts nothing (EXECUTE_COMS, STAY)
+    // then leaves it there, and the next turn's step passes on to the next
+    // command, as at the script's start, instead of starting it again for
+    // good. One with an UNTIL run stays in INIT_COMMAND, started again each
+    // turn until an UNTIL of its run holds.
+    if (p_person->State == INIT_COMMAND) {
+        const Command *p_jumped = command_at(u.ComCur);
+        if (p_jumped == nullptr || !(p_jumped->Flags & CMDF_HAS_UNTIL))
+            p_person->State = NONE_STATE;
+    }
     for (u32 steps = 0;; steps++) {
         p_person->Flag &= ~PF_TRIGGER;
         u.Target2 = 0;

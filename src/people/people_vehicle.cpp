@@ -474,15 +474,15 @@ void person_use_vehicle(Thing *p_person)
 
 void person_wait_vehicle(Thing *p_person)
 {
-    if (is_agent(p_person))
-        return;
     TngUPerson &u = p_person->U.UPerson;
     const Command *p_cur = person_command_checked(p_person, person_current_command(p_person), __func__);
     if (p_cur == nullptr)
         return;
-    // The first command after this one that is not an UNTIL.
+    // The first command after this one that is not an UNTIL. A player's
+    // agent running its script does not look ahead: its wait ends when the
+    // vehicle stops.
     const Command *p_next = nullptr;
-    s32 cmd = p_cur->Next;
+    s32 cmd = is_agent(p_person) ? 0 : p_cur->Next;
     for (s32 k = 0; k < PASSENGER_LINKS_LIMIT && cmd != 0; k++) {
         const Command *p = person_command_checked(p_person, cmd, __func__);
         if (p == nullptr)

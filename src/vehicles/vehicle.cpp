@@ -248,6 +248,12 @@ s16 vehicle_destroyer(const Thing *p_vehicle)
     return ((p_vehicle->Flag & TngF_Destroyed) && thing_slot_valid(attacker)) ? attacker : 0;
 }
 
+void vehicle_set_destroyer(Thing *p_vehicle, s16 destroyer)
+{
+    if (p_vehicle->Flag & TngF_Destroyed)
+        p_vehicle->Attacker = thing_slot_valid(destroyer) ? destroyer : 0;
+}
+
 // Per-turn dispatch -----------------------------------------------------------------
 
 void vehicle_check_outside_map(Thing *p_vehicle)
@@ -407,11 +413,11 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
     const s16 destroyer = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
     p_vehicle->Flag |= TngF_Destroyed;
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
-        p_vehicle->Attacker = destroyer;
+        vehicle_set_destroyer(p_vehicle, destroyer);
         h.init_mech_explode(p_vehicle);
     } else {
         start_crashing(p_vehicle);
-        p_vehicle->Attacker = destroyer;
+        vehicle_set_destroyer(p_vehicle, destroyer);
         h.play_dist_sample(p_vehicle, SMP_VEH_DESTROYED, 127, 64, 100, 0, 1);
     }
     return (s16)(d + p_vehicle->Health);

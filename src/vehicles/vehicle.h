@@ -99,6 +99,9 @@ s16 vehicle_aim_error(const Thing *p_vehicle);
 void vehicle_set_aim_error(Thing *p_vehicle, s16 error);
 // The thing whose hit destroyed the vehicle; 0 while it lives or when none did.
 s16 vehicle_destroyer(const Thing *p_vehicle);
+// Names the thing that destroyed the vehicle (0 none); a living vehicle keeps
+// its aim error.
+void vehicle_set_destroyer(Thing *p_vehicle, s16 destroyer);
 
 // The vehicle states the vehicle code itself sets or tests.
 enum VehicleStates {

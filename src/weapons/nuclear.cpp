@@ -298,6 +298,10 @@ static void flame_burns(SimpleThing *p_flame, TqBool spare_dying)
     if (h == 0)
         return;
     if (h < 0) {
+        // A static in the jet's way holds the flame as a person does: the
+        // jet does not pass through benches and lamps.
+        if (h >= -STHINGS_LIMIT && sthings[h].Type == TT_STATIC)
+            p_flame->Flag |= TF_EFFECT_STOPPED;
         napalm_person(h, 1);
         return;
     }
