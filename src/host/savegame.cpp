@@ -27,6 +27,7 @@
 #include "save_bytes.h"
 #include "user_settings.h"
 #include "weapon.h"
+#include "fecryo.h"
 #include "feequip.h"
 #include "mission.h"
 #include "femain.h"
@@ -842,6 +843,8 @@ int load_game_slot()
         return 1;
     }
     show_gui_alert(GUI_STRING_LOAD_DONE);
+    // The cryo page shows the loaded roster's rows, as at a fresh start.
+    cryo_agent_list_box_set_count(cryo_agents.NumAgents);
     load_objectives_text();
     load_wep_mod_desc_text();
     mark_system_menu_screen_boxes_redraw();

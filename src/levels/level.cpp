@@ -60,6 +60,8 @@
 #include "view_input.h"
 #include "enginshadw.h"
 #include "bang.h"
+#include "player.h"
+#include "vehground.h"
 #include "crater.h"
 #include "explode.h"
 
@@ -266,8 +268,11 @@ static void clear_nav_stats(void)
 {
     gamep_unknval_10 = 0;
     gamep_unknval_12 = 0;
+    gamep_unknval_14 = 0;
     nav_stats__ThisTurn = 0;
     gamep_unknval_16 = 0;
+    // The route searches' load, which throttles them, starts from none.
+    navi2_unkn_counter = 0;
 }
 
 void init_player(void)
@@ -337,19 +342,33 @@ void init_level(void)
     door_reset_warnings();
     StopAllSamples();
     ingame.TrackThing = 0;
+    // No billboard of this level was drawn yet: none broadcasts its sound.
+    ingame.BillboardBuilding = 0;
 
     func_74934();
     ingame.TrackX = (s16)engn_xc;
     ingame.TrackZ = (s16)engn_zc;
     ingame.ViewRotating = 0;
     ingame.ViewRotationRate = LEVEL_VIEW_ROTATION_RATE;
+    // The view starts unturned and at the zoom a first start has (none set:
+    // the view takes its nearest), whatever the last mission left.
+    ingame.TrackAngle = 0;
+    ingame.TrackAngleSpeed = 0;
+    ingame.UserZoom = 0;
+    // The agent keys pick local user 1, as at the program's start.
+    byte_153198 = 1;
+    // No car passed the camera in this level yet.
+    last_swoosh_thing = 0;
+    last_swoosh_turn = 0;
 
     init_crater_textures();
+    map_craters_clear();
     bang_init();
     FIRE_init();
     // The flash of the last mission's bomb or gas canister lights none of
     // this one's faces.
     set_nuclear_shade_point(0, EighthHeight(0), 0);
+    nuclear_overexposure = 0;
     create_train_for_each_track();
     preprogress_trains_turns(LEVEL_TRAINS_PREPROGRESS_TURNS);
 
@@ -555,6 +574,9 @@ void game_set_cam_starting_location_xz(void)
         get_thing_position_mapcoords(&x, nullptr, &z, p_agent->SelfIndex);
     engn_xc = 0x8000 - x;
     engn_zc = 0x8000 - z;
+    // At ground height, as at the program's start: a start from the menus
+    // keeps no height the last mission's camera had.
+    engn_yc = 0;
     s16 cx, cz;
     if (level_misc_get_starting_camera_pos(&cx, &cz)) {
         engn_xc = cx;
