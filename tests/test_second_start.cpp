@@ -1013,6 +1013,12 @@ std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
         {"ingame.MissionsEndedCount", offsetof(InGame, MissionsEndedCount), sizeof(ingame.MissionsEndedCount)},
         {"ingame.TurnChecksum", offsetof(InGame, TurnChecksum), sizeof(ingame.TurnChecksum)},
         {"ingame.DroppedItemsCount", offsetof(InGame, DroppedItemsCount), sizeof(ingame.DroppedItemsCount)},
+        {"ingame.Flags", offsetof(InGame, Flags), sizeof(ingame.Flags)},
+        {"ingame.LevelSetupFlags", offsetof(InGame, LevelSetupFlags), sizeof(ingame.LevelSetupFlags)},
+        {"ingame.TrackAngle", offsetof(InGame, TrackAngle), sizeof(ingame.TrackAngle)},
+        {"ingame.TrackAngleSpeed", offsetof(InGame, TrackAngleSpeed), sizeof(ingame.TrackAngleSpeed)},
+        {"ingame.BillboardBuilding", offsetof(InGame, BillboardBuilding), sizeof(ingame.BillboardBuilding)},
+        {"ingame.UserZoom", offsetof(InGame, UserZoom), sizeof(ingame.UserZoom)},
     };
     std::vector<StateDiff> out;
     for (const StateDiff &d : diffs) {
