@@ -145,8 +145,15 @@ const std::vector<std::string> &game_library_names()
     return names;
 }
 
-std::vector<StateRegion> game_state_regions(std::string *why)
+namespace {
+
+// The globals of the game in this program, from its symbol table: the same
+// for the program's whole run, so read once.
+std::vector<StateRegion> game_symbol_regions(std::string *why)
 {
+    static std::vector<StateRegion> cached;
+    if (!cached.empty())
+        return cached;
     GameNames game;
     for (const std::string &lib : game_library_names())
         if (!read_archive(built_program(("lib" + lib + ".a").c_str()), lib, &game, why))
@@ -189,6 +196,17 @@ std::vector<StateRegion> game_state_regions(std::string *why)
             *why = "the source name " + name + " is the game's and another's";
             return {};
         }
+    cached = regions;
+    return regions;
+}
+
+} // namespace
+
+std::vector<StateRegion> game_state_regions(std::string *why)
+{
+    std::vector<StateRegion> regions = game_symbol_regions(why);
+    if (regions.empty())
+        return {};
     // Each row as its array lies now: the map's arrays lie in the loaded
     // map file, where the map load points them, and a row's own block is
     // then part of that file's place.
@@ -291,14 +309,21 @@ size_t poison_state(const std::vector<StateRegion> &regions, const StateDump &pr
         const std::string before(reinterpret_cast<const char *>(bytes), r.size);
         if (start != nullptr && *start == before && start->find_first_not_of('\0') != std::string::npos)
             continue;
+        uintptr_t word_seen = 0;
+        bool word_left_out = false;
         for (size_t at = 0; at < r.size; at++) {
             const uintptr_t word = (r.addr + at) & ~(uintptr_t)7;
-            if (word >= r.addr && word + 8 <= r.addr + r.size) {
-                u64 v;
-                std::memcpy(&v, before.data() + (word - r.addr), sizeof v);
-                if (v == 0 || points_into_memory(v))
-                    continue;
+            if (word != word_seen || at == 0) {
+                word_seen = word;
+                word_left_out = false;
+                if (word >= r.addr && word + 8 <= r.addr + r.size) {
+                    u64 v;
+                    std::memcpy(&v, before.data() + (word - r.addr), sizeof v);
+                    word_left_out = v == 0 || points_into_memory(v);
+                }
             }
+            if (word_left_out)
+                continue;
             if (!poisoned(r, at))
                 continue;
             bytes[at] ^= 0x01;
