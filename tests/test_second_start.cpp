@@ -879,6 +879,10 @@ const Masked not_poisoned[] = {
     {"get_flat_surface_height_below_point_cb", "the height test of the last car drawn; each car sets its own"},
     {"redo_scanner", "a ring entry of the scanner's redraws, written as it is queued"},
     {"effects.cpp:gas_victims", "the people a gas cloud reaches, listed by each cloud's test"},
+    {"next_used_objective", "the campaign's objectives, loaded with its missions"},
+    {"vehicle_in_flight_unit", "set and cleared around each flying vehicle's step"},
+    {"unkn01_thing_idx", "the pool slot handed to the person being made, set just before"},
+    {"super_quick_light", "cleared and filled by each frame's light pass"},
 };
 
 // Carried over by a second start, and not yet decided: each is to be reset
@@ -888,13 +892,8 @@ const Masked not_yet_decided[] = {
     {"players", "the players' records hold the campaign's agents and the level's orders side by side"},
     {"packets", "the turn's orders"},
     {"triangulation", "the walk-mesh slots the map does not use"},
-    {"unkn01_thing_idx", "the thing last taken from the pool"},
     {"word_176CB6", "the go-to marker's turns"},
-    {"my_paths", "the free path records"},
-    {"phwoar", "the free explosion particles"},
-    {"super_quick_light", "the floor's quick light table"},
-    {"next_used_objective", "the count of the level's objectives in use"},
-    {"vehicle_in_flight_unit", "the flying vehicles' unit"},
+    {"my_paths", "the waypoint slots past a path's count keep the last path's"},
     {"mech_last_cor_x", "the mech's last part places"},
     {"mech_last_cor_y", "the mech's last part places"},
     {"mech_last_cor_z", "the mech's last part places"},
