@@ -63,6 +63,8 @@
 #include "view_input.h"
 #include "enginshadw.h"
 #include "bang.h"
+#include "player.h"
+#include "vehground.h"
 #include "crater.h"
 #include "explode.h"
 
@@ -274,8 +276,11 @@ static void clear_nav_stats(void)
 {
     gamep_unknval_10 = 0;
     gamep_unknval_12 = 0;
+    gamep_unknval_14 = 0;
     nav_stats__ThisTurn = 0;
     gamep_unknval_16 = 0;
+    // The route searches' load, which throttles them, starts from none.
+    navi2_unkn_counter = 0;
 }
 
 void init_player(void)
@@ -349,6 +354,8 @@ void init_level(void)
     goto_vehicle_health_reset();
     StopAllSamples();
     ingame.TrackThing = 0;
+    // No billboard of this level was drawn yet: none broadcasts its sound.
+    ingame.BillboardBuilding = 0;
 
     func_74934();
     ingame.TrackX = (s16)engn_xc;
@@ -360,6 +367,7 @@ void init_level(void)
     ingame.TrackAngleSpeed = 0;
 
     init_crater_textures();
+    map_craters_clear();
     bang_init();
     FIRE_init();
     // The flash of the last mission's bomb or gas canister lights none of
@@ -574,6 +582,9 @@ void game_set_cam_starting_location_xz(void)
         get_thing_position_mapcoords(&x, nullptr, &z, p_agent->SelfIndex);
     engn_xc = 0x8000 - x;
     engn_zc = 0x8000 - z;
+    // At ground height, as at the program's start: a start from the menus
+    // keeps no height the last mission's camera had.
+    engn_yc = 0;
     s16 cx, cz;
     if (level_misc_get_starting_camera_pos(&cx, &cz)) {
         engn_xc = cx;

@@ -4,6 +4,7 @@
 #include "crater.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "enginfacq.h"
 #include "engintxtr.h"
@@ -309,6 +310,13 @@ void create_crater(s32 tile_x, s32 tile_z, s32 depth)
     c.Depth = (s16)depth;
     c.Step = 0;
     map_crater_next = (u8)((map_crater_next + 1) % MAP_CRATERS_COUNT);
+}
+
+void map_craters_clear(void)
+{
+    std::memset(map_craters, 0, sizeof(map_craters));
+    map_crater_first = 0;
+    map_crater_next = 0;
 }
 
 void process_map_craters() { ASM_process_map_craters(); }

@@ -38,6 +38,9 @@ TqBool is_that_a_fluid_texture(u16 texture);
 TqBool cell_is_crater(const MapElement *p_mapel);
 // Writes a ring entry: a crater that grows at (x, z) over the next turns.
 void create_crater(s32 tile_x, s32 tile_z, s32 depth);
+// Empties the ring: a crater still growing when a mission ended digs no
+// cell of the next level's map.
+void map_craters_clear(void);
 void process_map_crater(MapCrater *p_crater);
 
 TqBool sea_texture(u16 texture);

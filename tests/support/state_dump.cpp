@@ -82,11 +82,12 @@ bool defines_object(const ElfSym &s)
 // the source files (as their STT_FILE symbols name them) of their members,
 // with how many members name each.
 struct GameNames {
-    std::set<std::string> globals;
+    std::map<std::string, std::pair<std::string, std::string>> globals;  // library, source
     std::map<std::string, int> files;
+    std::map<std::string, std::string> file_library;
 };
 
-bool read_archive(const std::string &path, GameNames *names, std::string *why)
+bool read_archive(const std::string &path, const std::string &library, GameNames *names, std::string *why)
 {
     const std::string ar = file_bytes(path);
     if (ar.compare(0, 8, "!<arch>\n") != 0) {
@@ -106,11 +107,15 @@ bool read_archive(const std::string &path, GameNames *names, std::string *why)
         if (name[0] != '/' || (name[1] != ' ' && name[1] != '/')) {
             ElfImage elf;
             if (read_elf(ar.substr(at, size), &elf)) {
+                std::string file;
                 for (const ElfSym &s : elf.syms) {
-                    if (s.type == STT_FILE)
+                    if (s.type == STT_FILE) {
+                        file = s.name;
                         names->files[s.name]++;
-                    else if (defines_object(s) && s.bind != STB_LOCAL)
-                        names->globals.insert(s.name);
+                        names->file_library[s.name] = library;
+                    } else if (defines_object(s) && s.bind != STB_LOCAL) {
+                        names->globals[s.name] = {library, file};
+                    }
                 }
             }
         }
@@ -140,11 +145,18 @@ const std::vector<std::string> &game_library_names()
     return names;
 }
 
-std::vector<StateRegion> game_state_regions(std::string *why)
+namespace {
+
+// The globals of the game in this program, from its symbol table: the same
+// for the program's whole run, so read once.
+std::vector<StateRegion> game_symbol_regions(std::string *why)
 {
+    static std::vector<StateRegion> cached;
+    if (!cached.empty())
+        return cached;
     GameNames game;
     for (const std::string &lib : game_library_names())
-        if (!read_archive(built_program(("lib" + lib + ".a").c_str()), &game, why))
+        if (!read_archive(built_program(("lib" + lib + ".a").c_str()), lib, &game, why))
             return {};
     ElfImage self;
     if (!read_elf(file_bytes("/proc/self/exe"), &self) || self.syms.empty()) {
@@ -171,7 +183,11 @@ std::vector<StateRegion> game_state_regions(std::string *why)
         if (!ours)
             continue;
         // File-local names repeat across files: the file makes them one.
-        regions.push_back(StateRegion{s.bind == STB_LOCAL ? file + ":" + s.name : s.name, base + s.value, s.size});
+        if (s.bind == STB_LOCAL)
+            regions.push_back(StateRegion{file + ":" + s.name, base + s.value, s.size, game.file_library[file], file});
+        else
+            regions.push_back(StateRegion{s.name, base + s.value, s.size, game.globals[s.name].first,
+                game.globals[s.name].second});
     }
     // A source of the game and one of the tests with one name would make
     // the tests' file-local objects look like the game's.
@@ -180,6 +196,17 @@ std::vector<StateRegion> game_state_regions(std::string *why)
             *why = "the source name " + name + " is the game's and another's";
             return {};
         }
+    cached = regions;
+    return regions;
+}
+
+} // namespace
+
+std::vector<StateRegion> game_state_regions(std::string *why)
+{
+    std::vector<StateRegion> regions = game_symbol_regions(why);
+    if (regions.empty())
+        return {};
     // Each row as its array lies now: the map's arrays lie in the loaded
     // map file, where the map load points them, and a row's own block is
     // then part of that file's place.
@@ -236,6 +263,89 @@ bool write_state_dump(const std::string &path, std::string *why)
         std::fwrite(bytes.data(), 1, r.size, f);
     }
     return std::fclose(f) == 0;
+}
+
+namespace {
+
+// The program's mapped address ranges, as the kernel lists them, all or
+// only the writable ones (what was relocated and then made read-only is not).
+std::vector<std::pair<uintptr_t, uintptr_t>> mapped_ranges(bool writable)
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> out;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    for (int n = 0; n < 100000 && std::getline(maps, line); n++) {
+        unsigned long lo = 0, hi = 0;
+        char perms[8] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) == 3 && (!writable || perms[1] == 'w'))
+            out.emplace_back((uintptr_t)lo, (uintptr_t)hi);
+    }
+    return out;
+}
+
+} // namespace
+
+size_t poison_state(const std::vector<StateRegion> &regions, const StateDump &program_start,
+    bool (*poisoned)(const StateRegion &r, size_t at))
+{
+    const auto ranges = mapped_ranges(false);
+    const auto writable = mapped_ranges(true);
+    auto points_into_memory = [&](u64 v) {
+        for (const auto &[lo, hi] : ranges)
+            if (v >= lo && v < hi)
+                return true;
+        return false;
+    };
+    size_t changed = 0;
+    for (const StateRegion &r : regions) {
+        bool can_write = false;
+        for (const auto &[lo, hi] : writable)
+            can_write |= r.addr >= lo && r.addr + r.size <= hi;
+        if (r.library.empty() || !can_write)
+            continue;
+        const auto is = program_start.find(r.name);
+        const std::string *start = is != program_start.end() && is->second.size() == r.size ? &is->second : nullptr;
+        unsigned char *bytes = reinterpret_cast<unsigned char *>(r.addr);
+        const std::string before(reinterpret_cast<const char *>(bytes), r.size);
+        if (start != nullptr && *start == before && start->find_first_not_of('\0') != std::string::npos)
+            continue;
+        uintptr_t word_seen = 0;
+        bool word_left_out = false;
+        for (size_t at = 0; at < r.size; at++) {
+            const uintptr_t word = (r.addr + at) & ~(uintptr_t)7;
+            if (word != word_seen || at == 0) {
+                word_seen = word;
+                word_left_out = false;
+                if (word >= r.addr && word + 8 <= r.addr + r.size) {
+                    u64 v;
+                    std::memcpy(&v, before.data() + (word - r.addr), sizeof v);
+                    word_left_out = v == 0 || points_into_memory(v);
+                }
+            }
+            if (word_left_out)
+                continue;
+            if (!poisoned(r, at))
+                continue;
+            bytes[at] ^= 0x01;
+            changed++;
+        }
+    }
+    return changed;
+}
+
+bool take_state_dump(StateDump *out, std::string *why)
+{
+    const std::vector<StateRegion> regions = game_state_regions(why);
+    out->clear();
+    for (const StateRegion &r : regions) {
+        std::string bytes(r.size, '\0');
+        if (pread(self_mem_fd(), bytes.data(), r.size, (off_t)r.addr) != (ssize_t)r.size) {
+            *why = "cannot read " + r.name;
+            return false;
+        }
+        (*out)[r.name] = std::move(bytes);
+    }
+    return !out->empty();
 }
 
 bool read_state_dump(const std::string &path, StateDump *out)

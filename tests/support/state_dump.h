@@ -14,6 +14,9 @@ struct StateRegion {
     std::string name;   // the symbol's name (mangled), or "mem_game:<row>"
     uintptr_t addr;
     size_t size;
+    // For a symbol: the game library (CMake target name) and the source
+    // file (as its object names it) that define it; empty for the rest.
+    std::string library, source;
 };
 
 // The game libraries' archives, by CMake target name.
@@ -33,6 +36,20 @@ bool write_state_dump(const std::string &path, std::string *why);
 
 using StateDump = std::map<std::string, std::string>;
 bool read_state_dump(const std::string &path, StateDump *out);
+// The same state as `write_state_dump` writes, read into `out` at once.
+bool take_state_dump(StateDump *out, std::string *why);
+
+// Changes the bytes of the symbols among `regions` (not the memory table's
+// rows, meshes or mech data) that `poisoned(region, offset)` picks, so that
+// a global no start sets again shows in a later dump: one bit of each byte
+// is flipped. Left out whatever `poisoned` says: every aligned 8-byte word
+// within a symbol whose value lies in the program's mapped memory or is 0
+// (a pointer, or maybe a null one: flipped, it would crash the program
+// rather than show), and every symbol that the
+// program's start set (not all zero in `program_start`, a dump taken before
+// any level start) and that is unchanged since. Returns the bytes changed.
+size_t poison_state(const std::vector<StateRegion> &regions, const StateDump &program_start,
+    bool (*poisoned)(const StateRegion &r, size_t at));
 
 struct StateDiff {
     std::string name;
