@@ -292,11 +292,11 @@ TEST(Heights, MapHeightOfAThingAndOfABuilding)
     EXPECT_EQ(thing_map_height(&person), EighthHeight(512));
     Thing building{};
     building.Type = TT_BUILDING;
-    building.Y = 512 * 256;
+    set_building_fine8_y(&building, Fine8Height(512 * 256));
     EXPECT_EQ(building_fine8_y(&building), Fine8Height(512 * 256));
     EXPECT_EQ(thing_map_height(&building), EighthHeight(512));
     Thing gun = building;
     gun.SubType = SubTT_BLD_MGUN;
-    gun.Y = 512 * 32;
+    set_thing_fine_y(&gun, FineHeight(512 * 32));
     EXPECT_EQ(thing_map_height(&gun), EighthHeight(512));
 }

@@ -154,7 +154,7 @@ void shoot_at(Thing *p_person, s32 x, AltHeight at_y, s32 z, s16 face, u32 mode)
     finalise_razor_wire(p_person);
     if (busy_with_items_or_dying(p_person))
         return;
-    const s32 px = p_person->X >> 8, py = p_person->Y >> 8, pz = p_person->Z >> 8;
+    const s32 px = p_person->X >> 8, py = thing_fine_y(p_person).raw() >> 8, pz = p_person->Z >> 8;
     change_person_angle_full(p_person, angle_between_points(px, pz, x, z));
     p_person->PTarget = 0;
     p_person->Flag |= PF_SAP | PF_TRIGGER;
@@ -243,7 +243,7 @@ void thing_shoot_at_thing(Thing *p_person, s16 target)
         p_veh->Flag &= ~VEHICLE_AIMED_AT_FLAG;
         return;
     }
-    const s64 dx = (p_target->X >> 8) - (p_person->X >> 8), dy = (p_target->Y >> 8) - (p_person->Y >> 8),
+    const s64 dx = (p_target->X >> 8) - (p_person->X >> 8), dy = (thing_fine_y(p_target).raw() >> 8) - (thing_fine_y(p_person).raw() >> 8),
               dz = (p_target->Z >> 8) - (p_person->Z >> 8);
     const s64 range = get_weapon_range(p_person);
     if (dx * dx + dy * dy + dz * dz > range * range) {

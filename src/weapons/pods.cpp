@@ -107,7 +107,7 @@ void find_and_stasis(SimpleThing *p_pod, s32 radius)
 {
     if (game_my_big_map == nullptr)
         return;
-    const s32 px = p_pod->X >> 8, py = p_pod->Y >> 8, pz = p_pod->Z >> 8;
+    const s32 px = p_pod->X >> 8, py = thing_fine_y(p_pod).raw() >> 8, pz = p_pod->Z >> 8;
     const s32 tx = px >> 8, tz = pz >> 8;
     s32 n = radius >> 8;
     if (n < 1)
@@ -129,7 +129,7 @@ void find_and_stasis(SimpleThing *p_pod, s32 radius)
                 Thing *p_thing = &things[k];
                 if (has_owner && p_thing->Type == TT_PERSON && p_thing->U.UPerson.Group == owner_group)
                     return true;
-                if (iabs32((p_thing->Y >> 8) - py) >= STASIS_HEIGHT_REACH)
+                if (iabs32((thing_fine_y(p_thing).raw() >> 8) - py) >= STASIS_HEIGHT_REACH)
                     return true;
                 const s32 dx = iabs32((p_thing->X >> 8) - px), dz = iabs32((p_thing->Z >> 8) - pz);
                 const s32 d = (dx > dz) ? dx + dz / 2 : dz + dx / 2;

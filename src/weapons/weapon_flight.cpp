@@ -70,7 +70,7 @@ void rocket_check_target(Thing *p_rocket)
 
 void rocket_explode(Thing *p_rocket, TqBool landed, s32 ground)
 {
-    const s32 x = p_rocket->X, y = p_rocket->Y, z = p_rocket->Z;
+    const s32 x = p_rocket->X, y = thing_fine_y(p_rocket).raw(), z = p_rocket->Z;
     Thing *p_owner = thing_in_pool(p_rocket->Owner);
     TqBool sea = false;
     if (landed && tile_in_map(x) && tile_in_map(z))
@@ -107,7 +107,7 @@ s16 rocket_hit_thing(Thing *p_rocket)
         return 0;
     Thing *p_target = thing_in_pool((s32)p_rocket->PTarget);
     if (p_target != nullptr && (p_target->Flag & TngF_Destroyed)) {
-        const s32 dy = (p_target->Y - p_rocket->Y) >> 8;
+        const s32 dy = (thing_fine_y(p_target).raw() - thing_fine_y(p_rocket).raw()) >> 8;
         const s32 d = dist_rough((p_target->X - p_rocket->X) >> 8, (p_target->Z - p_rocket->Z) >> 8);
         if (dy >= -ROCKET_HIT_HEIGHT && dy <= ROCKET_HIT_HEIGHT && d < p_target->Radius + p_rocket->Radius)
             return p_target->SelfIndex;
@@ -158,7 +158,7 @@ s32 recalc_rocket_direction(Thing *p_rocket)
     if (p_target == nullptr)
         return 0;
     const s32 dx = (p_target->X - p_rocket->X) >> 8;
-    const s32 dy = (p_target->Y - p_rocket->Y) >> 8;
+    const s32 dy = (thing_fine_y(p_target).raw() - thing_fine_y(p_rocket).raw()) >> 8;
     const s32 dz = (p_target->Z - p_rocket->Z) >> 8;
     s32 h = (s32)LqSqrL((u32)(dx * dx + dz * dz));
     if (h == 0)
@@ -189,7 +189,7 @@ void process_rocket(Thing *p_rocket)
     }
     const s32 speed = p_rocket->Speed;
     const s32 nx = p_rocket->X + (mul32(p_rocket->VX, speed) >> 2);
-    s32 ny = p_rocket->Y + (mul32(p_rocket->VY, speed) >> 2);
+    s32 ny = thing_fine_y(p_rocket).raw() + (mul32(p_rocket->VY, speed) >> 2);
     const s32 nz = p_rocket->Z + (mul32(p_rocket->VZ, speed) >> 2);
     if (!tile_in_map(nx) || !tile_in_map(nz)) {
         stop_flight_sound(p_rocket);
@@ -290,6 +290,6 @@ void process_laser_guided(Thing *p_bolt)
     const s32 turn = calc_angle_rate(wanted, heading, &len);
     const s32 h = (heading + turn) & 0x7FF;
     p_bolt->U.UWeapon.Heading = (s16)h;
-    move_mapwho(p_bolt, p_bolt->X + ((lqSinTable[h] * len) >> 8), p_bolt->Y,
+    move_mapwho(p_bolt, p_bolt->X + ((lqSinTable[h] * len) >> 8), thing_fine_y(p_bolt).raw(),
         p_bolt->Z + ((lqSinTable[h + 512] * len) >> 8));
 }

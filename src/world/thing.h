@@ -8,6 +8,7 @@
 // null thing. Records hold indices, never addresses, for every reference.
 #pragma once
 #include <cstddef>
+#include <type_traits>
 #include "heights.h"
 #include "lqtypes.h"
 
@@ -36,12 +37,12 @@ class ThingY {
     friend void set_building_fine8_y(Thing *p_building, Fine8Height y);
     friend Fine8Height vehicle_fine8_y(const Thing *p_vehicle);
     friend void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y);
-public:
-    // Bridge while the readers move over to the accessors.
-    [[deprecated("read a thing's height through its accessor")]] operator s32() const { return bits; }
-    [[deprecated("write a thing's height through its accessor")]] ThingY &operator=(s32 v) { bits = v; return *this; }
-    [[deprecated("write a thing's height through its accessor")]] ThingY &operator+=(s32 v) { bits += v; return *this; }
-    [[deprecated("write a thing's height through its accessor")]] ThingY &operator-=(s32 v) { bits -= v; return *this; }
+    friend EighthHeight mech_part_eighths_y(const Thing *p_part);
+    friend void set_mech_part_eighths_y(Thing *p_part, EighthHeight y);
+    friend EighthHeight fire_eighths_y(const SimpleThing *p_fire);
+    friend void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y);
+    friend Fine8Height strand_fine8_y(const SimpleThing *p_strand);
+    friend void set_strand_fine8_y(SimpleThing *p_strand, Fine8Height y);
 };
 static_assert(sizeof(ThingY) == 4 && alignof(ThingY) == alignof(s32));
 
@@ -471,6 +472,8 @@ KV_RECORD_SIZE(TngUWeapon, 92);
 KV_RECORD_SIZE(TngUEffect, 16);
 KV_RECORD_SIZE(Thing, 168);
 KV_RECORD_SIZE(SimpleThing, 60);
+static_assert(std::is_trivially_copyable_v<Thing> && std::is_standard_layout_v<Thing>);
+static_assert(std::is_trivially_copyable_v<SimpleThing> && std::is_standard_layout_v<SimpleThing>);
 KV_RECORD_OFFSET(Thing, MapwhoPrev, 0);
 KV_RECORD_OFFSET(Thing, MapwhoNext, 2);
 KV_RECORD_OFFSET(Thing, ListPrev, 4);
@@ -768,6 +771,10 @@ FineHeight thing_height_fine(const Thing *p_thing);
 //   `Y` (a building other than a mounted gun).
 // - `vehicle_fine8_y` / `set_vehicle_fine8_y`: a vehicle's `Y` while its
 //   turn runs in the eightfold flying unit (src/vehicles/vehicle.h).
+// - `mech_part_eighths_y`: a living mech's part, in eighths as the skeleton
+//   walk leaves it (src/vehicles/vehmech.h).
+// - `fire_eighths_y`: a fire, in eighths as its flames (src/weapons/fire.h).
+// - `strand_fine8_y`: an electric strand, eightfold (src/weapons/strand.h).
 // - `thing_y_stored` / `set_thing_y_stored`: the bits as stored, whatever
 //   their unit, only for the level, save and packet readers and writers
 //   and the state dumps that copy a record's field as it is.
@@ -783,6 +790,12 @@ inline Fine8Height building_fine8_y(const Thing *p_building) { return Fine8Heigh
 inline void set_building_fine8_y(Thing *p_building, Fine8Height y) { p_building->Y.bits = y.raw(); }
 inline Fine8Height vehicle_fine8_y(const Thing *p_vehicle) { return Fine8Height(p_vehicle->Y.bits); }
 inline void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y) { p_vehicle->Y.bits = y.raw(); }
+inline EighthHeight mech_part_eighths_y(const Thing *p_part) { return EighthHeight(p_part->Y.bits); }
+inline void set_mech_part_eighths_y(Thing *p_part, EighthHeight y) { p_part->Y.bits = y.raw(); }
+inline EighthHeight fire_eighths_y(const SimpleThing *p_fire) { return EighthHeight(p_fire->Y.bits); }
+inline void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y) { p_fire->Y.bits = y.raw(); }
+inline Fine8Height strand_fine8_y(const SimpleThing *p_strand) { return Fine8Height(p_strand->Y.bits); }
+inline void set_strand_fine8_y(SimpleThing *p_strand, Fine8Height y) { p_strand->Y.bits = y.raw(); }
 
 // A beam's or razor wire's end point is kept in its velocity words, in map
 // units: the height of that end, in altitude units.
