@@ -75,7 +75,7 @@ void build_world()
         things[i].Type = TT_PERSON;
         things[i].X = (d + 212) << 8;
         things[i].Z = (d - 212) << 8;
-        things[i].Y = SHOT_Y << 8;
+        set_thing_fine_y(&things[i], FineHeight(SHOT_Y << 8));
         things[i].MapwhoPrev = things[i].MapwhoNext = 0;
         add_node_thing(i);
     }
@@ -169,7 +169,7 @@ void BM_ConnectedFaceOf16(benchmark::State &state)
         state.SkipWithError("the walker should reach the last face");
     for (auto _ : state) {
         walker.U.UPerson.Face = 1;
-        walker.Y = 0;
+        set_thing_fine_y(&walker, FineHeight(0));
         // The point lies on the last face of the list.
         benchmark::DoNotOptimize(find_and_set_connected_face(&walker, (20000 + 1510) << 8, (20000 + 20) << 8));
     }

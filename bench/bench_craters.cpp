@@ -108,7 +108,7 @@ void BM_FiftyWiresAmong300Walkers(benchmark::State &state)
         const s16 wi = get_new_thing();
         Thing *p_wire = &things[wi];
         p_wire->Type = TT_RAZOR_WIRE;
-        p_wire->X = w_layer->X, p_wire->Y = 0, p_wire->Z = w_layer->Z;
+        p_wire->X = w_layer->X, set_thing_fine_y(p_wire, FineHeight(0)), p_wire->Z = w_layer->Z;
         p_wire->VX = (w_layer->X >> 8) + 600, p_wire->VY = 0, p_wire->VZ = w_layer->Z >> 8;
         p_wire->Health = 20;
         p_wire->U.UPerson.Group = 2;
@@ -120,7 +120,7 @@ void BM_FiftyWiresAmong300Walkers(benchmark::State &state)
     for (int n = 0; n < 300; n++) {
         const s16 wi = wires[n % 50];
         Thing *p = w.person_at((things[wi].X >> 8) + 10 * (n / 50), things[wi].Z >> 8, (u8)(3 + (n & 1)));
-        p->Y = -(8000 << 8);
+        set_thing_fine_y(p, FineHeight(-(8000 << 8)));
         walkers.push_back(p);
     }
     war_flags[2].Truce = 1u << 3;

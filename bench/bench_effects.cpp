@@ -77,7 +77,7 @@ void place_effects()
             return;
         SimpleThing &s = sthings[i];
         s.Type = TT_BANG, s.SelfIndex = i, s.State = (s16)(60 + 10 * b);
-        s.X = (cx - 600 + 60 * b) << 8, s.Y = 0, s.Z = (cz + 30 * (b % 5)) << 8;
+        s.X = (cx - 600 + 60 * b) << 8, set_thing_fine_y(&s, FineHeight(0)), s.Z = (cz + 30 * (b % 5)) << 8;
         u16 shr = 0, puff = 0;
         for (int k = 0; k < 4; k++) {
             const u16 r = shrapnel_free;

@@ -50,7 +50,7 @@ struct FireWorld {
             const s16 f = get_new_sthing();
             SimpleThing *p = &sthings[f];
             p->Type = TT_FIRE;
-            p->X = mx << 8, p->Y = 0, p->Z = mz << 8;
+            p->X = mx << 8, set_thing_fine_y(p, FineHeight(0)), p->Z = mz << 8;
             add_node_sthing(f);
             fires.push_back(f);
             Thing *person = new_sim_person(mx, AltHeight(0), mz, 4);

@@ -115,7 +115,7 @@ struct MineCity : SampleCity {
             mines[(size_t)k] = (p != nullptr) ? p->SelfIndex : 0;
             if (p == nullptr)
                 continue;
-            p->Y = persons[(size_t)(3 * k + 1)]->Y;  // on the ground the person stands on
+            set_thing_fine_y(p, FineHeight(thing_fine_y(persons[(size_t)(3 * k + 1)]).raw()));  // on the ground the person stands on
             p->Timer1 = p->StartTimer1 = (s16)(timed ? 20 + k : 140);
             p->U.UEffect.Age = 7;
             // Half the proximity mines are planted by the other group of the

@@ -12,7 +12,7 @@ inline s16 new_thing_at(u8 type, u8 subtype, s32 mx, s32 mz)
     p->SelfIndex = i;
     p->X = mx << 8;
     p->Z = mz << 8;
-    p->Y = 0;
+    set_thing_fine_y(p, FineHeight(0));
     p->MapwhoPrev = p->MapwhoNext = 0;
     add_node_thing(i);
     return i;

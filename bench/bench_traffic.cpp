@@ -95,7 +95,7 @@ void build_world()
         p->U.UVehicle.MatrixIndex = (u16)(1 + n % (LOCAL_MATS_COUNT - 1));
         if (flyer) {
             p->State = VehSt_HOVER;
-            p->Y = 20000;
+            set_thing_fine_y(p, FineHeight(20000));
         } else {
             p->State = VehSt_WANDER;
             p->U.UVehicle.PrevTNode = (s16)-node_at(gx, gz);

@@ -61,7 +61,7 @@ void build_world()
         if (n % 9 == 4)
             p->U.UVehicle.TrafficFlags = VehTF_BURNING;
         if (state == 69)
-            p->Y = 400000;
+            set_thing_fine_y(p, FineHeight(400000));
         const u16 m = next_local_mat++;
         rotate_obj(0, -512, 0, &local_mats[m]);
         p->U.UVehicle.MatrixIndex = m;

@@ -157,7 +157,7 @@ void read_building(Reader &r)
         o = Object{};
         o.MapX = (s16)((s32)(r.u16v() % FZ_MAPGEN_PLACE_SPAN) - FZ_MAPGEN_PLACE_OFFSET);
         o.MapZ = (s16)((s32)(r.u16v() % FZ_MAPGEN_PLACE_SPAN) - FZ_MAPGEN_PLACE_OFFSET);
-        o.OffsetY = r.s16v();
+        set_object_offset_y_stored(o, r.s16v());
         o.StartPoint = (u16)next_object_point;
         const int nfaces = r.u8v() % (FZ_MAPGEN_FACES + 1);
         for (int f = 0; f < nfaces; f++)

@@ -140,7 +140,7 @@ Bytes mapgen_seed(const FxMap &m, uint8_t mode, size_t first_building, size_t bu
             const Object &o = m.Objects[(size_t)b->Rec.U.UObject.Object + k];
             fx_put_u16(out, (uint16_t)(o.MapX + FZ_MAPGEN_PLACE_OFFSET));
             fx_put_u16(out, (uint16_t)(o.MapZ + FZ_MAPGEN_PLACE_OFFSET));
-            fx_put_s16(out, o.OffsetY);
+            fx_put_s16(out, object_offset_y_stored(o));
             const int n4 = std::min<int>(o.NumbFaces4, FZ_MAPGEN_FACES);
             const int n3 = std::min<int>(o.NumbFaces, FZ_MAPGEN_FACES - n4);
             out.push_back((uint8_t)(n4 + n3));

@@ -135,7 +135,7 @@ protected:
         things[gate].U.UObject.LeafBase = -100;
         before.assign(points.begin(), points.end());
     }
-    s16 word(int k) const { return objects[first + k].OffsetY; }
+    s16 word(int k) const { return (s16)object_height_base(objects[first + k]).raw(); }
     s32 moved_x(int k, int rank) const
     {
         u32 p = objects[first + k].StartPoint + rank;
@@ -358,13 +358,13 @@ TEST_F(MountedGuns, HitsCostAQuarterAndTheLastOneBlowsItUp)
 // shockwave's height is theirs, `Thing.Y` >> 8.
 TEST_F(MountedGuns, RaisedGunBlowsUpAtTheHeightOfThoseBesideIt)
 {
-    things[gun].Y = 100 << 5;  // map height 100
+    set_thing_fine_y(&things[gun], FineHeight(100 << 5));  // map height 100
     s16 p = person(4096 + 200, 4096);
-    things[p].Y = things[gun].Y;
+    set_thing_fine_y(&things[p], thing_fine_y(&things[gun]));
     things[gun].Health = 1;
     building_hit_by_bullet(&things[gun], 8, 0, 0, 0, 0);
     ASSERT_EQ(building_calls.Shocks.size(), 1u);
-    EXPECT_EQ(building_calls.Shocks[0].Y, things[p].Y >> 8);
+    EXPECT_EQ(building_calls.Shocks[0].Y, thing_fine_y(&things[p]).raw() >> 8);
 }
 
 TEST_F(Buildings, BulletDamageHalvesAndCollapsesBelowZero)
@@ -394,13 +394,13 @@ TEST_F(Buildings, CollapseRumbleStandsAtTheBuildingsHeight)
 {
     ingame.CollapsingBuilding = 0;
     s16 b = make_building(SubTT_BLD_STANDARD, 5000, 6000, make_object(4));
-    things[b].Y = 512 * 256;  // map height 512: ground at altitude 64
+    set_building_fine8_y(&things[b], Fine8Height(512 * 256));  // map height 512: ground at altitude 64
     collapse_building(5000, AltHeight(0), 6000, &things[b]);
     const s16 sfx = ingame.CollapsingBuilding;
     ASSERT_LT(sfx, 0);
     EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(64)));
     s16 c = make_building(SubTT_BLD_STANDARD, 7000, 6000, make_object(4));
-    things[c].Y = 256 * 256;
+    set_thing_fine_y(&things[c], FineHeight(256 * 256));
     collapse_building(7000, AltHeight(0), 6000, &things[c]);
     ASSERT_EQ(ingame.CollapsingBuilding, sfx);
     EXPECT_EQ(thing_fine_y(&sthings[sfx]), alt_to_fine(AltHeight(32)));

@@ -58,7 +58,7 @@ struct Camera : testing::Test {
         t = Thing{};
         t.Type = TT_PERSON;
         t.X = x * 256;
-        t.Y = y;
+        set_thing_fine_y(&t, FineHeight(y));
         t.Z = z * 256;
         return t;
     }
@@ -103,7 +103,7 @@ TEST_F(Camera, FollowsTheTrackedThingInsteadOfThePoint)
     EXPECT_EQ(ingame.TrackThing, 7);
     // A simple thing is followed as well; an index outside both pools is not.
     sthings[-3].X = (0x4000 - 100) * 256;
-    sthings[-3].Y = 0;
+    set_thing_fine_y(&sthings[-3], FineHeight(0));
     sthings[-3].Z = 0x4000 * 256;
     ingame.TrackThing = -3;
     set_camera(0x4000, 0, 0x4000);

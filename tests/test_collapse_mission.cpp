@@ -248,7 +248,7 @@ void note_world()
         // Craters dug later may lower the ground under a body.
         if (t.U.UPerson.OnFace == 0 && thing_fine_y(&t) == alt_at_point((s16)(t.X >> 8), (s16)(t.Z >> 8)))
             roof_landed[k] = true;
-        check(roof_landed[k], "roof civilian " + std::to_string(k) + " reached the ground, at " + std::to_string(t.Y));
+        check(roof_landed[k], "roof civilian " + std::to_string(k) + " reached the ground, at " + std::to_string(thing_fine_y(&t).raw()));
         if (k == 1)
             check((t.Flag & PF_DESTROYED) && t.U.UPerson.WeaponsCarried == 0,
                 "the civilian above the blocked cell is dead and unarmed");
@@ -410,11 +410,11 @@ void note_middle()
         const SimpleThing *p = &sthings[i];
         if (p->Type == TT_CANISTER) {
             gas = true;
-            gas_seen = gas_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+            gas_seen = gas_seen || map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8);
         }
         if (p->Type == TT_ELECTR_STRAND) {
             beam = true;
-            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 8, p->Z >> 8);
+            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 8, p->Z >> 8);
         }
         return true;
     });
@@ -423,7 +423,7 @@ void note_middle()
         if (p->Type == TT_LASER11 || p->Type == TT_LASER_GUIDED || p->Type == TT_LASER_ELEC || p->Type == TT_LASER29
             || p->Type == TT_LASER38) {
             beam = true;
-            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8)
+            beam_seen = beam_seen || map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8)
                 || map_point_in_middle_view(p->VX, p->VY << 3, p->VZ);
         }
         return true;
@@ -459,7 +459,7 @@ void record_turn(s64)
         });
         for (int k = 0; k < FX_COLLAPSE_ROOF_PEOPLE; k++) {
             roof_person[k] = thing_of_uid((u16)(4 + k), TT_PERSON);
-            roof_y_before[k] = roof_person[k] ? things[roof_person[k]].Y : -1;
+            roof_y_before[k] = roof_person[k] ? thing_fine_y(&things[roof_person[k]]).raw() : -1;
         }
         craters.start();
         craters.Spots = {{(FX_MAP_BOX1_X1 + FX_MAP_BOX1_X2) / 2, (FX_MAP_BOX1_Z1 + FX_MAP_BOX1_Z2) / 2,

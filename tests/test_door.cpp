@@ -99,7 +99,7 @@ TEST_F(Doors, TheFirstPersonWaitsWhileTheDoorOpensThenPasses)
     EXPECT_EQ(d->State, DOOR_OPENING);
     EXPECT_EQ(door_face(d), 2);
     EXPECT_EQ(d->X, 2200 * 128);
-    EXPECT_EQ(d->Y, 40 * 16) << "the vector's heights are eighths, the door's the people's fine height";
+    EXPECT_EQ(thing_fine_y(d).raw(), 40 * 16) << "the vector's heights are eighths, the door's the people's fine height";
     EXPECT_EQ(d->Z, 4000 * 128);
     EXPECT_EQ(door_seen, std::vector<std::string>{"sample 50"});
 

@@ -40,12 +40,12 @@ TEST_F(Effects, SparkTimerAndGround)
         SimpleThing *p = &sthings[make_sthing(TT_SPARK, 0, 20 * 256 + 128, 20 * 256 + 128, 20)];
         p->Timer1 = c.timer;
         p->U.UEffect.VX = 300, p->U.UEffect.VY = 100, p->U.UEffect.VZ = -200;
-        const s32 x0 = p->X, y0 = p->Y, z0 = p->Z;
+        const s32 x0 = p->X, y0 = thing_fine_y(p).raw(), z0 = p->Z;
         process_spark(p);
         EXPECT_EQ(!sthing_in_use(p), c.gone);
         if (!c.gone) {
             EXPECT_EQ(p->X, x0 + 300);
-            EXPECT_EQ(p->Y, y0 + 100) << "the move uses the old fall";
+            EXPECT_EQ(thing_fine_y(p).raw(), y0 + 100) << "the move uses the old fall";
             EXPECT_EQ(p->Z, z0 - 200);
             EXPECT_EQ(p->U.UEffect.VY, 100 - SPARK_GRAVITY);
             EXPECT_EQ(p->U.UEffect.AX, x0 >> 8);
@@ -178,7 +178,7 @@ TEST_F(Effects, GasExaminesEachVictimOnceInSearchOrder)
         case 2: u.UMod = 3 << 6; break;
         case 3: p->State = DEAD; break;
         case 4: p->Flag2 |= PF2_LAYING_RAZOR_WIRE; break;
-        case 5: p->Y = 25 << 8; break;        // just above the search's reach
+        case 5: set_thing_fine_y(p, FineHeight(25 << 8)); break;        // just above the search's reach
         default: break;
         }
     }

@@ -398,7 +398,7 @@ TEST_F(EffectsDraw, BangColumnGreenThenMagenta)
     std::memset(phwoar, 0, sizeof(phwoar));
     SimpleThing bang{};
     bang.Type = TT_BANG;
-    bang.X = (1000 + 40) << 8, bang.Y = 0, bang.Z = (2000 + 500) << 8;
+    bang.X = (1000 + 40) << 8, set_thing_fine_y(&bang, FineHeight(0)), bang.Z = (2000 + 500) << 8;
     struct {
         s16 state;
         bool column;

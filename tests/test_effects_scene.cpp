@@ -163,7 +163,7 @@ protected:
         SimpleThing &s = sthings[i];
         s.Type = type;
         s.SelfIndex = i;
-        s.X = x << 8, s.Y = 0, s.Z = z << 8;
+        s.X = x << 8, set_thing_fine_y(&s, FineHeight(0)), s.Z = z << 8;
         add_node_sthing(i);
         return i;
     }
@@ -174,7 +174,7 @@ protected:
         Thing &t = things[i];
         t.Type = type;
         t.SelfIndex = i;
-        t.X = x << 8, t.Y = 0, t.Z = z << 8;
+        t.X = x << 8, set_thing_fine_y(&t, FineHeight(0)), t.Z = z << 8;
         add_node_thing(i);
         return i;
     }

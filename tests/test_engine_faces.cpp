@@ -312,7 +312,7 @@ TEST_F(Faces, NuclearFlashAtACornerIsFullBright)
     f.Object = 1;
     w.objects[1].MapX = 1000;
     w.objects[1].MapZ = 2000;
-    w.objects[1].OffsetY = 10;
+    set_object_height_base(w.objects[1], EighthHeight(10));
     w.points[1].X = 5;
     w.points[1].Y = 6;
     w.points[1].Z = 7;

@@ -889,7 +889,7 @@ TEST_F(Enlist, EffectsOnRaisedGroundStandAsOnFlatGround)
          }},
         {"strand", [&](s32 h) {
              SimpleThing s{};
-             s.X = (1000 - 200) << 8, s.Y = (8 * h + 32) << 8, s.Z = (2000 + 300) << 8;
+             s.X = (1000 - 200) << 8, set_thing_fine_y(&s, FineHeight((8 * h + 32) << 8)), s.Z = (2000 + 300) << 8;
              s.U.UEffect.W0 = 1000 + 200, s.U.UEffect.W1 = (s16)(8 * h + 32), s.U.UEffect.W2 = 2000 + 300;
              lqSeed_ps = 8;
              build_electricity_strand(&s, 0);

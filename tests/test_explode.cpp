@@ -680,7 +680,7 @@ TEST_F(Explode, BlastBreaksObjectsUpWhereTheirThingsAreTurnedAsTheyAre)
             t = make_building(r.SubType, 30 * 256, 30 * 256, o, 1);
             things[t].U.UObject.MatrixIndex = 0;
         }
-        things[t].Y = r.Y;
+        set_thing_fine_y(&things[t], FineHeight(r.Y));
         explode_thing_object(t);
         const std::vector<std::array<s32, 3>> bouncing = corners();
         ASSERT_EQ(bouncing.size(), 23u);
@@ -987,14 +987,14 @@ TEST_F(Explode, RoofPeopleDropAndDieWhereWalkingIsBlocked)
     const s16 riding = make_person(60 * 256 + 90, 60 * 256 + 90);
     for (s16 p : {safe, doomed, riding}) {
         things[p].U.UPerson.OnFace = (s16)-objects[o].StartFace4 - 4;  // the roof
-        things[p].Y = 900 << 5;
+        set_thing_fine_y(&things[p], FineHeight(900 << 5));
         things[p].U.UPerson.WeaponsCarried = 0x30;
     }
     things[elsewhere].U.UPerson.OnFace = (s16)-objects[o2].StartFace4;
     things[riding].Flag |= PF_IN_VEHICLE;
     explode_thing_building(b, 0, AltHeight(0), 0);
     EXPECT_EQ(things[safe].U.UPerson.OnFace, 0);
-    EXPECT_EQ(things[safe].Y, 0);
+    EXPECT_EQ(thing_fine_y(&things[safe]).raw(), 0);
     EXPECT_EQ(things[safe].U.UPerson.WeaponsCarried, 0x30u);
     EXPECT_EQ(things[doomed].U.UPerson.OnFace, 0);
     EXPECT_EQ(things[doomed].U.UPerson.WeaponsCarried, 0u);

@@ -367,7 +367,7 @@ TEST_F(Fires, ScaleEffectsOnlyOnTheMapAndBelowThePoolLimit)
         EXPECT_EQ(p->Type, TT_SCALE_EFFECT);
         EXPECT_EQ(p->SubType, 0);
         EXPECT_EQ(p->X, c.x << 8);
-        EXPECT_EQ(p->Y, 7 << 8);
+        EXPECT_EQ(thing_fine_y(p).raw(), 7 << 8);
         EXPECT_EQ(p->Frame, 10000 + 1087);
         EXPECT_EQ(p->StartFrame, 1086);
         EXPECT_EQ(p->Radius, 64);
@@ -456,7 +456,7 @@ TEST_F(Fires, KindsStartTheirFlames)
         const std::vector<s16> all = fires();
         ASSERT_EQ(all.size(), 1u);
         const s16 fire = all[0];
-        EXPECT_EQ(sthings[fire].Y, 5);
+        EXPECT_EQ(fire_eighths_y(&sthings[fire]).raw(), 5);
         EXPECT_EQ(map_element(20, 20)->MapwhoHead, fire);
         EXPECT_EQ(seen(), "ssample 16 loop");
         const std::vector<u16> fl = flames_of(fire);
@@ -721,7 +721,7 @@ TEST_F(Fires, AWireBlownByAFireOnRaisedGroundBlowsAtTheFiresHeight)
     list[e] = ColVectList{1, 0, (s16)-wire};
     p_cell->ColHead = (s16)e;
     const s16 fire = bare_fire(3000, 3000);
-    sthings[fire].Y = (100 * 256) >> 5;  // a fire on ground of height 100 map units
+    set_fire_eighths_y(&sthings[fire], EighthHeight((100 * 256) >> 5));  // a fire on ground of height 100 map units
     static s32 bang_y, shock_y;
     bang_y = shock_y = -1;
     fire_hooks.bang_new4 = [](s32, FineHeight y_h, s32, s32) { const s32 y = y_h.raw(); bang_y = y; };
@@ -806,7 +806,7 @@ TEST_F(Fires, ABurstFlameThrowsThreeOnHalfItsSteps)
         SCOPED_TRACE(bit);
         FIRE_init();
         const s16 fire = bare_fire(3000, 3000);
-        sthings[fire].Y = 77;
+        set_fire_eighths_y(&sthings[fire], EighthHeight(77));
         const u16 own = hand_flame(fire, 4, 100, 1, 200);
         // Draw 0 is the floor light, draw 1 the step's chance.
         for (u32 s = 1;; s++) {

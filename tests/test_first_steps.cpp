@@ -165,7 +165,7 @@ bool road_point_west(const Thing *p_agent, s32 *p_sx, s32 *p_sy, s32 *p_mx, s32 
         if (x < 256)
             continue;
         s32 sx, sy;
-        if (!map_point_on_screen(x, p_agent->Y >> 5, z, &sx, &sy) || !on_open_view(sx, sy))
+        if (!map_point_on_screen(x, thing_fine_y(p_agent).raw() >> 5, z, &sx, &sy) || !on_open_view(sx, sy))
             continue;
         *p_sx = sx, *p_sy = sy, *p_mx = x, *p_mz = z;
         return true;

@@ -4,6 +4,7 @@
 // its unit; the runtime cases check the conversions against the stored
 // scales.
 #include <type_traits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "enginlght.h"
 #include "camera_height.h"
 #include "enginbeam.h"
+#include "engine_records.h"
 #include "enginface.h"
 #include "enginfacq.h"
 #include "enginlist.h"
@@ -71,6 +73,63 @@ template <class A, class B>
 concept compares = requires(A a, B b) { a < b; };
 static_assert(adds<FineHeight, FineHeight> && !adds<FineHeight, AltHeight> && !adds<FineHeight, s32>);
 static_assert(compares<AltHeight, AltHeight> && !compares<AltHeight, EighthHeight> && !compares<AltHeight, s32>);
+
+// A thing's stored height is no integer: its `Y` is neither read, written,
+// added to nor compared as one; only the accessors, each in its unit, reach
+// it. A record with a plain integer height (`PlainY`) shows the checks can
+// hold.
+struct PlainY {
+    s32 Y;
+};
+template <class T>
+concept y_shifts = requires(T t) { t.Y >> 8; };
+template <class T>
+concept y_becomes_int = requires(T t) { static_cast<s32>(t.Y); };
+template <class T>
+concept y_set_from_int = requires(T t) { t.Y = 5; };
+template <class T>
+concept y_added_to = requires(T t) { t.Y += 256; };
+template <class T>
+concept y_adds = requires(T t) { t.Y + 1; };
+template <class T>
+concept y_compares = requires(T a, T b) { a.Y < b.Y; a.Y == b.Y; };
+static_assert(y_shifts<PlainY> && y_becomes_int<PlainY> && y_set_from_int<PlainY> && y_added_to<PlainY>
+    && y_adds<PlainY> && y_compares<PlainY>);
+static_assert(!y_shifts<Thing> && !y_becomes_int<Thing> && !y_set_from_int<Thing> && !y_added_to<Thing>
+    && !y_adds<Thing> && !y_compares<Thing>);
+static_assert(!y_shifts<SimpleThing> && !y_becomes_int<SimpleThing> && !y_set_from_int<SimpleThing>
+    && !y_added_to<SimpleThing> && !y_adds<SimpleThing> && !y_compares<SimpleThing>);
+static_assert(!std::is_convertible_v<decltype(Thing::Y), s32> && !std::is_constructible_v<decltype(Thing::Y), s32>);
+// An object's height word likewise.
+struct PlainOffsetY {
+    s16 OffsetY;
+};
+template <class T>
+concept offset_y_shifts = requires(T o) { o.OffsetY >> 5; };
+template <class T>
+concept offset_y_set_from_int = requires(T o) { o.OffsetY = 5; };
+static_assert(offset_y_shifts<PlainOffsetY> && offset_y_set_from_int<PlainOffsetY>);
+static_assert(!offset_y_shifts<Object> && !offset_y_set_from_int<Object>
+    && !std::is_convertible_v<decltype(Object::OffsetY), s16>);
+// The records stay plain data of their stored size.
+static_assert(std::is_trivially_copyable_v<Thing> && std::is_standard_layout_v<Thing> && sizeof(Thing) == 168);
+static_assert(std::is_trivially_copyable_v<SimpleThing> && sizeof(SimpleThing) == 60);
+static_assert(std::is_trivially_copyable_v<Object> && sizeof(Object) == 36);
+// Each accessor gives and takes its own unit only.
+static_assert(std::is_same_v<decltype(thing_fine_y(std::declval<const Thing *>())), FineHeight>);
+static_assert(std::is_same_v<decltype(building_fine8_y(std::declval<const Thing *>())), Fine8Height>);
+static_assert(std::is_same_v<decltype(vehicle_fine8_y(std::declval<const Thing *>())), Fine8Height>);
+static_assert(std::is_same_v<decltype(thing_height_fine(std::declval<const Thing *>())), FineHeight>);
+static_assert(std::is_same_v<decltype(object_height_base(std::declval<const Object &>())), EighthHeight>);
+template <class H>
+concept sets_fine_y = requires(Thing *p, H h) { set_thing_fine_y(p, h); };
+template <class H>
+concept sets_building_y = requires(Thing *p, H h) { set_building_fine8_y(p, h); };
+template <class H>
+concept sets_height_base = requires(Object &o, H h) { set_object_height_base(o, h); };
+static_assert(sets_fine_y<FineHeight> && !sets_fine_y<Fine8Height> && !sets_fine_y<EighthHeight> && !sets_fine_y<s32>);
+static_assert(sets_building_y<Fine8Height> && !sets_building_y<FineHeight> && !sets_building_y<s32>);
+static_assert(sets_height_base<EighthHeight> && !sets_height_base<FineHeight> && !sets_height_base<s16>);
 
 // The solid tests and the tracers take altitude units.
 static_assert(takes<decltype(&check_col_collision), s32, AltHeight, s32>);
@@ -292,11 +351,41 @@ TEST(Heights, MapHeightOfAThingAndOfABuilding)
     EXPECT_EQ(thing_map_height(&person), EighthHeight(512));
     Thing building{};
     building.Type = TT_BUILDING;
-    building.Y = 512 * 256;
+    set_building_fine8_y(&building, Fine8Height(512 * 256));
     EXPECT_EQ(building_fine8_y(&building), Fine8Height(512 * 256));
     EXPECT_EQ(thing_map_height(&building), EighthHeight(512));
     Thing gun = building;
     gun.SubType = SubTT_BLD_MGUN;
-    gun.Y = 512 * 32;
+    set_thing_fine_y(&gun, FineHeight(512 * 32));
     EXPECT_EQ(thing_map_height(&gun), EighthHeight(512));
+}
+
+// A building and a person standing on the same raised ground have the same
+// height through the kind-aware readers, though the building keeps its `Y`
+// eightfold; a vehicle there inside its flying turn too.
+TEST(Heights, BuildingAndPersonOnRaisedGroundShareTheirHeight)
+{
+    const AltHeight ground(64);
+    Thing person{};
+    person.Type = TT_PERSON;
+    set_thing_fine_y(&person, alt_to_fine(ground));
+    Thing building{};
+    building.Type = TT_BUILDING;
+    building.SubType = SubTT_BLD_STANDARD;
+    set_building_fine8_y(&building, fine_to_fine8(alt_to_fine(ground)));
+    Thing vehicle{};
+    vehicle.Type = TT_VEHICLE;
+    vehicle.SelfIndex = 5;
+    set_thing_fine_y(&vehicle, alt_to_fine(ground));
+    vehicle_enter_flight_unit(&vehicle);
+    EXPECT_EQ(thing_height_fine(&building), alt_to_fine(ground));
+    EXPECT_EQ(thing_height_fine(&person), alt_to_fine(ground));
+    EXPECT_EQ(thing_height_fine(&vehicle), alt_to_fine(ground));
+    EXPECT_EQ(thing_map_height(&building), thing_map_height(&person));
+    EXPECT_EQ(thing_map_height(&person), alt_to_eighths(ground));
+    // The stored bits differ eightfold: only the named accessors tell them.
+    EXPECT_EQ(thing_y_stored(&building), 8 * thing_y_stored(&person));
+    EXPECT_EQ(vehicle_fine8_y(&vehicle), building_fine8_y(&building));
+    vehicle_leave_flight_unit(&vehicle);
+    EXPECT_EQ(thing_fine_y(&vehicle), thing_fine_y(&person));
 }

@@ -279,11 +279,11 @@ TEST_F(HudGoldens, TargetBrackets)
     };
     engn_xc = engn_yc = engn_zc = 0;
     const s16 person = make_thing(TT_PERSON, 1, 200, 0);
-    things[person].Y = -60 * 32;  // drawn at y 60
+    set_thing_fine_y(&things[person], FineHeight(-60 * 32));  // drawn at y 60
     draw_target_person(&things[person], 10);
     Thing car{};
     car.Type = TT_VEHICLE;
-    car.X = 400 * 256, car.Y = 25 * 256;
+    car.X = 400 * 256, set_thing_fine_y(&car, FineHeight(25 * 256));
     car.Radius = 640;
     draw_target_vehicle(&car);
     hud_target_hooks = hud_target_hooks_default;

@@ -371,8 +371,8 @@ TEST_F(HudOverlay, TargetMarksOnRaisedGroundStandAsOnFlatGround)
         calls.clear();
         engn_yc = h;
         // Feet on the ground: a height of 8 h in the things' eighths.
-        things[person].Y = (8 * h) << 5;
-        things[vehicle].Y = (8 * h) << 5;
+        set_thing_fine_y(&things[person], FineHeight((8 * h) << 5));
+        set_thing_fine_y(&things[vehicle], FineHeight((8 * h) << 5));
         draw_target_person(&things[person], 2);
         draw_target_vehicle(&things[vehicle]);
         draw_hud_target_old_frame(&things[person], target_old_frameno);
@@ -422,7 +422,7 @@ TEST_F(HudOverlay, GoToMarkerStandsOnTheAimedFace)
     faces[1].Object = 1;
     objs[1].MapX = 1000;
     objs[1].MapZ = 2000;
-    objs[1].OffsetY = 100;
+    set_object_height_base(objs[1], EighthHeight(100));
     ObjectPoint *const old_pts = game_object_points;
     ObjectFace3 *const old_faces = game_object_faces3;
     Object *const old_objs = game_objects;

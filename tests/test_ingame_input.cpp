@@ -276,7 +276,7 @@ TEST_F(IngameInput, WeaponKeyTwiceSelectsForTheGroupThenStartsOver)
 TEST_F(IngameInput, AgentKeySelectsAndTheSecondPressFollowsTheAgent)
 {
     agents[2]->X = 3000 << 8;
-    agents[2]->Y = 40 << 8;
+    set_thing_fine_y(agents[2], FineHeight(40 << 8));
     press(kbkeys[GAMEKEY_AGENT_3]);
     turn();
     release_all();

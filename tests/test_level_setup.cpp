@@ -36,7 +36,7 @@ protected:
     s16 free_track(s32 mx, s32 mz)
     {
         s16 t = make_building(SubTT_BLD_TRAIN_TRACK, mx, mz);
-        things[t].Y = 3 << 8;
+        set_thing_fine_y(&things[t], FineHeight(3 << 8));
         things[t].U.UObject.StationFace1 = 1;
         things[t].U.UObject.StationFace2 = 2;
         return t;
@@ -83,7 +83,7 @@ TEST_F(LevelSetup, ThreeFreeTracksMakeThreeTrainsOfFourCarriages)
             EXPECT_EQ(c.Owner, k == 0 ? 0 : cars[k - 1]);
             EXPECT_EQ(c.Z >> 8, (things[track].Z >> 8) + 550 * k);
             EXPECT_EQ(c.X >> 8, things[track].X >> 8);
-            EXPECT_EQ(c.Y, 3 * 32);
+            EXPECT_EQ(thing_fine_y(&c).raw(), 3 * 32);
             EXPECT_EQ(c.Health, 30000);
             EXPECT_EQ(c.U.UVehicle.MaxHealth, 2000);
             EXPECT_EQ(c.U.UVehicle.TNode, track);

@@ -84,7 +84,7 @@ struct Lights : ThingWorld, ObjectPools {
         s16 b = make_thing(TT_BUILDING, 1, tx * 256 + 128, tz * 256 + 128);
         Object &o = game_objects[next_object];
         o = Object{};
-        o.MapX = (s16)(tx * 256 + 128), o.MapZ = (s16)(tz * 256 + 128), o.OffsetY = 0;
+        o.MapX = (s16)(tx * 256 + 128), o.MapZ = (s16)(tz * 256 + 128), set_object_height_base(o, EighthHeight(0));
         o.ThingIndex = b;
         o.StartPoint = next_object_point;
         static const s16 corner[8][3] = {{-100, 0, -100}, {100, 0, -100}, {100, 0, 100}, {-100, 0, 100},
@@ -354,7 +354,7 @@ TEST_F(Lights, TemporaryLightsOnRaisedGroundLightAsOnFlatGround)
     auto light_at = [&](bool flame, s16 alt) {
         for (MapElement &m : map)
             m.Alt = alt, m.QLightHead = 0;
-        house.OffsetY = (s16)(8 * alt);  // the building stands on the ground
+        set_object_height_base(house, EighthHeight((s16)(8 * alt)));  // the building stands on the ground
         for (u32 f = 1; f < next_object_face4; f++)
             for (u16 &h : game_object_faces4[f].Light)
                 h = 0;

@@ -204,12 +204,12 @@ TEST_F(MapGrid, MapwhoChainsKeepTheirLinks)
     move_mapwho(&things[a], 600 << 8, 6, 300 << 8);
     EXPECT_EQ(chain(1, 1), std::vector<s16>({c}));
     EXPECT_EQ(chain(2, 1), std::vector<s16>({a}));
-    EXPECT_EQ(things[a].Y, 6);
+    EXPECT_EQ(thing_fine_y(&things[a]).raw(), 6);
 
     // Off the map: nothing changes at all.
     move_mapwho(&things[a], 0x800000, 9, 300 << 8);
     EXPECT_EQ(things[a].X, 600 << 8);
-    EXPECT_EQ(things[a].Y, 6);
+    EXPECT_EQ(thing_fine_y(&things[a]).raw(), 6);
     EXPECT_EQ(chain(2, 1), std::vector<s16>({a}));
 
     // Flag2 0x1000000: the position changes, the chain does not.
@@ -245,7 +245,7 @@ TEST_F(MapGrid, SimpleThingsWrapAroundTheMapEdges)
     EXPECT_EQ(x, (127 << 16) | 0x1234);
     EXPECT_EQ(z, 300 << 8);
     EXPECT_EQ(sthings[s].X, x);
-    EXPECT_EQ(sthings[s].Y, 99);
+    EXPECT_EQ(thing_y_stored(&sthings[s]), 99);
     EXPECT_EQ(chain(127, 1), std::vector<s16>({s}));
     EXPECT_TRUE(chain(0, 1).empty());
     x = (128 << 16) + 5;

@@ -601,7 +601,7 @@ TEST_F(MapFile, InstalledSampleCityHouses)
                 cy += game_object_points[p].Y;
                 cz += game_object_points[p].Z;
             }
-            const s64 mid_y = (t.Y >> 8) + t.U.UObject.Height / 2;
+            const s64 mid_y = (thing_fine_y(&t).raw() >> 8) + t.U.UObject.Height / 2;
             const s64 out = cx * n.X + (cy - mid_y) * n.Y + cz * n.Z;
             EXPECT_NE(out, 0);
             if (side == 0)
@@ -652,7 +652,7 @@ TEST_F(MapFile, InstalledSampleQuadsHaveTheDiagonalOfTheirTriangles)
             ASSERT_LT(q.PointNo[c], next_object_point);
             const ObjectPoint &pt = game_object_points[q.PointNo[c]];
             p[c][0] = o.MapX + pt.X;
-            p[c][1] = o.OffsetY + pt.Y;
+            p[c][1] = object_height_base(o).raw() + pt.Y;
             p[c][2] = o.MapZ + pt.Z;
         }
         // The turn at each corner of the ring: all the same way round.

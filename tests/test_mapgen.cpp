@@ -270,7 +270,7 @@ TEST_F(MapGen, ColumnsOfABuildingOnRaisedGroundStartAtItsFloor)
         for (s32 tx = 5; tx < 20; tx++)
             map_element(tx, tz)->Alt = alt;
     const s16 b = box(10 * 256, 20 * 256, 13 * 256, 22 * 256, 256);
-    objects[things[b].U.UObject.Object].OffsetY = 8 * alt;
+    set_object_height_base(objects[things[b].U.UObject.Object], EighthHeight(8 * alt));
     generate();
     EXPECT_EQ(next_col_vect, 5);
     // The walls fill their lowest bands from the floor up; the sampled

@@ -459,7 +459,7 @@ void note_vehicles()
             && (boat_nodes.empty() || boat_nodes.back() != p->U.UVehicle.TNode))
             boat_nodes.push_back(p->U.UVehicle.TNode);
         if (p->Type == TT_VEHICLE && p->SubType == SubTT_VEH_FLYING) {
-            flyer_top = std::max(flyer_top, p->Y);
+            flyer_top = std::max(flyer_top, thing_fine_y(p).raw());
             if (p->State == VehSt_FLY_WANDER_ROUTE || p->State == VehSt_FLY_WANDER_EDGE)
                 flyer_cruising++;
         }
@@ -530,7 +530,7 @@ void note_mech()
     if (p_mech == nullptr || unkn_mech_arr3 == nullptr)
         return;
     mech_sent = mech_sent || (p_mech->State == VehSt_GOTO_LOC && rides_in(p_mech, FX_SAMPLE_MECH_DRIVER_UID));
-    if (p_mech->State == VehSt_GOTO_LOC && map_point_in_clear_view(p_mech->X >> 8, p_mech->Y >> 5, p_mech->Z >> 8))
+    if (p_mech->State == VehSt_GOTO_LOC && map_point_in_clear_view(p_mech->X >> 8, thing_fine_y(p_mech).raw() >> 5, p_mech->Z >> 8))
         mech_clear_walking++;
     const s32 slot = p_mech->Owner;
     mech_built = mech_built || (slot == 0 && unkn_mech_arr3[0].PartCount == 12);
@@ -553,7 +553,7 @@ void note_mech()
                 mech_parts_placed = false;
         }
         const Thing &leg = things[m.RootPart[3].Thing];
-        mech_leg_offsets.insert(std::to_string(leg.X - (p_mech->X >> 8)) + "," + std::to_string(leg.Y) + ","
+        mech_leg_offsets.insert(std::to_string(leg.X - (p_mech->X >> 8)) + "," + std::to_string(thing_fine_y(&leg).raw()) + ","
             + std::to_string(leg.Z - (p_mech->Z >> 8)));
         mech_parts_turns++;
     }
@@ -655,7 +655,7 @@ void note_combat_clear()
     bool fight = false, bang = false, shield = false, ring = false, rocket = false, rocket_flying = false, persuasion = false;
     bool fight_on = false, bang_on = false, shield_on = false, ring_on = false, persuasion_on = false;
     bool gun_firing = false, gun_middle = false;
-    auto clear = [](const auto *p) { return map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
+    auto clear = [](const auto *p) { return map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8); };
     static s16 gun_health_before = -1;
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
@@ -712,7 +712,7 @@ std::set<int> civs_fled_clear;
 
 void note_civs_seen()
 {
-    auto clear = [](const auto *p) { return map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8); };
+    auto clear = [](const auto *p) { return map_point_in_clear_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8); };
     bool laying = false, lying = false, fleeing = false;
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
@@ -848,7 +848,7 @@ void note_range()
         range_rocket_vx = p_rocket->VX, range_rocket_vz = p_rocket->VZ;
         range_rocket_last_x = p_rocket->X >> 8, range_rocket_last_z = p_rocket->Z >> 8;
         range_rocket_turns++;
-        if (map_point_in_middle_view(p_rocket->X >> 8, p_rocket->Y >> 5, p_rocket->Z >> 8))
+        if (map_point_in_middle_view(p_rocket->X >> 8, thing_fine_y(p_rocket).raw() >> 5, p_rocket->Z >> 8))
             range_rocket_clear++;
         if (p_runner != nullptr)
             range_runner_health_before = p_runner->Health;
@@ -862,7 +862,7 @@ void note_range()
         // A spark of the wall's colour at building 1's west wall.
         if (p->Type == TT_SPARK && p->Scale == colour_lookup[4] && std::abs(x - FX_MAP_BOX1_X1 * 256) < 128 && z >> 8 >= FX_MAP_BOX1_Z1 && z >> 8 < FX_MAP_BOX1_Z2) {
             sparks = true;
-            sparks_clear = sparks_clear || map_point_in_middle_view(x, p->Y >> 5, z);
+            sparks_clear = sparks_clear || map_point_in_middle_view(x, thing_fine_y(p).raw() >> 5, z);
         }
         return true;
     });
@@ -907,7 +907,7 @@ void note_arms()
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
         if (p->Type == TT_AIR_STRIKE && p->Owner > 0 && thing_unique_id(p->Owner) == FX_ARMS_Z_UID)
-            note(ARMS_AIR_STRIKE, p->X >> 8, p->Y >> 5, p->Z >> 8);
+            note(ARMS_AIR_STRIKE, p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8);
         return true;
     });
     for_each_used_sthing([&](s16 i) {
@@ -916,20 +916,20 @@ void note_arms()
         const s16 owner = p->U.UEffect.Owner;
         const u16 owner_uid = (owner > 0 && owner < THINGS_LIMIT) ? thing_unique_id(owner) : 0;
         if (p->Type == TT_STASIS_POD && near_guard(x, z, 0))
-            note(ARMS_STASIS_POD, x, p->Y >> 5, z);
+            note(ARMS_STASIS_POD, x, thing_fine_y(p).raw() >> 5, z);
         else if (p->Type == TT_TIME_POD && near_guard(x, z, 1))
-            note(ARMS_TIME_POD, x, p->Y >> 5, z);
+            note(ARMS_TIME_POD, x, thing_fine_y(p).raw() >> 5, z);
         else if (p->Type == TT_NUCLEAR_BOMB && owner_uid == FX_ARMS_Z_UID)
-            note(ARMS_STRIKE_BOMB, x, p->Y >> 5, z);
+            note(ARMS_STRIKE_BOMB, x, thing_fine_y(p).raw() >> 5, z);
         else if (p->Type == TT_NUCLEAR_BOMB && owner_uid == FX_ARMS_NUKE_UID && near_guard(x, z, 2)) {
             arms_nuke_x = x, arms_nuke_z = z;
-            note(ARMS_NUKE_BOMB, x, p->Y >> 5, z);
+            note(ARMS_NUKE_BOMB, x, thing_fine_y(p).raw() >> 5, z);
         } else if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_MUSHROOM && arms_nuke_x >= 0
             && p->U.UEffect.AX == arms_nuke_x && p->U.UEffect.AZ == arms_nuke_z)
-            note(ARMS_MUSHROOM, x, p->Y >> 5, z);
+            note(ARMS_MUSHROOM, x, thing_fine_y(p).raw() >> 5, z);
         else if (p->Type == TT_ELECTR_STRAND && (p->Flag & TASER_STRAND_FLAG)
             && std::abs(x - FX_ARMS_Z_X) < 1024 && std::abs(z - FX_ARMS_AGENT_Z) < 1024)
-            note(ARMS_TASER_STRAND, x, p->Y >> 8, z);  // a strand's height is in eighths already
+            note(ARMS_TASER_STRAND, x, fine8_to_eighths(strand_fine8_y(p)).raw(), z);  // a strand's height is in eighths already
         return true;
     });
 }
@@ -1026,7 +1026,7 @@ void note_orders_middle()
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
         const u16 uid = thing_unique_id(i);
-        const bool middle = map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+        const bool middle = map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8);
         if (p->Type == TT_PERSON && uid >= 1 && uid <= 4 && middle)
             orders_agent_middle[uid - 1]++;
         if (p->Type == TT_ROCKET && p->Owner > 0 && thing_unique_id(p->Owner) == FX_ORDERS_GUNNER_UID)
@@ -1039,7 +1039,7 @@ void note_orders_middle()
     for_each_used_sthing([&](s16 i) {
         const SimpleThing *p = &sthings[i];
         if (p->Type == TT_SCALE_EFFECT && p->SubType == SubTT_SEFF_BURNING_SMOKE && near_a_timed_mine(p))
-            blast = true, blast_seen = blast_seen || map_point_in_middle_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+            blast = true, blast_seen = blast_seen || map_point_in_middle_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8);
         return true;
     });
     volley_turns += volley, volley_middle += volley_seen;
@@ -1131,7 +1131,7 @@ void note_driven_car()
             driven_car_states.push_back(p->State);
         if (driven_car_z_first < 0)
             driven_car_z_first = p->Z >> 8;
-        const bool clear = map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8);
+        const bool clear = map_point_in_clear_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8);
         if (p->State == VehSt_PARKED_PERPN)
             driven_car_clear_parked += clear;
         else if (p->State != VehSt_PARKED_PARAL)
@@ -1160,7 +1160,7 @@ void note_tour()
     bool train = false, boat = false;
     for_each_used_thing([&](s16 i) {
         const Thing *p = &things[i];
-        if (p->Type != TT_VEHICLE || !map_point_in_clear_view(p->X >> 8, p->Y >> 5, p->Z >> 8))
+        if (p->Type != TT_VEHICLE || !map_point_in_clear_view(p->X >> 8, thing_fine_y(p).raw() >> 5, p->Z >> 8))
             return true;
         train |= p->SubType == SubTT_VEH_TRAIN;
         boat |= thing_unique_id(i) == FX_SAMPLE_BOAT_UID;

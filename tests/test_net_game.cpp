@@ -137,7 +137,7 @@ std::string turn_line()
             const u32 t = players[plyr].Agents[slot];
             if (t == 0 || t >= THINGS_LIMIT)
                 continue;
-            s << " p" << (int)plyr << "a" << slot << " " << things[t].X << "," << things[t].Y << "," << things[t].Z;
+            s << " p" << (int)plyr << "a" << slot << " " << things[t].X << "," << thing_fine_y(&things[t]).raw() << "," << things[t].Z;
         }
     // The agents' skin mods, four digits a player (- for an empty slot).
     for (u8 plyr = 0; plyr < 2; plyr++) {

@@ -173,7 +173,7 @@ struct ObjectDraw : testing::Test {
         o.StartPoint = 1;
         o.EndPoint = 8;
         o.OffsetX = 1;  // normals 1 and 2
-        o.OffsetY = 3;
+        set_object_end_point_normal(o, 3);
         w.normals[1] = Normal{256, 0, 0, 0};
         w.normals[2] = Normal{0, 256, 0, 0};
     }
@@ -205,7 +205,7 @@ struct ObjectDraw : testing::Test {
         o.EndPoint = 25;
         o.MapX = CAM_X + 8;
         o.MapZ = CAM_Z + 400;
-        o.OffsetY = 16;
+        set_object_height_base(o, EighthHeight(16));
         o.ThingIndex = 7;
         o.DepthBias = -30;
         things[7].Type = TT_BUILDING;
@@ -517,7 +517,7 @@ TEST_F(ObjectDraw, SeeThroughOnlyForTallBuildingsBelowTheView)
         next_screen_point = 0;
         ingame.Flags = c.flags;
         current_map = c.map;
-        w.objects[2].OffsetY = c.height_base;
+        set_object_height_base(w.objects[2], EighthHeight(c.height_base));
         things[7].U.UObject.Height = c.size;
         draw_object(2);
         ASSERT_EQ(enlisted.size(), 3u);
@@ -559,7 +559,7 @@ struct FaceQueries : ObjectDraw {
         Object &o = w.objects[5];
         o.MapX = 100;
         o.MapZ = 200;
-        o.OffsetY = 10;
+        set_object_height_base(o, EighthHeight(10));
         o.StartPoint = 40;
         o.EndPoint = 43;
         for (u16 k = 0; k < 3; k++)

@@ -756,7 +756,7 @@ TEST_F(People, OneTurnByFlags)
         {"height display", 6, WAIT, 0, 0,
             [](Thing *p) {
                 debug_hud_collision = 1;
-                p->Y = 77;
+                set_thing_fine_y(p, FineHeight(77));
             },
             "weapon text handler5 lighting lighting1", [](Thing *) { debug_hud_collision = 0; }},
     };
@@ -785,7 +785,7 @@ TEST_F(People, HeightDisplayStandsAtThePerson)
     p->State = WAIT;
     quiet_turn(p);
     debug_hud_collision = 1;
-    p->Y = 100 << 8;  // standing on ground of altitude 100
+    set_thing_fine_y(p, FineHeight(100 << 8));  // standing on ground of altitude 100
     height_text_y = -1;
     process_person(p);
     debug_hud_collision = 0;

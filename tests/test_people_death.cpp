@@ -333,7 +333,7 @@ TEST_F(PeopleDeath, SelfDestructByChestLevelAndInANetworkGame)
         for (const SimpleThing *b : sthings_of(TT_BANG)) {
             EXPECT_EQ(b->X >> 8, p->X >> 8) << "the bang stands at the agent";
             EXPECT_EQ(b->Z >> 8, p->Z >> 8);
-            EXPECT_EQ(b->Y >> 8, (p->Y >> 8) + 10);
+            EXPECT_EQ(thing_fine_y(b).raw() >> 8, (thing_fine_y(p).raw() >> 8) + 10);
         }
         for (const SimpleThing *b : sthings_of(TT_NUCLEAR_BOMB)) {
             EXPECT_EQ(b->X >> 8, p->X >> 8) << "the bomb at the same point";

@@ -216,9 +216,9 @@ TEST_F(Persuade, SoulRisesSixteenTurnsThenHealsUpToTwiceTheMaximum)
         rising++;
     }
     EXPECT_EQ(rising, 16);
-    EXPECT_GT(s->Y, dead->Y);
+    EXPECT_GT(thing_fine_y(s).raw(), thing_fine_y(dead).raw());
     // Near the taker it arrives on its next flying turn.
-    s->X = taker->X, s->Y = taker->Y, s->Z = taker->Z;
+    s->X = taker->X, set_thing_fine_y(s, thing_fine_y(taker)), s->Z = taker->Z;
     process_soul(s);
     EXPECT_EQ(taker->Health, 400) << "390 + 256 capped at 2 x 200";
     bool left = false;
@@ -242,7 +242,7 @@ TEST_F(Persuade, SoulSpeedsUpOnItsWayToAFarReceiver)
     ASSERT_NE(s, nullptr);
     s->State = 1;
     s->Timer1 = 10;
-    s->Y = taker->Y;
+    set_thing_fine_y(s, thing_fine_y(taker));
     const s32 x0 = s->X;
     process_soul(s);
     EXPECT_EQ(s->Timer1, 11);
@@ -722,7 +722,7 @@ TEST_F(Persuade, ScriptedPersuaderKeepsItsOrderWhenItsWalkEnds)
         EXPECT_EQ(p->State, PERSUADE_PERSON) << "turn " << turn;
     }
     // Next to it, with the power it needs, the persuader takes its victim.
-    move_mapwho(v, 4100 << 8, v->Y, 4000 << 8);
+    move_mapwho(v, 4100 << 8, thing_fine_y(v).raw(), 4000 << 8);
     p->U.UPerson.PersuadePower = 10;
     for (int turn = 0; turn < 20 && p->State == PERSUADE_PERSON; turn++, gameturn++)
         person_persuade_person(p);

@@ -99,7 +99,7 @@ TEST_F(PeopleProtect, CallProtectWeighsHeightInMapUnits)
 {
     Thing *boss = agent(4000, 4000, 0);
     Thing *up = agent(4050, 4000, 1);
-    up->Y = 100 << 5;
+    set_thing_fine_y(up, FineHeight(100 << 5));
     Thing *level = agent(4100, 4000, 2);
     call_protect(boss, 0);
     EXPECT_EQ(level->State, PROTECT_PERSON);

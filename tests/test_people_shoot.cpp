@@ -194,7 +194,8 @@ TEST_F(PeopleShoot, ShotAtAThingsPositionKeepsItsHeight)
 {
     Thing *p = member(0, 4000, 4000, WEP_MEDIKIT);
     Thing *t = member(2, 4200, 4000);  // within the medikit's reach
-    p->Y = t->Y = 100 << 8;
+    set_thing_fine_y(p, FineHeight(100 << 8));
+    set_thing_fine_y(t, FineHeight(100 << 8));
     thing_shoot_at_thing(p, t->SelfIndex);
     EXPECT_NE(p->Flag & PF_SAP, 0u);
     EXPECT_EQ(p->VX, 4200);

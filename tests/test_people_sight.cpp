@@ -87,7 +87,7 @@ TEST_F(PeopleSight, SightTable)
         next_col_vect = next_vects_list = 1;
         Thing *v = person(4000 + 128, 4000 + 128);
         Thing *t = person(4000 + 128 + c.dx, 4000 + 128 + c.dz);
-        t->Y = c.dy << 8;
+        set_thing_fine_y(t, FineHeight(c.dy << 8));
         if (c.wall)
             wall_of_building(16, 16, 100);  // x 4224, between 4128 and 4896
         if (c.region != 0)

@@ -171,7 +171,7 @@ TEST_F(PeopleVehicle, NoFreeSpotIsReportedAndThePersonStaysInside)
 {
     // A parked flyer high above the ground: no spot is looked for.
     Thing *flyer = vehicle(SubTT_VEH_FLYING, 5248, 5248, PVSt_PARKED);
-    flyer->Y = 3501;
+    set_thing_fine_y(flyer, FineHeight(3501));
     Thing *p = passenger(flyer);
     EXPECT_EQ(person_leave_vehicle(p, flyer), LEAVE_VEH_NO_SPOT);
     EXPECT_TRUE(p->Flag & PF_IN_VEHICLE);
@@ -185,7 +185,7 @@ TEST_F(PeopleVehicle, NoFreeSpotIsReportedAndThePersonStaysInside)
     EXPECT_EQ(p->State, WAIT_TO_EXIT_VEH);
 
     // At 3500 it gets out.
-    flyer->Y = 3500;
+    set_thing_fine_y(flyer, FineHeight(3500));
     EXPECT_EQ(person_try_leave_vehicle(p), 0);
     EXPECT_EQ(p->State, NONE_STATE);
     EXPECT_FALSE(p->Flag & PF_IN_VEHICLE);
@@ -246,7 +246,7 @@ TEST_F(PeopleVehicle, PassengersOfADestroyedCar)
             m.Flags2 = k.flags2;
         Thing *car = vehicle(k.high ? SubTT_VEH_FLYING : SubTT_VEH_GROUND, 5248, 5248, k.state);
         if (k.high)
-            car->Y = 4000;
+            set_thing_fine_y(car, FineHeight(4000));
         car->Flag |= TngF_Destroyed;
         Thing *p = passenger(car);
         car->State = k.state;

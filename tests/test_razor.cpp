@@ -54,7 +54,7 @@ protected:
         WeaponWorld::TearDown();
     }
 
-    static void walk_to(Thing *p, s32 mx, s32 mz) { move_mapwho(p, mx << 8, p->Y, mz << 8); }
+    static void walk_to(Thing *p, s32 mx, s32 mz) { move_mapwho(p, mx << 8, thing_fine_y(p).raw(), mz << 8); }
 
     // A finished wire laid by a person of group 2 from (1000, 1000) to (1600, 1000).
     Thing *finished_wire(u8 subtype = RAZOR_SUBTYPE_CUTTING, Thing **p_layer = nullptr)
@@ -255,10 +255,10 @@ TEST_F(Razor, PeopleAboveOrBelowTheWirePass)
 {
     Thing *w = finished_wire();
     Thing *p = intruder();
-    p->Y = w->Y + (1 << 8);
+    set_thing_fine_y(p, FineHeight(thing_fine_y(w).raw() + (1 << 8)));
     EXPECT_FALSE(person_hit_razor_wire(p, w->SelfIndex));
     EXPECT_EQ(p->Health, 400);
-    p->Y = w->Y - (6657 << 8);
+    set_thing_fine_y(p, FineHeight(thing_fine_y(w).raw() - (6657 << 8)));
     EXPECT_FALSE(person_hit_razor_wire(p, w->SelfIndex));
     EXPECT_EQ(p->Health, 400);
     EXPECT_EQ(w->Health, RAZOR_HEALTH_FINISHED - 2);

@@ -124,7 +124,7 @@ std::string turn_line()
     });
     if (send_cars) {
         for (s16 v : traffic)
-            s << " veh " << v << " " << (things[v].X >> 8) << "," << (things[v].Y >> 8) << "," << (things[v].Z >> 8) << " st "
+            s << " veh " << v << " " << (things[v].X >> 8) << "," << (thing_fine_y(&things[v]).raw() >> 8) << "," << (things[v].Z >> 8) << " st "
               << things[v].State;
         int parts = 0;
         for_each_used_thing([&parts](s16 i) {
@@ -144,7 +144,7 @@ std::string turn_line()
             const SimpleThing *p = &sthings[i];
             if (p->Type == TT_STASIS_POD || p->Type == TT_TIME_POD)
                 s << (p->Type == TT_STASIS_POD ? " stasis " : " time ") << p->State << " " << p->Radius << " at "
-                  << (p->X >> 8) << "," << (p->Y >> 8) << "," << (p->Z >> 8);
+                  << (p->X >> 8) << "," << (thing_fine_y(p).raw() >> 8) << "," << (p->Z >> 8);
             bombs += p->Type == TT_NUCLEAR_BOMB;
             return true;
         });
@@ -490,7 +490,7 @@ void frame_run_start()
     p_pilot->U.UPerson.LinkPassenger = things[mech].U.UVehicle.PassengerHead;
     things[mech].U.UVehicle.PassengerHead = pilot;
     p_pilot->X = things[mech].X;
-    p_pilot->Y = things[mech].Y;
+    set_thing_fine_y(p_pilot, thing_fine_y(&things[mech]));
     p_pilot->Z = things[mech].Z;
     p_pilot->PTarget = (u32)agent[0];
 }

@@ -333,7 +333,7 @@ TEST_F(SampleWalk, SampleCarDrivesTheLaneAndStopsBehindTheStandingCar)
     const s16 gun = vehicle_turret(tank);
     ASSERT_GT(gun, 0);
     EXPECT_EQ(things[gun].Type, TT_VEH_TURRET);
-    EXPECT_EQ(things[gun].Y, 10240);
+    EXPECT_EQ(thing_fine_y(&things[gun]).raw(), 10240);
     // Every road car starts parked on its lane; the car is sent east past
     // the standing one, which blocks it.
     EXPECT_EQ(car->State, VehSt_PARKED_PARAL);

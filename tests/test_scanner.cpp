@@ -838,7 +838,7 @@ TEST_F(Scanner, ObjectivePointReachesABuildingAtItsMapHeight)
     const s16 person = make_thing(TT_PERSON, 1, 4000 + 50, 4000 + 300);
     const s16 building = make_thing(TT_BUILDING, 1, 4000 + 50, 4000 + 300);
     set_thing_fine_y(&things[person], alt_to_fine(AltHeight(64)));
-    things[building].Y = eighths_to_fine8(alt_to_eighths(AltHeight(64))).raw();
+    set_building_fine8_y(&things[building], eighths_to_fine8(alt_to_eighths(AltHeight(64))));
     auto pixels_of = [&](s16 thing) {
         canvas.clear(BACKGROUND);
         draw_objective_point(320, 470, thing, 0, 7);

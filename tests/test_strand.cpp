@@ -156,7 +156,7 @@ TEST_F(Strands, VehiclePassenger)
         Thing *p = person(40 * 256, 40 * 256);
         p->Flag |= PF_IN_VEHICLE;
         p->U.UPerson.Vehicle = car;
-        p->Y = 100 << 5;
+        set_thing_fine_y(p, FineHeight(100 << 5));
         weapon_calls().clear();
         const s16 by = (k % 2) ? owner->SelfIndex : car;
         SimpleThing *s = create_growing_e_strand(40 * 256 + 500, EighthHeight(0), 40 * 256, p, 4, by);
@@ -243,13 +243,13 @@ TEST_F(Strands, CrawlEndsAtFifteenOrALoneVertex)
 TEST_F(Strands, StrandsStartAtTheHeightOfTheirSource)
 {
     Thing *p = person(60 * 256 + 400, 60 * 256);
-    p->Y = 100 << 8;
+    set_thing_fine_y(p, FineHeight(100 << 8));
     build_same_type_headers();
     init_electricity_bomb(60 * 256, AltHeight(100), 60 * 256, 0);
     ASSERT_EQ(strands().size(), 1u);
     SimpleThing *g = strands()[0];
     EXPECT_EQ(strand_end_y(g), EighthHeight(100 * 8));
-    EXPECT_EQ(g->Y >> 8, 100 * 8) << "a bomb on the person's ground sends a level strand";
+    EXPECT_EQ(strand_fine8_y(g).raw() >> 8, 100 * 8) << "a bomb on the person's ground sends a level strand";
     delete_snode(g);
     remove_sthing(g->SelfIndex);
 
@@ -257,7 +257,7 @@ TEST_F(Strands, StrandsStartAtTheHeightOfTheirSource)
     elec_hit_building(30 * 256, AltHeight(50), 30 * 256, 1);
     ASSERT_EQ(strands().size(), 2u);
     for (SimpleThing *s : strands())
-        EXPECT_EQ(s->Y >> 8, 50 * 8);
+        EXPECT_EQ(thing_fine_y(s).raw() >> 8, 50 * 8);
 }
 
 // A collision list entry, vector, owner, object, face or point out of range

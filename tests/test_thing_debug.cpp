@@ -397,7 +397,7 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
         {TT_BUILDING, 0, 96 << 8}};
     for (const Row &r : rows) {
         s16 t = make_thing(r.type, r.subtype, 70, 70);
-        things[t].Y = r.y;
+        set_thing_fine_y(&things[t], FineHeight(r.y));
         pointed_y = -1;
         unused_func_203(20, 30, t, 1);
         EXPECT_EQ(pointed_y, 96 / 8) << "type " << (int)r.type << " subtype " << (int)r.subtype;
@@ -407,7 +407,7 @@ TEST_F(ThingDebug, PointersReachAThingAtItsMapHeight)
     s16 person = make_thing(TT_PERSON, 1, 0x2000 + 2, 0x2000 + 2);
     things[person].Flag = 0x4000000;
     s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, 70, 70);
-    things[rotor].Y = 96 << 8;
+    set_thing_fine_y(&things[rotor], FineHeight(96 << 8));
     things[person].PTarget = (u32)rotor;
     pointed_y = -1;
     things_debug_hud();
@@ -425,12 +425,12 @@ TEST_F(ThingDebug, PointersAndCircleReachAPersonsFeetOnRaisedGround)
     const s32 h = 100;
     engn_xc = 0x2000, engn_yc = h, engn_zc = 0x2000;
     const s16 person = make_thing(TT_PERSON, 1, 0x2000 + 100, 0x2000 + 300);
-    things[person].Y = (8 * h) << 5;
+    set_thing_fine_y(&things[person], FineHeight((8 * h) << 5));
     // The person's feet and a point on the ground beside them, on the screen.
     auto feet = [&](s32 dz) {
         EnginePoint p{};
         p.X3d = (things[person].X >> 8) - engn_xc;
-        p.Y3d = things[person].Y >> 5;
+        p.Y3d = thing_fine_y(&things[person]).raw() >> 5;
         p.Z3d = (things[person].Z >> 8) + dz - engn_zc;
         transform_point(&p);
         return p;
@@ -453,7 +453,7 @@ TEST_F(ThingDebug, PointersAndCircleReachAPersonsFeetOnRaisedGround)
     EXPECT_EQ(pixel(at), colour_lookup[1]) << "the group pointer";
 
     std::fill(screen.begin(), screen.end(), 0);
-    func_6fe80(0x2000 - 200, EighthHeight(8 * h), 0x2000 + 100, things[person].X >> 8, EighthHeight(things[person].Y >> 5),
+    func_6fe80(0x2000 - 200, EighthHeight(8 * h), 0x2000 + 100, things[person].X >> 8, EighthHeight(thing_fine_y(&things[person]).raw() >> 5),
         things[person].Z >> 8, 40);
     EXPECT_EQ(pixel(at), 40) << "the arrow";
 

@@ -496,7 +496,7 @@ TEST_F(ThingDraw, AgentNumbersOfPassengersStandSideBySide)
     const s16 i = person();
     Thing &t = things[i];
     ShEnginePoint sp;
-    transform_shpoint(&sp, (t.X >> 8) - engn_xc, (t.Y >> 8 << 3) - (engn_yc << 3), (t.Z >> 8) - engn_zc);
+    transform_shpoint(&sp, (t.X >> 8) - engn_xc, (thing_fine_y(&t).raw() >> 8 << 3) - (engn_yc << 3), (t.Z >> 8) - engn_zc);
     t.Flag |= 0x10000000;
     for (u16 agent : {0, 3}) {
         calls.clear();
@@ -542,7 +542,7 @@ TEST_F(ThingDraw, GlaresByModel)
     const std::vector<Call> g = of("glare");
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[0].A, (things[v].X >> 8) + car_glare[12].X);
-    EXPECT_EQ(g[0].B, (things[v].Y >> 5) - car_glare[12].Y);
+    EXPECT_EQ(g[0].B, (thing_fine_y(&things[v]).raw() >> 5) - car_glare[12].Y);
     EXPECT_EQ(g[0].C, (things[v].Z >> 8) - car_glare[12].Z);
     EXPECT_EQ(g[0].D, 48);
 }
@@ -632,7 +632,7 @@ TEST_F(ThingDraw, TankTurretTurnsWithTheTank)
     const s16 v = vehicle(18, SubTT_VEH_TANK);
     const s16 t = make_thing(TT_VEHICLE, 0, 0, 0);
     things[t].X = 8 << 8;  // 8 map units ahead along X in the tank's frame
-    things[t].Y = 0;
+    set_thing_fine_y(&things[t], FineHeight(0));
     things[t].Z = 0;
     things[t].U.UVehicle.MatrixIndex = 4;
     things[t].U.UVehicle.Object = 6;
@@ -853,9 +853,9 @@ TEST_F(ThingDraw, RaisedRotorAndGunAreDrawnAtTheirMapHeight)
 {
     drawturn = 5;
     const s16 rotor = make_thing(TT_BUILDING, SubTT_BLD_ROTOR, PX, PZ);
-    things[rotor].Y = 100 << 8;
+    set_thing_fine_y(&things[rotor], FineHeight(100 << 8));
     const s16 gun = make_thing(TT_BUILDING, SubTT_BLD_MGUN, PX, PZ);
-    things[gun].Y = 100 << 5;
+    set_thing_fine_y(&things[gun], FineHeight(100 << 5));
     things[gun].U.UObject.MatrixIndex = 2;
     build_building(&things[rotor]);
     build_building(&things[gun]);

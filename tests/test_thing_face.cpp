@@ -43,7 +43,7 @@ protected:
         Object &o = objects[1];
         o.StartFace = 1, o.NumbFaces = 1, o.StartFace4 = 1, o.NumbFaces4 = 1;
         o.StartPoint = 1, o.EndPoint = 7;
-        o.MapX = OBJ_X, o.MapZ = OBJ_Z, o.OffsetY = OBJ_Y;
+        o.MapX = OBJ_X, o.MapZ = OBJ_Z, set_object_height_base(o, EighthHeight(OBJ_Y));
         point(1, 0, 20, 0);
         point(2, 100, 120, 0);
         point(3, 0, 20, 100);
@@ -139,13 +139,13 @@ TEST_F(ThingFace, HeightsOnFaces)
         {0, 10, 10, 0, -1},
     };
     for (const auto &c : cases) {
-        t().Y = -1;
+        set_thing_fine_y(&(t()), FineHeight(-1));
         EXPECT_EQ(set_thing_height_on_face(&t(), fx(c.x), fz(c.z), c.face), c.want) << c.face << " " << c.x;
-        EXPECT_NEAR(t().Y, c.y, 32) << c.face << " " << c.x;
+        EXPECT_NEAR(thing_fine_y(&(t())).raw(), c.y, 32) << c.face << " " << c.x;
     }
     // The quad is a plane through its first three points: beyond them the
     // second triangle still gets a height.
-    t().Y = 0;
+    set_thing_fine_y(&(t()), FineHeight(0));
     EXPECT_EQ(set_thing_height_on_face_quad64(&t(), fx(299), fz(99), 1), 2);
     EXPECT_EQ(set_thing_height_on_face_quad64(&t(), fx(199), fz(50), 1), 0);
 }
@@ -154,7 +154,7 @@ TEST_F(ThingFace, FarTrianglesGiveNoHeight)
 {
     // A large triangle whose first point lies 3,000 units from the point.
     Object &o = objects[2];
-    o.MapX = 10000, o.MapZ = 10000, o.OffsetY = 0;
+    o.MapX = 10000, o.MapZ = 10000, set_object_height_base(o, EighthHeight(0));
     point(8, 0, 10, 0);
     point(9, 4000, 10, 0);
     point(10, 0, 10, 4000);
@@ -162,32 +162,32 @@ TEST_F(ThingFace, FarTrianglesGiveNoHeight)
     faces3[2].PointNo[0] = 8, faces3[2].PointNo[1] = 9, faces3[2].PointNo[2] = 10;
     faces3[2].Object = 2;
     next_object = 3, next_object_point = 11, next_object_face3 = 3;
-    t().Y = 7;
+    set_thing_fine_y(&(t()), FineHeight(7));
     EXPECT_TRUE(inside_the_triangle(2, 13000 << 8, 10000 << 8));
     EXPECT_EQ(set_thing_height_on_face(&t(), 13000 << 8, 10000 << 8, 2), 0);
-    EXPECT_EQ(t().Y, 7);
+    EXPECT_EQ(thing_fine_y(&(t())).raw(), 7);
     EXPECT_EQ(set_thing_height_on_face(&t(), 12000 << 8, 10000 << 8, 2), 1);
-    EXPECT_EQ(t().Y, 320);
+    EXPECT_EQ(thing_fine_y(&(t())).raw(), 320);
 }
 
 TEST_F(ThingFace, StepsOntoConnectedFaces)
 {
     t().U.UPerson.Face = 1;
-    t().Y = 30 * 32;
+    set_thing_fine_y(&(t()), FineHeight(30 * 32));
     t().Flag = 0;
     EXPECT_EQ(find_and_set_connected_face(&t(), fx(290), fz(90)), -1);
     EXPECT_EQ(t().U.UPerson.Face, -1);
-    EXPECT_EQ(t().Y, 50 * 32);
+    EXPECT_EQ(thing_fine_y(&(t())).raw(), 50 * 32);
     EXPECT_TRUE(t().Flag & TngF_QuadHalfB);
     EXPECT_EQ(find_and_set_connected_face(&t(), fx(210), fz(10)), -1);
     EXPECT_FALSE(t().Flag & TngF_QuadHalfB);
     EXPECT_EQ(find_and_set_connected_face(&t(), fx(10), fz(10)), 1);
     EXPECT_EQ(t().U.UPerson.Face, 1);
     // Nowhere to step: face and height stay.
-    s32 y = t().Y;
+    s32 y = thing_fine_y(&(t())).raw();
     EXPECT_EQ(find_and_set_connected_face(&t(), fx(500), fz(10)), 0);
     EXPECT_EQ(t().U.UPerson.Face, 1);
-    EXPECT_EQ(t().Y, y);
+    EXPECT_EQ(thing_fine_y(&(t())).raw(), y);
     // A face that may not be walked on is passed over.
     faces4[1].Flags = 0;
     EXPECT_EQ(find_and_set_connected_face(&t(), fx(210), fz(10)), 0);
@@ -196,10 +196,10 @@ TEST_F(ThingFace, StepsOntoConnectedFaces)
     struct { s32 above; s16 want; } cases[] = {{4000, -1}, {4001, 0}, {-4001, 0}, {-4000, -1}};
     for (const auto &c : cases) {
         t().U.UPerson.Face = 1;
-        t().Y = 50 * 32 + c.above;
+        set_thing_fine_y(&(t()), FineHeight(50 * 32 + c.above));
         EXPECT_EQ(find_and_set_connected_face(&t(), fx(210), fz(10)), c.want) << c.above;
         EXPECT_EQ(t().U.UPerson.Face, c.want ? c.want : 1);
-        EXPECT_EQ(t().Y, c.want ? 50 * 32 : 50 * 32 + c.above);
+        EXPECT_EQ(thing_fine_y(&(t())).raw(), c.want ? 50 * 32 : 50 * 32 + c.above);
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(ThingFace, SpecialObjectShapeClearsTheFlag)
 {
     // Object 2: 21 triangles, 64 quads, points 10 to 93; its tenth quad is 9.
     Object &o = objects[2];
-    o.MapX = OBJ_X, o.MapZ = OBJ_Z, o.OffsetY = OBJ_Y;
+    o.MapX = OBJ_X, o.MapZ = OBJ_Z, set_object_height_base(o, EighthHeight(OBJ_Y));
     o.StartFace = 0, o.NumbFaces = 21, o.StartFace4 = 0, o.NumbFaces4 = 64;
     o.StartPoint = 10, o.EndPoint = 93;
     point(10, 200, 40, 0);
@@ -223,7 +223,7 @@ TEST_F(ThingFace, SpecialObjectShapeClearsTheFlag)
     for (const auto &c : cases) {
         o.NumbFaces = c.numb_faces;
         t().U.UPerson.Face = 1;
-        t().Y = 30 * 32;
+        set_thing_fine_y(&(t()), FineHeight(30 * 32));
         t().Flag2 = TgF2_Unkn20000000 | TgF2_Unkn0002;
         EXPECT_EQ(find_and_set_connected_face(&t(), fx(210), fz(10)), -9);
         EXPECT_EQ(t().Flag2, c.cleared ? (u32)TgF2_Unkn0002 : (u32)(TgF2_Unkn20000000 | TgF2_Unkn0002));
@@ -253,10 +253,10 @@ TEST_F(ThingFace, RecordsNamingBeyondTheArraysAnswerZero)
         SetUp();
         c.corrupt(*this);
         t().U.UPerson.Face = 1;
-        t().Y = 30 * 32;
+        set_thing_fine_y(&(t()), FineHeight(30 * 32));
         EXPECT_EQ(find_and_set_connected_face(&t(), fx(290), fz(90)), 0) << c.what;
         EXPECT_EQ(t().U.UPerson.Face, 1) << c.what;
-        EXPECT_EQ(t().Y, 30 * 32) << c.what;
+        EXPECT_EQ(thing_fine_y(&(t())).raw(), 30 * 32) << c.what;
         if (c.log != nullptr) {
             EXPECT_TRUE(logged(c.log)) << c.what;
         }

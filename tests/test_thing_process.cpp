@@ -32,14 +32,14 @@ protected:
 TEST_F(ThingTurns, ChecksumOfASmallWorld)
 {
     s16 a = make_thing(TT_PERSON, 1, 1000, 50);
-    things[a].Y = 100;
+    set_thing_fine_y(&things[a], FineHeight(100));
     things[a].State = 3;
     things[a].U.UPerson.SpecialTimer = 100; // a wanderer standing still
     s16 b = make_thing(TT_BUILDING, 1, 2000, 60);
-    things[b].Y = -50;
+    set_building_fine8_y(&things[b], Fine8Height(-50));
     things[b].State = -2;
     s16 s = make_sthing(TT_STATIC, 0, 300, 70);
-    sthings[s].Y = 7;
+    set_thing_fine_y(&sthings[s], FineHeight(7));
     ASSERT_EQ(a, 1);
     ASSERT_EQ(b, 2);
     ingame.TurnChecksum = 12345;
@@ -340,7 +340,7 @@ TEST_F(ThingTurns, GrenadesLandThenGoOff)
     for (const Case &c : cases) {
         init_things();
         s16 g = make_thing(TT_GRENADE, c.subtype, 1000, 1000, 0);
-        things[g].Y = 300;
+        set_thing_fine_y(&things[g], FineHeight(300));
         things[g].VX = 1;
         things[g].VY = -400;
         things[g].Timer1 = 50;
@@ -443,7 +443,7 @@ TEST_F(ThingTurns, AirStrikeDropsTenBombsThenEnds)
         EXPECT_EQ(p->Radius, 0);
         EXPECT_EQ(p->Flag & TngF_Persuaded, 0u);
         EXPECT_LE(std::abs((p->X >> 8) - 16000), 1500);
-        EXPECT_EQ(p->Y >> 8, 10);
+        EXPECT_EQ(thing_fine_y(p).raw() >> 8, 10);
         bombs++;
     }
     EXPECT_EQ(bombs, 10);

@@ -211,7 +211,7 @@ protected:
         r.SubType = subtype;
         r.SelfIndex = self;
         r.X = 5000 << 8;
-        r.Y = 800;
+        set_thing_fine_y(&r, FineHeight(800));
         r.Z = 6000 << 8;
         r.U.UObject.Object = (s16)object;
         r.U.UObject.NumbObjects = 1;
@@ -285,7 +285,7 @@ TEST_F(MapBuildings, KindFieldsLoadersGatesAndBadObjects)
     EXPECT_EQ(things[l].VX, 5000 >> 8);
     EXPECT_EQ(things[l].VZ, 6000 >> 8);
     EXPECT_TRUE(things[l].Flag & BldF_LoaderCellSet);
-    EXPECT_EQ(things[l].Y, 100);
+    EXPECT_EQ(thing_fine_y(&things[l]).raw(), 100);
 
     // A gate whose base equals the word at 80 rests at -500.
     Thing gate = record(SubTT_BLD_GATE, o, 704);

@@ -239,7 +239,7 @@ TEST_F(ThingPools, CreatedItemsTakeTheirFramesFromTheWeaponKind)
         EXPECT_EQ(p->SubType, c.weapon);
         EXPECT_EQ(p->U.UEffect.WeaponType, c.weapon);
         EXPECT_EQ(p->X, 300 * 256);
-        EXPECT_EQ(p->Y, 2 * 256);
+        EXPECT_EQ(thing_fine_y(p).raw(), 2 * 256);
         EXPECT_EQ(p->Radius, 30);
         EXPECT_EQ(p->Flag, 4u);
     }
@@ -275,7 +275,7 @@ TEST_F(ThingPools, StaticsAndTimePodsAreMadeOnTheMap)
     ASSERT_LT(st, 0);
     const SimpleThing *p = &sthings[st];
     EXPECT_EQ(p->X, 3 * 256 + 127);
-    EXPECT_EQ(p->Y, 77);
+    EXPECT_EQ(thing_fine_y(p).raw(), 77);
     EXPECT_EQ(p->Z, 4 * 256 + 127);
     EXPECT_EQ(p->Frame, 10020);
     EXPECT_EQ(p->StartFrame, 19);
@@ -317,7 +317,7 @@ TEST_F(ThingPools, NuclearFlashLightsRaisedGroundAsFlatGround)
         // A wall corner on the ground 1000 map units from the bomb.
         objects[1] = Object{};
         objects[1].MapX = 900 + 1000, objects[1].MapZ = 900;
-        objects[1].OffsetY = (s16)alt_to_eighths(ground).raw();
+        set_object_height_base(objects[1], alt_to_eighths(ground));
         ASSERT_NE(init_nuclear_bomb(900, ground, 900), nullptr);
         set_nuclear_shade_timer(1);
         TqPolyPoint corner{};
@@ -356,11 +356,11 @@ TEST_F(ThingPools, DescriptionsForTheLog)
 TEST_F(ThingPools, PositionsInMapCoordinates)
 {
     s16 person = make_thing(TT_PERSON, 1, 1000, 2000);
-    things[person].Y = 32 * 50;
+    set_thing_fine_y(&things[person], FineHeight(32 * 50));
     s16 bld = make_thing(TT_BUILDING, 3, 10, 20);
-    things[bld].Y = 256 * 70;
+    set_building_fine8_y(&things[bld], Fine8Height(256 * 70));
     s16 gun = make_thing(TT_BUILDING, 32, 10, 20);
-    things[gun].Y = 32 * 70;
+    set_thing_fine_y(&things[gun], FineHeight(32 * 70));
     s16 x, z;
     EighthHeight y;
     get_thing_position_mapcoords(&x, &y, &z, person);

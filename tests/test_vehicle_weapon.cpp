@@ -282,7 +282,7 @@ protected:
         layer->U.UPerson.EffectiveGroup = 2;
         init_razor_wire(layer, 0);
         const s16 wire = layer->U.UPerson.RazorWire;
-        move_mapwho(layer, 3600 << 8, layer->Y, 3000 << 8);
+        move_mapwho(layer, 3600 << 8, thing_fine_y(layer).raw(), 3000 << 8);
         update_razor_wire(layer);
         finalise_razor_wire(layer);
         std::vector<Thing *> walkers;

@@ -345,7 +345,7 @@ TEST_F(VehicleTurrets, ArmedModelsBecomeTanksWithATurretThing)
     for (const Row &r : rows) {
         s16 v = make_vehicle(40, 3000, 4000, 300);
         Thing *p = &things[v];
-        p->Y = 512;
+        set_thing_fine_y(p, FineHeight(512));
         p->U.UVehicle.WobbleAngle = 9;
         p->U.UVehicle.WobbleSpeed = 9;
         const u16 vmat = p->U.UVehicle.MatrixIndex;
@@ -361,7 +361,7 @@ TEST_F(VehicleTurrets, ArmedModelsBecomeTanksWithATurretThing)
         EXPECT_EQ(t.SelfIndex, gun);
         EXPECT_EQ(t.X, 0);
         EXPECT_EQ(t.Z, 0);
-        EXPECT_EQ(t.Y, r.y) << r.model;
+        EXPECT_EQ(thing_fine_y(&t).raw(), r.y) << r.model;
         EXPECT_EQ(t.StartFrame, (u16)r.model);
         EXPECT_EQ(t.U.UVehicle.MatrixIndex, m);
         EXPECT_EQ(next_local_mat, m + 1);
@@ -552,12 +552,12 @@ TEST_F(Vehicles, CrashingFlyerExplodesBelowItsRadiusAboveGround)
         reset_world();
         s16 v = make_vehicle(50, 2000, 2000);
         things[v].State = 69;
-        things[v].Y = r.y;
+        set_thing_fine_y(&things[v], FineHeight(r.y));
         seed_for_jolt(false);
         gameturn = 2;
         EXPECT_EQ(process_my_crashing_vehicle(&things[v]), r.result) << r.y;
         // On impact the height went to the normal unit and back.
-        EXPECT_EQ(things[v].Y, r.result ? r.y : (r.y >> 3) << 3) << "height given back in the caller's unit";
+        EXPECT_EQ(thing_fine_y(&things[v]).raw(), r.result ? r.y : (r.y >> 3) << 3) << "height given back in the caller's unit";
         EXPECT_EQ(things[v].Type, r.result ? TT_VEHICLE : TT_UNKN1);
     }
 }
@@ -567,7 +567,7 @@ TEST_F(Vehicles, CrashAnglesStopAtZeroAndRoadCarsLeaveFire)
     s16 v = make_vehicle(40, 2000, 2000);
     Thing *p = &things[v];
     p->State = 69;
-    p->Y = 80000;
+    set_thing_fine_y(p, FineHeight(80000));
     p->U.UVehicle.Pitch = -20;
     p->U.UVehicle.Heading = -3;
     p->U.UVehicle.Bank = -50;
@@ -622,7 +622,7 @@ TEST_F(Vehicles, CrashImpactAtTheBorderOrBesideABuildingReadsNoCellOffTheMap)
         p->X = r.x;
         p->Z = r.z;
         p->State = 69;
-        p->Y = 1 << 20;
+        set_thing_fine_y(p, FineHeight(1 << 20));
         if (r.column_beside)
             map_element((r.x >> 16) + 1, r.z >> 16)->ColumnHead = 1;
         seed_for_jolt(false);
@@ -833,7 +833,7 @@ TEST_F(Vehicles, InTheSameCellTheSmallerIndexStops)
     EXPECT_EQ(things[b].U.UVehicle.ReqdSpeed, 300);
     // High above, or parked: no stop.
     things[a].U.UVehicle.ReqdSpeed = 300;
-    things[b].Y = 2048;
+    set_thing_fine_y(&things[b], FineHeight(2048));
     check_vehicle_col(&things[a]);
     EXPECT_EQ(things[a].U.UVehicle.ReqdSpeed, 300);
 }
@@ -869,7 +869,7 @@ TEST_F(Vehicles, PeopleInTheWayAreKnockedDownUnlessOutOfReach)
         reset_world();
         s16 v = make_vehicle(40, 1000, 1000, 0, 0);
         s16 p = make_person(1000 + r.dx, 1000);
-        things[p].Y = r.person_y;
+        set_thing_fine_y(&things[p], FineHeight(r.person_y));
         things[p].Flag |= r.flag;
         things[p].Flag2 |= r.flag2;
         things[p].State = r.state;
@@ -947,7 +947,7 @@ TEST_F(Vehicles, FlyingToAPointTurnsAndSlowsByDistance)
         Thing *p = &things[v];
         p->State = 39;
         p->SubState = 6;
-        p->Y = 200000;
+        set_thing_fine_y(p, FineHeight(200000));
         p->U.UVehicle.DestX = 4000;
         p->U.UVehicle.DestZ = (s16)(4000 + r.dist);
         const s16 dir = (s16)arctan(0, r.dist);
@@ -964,15 +964,15 @@ TEST_F(Vehicles, LandingComesDownThenParks)
 {
     s16 v = make_vehicle(50, 4000, 4000, 0, 600);
     Thing *p = &things[v];
-    p->Y = 4096;
+    set_thing_fine_y(p, FineHeight(4096));
     p->U.UVehicle.Pitch = 30;
     process_vehicle_goto_point_land(p);
     EXPECT_EQ(p->Speed, 0);
-    EXPECT_EQ(p->Y, 2048);
+    EXPECT_EQ(thing_fine_y(p).raw(), 2048);
     EXPECT_EQ(p->U.UVehicle.Pitch, 10);
     process_vehicle_goto_point_land(p);
     process_vehicle_goto_point_land(p);
-    EXPECT_EQ(p->Y, 0);
+    EXPECT_EQ(thing_fine_y(p).raw(), 0);
     EXPECT_EQ(p->State, 33);
     EXPECT_EQ(p->U.UVehicle.Pitch, 10) << "within 20 of level it stays";
     p->U.UVehicle.Pitch = -30;
@@ -991,14 +991,14 @@ TEST_F(Vehicles, HeightScanKeepsPitchWhenStillAndClimbsBeforeHighGround)
     // angle clamps at -160 and the pitch turns by half of it per scan, up
     // to its limit.
     p->VX = 1000;
-    p->Y = 0;
+    set_thing_fine_y(p, FineHeight(0));
     p->U.UVehicle.Pitch = 0;
     EXPECT_EQ(scan_max_height_ahead(p), FineHeight(0));
     EXPECT_EQ(p->U.UVehicle.Pitch, -80);
     scan_max_height_ahead(p);
     EXPECT_EQ(p->U.UVehicle.Pitch, -140);
     // Far above it, the other way.
-    p->Y = 10000000;
+    set_thing_fine_y(p, FineHeight(10000000));
     p->U.UVehicle.Pitch = 0;
     scan_max_height_ahead(p);
     EXPECT_EQ(p->U.UVehicle.Pitch, 80);
@@ -1009,7 +1009,7 @@ TEST_F(Vehicles, HeightScanKeepsPitchWhenStillAndClimbsBeforeHighGround)
 TEST_F(Vehicles, BoardingAtOncePutsThePersonAboard)
 {
     s16 v = make_vehicle(40, 4000, 4000);
-    things[v].Y = 800;
+    set_thing_fine_y(&things[v], FineHeight(800));
     s16 p = make_person(3000, 3000);
     s16 q = make_person(3100, 3000);
     things[p].U.UPerson.OnFace = -5;
@@ -1025,7 +1025,7 @@ TEST_F(Vehicles, BoardingAtOncePutsThePersonAboard)
     EXPECT_EQ(things[p].U.UPerson.Vehicle, v);
     EXPECT_EQ(things[p].X, things[v].X);
     // Aboard a road car or train at its own height, in the unit both keep.
-    EXPECT_EQ(things[p].Y, 800);
+    EXPECT_EQ(thing_fine_y(&things[p]).raw(), 800);
     EXPECT_FALSE(on_mapwho(&things[p]));
     EXPECT_EQ(veh_passenger_count(&things[v]), 2);
     things[q].Flag |= VehPF_WATCHED;
@@ -1083,7 +1083,7 @@ TEST_F(Vehicles, AFlyerLeavesACraterOnlyNearTheGround)
     for (const Row &r : rows) {
         calls.clear();
         s16 v = make_vehicle(50, 4000, 4000);
-        things[v].Y = r.y;
+        set_thing_fine_y(&things[v], FineHeight(r.y));
         init_vehicle_explode(&things[v]);
         EXPECT_EQ(calls_starting("crater").size(), r.crater ? 1u : 0u) << r.y;
     }
@@ -1127,7 +1127,7 @@ TEST_F(Vehicles, DrivingBurningAndCrashingRunTheSameFromOneSeed)
             s16 v = make_vehicle(i % 3 == 2 ? 50 : 40, 1500 + 900 * i, 3000 + 300 * (i % 4), (s16)(256 * i), 400);
             Thing *p = &things[v];
             p->State = (i % 3 == 2) ? 69 : 17;
-            p->Y = (i % 3 == 2) ? 60000 : 0;
+            set_thing_fine_y(p, FineHeight((i % 3 == 2) ? 60000 : 0));
             if (i % 2)
                 p->U.UVehicle.TrafficFlags = VehTF_BURNING;
             p->Health = (s16)(200 + 100 * i);
@@ -1332,7 +1332,7 @@ TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)
     things[weak].Health = 20;
     s16 parked = make_vehicle(SubTT_VEH_GROUND, 5000 - 150, 5000);
     things[parked].State = VehSt_PARKED_PARAL;
-    things[parked].Y = 1600;
+    set_thing_fine_y(&things[parked], FineHeight(1600));
     p->Health = 100;
     process_tank_stationary(p);
     EXPECT_NE(sthings[small].Flag & TngF_Destroyed, 0u);   // set on fire
@@ -1340,7 +1340,7 @@ TEST_F(Tanks, RunsOverSmallStaticsAndSquashesCarsItTouches)
     EXPECT_TRUE(things[weak].Flag & TngF_Destroyed);   // 20 - 5 - 16 < 0
     EXPECT_EQ(things[parked].Health, 1000 - 250 - 16);
     EXPECT_EQ(things[parked].U.UVehicle.HitTimer, 5);
-    EXPECT_EQ(things[parked].Y, 1500);
+    EXPECT_EQ(thing_fine_y(&things[parked]).raw(), 1500);
     EXPECT_EQ(p->Health, 98);
 }
 

@@ -361,24 +361,24 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     ASSERT_TRUE(load(dat));
     const s16 i = make_mech(20, 30);
     Thing &t = things[i];
-    t.Y = 64 << 8;
+    set_thing_fine_y(&t, FineHeight(64 << 8));
     process_mech_unknown1(&t);
-    const s32 px = t.X >> 8, py = (t.Y >> 5) + 600, pz = t.Z >> 8;
+    const s32 px = t.X >> 8, py = (thing_fine_y(&t).raw() >> 5) + 600, pz = t.Z >> 8;
     const MechPart *p0 = &unkn_mech_arr4[0];
     const Thing &arm = things[p0[3].Thing];
     // Joints of parts 0, 1, 2 and 3 added up, unturned.
     EXPECT_EQ(arm.X, px + 0 + 0 - 280 - 40);
-    EXPECT_EQ(arm.Y, py + 0 + 40 + 0 - 300);
+    EXPECT_EQ(thing_fine_y(&arm).raw(), py + 0 + 40 + 0 - 300);
     EXPECT_EQ(arm.Z, pz + 40);
     EXPECT_EQ(mech_rocket1_launch_cor_x, arm.X);
-    EXPECT_EQ(mech_rocket1_launch_cor_y, arm.Y);
+    EXPECT_EQ(mech_rocket1_launch_cor_y, thing_fine_y(&arm).raw());
     EXPECT_EQ(mech_rocket2_launch_cor_x, things[p0[5].Thing].X);
     EXPECT_EQ(mech_rocket2_launch_cor_x, px + 280 + 40);
     // The reset starts from the centre, its height in the launch points'
     // unit.
     mech_gameturn_reinit();
     EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
-    EXPECT_EQ(mech_rocket2_launch_cor_y, t.Y >> 5);
+    EXPECT_EQ(mech_rocket2_launch_cor_y, thing_fine_y(&t).raw() >> 5);
     EXPECT_EQ(mech_rocket2_launch_cor_z, t.Z >> 8);
     // Ten parts have templates; without loaded templates they have no
     // object to draw, so give them one each.
@@ -387,12 +387,12 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
         things[p0[k].Thing].U.UVehicle.ObjectIndex = (s16)(100 + k);
     std::vector<s32> placed;
     for (int k = 0; k < 12; k++)
-        placed.insert(placed.end(), {things[p0[k].Thing].X, things[p0[k].Thing].Y, things[p0[k].Thing].Z});
+        placed.insert(placed.end(), {things[p0[k].Thing].X, thing_fine_y(&things[p0[k].Thing]).raw(), things[p0[k].Thing].Z});
     mech_unkn_func_03(&t);
     EXPECT_EQ(draws().size(), 10u);
     std::vector<s32> after;
     for (int k = 0; k < 12; k++)
-        after.insert(after.end(), {things[p0[k].Thing].X, things[p0[k].Thing].Y, things[p0[k].Thing].Z});
+        after.insert(after.end(), {things[p0[k].Thing].X, thing_fine_y(&things[p0[k].Thing]).raw(), things[p0[k].Thing].Z});
     EXPECT_EQ(after, placed);
     EXPECT_EQ(mech_rocket1_launch_cor_x, t.X >> 8);
     // A turned part turns the matrices of its children.
@@ -400,7 +400,7 @@ TEST_F(Mechs, TurnPlacesPartsAndLaunchPointsAndDrawingChangesNothing)
     const MechPoint pos = {px, EighthHeight(py), pz};
     mech_unkn_func_11(unkn_mech_arr3[0].RootPart, pos, unkn_mech_arr3[0].Matrix);
     EXPECT_NEAR(arm.X, px + 40, 1);
-    EXPECT_NEAR(arm.Y, py + 40 - 300, 1);
+    EXPECT_NEAR(thing_fine_y(&arm).raw(), py + 40 - 300, 1);
     EXPECT_NEAR(arm.Z, pz + 280 + 40, 1);
 }
 
@@ -426,7 +426,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
         ShEnginePoint sp;
         transform_rot_object_shpoint(&sp, x, y, z, p->U.UVehicle.MatrixIndex, 1);
         EnginePoint at{};
-        at.X3d = p->X - engn_xc, at.Y3d = p->Y, at.Z3d = p->Z - engn_zc;
+        at.X3d = p->X - engn_xc, at.Y3d = thing_fine_y(p).raw(), at.Z3d = p->Z - engn_zc;
         transform_point(&at);
         EXPECT_EQ(sp.X, at.X) << "part " << p->SelfIndex;
         EXPECT_EQ(sp.Y, at.Y) << "part " << p->SelfIndex;
@@ -442,7 +442,7 @@ TEST_F(Mechs, PartsOnRaisedGroundStandAsOnFlatGround)
     for (s32 h : {0, 128}) {
         SCOPED_TRACE(h);
         engn_xc = 0x2000, engn_yc = h, engn_zc = 0x2000;
-        t.Y = (8 * h) << 5;
+        set_thing_fine_y(&t, FineHeight((8 * h) << 5));
         part_origins.clear();
         process_mech_unknown1(&t);
         mech_unkn_func_03(&t);
@@ -474,7 +474,7 @@ TEST_F(Mechs, TurnStartsLaunchPointsFromTheCentreBeforeTheWalk)
     things[b].Flag |= TngF_Destroyed;
     process_mech_unknown1(&things[b]);
     EXPECT_EQ(mech_rocket1_launch_cor_x, things[b].X >> 8);
-    EXPECT_EQ(mech_rocket1_launch_cor_y, things[b].Y >> 8);
+    EXPECT_EQ(mech_rocket1_launch_cor_y, thing_fine_y(&things[b]).raw() >> 8);
     EXPECT_EQ(mech_rocket2_launch_cor_z, things[b].Z >> 8);
     // A walking mech ends its turn at its arm tips.
     process_mech_unknown1(&things[a]);
@@ -555,7 +555,7 @@ TEST_F(Mechs, FallingPartsStartWhereTheyHung)
     const s16 m = make_mech(20, 20);
     process_mech_unknown1(&things[m]);  // the turn places the parts
     const s16 part = (s16)unkn_mech_arr4[0].Thing;
-    const s32 hung_at = things[part].Y;
+    const s32 hung_at = thing_fine_y(&things[part]).raw();
     ASSERT_GT(hung_at, 0);
     init_mech_explode(&things[m]);
     s16 x, z;
@@ -571,7 +571,7 @@ TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
     ASSERT_TRUE(load(dat));
     const s16 m = make_thing(TT_VEHICLE, SubTT_VEH_MECH, 20, 20);
     things[m].Owner = -1;  // no skeleton slot
-    things[m].Y = 100 << 8;
+    set_thing_fine_y(&things[m], FineHeight(100 << 8));
     const s16 p = make_thing(TT_PERSON, 1, 20, 20);
     process_mech_unknown1(&things[m]);
     const u16 before = things_used;
@@ -580,7 +580,7 @@ TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
     ASSERT_EQ(things_used, before + 1);
     const Thing &rocket = things[things_used_head];
     EXPECT_EQ(rocket.Type, TT_ROCKET);
-    EXPECT_EQ(rocket.Y, things[m].Y);
+    EXPECT_EQ(thing_fine_y(&rocket).raw(), thing_fine_y(&things[m]).raw());
 }
 
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)
@@ -653,7 +653,7 @@ TEST_F(Mechs, SampleMechPartsFormOneBodyWithFeetOnTheGround)
             const s32 v[3] = {(c & 1) ? b->Hi[0] : b->Lo[0], (c & 2) ? b->Hi[1] : b->Lo[1],
                 (c & 4) ? b->Hi[2] : b->Lo[2]};
             const s32 w[3] = {pt.X + ((m[0] * v[0] + m[3] * v[1] + m[6] * v[2]) >> 14),
-                pt.Y + ((m[1] * v[0] + m[4] * v[1] + m[7] * v[2]) >> 14),
+                thing_fine_y(&pt).raw() + ((m[1] * v[0] + m[4] * v[1] + m[7] * v[2]) >> 14),
                 pt.Z + ((m[2] * v[0] + m[5] * v[1] + m[8] * v[2]) >> 14)};
             for (int a = 0; a < 3; a++) {
                 r.Lo[a] = std::min(r.Lo[a], w[a]);
@@ -691,7 +691,7 @@ TEST_F(Mechs, SampleMechPartsFormOneBodyWithFeetOnTheGround)
     s32 feet = INT32_MAX;
     for (int k = 7; k <= 10; k++)
         feet = std::min(feet, placed_box(k).Lo[1]);
-    EXPECT_NEAR(feet, t.Y >> 5, 24) << "the feet stand on the mech's ground";
+    EXPECT_NEAR(feet, thing_fine_y(&t).raw() >> 5, 24) << "the feet stand on the mech's ground";
     // Walking and firing frames (animations 5, 6 and the wave 7).
     for (u32 anim = 5; anim <= 7; anim++) {
         ASM_mech_unkn_func_05(0, 0, anim);

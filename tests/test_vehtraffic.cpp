@@ -581,16 +581,16 @@ TEST_F(Traffic, BezierRoadCarOnRaisedGroundRidesAboveTheRoad)
         s16 b2 = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 1400, 1000);
         for (s16 b : {b1, b2}) {
             things[b].SelfIndex = b;
-            things[b].Y = (ground >> 5) << 8;
+            set_building_fine8_y(&things[b], Fine8Height((ground >> 5) << 8));
             ASSERT_EQ(thing_map_height(&things[b]).raw(), ground >> 5) << "the piece stands on the ground";
         }
         things[b2].U.UObject.ChainLinkB = b1;
         s16 car = make_car(1300, 1000);
         Thing *p = &things[car];
-        p->Y = ground;  // dropped onto the ground: it rises to the road's height
+        set_thing_fine_y(p, FineHeight(ground));  // dropped onto the ground: it rises to the road's height
         for (int t = 0; t < 80; t++)
             update_vehicle_elevation(p, b2);
-        EXPECT_NEAR(p->Y, ground + 15 * 256, 8);
+        EXPECT_NEAR(thing_fine_y(p).raw(), ground + 15 * 256, 8);
         EXPECT_EQ(p->U.UVehicle.Pitch, 0);
     }
 }
@@ -602,11 +602,11 @@ TEST_F(Traffic, OffMapCarAndParkingNodeAtTheEdgeReadNoCellOutsideTheMap)
     s16 car = make_car(5000, 5000);
     Thing *p = &things[car];
     p->U.UVehicle.TNode = (s16)-a;
-    s32 y = p->Y;
+    s32 y = thing_fine_y(p).raw();
     p->X = -70000;
     p->Z = 128 * 65536 + 5;
     set_vehicle_alt(p);
-    EXPECT_EQ(p->Y, y);
+    EXPECT_EQ(thing_fine_y(p).raw(), y);
     s16 n;
     u8 l;
     s32 f;
@@ -667,7 +667,7 @@ TEST_F(Traffic, TakeOffGoesForwardNearTheTopOnlyWithASmallSignedTurnRate)
         p->U.UVehicle.DestX = 9000;
         p->U.UVehicle.DestZ = 1000;
         s32 fa = flying_alt(p).raw();
-        p->Y = fa - 6000;
+        set_thing_fine_y(p, FineHeight(fa - 6000));
         process_my_takeoff(p);
         EXPECT_EQ(p->U.UVehicle.ReqdSpeed, r.reqd) << r.heading << " turn " << p->U.UVehicle.TurnRate;
     }
@@ -916,7 +916,7 @@ TEST_F(Traffic, LeavingAParkingSpaceReversesToTheNodeThenFollowsTheScript)
     EXPECT_EQ(u.ReqdSpeed, -600);
     process_unplacing(p);
     EXPECT_EQ(veh_step_count(p), 19);   // 2200 units off: keeps reversing
-    move_mapwho(p, p->X, p->Y, (3000 + 255) << 8);
+    move_mapwho(p, p->X, thing_fine_y(p).raw(), (3000 + 255) << 8);
     process_unplacing(p);
     EXPECT_EQ(veh_step_count(p), 18);
     std::vector<s16> speed, turn;

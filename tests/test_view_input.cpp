@@ -569,11 +569,11 @@ TEST_F(ViewInput, VehicleUnderThePointer)
     // On raised ground with the camera at its height, the circle stays round
     // the vehicle where it stands on the screen.
     for (s32 height : {0, 128}) {
-        things[v].Y = height << 8;
+        set_thing_fine_y(&things[v], FineHeight(height << 8));
         engn_yc = height;
         EnginePoint at{};
         at.X3d = (things[v].X >> 8) - engn_xc;
-        at.Y3d = things[v].Y >> 5;
+        at.Y3d = thing_fine_y(&things[v]).raw() >> 5;
         at.Z3d = (things[v].Z >> 8) - engn_zc;
         transform_point(&at);
         struct Row { s32 dx, dy; bool pointed; };

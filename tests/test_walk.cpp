@@ -359,11 +359,11 @@ TEST_F(Walk, SteppingOntoAndOffAFace)
         p->State = c.state;
         p->U.UPerson.OnFace = c.on_face;
         if (c.on_face != 0)
-            p->Y = 8 * 32;
+            set_thing_fine_y(p, FineHeight(8 * 32));
         EXPECT_EQ(person_move(p), c.result);
         EXPECT_EQ(p->U.UPerson.OnFace, c.face_after);
         EXPECT_EQ(p->X >> 8, c.x_after);
-        EXPECT_EQ(p->Y, c.y_after);
+        EXPECT_EQ(thing_fine_y(p).raw(), c.y_after);
         EXPECT_EQ((p->Flag2 & PF2_MOVED) != 0, c.result == 0);
     }
 }
@@ -511,9 +511,9 @@ TEST_F(Walk, GroundHeightAtTheMapsLastRowStaysInside)
     map_element(126, 127)->Alt = 20;
     Thing *p = walker(100, 100, 0, 0);
     set_thing_height_on_ground_mesh(p, (127 * 256 + 200) << 8, (127 * 256 + 200) << 8);
-    EXPECT_EQ(p->Y, 40 * 256);
+    EXPECT_EQ(thing_fine_y(p).raw(), 40 * 256);
     set_thing_height_on_ground_mesh(p, (126 * 256 + 128) << 8, (127 * 256) << 8);
-    EXPECT_EQ(p->Y, 30 * 256);
+    EXPECT_EQ(thing_fine_y(p).raw(), 30 * 256);
 }
 
 TEST_F(Walk, VectorInWayAndStepOut)

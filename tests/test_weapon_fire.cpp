@@ -417,7 +417,7 @@ TEST_F(WeaponFire, UnresearchedWeaponsDrawInCampaignsOnly)
 TEST_F(WeaponFire, ShotStartsFromThePersonsFacing)
 {
     Thing *p = person(2000, 2000, WEP_UZI);
-    p->Y = 1000;
+    set_thing_fine_y(p, FineHeight(1000));
     ShotPos s{};
     ASSERT_TRUE(thing_fire_shot_start_position(&s, p, WEP_UZI, 0));
     EXPECT_EQ(s.X, p->X + 128 * 256);
@@ -435,14 +435,14 @@ TEST_F(WeaponFire, ShotStartsFromThePersonsFacing)
         p->U.UPerson.Angle = c.angle;
         ASSERT_TRUE(thing_fire_shot_start_position(&s, p, c.kind, 0));
         EXPECT_EQ(s.X - p->X, c.dx);
-        EXPECT_EQ(s.Y - p->Y, c.dy);
+        EXPECT_EQ(s.Y - thing_fine_y(p).raw(), c.dy);
         EXPECT_EQ(s.Z - p->Z, c.dz);
     }
     // A quiet person shoots from its centre, straight up.
     p->Flag2 |= PF2_QUIET;
     ASSERT_TRUE(thing_fire_shot_start_position(&s, p, WEP_UZI, 0));
     EXPECT_EQ(s.X, p->X);
-    EXPECT_EQ(s.Y, p->Y + 5632);
+    EXPECT_EQ(s.Y, thing_fine_y(p).raw() + 5632);
 }
 
 TEST_F(WeaponFire, VehicleAndGunStartsAgainstHandValues)
@@ -756,7 +756,7 @@ TEST_F(WeaponFire, SparksOnlyWhereTheCameraLooksUnlessRecorded)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Timer1, 20);
     EXPECT_EQ(s->Radius, 5);
-    EXPECT_EQ(s->Y, 10 << 8);
+    EXPECT_EQ(thing_fine_y(s).raw(), 10 << 8);
     EXPECT_EQ(init_spark(-1, AltHeight(10), 4000), nullptr);
     EXPECT_EQ(init_spark(4000, AltHeight(10), 0x8000), nullptr);
     // A full pool still uses up the two numbers.

@@ -241,9 +241,9 @@ TEST_F(WeaponFlight, GroundLiftsTheRocketUnlessTheCellBlocks)
     Thing *r = rocket(4000, 4000, 0);
     process_rocket(r);
     ASSERT_TRUE(alive(r));
-    EXPECT_EQ(r->Y, 4 * 256 + 2560) << "80 units above the ground";
+    EXPECT_EQ(thing_fine_y(r).raw(), 4 * 256 + 2560) << "80 units above the ground";
     map_element(4100 >> 8, 4000 >> 8)->Flags2 = 0x04;
-    r->Y = 0;
+    set_thing_fine_y(r, FineHeight(0));
     weapon_calls().clear();
     process_rocket(r);
     EXPECT_FALSE(alive(r));
@@ -284,7 +284,7 @@ TEST_F(WeaponFlight, HitsThePersonItReachesWithTheRocketDamage)
     Thing *r = rocket(4000, 4000, 20);
     Thing *t = person(4100, 4000);
     t->U.UPerson.EffectiveGroup = 2;
-    t->Y = r->Y;
+    set_thing_fine_y(t, thing_fine_y(r));
     t->Health = 10000;
     t->U.UPerson.MaxHealth = 10000;
     r->PTarget = (u32)t->SelfIndex;
@@ -423,7 +423,7 @@ TEST_F(GuidedBolt, NoTargetEndsTheBolt)
 TEST_F(GuidedBolt, KeepsItsHeightAndTurnsHardAtATargetBehind)
 {
     Thing *t = target(4000, 4000 - 2000);
-    t->Y = 900 << 8;
+    set_thing_fine_y(t, FineHeight(900 << 8));
     Thing *b = bolt(4000, 4000, 20, t);
     b->U.UWeapon.Heading = 0;
     s32 d0 = 0;
@@ -431,7 +431,7 @@ TEST_F(GuidedBolt, KeepsItsHeightAndTurnsHardAtATargetBehind)
     const s32 turn0 = calc_angle_rate(wanted, 0, &d0);
     process_laser_guided(b);
     ASSERT_TRUE(in_use(b));
-    EXPECT_EQ(b->Y, 20 << 8) << "height kept";
+    EXPECT_EQ(thing_fine_y(b).raw(), 20 << 8) << "height kept";
     EXPECT_EQ(b->Timer1, 29);
     EXPECT_EQ(std::abs(turn0), 100);
     EXPECT_EQ(d0, 48);

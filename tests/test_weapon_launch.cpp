@@ -76,9 +76,9 @@ TEST_F(WeaponLaunch, RocketHomesWhenReleasedAboveFourteen)
         EXPECT_EQ(r->Z, start.Z);
         // The target 20 units up; the direction is the 3D unit vector x 256.
         EXPECT_EQ(r->U.UWeapon.TargetX, t->X >> 8);
-        EXPECT_EQ(r->U.UWeapon.TargetY, (t->Y >> 8) + 20);
+        EXPECT_EQ(r->U.UWeapon.TargetY, (thing_fine_y(t).raw() >> 8) + 20);
         EXPECT_EQ(r->U.UWeapon.TargetZ, t->Z >> 8);
-        const s32 dx = (t->X >> 8) - (start.X >> 8), dy = (t->Y >> 8) + 20 - (start.Y >> 8);
+        const s32 dx = (t->X >> 8) - (start.X >> 8), dy = (thing_fine_y(t).raw() >> 8) + 20 - (start.Y >> 8);
         const s32 dz = (t->Z >> 8) - (start.Z >> 8);
         const s32 len = (s32)LqSqrL((u32)(dx * dx + dy * dy + dz * dz));
         EXPECT_EQ(r->VX, dx * 256 / len);
@@ -238,7 +238,7 @@ TEST_F(WeaponLaunch, StasisGunTracesToTheWall30Lower)
     // Aimed at a person, the stasis gun's end is at the target's feet; the
     // trace runs 30 higher and the marker laser aims at the trace's height.
     s32 ex = t->X >> 8, ez = t->Z >> 8;
-    AltHeight ey((t->Y >> 8) + 30);
+    AltHeight ey((thing_fine_y(t).raw() >> 8) + 30);
     ShotPos start;
     ASSERT_TRUE(thing_fire_shot_start_position(&start, p, WEP_STASIS_GUN, 0));
     u8 hk = 0;

@@ -243,7 +243,7 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             if (!is_level_stored_thing(p_thing))
                 LqWarnLog("KRVN: %s: Thing(%hd,%hd) group %hd at (%d,%d,%d) type=%d,%d\n", LDFN,
                     p_thing->SelfIndex, (s16)thing_unique_id(tng), (s16)p_thing->U.UObject.Group,
-                    (int)(p_thing->X >> 8), (int)(p_thing->Y >> 8), (int)(p_thing->Z >> 8),
+                    (int)(p_thing->X >> 8), (int)(thing_y_stored(p_thing) >> 8), (int)(p_thing->Z >> 8),
                     (int)p_thing->Type, (int)p_thing->SubType);
             if ((p_thing->Z >> 8) <= 255)
                 p_thing->Z += 0x10000;
@@ -370,7 +370,7 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             std::memcpy(p_sthing, rec, LVBLK_STHING);
             if (!is_level_stored_sthing(p_sthing))
                 LqWarnLog("KRVN: %s: SThing(%hd,%hd) at (%d,%d,%d) type=%d,%d\n", LDFN, p_sthing->SelfIndex,
-                    (s16)sthing_unique_id(p_sthing), (int)(p_sthing->X >> 8), (int)(p_sthing->Y >> 8),
+                    (s16)sthing_unique_id(p_sthing), (int)(p_sthing->X >> 8), (int)(thing_y_stored(p_sthing) >> 8),
                     (int)(p_sthing->Z >> 8), (int)p_sthing->Type, (int)p_sthing->SubType);
             if (fmtver <= 17 && p_sthing->Type == 0) {
                 p_sthing->Type = TT_DROPPED_ITEM;

@@ -624,7 +624,7 @@ s16 ASM_new_thing_traffic_clone(const SimpleThing *p_rec)
         return 0;
     SimpleThing *p_sthing = &sthings[idx];
     p_sthing->X = p_rec->X;
-    p_sthing->Y = p_rec->Y;
+    set_thing_fine_y(p_sthing, thing_fine_y(p_rec));
     p_sthing->Z = p_rec->Z;
     p_sthing->SubType = p_rec->SubType;
     p_sthing->SelfIndex = p_rec->SelfIndex;

@@ -85,7 +85,7 @@ s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, Fine8Height y)
     p->SubType = SubTT_BLD_STANDARD;
     p->SelfIndex = idx;
     p->X = x << 8;
-    p->Y = y.raw();
+    set_building_fine8_y(p, y);
     p->Z = z << 8;
     p->U.UObject.NumbObjects = 1;
     p->U.UObject.Object = (s16)object;

@@ -129,7 +129,7 @@ s32 create_intelligent_door(s16 vect)
     // The vector's heights are in eighths of the ground's altitude unit;
     // the door stands at their middle in the fine height of the people who
     // walk through it (altitude x 256), as `check_for_people` compares.
-    p_door->Y = ((s32)p_vect->Y1 + p_vect->Y2) * 16;
+    set_thing_fine_y(p_door, FineHeight(((s32)p_vect->Y1 + p_vect->Y2) * 16));
     p_door->Z = ((s32)p_vect->Z1 + p_vect->Z2) * 128;
     p_door->Frame = 0;
     p_door->StartFrame = 0;

@@ -1219,9 +1219,9 @@ void process_person(Thing *p_person)
         calls.process_weapon(p_person);
 
     // 16. Height display.
-    if (debug_hud_collision == 1 && p_person->Y != 0) {
+    if (debug_hud_collision == 1 && thing_fine_y(p_person).raw() != 0) {
         char text[16];
-        std::snprintf(text, sizeof(text), "%ld", (long)p_person->Y);
+        std::snprintf(text, sizeof(text), "%ld", (long)thing_fine_y(p_person).raw());
         calls.draw_text_transformed(p_person->X >> 8, fine_to_eighths(thing_fine_y(p_person)), p_person->Z >> 8,
             text);
     }

@@ -60,7 +60,7 @@ u32 agent_slots(void)
 
 s64 squared_3d(const Thing *p_a, const SimpleThing *p_b)
 {
-    const s64 dx = (p_a->X >> 8) - (p_b->X >> 8), dy = (p_a->Y >> 8) - (p_b->Y >> 8), dz = (p_a->Z >> 8) - (p_b->Z >> 8);
+    const s64 dx = (p_a->X >> 8) - (p_b->X >> 8), dy = (thing_fine_y(p_a).raw() >> 8) - (thing_fine_y(p_b).raw() >> 8), dz = (p_a->Z >> 8) - (p_b->Z >> 8);
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -350,7 +350,7 @@ TqBool search_floor_for_item(Thing *p_person, s16 item)
                 if (i != item || i >= 0 || sthings[i].Type != TT_DROPPED_ITEM)
                     return true;
                 const SimpleThing *p_item = &sthings[i];
-                const s32 h = p_item->Y - p_person->Y;
+                const s32 h = thing_fine_y(p_item).raw() - thing_fine_y(p_person).raw();
                 if (h < ITEM_TOUCH_BELOW || h >= ITEM_TOUCH_ABOVE)
                     return true;
                 const s32 d = map_dist((p_item->X - p_person->X) >> 8, (p_item->Z - p_person->Z) >> 8);
@@ -479,7 +479,7 @@ void person_drop_item(Thing *p_person)
             if (p_item != nullptr && p_item->Type != TT_DROPPED_ITEM) {
                 p_item->Type = TT_DROPPED_ITEM;
                 p_item->X = p_person->X;
-                p_item->Y = p_person->Y;
+                set_thing_fine_y(p_item, thing_fine_y(p_person));
                 p_item->Z = p_person->Z;
                 p_item->MapwhoPrev = p_item->MapwhoNext = 0;
                 add_node_sthing(value);

@@ -231,7 +231,7 @@ void get_soul(Thing *p_person, Thing *p_taker)
     p_soul->Type = TT_SOUL;
     p_soul->State = 0;
     p_soul->X = p_person->X;
-    p_soul->Y = p_person->Y;
+    set_thing_fine_y(p_soul, thing_fine_y(p_person));
     p_soul->Z = p_person->Z;
     p_soul->U.UEffect.VX = p_soul->U.UEffect.VY = p_soul->U.UEffect.VZ = 0;
     p_soul->U.UEffect.Owner = p_taker->SelfIndex;
@@ -250,7 +250,7 @@ void process_soul(SimpleThing *p_soul)
         remove_sthing(p_soul->SelfIndex);
         return;
     }
-    s32 x = p_soul->X, y = p_soul->Y, z = p_soul->Z;
+    s32 x = p_soul->X, y = thing_fine_y(p_soul).raw(), z = p_soul->Z;
     TngUEffect &e = p_soul->U.UEffect;
     if (p_soul->State == 0) {
         y += e.VY;
@@ -265,7 +265,7 @@ void process_soul(SimpleThing *p_soul)
             p_soul->Timer1--;
     } else if (p_soul->State == 1) {
         p_soul->Timer1++;
-        const s32 dx = (p_taker->X >> 8) - (x >> 8), dy = (p_taker->Y >> 8) - (y >> 8);
+        const s32 dx = (p_taker->X >> 8) - (x >> 8), dy = (thing_fine_y(p_taker).raw() >> 8) - (y >> 8);
         const s32 dz = (p_taker->Z >> 8) - (z >> 8);
         s32 d = (s32)LqSqrL((u32)(dx * dx + dy * dy + dz * dz));
         if (d < 1)
@@ -445,7 +445,7 @@ TqBool person_can_be_persuaded_now(s16 persuader, s16 person, s32 range, s32 ext
     const Thing *p = &things[person];
     if (p->Type != TT_PERSON)
         return false;
-    const s32 dh = (p->Y >> 5) - (p_by->Y >> 5);
+    const s32 dh = (thing_fine_y(p).raw() >> 5) - (thing_fine_y(p_by).raw() >> 5);
     if (dh > PERSUADE_HEIGHT_MAX || dh < -PERSUADE_HEIGHT_MAX)
         return false;
     const TqBool device = extra == 0 || extra == 1;

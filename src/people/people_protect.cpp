@@ -106,7 +106,7 @@ void protector_shoots_along(Thing *p_person, Thing *p_prot)
             s32 v[3] = {p_prot->VX, p_prot->VY, p_prot->VZ};
             if (agent_commanded_by_player(p_prot))
                 player_agent_person_get_user_vect(p_prot, v);
-            map_limit_distance_to_target_fast(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, &v[0], &v[1], &v[2],
+            map_limit_distance_to_target_fast(p_person->X >> 8, thing_fine_y(p_person).raw() >> 8, p_person->Z >> 8, &v[0], &v[1], &v[2],
                 get_weapon_range(p_person));
             const s32 plyr = agent_commanding_player(p_person);
             if (plyr >= 0) {

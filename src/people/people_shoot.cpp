@@ -154,7 +154,7 @@ void shoot_at(Thing *p_person, s32 x, AltHeight at_y, s32 z, s16 face, u32 mode)
     finalise_razor_wire(p_person);
     if (busy_with_items_or_dying(p_person))
         return;
-    const s32 px = p_person->X >> 8, py = p_person->Y >> 8, pz = p_person->Z >> 8;
+    const s32 px = p_person->X >> 8, py = thing_fine_y(p_person).raw() >> 8, pz = p_person->Z >> 8;
     change_person_angle_full(p_person, angle_between_points(px, pz, x, z));
     p_person->PTarget = 0;
     p_person->Flag |= PF_SAP | PF_TRIGGER;

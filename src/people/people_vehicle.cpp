@@ -271,7 +271,7 @@ void person_enter_vehicle(Thing *p_person, Thing *p_vehicle)
     if (!(p_person->Flag2 & PF2_QUIET))
         delete_node(p_person);
     p_person->X = p_vehicle->X;
-    p_person->Y = p_vehicle->Y;
+    set_thing_fine_y(p_person, thing_fine_y(p_vehicle));
     p_person->Z = p_vehicle->Z;
     p_vehicle->U.UVehicle.EffectiveGroup = p_person->U.UPerson.EffectiveGroup;
     if (p_person->Flag2 & PF2_RUNNING)

@@ -224,7 +224,7 @@ s32 do_move_colide(Thing *p_person, s32 dx, s32 dz, s32 cell)
             continue;
         }
         const ColVect *p_v = &game_col_vects[vi];
-        if (std::abs(p_v->Y1 - (p_person->Y >> 5)) >= 208
+        if (std::abs(p_v->Y1 - (thing_fine_y(p_person).raw() >> 5)) >= 208
             || (p_v->X1 == px && p_v->Z1 == pz) || (p_v->X2 == px && p_v->Z2 == pz)
             || !two4_line_intersection(px, pz, q2x, q2z, p_v->X1, p_v->Z1, p_v->X2, p_v->Z2)) {
             e = next;
@@ -338,7 +338,7 @@ static TqBool cell_blocks_walk(s32 tx, s32 tz)
 
 static void move_onto(Thing *p_person, s32 nx, s32 nz)
 {
-    move_mapwho(p_person, nx, p_person->Y, nz);
+    move_mapwho(p_person, nx, thing_fine_y(p_person).raw(), nz);
     p_person->U.UPerson.ShoveCount = 0;
     p_person->Flag2 |= PF2_MOVED;
 }

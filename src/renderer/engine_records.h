@@ -4,6 +4,7 @@
 // thing world reads faces for walking and collision.
 #pragma once
 #include <cstddef>
+#include <type_traits>
 #include "heights.h"
 #include "lqtypes.h"
 
@@ -27,6 +28,23 @@ enum ObjectFaceFlags : u8 {
     FACE_FLAG_REFLECTIVE = 0x80,
 };
 
+// An object's `OffsetY` word: a static object's height base in eighths
+// until its per-point normals are made, then the end of their range (or, as
+// a map file or a copy gives it, the plain word). The word cannot be read or
+// written as an integer: only the accessors below the records do, each
+// naming what it means.
+struct Object;
+class ObjectOffsetY {
+    s16 bits;
+    friend EighthHeight object_height_base(const Object &o);
+    friend void set_object_height_base(Object &o, EighthHeight y);
+    friend u16 object_end_point_normal(const Object &o);
+    friend void set_object_end_point_normal(Object &o, u16 n);
+    friend s16 object_offset_y_stored(const Object &o);
+    friend void set_object_offset_y_stored(Object &o, s16 word);
+};
+static_assert(sizeof(ObjectOffsetY) == 2 && alignof(ObjectOffsetY) == alignof(s16));
+
 // One 3D object: ranges of its faces and points, and its place on the map.
 struct Object {
     u16 StartFace;    // first triangle face
@@ -36,7 +54,7 @@ struct Object {
     s16 NumbFaces4;   // number of quad faces
     s16 ThingIndex;   // building owning a static object
     s16 OffsetX;
-    s16 OffsetY;      // height base of a static object (Thing Y >> 5)
+    ObjectOffsetY OffsetY; // height base of a static object (Thing Y >> 5)
     s16 OffsetZ;
     u8 Unkn18[2];
     s16 MapX;         // map position of a static object
@@ -48,6 +66,7 @@ struct Object {
     u8 Unkn32[4];
 };
 KV_RECORD_SIZE(Object, 36);
+static_assert(std::is_trivially_copyable_v<Object> && std::is_standard_layout_v<Object>);
 KV_RECORD_OFFSET(Object, StartFace, 0);
 KV_RECORD_OFFSET(Object, NumbFaces, 2);
 KV_RECORD_OFFSET(Object, StartFace4, 6);
@@ -223,8 +242,14 @@ inline void set_pole_half_width(ObjectFace4 &f, int end, s16 w) { f.PointNo[2 + 
 // `OffsetX`, `OffsetY`: position given at the copy, or, once the per-point
 // normals are made, their range (first, end exclusive).
 inline u16 object_first_point_normal(const Object &o) { return (u16)o.OffsetX; }
-inline u16 object_end_point_normal(const Object &o) { return (u16)o.OffsetY; }
-inline EighthHeight object_height_base(const Object &o) { return EighthHeight(o.OffsetY); }
+inline u16 object_end_point_normal(const Object &o) { return (u16)o.OffsetY.bits; }
+inline void set_object_end_point_normal(Object &o, u16 n) { o.OffsetY.bits = (s16)n; }
+// A static object's height base, in eighths (kept in 16 bits).
+inline EighthHeight object_height_base(const Object &o) { return EighthHeight(o.OffsetY.bits); }
+inline void set_object_height_base(Object &o, EighthHeight y) { o.OffsetY.bits = (s16)y.raw(); }
+// The word as stored, for the map-file readers and writers only.
+inline s16 object_offset_y_stored(const Object &o) { return o.OffsetY.bits; }
+inline void set_object_offset_y_stored(Object &o, s16 word) { o.OffsetY.bits = word; }
 
 // Map-file records of the renderer's arrays. Map files hold them as they lie
 // in memory and the loaded image is used in place, at any even offset, so

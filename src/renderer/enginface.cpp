@@ -138,7 +138,7 @@ s32 nuclear_shade(s32 s, u16 point, u16 object)
     const ObjectPoint &p = game_object_points[point];
     const Object &o = game_objects[object];
     s64 dx = (s64)engn_nuclear_shade_x - p.X - o.MapX;
-    s64 dy = (s64)engn_nuclear_shade_y - p.Y - o.OffsetY;
+    s64 dy = (s64)engn_nuclear_shade_y - p.Y - object_height_base(o).raw();
     s64 dz = (s64)engn_nuclear_shade_z - p.Z - o.MapZ;
     // In 64 bits: the squares pass 32 bits beyond about 26000 map units.
     s64 q = (dx * dx + dy * dy + dz * dz) >> 17;

@@ -345,7 +345,7 @@ static void light_faces(const Object &obj, const Face *faces, u32 first, s32 cou
             if (f.PointNo[k] >= next_object_point)
                 continue;
             const ObjectPoint &p = game_object_points[f.PointNo[k]];
-            s64 ex = obj.MapX + p.X - x, ey = obj.OffsetY + p.Y - y, ez = obj.MapZ + p.Z - z;
+            s64 ex = obj.MapX + p.X - x, ey = object_height_base(obj).raw() + p.Y - y, ez = obj.MapZ + p.Z - z;
             s64 h = (ex * ex + ey * ey + ez * ez) >> 8;
             if (h == 0)
                 h = 1;
@@ -362,7 +362,7 @@ void quick_light_unkn_func_06(u16 object, s16 x, EighthHeight y_in, s16 z, u16 l
         return;
     const s32 y = y_in.wrapped16().raw();
     const Object &obj = game_objects[object];
-    s64 rx = x - obj.MapX, ry = y - obj.OffsetY, rz = z - obj.MapZ;
+    s64 rx = x - obj.MapX, ry = y - object_height_base(obj).raw(), rz = z - obj.MapZ;
     s64 r2 = rx * rx + ry * ry + rz * rz;
     s64 len = LqSqrL(r2 > 0xFFFFFFFF ? 0xFFFFFFFFu : (u32)r2);
     if (len == 0)

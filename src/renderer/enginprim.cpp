@@ -102,7 +102,7 @@ Object read_object(Reader &r)
     o.NumbFaces4 = r.sw();
     o.ThingIndex = r.sw();
     o.OffsetX = r.sw();
-    o.OffsetY = r.sw();
+    set_object_offset_y_stored(o, r.sw());
     o.OffsetZ = r.sw();
     r.bytes(o.Unkn18, 2);
     o.MapX = r.sw();
@@ -452,7 +452,7 @@ u16 copy_prim_obj_to_game_object(s16 x, s16 z, s16 tpl_arg, AltHeight y)
     u16 o = next_object++;
     Object *p_obj = &game_objects[o];
     p_obj->OffsetX = x;
-    p_obj->OffsetY = (s16)alt_to_eighths(y).raw();
+    set_object_height_base(*p_obj, alt_to_eighths(y));
     p_obj->OffsetZ = z;
     p_obj->MapX = x;
     p_obj->MapZ = z;
@@ -631,7 +631,7 @@ void unkn_object_shift_03(u16 object)
         }
     }
     p_obj->OffsetX = (s16)first;
-    p_obj->OffsetY = (s16)next_normal;
+    set_object_end_point_normal(*p_obj, (u16)next_normal);
 }
 
 void unkn_object_shift_02(u16 to, u16 from, u16 object)
@@ -649,6 +649,6 @@ void unkn_object_shift_02(u16 to, u16 from, u16 object)
     for (u32 i = from; i < next_normal; i++)
         game_normals[i - d] = game_normals[i];
     p_obj->OffsetX = (s16)(p_obj->OffsetX - d);
-    p_obj->OffsetY = (s16)(p_obj->OffsetY - d);
+    set_object_end_point_normal(*p_obj, (u16)(object_end_point_normal(*p_obj) - d));
     next_normal -= d;
 }

@@ -298,7 +298,7 @@ void process_child_object(Thing *p_vehicle)
     // drawn through its own.
     if (!matrix_in_use(p_vehicle, "process_child_object") || !matrix_in_use(p_child, "process_child_object"))
         return;
-    const MatVec3 r = turn_half(local_mats[p_vehicle->U.UVehicle.MatrixIndex], p_child->X >> 8, p_child->Y >> 4,
+    const MatVec3 r = turn_half(local_mats[p_vehicle->U.UVehicle.MatrixIndex], p_child->X >> 8, thing_fine_y(p_child).raw() >> 4,
         p_child->Z >> 8);
     s16 x, z;
     EighthHeight y;
@@ -368,7 +368,7 @@ s32 draw_vehicle_shadow(s16 tng_idx, s32 depth)
         return 0;
     if (!matrix_in_use(p_vehicle, "draw_vehicle_shadow"))
         return 0;
-    const ShadowPoint pos{p_vehicle->X >> 8, p_vehicle->Y >> 8, p_vehicle->Z >> 8};
+    const ShadowPoint pos{p_vehicle->X >> 8, thing_fine_y(p_vehicle).raw() >> 8, p_vehicle->Z >> 8};
     return draw_object_model_shadow(&pos, p_vehicle->StartFrame, p_vehicle->U.UVehicle.MatrixIndex, depth,
         p_vehicle->SubType == SubTT_VEH_GROUND);
 }

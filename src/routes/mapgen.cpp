@@ -238,7 +238,7 @@ struct Corner {
 // The heights of an object's place and of its points, in eighths as the map
 // file keeps them: the one reading of `Object.OffsetY` and `ObjectPoint.Y`
 // as heights here.
-EighthHeight object_eighths_y(const Object &o) { return EighthHeight(o.OffsetY); }
+EighthHeight object_eighths_y(const Object &o) { return object_height_base(o); }
 EighthHeight point_eighths_y(const ObjectPoint &p) { return EighthHeight(p.Y); }
 
 // Corners of the face in absolute coordinates (object place + point).

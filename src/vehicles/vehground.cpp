@@ -230,7 +230,7 @@ s32 continue_flying_wander(Thing *p_vehicle)
         p_vehicle->Z = oz;
         if (res > 0) {
             vehicle_hooks.unkn_path_func_001(p_vehicle, 1);
-            move_mapwho(p_vehicle, sx * 65536, p_vehicle->Y, sz * 65536);
+            move_mapwho(p_vehicle, sx * 65536, vehicle_fine8_y(p_vehicle).raw(), sz * 65536);
             dest_first_waypoint(p_vehicle);
             p_vehicle->State = VehSt_FLY_WANDER_ROUTE;
             u.ClimbRate = 0;

@@ -376,7 +376,7 @@ void veh_add(Thing *p_vehicle, s16 model)
                 unkn_object_shift_03(obj);
             p_gun->X = 0;
             p_gun->Z = 0;
-            p_gun->Y = p_arm->turret_y;
+            set_thing_fine_y(p_gun, FineHeight(p_arm->turret_y));
             p_gun->Type = TT_VEH_TURRET;
             p_gun->U.UVehicle.ObjectIndex = (s16)obj;
             if (obj > 0 && game_objects != nullptr && obj < game_objects_limit)
@@ -602,7 +602,8 @@ void move_vehicle(Thing *p_vehicle)
         p_vehicle->VX -= v.SideDX * 32;
         p_vehicle->VZ -= v.SideDZ * 32;
     }
-    move_mapwho(p_vehicle, p_vehicle->X + p_vehicle->VX, p_vehicle->Y + p_vehicle->VY,
+    // Driven on the road or in a go-to phase: `Y` in whichever unit the turn keeps.
+    move_mapwho(p_vehicle, p_vehicle->X + p_vehicle->VX, thing_y_stored(p_vehicle) + p_vehicle->VY,
         p_vehicle->Z + p_vehicle->VZ);
 }
 
@@ -628,7 +629,7 @@ void move_flying_vehicle(Thing *p_vehicle)
     const s64 speed = p_vehicle->Speed;
     p_vehicle->VX = (s32)((speed * -(s64)p_mat->R[0][2]) >> 10);
     p_vehicle->VZ = (s32)((speed * -(s64)p_mat->R[2][2]) >> 10);
-    move_mapwho(p_vehicle, p_vehicle->X + p_vehicle->VX, p_vehicle->Y + p_vehicle->VY,
+    move_mapwho(p_vehicle, p_vehicle->X + p_vehicle->VX, vehicle_fine8_y(p_vehicle).raw() + p_vehicle->VY,
         p_vehicle->Z + p_vehicle->VZ);
 }
 

@@ -13,8 +13,8 @@
 // read and written as `Fine8Height`, elsewhere as `FineHeight`
 // (`thing_fine_y`), and where a reading may come in either unit (passengers,
 // collisions, the explosion) `vehicle_fine_y` gives it in fine units.
-inline Fine8Height vehicle_fine8_y(const Thing *p_vehicle) { return Fine8Height(p_vehicle->Y); }
-inline void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y) { p_vehicle->Y = y.raw(); }
+// (`vehicle_fine8_y` and `set_vehicle_fine8_y` are with the other readers of
+// `Y` in thing.h.)
 // The vehicle whose `Y` is in the eightfold unit now, 0 none.
 extern s16 vehicle_in_flight_unit;
 void vehicle_enter_flight_unit(Thing *p_vehicle);

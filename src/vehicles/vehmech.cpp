@@ -439,7 +439,7 @@ void mech_unkn_func_09(s16 tng_idx)
     std::memcpy(m.Matrix, unkn_mech_mat8, sizeof(m.Matrix));
     std::memset(m.Unkn, 0, sizeof(m.Unkn));
     m.PosX = p_mech->X;
-    m.PosY = p_mech->Y;
+    m.PosY = thing_fine_y(p_mech).raw();
     m.PosZ = p_mech->Z;
 
     LocalMat &lm = local_mats[mat];

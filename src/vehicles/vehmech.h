@@ -148,8 +148,8 @@ void mech_parts_take_unique_ids(void);
 // While its mech lives a part thing holds its place as the skeleton walk
 // leaves it: map X and Z and its height in eighths (the drawing unit); when
 // the mech falls apart the part turns fine units as every falling thing.
-inline EighthHeight mech_part_eighths_y(const Thing *p_part) { return EighthHeight(p_part->Y); }
-inline void set_mech_part_eighths_y(Thing *p_part, EighthHeight y) { p_part->Y = y.raw(); }
+// (`mech_part_eighths_y` and `set_mech_part_eighths_y` are with the other
+// readers of `Y` in thing.h.)
 // A point of the skeleton walk: map X and Z, the height in eighths.
 struct MechPoint {
     s32 x;

@@ -603,7 +603,7 @@ static void place_road_car(Thing *p_vehicle)
         p_vehicle->State = VehSt_PARKED_PERPN;
         veh_set_step_count(p_vehicle, 19);
         s32 px = p_d->X + (((p_q->X - p_d->X) * f) >> 8), pz = p_d->Z + (((p_q->Z - p_d->Z) * f) >> 8);
-        move_mapwho(p_vehicle, px << 8, p_vehicle->Y, pz << 8);
+        move_mapwho(p_vehicle, px << 8, thing_fine_y(p_vehicle).raw(), pz << 8);
         u.Heading = (s16)arctan(p_q->X - px, p_q->Z - pz);
         if (u.MatrixIndex < LOCAL_MATS_COUNT)
             rotate_obj(0, (s16)-u.Heading, 0, &local_mats[u.MatrixIndex]);

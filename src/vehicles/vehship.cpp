@@ -89,7 +89,7 @@ void ship_reenter(Thing *p_ship, TrafficNode *p_terminal, s32 dx, s32 dz)
     const u32 pick = (u32)LqRandomAnyShort() % ferry_entry_count;
     u.TNode = (s16)ferry_entry_nodes[pick];
     const TrafficNode *p_entry = &game_traffic_nodes[u.TNode];
-    move_mapwho(p_ship, (s32)p_entry->X << 8, p_ship->Y, (s32)p_entry->Z << 8);
+    move_mapwho(p_ship, (s32)p_entry->X << 8, thing_fine_y(p_ship).raw(), (s32)p_entry->Z << 8);
     for (int k = 0; k < 4; k++) {
         const s32 m = link_target(p_entry, k);
         if (m == 0 || (p_entry->LinkFlags[k] & SHIP_LINK_BLOCKED) != 0)
@@ -231,7 +231,7 @@ void process_ship(Thing *p_ship)
         return;
     rotate_obj(0, (s16)-u.Heading, 0, p_mat);
     velocity_from_matrix(p_ship, p_mat);
-    move_mapwho(p_ship, p_ship->X + p_ship->VX, p_ship->Y + p_ship->VY, p_ship->Z + p_ship->VZ);
+    move_mapwho(p_ship, p_ship->X + p_ship->VX, thing_fine_y(p_ship).raw() + p_ship->VY, p_ship->Z + p_ship->VZ);
 }
 
 void send_ship_to(Thing *p_ship, s32 x, s32 z)

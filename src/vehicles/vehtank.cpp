@@ -279,7 +279,7 @@ void process_tank(Thing *p_tank)
     if (cell_blocked(p_tank->X, p_tank->Z, false))
         init_vehicle_explode(p_tank);
     else if (!cell_blocked(p_tank->X + p_tank->VX, p_tank->Z + p_tank->VZ, true))
-        move_mapwho(p_tank, p_tank->X + p_tank->VX, p_tank->Y + p_tank->VY, p_tank->Z + p_tank->VZ);
+        move_mapwho(p_tank, p_tank->X + p_tank->VX, thing_fine_y(p_tank).raw() + p_tank->VY, p_tank->Z + p_tank->VZ);
 }
 
 void process_tank_stationary(Thing *p_tank)
@@ -408,5 +408,5 @@ void process_mech(Thing *p_mech)
         return;
     rotate_obj(0, (s16)-u.Heading, 0, p_mat);
     velocity_from_matrix(p_mech, p_mat);
-    move_mapwho(p_mech, p_mech->X + p_mech->VX, p_mech->Y + p_mech->VY, p_mech->Z + p_mech->VZ);
+    move_mapwho(p_mech, p_mech->X + p_mech->VX, thing_fine_y(p_mech).raw() + p_mech->VY, p_mech->Z + p_mech->VZ);
 }

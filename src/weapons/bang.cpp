@@ -257,7 +257,7 @@ void finish_child(u16 c, const Phwoar &parent, const SimpleThing *p_bang)
     if (parent.Burst & BURST_AT_PUFF) {
         ch.X = parent.X, ch.Y = parent.Y, ch.Z = parent.Z;
     } else {
-        ch.X = p_bang->X, ch.Y = p_bang->Y, ch.Z = p_bang->Z;
+        ch.X = p_bang->X, ch.Y = thing_fine_y(p_bang).raw(), ch.Z = p_bang->Z;
     }
     const int shift = (parent.Burst >> 2) & 3;
     ch.VX = (s8)(ch.VX >> shift);

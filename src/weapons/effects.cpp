@@ -117,7 +117,7 @@ void process_spark(SimpleThing *p_sthing)
     const s32 vy = e.VY;
     e.VY = (s16)(vy - SPARK_GRAVITY);
     s32 nx = p_sthing->X + e.VX, nz = p_sthing->Z + e.VZ;
-    move_smapwho(p_sthing, &nx, p_sthing->Y + vy, &nz);
+    move_smapwho(p_sthing, &nx, thing_fine_y(p_sthing).raw() + vy, &nz);
 }
 
 // Drifting smoke, gas and burning smoke -----------------------------------------
@@ -175,7 +175,7 @@ void process_drift_smoke(SimpleThing *p_sthing, s16 tng_idx)
         p_sthing->Frame = effect_frame_step(p_sthing->Frame);
     TngUEffect &e = p_sthing->U.UEffect;
     if (!(p_sthing->Flag & TF_EFFECT_STOPPED)) {
-        s32 nx = p_sthing->X + e.VX * 4, ny = p_sthing->Y + e.VY * 4, nz = p_sthing->Z + e.VZ * 4;
+        s32 nx = p_sthing->X + e.VX * 4, ny = thing_fine_y(p_sthing).raw() + e.VY * 4, nz = p_sthing->Z + e.VZ * 4;
         if (p_sthing->SubType != SubTT_SEFF_GAS) {
             const s32 g = alt_at_point((s16)(nx >> 8), (s16)(nz >> 8)).raw();
             if (ny < g && g - ny < SMOKE_SLIDE_DEPTH)
@@ -218,7 +218,7 @@ void process_special_drift_smoke(SimpleThing *p_sthing, s16 tng_idx)
     const s32 t = seff_age(p_sthing);
     p_sthing->Frame = effect_frame_step(p_sthing->Frame);
     TngUEffect &e = p_sthing->U.UEffect;
-    s32 nx = p_sthing->X + e.VX * 4, ny = p_sthing->Y + e.VY * 4, nz = p_sthing->Z + e.VZ * 4;
+    s32 nx = p_sthing->X + e.VX * 4, ny = thing_fine_y(p_sthing).raw() + e.VY * 4, nz = p_sthing->Z + e.VZ * 4;
     const s32 ang = (t * 32) & 2047;
     nx += (s16)((lqSinTable[ang + 512] * t) >> 11);
     nz += (s16)((lqSinTable[ang] * t) >> 11);

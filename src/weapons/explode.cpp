@@ -227,7 +227,7 @@ TqBool thing_object_place(const Thing *p_thing, const Object &o, const char *fun
     if (object_drawn_at_thing(p_thing))
         *p_at = ObjectPlace{p_thing->X >> 8, thing_map_height(p_thing).raw(), p_thing->Z >> 8, &local_mats[m]};
     else
-        *p_at = ObjectPlace{o.MapX, o.OffsetY, o.MapZ, &local_mats[m]};
+        *p_at = ObjectPlace{o.MapX, object_height_base(o).raw(), o.MapZ, &local_mats[m]};
     return true;
 }
 
@@ -549,7 +549,7 @@ s32 object_explode_faces(s32 object)
     const Object *p_obj = checked_object(object, __func__);
     if (p_obj == nullptr)
         return 0;
-    return placed_object_explode_faces(*p_obj, ObjectPlace{p_obj->MapX, p_obj->OffsetY, p_obj->MapZ, nullptr});
+    return placed_object_explode_faces(*p_obj, ObjectPlace{p_obj->MapX, object_height_base(*p_obj).raw(), p_obj->MapZ, nullptr});
 }
 
 s32 thing_explode_faces(Thing *p_thing)
@@ -898,11 +898,11 @@ void building_slabs(Thing *p_bldng, s16 bldng)
         s32 px, py, pz;
         if (mgun) {
             px = p_bldng->X >> 8;
-            py = p_bldng->Y >> 5;
+            py = thing_fine_y(p_bldng).raw() >> 5;
             pz = p_bldng->Z >> 8;
         } else {
             px = o.MapX;
-            py = o.OffsetY;
+            py = object_height_base(o).raw();
             pz = o.MapZ;
         }
         auto slab = [&](u8 kind, const u16 *point_no, s32 n, u16 texture, u8 draw_mode, s16 colour) {

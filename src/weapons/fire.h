@@ -62,5 +62,5 @@ void FIRE_process_flame(SimpleThing *p_sthing);
 void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind);
 // A fire keeps its height in eighths (as its flames), not in fine units as
 // other simple things: the one reading and writing of a fire's `Y`.
-inline EighthHeight fire_eighths_y(const SimpleThing *p_fire) { return EighthHeight(p_fire->Y); }
-inline void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y) { p_fire->Y = y.raw(); }
+// (`fire_eighths_y` and `set_fire_eighths_y` are with the other readers of
+// `Y` in thing.h.)

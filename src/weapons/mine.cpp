@@ -213,7 +213,7 @@ void init_c_iff(Thing *p_person)
     p->Type = TT_MINE;
     p->SubType = SubTT_MINE_C_IFF;
     p->X = x;
-    p->Y = p_person->Y;
+    set_thing_fine_y(p, thing_fine_y(p_person));
     p->Z = z;
     p->Owner = p_person->SelfIndex;
     p->Timer1 = C_IFF_TIMER;

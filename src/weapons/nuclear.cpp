@@ -129,7 +129,7 @@ void process_mushroom(SimpleThing *p_sthing, s16 tng_idx)
 {
     (void)tng_idx;
     TngUEffect &e = p_sthing->U.UEffect;
-    const s32 h = (p_sthing->Y >> 8) - e.AY;
+    const s32 h = (thing_fine_y(p_sthing).raw() >> 8) - e.AY;
     s32 nx, nz;
     if (h < MUSHROOM_FOOT) {
         nx = p_sthing->X - e.VX * (h >> 1);
@@ -143,7 +143,7 @@ void process_mushroom(SimpleThing *p_sthing, s16 tng_idx)
     if (vy < MUSHROOM_VY_MIN)
         vy = MUSHROOM_VY_MIN;
     e.VY = (s16)vy;
-    move_smapwho(p_sthing, &nx, p_sthing->Y + (e.VY >> 1), &nz);
+    move_smapwho(p_sthing, &nx, thing_fine_y(p_sthing).raw() + (e.VY >> 1), &nz);
     p_sthing->Scale = (u16)(p_sthing->Scale + seff_growth(p_sthing));
     if (p_sthing->Timer1 > 0) {
         p_sthing->Timer1--;
@@ -330,7 +330,7 @@ void init_flamer(Thing *p_person)
     const u8 facing = u.Angle & 7;
     s32 x = p_person->X + (angle_direction[facing][0] << 6);
     s32 z = p_person->Z + (angle_direction[facing][1] << 6);
-    s32 y = p_person->Y + FLAMER_HEIGHT;
+    s32 y = thing_fine_y(p_person).raw() + FLAMER_HEIGHT;
     if (p_person->PTarget > 0 && p_person->PTarget < THINGS_LIMIT) {
         const Thing *p_target = &things[p_person->PTarget];
         const s32 a = arctan((p_target->X >> 8) - (p_person->X >> 8), (p_person->Z >> 8) - (p_target->Z >> 8));
@@ -381,7 +381,7 @@ void process_napalm_flame(SimpleThing *p_sthing, s16 tng_idx)
     flame_frame(p_sthing);
     TngUEffect &e = p_sthing->U.UEffect;
     if (!(p_sthing->Flag & TF_EFFECT_STOPPED)) {
-        s32 nx = p_sthing->X + (e.VX << 2), ny = p_sthing->Y + (e.VY << 2), nz = p_sthing->Z + (e.VZ << 2);
+        s32 nx = p_sthing->X + (e.VX << 2), ny = thing_fine_y(p_sthing).raw() + (e.VY << 2), nz = p_sthing->Z + (e.VZ << 2);
         if (!map_tile_in_range(nx >> 16, nz >> 16)) {
             p_sthing->Timer1 = -1;
         } else {

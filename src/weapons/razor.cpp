@@ -47,7 +47,7 @@ struct WallEnds {
 
 WallEnds wall_ends(const Thing *p_wire)
 {
-    return {p_wire->X >> 8, (p_wire->Y >> 5) + RAZOR_WALL_LIFT, p_wire->Z >> 8, p_wire->VX + RAZOR_WALL_END_DX,
+    return {p_wire->X >> 8, (thing_fine_y(p_wire).raw() >> 5) + RAZOR_WALL_LIFT, p_wire->Z >> 8, p_wire->VX + RAZOR_WALL_END_DX,
         p_wire->VY * 8 + RAZOR_WALL_LIFT, p_wire->VZ};
 }
 
@@ -117,10 +117,10 @@ void init_razor_wire(Thing *p_person, u8 type)
     p_wire->SubType = type;
     p_wire->State = 0;
     p_wire->X = p_person->X;
-    p_wire->Y = p_person->Y;
+    set_thing_fine_y(p_wire, thing_fine_y(p_person));
     p_wire->Z = p_person->Z;
     p_wire->VX = p_person->X >> 8;
-    p_wire->VY = p_person->Y >> 8;
+    p_wire->VY = thing_fine_y(p_person).raw() >> 8;
     p_wire->VZ = p_person->Z >> 8;
     p_wire->Health = RAZOR_HEALTH_LAID;
     p_wire->Owner = p_person->SelfIndex;
@@ -138,7 +138,7 @@ void update_razor_wire(Thing *p_person)
         p_person->Flag2 &= ~(u32)(PF2_LAYING_RAZOR_WIRE | PF2_RAZOR_HOLD);
         return;
     }
-    const s32 mx = p_person->X >> 8, my = p_person->Y >> 8, mz = p_person->Z >> 8;
+    const s32 mx = p_person->X >> 8, my = thing_fine_y(p_person).raw() >> 8, mz = p_person->Z >> 8;
     const TqBool moved = mx != p_wire->VX || my != p_wire->VY || mz != p_wire->VZ;
     if (moved && is_agent(p_person)) {
         TngUPerson &u = p_person->U.UPerson;
@@ -167,7 +167,7 @@ void finalise_razor_wire(Thing *p_person)
     p_person->U.UPerson.RazorWire = 0;
     if (p_wire == nullptr || p_wire->Health != RAZOR_HEALTH_LAID)
         return;
-    if ((p_wire->X >> 8) == p_wire->VX && (p_wire->Y >> 8) == p_wire->VY && (p_wire->Z >> 8) == p_wire->VZ) {
+    if ((p_wire->X >> 8) == p_wire->VX && (thing_fine_y(p_wire).raw() >> 8) == p_wire->VY && (p_wire->Z >> 8) == p_wire->VZ) {
         remove_wire(p_wire);
         return;
     }
@@ -235,7 +235,7 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 
     // Height of the wire above the person's feet where the person meets it.
     const s32 dx = w.VX - (w.X >> 8), dz = w.VZ - (w.Z >> 8);
-    const s32 dy = w.VY - (w.Y >> 8);
+    const s32 dy = w.VY - (thing_fine_y(&w).raw() >> 8);
     const s32 adx = dx < 0 ? -dx : dx, adz = dz < 0 ? -dz : dz;
     s32 run = (adx > adz) ? adx + adz / 2 : adz + adx / 2;
     if (run == 0)
@@ -244,7 +244,7 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
     a = a < 0 ? -a : a;
     b = b < 0 ? -b : b;
     const s32 t = (a > b) ? (a >> 8) + (b >> 9) : (b >> 8) + (a >> 9);
-    const s32 h = dy * t / run + (w.Y >> 8) - (p_person->Y >> 8);
+    const s32 h = dy * t / run + (thing_fine_y(&w).raw() >> 8) - (thing_fine_y(p_person).raw() >> 8);
     if (h < 0 || h > RAZOR_PASS_HEIGHT)
         return false;
 

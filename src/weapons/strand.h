@@ -35,8 +35,8 @@ enum StrandConsts : s32 {
 // A strand's heights are in eighths (the unit of a thing's map height and of
 // the object points it crawls over): its own `Y` holds them x 256, in the
 // eightfold fine unit, and its end point is kept in its tail words.
-inline Fine8Height strand_fine8_y(const SimpleThing *p) { return Fine8Height(p->Y); }
-inline void set_strand_fine8_y(SimpleThing *p, Fine8Height y) { p->Y = y.raw(); }
+// (`strand_fine8_y` and `set_strand_fine8_y` are with the other readers of
+// `Y` in thing.h.)
 inline s16 strand_end_x(const SimpleThing *p) { return p->U.UEffect.W0; }
 inline EighthHeight strand_end_y(const SimpleThing *p) { return EighthHeight(p->U.UEffect.W1); }
 inline s16 strand_end_z(const SimpleThing *p) { return p->U.UEffect.W2; }

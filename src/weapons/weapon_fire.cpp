@@ -614,7 +614,7 @@ void process_weapon_recoil(Thing *p_person)
         y = p_owner->VY;
         z = p_owner->VZ;
     }
-    map_limit_distance_to_target_fast(p_person->X >> 8, p_person->Y >> 8, p_person->Z >> 8, &x, &y, &z,
+    map_limit_distance_to_target_fast(p_person->X >> 8, thing_fine_y(p_person).raw() >> 8, p_person->Z >> 8, &x, &y, &z,
         get_weapon_range(p_person));
     u.ComTimer = -1;
     p_person->VX = x;
@@ -859,7 +859,7 @@ void weapon_init_shot(Thing *p_person, u8 kind)
 
 TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind, u8 barrel)
 {
-    s32 x = p_shooter->X, y = p_shooter->Y, z = p_shooter->Z;
+    s32 x = p_shooter->X, y = thing_fine_y(p_shooter).raw(), z = p_shooter->Z;
     if (p_shooter->Type == TT_VEHICLE && p_shooter->SubType == SubTT_VEH_TANK) {
         const Thing *p_turret = thing_in_pool(p_shooter->U.UVehicle.Turret);
         if (p_turret == nullptr || p_turret->Type == TT_NONE || (p_turret->Flag & TngF_Destroyed)) {
@@ -872,9 +872,9 @@ TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind,
         x = p_shooter->X + p_turret->X - (lq_sin(b) * 3 / 2);
         z = p_shooter->Z + p_turret->Z - (lq_cos(b) * 3 / 2);
         if (p_turret->StartFrame != TURRET_FRAME_TWIN)
-            y = p_shooter->Y + p_turret->Y + SHOT_HEIGHT_TURRET;
+            y = thing_fine_y(p_shooter).raw() + thing_fine_y(p_turret).raw() + SHOT_HEIGHT_TURRET;
         else
-            y = p_shooter->Y + p_turret->Y + ((barrel & 2) ? SHOT_HEIGHT_TURRET_LOW : SHOT_HEIGHT_TURRET_HIGH);
+            y = thing_fine_y(p_shooter).raw() + thing_fine_y(p_turret).raw() + ((barrel & 2) ? SHOT_HEIGHT_TURRET_LOW : SHOT_HEIGHT_TURRET_HIGH);
     } else if (p_shooter->Type == TT_VEHICLE) {
         if (p_shooter->SubType != SubTT_VEH_MECH || kind == WEP_ROCKET_LAUNCHER) {
             LqErrorLog("KRVN: %s: Vehicle %d of subtype %d cannot fire %s shot from here\n", __func__,
@@ -884,7 +884,7 @@ TqBool thing_fire_shot_start_position(ShotPos *p_out, Thing *p_shooter, u8 kind,
         const s32 a = p_shooter->U.UVehicle.Heading;
         x = p_shooter->X + ((lq_sin(a) * -96) >> 8);
         z = p_shooter->Z + ((lq_cos(a) * -96) >> 8);
-        y = p_shooter->Y + barrel * 256 + SHOT_HEIGHT_MECH;
+        y = thing_fine_y(p_shooter).raw() + barrel * 256 + SHOT_HEIGHT_MECH;
     } else if (p_shooter->Type == TT_PERSON && !(p_shooter->Flag2 & PF2_QUIET)) {
         const s32 dx = angle_direction[p_shooter->U.UPerson.Angle & 7][0];
         const s32 dz = angle_direction[p_shooter->U.UPerson.Angle & 7][1];

@@ -70,7 +70,7 @@ void rocket_check_target(Thing *p_rocket)
 
 void rocket_explode(Thing *p_rocket, TqBool landed, s32 ground)
 {
-    const s32 x = p_rocket->X, y = p_rocket->Y, z = p_rocket->Z;
+    const s32 x = p_rocket->X, y = thing_fine_y(p_rocket).raw(), z = p_rocket->Z;
     Thing *p_owner = thing_in_pool(p_rocket->Owner);
     TqBool sea = false;
     if (landed && tile_in_map(x) && tile_in_map(z))
@@ -189,7 +189,7 @@ void process_rocket(Thing *p_rocket)
     }
     const s32 speed = p_rocket->Speed;
     const s32 nx = p_rocket->X + (mul32(p_rocket->VX, speed) >> 2);
-    s32 ny = p_rocket->Y + (mul32(p_rocket->VY, speed) >> 2);
+    s32 ny = thing_fine_y(p_rocket).raw() + (mul32(p_rocket->VY, speed) >> 2);
     const s32 nz = p_rocket->Z + (mul32(p_rocket->VZ, speed) >> 2);
     if (!tile_in_map(nx) || !tile_in_map(nz)) {
         stop_flight_sound(p_rocket);
@@ -290,6 +290,6 @@ void process_laser_guided(Thing *p_bolt)
     const s32 turn = calc_angle_rate(wanted, heading, &len);
     const s32 h = (heading + turn) & 0x7FF;
     p_bolt->U.UWeapon.Heading = (s16)h;
-    move_mapwho(p_bolt, p_bolt->X + ((lqSinTable[h] * len) >> 8), p_bolt->Y,
+    move_mapwho(p_bolt, p_bolt->X + ((lqSinTable[h] * len) >> 8), thing_fine_y(p_bolt).raw(),
         p_bolt->Z + ((lqSinTable[h + 512] * len) >> 8));
 }

@@ -49,7 +49,7 @@ TqBool beam_end(ShotPos *p_end, const ShotPos *p_start, Thing *p_shooter, u8 kin
 void fill_beam(Thing *p_shot, const ShotPos &start, const ShotPos &end, const Thing *p_owner, u8 angle)
 {
     p_shot->X = start.X;
-    p_shot->Y = start.Y;
+    set_thing_fine_y(p_shot, FineHeight(start.Y));
     p_shot->Z = start.Z;
     p_shot->VX = end.X >> 8;
     p_shot->VY = end.Y >> 8;
@@ -78,7 +78,7 @@ s16 hit_index(s32 r) { return (r & TRACE_HIT_STATIC) ? (s16)-(r & 0xFFFF) : (s16
 
 void hit_at_end(Thing *p_shot, s32 r, s16 damage, s16 attacker, u16 hit_kind)
 {
-    thing_hit_by_bullet(hit_index(r), damage, p_shot->VX - (p_shot->X >> 8), p_shot->VY - (p_shot->Y >> 8),
+    thing_hit_by_bullet(hit_index(r), damage, p_shot->VX - (p_shot->X >> 8), p_shot->VY - (thing_fine_y(p_shot).raw() >> 8),
         p_shot->VZ - (p_shot->Z >> 8), attacker, hit_kind);
 }
 
@@ -150,7 +150,7 @@ void init_laser(Thing *p_person, u16 strength)
     } else if (target != 0) {
         hit_at_end(p_shot, target, damage, p_person->SelfIndex, HIT_LASER);
     } else if (quiet(p_person)) {
-        p_shot->VY = p_shot->Y >> 8;
+        p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
     }
     finish_beam(p_shot, TT_LASER11, s, damage);
     if (byte_1DD8F8 & 1)
@@ -178,7 +178,7 @@ void init_laser_6shot(Thing *p_person, u16 strength)
         Thing *p = &things[i];
         const s16 next = p->SameGroupNext;
         if (!(p->Flag & PF_DESTROYED)
-            && map_distance_deltas_fast((p->X - p_person->X) >> 8, (p->Y - p_person->Y) >> 8, (p->Z - p_person->Z) >> 8)
+            && map_distance_deltas_fast((p->X - p_person->X) >> 8, (thing_fine_y(p).raw() - thing_fine_y(p_person).raw()) >> 8, (p->Z - p_person->Z) >> 8)
                 < range) {
             p_person->PTarget = (u32)i;
             init_laser(p_person, strength);
@@ -277,7 +277,7 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
             thing_hit_by_bullet(target, (s16)damage, p_shot->VX - cx, p_shot->VY - cy, p_shot->VZ - cz,
                 p_person->SelfIndex, HIT_LASER_BEAM);
         else if (quiet(p_person))
-            p_shot->VY = p_shot->Y >> 8;
+            p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
     } else if (!quiet(p_person)) {
         mark_shot_blocked(p_person);
         bul_hit_vector(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r, (s16)damage, HIT_LASER);
@@ -329,7 +329,7 @@ void init_laser_guided(Thing *p_owner, s32 count)
         }
         p_shot->U.UWeapon.Heading = (s16)heading;
         p_shot->X = start.X;
-        p_shot->Y = start.Y;
+        set_thing_fine_y(p_shot, FineHeight(start.Y));
         p_shot->Z = start.Z;
         p_shot->Timer1 = LASER_GUIDED_TIMER;
         p_shot->StartTimer1 = LASER_GUIDED_TIMER;
@@ -377,7 +377,7 @@ void init_laser_elec(Thing *p_person, u16 strength)
         hit_at_end(p_shot, target, damage, p_person->SelfIndex, HIT_LASER_ELEC);
     } else {
         if (quiet(p_person))
-            p_shot->VY = p_shot->Y >> 8;
+            p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
         weapon_shooting_floor_creates_smoke(p_shot->VX, p_shot->VZ);
     }
     p_shot->SubType = (u8)((s > (u16)LASER_ELEC_SUBTYPE_MAX) ? (u16)LASER_ELEC_SUBTYPE_MAX : s);
@@ -420,7 +420,7 @@ void persons_taser_affecting_things(Thing *p_person)
                 Thing *p = &things[i];
                 if (p->Type != TT_PERSON || (p->Flag & PF_DESTROYED))
                     return true;
-                const s32 dy = (p->Y >> 5) - (p_person->Y >> 5);
+                const s32 dy = (thing_fine_y(p).raw() >> 5) - (thing_fine_y(p_person).raw() >> 5);
                 const s64 dx = (p->X >> 8) - (p_person->X >> 8), dz = (p->Z >> 8) - (p_person->Z >> 8);
                 if (dy < -TASER_HEIGHT_REACH || dy > TASER_HEIGHT_REACH || dx * dx + dz * dz > TASER_REACH_SQ)
                     return true;

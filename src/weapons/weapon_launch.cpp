@@ -158,7 +158,7 @@ void init_rocket(Thing *p_person)
     p_shot->VZ = dz * 256 / len;
     init_shoot_recoil(p_person, -p_shot->VX, -p_shot->VZ);
     p_shot->X = start.X;
-    p_shot->Y = start.Y;
+    set_thing_fine_y(p_shot, FineHeight(start.Y));
     p_shot->Z = start.Z;
     const TqBool homing = p_person->U.UPerson.WeaponTimer > ROCKET_HOMING_CHARGE;
     launch_rocket(p_shot, p_person, homing ? ROCKET_SPEED_HOMING : ROCKET_SPEED_PLAIN,
@@ -193,7 +193,7 @@ void init_v_rocket(Thing *p_person)
     set_target_point(p_shot, tx, ty, tz);
     set_vehicle_rocket_direction(p_shot, tx - (start.X >> 8), ty - (start.Y >> 8), tz - (start.Z >> 8));
     p_shot->X = start.X;
-    p_shot->Y = start.Y;
+    set_thing_fine_y(p_shot, FineHeight(start.Y));
     p_shot->Z = start.Z;
     p_shot->U.UWeapon.Angle = p_person->U.UPerson.Angle;
     launch_rocket(p_shot, p_person, ROCKET_SPEED_TANK, ROCKET_TIMER_TANK);
@@ -245,7 +245,7 @@ void init_grenade(Thing *p_person, u16 subtype)
     p_shot->VY = dy + GRENADE_LIFT;
     p_shot->VZ = dz / 16;
     p_shot->X = start.X;
-    p_shot->Y = start.Y;
+    set_thing_fine_y(p_shot, FineHeight(start.Y));
     p_shot->Z = start.Z;
     p_shot->Speed = GRENADE_SPEED;
     p_shot->Timer1 = GRENADE_TIMER;
@@ -266,7 +266,7 @@ void init_air_strike(Thing *p_person)
     if (p_shot == nullptr)
         return;
     p_shot->X = p_person->X;
-    p_shot->Y = p_person->Y;
+    set_thing_fine_y(p_shot, thing_fine_y(p_person));
     p_shot->Z = p_person->Z;
     p_shot->Type = TT_AIR_STRIKE;
     p_shot->Owner = p_person->SelfIndex;

@@ -169,7 +169,7 @@ s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot)
     Thing *p = &things[idx];
     p->Type = TT_BUILDING;
     p->X = x << 8;
-    p->Y = y;
+    set_thing_y_stored(p, y);  // in the unit the map file keeps for its kind
     p->Z = z << 8;
     p->SelfIndex = idx;
     p->U.UObject.Object = (s16)obj;
@@ -412,7 +412,7 @@ void gate_start_closing(Thing *p_gate)
     p_gate->U.UObject.LeafSpeed2 = 50;
 }
 
-void set_position_word(u16 object, s32 value) { game_objects[object].OffsetY = (s16)value; }
+void set_position_word(u16 object, s32 value) { set_object_height_base(game_objects[object], EighthHeight(value)); }
 
 // One leaf's turn: leaf 1 moves objects +1 (side 1) and +3 (side 0), leaf 2
 // objects +2 (side 0) and +4 (side 1). sign -1 opens, +1 closes.

@@ -156,6 +156,8 @@ extern const BuildingHooks building_hooks_default;
 
 const char *building_type_name(u16 btype);
 TqBool building_can_transform_open(s16 tng_idx);
+// `y` is the height as the map file stores it for the building's kind:
+// eightfold for a building, fine for a mounted gun.
 s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot);
 void process_building(Thing *p_building);
 s32 building_hit_by_bullet(Thing *p_building, s16 damage, s32 a3, s32 a4, s32 a5, s16 shooter);

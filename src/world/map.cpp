@@ -137,7 +137,7 @@ void move_mapwho(Thing *p_thing, s32 x, s32 y, s32 z)
         }
     }
     p_thing->X = x;
-    p_thing->Y = y;
+    set_thing_y_stored(p_thing, y);
     p_thing->Z = z;
 }
 
@@ -157,7 +157,7 @@ void move_smapwho(SimpleThing *p_sthing, s32 *x, s32 y, s32 *z)
     }
     p_sthing->X = nx;
     p_sthing->Z = nz;
-    p_sthing->Y = y;
+    set_thing_y_stored(p_sthing, y);
 }
 
 TqBool on_mapwho(const Thing *p_thing)

@@ -178,7 +178,10 @@ void add_node_thing(s16 tng_idx);
 void add_node_sthing(s16 tng_idx);
 void delete_node(Thing *p_thing);
 void delete_snode(SimpleThing *p_sthing);
+// `y` is the height in the unit the thing's kind keeps in its `Y` (fine for
+// most, eightfold for a building or a vehicle in its flying turn).
 void move_mapwho(Thing *p_thing, s32 x, s32 y, s32 z);
+// `y` in the unit the simple thing's kind keeps (eighths for a fire).
 void move_smapwho(SimpleThing *p_sthing, s32 *x, s32 y, s32 *z);
 TqBool on_mapwho(const Thing *p_thing);
 void clear_mapwho_on_whole_map(void);

@@ -501,7 +501,7 @@ int snprint_thing(char *buf, u32 buflen, const Thing *p_thing)
     snprint_append(buf, buflen, &pos, "T%02d = %s( ", (int)p_thing->SelfIndex,
         thing_type_name(p_thing->Type, p_thing->SubType));
     snprint_append(buf, buflen, &pos, "Coord(%d,%d,%d)", (int)(p_thing->X >> 8),
-        (int)(p_thing->Y >> 8), (int)(p_thing->Z >> 8));
+        (int)(thing_y_stored(p_thing) >> 8), (int)(p_thing->Z >> 8));
     if (p_thing->Health != 0)
         snprint_append(buf, buflen, &pos, ", Health(%hd)", p_thing->Health);
     if (p_thing->Flag != 0)
@@ -527,7 +527,7 @@ int snprint_sthing(char *buf, u32 buflen, const SimpleThing *p_sthing)
     snprint_append(buf, buflen, &pos, "T%02d = %s( ", (int)p_sthing->SelfIndex,
         thing_type_name(p_sthing->Type, p_sthing->SubType));
     snprint_append(buf, buflen, &pos, "Coord(%d,%d,%d)", (int)(p_sthing->X >> 8),
-        (int)(p_sthing->Y >> 8), (int)(p_sthing->Z >> 8));
+        (int)(thing_y_stored(p_sthing) >> 8), (int)(p_sthing->Z >> 8));
     if (p_sthing->Flag != 0)
         snprint_append(buf, buflen, &pos, ", Flag(0x%lx)", (unsigned long)p_sthing->Flag);
     snprint_append(buf, buflen, &pos, " )");

@@ -8,8 +8,43 @@
 // null thing. Records hold indices, never addresses, for every reference.
 #pragma once
 #include <cstddef>
+#include <type_traits>
 #include "heights.h"
 #include "lqtypes.h"
+
+// The stored height of a thing or simple thing (`Thing.Y`, `SimpleThing.Y`):
+// the 32 bits the record and the level and save files keep, in the unit of
+// the thing's kind: fine units for most things, eightfold fine units for a
+// building other than a mounted gun and for a vehicle while its turn runs in
+// the flying unit. The bits cannot be read or written as an integer: only the
+// accessors below the records read or write them, each naming its unit, and
+// `thing_y_stored` / `set_thing_y_stored` copy them as stored for the file
+// readers and writers. Plain data: records holding it are copied with memcpy,
+// zeroed and read from files as they are.
+struct Thing;
+struct SimpleThing;
+class ThingY {
+    s32 bits;
+    friend s32 thing_y_stored(const Thing *p_thing);
+    friend s32 thing_y_stored(const SimpleThing *p_sthing);
+    friend void set_thing_y_stored(Thing *p_thing, s32 bits);
+    friend void set_thing_y_stored(SimpleThing *p_sthing, s32 bits);
+    friend FineHeight thing_fine_y(const Thing *p_thing);
+    friend FineHeight thing_fine_y(const SimpleThing *p_sthing);
+    friend void set_thing_fine_y(Thing *p_thing, FineHeight y);
+    friend void set_thing_fine_y(SimpleThing *p_sthing, FineHeight y);
+    friend Fine8Height building_fine8_y(const Thing *p_building);
+    friend void set_building_fine8_y(Thing *p_building, Fine8Height y);
+    friend Fine8Height vehicle_fine8_y(const Thing *p_vehicle);
+    friend void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y);
+    friend EighthHeight mech_part_eighths_y(const Thing *p_part);
+    friend void set_mech_part_eighths_y(Thing *p_part, EighthHeight y);
+    friend EighthHeight fire_eighths_y(const SimpleThing *p_fire);
+    friend void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y);
+    friend Fine8Height strand_fine8_y(const SimpleThing *p_strand);
+    friend void set_strand_fine8_y(SimpleThing *p_strand, Fine8Height y);
+};
+static_assert(sizeof(ThingY) == 4 && alignof(ThingY) == alignof(s32));
 
 // Values of `Thing.Type`.
 enum ThingType : u8 {
@@ -369,7 +404,7 @@ struct Thing {
     s16 Radius;
     s16 SelfIndex;
     s32 X;
-    s32 Y;
+    ThingY Y;
     s32 Z;
     u16 Frame;
     u16 StartFrame;
@@ -419,7 +454,7 @@ struct SimpleThing {
     s16 Radius;
     s16 SelfIndex;
     s32 X;
-    s32 Y;
+    ThingY Y;
     s32 Z;
     u16 Frame;
     u16 StartFrame;
@@ -437,6 +472,8 @@ KV_RECORD_SIZE(TngUWeapon, 92);
 KV_RECORD_SIZE(TngUEffect, 16);
 KV_RECORD_SIZE(Thing, 168);
 KV_RECORD_SIZE(SimpleThing, 60);
+static_assert(std::is_trivially_copyable_v<Thing> && std::is_standard_layout_v<Thing>);
+static_assert(std::is_trivially_copyable_v<SimpleThing> && std::is_standard_layout_v<SimpleThing>);
 KV_RECORD_OFFSET(Thing, MapwhoPrev, 0);
 KV_RECORD_OFFSET(Thing, MapwhoNext, 2);
 KV_RECORD_OFFSET(Thing, ListPrev, 4);
@@ -724,15 +761,42 @@ EighthHeight thing_map_height(const Thing *p_thing);
 // other thing's `Y` as it is. What aims at, reaches or follows a thing of any
 // kind reads its height here.
 FineHeight thing_height_fine(const Thing *p_thing);
-// The one reading and writing of a height field of the records: a thing's
-// or simple thing's `Y` in fine units (every kind but a building other than
-// a mounted gun, `thing_position_uses_y_mul_8`), a building's in eightfold
-// fine units.
-inline FineHeight thing_fine_y(const Thing *p_thing) { return FineHeight(p_thing->Y); }
-inline FineHeight thing_fine_y(const SimpleThing *p_sthing) { return FineHeight(p_sthing->Y); }
-inline void set_thing_fine_y(Thing *p_thing, FineHeight y) { p_thing->Y = y.raw(); }
-inline void set_thing_fine_y(SimpleThing *p_sthing, FineHeight y) { p_sthing->Y = y.raw(); }
-inline Fine8Height building_fine8_y(const Thing *p_thing) { return Fine8Height(p_thing->Y); }
+// The one reading and writing of a thing's height field, each accessor
+// naming the unit its caller means:
+// - `thing_fine_y` / `set_thing_fine_y`: a thing's or simple thing's `Y` in
+//   fine units, for every kind but a building other than a mounted gun
+//   (`thing_position_uses_y_mul_8`); what may be handed a thing of any kind
+//   reads `thing_height_fine` instead.
+// - `building_fine8_y` / `set_building_fine8_y`: a building's own eightfold
+//   `Y` (a building other than a mounted gun).
+// - `vehicle_fine8_y` / `set_vehicle_fine8_y`: a vehicle's `Y` while its
+//   turn runs in the eightfold flying unit (src/vehicles/vehicle.h).
+// - `mech_part_eighths_y`: a living mech's part, in eighths as the skeleton
+//   walk leaves it (src/vehicles/vehmech.h).
+// - `fire_eighths_y`: a fire, in eighths as its flames (src/weapons/fire.h).
+// - `strand_fine8_y`: an electric strand, eightfold (src/weapons/strand.h).
+// - `thing_y_stored` / `set_thing_y_stored`: the bits as stored, whatever
+//   their unit, only for the level, save and packet readers and writers
+//   and the state dumps that copy a record's field as it is.
+inline s32 thing_y_stored(const Thing *p_thing) { return p_thing->Y.bits; }
+inline s32 thing_y_stored(const SimpleThing *p_sthing) { return p_sthing->Y.bits; }
+inline void set_thing_y_stored(Thing *p_thing, s32 bits) { p_thing->Y.bits = bits; }
+inline void set_thing_y_stored(SimpleThing *p_sthing, s32 bits) { p_sthing->Y.bits = bits; }
+inline FineHeight thing_fine_y(const Thing *p_thing) { return FineHeight(p_thing->Y.bits); }
+inline FineHeight thing_fine_y(const SimpleThing *p_sthing) { return FineHeight(p_sthing->Y.bits); }
+inline void set_thing_fine_y(Thing *p_thing, FineHeight y) { p_thing->Y.bits = y.raw(); }
+inline void set_thing_fine_y(SimpleThing *p_sthing, FineHeight y) { p_sthing->Y.bits = y.raw(); }
+inline Fine8Height building_fine8_y(const Thing *p_building) { return Fine8Height(p_building->Y.bits); }
+inline void set_building_fine8_y(Thing *p_building, Fine8Height y) { p_building->Y.bits = y.raw(); }
+inline Fine8Height vehicle_fine8_y(const Thing *p_vehicle) { return Fine8Height(p_vehicle->Y.bits); }
+inline void set_vehicle_fine8_y(Thing *p_vehicle, Fine8Height y) { p_vehicle->Y.bits = y.raw(); }
+inline EighthHeight mech_part_eighths_y(const Thing *p_part) { return EighthHeight(p_part->Y.bits); }
+inline void set_mech_part_eighths_y(Thing *p_part, EighthHeight y) { p_part->Y.bits = y.raw(); }
+inline EighthHeight fire_eighths_y(const SimpleThing *p_fire) { return EighthHeight(p_fire->Y.bits); }
+inline void set_fire_eighths_y(SimpleThing *p_fire, EighthHeight y) { p_fire->Y.bits = y.raw(); }
+inline Fine8Height strand_fine8_y(const SimpleThing *p_strand) { return Fine8Height(p_strand->Y.bits); }
+inline void set_strand_fine8_y(SimpleThing *p_strand, Fine8Height y) { p_strand->Y.bits = y.raw(); }
+
 // A beam's or razor wire's end point is kept in its velocity words, in map
 // units: the height of that end, in altitude units.
 inline AltHeight beam_end_alt(const Thing *p_beam) { return AltHeight(p_beam->VY); }

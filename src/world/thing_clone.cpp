@@ -231,7 +231,7 @@ s16 new_thing_traffic_clone(const SimpleThing *p_rec) { return ASM_new_thing_tra
 s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtver)
 {
     const TngUObject &r = p_rec->U.UObject;
-    s16 idx = create_building_thing(p_rec->X >> 8, p_rec->Y, p_rec->Z >> 8, (u16)r.Object, r.NumbObjects,
+    s16 idx = create_building_thing(p_rec->X >> 8, thing_y_stored(p_rec), p_rec->Z >> 8, (u16)r.Object, r.NumbObjects,
         p_rec->SelfIndex);
     if (idx == 0)
         return 0;
@@ -277,7 +277,7 @@ s16 new_thing_building_clone(const Thing *p_rec, const LocalMat *p_mat, u16 fmtv
             p->Flag |= BldF_LoaderCellSet;
         }
         if (fmtver <= 14)
-            p->Y >>= 3;
+            set_thing_y_stored(p, thing_y_stored(p) >> 3);
         break;
     case SubTT_BLD_MGUN:
         u.MatrixIndex = take_building_matrix(p_mat, idx);

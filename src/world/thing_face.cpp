@@ -49,7 +49,7 @@ TqBool face_corners(u16 object, const u16 *point_no, int count, FacePoint *out, 
         }
         const ObjectPoint *p_pt = &game_object_points[p];
         out[k].x = p_obj->MapX + p_pt->X;
-        out[k].y = p_obj->OffsetY + p_pt->Y;
+        out[k].y = object_height_base(*p_obj).raw() + p_pt->Y;
         out[k].z = p_obj->MapZ + p_pt->Z;
     }
     return true;
@@ -189,7 +189,7 @@ u16 set_thing_height_on_face_tri64(Thing *p_thing, s32 x, s32 z, s32 face)
     s64 uv;
     if (!plane_height(pts, x, z, 65536, &y, &uv))
         return 0;
-    p_thing->Y = y;
+    set_thing_fine_y(p_thing, FineHeight(y));
     return 1;
 }
 
@@ -202,7 +202,7 @@ u16 set_thing_height_on_face_quad64(Thing *p_thing, s32 x, s32 z, s32 face)
     s64 uv;
     if (!plane_height(pts, x, z, 131072, &y, &uv))
         return 0;
-    p_thing->Y = y;
+    set_thing_fine_y(p_thing, FineHeight(y));
     return (uv > 65536) ? 2 : 1;
 }
 
@@ -267,7 +267,7 @@ s16 find_and_set_connected_face(Thing *p_thing, s32 x, s32 z)
     }
     if (!found || taken == 0)
         return 0;
-    s32 old_y = p_thing->Y;
+    s32 old_y = thing_fine_y(p_thing).raw();
     if (taken > 0) {
         set_thing_height_on_face_tri64(p_thing, x, z, taken);
     } else {
@@ -280,8 +280,8 @@ s16 find_and_set_connected_face(Thing *p_thing, s32 x, s32 z)
             p_thing->Flag2 &= ~TgF2_Unkn20000000;
         set_thing_height_on_face_quad64(p_thing, x, z, q);
     }
-    if (abs32(p_thing->Y - old_y) > FACE_STEP_MAX_HEIGHT) {
-        p_thing->Y = old_y;
+    if (abs32(thing_fine_y(p_thing).raw() - old_y) > FACE_STEP_MAX_HEIGHT) {
+        set_thing_fine_y(p_thing, FineHeight(old_y));
         return 0;
     }
     p_thing->U.UPerson.Face = taken;

@@ -110,13 +110,13 @@ s16 get_thing_same_type_head(s16 ttype, s16 subtype)
 
 void process_thing_checksum(const Thing *p_thing, s16 tng_idx)
 {
-    ingame.TurnChecksum += (u32)(s32)tng_idx + (u32)p_thing->X + (u32)p_thing->Y
+    ingame.TurnChecksum += (u32)(s32)tng_idx + (u32)p_thing->X + (u32)thing_y_stored(p_thing)
         + (u32)p_thing->Type + (u32)(s32)p_thing->State;
 }
 
 void process_sthing_checksum(const SimpleThing *p_sthing)
 {
-    ingame.TurnChecksum += (u32)p_sthing->X + (u32)p_sthing->Y + (u32)p_sthing->Type
+    ingame.TurnChecksum += (u32)p_sthing->X + (u32)thing_y_stored(p_sthing) + (u32)p_sthing->Type
         + (u32)(s32)p_sthing->State;
 }
 
@@ -351,7 +351,7 @@ void process_grenade(Thing *p_thing)
     s16 tng_idx = p_thing->SelfIndex;
     if (p_thing->Timer1 != 0) {
         s32 nx = p_thing->X + p_thing->VX * 256;
-        s32 ny = p_thing->Y + p_thing->VY;
+        s32 ny = thing_fine_y(p_thing).raw() + p_thing->VY;
         s32 nz = p_thing->Z + p_thing->VZ * 256;
         p_thing->VY -= 500;
         s32 col = check_col_collision(nx >> 8, fine_to_alt(FineHeight(ny)), nz >> 8);
@@ -433,7 +433,7 @@ void process_air_strike(Thing *p_thing)
 
 static void process_unkn35_crashing(Thing *p_thing)
 {
-    move_mapwho(p_thing, p_thing->X + p_thing->VX, p_thing->Y + p_thing->VY, p_thing->Z + p_thing->VZ);
+    move_mapwho(p_thing, p_thing->X + p_thing->VX, thing_fine_y(p_thing).raw() + p_thing->VY, p_thing->Z + p_thing->VZ);
     p_thing->VX -= p_thing->VX >> 4;
     p_thing->VZ -= p_thing->VZ >> 4;
     u16 r = LqRandomAnyShort();
@@ -458,7 +458,7 @@ void process_carried_item(SimpleThing *p_sthing)
     if (p_carrier == nullptr)
         return;
     p_sthing->X = p_carrier->X;
-    p_sthing->Y = p_carrier->Y;
+    set_thing_fine_y(p_sthing, thing_fine_y(p_carrier));
     p_sthing->Z = p_carrier->Z;
     if (p_carrier->State == DEAD) {
         p_sthing->Type = TT_DROPPED_ITEM;

@@ -125,7 +125,7 @@ void place()
             people[found++] = i;
     if (found == 2) {
         beam.Owner = people[0];
-        beam.VX = things[people[1]].X >> 8, beam.VY = things[people[1]].Y >> 8, beam.VZ = things[people[1]].Z >> 8;
+        beam.VX = things[people[1]].X >> 8, beam.VY = thing_fine_y(&things[people[1]]).raw() >> 8, beam.VZ = things[people[1]].Z >> 8;
     }
     for (int k = 0; k < DEBRIS_FACES; k++) {
         const u16 f = explode_face_alloc();

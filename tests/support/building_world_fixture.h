@@ -129,7 +129,7 @@ protected:
         obj = Object{};
         obj.StartPoint = next_object_point;
         obj.EndPoint = (u16)(next_object_point + npoints - 1);
-        obj.OffsetY = height;
+        set_object_height_base(obj, EighthHeight(height));
         for (u32 i = 0; i < npoints; i++)
             points[next_object_point++] = ObjectPoint{0, (s16)i, (s16)(10 * i), (s16)(100 + i), 0, 0};
         return o;

@@ -98,7 +98,7 @@ protected:
         p->SubType = subtype;
         p->State = 0;
         p->X = mx << 8;
-        p->Y = my << 8;
+        set_thing_fine_y(p, FineHeight(my << 8));
         p->Z = mz << 8;
         p->Radius = 0;
         p->MapwhoPrev = p->MapwhoNext = 0;
@@ -115,7 +115,7 @@ protected:
         p->SubType = subtype;
         p->State = 0;
         p->X = mx << 8;
-        p->Y = my << 8;
+        set_thing_fine_y(p, FineHeight(my << 8));
         p->Z = mz << 8;
         p->MapwhoPrev = p->MapwhoNext = 0;
         add_node_sthing(i);
