@@ -3,6 +3,7 @@
 // turns before the first visible one, the random seed, the mission start of
 // a "-m" run, restarts, and the engine's start values.
 #include "level.h"
+#include "person_move.h"
 
 #include "building.h"
 #include "calendar.h"
@@ -348,6 +349,8 @@ void init_level(void)
     // A station countdown the last mission left running does not go off here.
     unkn01_downcount = 0;
     door_reset_warnings();
+    // No person has met a wall or door of this level yet.
+    person_move_forget_wall_test();
     // A car that passed the camera in the last mission passes it as loudly here.
     swoosh_reset();
     // No chase of this mission compares a vehicle's health with one seen in the last.

@@ -23,6 +23,9 @@ extern s16 word_1AA38E;
 extern s16 word_1AA390;
 extern s16 word_1AA392;
 extern s16 word_1AA394;
+// Forgets the last wall test: a level start has had none, and a wall's entry
+// of the last level's list names nothing in this one.
+void person_move_forget_wall_test(void);
 
 // A static's radius; 0 for a StartFrame outside the table.
 s16 static_radius(const SimpleThing *p_static);
