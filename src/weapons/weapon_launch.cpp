@@ -87,7 +87,7 @@ void vehicle_rocket_end(Thing *p_shot, Thing *p_vehicle, TqBool at_point, s32 *p
         p_shot->PTarget = (u32)p_target->SelfIndex;
         p_shot->Flag &= ~TF_SHOT_AT_SPOT;
     } else {
-        *p_x = p_vehicle->U.UVehicle.AimX, *p_y = p_vehicle->U.UVehicle.AimY, *p_z = p_vehicle->U.UVehicle.AimZ;
+        *p_x = p_vehicle->U.UVehicle.AimX, *p_y = vehicle_aim_alt(p_vehicle).raw(), *p_z = p_vehicle->U.UVehicle.AimZ;
     }
 }
 
