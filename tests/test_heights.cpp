@@ -274,6 +274,16 @@ static_assert(!takes<decltype(&elec_hit_building), s32, EighthHeight, s32, s16>)
 static_assert(takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, EighthHeight, s32>);
 static_assert(!takes<decltype(&init_mech_rocket), Thing *, Thing *, s32, AltHeight, s32>);
 
+// A beam's or razor wire's end, a rocket's target and a vehicle's aim point
+// are set at map heights only.
+static_assert(takes<decltype(&set_beam_end_alt), Thing *, AltHeight>);
+static_assert(!takes<decltype(&set_beam_end_alt), Thing *, FineHeight>);
+static_assert(!takes<decltype(&set_beam_end_alt), Thing *, s32>);
+static_assert(takes<decltype(&set_shot_target_alt), Thing *, AltHeight>);
+static_assert(!takes<decltype(&set_shot_target_alt), Thing *, s32>);
+static_assert(takes<decltype(&set_vehicle_aim_alt), Thing *, AltHeight>);
+static_assert(!takes<decltype(&set_vehicle_aim_alt), Thing *, EighthHeight>);
+
 // A building collapses from a point in map units (its height in altitude
 // units): a building's eighths are refused; a person is made at a map point.
 static_assert(takes<decltype(&collapse_building), s32, AltHeight, s32, Thing *>);

@@ -545,6 +545,31 @@ TEST_F(HudOverlay, LockOnBracketsAroundATargetStandAtItsHeightOnAnyGround)
     }
 }
 
+// An agent sent to destroy a building holds it as its target: the
+// targetting weapon's brackets stand at the building's own height, as at a
+// person's on the same ground.
+TEST_F(HudOverlay, TargettingBracketsStandAtTheTargetsHeightOnAnyGround)
+{
+    const s16 w = weapon_with_targetting();
+    ASSERT_NE(w, 0);
+    Thing &ctl = things[agents[0]];
+    ctl.U.UPerson.CurrentWeapon = (u8)w;
+    ctl.U.UPerson.WeaponsCarried = 1u << (w - 1);
+    ctl.U.UPerson.WeaponTimer = 17; // spread 6
+    for (const s16 alt : {0, 64}) {
+        raise_ground(alt);
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            const s16 target = building ? building_on_ground(1, 60, 70, alt) : make_thing(TT_PERSON, 1, 60, 70, alt);
+            ctl.PTarget = (u32)target;
+            calls.clear();
+            draw_hud_target2(agents[0], 0);
+            EXPECT_EQ(count_prefix("sprite "), 4);
+            EXPECT_TRUE(has("sprite 78 " + std::to_string(60 - 6 - 8) + "," + std::to_string(alt * 8 + 120 - 6 - 6)));
+        }
+    }
+}
+
 // An agent running its script keeps the point it aims at in its own VX, VY,
 // VZ; its ComCur (a command, here spelling player 0's slot 2) names no aim.
 // The point's map height 8 is 64 in the eighths the brackets stand at.

@@ -98,6 +98,33 @@ TEST_F(PeopleSight, SightTable)
     }
 }
 
+// A protector or follower shooting along at the building its leader was
+// ordered to destroy looks at it: on raised ground a building is seen at
+// the distance a person on the same ground is.
+TEST_F(PeopleSight, ABuildingOnRaisedGroundIsSeenAsAPersonThere)
+{
+    for (const s16 alt : {0, 64}) {
+        for (const bool building : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ground " << alt << (building ? " building" : " person"));
+            init_things();
+            for (auto &m : map)
+                m.Flags = 0, m.ColHead = 0;
+            raise_ground(alt);
+            Thing *v = person(4000 + 128, 4000 + 128);
+            set_thing_fine_y(v, alt_to_fine(AltHeight(alt)));
+            s16 t = 0;
+            if (building) {
+                t = building_on_ground(1, 4000 + 128 + 768, 4000 + 128, alt);
+            } else {
+                Thing *p = person(4000 + 128 + 768, 4000 + 128);
+                set_thing_fine_y(p, alt_to_fine(AltHeight(alt)));
+                t = p->SelfIndex;
+            }
+            EXPECT_EQ(can_i_see_thing(v, &things[t], (s64)2000 * 2000, 0), 768);
+        }
+    }
+}
+
 // The sample's pond is drawn as wobbling water; that is no region of sight:
 // a wall between two people standing in it hides them from each other.
 TEST_F(PeopleSight, AWallHidesPeopleOnTheSamplePond)

@@ -223,12 +223,14 @@ void draw_hud_lock_target()
         hud_target_hooks.draw_corner_square(x, y, z, lock / 2, lock / 2, colour_lookup[4]);
 }
 
+// The brackets round a person, or round whatever the agent targets (a
+// building it was sent to destroy too), at the thing's own height.
 void draw_target_person(const Thing *p_thing, s32 spread)
 {
     if (p_thing == nullptr || (p_thing->Flag & TngF_Destroyed))
         return;
     s32 sx, sy;
-    hud_target_hooks.project(p_thing->X / 256 - engn_xc, EighthHeight(thing_fine_y(p_thing).raw() / 32 + 120),
+    hud_target_hooks.project(p_thing->X / 256 - engn_xc, EighthHeight(thing_height_fine(p_thing).raw() / 32 + 120),
         p_thing->Z / 256 - engn_zc, false, &sx, &sy);
     const s32 w84 = hud_sprite_width(84), h84 = hud_sprite_height(84), w87 = hud_sprite_width(87);
     hud_target_hooks.draw_sprite(sx - spread - w84, sy - spread - h84, 78);

@@ -184,7 +184,7 @@ s32 can_i_see_thing(Thing *p_viewer, const Thing *p_target, s64 limit, u16 flags
         || (p_viewer->Flag & PF_IN_VEHICLE) || (p_target->Flag & PF_IN_VEHICLE);
     const s32 vx = p_viewer->X >> 8, vz = p_viewer->Z >> 8;
     const s32 dx = (p_target->X >> 8) - vx, dz = (p_target->Z >> 8) - vz;
-    const s32 dy = (fine_to_alt(thing_fine_y(p_target)) - fine_to_alt(thing_fine_y(p_viewer))).raw();
+    const s32 dy = (fine_to_alt(thing_height_fine(p_target)) - fine_to_alt(thing_fine_y(p_viewer))).raw();
     const s64 flat = (s64)dx * dx + (s64)dz * dz;
     if (flat > limit)
         return 0;

@@ -46,6 +46,9 @@ struct TrafficNode {
 KV_RECORD_SIZE(TrafficNode, 36);
 // A node's height, in altitude units as the map file keeps it.
 inline AltHeight tnode_alt_y(const TrafficNode *p_node) { return AltHeight(p_node->Y); }
+// The height of the point a vehicle's turret aims at, in altitude units.
+inline AltHeight vehicle_aim_alt(const Thing *p_vehicle) { return AltHeight(p_vehicle->U.UVehicle.AimY); }
+inline void set_vehicle_aim_alt(Thing *p_vehicle, AltHeight y) { p_vehicle->U.UVehicle.AimY = (s16)y.raw(); }
 KV_RECORD_OFFSET(TrafficNode, X, 0);
 KV_RECORD_OFFSET(TrafficNode, Y, 2);
 KV_RECORD_OFFSET(TrafficNode, Z, 4);

@@ -47,8 +47,8 @@ struct WallEnds {
 
 WallEnds wall_ends(const Thing *p_wire)
 {
-    return {p_wire->X >> 8, (thing_fine_y(p_wire).raw() >> 5) + RAZOR_WALL_LIFT, p_wire->Z >> 8, p_wire->VX + RAZOR_WALL_END_DX,
-        p_wire->VY * 8 + RAZOR_WALL_LIFT, p_wire->VZ};
+    return {p_wire->X >> 8, fine_to_eighths(thing_fine_y(p_wire)).raw() + RAZOR_WALL_LIFT, p_wire->Z >> 8, p_wire->VX + RAZOR_WALL_END_DX,
+        alt_to_eighths(beam_end_alt(p_wire)).raw() + RAZOR_WALL_LIFT, p_wire->VZ};
 }
 
 // The freed slot stops being a wire, so that a wall entry left behind or
@@ -120,7 +120,7 @@ void init_razor_wire(Thing *p_person, u8 type)
     set_thing_fine_y(p_wire, thing_fine_y(p_person));
     p_wire->Z = p_person->Z;
     p_wire->VX = p_person->X >> 8;
-    p_wire->VY = thing_fine_y(p_person).raw() >> 8;
+    set_beam_end_alt(p_wire, fine_to_alt(thing_fine_y(p_person)));
     p_wire->VZ = p_person->Z >> 8;
     p_wire->Health = RAZOR_HEALTH_LAID;
     p_wire->Owner = p_person->SelfIndex;
@@ -138,8 +138,9 @@ void update_razor_wire(Thing *p_person)
         p_person->Flag2 &= ~(u32)(PF2_LAYING_RAZOR_WIRE | PF2_RAZOR_HOLD);
         return;
     }
-    const s32 mx = p_person->X >> 8, my = thing_fine_y(p_person).raw() >> 8, mz = p_person->Z >> 8;
-    const TqBool moved = mx != p_wire->VX || my != p_wire->VY || mz != p_wire->VZ;
+    const s32 mx = p_person->X >> 8, mz = p_person->Z >> 8;
+    const AltHeight my = fine_to_alt(thing_fine_y(p_person));
+    const TqBool moved = mx != p_wire->VX || my != beam_end_alt(p_wire) || mz != p_wire->VZ;
     if (moved && is_agent(p_person)) {
         TngUPerson &u = p_person->U.UPerson;
         u.WeaponEnergy -= RAZOR_ENERGY_PER_STEP;
@@ -151,7 +152,7 @@ void update_razor_wire(Thing *p_person)
         }
     }
     p_wire->VX = mx;
-    p_wire->VY = my;
+    set_beam_end_alt(p_wire, my);
     p_wire->VZ = mz;
     p_wire->U.UPerson.Group = p_person->U.UPerson.EffectiveGroup;
 }
@@ -167,7 +168,7 @@ void finalise_razor_wire(Thing *p_person)
     p_person->U.UPerson.RazorWire = 0;
     if (p_wire == nullptr || p_wire->Health != RAZOR_HEALTH_LAID)
         return;
-    if ((p_wire->X >> 8) == p_wire->VX && (thing_fine_y(p_wire).raw() >> 8) == p_wire->VY && (p_wire->Z >> 8) == p_wire->VZ) {
+    if ((p_wire->X >> 8) == p_wire->VX && fine_to_alt(thing_fine_y(p_wire)) == beam_end_alt(p_wire) && (p_wire->Z >> 8) == p_wire->VZ) {
         remove_wire(p_wire);
         return;
     }
@@ -235,7 +236,7 @@ TqBool person_hit_razor_wire(Thing *p_person, s16 wire)
 
     // Height of the wire above the person's feet where the person meets it.
     const s32 dx = w.VX - (w.X >> 8), dz = w.VZ - (w.Z >> 8);
-    const s32 dy = w.VY - (thing_fine_y(&w).raw() >> 8);
+    const s32 dy = (beam_end_alt(&w) - fine_to_alt(thing_fine_y(&w))).raw();
     const s32 adx = dx < 0 ? -dx : dx, adz = dz < 0 ? -dz : dz;
     s32 run = (adx > adz) ? adx + adz / 2 : adz + adx / 2;
     if (run == 0)

@@ -39,7 +39,7 @@ void hand_aim_to_vehicle(Thing *p_vehicle, Thing *p_person, TqBool is_mech)
             else
                 y = fine_to_alt(alt_at_point((s16)x, (s16)z)).raw() + VEHICLE_AIM_GROUND_LIFT;
         } else if (!is_mech) {
-            x = v.AimX, y = v.AimY, z = v.AimZ;
+            x = v.AimX, y = vehicle_aim_alt(p_vehicle).raw(), z = v.AimZ;
         } else {
             x = p_person->VX, y = p_person->VY, z = p_person->VZ;
         }
@@ -50,7 +50,7 @@ void hand_aim_to_vehicle(Thing *p_vehicle, Thing *p_person, TqBool is_mech)
             vehicle_set_aim_error(p_vehicle, VEHICLE_AIM_NEW_POINT);
         if (moved || !is_mech) {
             v.AimX = (s16)x;
-            v.AimY = (s16)y;
+            set_vehicle_aim_alt(p_vehicle, AltHeight(y));
             v.AimZ = (s16)z;
         }
         return;

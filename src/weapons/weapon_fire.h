@@ -119,6 +119,7 @@ struct ShotPos {
 inline FineHeight shot_fine_y(const ShotPos &p) { return FineHeight(p.Y); }
 // A rocket's or grenade's target point: its height in altitude units.
 inline AltHeight shot_target_alt(const Thing *p_shot) { return AltHeight(p_shot->U.UWeapon.TargetY); }
+inline void set_shot_target_alt(Thing *p_shot, AltHeight y) { p_shot->U.UWeapon.TargetY = (s16)y.raw(); }
 
 // The per-turn weapon step and its parts.
 void process_weapon(Thing *p_person);

@@ -52,24 +52,20 @@ void fill_beam(Thing *p_shot, const ShotPos &start, const ShotPos &end, const Th
     set_thing_fine_y(p_shot, FineHeight(start.Y));
     p_shot->Z = start.Z;
     p_shot->VX = end.X >> 8;
-    p_shot->VY = end.Y >> 8;
+    set_beam_end_alt(p_shot, fine_to_alt(shot_fine_y(end)));
     p_shot->VZ = end.Z >> 8;
     p_shot->Radius = LASER_RADIUS;
     p_shot->Owner = p_owner->SelfIndex;
     p_shot->U.UWeapon.Angle = angle;
 }
 
-// A beam's end point is kept in its laser thing's VX, VY, VZ: map
-// coordinates, the height in altitude units.
-AltHeight laser_end_alt(const Thing *p_shot) { return AltHeight(p_shot->VY); }
-
 // Traces the beam from the start to the end kept in the laser thing, which
 // then holds where it stopped.
 s32 trace_beam(s32 x, AltHeight y, s32 z, Thing *p_shot)
 {
-    AltHeight end_y = laser_end_alt(p_shot);
+    AltHeight end_y = beam_end_alt(p_shot);
     const s32 r = laser_hit_at(x, y, z, &p_shot->VX, &end_y, &p_shot->VZ, p_shot);
-    p_shot->VY = end_y.raw();
+    set_beam_end_alt(p_shot, end_y);
     return r;
 }
 
@@ -78,7 +74,7 @@ s16 hit_index(s32 r) { return (r & TRACE_HIT_STATIC) ? (s16)-(r & 0xFFFF) : (s16
 
 void hit_at_end(Thing *p_shot, s32 r, s16 damage, s16 attacker, u16 hit_kind)
 {
-    thing_hit_by_bullet(hit_index(r), damage, p_shot->VX - (p_shot->X >> 8), p_shot->VY - (thing_fine_y(p_shot).raw() >> 8),
+    thing_hit_by_bullet(hit_index(r), damage, p_shot->VX - (p_shot->X >> 8), (beam_end_alt(p_shot) - fine_to_alt(thing_fine_y(p_shot))).raw(),
         p_shot->VZ - (p_shot->Z >> 8), attacker, hit_kind);
 }
 
@@ -150,7 +146,7 @@ void init_laser(Thing *p_person, u16 strength)
     } else if (target != 0) {
         hit_at_end(p_shot, target, damage, p_person->SelfIndex, HIT_LASER);
     } else if (quiet(p_person)) {
-        p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
+        set_beam_end_alt(p_shot, fine_to_alt(thing_fine_y(p_shot)));
     }
     finish_beam(p_shot, TT_LASER11, s, damage);
     if (byte_1DD8F8 & 1)
@@ -237,47 +233,47 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     const u16 s = laser_strength(strength);
     const s16 full = laser_damage(WEP_CHARGED_BEAM, s);
     s32 damage = full;
-    s32 cx = start.X >> 8, cy = start.Y >> 8, cz = start.Z >> 8;
-    s32 ex = 0, ey = 0, ez = 0;
+    s32 cx = start.X >> 8, cz = start.Z >> 8;
+    AltHeight cy = fine_to_alt(shot_fine_y(start));
+    s32 ex = 0, ez = 0;
+    AltHeight ey(0);
     s32 r = 0;
     laser_beam_traces = 0;
     // The beam passes through whatever uses up less than its damage. What a
     // thing used up counts only for the trace that struck it.
     for (u32 pass = 0; pass < LASER_BEAM_PASSES_MAX; pass++) {
-        ex = p_shot->VX, ey = p_shot->VY, ez = p_shot->VZ;
+        ex = p_shot->VX, ey = beam_end_alt(p_shot), ez = p_shot->VZ;
         s32 used = 0;
-        AltHeight ey_alt(ey);
-        r = laser_hit_at(cx, AltHeight(cy), cz, &ex, &ey_alt, &ez, p_shot);
-        ey = ey_alt.raw();
+        r = laser_hit_at(cx, cy, cz, &ex, &ey, &ez, p_shot);
         laser_beam_traces++;
         if (r < 0 || damage <= 0)
             break;
         if (r & TRACE_HIT_GROUND) {
-            p_shot->VX = ex, p_shot->VY = ey, p_shot->VZ = ez;
+            p_shot->VX = ex, set_beam_end_alt(p_shot, ey), p_shot->VZ = ez;
             break;
         }
         if (r != 0) {
-            used = thing_hit_by_bullet(hit_index(r), (s16)damage, p_shot->VX - cx, p_shot->VY - cy, p_shot->VZ - cz,
+            used = thing_hit_by_bullet(hit_index(r), (s16)damage, p_shot->VX - cx, (beam_end_alt(p_shot) - cy).raw(), p_shot->VZ - cz,
                 p_person->SelfIndex, HIT_LASER_BEAM);
             if (used < 0)
                 break;
         }
         cx = ex, cy = ey, cz = ez;
         if (used == 0) {
-            p_shot->VX = ex, p_shot->VY = ey, p_shot->VZ = ez;
+            p_shot->VX = ex, set_beam_end_alt(p_shot, ey), p_shot->VZ = ez;
             break;
         }
         damage -= used;
     }
     if (r < 0)
-        p_shot->VX = ex, p_shot->VY = ey, p_shot->VZ = ez;
+        p_shot->VX = ex, set_beam_end_alt(p_shot, ey), p_shot->VZ = ez;
     damage = full;
     if (r >= 0) {
         if (target != 0)
-            thing_hit_by_bullet(target, (s16)damage, p_shot->VX - cx, p_shot->VY - cy, p_shot->VZ - cz,
+            thing_hit_by_bullet(target, (s16)damage, p_shot->VX - cx, (beam_end_alt(p_shot) - cy).raw(), p_shot->VZ - cz,
                 p_person->SelfIndex, HIT_LASER_BEAM);
         else if (quiet(p_person))
-            p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
+            set_beam_end_alt(p_shot, fine_to_alt(thing_fine_y(p_shot)));
     } else if (!quiet(p_person)) {
         mark_shot_blocked(p_person);
         bul_hit_vector(p_shot->VX, beam_end_alt(p_shot), p_shot->VZ, (s16)-r, (s16)damage, HIT_LASER);
@@ -285,7 +281,7 @@ void init_laser_beam(Thing *p_person, u16 strength, u8 kind)
     if (kind == WEP_GUIDED_BEAM) {
         finish_beam(p_shot, TT_LASER38, s, 0);
         weapon_fire_hooks.play_dist_sample(p_shot, SMP_GUIDED_BEAM_BLAST, 127, 64, 100, 0, 1);
-        bang_new4(p_shot->VX << 8, alt_to_fine(laser_end_alt(p_shot)), p_shot->VZ << 8, BANG_GUIDED_BEAM);
+        bang_new4(p_shot->VX << 8, alt_to_fine(beam_end_alt(p_shot)), p_shot->VZ << 8, BANG_GUIDED_BEAM);
         quick_crater(p_shot->VX >> 8, p_shot->VZ >> 8, 0);
         if (damage > 0)
             shot_alerts_peeps(p_shot);
@@ -377,7 +373,7 @@ void init_laser_elec(Thing *p_person, u16 strength)
         hit_at_end(p_shot, target, damage, p_person->SelfIndex, HIT_LASER_ELEC);
     } else {
         if (quiet(p_person))
-            p_shot->VY = thing_fine_y(p_shot).raw() >> 8;
+            set_beam_end_alt(p_shot, fine_to_alt(thing_fine_y(p_shot)));
         weapon_shooting_floor_creates_smoke(p_shot->VX, p_shot->VZ);
     }
     p_shot->SubType = (u8)((s > (u16)LASER_ELEC_SUBTYPE_MAX) ? (u16)LASER_ELEC_SUBTYPE_MAX : s);

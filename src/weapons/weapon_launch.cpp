@@ -43,10 +43,10 @@ TqBool person_shot_end(ShotPos *p_end, const ShotPos *p_start, Thing *p_person, 
     return false;
 }
 
-void set_target_point(Thing *p_shot, s32 x, s32 y, s32 z)
+void set_target_point(Thing *p_shot, s32 x, AltHeight y, s32 z)
 {
     p_shot->U.UWeapon.TargetX = (s16)x;
-    p_shot->U.UWeapon.TargetY = (s16)y;
+    set_shot_target_alt(p_shot, y);
     p_shot->U.UWeapon.TargetZ = (s16)z;
 }
 
@@ -87,7 +87,7 @@ void vehicle_rocket_end(Thing *p_shot, Thing *p_vehicle, TqBool at_point, s32 *p
         p_shot->PTarget = (u32)p_target->SelfIndex;
         p_shot->Flag &= ~TF_SHOT_AT_SPOT;
     } else {
-        *p_x = p_vehicle->U.UVehicle.AimX, *p_y = p_vehicle->U.UVehicle.AimY, *p_z = p_vehicle->U.UVehicle.AimZ;
+        *p_x = p_vehicle->U.UVehicle.AimX, *p_y = vehicle_aim_alt(p_vehicle).raw(), *p_z = p_vehicle->U.UVehicle.AimZ;
     }
 }
 
@@ -146,7 +146,7 @@ void init_rocket(Thing *p_person)
     if (person_shot_end(&end, &start, p_person, WEP_ROCKET_LAUNCHER, &target))
         p_shot->Flag |= TF_SHOT_AT_SPOT;
     p_shot->PTarget = (u32)target;
-    set_target_point(p_shot, end.X >> 8, end.Y >> 8, end.Z >> 8);
+    set_target_point(p_shot, end.X >> 8, fine_to_alt(shot_fine_y(end)), end.Z >> 8);
     const s32 dx = (end.X >> 8) - (start.X >> 8);
     const s32 dy = (end.Y >> 8) - (start.Y >> 8);
     const s32 dz = (end.Z >> 8) - (start.Z >> 8);
@@ -190,7 +190,7 @@ void init_v_rocket(Thing *p_person)
     }
     s32 tx = 0, ty = 0, tz = 0;
     vehicle_rocket_end(p_shot, p_tank, at_point, &tx, &ty, &tz);
-    set_target_point(p_shot, tx, ty, tz);
+    set_target_point(p_shot, tx, AltHeight(ty), tz);
     set_vehicle_rocket_direction(p_shot, tx - (start.X >> 8), ty - (start.Y >> 8), tz - (start.Z >> 8));
     p_shot->X = start.X;
     set_thing_fine_y(p_shot, FineHeight(start.Y));
@@ -215,7 +215,7 @@ void init_mech_rocket(Thing *p_person, Thing *p_mech, s32 x, EighthHeight y, s32
     }
     s32 tx = 0, ty = 0, tz = 0;
     vehicle_rocket_end(p_shot, p_mech, at_point, &tx, &ty, &tz);
-    set_target_point(p_shot, tx, ty, tz);
+    set_target_point(p_shot, tx, AltHeight(ty), tz);
     set_vehicle_rocket_direction(p_shot, tx - sx, ty - sy, tz - sz);
     p_shot->U.UWeapon.Angle = p_person->U.UPerson.Angle;
     launch_rocket(p_shot, p_person, ROCKET_SPEED_MECH, ROCKET_TIMER_MECH);
@@ -237,7 +237,7 @@ void init_grenade(Thing *p_person, u16 subtype)
     s16 target = 0;
     person_shot_end(&end, &start, p_person, WEP_GRENADE, &target);
     p_shot->PTarget = (u32)target;
-    set_target_point(p_shot, end.X >> 8, end.Y >> 8, end.Z >> 8);
+    set_target_point(p_shot, end.X >> 8, fine_to_alt(shot_fine_y(end)), end.Z >> 8);
     const s32 dx = (end.X >> 8) - (start.X >> 8);
     const s32 dy = (end.Y >> 8) - (start.Y >> 8);
     const s32 dz = (end.Z >> 8) - (start.Z >> 8);
