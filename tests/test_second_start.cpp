@@ -890,22 +890,6 @@ const Masked not_poisoned[] = {
 // the poisoning meanwhile, and out of the comparison of second starts.
 const Masked not_yet_decided[] = {
     {"players", "the players' records hold the campaign's agents and the level's orders side by side"},
-    {"packets", "the turn's orders"},
-    {"triangulation", "the walk-mesh slots the map does not use"},
-    {"word_176CB6", "the go-to marker's turns"},
-    {"my_paths", "the waypoint slots past a path's count keep the last path's"},
-    {"mech_last_cor_x", "the mech's last part places"},
-    {"mech_last_cor_y", "the mech's last part places"},
-    {"mech_last_cor_z", "the mech's last part places"},
-    {"mech_rocket1_launch_cor_x", "the mech's rocket launch places"},
-    {"mech_rocket1_launch_cor_y", "the mech's rocket launch places"},
-    {"mech_rocket1_launch_cor_z", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_x", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_y", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_z", "the mech's rocket launch places"},
-    {"unkn_mech_mat8", "the mech's matrix"},
-    {"unkn_mech_var10", "the mech's counts"},
-    {"unkn_mech_var11", "the mech's counts"},
 };
 
 // Fields of `ingame` that a start takes as they are.
@@ -1168,12 +1152,26 @@ StateDump used_parts(const StateDump &d, bool camera_differs)
         if (end != std::string::npos)
             std::fill(it->second.begin() + (std::ptrdiff_t)end, it->second.end(), '\0');
     }
+    // A path's last record holds its last (count - 1) mod 4 + 1 waypoints;
+    // its slots after them keep what an earlier path left, which nothing reads.
     if (auto ip = out.find("my_paths"); ip != out.end()) {
         std::string &b = ip->second;
-        for (size_t at = 0; at + sizeof(MyPath) <= b.size(); at += sizeof(MyPath))
-            if (b[at + offsetof(MyPath, WayPointCount)] == 0)
+        for (size_t at = 0; at + sizeof(MyPath) <= b.size(); at += sizeof(MyPath)) {
+            MyPath rec;
+            std::memcpy(&rec, b.data() + at, sizeof rec);
+            if (rec.WayPointCount == 0) {
                 std::fill(b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, X)),
                     b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, Next)), '\0');
+                continue;
+            }
+            if (rec.Next != 0)
+                continue;
+            for (size_t slot = (rec.WayPointCount - 1u) % 4 + 1; slot < 4; slot++) {
+                rec.X[slot] = 0;
+                rec.Z[slot] = 0;
+            }
+            std::memcpy(b.data() + at, &rec, sizeof rec);
+        }
     }
     return out;
 }

@@ -23,6 +23,9 @@
 #include "gameloop.h"
 #include "hud.h"
 #include "hud_input.h"
+#include "hud_target.h"
+#include "packet.h"
+#include "person_move.h"
 #include "ingame_input.h"
 #include "keyboard.h"
 #include "lqfile.h"
@@ -352,6 +355,9 @@ void init_level(void)
     swoosh_reset();
     // No chase of this mission compares a vehicle's health with one seen in the last.
     goto_vehicle_health_reset();
+    goto_marker_reset();
+    person_move_reset_wall_hits();
+    packets_clear();
     StopAllSamples();
     ingame.TrackThing = 0;
     // No billboard of this level was drawn yet: none broadcasts its sound.

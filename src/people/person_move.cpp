@@ -36,6 +36,14 @@ s16 word_1AA390;
 s16 word_1AA392;
 s16 word_1AA394;
 
+void person_move_reset_wall_hits(void)
+{
+    word_1AA38E = 0;
+    word_1AA390 = 0;
+    word_1AA392 = 0;
+    word_1AA394 = 0;
+}
+
 // The link after `idx` on its cell chain, 0 for an index outside the pools.
 static s16 mapwho_next(s16 idx)
 {

@@ -28,6 +28,8 @@ extern s16 word_1AA394;
 s16 static_radius(const SimpleThing *p_static);
 
 s32 person_move(Thing *p_person);
+// Level start: no wall or door hit of the last attempt's moves is remembered.
+void person_move_reset_wall_hits(void);
 // The person or vehicle a person moving to fine point (x, y, z) bumps into.
 s32 check_for_other_people(s32 x, FineHeight y, s32 z, Thing *p_person);
 s32 check_for_people(s32 x, FineHeight y, s32 z, s32 radius);
