@@ -638,6 +638,11 @@ const Masked kept_on_purpose[] = {
 // the campaign's records and pages a player goes through between missions.
 const Masked kept_on_the_way[] = {
     {"ingame.MissionsEndedCount", "the campaign counts the missions ended"},
+    {"players.MissionAgentMask", "the agents the player sends on the mission, chosen in the menus"},
+    {"players.DoubleMode", "the count of local users the player chose"},
+    {"players.AgentWeapons", "the agents' weapons, which the campaign keeps and the equipment page changes"},
+    {"players.AgentMods", "the agents' cyber-mods, which the campaign keeps and the equipment page changes"},
+    {"players.AgentFourPacks", "the agents' four-packs, which the campaign keeps and the equipment page changes"},
     {"buffered_keys", "the restart key's press is in the typed keys"},
     {"buffered_keys_write_index", "the restart key's press is in the typed keys"},
     {"mission_list", "the campaign's record of its missions"},
@@ -885,13 +890,6 @@ const Masked not_poisoned[] = {
     {"super_quick_light", "cleared and filled by each frame's light pass"},
 };
 
-// Carried over by a second start, and not yet decided: each is to be reset
-// at its level start or declared kept above with its reason. Left alone by
-// the poisoning meanwhile, and out of the comparison of second starts.
-const Masked not_yet_decided[] = {
-    {"players", "the players' records hold the campaign's agents and the level's orders side by side"},
-};
-
 // Fields of `ingame` that a start takes as they are.
 struct KeptField {
     size_t at, size;
@@ -934,22 +932,56 @@ const KeptField ingame_fields_not_poisoned[] = {
     {offsetof(InGame, MissionLoadedFromMenu) + 1,
         offsetof(InGame, ViewRotating) - offsetof(InGame, MissionLoadedFromMenu) - 1, "padding"},
     {offsetof(InGame, UserFlags) + 2, offsetof(InGame, CashAtStart) - offsetof(InGame, UserFlags) - 2, "padding"},
-    // Carried over by a second start, and not yet decided (as the list
-    // of globals below).
-    {KV_INGAME_FIELD(Scanner), "not yet decided: the scanner's state beyond what its level start sets"},
-    {KV_INGAME_FIELD(LevelSetupFlags), "not yet decided: the level's setup flags"},
+    {offsetof(InGame, Scanner) + offsetof(ScannerState, SignalGroupCount) + 1,
+        sizeof(ScannerState) - offsetof(ScannerState, SignalGroupCount) - 1, "padding"},
 };
 #undef KV_INGAME_FIELD
+
+// Fields of each player's record that a start takes as they are: the
+// agents the player sent and what they carry, chosen in the menus and kept
+// by the campaign between missions, and the saved record's reserved bytes.
+#define KV_PLAYER_FIELD(f) offsetof(Player, f), sizeof(Player::f)
+const KeptField player_fields_not_poisoned[] = {
+    {KV_PLAYER_FIELD(MissionAgentMask), "the agents the player sends on the mission"},
+    {KV_PLAYER_FIELD(DoubleMode), "the count of local users the player chose"},
+    {KV_PLAYER_FIELD(AgentWeapons), "the agents' weapons, the campaign's"},
+    {KV_PLAYER_FIELD(AgentMods), "the agents' cyber-mods, the campaign's"},
+    {KV_PLAYER_FIELD(AgentFourPacks), "the agents' four-packs, the campaign's"},
+#define KV_USER_FIELD(u, f) \
+    offsetof(Player, UserInputs) + (u) * sizeof(UserInput) + offsetof(UserInput, f), sizeof(UserInput::f)
+    {KV_USER_FIELD(0, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(1, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(2, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(3, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(0, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(1, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(2, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(3, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(0, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(1, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(2, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(3, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+#undef KV_USER_FIELD
+    {KV_PLAYER_FIELD(Unkn152), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn184), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn188), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn202), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn207), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn246), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn250), "reserved bytes of the saved record, which carry nothing"},
+};
+#undef KV_PLAYER_FIELD
 
 bool poisoned_global(const StateRegion &r, size_t at)
 {
     // Decided once a region; the ingame fields byte by byte.
     static const StateRegion *last;
-    static bool last_poisoned, last_ingame;
+    static bool last_poisoned, last_ingame, last_players;
     if (&r != last) {
         last = &r;
         const std::string name = demangled(r.name);
         last_ingame = name == "ingame";
+        last_players = name == "players";
         last_poisoned = true;
         for (const char *lib : libraries_not_poisoned)
             if (r.library == lib)
@@ -959,8 +991,7 @@ bool poisoned_global(const StateRegion &r, size_t at)
                 last_poisoned = false;
         if (in(name, differs_by_nature) || in(name, restart_and_next_part_only) || in(name, restart_only)
             || in(name, next_part_only) || in(name, drawn_by_the_frame) || in(name, work_areas)
-            || in(name, kept_on_purpose) || in(name, kept_on_the_way) || in(name, not_poisoned)
-            || in(name, not_yet_decided))
+            || in(name, kept_on_purpose) || in(name, kept_on_the_way) || in(name, not_poisoned))
             last_poisoned = false;
     }
     if (!last_poisoned)
@@ -969,11 +1000,16 @@ bool poisoned_global(const StateRegion &r, size_t at)
         for (const KeptField &f : ingame_fields_not_poisoned)
             if (at >= f.at && at < f.at + f.size)
                 return false;
+    if (last_players)
+        for (const KeptField &f : player_fields_not_poisoned)
+            if (at % sizeof(Player) >= f.at && at % sizeof(Player) < f.at + f.size)
+                return false;
     return true;
 }
 
-// The differing bytes of `ingame` named by the fields that the lists name
-// ("ingame.Scanner"...); the rest stays "ingame".
+// The differing bytes of `ingame` and of the players' records named by the
+// fields that the lists name ("ingame.Scanner", "players.AgentWeapons"...);
+// the rest stays "ingame" or "players".
 std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
 {
     struct Field {
@@ -993,18 +1029,34 @@ std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
         {"ingame.BillboardBuilding", offsetof(InGame, BillboardBuilding), sizeof(ingame.BillboardBuilding)},
         {"ingame.UserZoom", offsetof(InGame, UserZoom), sizeof(ingame.UserZoom)},
     };
+    // The fields of each player's record that the campaign keeps.
+    const Field player_fields[] = {
+        {"players.MissionAgentMask", offsetof(Player, MissionAgentMask), sizeof(Player::MissionAgentMask)},
+        {"players.DoubleMode", offsetof(Player, DoubleMode), sizeof(Player::DoubleMode)},
+        {"players.AgentWeapons", offsetof(Player, AgentWeapons), sizeof(Player::AgentWeapons)},
+        {"players.AgentMods", offsetof(Player, AgentMods), sizeof(Player::AgentMods)},
+        {"players.AgentFourPacks", offsetof(Player, AgentFourPacks), sizeof(Player::AgentFourPacks)},
+    };
     std::vector<StateDiff> out;
     for (const StateDiff &d : diffs) {
-        if (demangled(d.name) != "ingame") {
+        const std::string region = demangled(d.name);
+        if (region != "ingame" && region != "players") {
             out.push_back(d);
             continue;
         }
         std::map<std::string, StateDiff> parts;
         for (size_t k = 0; k < d.offsets.size(); k++) {
-            std::string name = "ingame";
-            for (const Field &f : fields)
-                if (d.offsets[k] >= f.at && d.offsets[k] < f.at + f.size)
-                    name = f.name;
+            std::string name = region;
+            if (region == "ingame") {
+                for (const Field &f : fields)
+                    if (d.offsets[k] >= f.at && d.offsets[k] < f.at + f.size)
+                        name = f.name;
+            } else {
+                const size_t at = d.offsets[k] % sizeof(Player);
+                for (const Field &f : player_fields)
+                    if (at >= f.at && at < f.at + f.size)
+                        name = f.name;
+            }
             StateDiff &p = parts[name];
             p.name = name;
             p.size = d.size;
@@ -1194,8 +1246,7 @@ std::string unexplained(const StateDump &a, const StateDump &b, Start k)
             continue;
         if (second_start
             && (in(name, drawn_by_the_frame) || in(name, work_areas) || in(name, kept_on_purpose)
-                || in(name, kept_on_the_way) || in(name, not_poisoned)
-                || in(name, not_yet_decided)))
+                || in(name, kept_on_the_way) || in(name, not_poisoned)))
             continue;
         s += "  " + describe(d) + "\n";
     }

@@ -321,6 +321,7 @@ void init_level(void)
         init_mission_states();
     }
     proximity_beep_reset();
+    user_inputs_level_reset();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         Player *p_player = &players[plyr];
         for (s16 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
@@ -341,6 +342,8 @@ void init_level(void)
     shield_frames_init();
 
     ingame.TrainsCount = 0;
+    // The set-up flags are the level's own, none of the last level's.
+    ingame.LevelSetupFlags = 0;
     ingame.CollapsingBuilding = 0;
     ingame.FailedObjectiveText = 0;
     // The flames and dropped items of the last mission went with its map.
