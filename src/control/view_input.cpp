@@ -197,6 +197,9 @@ void reset_view_zoom_and_tilt()
 {
     ingame.UserZoom = 0;
     engn_cam_tilt = ENGN_CAM_TILT_START;
+    // The view eases in from the program start's scale, as at the first
+    // mission, not from the scale the last attempt was zoomed to.
+    overall_scale = OVERALL_SCALE_START;
 }
 
 void do_rotate_map()
