@@ -9,7 +9,7 @@
 s32 engn_xc = 12928, engn_yc = 0, engn_zc = 12928;
 s32 engn_cam_yaw = 0, engn_cam_tilt = ENGN_CAM_TILT_START;
 s32 engn_x_vel, engn_z_vel, engn_cam_yaw_vel;
-u16 overall_scale = OVERALL_SCALE_START;
+u16 overall_scale = 256;
 u8 game_perspective;
 u16 render_area_a = 24, render_area_b = 24;
 

@@ -21,8 +21,6 @@ enum EngineClipFlags : u8 {
 #define RENDER_AREA_MAX 88
 // The camera's tilt when the program starts.
 #define ENGN_CAM_TILT_START (-172)
-// The drawing scale at the program's start, one to one.
-#define OVERALL_SCALE_START 256
 
 // A point to project: X3d and Z3d relative to the camera, Y3d the height in
 // eighths (a camera height x 8) as it stands in the world: the projection
