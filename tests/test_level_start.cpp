@@ -208,8 +208,6 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     ingame.TrackAngleSpeed = 256;
     ingame.UserZoom = 251;
     overall_scale = 900;
-    const u16 first_area_a = render_area_a, first_area_b = render_area_b;
-    render_area_a = render_area_b = 8;
     engn_cam_tilt = -152;
     last_swoosh_thing = 9;
     last_swoosh_turn = 1;
@@ -223,7 +221,6 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     check(ingame.TrackAngle == 0 && ingame.TrackAngleSpeed == 0, "the last attempt's camera turn does not run on");
     check(ingame.UserZoom == 0, "the zoom target is none of its own, as at the first mission");
     check(overall_scale == (u16)((get_overall_scale_min() * 295) >> 8), "the view eases in from the first start's scale");
-    check(render_area_a == first_area_a && render_area_b == first_area_b, "the draw distance is the first start's");
     check(engn_cam_tilt == first_tilt, "the tilt is the first start's");
     check(last_swoosh_thing == 0 && last_swoosh_turn == 0, "no car has passed the camera yet");
     check(goto_vehicle_health_seen[5] == 0, "no chase has seen a vehicle's health yet");

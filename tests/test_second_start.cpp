@@ -868,6 +868,8 @@ const Masked not_poisoned[] = {
     {"mucol_shadow_p3_Vb", "the multicolour sprites' shadows, made from the sprites"},
     {"mucol_shadow_p4_Ua", "the multicolour sprites' shadows, made from the sprites"},
     {"enginshadw.cpp:shadow_prerender_buf", "the multicolour sprites' shadows, made from the sprites"},
+    {"render_area_a", "the draw distance the player's keys chose"},
+    {"render_area_b", "the draw distance the player's keys chose"},
     {"active_anim", "the billboards' movie player, as their movie is kept"},
     {"anim_can_change_palette", "the billboards' movie player, as their movie is kept"},
     {"mech_dat_loaded", "the mech data, loaded once"},

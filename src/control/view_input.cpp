@@ -197,11 +197,9 @@ void reset_view_zoom_and_tilt()
 {
     ingame.UserZoom = 0;
     engn_cam_tilt = ENGN_CAM_TILT_START;
-    // The view eases in from the scale, and draws the area, that a mission
-    // prepared for the screen mode starts with, not what the last attempt
-    // was zoomed to or the draw distance keys chose in it.
+    // The view eases in from the scale that a mission prepared for the
+    // screen mode starts with, not from what the last attempt was zoomed to.
     overall_scale = (u16)((get_overall_scale_min() * 295) >> 8);
-    render_area_a = render_area_b = (u16)get_render_area_for_zoom(user_zoom_min);
 }
 
 void do_rotate_map()
