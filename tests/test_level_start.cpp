@@ -207,6 +207,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     ingame.TrackAngle = 1000;
     ingame.TrackAngleSpeed = 256;
     ingame.UserZoom = 251;
+    overall_scale = 900;
     engn_cam_tilt = -152;
     last_swoosh_thing = 9;
     last_swoosh_turn = 1;
@@ -219,6 +220,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     restart_back_into_mission(1);
     check(ingame.TrackAngle == 0 && ingame.TrackAngleSpeed == 0, "the last attempt's camera turn does not run on");
     check(ingame.UserZoom == 0, "the zoom target is none of its own, as at the first mission");
+    check(overall_scale == (u16)((get_overall_scale_min() * 295) >> 8), "the view eases in from the first start's scale");
     check(engn_cam_tilt == first_tilt, "the tilt is the first start's");
     check(last_swoosh_thing == 0 && last_swoosh_turn == 0, "no car has passed the camera yet");
     check(goto_vehicle_health_seen[5] == 0, "no chase has seen a vehicle's health yet");

@@ -162,7 +162,9 @@ TEST_F(Levels, VersionsTable)
         init_commands();
         build_same_type_headers();
         game_level_unique_id = 1000;
-        engn_cam_yaw = 0;
+        // As the turn keys left it in the last mission: a file without its
+        // own view angle starts at the program start's.
+        engn_cam_yaw = 777;
         next_local_mat = 1;
         FxBytes bytes = fx_level_bytes(basic_level(c.version));
         EXPECT_EQ(load(bytes), (s32)c.version);

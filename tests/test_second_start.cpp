@@ -638,6 +638,11 @@ const Masked kept_on_purpose[] = {
 // the campaign's records and pages a player goes through between missions.
 const Masked kept_on_the_way[] = {
     {"ingame.MissionsEndedCount", "the campaign counts the missions ended"},
+    {"players.MissionAgentMask", "the agents the player sends on the mission, chosen in the menus"},
+    {"players.DoubleMode", "the count of local users the player chose"},
+    {"players.AgentWeapons", "the agents' weapons, which the campaign keeps and the equipment page changes"},
+    {"players.AgentMods", "the agents' cyber-mods, which the campaign keeps and the equipment page changes"},
+    {"players.AgentFourPacks", "the agents' four-packs, which the campaign keeps and the equipment page changes"},
     {"buffered_keys", "the restart key's press is in the typed keys"},
     {"buffered_keys_write_index", "the restart key's press is in the typed keys"},
     {"mission_list", "the campaign's record of its missions"},
@@ -725,7 +730,7 @@ const Masked not_poisoned[] = {
     {"ctl_joystick_type", "the controls found at the program's start"},
     {"ctl_joystick_types_available", "the controls found at the program's start"},
     {"buffered_keys_read_index", "the typed keys"},
-    {"render_faces_flags", "a display switch the player's key toggles in play"},
+    {"render_faces_flags", "follows a held key in the outline view, which sets it each turn; no other view reads it"},
     {"data_1c8428", "a render value the program's start sets"},
     {"unkn_flags_01", "the fly-by switch, set only while the fly-by draws"},
     {"bang.cpp:(anonymous namespace)::bang_detail_set", "the explosion detail the player last chose"},
@@ -852,8 +857,6 @@ const Masked not_poisoned[] = {
     {"stored_g3d_next_face_texture", "the marks of the program's own 3D objects, stored once"},
     {"stored_g3d_next_floor_texture", "the marks of the program's own 3D objects, stored once"},
     {"stored_g3d_next_local_mat", "the marks of the program's own 3D objects, stored once"},
-    {"render_area_a", "the draw distance the player's keys chose"},
-    {"render_area_b", "the draw distance the player's keys chose"},
     {"colour_lookup", "colours made from the palette at the program's start; two blink"},
     {"BAT_ball_colour", "the billboard game's colours, made from the palette"},
     {"BAT_brick_colours", "the billboard game's colours, made from the palette"},
@@ -865,6 +868,8 @@ const Masked not_poisoned[] = {
     {"mucol_shadow_p3_Vb", "the multicolour sprites' shadows, made from the sprites"},
     {"mucol_shadow_p4_Ua", "the multicolour sprites' shadows, made from the sprites"},
     {"enginshadw.cpp:shadow_prerender_buf", "the multicolour sprites' shadows, made from the sprites"},
+    {"render_area_a", "the draw distance the player's keys chose"},
+    {"render_area_b", "the draw distance the player's keys chose"},
     {"active_anim", "the billboards' movie player, as their movie is kept"},
     {"anim_can_change_palette", "the billboards' movie player, as their movie is kept"},
     {"mech_dat_loaded", "the mech data, loaded once"},
@@ -883,29 +888,6 @@ const Masked not_poisoned[] = {
     {"vehicle_in_flight_unit", "set and cleared around each flying vehicle's step"},
     {"unkn01_thing_idx", "the pool slot handed to the person being made, set just before"},
     {"super_quick_light", "cleared and filled by each frame's light pass"},
-};
-
-// Carried over by a second start, and not yet decided: each is to be reset
-// at its level start or declared kept above with its reason. Left alone by
-// the poisoning meanwhile, and out of the comparison of second starts.
-const Masked not_yet_decided[] = {
-    {"players", "the players' records hold the campaign's agents and the level's orders side by side"},
-    {"packets", "the turn's orders"},
-    {"triangulation", "the walk-mesh slots the map does not use"},
-    {"word_176CB6", "the go-to marker's turns"},
-    {"my_paths", "the waypoint slots past a path's count keep the last path's"},
-    {"mech_last_cor_x", "the mech's last part places"},
-    {"mech_last_cor_y", "the mech's last part places"},
-    {"mech_last_cor_z", "the mech's last part places"},
-    {"mech_rocket1_launch_cor_x", "the mech's rocket launch places"},
-    {"mech_rocket1_launch_cor_y", "the mech's rocket launch places"},
-    {"mech_rocket1_launch_cor_z", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_x", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_y", "the mech's rocket launch places"},
-    {"mech_rocket2_launch_cor_z", "the mech's rocket launch places"},
-    {"unkn_mech_mat8", "the mech's matrix"},
-    {"unkn_mech_var10", "the mech's counts"},
-    {"unkn_mech_var11", "the mech's counts"},
 };
 
 // Fields of `ingame` that a start takes as they are.
@@ -950,22 +932,56 @@ const KeptField ingame_fields_not_poisoned[] = {
     {offsetof(InGame, MissionLoadedFromMenu) + 1,
         offsetof(InGame, ViewRotating) - offsetof(InGame, MissionLoadedFromMenu) - 1, "padding"},
     {offsetof(InGame, UserFlags) + 2, offsetof(InGame, CashAtStart) - offsetof(InGame, UserFlags) - 2, "padding"},
-    // Carried over by a second start, and not yet decided (as the list
-    // of globals below).
-    {KV_INGAME_FIELD(Scanner), "not yet decided: the scanner's state beyond what its level start sets"},
-    {KV_INGAME_FIELD(LevelSetupFlags), "not yet decided: the level's setup flags"},
+    {offsetof(InGame, Scanner) + offsetof(ScannerState, SignalGroupCount) + 1,
+        sizeof(ScannerState) - offsetof(ScannerState, SignalGroupCount) - 1, "padding"},
 };
 #undef KV_INGAME_FIELD
+
+// Fields of each player's record that a start takes as they are: the
+// agents the player sent and what they carry, chosen in the menus and kept
+// by the campaign between missions, and the saved record's reserved bytes.
+#define KV_PLAYER_FIELD(f) offsetof(Player, f), sizeof(Player::f)
+const KeptField player_fields_not_poisoned[] = {
+    {KV_PLAYER_FIELD(MissionAgentMask), "the agents the player sends on the mission"},
+    {KV_PLAYER_FIELD(DoubleMode), "the count of local users the player chose"},
+    {KV_PLAYER_FIELD(AgentWeapons), "the agents' weapons, the campaign's"},
+    {KV_PLAYER_FIELD(AgentMods), "the agents' cyber-mods, the campaign's"},
+    {KV_PLAYER_FIELD(AgentFourPacks), "the agents' four-packs, the campaign's"},
+#define KV_USER_FIELD(u, f) \
+    offsetof(Player, UserInputs) + (u) * sizeof(UserInput) + offsetof(UserInput, f), sizeof(UserInput::f)
+    {KV_USER_FIELD(0, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(1, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(2, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(3, ControlMode), "the control mode the player chose for the local user"},
+    {KV_USER_FIELD(0, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(1, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(2, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(3, Unkn8), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(0, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(1, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(2, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+    {KV_USER_FIELD(3, Unkn32), "reserved bytes of the saved record, which carry nothing"},
+#undef KV_USER_FIELD
+    {KV_PLAYER_FIELD(Unkn152), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn184), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn188), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn202), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn207), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn246), "reserved bytes of the saved record, which carry nothing"},
+    {KV_PLAYER_FIELD(Unkn250), "reserved bytes of the saved record, which carry nothing"},
+};
+#undef KV_PLAYER_FIELD
 
 bool poisoned_global(const StateRegion &r, size_t at)
 {
     // Decided once a region; the ingame fields byte by byte.
     static const StateRegion *last;
-    static bool last_poisoned, last_ingame;
+    static bool last_poisoned, last_ingame, last_players;
     if (&r != last) {
         last = &r;
         const std::string name = demangled(r.name);
         last_ingame = name == "ingame";
+        last_players = name == "players";
         last_poisoned = true;
         for (const char *lib : libraries_not_poisoned)
             if (r.library == lib)
@@ -975,8 +991,7 @@ bool poisoned_global(const StateRegion &r, size_t at)
                 last_poisoned = false;
         if (in(name, differs_by_nature) || in(name, restart_and_next_part_only) || in(name, restart_only)
             || in(name, next_part_only) || in(name, drawn_by_the_frame) || in(name, work_areas)
-            || in(name, kept_on_purpose) || in(name, kept_on_the_way) || in(name, not_poisoned)
-            || in(name, not_yet_decided))
+            || in(name, kept_on_purpose) || in(name, kept_on_the_way) || in(name, not_poisoned))
             last_poisoned = false;
     }
     if (!last_poisoned)
@@ -985,11 +1000,16 @@ bool poisoned_global(const StateRegion &r, size_t at)
         for (const KeptField &f : ingame_fields_not_poisoned)
             if (at >= f.at && at < f.at + f.size)
                 return false;
+    if (last_players)
+        for (const KeptField &f : player_fields_not_poisoned)
+            if (at % sizeof(Player) >= f.at && at % sizeof(Player) < f.at + f.size)
+                return false;
     return true;
 }
 
-// The differing bytes of `ingame` named by the fields that the lists name
-// ("ingame.Scanner"...); the rest stays "ingame".
+// The differing bytes of `ingame` and of the players' records named by the
+// fields that the lists name ("ingame.Scanner", "players.AgentWeapons"...);
+// the rest stays "ingame" or "players".
 std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
 {
     struct Field {
@@ -1009,18 +1029,34 @@ std::vector<StateDiff> by_field(const std::vector<StateDiff> &diffs)
         {"ingame.BillboardBuilding", offsetof(InGame, BillboardBuilding), sizeof(ingame.BillboardBuilding)},
         {"ingame.UserZoom", offsetof(InGame, UserZoom), sizeof(ingame.UserZoom)},
     };
+    // The fields of each player's record that the campaign keeps.
+    const Field player_fields[] = {
+        {"players.MissionAgentMask", offsetof(Player, MissionAgentMask), sizeof(Player::MissionAgentMask)},
+        {"players.DoubleMode", offsetof(Player, DoubleMode), sizeof(Player::DoubleMode)},
+        {"players.AgentWeapons", offsetof(Player, AgentWeapons), sizeof(Player::AgentWeapons)},
+        {"players.AgentMods", offsetof(Player, AgentMods), sizeof(Player::AgentMods)},
+        {"players.AgentFourPacks", offsetof(Player, AgentFourPacks), sizeof(Player::AgentFourPacks)},
+    };
     std::vector<StateDiff> out;
     for (const StateDiff &d : diffs) {
-        if (demangled(d.name) != "ingame") {
+        const std::string region = demangled(d.name);
+        if (region != "ingame" && region != "players") {
             out.push_back(d);
             continue;
         }
         std::map<std::string, StateDiff> parts;
         for (size_t k = 0; k < d.offsets.size(); k++) {
-            std::string name = "ingame";
-            for (const Field &f : fields)
-                if (d.offsets[k] >= f.at && d.offsets[k] < f.at + f.size)
-                    name = f.name;
+            std::string name = region;
+            if (region == "ingame") {
+                for (const Field &f : fields)
+                    if (d.offsets[k] >= f.at && d.offsets[k] < f.at + f.size)
+                        name = f.name;
+            } else {
+                const size_t at = d.offsets[k] % sizeof(Player);
+                for (const Field &f : player_fields)
+                    if (at >= f.at && at < f.at + f.size)
+                        name = f.name;
+            }
             StateDiff &p = parts[name];
             p.name = name;
             p.size = d.size;
@@ -1168,12 +1204,26 @@ StateDump used_parts(const StateDump &d, bool camera_differs)
         if (end != std::string::npos)
             std::fill(it->second.begin() + (std::ptrdiff_t)end, it->second.end(), '\0');
     }
+    // A path's last record holds its last (count - 1) mod 4 + 1 waypoints;
+    // its slots after them keep what an earlier path left, which nothing reads.
     if (auto ip = out.find("my_paths"); ip != out.end()) {
         std::string &b = ip->second;
-        for (size_t at = 0; at + sizeof(MyPath) <= b.size(); at += sizeof(MyPath))
-            if (b[at + offsetof(MyPath, WayPointCount)] == 0)
+        for (size_t at = 0; at + sizeof(MyPath) <= b.size(); at += sizeof(MyPath)) {
+            MyPath rec;
+            std::memcpy(&rec, b.data() + at, sizeof rec);
+            if (rec.WayPointCount == 0) {
                 std::fill(b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, X)),
                     b.begin() + (std::ptrdiff_t)(at + offsetof(MyPath, Next)), '\0');
+                continue;
+            }
+            if (rec.Next != 0)
+                continue;
+            for (size_t slot = (rec.WayPointCount - 1u) % 4 + 1; slot < 4; slot++) {
+                rec.X[slot] = 0;
+                rec.Z[slot] = 0;
+            }
+            std::memcpy(b.data() + at, &rec, sizeof rec);
+        }
     }
     return out;
 }
@@ -1196,8 +1246,7 @@ std::string unexplained(const StateDump &a, const StateDump &b, Start k)
             continue;
         if (second_start
             && (in(name, drawn_by_the_frame) || in(name, work_areas) || in(name, kept_on_purpose)
-                || in(name, kept_on_the_way) || in(name, not_poisoned)
-                || in(name, not_yet_decided)))
+                || in(name, kept_on_the_way) || in(name, not_poisoned)))
             continue;
         s += "  " + describe(d) + "\n";
     }

@@ -309,7 +309,9 @@ s32 triangulation_mesh_section_size(std::span<const u8> bytes)
 
 s32 triangulation_load_mesh_section(std::span<u8> bytes)
 {
-    for (s32 s = 0; s < TRIANGULATIONS_STORED; s++)
+    // The map holds slots 0..3; the others are left empty, as at the
+    // program's start, so that every map load leaves all ten alike.
+    for (s32 s = 0; s < TRIANGULATIONS_COUNT; s++)
         triangulation_init_single(s);
     s32 size = triangulation_mesh_section_size(bytes);
     if (size < 0) {

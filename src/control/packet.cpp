@@ -17,6 +17,8 @@
 #include "hud.h"
 #include "lqlog.h"
 #include "map.h"
+#include <cstring>
+
 #include "options.h"
 #include "people.h"
 #include "sound.h"
@@ -25,6 +27,8 @@
 
 Packet packets[PLAYERS_LIMIT];
 PacketBuilder my_build_packet = build_packet;
+
+void packets_clear(void) { std::memset(packets, 0, sizeof(packets)); }
 
 // The action code table: every code with a name, the parameters a builder
 // copies (Data, X, Y, Z) and whether execution knows it.

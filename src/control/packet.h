@@ -5,6 +5,9 @@
 
 extern Packet packets[PLAYERS_LIMIT];
 extern PacketBuilder my_build_packet;
+// Level start: no order built in the last attempt's turn is carried out in
+// this one, and every player's packet starts empty.
+void packets_clear(void);
 u8 packet_action_params_count(u16 code);
 const char *get_packet_action_name(u16 code);
 const char *get_packet_action_result_text(s16 result);

@@ -190,6 +190,21 @@ void reset_user_input(void)
     }
 }
 
+void user_inputs_level_reset(void)
+{
+    for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
+        for (u8 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
+            UserInput *p_usrinp = &players[plyr].UserInputs[user];
+            p_usrinp->Bits = 0;
+            p_usrinp->Dt[0] = 0;
+            p_usrinp->Dt[1] = 0;
+            p_usrinp->Turn = 0;
+            p_usrinp->OnFace = 0;
+            p_usrinp->ControlMode &= UInpCtr_MODE_MASK;
+        }
+    }
+}
+
 void reset_user_input_directions(void)
 {
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {

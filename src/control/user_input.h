@@ -104,6 +104,10 @@ u16 get_player_control_mode(u8 plyr);
 
 void user_input_control_mode_set(u8 plyr, u8 user, u16 mode);
 void reset_user_input(void);
+// Level start: every local user's input starts with no bits, direction,
+// double-press stamp or held button of the last attempt; the control mode
+// the player chose stays.
+void user_inputs_level_reset(void);
 // Every user's direction, its last and current direction codes, the run bit
 // and the double-press stamp go back to none: a direction held or released
 // in the last mission makes no double press in the next one.

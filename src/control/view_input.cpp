@@ -197,6 +197,9 @@ void reset_view_zoom_and_tilt()
 {
     ingame.UserZoom = 0;
     engn_cam_tilt = ENGN_CAM_TILT_START;
+    // The view eases in from the scale that a mission prepared for the
+    // screen mode starts with, not from what the last attempt was zoomed to.
+    overall_scale = (u16)((get_overall_scale_min() * 295) >> 8);
 }
 
 void do_rotate_map()

@@ -117,6 +117,12 @@ static Player *local_player() { return (local_player_no < PLAYERS_LIMIT) ? &play
 
 // --- The go-to marker.
 
+void goto_marker_reset(void)
+{
+    word_176CB4 = 0;
+    word_176CB6 = 0;
+}
+
 void show_goto_point(u16 arm)
 {
     if (arm) {

@@ -47,6 +47,8 @@ extern s32 mouse_over_unkn2_x, mouse_over_unkn2_y;
 
 void draw_hud(s32 thing);
 void show_goto_point(u16 arm);
+// Level start: no go-to marker of the last attempt shows on.
+void goto_marker_reset(void);
 void draw_engine_net_text();
 void init_draw_target();
 void draw_hud_lock_target();

@@ -563,6 +563,9 @@ void SCANNER_set_screen_box(s32 x, s32 y, s32 width, s32 height, s32 cut)
             w = width - cut + o;
         sc.Width[o] = w;
     }
+    // The rows below the box draw nothing: none keeps a larger box's width.
+    for (s32 o = h + 1; o < SCANNER_ROWS_MAX; o++)
+        sc.Width[o] = 0;
 }
 
 void SCANNER_set_zoom(s32 zoom) { ingame.Scanner.Zoom = clamp(zoom, SCANNER_ZOOM_MIN, SCANNER_ZOOM_MAX); }

@@ -24,6 +24,9 @@
 #include "gameloop.h"
 #include "hud.h"
 #include "hud_input.h"
+#include "hud_target.h"
+#include "packet.h"
+#include "person_move.h"
 #include "ingame_input.h"
 #include "keyboard.h"
 #include "lqfile.h"
@@ -319,6 +322,7 @@ void init_level(void)
         init_mission_states();
     }
     proximity_beep_reset();
+    user_inputs_level_reset();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {
         Player *p_player = &players[plyr];
         for (s16 user = 0; user < LOCAL_USERS_MAX_COUNT; user++) {
@@ -339,6 +343,8 @@ void init_level(void)
     shield_frames_init();
 
     ingame.TrainsCount = 0;
+    // The set-up flags are the level's own, none of the last level's.
+    ingame.LevelSetupFlags = 0;
     ingame.CollapsingBuilding = 0;
     ingame.FailedObjectiveText = 0;
     // The flames and dropped items of the last mission went with its map.
@@ -355,6 +361,8 @@ void init_level(void)
     swoosh_reset();
     // No chase of this mission compares a vehicle's health with one seen in the last.
     goto_vehicle_health_reset();
+    goto_marker_reset();
+    packets_clear();
     StopAllSamples();
     ingame.TrackThing = 0;
     // No billboard of this level was drawn yet: none broadcasts its sound.

@@ -209,6 +209,10 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
     // its counter, and the parts made before it is read, take the same ids
     // at every start.
     game_level_unique_id = LEVEL_UNIQUE_ID_FIRST;
+    mech_level_reset();
+    // The view angle is the file's, or the program start's when the file
+    // holds none: never what the turn keys left in the last mission.
+    engn_cam_yaw = 0;
 
     if (fmtver != 0) {
         if (!cur.has(2))

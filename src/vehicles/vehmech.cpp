@@ -336,6 +336,16 @@ void mech_clear_all_fld72(void)
         unkn_mech_arr3[s].Active[0] = unkn_mech_arr3[s].Active[1] = 0;
 }
 
+void mech_level_reset(void)
+{
+    unkn_mech_var10 = 0;
+    unkn_mech_var11 = 0;
+    std::memset(unkn_mech_mat8, 0, sizeof(unkn_mech_mat8));
+    unkn_mech_mat8[0] = unkn_mech_mat8[4] = unkn_mech_mat8[8] = MECH_UNIT;
+    mech_last_cor_x = mech_last_cor_y = mech_last_cor_z = 0;
+    mech_gameturn_reinit();
+}
+
 void mech_unkn_func_02(void)
 {
     unkn_mech_var10 = 0;

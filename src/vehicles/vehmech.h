@@ -140,6 +140,10 @@ void init_mech(void);
 void mech_reset_log(void);
 void mech_clear_all_fld72(void);
 void mech_unkn_func_02(void);
+// Level load, before its things: no mech of the last level is counted, and
+// the launch points and starting matrix are those of a program just started,
+// whether or not the new level has mechs.
+void mech_level_reset(void);
 void mech_unkn_func_09(s16 tng_idx);
 // Gives the parts of the level's mechs, in the order they were made, the
 // next unique ids of the level's counter: the level reader builds them before
