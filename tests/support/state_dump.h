@@ -12,11 +12,11 @@
 
 struct StateRegion {
     std::string name;   // the symbol's name (mangled), or "mem_game:<row>"
-    uintptr_t addr;
-    size_t size;
+    uintptr_t addr = 0;
+    size_t size = 0;
     // For a symbol: the game library (CMake target name) and the source
     // file (as its object names it) that define it; empty for the rest.
-    std::string library, source;
+    std::string library = {}, source = {};
 };
 
 // The game libraries' archives, by CMake target name.
