@@ -686,7 +686,7 @@ int main(int argc, char **argv)
             FxLevelThing v;
             v.Rec = fx_level_vehicle((s16)(2 + i), (u16)(100 + i), 2000 + 400 * (i % 60), 3000 + 300 * (i / 60), 18);
             v.Rec.State = (s16)(i % 2 ? 69 : 33);
-            v.Rec.Y = 40000;
+            set_thing_fine_y(&v.Rec, FineHeight(40000));
             v.Matrix = ident;
             full.Things.push_back(v);
         }
