@@ -30,6 +30,7 @@
 #include "felogin.h"
 #include "feworld.h"
 #include "fecryo.h"
+#include "feequip.h"
 #include "guiboxes.h"
 #include "fx_conf.h"
 #include "fx_install.h"
@@ -206,6 +207,10 @@ void load_script()
     if (kind == Start::LoadFromStorage && step == 1) {
         log_on();
         change_screen = 4;
+        // What the player picked on the pages before the load.
+        selected_weapon = 3;
+        selected_mod = 2;
+        selected_agent = 1;
     } else if (step == 2) {
         if (kind == Start::LoadFromMain) {
             goto_savegame();
@@ -1363,6 +1368,19 @@ TEST_F(SecondStart, ALoadFromTheStoragePageIsALoadFromTheMainPage)
     for (const StateDiff &d : compare_state(a, b, {}))
         s += "  " + describe(d) + "\n";
     EXPECT_EQ(s, "") << "a load from the storage page differs from one from the main page";
+    // The pages' choices, as on a game just loaded from the main page.
+    const char *const chosen[] = {"selected_weapon", "selected_mod", "selected_agent", "selected_city_id",
+        "selected_netscan_objective", "brief_state_city_selected"};
+    StateDump c, d;
+    for (const char *name : chosen) {
+        ASSERT_EQ(main.count(name), 1u) << name;
+        c[name] = main.at(name);
+        d[name] = storage.at(name);
+    }
+    std::string t;
+    for (const StateDiff &diff : compare_state(c, d, {}))
+        t += "  " + describe(diff) + "\n";
+    EXPECT_EQ(t, "") << "a load from the storage page keeps what was chosen on the pages before it";
     // The roster's rows as the cryo page shows them.
     auto lines = [](const StateDump &d) {
         ScreenTextBox box{};

@@ -27,10 +27,12 @@
 #include "save_bytes.h"
 #include "user_settings.h"
 #include "weapon.h"
+#include "febrief.h"
 #include "fecryo.h"
 #include "feequip.h"
 #include "mission.h"
 #include "femain.h"
+#include "feresearch.h"
 #include "festorage.h"
 #include "feworld.h"
 
@@ -850,12 +852,17 @@ int load_game_slot()
     mark_storage_screen_boxes_redraw();
     if (save_slot == 0)
         ingame.Flags |= GamF_MortalGame;
+    // The pages start on the loaded game as on a game just loaded from the
+    // main page: nothing chosen on the world map, brief, research, equipment
+    // or cryo pages of the game before. The loaded roster may be longer or
+    // shorter than the one the cryo chamber's list counted: the list counts
+    // it again when the page shows, so that every loaded agent can be reached.
+    // (The mail stores the load filled stay as loaded.)
+    selected_city_id = CITY_NONE;
+    reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
-    selected_agent = 0;
-    // The loaded roster may be longer or shorter than the one the cryo
-    // chamber's list counted: the list counts it again when the page shows,
-    // so that every loaded agent can be reached.
-    cryo_agent_list_box_set_count(0);
+    brief_forget_selections();
+    clear_research_screen();
     screentype = SCREEN_TYPE_NONE;
     game_system_screen = 0;
     reload_background_flag = 1;
