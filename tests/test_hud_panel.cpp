@@ -692,6 +692,25 @@ TEST(HudPanelSample, LayoutsReadQuietlyAndFit)
 // with three followers: a plate filled to its edges, not an outline over
 // the street, and the three figures on it, apart from each other and clear
 // of its rim.
+// The sample's panel pieces and layout at one detail level, sized for its
+// screen, drawn into a screen of one colour.
+struct SampleDetailScreen {
+    HudSet hud;
+    s32 w, h;
+    std::vector<u8> screen;
+    SampleDetailScreen(int detail, u8 colour)
+        : hud(fx_panel_images(detail + 1 < 4 ? detail + 1 : 4)), w(fx_hud_base_width(detail)),
+          h(fx_hud_base_height(detail)), screen((size_t)(w * h), colour)
+    {
+        write_file("conf/pop1-" + std::to_string(detail) + ".ini", fx_hud_layout_ini_text(detail));
+        set_screen(w, h);
+        size_panels_for_detail((s16)detail);
+        lqDisplay.WScreen = screen.data();
+        LqScreenSetGraphicsWindow(0, 0, w, h);
+        lqDisplay.DrawFlags = 0;
+    }
+};
+
 TEST(HudPanelSample, GroupBoxIsFilledAndHoldsItsFigures)
 {
     KnownPalette pal;
@@ -699,15 +718,9 @@ TEST(HudPanelSample, GroupBoxIsFilledAndHoldsItsFigures)
     constexpr u8 STREET = 1;  // a colour the sample's pieces do not use
     for (int detail = 0; detail <= 4; detail++) {
         SCOPED_TRACE(detail);
-        HudSet hud(fx_panel_images(detail + 1 < 4 ? detail + 1 : 4));
-        write_file("conf/pop1-" + std::to_string(detail) + ".ini", fx_hud_layout_ini_text(detail));
-        const s32 w = fx_hud_base_width(detail), h = fx_hud_base_height(detail);
-        set_screen(w, h);
-        size_panels_for_detail((s16)detail);
-        std::vector<u8> screen((size_t)(w * h), STREET);
-        lqDisplay.WScreen = screen.data();
-        LqScreenSetGraphicsWindow(0, 0, w, h);
-        lqDisplay.DrawFlags = 0;
+        SampleDetailScreen sample(detail, STREET);
+        const s32 w = sample.w, h = sample.h;
+        std::vector<u8> &screen = sample.screen;
         const Panel &panel = game_panel[FX_HUD_GROUPING];
         ASSERT_EQ(panel.Type, PanT_Grouping);
         // The box is the piece as drawn (the sets stop growing at detail 3,
@@ -769,15 +782,9 @@ TEST(HudPanelSample, ThermalBoxCoversTheLampAndNotTheFigures)
     constexpr u8 STREET = 1;
     for (int detail = 0; detail <= 4; detail++) {
         SCOPED_TRACE(detail);
-        HudSet hud(fx_panel_images(detail + 1 < 4 ? detail + 1 : 4));
-        write_file("conf/pop1-" + std::to_string(detail) + ".ini", fx_hud_layout_ini_text(detail));
-        const s32 w = fx_hud_base_width(detail), h = fx_hud_base_height(detail);
-        set_screen(w, h);
-        size_panels_for_detail((s16)detail);
-        std::vector<u8> screen((size_t)(w * h), STREET);
-        lqDisplay.WScreen = screen.data();
-        LqScreenSetGraphicsWindow(0, 0, w, h);
-        lqDisplay.DrawFlags = 0;
+        SampleDetailScreen sample(detail, STREET);
+        const s32 w = sample.w, h = sample.h;
+        std::vector<u8> &screen = sample.screen;
         const Panel &panel = game_panel[FX_HUD_GROUPING];
         ASSERT_EQ(panel.Type, PanT_Grouping);
         // The pixels a sprite puts on the street, drawn where the panel walk
