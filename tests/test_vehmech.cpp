@@ -19,6 +19,7 @@
 #include "lvfiles_map.h"
 #include "people.h"
 #include "poly.h"
+#include "thing_process.h"
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehmech.h"
@@ -581,6 +582,32 @@ TEST_F(Mechs, UnwalkedMechFiresFromItsCentre)
     const Thing &rocket = things[things_used_head];
     EXPECT_EQ(rocket.Type, TT_ROCKET);
     EXPECT_EQ(thing_fine_y(&rocket).raw(), thing_fine_y(&things[m]).raw());
+}
+
+// A burning mech whose health runs out breaks up in its turn; the rest of
+// that turn leaves the slot it gave back alone: the slot is moved onto no
+// cell's chain, even when the mech was striding over a tile edge.
+TEST_F(Mechs, MechBrokenUpByItsFireIsNotMovedInThatTurn)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 m = make_mech(20 * 256 + 250, 20 * 256 + 128);
+    Thing &t = things[m];
+    t.State = VehSt_GOTO_LOC;
+    t.U.UVehicle.DestX = 40 * 256;
+    t.U.UVehicle.DestZ = 20 * 256 + 128;
+    t.U.UVehicle.Heading = (s16)arctan(256, 0);
+    t.Speed = 900;
+    t.Health = 10;
+    t.U.UVehicle.TrafficFlags |= VehTF_BURNING;
+    const s32 x = t.X, z = t.Z;
+    process_thing(&t, m);
+    EXPECT_FALSE(thing_slot_in_use(m));
+    EXPECT_EQ(t.X, x);
+    EXPECT_EQ(t.Z, z);
+    for (s32 tx = 19; tx <= 22; tx++)
+        for (s32 tz = 19; tz <= 21; tz++)
+            for (s16 i : chain(tx, tz))
+                EXPECT_NE(i, m) << tx << "," << tz;
 }
 
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)

@@ -278,6 +278,10 @@ void process_vehicle(Thing *p_vehicle)
         // turns it names.
         if ((gameturn & 7) == 0 && (LqRandomAnyShort() & 7) == 0)
             p_vehicle->U.UVehicle.TrafficFlags &= ~VehTF_BURNING;
+        // A mech broken up by its fire gave its slot back: nothing of its
+        // turn may touch the free slot.
+        if (!thing_slot_in_use(p_vehicle->SelfIndex))
+            return;
     }
     switch (p_vehicle->SubType) {
     case SubTT_VEH_TRAIN:
