@@ -548,6 +548,72 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
         EXPECT_EQ(things[p].X, 0);
 }
 
+// Parts already falling from one break-up fall on when a second mech breaks
+// up: their place and flight are not converted again, and they land.
+TEST_F(Mechs, ASecondBreakUpLeavesFallingPartsOnTheirWay)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 a = make_mech(20 * 256, 20 * 256);
+    const s16 b = make_mech(40 * 256, 20 * 256);
+    process_mech_unknown1(&things[a]);
+    process_mech_unknown1(&things[b]);
+    std::vector<s16> parts;
+    for (int k = 0; k < 24; k++)
+        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    init_mech_explode(&things[a]);
+    for (s16 p : parts)
+        process_thing(&things[p], p);
+    std::vector<Thing> falling;
+    for (s16 p : parts)
+        falling.push_back(things[p]);
+    init_mech_explode(&things[b]);
+    for (size_t k = 0; k < parts.size(); k++) {
+        const Thing &t = things[parts[k]];
+        EXPECT_EQ(t.X, falling[k].X) << k;
+        EXPECT_EQ(t.Z, falling[k].Z) << k;
+        EXPECT_EQ(t.VX, falling[k].VX) << k;
+        EXPECT_EQ(t.VY, falling[k].VY) << k;
+    }
+    for (int turn = 0; turn < 100; turn++)
+        for (s16 p : parts)
+            if (thing_slot_in_use(p) && things[p].Type == TT_UNKN35)
+                process_thing(&things[p], p);
+    for (s16 p : parts)
+        EXPECT_FALSE(thing_slot_in_use(p)) << p;
+}
+
+// A tank running a mech down breaks it up as a mech breaks up: the mech's
+// slot is given back and its parts fall and land.
+TEST_F(Mechs, AMechRunDownByATankBreaksUp)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 m = make_mech(20 * 256 + 150, 20 * 256);
+    process_mech_unknown1(&things[m]);
+    std::vector<s16> parts;
+    for (int k = 0; k < 12; k++)
+        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    things[m].Health = 1;
+    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
+    things[t].U.UVehicle.MatrixIndex = next_local_mat;
+    LocalMat &mat = local_mats[next_local_mat++];
+    mat = LocalMat{};
+    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
+    things[t].State = VehSt_PARKED_PARAL;
+    things[t].Health = 100;
+    process_thing(&things[t], t);
+    EXPECT_FALSE(thing_slot_in_use(m));
+    for (s16 p : parts) {
+        EXPECT_EQ(things[p].State, VehSt_WRECKED) << p;
+        EXPECT_EQ(things[p].VY, 1000) << p;
+    }
+    for (int turn = 0; turn < 100; turn++)
+        for (s16 p : parts)
+            if (thing_slot_in_use(p) && things[p].Type == TT_UNKN35)
+                process_thing(&things[p], p);
+    for (s16 p : parts)
+        EXPECT_FALSE(thing_slot_in_use(p)) << p;
+}
+
 // A part falls from where it hung: its map height is the one the skeleton
 // walk gave it in the drawing unit.
 TEST_F(Mechs, FallingPartsStartWhereTheyHung)

@@ -997,6 +997,12 @@ constexpr s32 CRATER_FLYER_ABOVE = 250;
 
 void init_vehicle_explode(Thing *p_vehicle)
 {
+    // A mech breaks up as a mech does, whoever blows it up: its parts fall
+    // and its slot is given back.
+    if (p_vehicle->SubType == SubTT_VEH_MECH) {
+        start_crashing(p_vehicle);
+        return;
+    }
     const VehicleHooks &h = vehicle_hooks;
     auto &v = p_vehicle->U.UVehicle;
     // Only a crash started by a hit names who destroyed the vehicle; one that

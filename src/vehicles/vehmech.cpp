@@ -832,9 +832,11 @@ void init_mech_explode(Thing *p_mech)
     delete_node(p_mech);
     // Every part of every mech falls; the skeletons forget them, so that a
     // living mech's walk neither places nor draws things freed and reused.
+    // A part already falling from an earlier break-up holds fine units and
+    // its own flight: it falls on as it was.
     for_each_used_thing([cx, cz](s16 i) {
         Thing *p = &things[i];
-        if (p->Type != TT_UNKN35)
+        if (p->Type != TT_UNKN35 || p->State == VehSt_WRECKED)
             return true;
         p->State = VehSt_WRECKED;
         p->Flag |= TngF_Destroyed;

@@ -223,15 +223,21 @@ void check_tank_collision(Thing *p_tank)
                 const s16 h = p->Health;
                 p->Health = (s16)(h - (h >> 2) - 16);
                 p->U.UVehicle.HitTimer = 5;
+                // A mech run down breaks up and gives its slot back: the
+                // free slot is touched no more.
+                TqBool broken_up = false;
                 if (p->Health <= 0) {
                     init_vehicle_explode(p);
-                    p->Flag |= TngF_Destroyed;
+                    broken_up = !thing_slot_in_use(k);
+                    if (!broken_up)
+                        p->Flag |= TngF_Destroyed;
                 }
                 p_tank->Health--;
                 p_tank->U.UVehicle.HitTimer = 5;
                 if (p_tank->Health <= 0)
                     start_crashing(p_tank);
-                flatten_vehicle(p);
+                if (!broken_up)
+                    flatten_vehicle(p);
                 return true;
             });
         }
