@@ -276,6 +276,35 @@ TEST_F(Traffic, DestinationAheadOnTheCarsLinkGivesResultTwoBehindItAFullSearch)
     EXPECT_EQ(p->U.UVehicle.DropNode, -a);
 }
 
+// A car that found its place taken at one destination tests the kerb again
+// at the next one it is sent to: it does not pull in beside a parked car but
+// drives on along the link for a free place.
+TEST_F(Traffic, ANewOrderTestsTheKerbAgainAtItsDestination)
+{
+    s16 a = node(1000, 1000), b = node(9000, 1000), c = node(5000, 8000);
+    link(a, 0, b);
+    link(b, 0, c);
+    link(c, 0, a);
+    s16 car = make_car(2000, 1000);
+    Thing *p = &things[car];
+    on_link(car, a, b, VehSt_WANDER);
+    veh_set_tnode_link(p, 0);
+    p->U.UVehicle.TrafficFlags |= VehTF_PARKING_TAKEN;   // as an earlier destination left it
+    ASSERT_TRUE(start_goto_vehicle(p, 6000, 1000));
+    ASSERT_EQ(p->State, VehSt_ROUTE_LAST_LINK);
+    const s32 rx = p->U.UVehicle.ResumeX, rz = p->U.UVehicle.ResumeZ;
+    move_mapwho(p, rx << 8, thing_fine_y(p).raw(), rz << 8);
+    // The kerb beside the drop-off point (a sideways step of 32 to the
+    // link's side) holds a parked car.
+    const s32 sx = rx + 4 * 32, sz = rz + 12 * 32;
+    s16 parked = make_car(sx + 40, sz);
+    things[parked].State = VehSt_PARKED_PARAL;
+    ASSERT_TRUE(check_for_a_vehicle_here(sx, sz, p));
+    process_next_tnode(p);
+    EXPECT_EQ(p->State, VehSt_ROUTE_LAST_LINK);
+    EXPECT_EQ(p->U.UVehicle.ResumeX, rx + 32 * 32);
+}
+
 TEST_F(Traffic, ParkingNodeWithACarNearIsNeverTheDropOffTarget)
 {
     s16 a = node(1000, 1000), park = node(1000, 1600, TNF_PARKING), b = node(3000, 1000);

@@ -451,6 +451,9 @@ s32 ASM_start_goto_vehicle(Thing *p_vehicle, s32 x, s32 z)
         z = clamp_coord(z, 0x200, 0x7E00);
         if (u.TNode >= 0)
             return 0;
+        // A place found taken at an earlier destination says nothing of the
+        // next one: there the kerb is tested again.
+        u.TrafficFlags &= (u16)~VehTF_PARKING_TAKEN;
         s32 (*unpark)(Thing *, s32, s32) = nullptr;
         if (p_vehicle->State == VehSt_PARKED_PARAL)
             unpark = VNAV_goto_and_unpark;
