@@ -305,6 +305,27 @@ TEST_F(Traffic, ANewOrderTestsTheKerbAgainAtItsDestination)
     EXPECT_EQ(p->U.UVehicle.ResumeX, rx + 32 * 32);
 }
 
+// A wandering car keeps the link it took at a node: sent beside another link
+// of that node, it is routed there, not taken for a car already on that link.
+TEST_F(Traffic, AWandererSentBesideAnotherLinkOfItsLastNodeIsRouted)
+{
+    s16 z = node(1000, 9000), a = node(1000, 1000), b = node(9000, 1000, TNF_CLOSED), c = node(1000, -7000);
+    link(z, 0, a);
+    link(a, 0, b);   // closed: never taken by a wanderer
+    link(a, 1, c);
+    link(b, 0, c);
+    link(c, 0, z);
+    s16 car = make_car(1000, 1000);
+    Thing *p = &things[car];
+    on_link(car, z, a, VehSt_WANDER);
+    process_next_tnode(p);
+    ASSERT_EQ(p->U.UVehicle.PrevTNode, -a);
+    ASSERT_EQ(p->U.UVehicle.TNode, -c);
+    ASSERT_TRUE(start_goto_vehicle(p, 6000, 1200));
+    EXPECT_EQ(p->State, VehSt_GOTO_LOC);
+    EXPECT_EQ(p->U.UVehicle.DropNode, -a);
+}
+
 TEST_F(Traffic, ParkingNodeWithACarNearIsNeverTheDropOffTarget)
 {
     s16 a = node(1000, 1000), park = node(1000, 1600, TNF_PARKING), b = node(3000, 1000);

@@ -825,6 +825,9 @@ void process_next_tnode(Thing *p_vehicle)
                 {
                     s32 e = get_next_tnode(p_vehicle, p_n);
                     u.TNode = p_n->Link[e];
+                    // The link taken is kept with the node it leaves: an order
+                    // that finds the car already on its drop-off link reads it.
+                    veh_set_tnode_link(p_vehicle, (u8)e);
                     if (u.TNode == 0) {
                         LqErrorLog("KRVN: %s: Crashing %s %d state %d.%d due to no next TNode in TNode %d link %d\n",
                             __func__, vehicle_type_name(p_vehicle->SubType), (int)p_vehicle->SelfIndex,
