@@ -24,6 +24,7 @@
 #include "person_move.h"
 #include "triangls.h"
 #include "trstate.h"
+#include "vehground.h"
 #include "vehicle.h"
 
 namespace {
@@ -994,6 +995,48 @@ TEST_F(Walk, VehicleRoutes)
     EXPECT_EQ((s32)my_paths[v->U.UVehicle.PathIndex].X[0], dword_1AA3A4);
     EXPECT_LT(dword_1AA3A4, 8 * 256);
     EXPECT_GT(dword_1AA3A4, 1000);
+}
+
+// A route that finds no room in the path records is not reported stored: a
+// tank sent off then is refused, and does not drive on toward the
+// destination it had before.
+TEST_F(Walk, VehicleRouteWithoutRoomForItsPathIsRefused)
+{
+    // Walkers take the records: long paths first, then single waypoints,
+    // until a path is refused.
+    s32 n = 254;
+    for (int k = 0; k < 400; k++) {
+        Thing *f = walker(100 + k, 100, 0, 0);
+        fat_path(n);
+        use_nav_data(f, 0);
+        if (f->U.UPerson.PathIndex == 0) {
+            if (n == 1)
+                break;
+            n = 1;
+        }
+    }
+    ASSERT_EQ(n, 1);
+    Thing *v = &things[make_thing(TT_VEHICLE, SubTT_VEH_TANK, 1000, 1000)];
+    v->State = VehSt_PARKED_PARAL;
+    v->U.UVehicle.DestX = 500;
+    v->U.UVehicle.DestZ = 700;
+    EXPECT_FALSE(start_goto_vehicle(v, 3000, 1000));
+    EXPECT_EQ(v->State, VehSt_PARKED_PARAL);
+    EXPECT_EQ(v->U.UVehicle.PathIndex, 0);
+    v->SubType = SubTT_VEH_FLYING;
+    EXPECT_EQ(lumivor_initialise_route(v, 3000, 1000), 0);
+}
+
+// A flyer that starts landing gives its path's records back to the pool.
+TEST_F(Walk, LandingFlyerGivesItsPathBack)
+{
+    Thing *v = &things[make_thing(TT_VEHICLE, SubTT_VEH_FLYING, 1000, 1000)];
+    const s32 before = path_count;
+    ASSERT_EQ(lumivor_initialise_route(v, 3000, 1000), 1);
+    ASSERT_GT(path_count, before);
+    ASSERT_EQ(start_landing(v), 1);
+    EXPECT_EQ(v->U.UVehicle.PathIndex, 0);
+    EXPECT_EQ(path_count, before);
 }
 
 TEST_F(Walk, VehicleWaypointsArePushedTwiceAsFarOffCorners)

@@ -1254,6 +1254,14 @@ void build_navigate_path_to_face_xz(Thing *p_person, s32 face, s32 x, s32 z)
 typedef s32 (*LineTest)(s32 x1, s32 z1, s32 x2, s32 z2);
 typedef void (*VehicleSearch)(NavData *p_result, s32 Ax8, s32 Ay8, s32 Bx8, s32 By8);
 
+// Stores the route in `g_fat_data` as the vehicle's path: 1 when it was
+// stored, 0 when the path records had no room for it.
+static s32 store_vehicle_route(Thing *p_vehicle)
+{
+    use_nav_data(p_vehicle, 0);
+    return *thing_path_index(p_vehicle) != 0 ? 1 : 0;
+}
+
 static s32 vehicle_route(Thing *p_vehicle, s32 x, s32 z, LineTest line_test, VehicleSearch search,
     const s32 *p_last_x, const s32 *p_last_z)
 {
@@ -1266,29 +1274,26 @@ static s32 vehicle_route(Thing *p_vehicle, s32 x, s32 z, LineTest line_test, Veh
         gamep_unknval_14++;
         if (region == region_of_fine(Bx8, By8)) {
             fat_data_direct(p_vehicle->X, p_vehicle->Z, Bx8, By8);
-            use_nav_data(p_vehicle, 0);
-            return 1;
+            return store_vehicle_route(p_vehicle);
         }
     }
     if (line_test(vx, vz, x, z) == COL_LINE_CLEAR) {
         fat_data_direct(p_vehicle->X, p_vehicle->Z, Bx8, By8);
-        use_nav_data(p_vehicle, 0);
-        return 1;
+        return store_vehicle_route(p_vehicle);
     }
     triangulation_select(2);
     nav_stats__ThisTurn++;
     search(&g_nav_data, p_vehicle->X, p_vehicle->Z, Bx8, By8);
     if (g_nav_data.PathLength != 0) {
         fatter_than_nothing(&g_nav_data, &g_fat_data, NAV_PUSH_VEHICLE);
-        use_nav_data(p_vehicle, 0);
+        const s32 stored = store_vehicle_route(p_vehicle);
         triangulation_select(1);
-        return 1;
+        return stored;
     }
     count_fnavs(-1);
     triangulation_select(1);
     fat_data_direct(p_vehicle->X, p_vehicle->Z, *p_last_x * 256, *p_last_z * 256);
-    use_nav_data(p_vehicle, 0);
-    return 1;
+    return store_vehicle_route(p_vehicle);
 }
 
 s32 lumivor_initialise_route(Thing *p_vehicle, s32 x, s32 z)

@@ -316,7 +316,8 @@ s32 start_landing(Thing *p_vehicle)
         return 0;
     if (!is_this_a_nice_place_for_a_picnic(p_vehicle->X, p_vehicle->Z))
         return 0;
-    p_vehicle->U.UVehicle.PathIndex = 0;
+    // The path flown so far is given back to the pool, not dropped.
+    remove_path(p_vehicle);
     p_vehicle->State = VehSt_FLY_LANDING;
     p_vehicle->U.UVehicle.ClimbRate = 0;
     return 1;
