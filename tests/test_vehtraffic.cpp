@@ -617,6 +617,55 @@ TEST_F(Traffic, CircularBezierChainStopsWithALine)
     EXPECT_TRUE(logged("runs past"));
 }
 
+// A bezier road of one piece is routed over from either of its ends: the
+// way out is the end the car did not come from.
+TEST_F(Traffic, RoadOfOneBezierPieceIsRoutedOverBothWays)
+{
+    // Forward lane along z 1000, the way back along z 1400; both cross the
+    // one piece between n0 and n1.
+    s16 s = node(1000, 1000), n0 = node(3000, 1000), n1 = node(5000, 1000), g = node(7000, 1000),
+        h = node(9000, 1000);
+    s16 h2 = node(9000, 1400), g2 = node(7000, 1400), s2 = node(1000, 1400), x2 = node(200, 1400);
+    s16 b = make_thing(TT_BUILDING, SubTT_BLD_BEZIER_ROAD, 4000, 1000);
+    things[b].SelfIndex = b;
+    things[b].U.UObject.ChainLinkB = (s16)-n0;
+    things[b].U.UObject.ChainLinkA = (s16)-n1;
+    link(s, 0, n0);
+    nodes[n0].Link[0] = b;
+    link(n0, 1, s2);
+    link(n1, 0, g);
+    nodes[n1].Link[1] = b;
+    nodes[n1].LinkFlags[1] = TLF_CHAIN_DIR;
+    link(g, 0, h);
+    link(h2, 0, g2);
+    link(g2, 0, n1);
+    link(s2, 0, x2);
+    VNAV_preprocess_bezier_turns(1);
+    VNAV_init_new_traffic_system();
+    struct Case {
+        const char *way;
+        s16 from, to;     // the car's link
+        s32 x, z;         // the destination
+        s16 drop_node;
+        u32 first_turn;   // the link onto the piece
+    };
+    const Case cases[] = {
+        {"along the chain", s, n0, 8000, 900, g, 0},
+        {"against the chain", g2, n1, 600, 1500, s2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        s16 car = make_car(nodes[c.from].X + 100, nodes[c.from].Z);
+        Thing *p = &things[car];
+        on_link(car, c.from, c.to, VehSt_WANDER);
+        ASSERT_TRUE(start_goto_vehicle(p, c.x, c.z));
+        EXPECT_EQ(p->State, VehSt_GOTO_LOC);
+        EXPECT_EQ(p->U.UVehicle.DropNode, -c.drop_node);
+        EXPECT_EQ(veh_step_count(p), 2);
+        EXPECT_EQ(p->U.UVehicle.RouteTurns & 3u, c.first_turn);
+    }
+}
+
 // On raised ground a car on a bezier road rides where a car on the plain
 // road floats (15 x 256 above the ground), with the road pieces standing on
 // the ground at their map height as every building keeps it.

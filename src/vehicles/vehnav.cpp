@@ -173,6 +173,19 @@ s16 veh_heap_take(void)
     return top;
 }
 
+// The node a car leaves a bezier road by when it drives onto an end piece
+// from node `from`. An end piece names the far end of its chain; a road of
+// one piece is both end pieces and its one field can name only one end: from
+// that end, the other is the way out.
+static s16 bezier_exit_from(const Thing *p_bld, s16 from)
+{
+    const s16 e = bld_bezier_exit_node(p_bld);
+    const s16 prev = bld_chain_prev(p_bld), next = bld_chain_next(p_bld);
+    if (e == from && tnode_value_is_node(prev) && tnode_value_is_node(next))
+        return prev == from ? next : prev;
+    return e;
+}
+
 // Search --------------------------------------------------------------------------
 
 s32 VNAV_do(s16 start, s16 goal, VnavRoute *p_route)
@@ -209,7 +222,7 @@ s32 VNAV_do(s16 start, s16 goal, VnavRoute *p_route)
                 search_parent(p_v) = c;
                 veh_heap_add(v);
             } else if (tnode_value_is_building(v) && things[v].Type == TT_BUILDING) {
-                s16 e = bld_bezier_exit_node(&things[v]);
+                s16 e = bezier_exit_from(&things[v], c);
                 if (e == goal) {
                     search_parent(tnode_record(goal)) = c;
                     found = true;
@@ -384,7 +397,8 @@ static s32 pack_route(Thing *p_vehicle, TqBool strict)
             s16 v = p_from->Link[l];
             if (v == to)
                 j = l;
-            else if (tnode_value_is_building(v) && things[v].Type == TT_BUILDING && bld_bezier_exit_node(&things[v]) == to)
+            else if (tnode_value_is_building(v) && things[v].Type == TT_BUILDING
+                && bezier_exit_from(&things[v], VNAV_route.Nodes[n + 1]) == to)
                 j = l;
         }
         if (j < 0) {
