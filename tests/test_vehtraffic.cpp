@@ -797,6 +797,29 @@ TEST_F(Traffic, GotoClampsDestinationsAndStopsACarThatCannotBeRouted)
 // as the flying states are: between turns the flyer keeps fine units, and
 // over raised ground it rises 102400 eightfold units (50 altitude units)
 // above that ground, not above an eighth of it.
+// A parked flyer bobs by the table's steps; an index a level gives at or
+// past the table's end mark starts the cycle, and the mark is never a step.
+TEST_F(Traffic, ParkedFlyerBobsByTheTableFromAnyIndex)
+{
+    struct Case {
+        u16 index;
+        s32 rise;   // quiver step x 16
+        u16 next;
+    };
+    const Case cases[] = {{58, -2 * 16, 33}, {59, 2 * 16, 34}, {60, 2 * 16, 34}, {1000, 2 * 16, 34}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        s16 car = make_car(2000, 2000, 512, SubTT_VEH_FLYING);
+        Thing *p = &things[car];
+        p->State = VehSt_PARKED_PARAL;
+        set_thing_fine_y(p, FineHeight(3000));
+        p->U.UVehicle.QuiverIndex = c.index;
+        process_vehicle(p);
+        EXPECT_EQ(thing_fine_y(p).raw(), 3000 + c.rise);
+        EXPECT_EQ(p->U.UVehicle.QuiverIndex, c.next);
+    }
+}
+
 TEST_F(Traffic, LiftOffRisesInTheEightTimesUnitThenFlies)
 {
     for (s16 alt : {0, 64}) {

@@ -55,7 +55,9 @@ enum : s32 {
 s32 quiver_step(Thing *p_vehicle)
 {
     u16 &qi = p_vehicle->U.UVehicle.QuiverIndex;
-    if (qi >= 60)
+    // An index past the last bob (a level's or a save's) starts the cycle:
+    // the table's end mark is no bob.
+    if (qi >= 60 || quiver[qi] == QUIVER_END)
         qi = 33;
     s32 v = quiver[qi];
     qi++;
