@@ -715,7 +715,7 @@ TEST_F(WeaponFire, RifleHitOnADestroyedTargetMakesAPuff)
 }
 
 // The puff of a shot into a destroyed target stands at the target's own
-// height: a building's on raised ground as a wreck's beside it.
+// height: a collapsed building's on raised ground as a wreck's beside it.
 TEST_F(WeaponFire, PuffOnADestroyedTargetStandsAtItsHeight)
 {
     weapon_defs[WEP_RIFLE].RangeBlocks = 20;
@@ -734,7 +734,11 @@ TEST_F(WeaponFire, PuffOnADestroyedTargetStandsAtItsHeight)
                 set_thing_fine_y(&things[target], alt_to_fine(AltHeight(alt)));
                 things[target].State = 13;
             }
-            things[target].Flag |= TngF_Destroyed;
+            if (building)
+                collapse_as_the_game_does(target);
+            else
+                things[target].Flag |= TngF_Destroyed;
+            ASSERT_TRUE(things[target].Flag & TngF_Destroyed);
             p->PTarget = (u32)target;
             init_long_range(p);
             const auto effects = scale_effects();

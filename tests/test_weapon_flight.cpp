@@ -176,8 +176,8 @@ TEST_F(WeaponFlight, HomingRocketTurnsTowardItsTarget)
 }
 
 // A homing rocket level with its target flies level, and one reaching a
-// destroyed target at its own height strikes it: a building on raised ground
-// as a person on the same ground.
+// destroyed target at its own height strikes it: a building on raised ground,
+// standing or brought down by a collapse, as a person on the same ground.
 TEST_F(WeaponFlight, HomingAndStrikingReadTheTargetsHeightOnAnyGround)
 {
     for (const s16 alt : {0, 64}) {
@@ -201,7 +201,18 @@ TEST_F(WeaponFlight, HomingAndStrikingReadTheTargetsHeightOnAnyGround)
             EXPECT_EQ(recalc_rocket_direction(r), 1);
             EXPECT_EQ(r->VY, -10 * 256 / 1118) << "10 above the target, 1118 across";
             // A plain rocket at the destroyed target's height strikes it.
-            things[target].Flag |= TngF_Destroyed;
+            if (building) {
+                collapse_as_the_game_does(target);
+                ASSERT_TRUE(things[target].Flag & TngF_Destroyed);
+                // Homing at the wreck, level with it, keeps it level too.
+                Thing *h = rocket(4000, 4500, alt + 10, 1);
+                h->VX = 181, h->VZ = 181;
+                h->PTarget = (u32)target;
+                EXPECT_EQ(recalc_rocket_direction(h), 1);
+                EXPECT_EQ(h->VY, -10 * 256 / 1118) << "at the wreck";
+            } else {
+                things[target].Flag |= TngF_Destroyed;
+            }
             Thing *s = rocket(4900, 4000, alt + 10);
             s->PTarget = (u32)target;
             weapon_calls().clear();

@@ -391,7 +391,10 @@ Thing *effective_owner_of_thing(Thing *p_thing)
 
 TqBool thing_position_uses_y_mul_8(const Thing *p_thing)
 {
-    return !(p_thing->Type == TT_BUILDING && p_thing->SubType != 32);
+    // A building keeps its height eightfold (a mounted gun excepted), and
+    // keeps it when a collapse turns it into a wreck of kind TT_UNKN55.
+    const TqBool building = p_thing->Type == TT_BUILDING || p_thing->Type == TT_UNKN55;
+    return !(building && p_thing->SubType != 32);
 }
 
 EighthHeight thing_map_height(const Thing *p_thing)

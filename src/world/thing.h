@@ -753,7 +753,7 @@ Thing *get_thing_safe(s16 tng_idx, u8 ttype);
 Thing *effective_owner_of_thing(Thing *p_thing);
 TqBool thing_position_uses_y_mul_8(const Thing *p_thing);
 // A thing's map height: `Y` >> 5 for what keeps its height x8, `Y` >> 8 for
-// a building other than a mounted gun.
+// a building other than a mounted gun, standing or collapsed.
 EighthHeight thing_map_height(const Thing *p_thing);
 // A thing's own height in fine units whatever its kind: a building's
 // eightfold `Y` (a building other than a mounted gun) taken down to fine, a

@@ -7,6 +7,7 @@
 
 #include "thing_world_fixture.h"
 
+#include "building.h"
 #include "collision.h"
 #include "engincam.h"
 #include "enginsprt.h"
@@ -168,6 +169,21 @@ protected:
         debug_log_things = 0;
         reset_weapon_defs();
         ThingWorld::TearDown();
+    }
+
+    // Brings a building down as a shot or a blast does (`collapse_building`),
+    // its sound, bangs, crater and flying faces left out: what stays is the
+    // wreck a collapse leaves.
+    void collapse_as_the_game_does(s16 b)
+    {
+        building_hooks = building_hooks_default;
+        building_hooks.PlaySample = [](Thing *, s16, u16, u16, u16, s8, u8) -> SampleInfo * { return nullptr; };
+        building_hooks.Bang = [](s32, FineHeight, s32, s32) {};
+        building_hooks.ExplodeBuilding = [](s16, s32, AltHeight, s32) {};
+        building_hooks.Crater = [](s32, s32, u32) {};
+        Thing *p = &things[b];
+        collapse_building(p->X >> 8, eighths_to_alt(thing_map_height(p)), p->Z >> 8, p);
+        building_hooks = building_hooks_default;
     }
 
     // A person of type 1 at a map point, facing angle 2 (toward +X), armed.
