@@ -498,6 +498,33 @@ TEST_F(Lights, EdgeFade)
     }
 }
 
+// A building face's corners near the map's edge keep 140/256 of their base
+// shade, a dark (negative) one as a bright one, rounded down.
+TEST_F(Lights, EdgeFadeScalesDarkAndBrightBaseShadesAlike)
+{
+    const s16 b = make_thing(TT_BUILDING, 1, 1000, 20000);
+    const u16 obj = next_object++;
+    game_objects[obj] = Object{};
+    game_objects[obj].ThingIndex = b;
+    game_objects[obj].MapX = 1000;   // 512 to 1536 from the west edge: the full fade
+    game_objects[obj].MapZ = 20000;
+    const u16 pt = next_object_point++;
+    game_object_points[pt] = ObjectPoint{};
+    ObjectFace4 &f = game_object_faces4[next_object_face4++];
+    f = ObjectFace4{};
+    f.Object = obj;
+    const struct {
+        s16 shade, faded;
+    } corners[4] = {{-100, -55}, {280, 153}, {-1, -1}, {0, 0}};
+    for (int k = 0; k < 4; k++) {
+        f.PointNo[k] = pt;
+        f.PointNormal[k] = (u16)corners[k].shade;
+    }
+    ASM_map_lights_update();
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ((s16)f.PointNormal[k], corners[k].faded) << corners[k].shade;
+}
+
 TEST_F(Lights, AmbientUnderAPerson)
 {
     map_element(10, 10)->Ambient = 0;

@@ -564,7 +564,9 @@ void unkn_obj_faces4_lights_func_10(s16 face, u8 corner, s32 amount)
         q.Ratio = (u16)((c * q.Ratio) >> 8);
         p_link = &q.Next;
     }
-    *p_shade = (u16)((c * *p_shade) >> 8);
+    // The base shade is signed (a dark corner is negative); the ratios above
+    // are not.
+    *p_shade = (u16)(s16)(((s32)c * (s16)*p_shade) >> 8);
 }
 
 template <typename Face>
