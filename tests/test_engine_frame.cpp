@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_height.h"
 #include "control.h"
 #include "enginbckt.h"
 #include "engincam.h"
@@ -341,7 +342,7 @@ TEST_F(Frame, FlybyRangesFollowTheTrapezoid)
             FloorRange f[FLYBY_ROWS_MAX + 2];
             filter_ranges_max_of_two(count, f, r);
             if (count > 1) {
-                EXPECT_EQ(f[1].From, std::max(r[1].From, r[2].From));
+                EXPECT_EQ(f[1].From, std::min(r[1].From, r[2].From));
                 EXPECT_EQ(f[1].To, std::max(r[1].To, r[2].To) + 256);
                 EXPECT_EQ(f[count].To, f[count - 1].To);
             }
@@ -368,6 +369,40 @@ TEST_F(Frame, FlybyAtTheLargestRenderArea)
     ASSERT_EQ(trace().size(), 1u);
     EXPECT_NE(trace()[0], "screen:0");
     EXPECT_EQ(screen_position_face_render_cb, screen_position_face_render_null_callback);
+}
+
+// Every tile a fly-by frame enlists has its four corners where this frame
+// projects the corner points of its cell, whatever way the camera looks.
+TEST_F(Frame, FlybyTilesStandOnPointsProjectedThisFrame)
+{
+    render_area_a = render_area_b = 40;
+    overall_scale = 40;
+    engn_cam_tilt = -125 & 0x7FF;
+    engn_yc = 400;
+    engine_frame_calls.DrawScreen = [] {};
+    s32 tiles = 0;
+    for (s32 yaw = 0; yaw < 2048; yaw += 128) {
+        SCOPED_TRACE(yaw);
+        engn_cam_yaw = yaw << 5;
+        prepare_drawlist();
+        engine_draw_whole_screen_flyby();
+        s32 wrong = 0;
+        for (s16 i = 1; i < next_floor_tile; i++) {
+            const FloorTile &t = game_floor_tiles[i];
+            const s32 cx = t.Offset % 128, cz = t.Offset / 128;
+            const s32 dx[4] = {0, 1, 1, 0}, dz[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; k++) {
+                const s32 x = (cx + dx[k]) * 256, z = (cz + dz[k]) * 256;
+                ShEnginePoint p{};
+                const EighthHeight h = shpoint_compute_coord_y(&p, map_element_for_clipped_cords(x, z), x, z, 8);
+                transform_shpoint_fpv(&p, x - engn_xc, eighths_from_camera(h), z - engn_zc);
+                wrong += (t.X[k] != p.X || t.Y[k] != p.Y);
+            }
+            tiles++;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_GT(tiles, 16 * 500);
 }
 
 struct Floor : Frame {

@@ -88,6 +88,10 @@ s32 lvdraw_fill_ranges_x(s32 first, FloorRange *ranges, const FlybyCorner *corne
     return count;
 }
 
+// The floor's rows of points: row k holds the corners of the tiles of rows
+// k and k + 1, from the smaller start of the two to the larger end plus the
+// last corner, so that every enlisted tile stands on points projected in
+// this frame.
 void filter_ranges_max_of_two(s32 count, FloorRange *out, const FloorRange *in)
 {
     if (count <= 0)
@@ -95,7 +99,7 @@ void filter_ranges_max_of_two(s32 count, FloorRange *out, const FloorRange *in)
     out[0].From = in[1].From;
     out[0].To = in[1].To + 256;
     for (s32 k = 1; k < count; k++) {
-        out[k].From = (in[k].From > in[k + 1].From) ? in[k].From : in[k + 1].From;
+        out[k].From = (in[k].From < in[k + 1].From) ? in[k].From : in[k + 1].From;
         out[k].To = ((in[k].To > in[k + 1].To) ? in[k].To : in[k + 1].To) + 256;
     }
     out[count] = out[count - 1];
