@@ -234,8 +234,13 @@ void person_pickup(Thing *p_person)
         back_to_protecting_owner(p_person);
     else if (is_agent(p_person))
         p_person->State = NONE_STATE;
-    else
+    else {
         person_init_command(p_person);
+        // The pickup was the script's last command: nothing new started, and
+        // the next turn's step ends the script from NONE_STATE.
+        if (p_person->State == PICKUP_ITEM && u.ComCur == 0)
+            p_person->State = NONE_STATE;
+    }
 }
 
 // --- Fetching.
