@@ -146,6 +146,57 @@ TEST_F(PeopleItems, AFullAgentPassesTheFetchToTheNearestProtectorWhichReturnsAft
     EXPECT_TRUE(called("sample 69@" + std::to_string(near->SelfIndex)));
 }
 
+// Kind 23, which every person carries, takes none of the six places on any
+// of the fetch paths, as it takes none for the walking fetch.
+TEST_F(PeopleItems, TheAlwaysHeldKindTakesNoPlaceOnAnyFetchPath)
+{
+    struct Case {
+        const char *what;
+        u32 extra;     // kinds beside the five every helper carries
+        bool fetched;  // the helper is sent for a sixth kind
+    };
+    const Case cases[] = {
+        {"five kinds and kind 23", kinds({23}), true},
+        {"six kinds", kinds({15}), false},
+    };
+    const u32 five = kinds({1, 2, 3, 4, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("the running fetch");
+            init_things();
+            Thing *a = agent(4000, 4000, 0);
+            a->U.UPerson.WeaponsCarried = five | c.extra;
+            person_init_get_item_fast(a, item(4500, 4000, 17), 0);
+            EXPECT_EQ(a->State == GET_ITEM, c.fetched);
+        }
+        {
+            SCOPED_TRACE("the hand-over to a protector");
+            init_things();
+            Thing *boss = agent(4000, 4000, 0);
+            boss->U.UPerson.WeaponsCarried = kinds({1, 2, 3, 4, 5, 15, 23});
+            Thing *near = agent(4300, 4000, 1);
+            near->U.UPerson.WeaponsCarried = five | c.extra;
+            make_peep_protect_peep(near, boss);
+            person_init_get_item(boss, item(4500, 4000, 17), 0);
+            EXPECT_EQ(near->State == GET_ITEM, c.fetched);
+        }
+        {
+            SCOPED_TRACE("a persuaded follower sent by the running fetch");
+            init_things();
+            Thing *a = agent(4000, 4000, 0);
+            a->U.UPerson.WeaponsCarried = kinds({1, 23});
+            Thing *f = person(4300, 4000);
+            f->U.UPerson.Group = a->U.UPerson.Group;
+            f->Flag |= PF_PERSUADED;
+            f->U.UPerson.WeaponsCarried = five | c.extra;
+            build_same_type_headers();
+            person_init_get_item_fast(a, item(4500, 4000, 17), 0);
+            EXPECT_EQ(f->State == GET_ITEM, c.fetched);
+        }
+    }
+}
+
 // Items the level placed were never counted among those lying about: taking
 // one leaves the count at 0, taking a dropped one counts it down.
 TEST_F(PeopleItems, PickingUpCountsTheItemsLyingAboutDownToZeroOnly)
