@@ -195,6 +195,43 @@ TEST_F(Levels, VersionsTable)
     }
 }
 
+// A file of an old format keeps nothing of the level loaded before it: the
+// blocks its format lacks start empty.
+TEST_F(Levels, AnOldFormatKeepsNothingOfTheLastLevel)
+{
+    struct Case {
+        u32 version;
+        TqBool def, war_flags; // the format holds the block
+    };
+    const Case cases[] = {{9, true, true}, {2, true, false}, {1, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        FxLevel last = basic_level(18);
+        last.Def.PlayableGroups[1] = 5;
+        last.WarFlags[3].KillOnSight = 0x20;
+        last.Miscs[0].Type = LvMsc_MGUN;
+        last.Miscs[0].X = 4000;
+        last.Miscs[0].Z = 5000;
+        init_things();
+        init_commands();
+        ASSERT_EQ(load(fx_level_bytes(last)), 18);
+        s16 cx = 0, cz = 0;
+        ASSERT_TRUE(level_misc_get_starting_camera_pos(&cx, &cz));
+        FxLevel old = basic_level(c.version);
+        old.Def.PlayableGroups[2] = 7;
+        old.WarFlags[4].KillOnSight = 0x10;
+        init_things();
+        init_commands();
+        ASSERT_EQ(load(fx_level_bytes(old)), (s32)c.version);
+        EXPECT_EQ(level_def.PlayableGroups[1], 0);
+        EXPECT_EQ(level_def.PlayableGroups[2], c.def ? 7 : 0);
+        EXPECT_EQ(war_flags[3].KillOnSight, 0u);
+        EXPECT_EQ(war_flags[4].KillOnSight, c.war_flags ? 0x10u : 0u);
+        EXPECT_EQ(game_level_miscs[0].Type, LvMsc_NONE);
+        EXPECT_FALSE(level_misc_get_starting_camera_pos(&cx, &cz));
+    }
+}
+
 TEST_F(Levels, RecordRepairs)
 {
     FxLevel lv = basic_level(17);
