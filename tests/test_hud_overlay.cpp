@@ -12,6 +12,8 @@
 
 #include "calendar.h"
 #include "control.h"
+#include "ingame_input.h"
+#include "player.h"
 #include "engine_records.h"
 #include "enginsprt.h"
 #include "fx_font.h"
@@ -684,6 +686,43 @@ TEST_F(HudOverlay, FacePointedIsNotTakenForTheThingOfItsNumber)
         EXPECT_EQ(corners, c.corners) << c.kind;
         EXPECT_EQ(count_prefix("elements ") + count_prefix("scaled ") > 0, c.corners > 0) << "health frame, " << c.kind;
     }
+}
+
+// The right button aims while the pointer goes from a face whose number is a
+// person's index to nothing: the next frame draws nothing round that person,
+// and the keys after it do not shoot at it.
+TEST_F(HudOverlay, AFaceAimedAtIsNotKeptAsAThingWhenThePointerLeavesIt)
+{
+    Thing &ctl = things[agents[0]];
+    ctl.U.UPerson.CurrentWeapon = WEP_UZI;
+    ctl.U.UPerson.WeaponsCarried = 1u << (WEP_UZI - 1);
+    ctl.U.UPerson.WeaponTimer = 20;
+    ctl.PTarget = (u32)make_thing(TT_PERSON, 1, 900, 900);
+    const s16 person = make_thing(TT_PERSON, 1, 60, 70);
+    put_panel(0, 30, 10, 10);
+    ingame.DisplayMode = DpM_ENGINEPLY;
+    user_input_control_mode_set(0, 0, UInpCtr_MOUSE);
+    lqDisplay.RightHeld = 1;
+    mouse_map_x = 5000;
+    mouse_map_z = 6000;
+    // The first frame: a face under the pointer.
+    players[0].PointedThing = person;
+    players[0].TargetKind = 3;
+    draw_hud(agents[0]);
+    ASSERT_TRUE(has("pointer 7"));
+    // The next frame: the frame's picking finds nothing.
+    calls.clear();
+    player_target_clear(0);
+    draw_hud(agents[0]);
+    for (int spr = 78; spr <= 81; spr++)
+        EXPECT_EQ(count_prefix("sprite " + std::to_string(spr) + " "), 0) << spr;
+    EXPECT_EQ(count_prefix("elements ") + count_prefix("scaled "), 0) << "no health frame";
+    std::memset(packets, 0, sizeof(packets));
+    process_mouse_inputs();
+    const PacketAction &order = packets[0].Actions[0];
+    EXPECT_NE(order.Code, PAct_SHOOT_AT_THING);
+    EXPECT_EQ(order.Code, PAct_SHOOT_AT_GND_POINT);
+    lqDisplay.RightHeld = 0;
 }
 
 // --- The network name under the mouse.

@@ -711,7 +711,7 @@ TEST_F(IngameInput, ChatKeysEditTheLine)
         {2, KC_RETURN, "H?", 150},
         {2, KC_X, "X", 0},               // a new message replaces the shown one
         {3, KC_Y, "Y", 0},
-        {3, KC_RETURN | 0x100, "Y", 0},  // to another team: hidden here
+        {3, KC_RETURN | 0x100, "", 0},   // to another team: hidden and gone here
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.key);
@@ -737,6 +737,31 @@ TEST_F(IngameInput, ChatKeysEditTheLine)
     player_chat_message_add_key(0, KC_RETURN | 0x100);
     EXPECT_EQ(players[0].PanelMode[0], 0);
     EXPECT_EQ(player_message_timer[0], 150);
+}
+
+// A message to its own team that another team's player typed never shows
+// on this machine, nor the start of that player's next public message: the
+// keys arrive as the packets carry them.
+TEST_F(IngameInput, AnotherTeamsMessageToItsTeamLeavesNothingBehindTheNextMessage)
+{
+    std::memset(net_player_colours, 0, sizeof(net_player_colours));
+    net_player_colours[3] = 5;
+    player_message_clear(3);
+    const u8 saved_mask = ingame.PlayersMask;
+    ingame.PlayersMask = (u8)((1u << local_player_no) | (1u << 3));
+    auto send = [](std::initializer_list<u16> keys) {
+        for (u16 k : keys) {
+            build_packet(&packets[3], PAct_CHAT_MESSAGE_KEY, k, 0, 0, 0);
+            process_packets();
+        }
+    };
+    send({KC_S, KC_E, KC_C, KC_R, KC_E, KC_T, KC_RETURN | 0x100});
+    EXPECT_EQ(player_message_timer[3], 0);
+    EXPECT_STREQ(player_message_text[3], "");
+    send({KC_H, KC_I, KC_RETURN});
+    EXPECT_EQ(player_message_timer[3], 150);
+    EXPECT_STREQ(player_message_text[3], "HI");
+    ingame.PlayersMask = saved_mask;
 }
 
 // 11.110: the station blast ----------------------------------------------------------------

@@ -24,6 +24,9 @@
 #include "enginprim.h"
 #include "engintxtr.h"
 #include "fx_install.h"
+#include "fx_level.h"
+#include "lvobjctv.h"
+#include "search.h"
 #include "fx_primveh.h"
 #include "gameloop.h"
 #include "ipx_hub.h"
@@ -244,6 +247,62 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     restart_back_into_mission(next_mission);
     check(ingame.CurrentMission == 1 && read_text_file("error.log").find("restart skipped") != std::string::npos,
         "a mission outside the campaign is refused");
+
+    // Objectives of the mission naming the level's things by their indices in
+    // the level file bind to the things' slots at every start: from the
+    // menus twice, and by a restart into the mission's other level. The
+    // rendezvous names its second person by index too.
+    {
+        Mission &m = mission_list[1];
+        const u16 saved_head = m.SuccessHead, saved_next = next_used_objective;
+        const u16 near = add_used_objective(1, 1), mem = add_used_objective(1, 1), pers = add_used_objective(1, 1);
+        Objective &o_near = game_used_objectives[near], &o_mem = game_used_objectives[mem],
+                  &o_pers = game_used_objectives[pers];
+        o_near.Type = GAME_OBJ_P_NEAR;
+        o_near.Thing = FX_SAMPLE_DRIVER_SELF;
+        o_near.UniqueID = FX_SAMPLE_DRIVER_UID;
+        o_near.Y = FX_SAMPLE_LANE_DRIVER_SELF;
+        o_near.Radius = 2;
+        o_near.Next = mem;
+        o_mem.Type = GAME_OBJ_MEM_G_NEAR;
+        o_mem.Thing = FX_SAMPLE_DRIVEN_CAR_SELF;
+        o_mem.Arg2 = FX_SAMPLE_DRIVER_GROUP;
+        o_mem.Y = 1;
+        o_mem.Radius = 2;
+        o_mem.Next = pers;
+        o_pers.Type = GAME_OBJ_P_PERS_G;
+        o_pers.Thing = FX_SAMPLE_DRIVER_GROUP;
+        o_pers.Arg2 = (u8)FX_SAMPLE_STANDING_DRIVER_SELF;
+        o_pers.Next = saved_head;
+        m.SuccessHead = near;
+        auto bound = [&](const std::string &start) {
+            auto slot_of = [](u16 uid) { return search_things_for_uniqueid((s16)uid, 1); };
+            check(slot_of(FX_SAMPLE_DRIVER_UID) != FX_SAMPLE_DRIVER_SELF
+                    || slot_of(FX_SAMPLE_DRIVEN_CAR_UID) != FX_SAMPLE_DRIVEN_CAR_SELF,
+                start + ": things sit in other slots than their file indices");
+            check(o_near.Thing == slot_of(FX_SAMPLE_DRIVER_UID) && o_near.Y == slot_of(FX_SAMPLE_LANE_DRIVER_UID),
+                start + ": the rendezvous binds both its people");
+            check(o_mem.Thing == slot_of(FX_SAMPLE_DRIVEN_CAR_UID) && o_mem.Arg2 == FX_SAMPLE_DRIVER_GROUP,
+                start + ": the group's rendezvous binds its thing");
+            check(o_pers.Thing == FX_SAMPLE_DRIVER_GROUP && o_pers.Arg2 == slot_of(FX_SAMPLE_STANDING_DRIVER_UID),
+                start + ": the group persuaded by a person binds its person");
+        };
+        init_game(0);
+        bound("a start from the menus");
+        init_game(0);
+        bound("a second start from the menus");
+        char relevel[64];
+        level_file_name(relevel, sizeof(relevel), "levels", 1, 16);
+        check(fx_write_file(std::filesystem::current_path(), relevel, fx_sample_level()) == 1, "level 16 written");
+        m.ReLevelNo = 16;
+        restart_back_into_mission(1);
+        check(current_level == 16, "the restart loads the mission's other level");
+        bound("a restart into the other level");
+        m.ReLevelNo = 0;
+        m.SuccessHead = saved_head;
+        next_used_objective = saved_next;
+        init_game(0);
+    }
 
     // A reload of the mission keeps the map: with the map file gone, no load
     // is attempted; a fresh start tries to load it and logs the failure.

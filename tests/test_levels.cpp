@@ -13,6 +13,7 @@
 #include "fx_primveh.h"
 #include "lvfiles.h"
 #include "lvobjctv.h"
+#include "campaign.h"
 #include "object_pools.h"
 #include "vehmech.h"
 #include "people.h"
@@ -191,6 +192,43 @@ TEST_F(Levels, VersionsTable)
             EXPECT_EQ(game_commands[things[p].U.UPerson.ComHead].Type, TNG_CMD_WAND_TIME);
             EXPECT_EQ(game_commands[things[p].U.UPerson.ComHead].Time, 9999);
         }
+    }
+}
+
+// A file of an old format keeps nothing of the level loaded before it: the
+// blocks its format lacks start empty.
+TEST_F(Levels, AnOldFormatKeepsNothingOfTheLastLevel)
+{
+    struct Case {
+        u32 version;
+        TqBool def, war_flags; // the format holds the block
+    };
+    const Case cases[] = {{9, true, true}, {2, true, false}, {1, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        FxLevel last = basic_level(18);
+        last.Def.PlayableGroups[1] = 5;
+        last.WarFlags[3].KillOnSight = 0x20;
+        last.Miscs[0].Type = LvMsc_MGUN;
+        last.Miscs[0].X = 4000;
+        last.Miscs[0].Z = 5000;
+        init_things();
+        init_commands();
+        ASSERT_EQ(load(fx_level_bytes(last)), 18);
+        s16 cx = 0, cz = 0;
+        ASSERT_TRUE(level_misc_get_starting_camera_pos(&cx, &cz));
+        FxLevel old = basic_level(c.version);
+        old.Def.PlayableGroups[2] = 7;
+        old.WarFlags[4].KillOnSight = 0x10;
+        init_things();
+        init_commands();
+        ASSERT_EQ(load(fx_level_bytes(old)), (s32)c.version);
+        EXPECT_EQ(level_def.PlayableGroups[1], 0);
+        EXPECT_EQ(level_def.PlayableGroups[2], c.def ? 7 : 0);
+        EXPECT_EQ(war_flags[3].KillOnSight, 0u);
+        EXPECT_EQ(war_flags[4].KillOnSight, c.war_flags ? 0x10u : 0u);
+        EXPECT_EQ(game_level_miscs[0].Type, LvMsc_NONE);
+        EXPECT_FALSE(level_misc_get_starting_camera_pos(&cx, &cz));
     }
 }
 
@@ -556,6 +594,72 @@ TEST_F(Levels, ObjectiveFixupOnLoad)
     EXPECT_EQ(game_used_lvl_objectives[2].Map, 1);
     EXPECT_EQ(game_used_lvl_objectives[3].Thing, 0);
     EXPECT_TRUE(logged("ObjvUL3 = GAME_OBJ_DESTROY_V Thing(9,999) not found"));
+}
+
+// A mission's objectives name the level file's things by their indices in the
+// file; each start of the level binds them to the slots the things took, the
+// second start as the first, the person kind's second thing too.
+TEST_F(Levels, MissionObjectivesBindToTheSameThingsOnEveryStart)
+{
+    namespace fs = std::filesystem;
+    FxLevel lv;
+    lv.Version = 18;
+    // File indices taken in reverse: a slot number is another thing's index.
+    for (s16 i = 0; i < 4; i++) {
+        FxLevelThing p;
+        p.Rec = fx_level_person((s16)(4 - i), (u16)(101 + i), (u8)(2 + i), 3000 + 200 * i, 3000, 1);
+        lv.Things.push_back(p);
+    }
+    lv.Def.PlayableGroups[0] = 2;
+    fs::path dir = log_dir / "inst";
+    ASSERT_EQ(fx_write_file(dir, "levels/c001l002.dat", fx_level_bytes(lv)), 1);
+    // The mission of map 1, level 2, with a person near another (kind 4), a
+    // group near a thing (kind 5) and a group persuaded by a person (kind 23).
+    const u16 saved_next_mission = next_mission;
+    const Mission saved_mission = mission_list[1];
+    next_mission = 2;
+    mission_list[1] = Mission{};
+    mission_list[1].MapNo = 1;
+    mission_list[1].LevelNo = 2;
+    const u16 near = add_used_objective(1, 2), mem = add_used_objective(1, 2), pers = add_used_objective(1, 2);
+    Objective &o_near = game_used_objectives[near], &o_mem = game_used_objectives[mem],
+              &o_pers = game_used_objectives[pers];
+    o_near.Type = GAME_OBJ_P_NEAR;
+    o_near.Thing = 4; // file index 4: uid 101
+    o_near.UniqueID = 101;
+    o_near.Y = 3; // uid 102
+    o_near.Radius = 256;
+    o_near.Next = mem;
+    o_mem.Type = GAME_OBJ_MEM_G_NEAR;
+    o_mem.Thing = 2; // uid 103
+    o_mem.Arg2 = 5;
+    o_mem.Y = 1;
+    o_mem.Radius = 256;
+    o_mem.Next = pers;
+    o_pers.Type = GAME_OBJ_P_PERS_G;
+    o_pers.Thing = 4; // group 4
+    o_pers.Arg2 = 1;  // uid 104
+    mission_list[1].SuccessHead = near;
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    ingame.Flags &= ~GamF_CampaignPlay;
+    for (int play = 1; play <= 2; play++) {
+        SCOPED_TRACE(play);
+        init_things();
+        load_level_pc(-2, 1, 0); // a start from the menus binds the mission's objectives
+        auto slot_of = [](u16 uid) { return search_things_for_uniqueid((s16)uid, 1); };
+        ASSERT_NE(slot_of(101), 0);
+        EXPECT_NE(slot_of(101), 4) << "slots differ from file indices";
+        EXPECT_EQ(o_near.Thing, slot_of(101));
+        EXPECT_EQ(o_near.Y, slot_of(102));
+        EXPECT_EQ(o_mem.Thing, slot_of(103));
+        EXPECT_EQ(o_mem.Arg2, 5);
+        EXPECT_EQ(o_pers.Thing, 4);
+        EXPECT_EQ(o_pers.Arg2, slot_of(104));
+    }
+    fs::current_path(old);
+    mission_list[1] = saved_mission;
+    next_mission = saved_next_mission;
 }
 
 TEST_F(Levels, SampleLevelOnZeroMap)

@@ -177,6 +177,16 @@ TEST_F(Mouse, WheelCounts)
     EXPECT_EQ((s16)lqDisplay.WheelPosition, -2);
 }
 
+TEST_F(Mouse, SidewaysWheelStepIsNoStep)
+{
+    push_wheel(1);
+    push_wheel(0);
+    pump();
+    EXPECT_EQ(lqDisplay.WheelUpCount, 1);
+    EXPECT_EQ(lqDisplay.WheelDownCount, 0);
+    EXPECT_EQ((s16)lqDisplay.WheelPosition, -1);
+}
+
 TEST_F(Mouse, OtherButtonsAndUninstalledMouseAreIgnored)
 {
     size_t mark = log_mark();

@@ -41,6 +41,9 @@
 #include "menus.h"
 #include "network.h"
 #include "level.h"
+#include "campaign.h"
+#include "lvobjctv.h"
+#include "memory_table.h"
 #include "lqbase.h"
 #include "bat.h"
 #include "people.h"
@@ -152,6 +155,17 @@ std::string turn_line()
     }
     if (player_message_timer[1] != 0)
         s << " chat " << player_message_text[1];
+    // The mission's bank under test and its success objectives' statuses and counts.
+    const Mission *p_missi = ingame.CurrentMission < next_mission ? &mission_list[ingame.CurrentMission] : nullptr;
+    if (p_missi != nullptr && game_used_objectives != nullptr) {
+        s << " objv " << (int)p_missi->BankTest;
+        u16 objectv = p_missi->SuccessHead;
+        for (int n = 0; n < 8 && objectv != 0 && objectv < next_used_objective; n++) {
+            const Objective &o = game_used_objectives[objectv];
+            s << " " << o.Status << "/" << o.Radius;
+            objectv = o.Next;
+        }
+    }
     return s.str();
 }
 
@@ -599,6 +613,37 @@ TEST(NetGame, DriftIsCaughtOnBothMachinesAndTheMissionRestarts)
         ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1;
     }
     EXPECT_NE(r.host_trace[host_restart + 1].find("turn 2 "), std::string::npos) << r.host_trace[host_restart + 1];
+    // The objectives start afresh: at the restart's first turn the bank under
+    // test and the statuses are the first start's, though the first attempt
+    // met some, and no count goes on from the attempt's.
+    struct Objectives {
+        std::vector<long> statuses, counts;
+    };
+    auto objectives_of = [](const std::string &line) {
+        Objectives o;
+        const size_t at = line.find(" objv ");
+        if (at == std::string::npos)
+            return o;
+        std::istringstream in(line.substr(at + 6));
+        long bank = 0;
+        in >> bank;
+        o.statuses.push_back(bank);
+        std::string item;
+        while (in >> item) {
+            const size_t slash = item.find('/');
+            o.statuses.push_back(std::stol(item.substr(0, slash)));
+            o.counts.push_back(std::stol(item.substr(slash + 1)));
+        }
+        return o;
+    };
+    const Objectives first = objectives_of(r.host_trace[0]), attempt = objectives_of(r.host_trace[host_restart - 1]),
+                     again = objectives_of(r.host_trace[host_restart]);
+    ASSERT_FALSE(first.statuses.empty()) << r.host_trace[0];
+    EXPECT_NE(attempt.statuses, first.statuses) << r.host_trace[host_restart - 1];
+    EXPECT_EQ(again.statuses, first.statuses) << r.host_trace[host_restart];
+    ASSERT_EQ(again.counts.size(), first.counts.size());
+    for (size_t k = 0; k < again.counts.size(); k++)
+        EXPECT_LE(again.counts[k], first.counts[k]) << "objective " << k << ": " << r.host_trace[host_restart];
 }
 
 // The number of the host's "wait pumps" line, -1 when there is none.

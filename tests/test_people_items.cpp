@@ -9,14 +9,22 @@
 
 #include "people_items.h"
 #include "people_protect.h"
+#include "command.h"
+#include "memory_table.h"
 
 namespace {
 
 class PeopleItems : public WeaponWorld {
 protected:
+    std::vector<Command> commands;
+    Command *saved_commands = nullptr;
+
     void SetUp() override
     {
         WeaponWorld::SetUp();
+        commands.assign((size_t)get_memory_ptr_allocated_count((void **)&game_commands), Command{});
+        saved_commands = game_commands;
+        game_commands = commands.data();
         people_items_hooks = people_items_hooks_default;
         people_items_hooks.play_dist_sample = [](Thing *p, s16 s, u16, u16, u16, s8, u8) -> SampleInfo * {
             weapon_call("sample " + std::to_string(s) + "@" + std::to_string(p->SelfIndex));
@@ -28,6 +36,7 @@ protected:
 
     void TearDown() override
     {
+        game_commands = saved_commands;
         people_items_hooks = people_items_hooks_default;
         WeaponWorld::TearDown();
     }
@@ -137,6 +146,57 @@ TEST_F(PeopleItems, AFullAgentPassesTheFetchToTheNearestProtectorWhichReturnsAft
     EXPECT_TRUE(called("sample 69@" + std::to_string(near->SelfIndex)));
 }
 
+// Kind 23, which every person carries, takes none of the six places on any
+// of the fetch paths, as it takes none for the walking fetch.
+TEST_F(PeopleItems, TheAlwaysHeldKindTakesNoPlaceOnAnyFetchPath)
+{
+    struct Case {
+        const char *what;
+        u32 extra;     // kinds beside the five every helper carries
+        bool fetched;  // the helper is sent for a sixth kind
+    };
+    const Case cases[] = {
+        {"five kinds and kind 23", kinds({23}), true},
+        {"six kinds", kinds({15}), false},
+    };
+    const u32 five = kinds({1, 2, 3, 4, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("the running fetch");
+            init_things();
+            Thing *a = agent(4000, 4000, 0);
+            a->U.UPerson.WeaponsCarried = five | c.extra;
+            person_init_get_item_fast(a, item(4500, 4000, 17), 0);
+            EXPECT_EQ(a->State == GET_ITEM, c.fetched);
+        }
+        {
+            SCOPED_TRACE("the hand-over to a protector");
+            init_things();
+            Thing *boss = agent(4000, 4000, 0);
+            boss->U.UPerson.WeaponsCarried = kinds({1, 2, 3, 4, 5, 15, 23});
+            Thing *near = agent(4300, 4000, 1);
+            near->U.UPerson.WeaponsCarried = five | c.extra;
+            make_peep_protect_peep(near, boss);
+            person_init_get_item(boss, item(4500, 4000, 17), 0);
+            EXPECT_EQ(near->State == GET_ITEM, c.fetched);
+        }
+        {
+            SCOPED_TRACE("a persuaded follower sent by the running fetch");
+            init_things();
+            Thing *a = agent(4000, 4000, 0);
+            a->U.UPerson.WeaponsCarried = kinds({1, 23});
+            Thing *f = person(4300, 4000);
+            f->U.UPerson.Group = a->U.UPerson.Group;
+            f->Flag |= PF_PERSUADED;
+            f->U.UPerson.WeaponsCarried = five | c.extra;
+            build_same_type_headers();
+            person_init_get_item_fast(a, item(4500, 4000, 17), 0);
+            EXPECT_EQ(f->State == GET_ITEM, c.fetched);
+        }
+    }
+}
+
 // Items the level placed were never counted among those lying about: taking
 // one leaves the count at 0, taking a dropped one counts it down.
 TEST_F(PeopleItems, PickingUpCountsTheItemsLyingAboutDownToZeroOnly)
@@ -154,6 +214,33 @@ TEST_F(PeopleItems, PickingUpCountsTheItemsLyingAboutDownToZeroOnly)
         EXPECT_EQ(sthings[it].Type, TT_NONE);
         EXPECT_EQ(ingame.DroppedItemsCount, count == 0 ? 0 : count - 1);
     }
+}
+
+// The pickup ends the script: the person waits as at any script's end, in a
+// state whose turn looks for targets again.
+TEST_F(PeopleItems, AScriptEndingWithAFetchLeavesThePickupWhenDone)
+{
+    Thing *p = person(4000, 4000);
+    const s16 it = item(4000, 4000, 17);
+    const u16 c = 1; // the script's only command
+    game_commands[c].Type = TNG_CMD_GET_ITEM;
+    game_commands[c].OtherThing = it;
+    p->U.UPerson.ComHead = p->U.UPerson.ComCur = (s16)c;
+    p->Flag |= PF_INIT_COMMAND;
+    p->State = NONE_STATE;
+    TqBool picked = false;
+    int turn = 0;
+    for (; turn < 200 && !(picked && p->State != PICKUP_ITEM); turn++) {
+        process_person(p);
+        picked = picked || p->State == PICKUP_ITEM;
+    }
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(p->U.UPerson.WeaponsCarried & kinds({17}));
+    EXPECT_NE(p->State, PICKUP_ITEM) << "after " << turn << " turns";
+    for (int t = 0; t < 5; t++)
+        process_person(p);
+    EXPECT_EQ(p->State, WAIT);
+    EXPECT_EQ(p->U.UPerson.ComCur, 0);
 }
 
 TEST_F(PeopleItems, AWalkerStopsWhenItsItemIsTakenBySomeoneElse)

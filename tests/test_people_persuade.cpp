@@ -14,6 +14,7 @@
 #include "cybmods.h"
 #include "pepgroup.h"
 #include "vehicle.h"
+#include "weapon_laser.h"
 #include "pathtrig.h"
 #include "pathfind.h"
 
@@ -170,6 +171,27 @@ TEST_F(Persuade, ReleasedPersonFightsForItsOwnGroupAndThePersuaderLosesItsWorth)
     EXPECT_TRUE(a->Flag & PF_INIT_COMMAND);
     EXPECT_EQ(a->State, NONE_STATE);
     EXPECT_EQ(list_text(), std::to_string(b->SelfIndex));
+}
+
+TEST_F(Persuade, ATaserReleaseDuringTheAnimationLeavesTheVictimOpenToHits)
+{
+    Thing *p = member(1, 4200, 4000);
+    p->U.UPerson.CurrentWeapon = WEP_TASER;
+    p->U.UPerson.WeaponsCarried = 1u << (WEP_TASER - 1);
+    Thing *v = member(5, 4100, 4000);
+    set_person_persuaded(v, p, 0);
+    ASSERT_EQ(v->State, BEING_PERSUADED);
+    init_taser(p);
+    EXPECT_EQ(list_text(), "");
+    EXPECT_EQ(p->U.UPerson.PersuadePower, 0);
+    for (int turn = 0; turn < 100; turn++)
+        process_person(v);
+    EXPECT_NE(v->State, BEING_PERSUADED);
+    EXPECT_FALSE(v->Flag & (PF_IMMUNE | PF_PERSUADED));
+    EXPECT_EQ(v->U.UPerson.EffectiveGroup, 5);
+    const s16 health = v->Health;
+    thing_hit_by_bullet(v->SelfIndex, 100, 0, 0, 0, p->SelfIndex, 1);
+    EXPECT_LT(v->Health, health);
 }
 
 TEST_F(Persuade, AWildPersuaderIsNotChargedOnRelease)

@@ -605,6 +605,7 @@ const Masked work_areas[] = {
     {"g_nav_data", "the route search's waypoints"},
     {"g_fat_data", "the route search's waypoints"},
     {"thing_on_face", "the pointer's pick works out a height on it, which nothing reads"},
+    {"hud_target.cpp:target_is_face", "what lies under the pointer: whether the accepted target is a face's number"},
     {"mission_status_text", "the banner of a mission's end, written each time it is shown"},
     {"netgame_agent_pos_x", "the agents' start places: a network level start writes every slot before it reads them, "
                             "a level outside a network game writes its own agents' and reads none"},
@@ -651,6 +652,8 @@ const Masked kept_on_the_way[] = {
     {"buffered_keys", "the restart key's press is in the typed keys"},
     {"buffered_keys_write_index", "the restart key's press is in the typed keys"},
     {"mission_list", "the campaign's record of its missions"},
+    {"lvobjctv.cpp:(anonymous namespace)::used_objective_refs",
+        "the campaign's objectives as read, which every start binds from, and what their last binding left"},
     {"mission_status", "the campaign's record of mission outcomes"},
     {"mission_open", "the campaign's open missions"},
     {"cities", "the campaign's cities and what they offer"},

@@ -714,6 +714,8 @@ void player_chat_message_add_key(u8 plyr, u16 key)
         const u8 me = local_plyr();
         if (!shift || net_player_colours[plyr] == net_player_colours[me])
             player_message_timer[plyr] = CHAT_SHOW_TURNS;
+        else
+            line[0] = '\0'; // another team's secret: nothing of it stays for the next message
         if (plyr == me)
             players[me].PanelMode[mouse_user_no()] = 0;
         return;

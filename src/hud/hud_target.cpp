@@ -409,6 +409,10 @@ static const PointerRow pointer_rows[] = {
     {TARGET_KIND_VEHICLE, 3, 2, TARGET_KIND_VEHICLE, true},
 };
 
+// The accepted target is the number of a pointed face: the right button's
+// aim keeps a thing as the target from frame to frame, never a face's number.
+static TqBool target_is_face;
+
 s32 hud_target_pointer_choice(s16 thing)
 {
     Player *p_player = local_player();
@@ -422,10 +426,12 @@ s32 hud_target_pointer_choice(s16 thing)
     // that a click walks onto or shoots at.
     if (p_player->TargetKind == TARGET_KIND_FACE) {
         p_player->Target = pointed;
+        target_is_face = true;
         return 7;
     }
     if (pointed < 0) {
         p_player->Target = pointed;
+        target_is_face = false;
         return 5;
     }
     if (pointed >= THINGS_LIMIT)
@@ -438,6 +444,7 @@ s32 hud_target_pointer_choice(s16 thing)
         if (row.kind != p_player->TargetKind)
             continue;
         p_player->Target = pointed;
+        target_is_face = false;
         if (row.vehicle) {
             Thing *p_mouse_ctl = person_in_pool((s16)p_player->ControlledThing[mouse_user()]);
             if (p_mouse_ctl != nullptr && can_i_enter_vehicle(p_mouse_ctl, &things[pointed]))
@@ -477,8 +484,10 @@ void draw_hud(s32 thing)
     const TqBool aiming = lqDisplay.RightHeld && p_mouse_ctl != nullptr && p_mouse_ctl->PTarget != 0 &&
                           !current_weapon_has_targetting(p_mouse_ctl) &&
                           p_mouse_ctl->U.UPerson.WeaponTimer > TARGET_CHARGE_MIN;
-    if (!aiming)
+    if (!aiming || target_is_face) {
         p_player->Target = 0;
+        target_is_face = false;
+    }
     draw_hud_lock_target();
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;

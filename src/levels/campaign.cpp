@@ -951,9 +951,8 @@ void fix_mission_used_objectives(s16 missi)
         for (int n = 0; n < MISSION_CHAIN_WALK_LIMIT && objectv != 0; n++) {
             if (objectv >= next_used_objective || objectv >= USED_OBJECTIVES_COUNT)
                 break;
-            Objective *p_objectv = &game_used_objectives[objectv];
-            fix_single_objective(p_objectv, objectv, "U");
-            objectv = p_objectv->Next;
+            fix_used_objective(objectv);
+            objectv = game_used_objectives[objectv].Next;
         }
     }
 }

@@ -318,9 +318,10 @@ void init_level(void)
     if (in_network_game) {
         ingame.DetailLevel = 1;
         player_chat_clear();
-    } else {
-        init_mission_states();
     }
+    // Every machine of a network game starts the objectives afresh alike: a
+    // restart after a check error keeps no status or count of the attempt.
+    init_mission_states();
     proximity_beep_reset();
     user_inputs_level_reset();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++) {

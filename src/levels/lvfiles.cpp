@@ -328,6 +328,9 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
         if (!cur.has(LVBLK_LEVEL_DEF))
             return short_block(fname, "level def", LVBLK_LEVEL_DEF, cur.left()), (s32)fmtver;
         std::memcpy(&level_def, cur.take(LVBLK_LEVEL_DEF), LVBLK_LEVEL_DEF);
+    } else {
+        // Formats without the block keep nothing of the last level's.
+        level_def = LevelDef{};
     }
     for (u8 &g : level_def.PlayableGroups)
         if (g > 31)
@@ -338,6 +341,9 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             return short_block(fname, "war flags", LVBLK_OBSOLETE1 + LVBLK_WAR_FLAGS, cur.left()), (s32)fmtver;
         cur.skip(LVBLK_OBSOLETE1);
         std::memcpy(war_flags, cur.take(LVBLK_WAR_FLAGS), LVBLK_WAR_FLAGS);
+    } else {
+        for (WarFlag &wf : war_flags)
+            wf = WarFlag{};
     }
     for (WarFlag &wf : war_flags)
         for (u8 &g : wf.Guardians)
@@ -440,11 +446,20 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             return short_block(fname, "level blocks", 2 * LVBLK_UNKN, cur.left()), (s32)fmtver;
         std::memcpy(game_level_unkn1, cur.take(LVBLK_UNKN), LVBLK_UNKN);
         std::memcpy(game_level_unkn2, cur.take(LVBLK_UNKN), LVBLK_UNKN);
+    } else {
+        std::memset(game_level_unkn1, 0, LVBLK_UNKN);
+        std::memset(game_level_unkn2, 0, LVBLK_UNKN);
     }
     if (fmtver > 9) {
         size_t got = cur.take_some(game_level_miscs, LVBLK_MISCS);
-        if (got < LVBLK_MISCS)
+        if (got < LVBLK_MISCS) {
             LqWarnLog("KRVN: %s: Array level_miscs truncated, got %d bytes\n", LDFN, (int)got);
+            std::memset(reinterpret_cast<u8 *>(game_level_miscs) + got, 0, LVBLK_MISCS - got);
+        }
+    } else {
+        // The camera and the mounted guns never start from the last level's records.
+        if (game_level_miscs != nullptr)
+            std::memset(game_level_miscs, 0, LVBLK_MISCS);
     }
     if (fmtver > 15) {
         u8 yaw[4] = {0, 0, 0, 0};

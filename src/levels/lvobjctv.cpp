@@ -115,6 +115,24 @@ static_assert(kind_names_agree(), "the kind name lists disagree");
 
 } // namespace
 
+namespace {
+
+// What a mission's objective held as read, before a level start bound its
+// things to slots: every start binds from these, never from an earlier
+// start's slots. Kept only while the record still holds what the last
+// binding left in it.
+struct UsedObjectiveRefs {
+    s16 FileThing, FileY;
+    u8 FileArg2;
+    s16 BoundThing, BoundY;
+    u8 BoundArg2;
+    u16 Type, UniqueID;
+    TqBool Bound;
+};
+UsedObjectiveRefs used_objective_refs[USED_OBJECTIVES_COUNT];
+
+} // namespace
+
 u16 next_used_objective = 1;
 u16 next_used_lvl_objective = 1;
 u16 next_objective = 1;
@@ -198,6 +216,7 @@ u16 add_used_objective(u8 map, u8 level)
     u16 objectv = next_used_objective++;
     Objective *p_objectv = &game_used_objectives[objectv];
     std::memset(p_objectv, 0, sizeof(Objective));
+    used_objective_refs[objectv].Bound = false;
     p_objectv->Map = map;
     p_objectv->Level = (u8)(level > 14 ? (level - 1) % 15 + 1 : level);
     return objectv;
@@ -291,6 +310,17 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
         ret = settle_target(tng);
     }
 
+    if (flags & ObjF_REQ_SEC_THING_Y) {
+        s16 tng = search_things_for_index(p_objectv->Y);
+        if (tng == 0) {
+            LqErrorLog("KRVN: %s: Objv%s%d = %s SecThing(%d) not found\n", fn, srctext, (int)objectv, name,
+                (int)p_objectv->Y);
+            p_objectv->Y = 0;
+            return 0;
+        }
+        p_objectv->Y = tng;
+        return ret != 0 ? 2 : 0;
+    }
     if (flags & ObjF_REQ_SEC_GROUP_ARG2) {
         if (p_objectv->Arg2 >= 1 && p_objectv->Arg2 <= 31)
             return ret;
@@ -323,6 +353,33 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
         p_objectv->Arg2 = 1;
         return 0;
     }
+    return ret;
+}
+
+int fix_used_objective(u16 objectv)
+{
+    if (game_used_objectives == nullptr || objectv >= USED_OBJECTIVES_COUNT)
+        return 0;
+    Objective *p_objectv = &game_used_objectives[objectv];
+    UsedObjectiveRefs &r = used_objective_refs[objectv];
+    const TqBool as_bound = r.Bound && p_objectv->Type == r.Type && p_objectv->UniqueID == r.UniqueID
+        && p_objectv->Thing == r.BoundThing && p_objectv->Y == r.BoundY && p_objectv->Arg2 == r.BoundArg2;
+    if (as_bound) {
+        p_objectv->Thing = r.FileThing;
+        p_objectv->Y = r.FileY;
+        p_objectv->Arg2 = r.FileArg2;
+    } else {
+        r.FileThing = p_objectv->Thing;
+        r.FileY = p_objectv->Y;
+        r.FileArg2 = p_objectv->Arg2;
+    }
+    const int ret = fix_single_objective(p_objectv, objectv, "U");
+    r.Type = p_objectv->Type;
+    r.UniqueID = p_objectv->UniqueID;
+    r.BoundThing = p_objectv->Thing;
+    r.BoundY = p_objectv->Y;
+    r.BoundArg2 = p_objectv->Arg2;
+    r.Bound = true;
     return ret;
 }
 

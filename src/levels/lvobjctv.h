@@ -192,6 +192,9 @@ extern const ObjectivePredicates objv_preds_default;
 
 u16 add_used_objective(u8 map, u8 level);
 int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext);
+// Binds a mission's objective (of `game_used_objectives`) to the level just
+// loaded from the values it was read with, however often the level starts.
+int fix_used_objective(u16 objectv);
 s16 test_objective(u16 objectv, s16 show_obj);
 const char *objective_type_name(u16 type);
 

@@ -40,7 +40,12 @@ TqBool carries(const Thing *p_person, u16 kind)
 {
     return kind >= 1 && kind <= WEAPON_TYPES_COUNT && (p_person->U.UPerson.WeaponsCarried & (1u << (kind - 1)));
 }
-s32 kinds_carried(const Thing *p_person) { return weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried); }
+// The kinds that take a place among the six a person may carry: the
+// always-held kind takes none, for every fetch, hand-over and pick-up alike.
+s32 kinds_carried(const Thing *p_person)
+{
+    return weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1)));
+}
 
 // The agent's count of a four-pack kind, -1 for any other kind or a person
 // no player holds.
@@ -168,8 +173,7 @@ s32 do_i_have_weapon(Thing *p_person, u16 kind)
         return (p_person->U.UPerson.UMod >> 8) > SKIN_SPECIAL_UMOD_MIN;
     if (!is_agent(p_person))
         return carries(p_person, kind);
-    // The always-held kind takes none of an agent's six places.
-    const s32 n = weapons_count_used_slots(p_person->U.UPerson.WeaponsCarried & ~(1u << (WEP_ALWAYS_HELD - 1)));
+    const s32 n = kinds_carried(p_person);
     if (weapon_fourpack_index(kind) < WEAPON_FOURPACK_SLOTS) {
         const s32 count = fourpack_count(p_person, kind);
         return count >= FOURPACK_FULL || (!carries(p_person, kind) && n >= WEAPONS_CARRIED_MAX);
@@ -234,8 +238,13 @@ void person_pickup(Thing *p_person)
         back_to_protecting_owner(p_person);
     else if (is_agent(p_person))
         p_person->State = NONE_STATE;
-    else
+    else {
         person_init_command(p_person);
+        // The pickup was the script's last command: nothing new started, and
+        // the next turn's step ends the script from NONE_STATE.
+        if (p_person->State == PICKUP_ITEM && u.ComCur == 0)
+            p_person->State = NONE_STATE;
+    }
 }
 
 // --- Fetching.

@@ -59,6 +59,10 @@ void group_persuaded_add(const Thing *p_person, s16 n)
 void released(Thing *p_person)
 {
     TngUPerson &u = p_person->U.UPerson;
+    // Let go before its being-persuaded animation ended: the animation's end,
+    // which takes the immunity away, will never come.
+    if (p_person->State == BEING_PERSUADED)
+        p_person->Flag &= ~PF_IMMUNE;
     p_person->Flag &= ~PF_PERSUADED;
     p_person->Flag |= PF_INIT_COMMAND | PF_PASS_THROUGH;
     u.EffectiveGroup = u.Group;

@@ -837,6 +837,9 @@ s32 MEvent(const SDL_Event *ev)
         return mouseControl(action, &pos);
     }
     case SDL_MOUSEWHEEL:
+        // A sideways step (a tilt wheel, a touchpad) has no vertical amount: it scrolls nothing.
+        if (ev->wheel.y == 0)
+            return 0;
         pos = {lqDisplay.MouseX, lqDisplay.MouseY};
         return mouseControl((ev->wheel.y > 0) ? LQ_MACT_WHEEL_UP : LQ_MACT_WHEEL_DOWN, &pos);
     default:
