@@ -132,6 +132,10 @@ TEST(CheckUnused, ReadsOfWhatNothingWritesAreNamed)
             "Rec recs[4];\n#define SET_A(r) r.a = 1\nvoid set() { SET_A(recs[2]); }\n"
             "int use() { set(); return recs[0].a; }\n",
             nullptr},
+        {"looked at through a macro's argument",
+            "int level_count;\nint look(const int *p);\n#define LOOK(p) look(p)\n"
+            "int use() { return LOOK(&level_count); }\n",
+            "level_count: global the game's code reads but never writes"},
         {"counted up", "int turns;\nvoid tick() { turns++; }\nint use() { tick(); return turns; }\n", nullptr},
         {"handed to a filler", "int data[8];\nint use() { take(data); return data[0]; }\n", nullptr},
         {"read as bytes", "Rec r;\nint use() { fill(&r, sizeof r); return r.a + r.b; }\n", nullptr},

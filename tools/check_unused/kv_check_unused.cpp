@@ -19,8 +19,9 @@
 // zero writes nothing, and neither does a whole-record copy: both only pass
 // on values that some write made. Anything else naming it is a read; sizeof
 // reads nothing. A constant counts as written by its initializer.
-// Approximations, each towards fewer false alarms: an assignment or ++ a
-// macro wrote counts as a write (its operator's token is not to be had); in a
+// Approximations, each towards fewer false alarms: an operator a macro's
+// body wrote counts as a write (its token is not to be had; one in an
+// expression given whole as a macro's argument is read where spelled); in a
 // template, a member of a parameter's type written writes every field of that
 // name, and a function named there counts as called, overloads and all.
 // A function is unreferenced when nothing but itself, or other unreferenced
@@ -247,24 +248,43 @@ bool in_macro(CXCursor c)
 
 // A binary operator's spelling: the token between its operands. Where a
 // macro wrote it the tokens are not to be had: "?" then.
+// The first token between two places as they are spelled, when both lie
+// close together in one file (an expression given whole as a macro's
+// argument); "" otherwise.
+std::string spelled_token_between(CXTranslationUnit tu, CXSourceLocation from, CXSourceLocation to)
+{
+    CXFile f1, f2;
+    unsigned o1, o2;
+    clang_getSpellingLocation(from, &f1, nullptr, nullptr, &o1);
+    clang_getSpellingLocation(to, &f2, nullptr, nullptr, &o2);
+    if (!f1 || !f2 || !clang_File_isEqual(f1, f2) || o2 < o1 || o2 - o1 > 16)
+        return "";
+    return token_in(tu, clang_getLocationForOffset(tu, f1, o1), clang_getLocationForOffset(tu, f1, o2));
+}
+
 std::string binary_operator(Walk &w, CXCursor op)
 {
     std::vector<CXCursor> k = children(op);
-    if (k.size() != 2 || in_macro(op))
+    if (k.size() != 2)
         return "?";
-    std::string t = token_in(w.tu, clang_getRangeEnd(clang_getCursorExtent(k[0])),
-                             clang_getRangeStart(clang_getCursorExtent(k[1])));
+    CXSourceLocation lhs_end = clang_getRangeEnd(clang_getCursorExtent(k[0]));
+    CXSourceLocation rhs_start = clang_getRangeStart(clang_getCursorExtent(k[1]));
+    std::string t = in_macro(op) ? spelled_token_between(w.tu, lhs_end, rhs_start) : token_in(w.tu, lhs_end, rhs_start);
     return is_operator_spelling(t) ? t : "?";
 }
 
 // A unary operator's spelling ("++", "--", "&", "*"...), or "?" as above.
 std::string unary_operator(Walk &w, CXCursor op, CXCursor operand)
 {
-    if (in_macro(op))
-        return "?";
     CXSourceRange all = clang_getCursorExtent(op);
     CXSourceRange inner = clang_getCursorExtent(operand);
     std::string t;
+    if (in_macro(op)) {
+        t = spelled_token_between(w.tu, clang_getRangeStart(all), clang_getRangeStart(inner));  // prefix
+        if (!is_operator_spelling(t))
+            t = spelled_token_between(w.tu, clang_getRangeEnd(inner), clang_getRangeEnd(all));  // postfix
+        return is_operator_spelling(t) ? t : "?";
+    }
     if (clang_equalLocations(clang_getRangeStart(all), clang_getRangeStart(inner)))
         t = token_in(w.tu, clang_getRangeEnd(inner), clang_getRangeEnd(all));  // postfix
     else
