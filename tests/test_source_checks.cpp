@@ -86,6 +86,7 @@ ProcessResult check_unused_on(const std::vector<SourceFile> &files, const char *
     std::string commands = "[\n";
     for (const SourceFile &f : files) {
         const std::string path = dir + "/src/" + f.name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << f.text;
         if (std::string(f.name).ends_with(".cpp"))
             commands += std::string(commands.size() > 2 ? ",\n" : "") + "{\"directory\": \"" + dir +
@@ -156,10 +157,10 @@ TEST(CheckUnused, ReadsOfWhatNothingWritesAreNamed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = std::string(head) + c.text + "int main() { return use(); }\n";
-        const ProcessResult res = check_unused_on({{"game.cpp", text.c_str()}},
+        const ProcessResult res = check_unused_on({{"host/game.cpp", text.c_str()}},
             "# the helpers the cases declare and never define are not defined, so never found\n");
         EXPECT_FALSE(res.timed_out);
-        const bool found = c.named != nullptr && res.out.find(std::string("src/game.cpp:")) != std::string::npos &&
+        const bool found = c.named != nullptr && res.out.find(std::string("src/host/game.cpp:")) != std::string::npos &&
                            res.out.find(c.named) != std::string::npos;
         if (c.named != nullptr) {
             EXPECT_EQ(res.exit_code, 1) << res.out;
@@ -185,13 +186,13 @@ TEST(CheckUnused, FunctionsNothingCallsAndTheList)
                              "static int by_table(int n) { return n; }\n"
                              "int (*const handlers[])(int) = {by_table};\n"
                              "int main() { return handlers[0](1); }\n";
-    const std::vector<SourceFile> files = {{"game.h", header}, {"game.cpp", text}};
+    const std::vector<SourceFile> files = {{"host/game.h", header}, {"host/game.cpp", text}};
 
     ProcessResult res = check_unused_on(files, "");
     EXPECT_EQ(res.exit_code, 1) << res.out;
-    EXPECT_NE(res.out.find("src/game.cpp:3: reset_state: function the game's code never calls"), std::string::npos)
+    EXPECT_NE(res.out.find("src/host/game.cpp:3: reset_state: function the game's code never calls"), std::string::npos)
         << res.out;
-    EXPECT_NE(res.out.find("src/game.cpp:2: helper: function used only by functions the game never calls: reset_state"),
+    EXPECT_NE(res.out.find("src/host/game.cpp:2: helper: function used only by functions the game never calls: reset_state"),
         std::string::npos)
         << res.out;
     EXPECT_EQ(res.out.find("by_table"), std::string::npos) << res.out;
