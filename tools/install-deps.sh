@@ -9,6 +9,7 @@ pkgs=(
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps netpbm xdotool ccache clang libclang-rt-14-dev lld
+  libclang-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do
