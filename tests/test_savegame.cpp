@@ -415,8 +415,9 @@ TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
         {"brief count", [](FxSaveFields &s) { s.NextBrief = 13; }, nullptr},
         {"new mail count", [](FxSaveFields &s) { s.NewMail = 30; }, nullptr},
         {"campaign", [](FxSaveFields &s) { s.BackgroundType = 6; }, nullptr},
-        {"open brief", [](FxSaveFields &s) { s.OpenBrief = 2; }, nullptr},
-        {"open e-mail", [](FxSaveFields &s) { s.OpenBrief = -3; }, nullptr},
+        {"open brief", [](FxSaveFields &s) { s.OpenBrief = 13; }, nullptr},
+        {"open e-mail", [](FxSaveFields &s) { s.OpenBrief = -26; }, nullptr},
+        {"old mission brief", [](FxSaveFields &s) { s.OldMissionBrief = 13; }, nullptr},
         {"missions beyond the campaign", [](FxSaveFields &s) { s.NextMission = 4; }, nullptr},
         {"missions beyond the list", [](FxSaveFields &s) { s.NextMission = 121; }, nullptr},
         {"length above the buffer", nullptr, [](FxBytes &f) { f[25] = 0x08; f[26] = 0x00; f[27] = 0x01; f[28] = 0; }},
@@ -444,6 +445,36 @@ TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
     }
     char desc[SAVE_DESC_LEN];
     EXPECT_EQ(load_game(4, desc), 1);
+}
+
+// A game saved once its open brief was deleted (as the world map left it
+// after a won mission) loads with no mail open; its brief's mission record,
+// which no brief owns, stays out of the game.
+TEST_F(SaveGames, AnOpenBriefTheListsNoLongerHoldLoadsWithNoneOpen)
+{
+    const struct {
+        s8 open;
+        u8 old;
+        s8 open_loaded;
+        u8 old_loaded;
+    } cases[] = {{2, 2, 0, 0}, {-3, 0, 0, 0}, {1, 2, 1, 0}, {-2, 1, -2, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE((int)c.open);
+        FxSaveFields fields;
+        fields.OpenBrief = c.open;
+        fields.OldMissionBrief = c.old;
+        write_bytes(slot_file("Korvath0.sav"), fixture_file(fields));
+        mission_status[2] = MissionStatus{};
+        const size_t at = log_mark();
+        char desc[SAVE_DESC_LEN];
+        ASSERT_EQ(load_game(1, desc), 0) << log_since(at);
+        EXPECT_EQ(open_brief, c.open_loaded);
+        EXPECT_EQ(old_mission_brief, c.old_loaded);
+        EXPECT_EQ(mission_status[2].AgentsLost, 0);
+        EXPECT_EQ(next_brief, fields.NextBrief);
+        EXPECT_EQ(log_since(at).find("Korvath0.sav") != std::string::npos, c.open != c.open_loaded || c.old != c.old_loaded)
+            << log_since(at);
+    }
 }
 
 TEST_F(SaveGames, StorageCallbacksWithoutASlotShowText564)

@@ -801,7 +801,7 @@ void reset_frontend_player_state()
     selected_city_id = CITY_NONE;
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
-    brief_forget_selections();
+    reset_brief_screen_player_state();
     clear_research_screen();
     clear_all_scanner_signals();
     reset_app_bar_player_state();

@@ -402,7 +402,7 @@ void show_menu_screen_st2()
             open_brief = 0;
             if (map_hl_city_id != CITY_NONE)
                 clear_city_netscan(map_hl_city_id);
-            brief_forget_selections();
+            reset_brief_screen_player_state();
         } else {
             old_mission_brief = (u16)open_brief;
         }
