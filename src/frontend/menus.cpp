@@ -593,7 +593,9 @@ void show_menu_screen()
     if (show_alert) {
         reset_alert_screen_boxes_flags();
         edit_flag = 0;
-        old_screentype = screentype;
+        // An alert raised over the alert keeps the page beneath both.
+        if (screentype != ST_ALERT_BOX)
+            old_screentype = screentype;
         show_alert = 0;
         screentype = ST_ALERT_BOX;
         set_flag01_alert_screen_boxes();
