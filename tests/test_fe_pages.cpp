@@ -24,6 +24,8 @@
 #include "fedebrief.h"
 #include "femain.h"
 #include "feequip.h"
+#include "felogin.h"
+#include "fenet.h"
 #include "feresearch.h"
 #include "fetext.h"
 #include "feworld.h"
@@ -42,6 +44,7 @@
 #include "lqscreen.h"
 #include "lvobjctv.h"
 #include "memory_table.h"
+#include "mission_end.h"
 #include "menus.h"
 #include "mydraw.h"
 #include "options.h"
@@ -1281,6 +1284,39 @@ TEST_F(FeResearch, SwitchingClearsBothSelections)
     EXPECT_EQ(research_on_weapons, 0);
     EXPECT_EQ(research_selected_wep, 0);
     EXPECT_EQ(research_selected_mod, 0);
+}
+
+// A new game by LOG IN, the lobby's and the main page's LOAD GAME start the
+// page in its weapons mode with nothing chosen, as at the program's start.
+TEST_F(FeResearch, ANewGameTheLobbyAndTheLoadPageForgetThePagesChoices)
+{
+    const struct {
+        const char *what;
+        void (*start)();
+    } cases[] = {
+        {"LOG IN", [] {
+             std::strcpy(login_name, "NOVA");
+             do_login_2();
+         }},
+        {"the lobby", netgame_state_enter_5},
+        {"LOAD GAME", [] { goto_savegame(); }},
+    };
+    const char *const weapons_caption = unkn12_WEAPONS_MODS_button.Text;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        enter_research_page();
+        do_unkn12_WEAPONS_MODS(0);
+        research_selected_mod = 3;
+        ASSERT_EQ(research_on_weapons, 0);
+        c.start();
+        EXPECT_EQ(research_on_weapons, 1);
+        EXPECT_EQ(research_selected_wep, 0);
+        EXPECT_EQ(research_selected_mod, 0);
+        EXPECT_STREQ(unkn12_WEAPONS_MODS_button.Text, weapons_caption);
+    }
+    login_control = LoginControl{};
+    login_control.State = LOGIN_STATE_SINGLE;
+    restore_savegame = 0;
 }
 
 TEST_F(FeResearch, ProjectPastTheLastItemIsShownAsNone)

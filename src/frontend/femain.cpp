@@ -802,7 +802,7 @@ void reset_frontend_player_state()
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
     reset_brief_screen_player_state();
-    clear_research_screen();
+    reset_research_screen_player_state();
     clear_all_scanner_signals();
     reset_app_bar_player_state();
 }

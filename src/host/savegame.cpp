@@ -882,7 +882,7 @@ int load_game_slot()
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
     brief_forget_selections();
-    clear_research_screen();
+    reset_research_screen_player_state();
     screentype = SCREEN_TYPE_NONE;
     game_system_screen = 0;
     reload_background_flag = 1;
