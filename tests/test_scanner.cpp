@@ -366,10 +366,14 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
     signal_count = 1;
     turn_last = 1;
     scanner_arrow_mode = 0;
-    for (int k = 0; k < 5; k++) {
+    // A key pressed for one frame and released.
+    auto type_key = [](int k) {
         lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
         SCANNER_process_special_input();
-    }
+        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 0;
+    };
+    for (int k = 0; k < 5; k++)
+        type_key(k);
     ASSERT_EQ(scanner_next_key_no, 5);
 
     init_scanner();
@@ -393,6 +397,11 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
     EXPECT_EQ(turn_last, SCANNER_TURN_NONE);
     EXPECT_EQ(SCANNER_keep_arcs | SCANNER_arcs_running, 0);
     EXPECT_EQ(scanner_arrow_mode, 0) << "the mode holds for the whole run";
+    // The rest of the last mission's sequence, typed in the new one,
+    // switches nothing.
+    for (int k = 5; k < SCANNER_ARROW_KEYS_COUNT; k++)
+        type_key(k);
+    EXPECT_EQ(scanner_arrow_mode, 0) << "the keys typed in the last mission count in the new one";
 
     // The new mission's first blip starts its first ring 32 frames on.
     SCANNER_init_blippoint(0, 100000, 200000, 7);
@@ -403,11 +412,9 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
             first_ring = f;
     }
     EXPECT_EQ(first_ring, 32);
-    // The whole sequence typed from its start switches the mode.
-    for (int k = 0; k < SCANNER_ARROW_KEYS_COUNT; k++) {
-        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
-        SCANNER_process_special_input();
-    }
+    // The whole sequence typed switches the mode.
+    for (int k = 0; k < SCANNER_ARROW_KEYS_COUNT; k++)
+        type_key(k);
     EXPECT_EQ(scanner_arrow_mode, 1);
     EXPECT_EQ(scanner_next_key_no, 0);
     std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
