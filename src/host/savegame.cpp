@@ -485,7 +485,7 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     if (st.HasCities) {
         for (u8 city = 0; city < num_cities && city < CITIES_MAX_COUNT; city++) {
             cities[city].Info = st.CityInfo[city];
-            recount_city_credit_reward(city);
+            recount_city_credit_reward_of_briefs(city);
         }
         ingame.AutoResearch = st.AutoResearch;
     }
