@@ -23,6 +23,7 @@
 #include "menus.h"
 #include "options.h"
 #include "research.h"
+#include "rules.h"
 #include "savegame.h"
 #include "sound.h"
 #include "user_settings.h"
@@ -475,6 +476,44 @@ TEST_F(SaveGames, AnOpenBriefTheListsNoLongerHoldLoadsWithNoneOpen)
         EXPECT_EQ(log_since(at).find("Korvath0.sav") != std::string::npos, c.open != c.open_loaded || c.old != c.old_loaded)
             << log_since(at);
     }
+}
+
+// A load sets the research dates anew: their first research day comes as in
+// a program just started, whatever days the periods before it ran.
+TqTime research_clock_now;
+int research_clock(TqTime *t)
+{
+    *t = research_clock_now;
+    return 1;
+}
+int research_days_run;
+s32 count_research_day(u8)
+{
+    research_days_run++;
+    return 0;
+}
+
+TEST_F(SaveGames, ALoadTakesTheFirstResearchDayOfItsDates)
+{
+    global_date_clock = research_clock;
+    global_date_research_day = count_research_day;
+    research_progress_rtc_minutes = 30;
+    research_curr_wep_date = GameDate{9, 10, 2, 6, 74};
+    research_curr_mod_date = GameDate{9, 10, 2, 6, 74};
+    char desc[SAVE_DESC_LEN] = "PERIOD";
+    ASSERT_EQ(save_game_write(1, desc), 0);
+    research_clock_now = TqTime{10, 10, 0, 0};
+    research_days_run = 0;
+    global_date_tick();
+    ASSERT_EQ(research_days_run, 2) << "the periods' first days";
+    ASSERT_EQ(load_game(1, desc), 0);
+    research_clock_now = TqTime{10, 11, 0, 0};
+    research_days_run = 0;
+    global_date_tick();
+    EXPECT_EQ(research_days_run, 2) << "the loaded dates' first days";
+    global_date_clock = LqTime;
+    global_date_research_day = research_daily_progress_for_type;
+    research_progress_rtc_minutes = 0;
 }
 
 TEST_F(SaveGames, StorageCallbacksWithoutASlotShowText564)

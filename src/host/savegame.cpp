@@ -443,6 +443,7 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     global_date = st.Date;
     research_curr_wep_date = st.WepDate;
     research_curr_mod_date = st.ModDate;
+    global_date_research_ticks_reset();
     next_email = st.NextEmail;
     next_brief = st.NextBrief;
     old_mission_brief = st.OldMissionBrief;
