@@ -323,6 +323,24 @@ protected:
     }
 };
 
+// A new game begun while a research period runs takes its first research
+// day as a program just started does.
+TEST_F(CalendarTick, ANewGameTakesItsFirstResearchDayAsTheProgramsStartDoes)
+{
+    research_progress_rtc_minutes = 30;
+    auto first_day = [this] {
+        research_curr_wep_date = GameDate{9, 10, 2, 6, 74};
+        research_curr_mod_date = GameDate{9, 10, 2, 6, 74};
+        research_days.clear();
+        at(10, 10);
+        return research_days;
+    };
+    const std::vector<int> fresh = first_day();
+    ASSERT_EQ(fresh, (std::vector<int>{1, 0}));
+    global_date_new_game_reset();
+    EXPECT_EQ(first_day(), fresh);
+}
+
 TEST_F(CalendarTick, MidnightAdvancesTheDayOnce)
 {
     global_date = GameDate{0, 0, 30, 6, 74};

@@ -550,6 +550,53 @@ TEST_F(FeOptions, CalibrationStepsFollowTheButtons)
     EXPECT_EQ(net_unkn_pos_02, 0);
 }
 
+// CALIBRATE through the menus' frames as the game runs them: its prompts
+// follow one another in the alert, each raised while the alert is on top,
+// and the last release of the controller's button ends back on the controls
+// page.
+TEST_F(FeOptions, CalibrateEndsBackOnTheControlsPage)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    auto frame = [] {
+        show_menu_screen();
+        purple_draw_index = 0;
+    };
+    // The page's widgets open within some frames.
+    auto open_frames = [&] {
+        for (int f = 0; f < 120; f++)
+            frame();
+    };
+    const ScreenButton &controls = sysmnu_buttons[SYSSCR_CONTROLS - 1];
+    open_frames();
+    click_at(controls.X + controls.Width / 2, controls.Y + controls.Height / 2);
+    frame();
+    ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+    open_frames();
+    ASSERT_EQ(screentype, ST_SYSMENU);
+    click_at(controls_calibrate_button.X + controls_calibrate_button.Width / 2,
+        controls_calibrate_button.Y + controls_calibrate_button.Height / 2);
+    frame();
+    EXPECT_EQ(screentype, ST_ALERT_BOX);
+    EXPECT_STREQ(alert_text, gui_string(574));
+    // Press, release, press, release, press, release: the prompts of the
+    // second and third steps, then the controls page again.
+    for (u32 buttons : {1u, 0u, 2u, 0u, 1u, 0u}) {
+        joy.Buttons[0] = buttons;
+        for (int f = 0; f < 3; f++)
+            frame();
+        EXPECT_EQ(screentype, buttons == 0 && net_unkn_pos_02 == 0 ? ST_SYSMENU : ST_ALERT_BOX)
+            << "step " << (int)net_unkn_pos_02;
+    }
+    EXPECT_EQ(net_unkn_pos_02, 0);
+    EXPECT_EQ(screentype, ST_SYSMENU) << "the calibration ends on the page beneath its alert";
+    EXPECT_EQ(game_system_screen, SYSSCR_CONTROLS);
+    joy.Buttons[0] = 0;
+}
+
 TEST_F(FeOptions, SaveShowsTheFailureForEveryFailedWrite)
 {
     EXPECT_EQ(do_controls_save(0), 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "fedebrief.h"
 #include "femain.h"
 #include "feequip.h"
+#include "felogin.h"
+#include "fenet.h"
 #include "feresearch.h"
 #include "fetext.h"
 #include "feworld.h"
@@ -42,12 +45,14 @@
 #include "lqscreen.h"
 #include "lvobjctv.h"
 #include "memory_table.h"
+#include "mission_end.h"
 #include "menus.h"
 #include "mydraw.h"
 #include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
 #include "research.h"
+#include "savegame.h"
 #include "rules.h"
 #include "weapon.h"
 #include "scandraw.h"
@@ -326,6 +331,44 @@ TEST_F(FePages, SingleActiveCityIsChosenWithoutAListAndNetscanBuys)
     EXPECT_EQ(selected_netscan_objective, 1);
     EXPECT_EQ(brief_netscan_cost_text, std::to_string(cost2));
     EXPECT_EQ(brief_netscan_box.Lines, netscan_objective_lines(0) + netscan_objective_lines(1));
+}
+
+// A game saved once the brief page counted NORTHPORT's bought objectives
+// and loaded in a program that has shown no brief yet: the city keeps its
+// reward, and the world map its high-reward mark (for a mission whose own
+// pay falls just short of it).
+TEST_F(FePages, ALoadKeepsTheCitysRewardAndItsMark)
+{
+    std::vector<u8> save_buf(SAVE_GAME_BUFFER_SIZE, 0);
+    save_game_buffer = save_buf.data();
+    game_dirs[DirPlace_Savegame].path = "qdata/savegame";
+    std::filesystem::create_directories("qdata/savegame");
+    next_brief = 1;
+    brief_store[0] = EmailItem{0, 2, 6, 74, 1};
+    choose_northport();
+    ASSERT_EQ(cities[0].Info, 1);
+    const u16 reward = cities[0].CreditReward;
+    ASSERT_GT(reward, 0);
+    auto marked = [] {
+        mission_list[1].CashReward = 98;
+        activate_cities(0);
+        return (cities[0].Flags & CitF_HighReward) != 0;
+    };
+    ASSERT_TRUE(marked());
+    char desc[SAVE_DESC_LEN] = "NORTHPORT";
+    ASSERT_EQ(save_game_write(1, desc), 0) << log_since(0);
+    // A program just started holds no mission's objectives.
+    for (NetscanObjective &n : netscan_objectives)
+        n = NetscanObjective{};
+    netscan_objectives_count = 0;
+    cities[0].CreditReward = 0;
+    ASSERT_EQ(load_game(1, desc), 0) << log_since(0);
+    EXPECT_EQ(cities[0].CreditReward, reward);
+    EXPECT_TRUE(marked());
+    save_game_buffer = nullptr;
+    next_brief = 0;
+    brief_store[0] = EmailItem{};
+    ASSERT_GT(load_missions(0), 0);
 }
 
 // A press on NETSCAN: the button's sample tells whether the buy was taken,
@@ -1281,6 +1324,39 @@ TEST_F(FeResearch, SwitchingClearsBothSelections)
     EXPECT_EQ(research_on_weapons, 0);
     EXPECT_EQ(research_selected_wep, 0);
     EXPECT_EQ(research_selected_mod, 0);
+}
+
+// A new game by LOG IN, the lobby's and the main page's LOAD GAME start the
+// page in its weapons mode with nothing chosen, as at the program's start.
+TEST_F(FeResearch, ANewGameTheLobbyAndTheLoadPageForgetThePagesChoices)
+{
+    const struct {
+        const char *what;
+        void (*start)();
+    } cases[] = {
+        {"LOG IN", [] {
+             std::strcpy(login_name, "NOVA");
+             do_login_2();
+         }},
+        {"the lobby", netgame_state_enter_5},
+        {"LOAD GAME", [] { goto_savegame(); }},
+    };
+    const char *const weapons_caption = unkn12_WEAPONS_MODS_button.Text;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        enter_research_page();
+        do_unkn12_WEAPONS_MODS(0);
+        research_selected_mod = 3;
+        ASSERT_EQ(research_on_weapons, 0);
+        c.start();
+        EXPECT_EQ(research_on_weapons, 1);
+        EXPECT_EQ(research_selected_wep, 0);
+        EXPECT_EQ(research_selected_mod, 0);
+        EXPECT_STREQ(unkn12_WEAPONS_MODS_button.Text, weapons_caption);
+    }
+    login_control = LoginControl{};
+    login_control.State = LOGIN_STATE_SINGLE;
+    restore_savegame = 0;
 }
 
 TEST_F(FeResearch, ProjectPastTheLastItemIsShownAsNone)

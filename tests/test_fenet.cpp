@@ -282,6 +282,35 @@ TEST_F(NetScreen, SessionListTakesReplacesAndAges)
     }});
 }
 
+// BRAVO is chosen among ALPHA, BRAVO and CHARLIE: when ALPHA falls silent
+// the frame's poll keeps BRAVO chosen; when BRAVO does, none is, and the
+// poll then chooses the first, as with no choice.
+TEST_F(NetScreen, TheChosenSessionStaysChosenAsTheListMoves)
+{
+    net_ctx->TimerClock = fake_clock;
+    const char *const names[] = {"ALPHA", "BRAVO", "CHARLIE"};
+    const s64 heard[] = {10000, 11000, 12000};
+    for (int i = 0; i < 3; i++) {
+        const NetworkSession s = announced(names[i]);
+        net_sessionlist_take(&s, heard[i]);
+    }
+    selected_net_session = 1;
+    ipx_hub_run({[&] {
+        ASSERT_EQ(ipx_hub_start(GAME), 1);
+        net_ctx->TimerClock = fake_clock;
+        login_control.State = LOGIN_STATE_SINGLE;
+        fake_now = 14001;
+        net_unkn_func_30();
+        ASSERT_EQ(net_sessions_count, 2);
+        EXPECT_STREQ(unkstruct04_arr[selected_net_session].Name, "BRAVO");
+        fake_now = 15001;
+        net_unkn_func_30();
+        ASSERT_EQ(net_sessions_count, 1);
+        EXPECT_EQ(selected_net_session, 0);
+        EXPECT_STREQ(unkstruct04_arr[0].Name, "CHARLIE");
+    }});
+}
+
 // A name of 8 bytes with no terminator is one session however the bytes
 // after it differ, and is kept terminated.
 TEST_F(NetScreen, UnterminatedSessionNameIsComparedWithinItsField)

@@ -1,7 +1,8 @@
 // The front end's frame: page switches, the frame's input latches, and the
 // whole loop on the sample installation, from first entry through the login,
 // the first brief's delivery and its ACCEPT, and a mission back to the
-// menus, whose debrief page Escape leaves.
+// menus, whose debrief page Escape leaves; the won mission's game, saved
+// from the world map through the storage page, loads again.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -20,6 +21,8 @@
 #include "febrief.h"
 #include "fedebrief.h"
 #include "femain.h"
+#include "festorage.h"
+#include "fetext.h"
 #include "feworld.h"
 #include "fx_install.h"
 #include "game.h"
@@ -34,6 +37,7 @@
 #include "lqtime.h"
 #include "menus.h"
 #include "options.h"
+#include "savegame.h"
 #include "mission.h"
 #include "sdl_push.h"
 #include "smack_av.h"
@@ -339,27 +343,67 @@ void menu_script(s64)
             sdl_push::key(phase_turn == 60, SDLK_F5, KMOD_NONE);
         } else if (phase_turn == 80) {
             check(ingame.GameOver || screentype == ST_RESEARCH, "F5 opened the research page");
-        } else if (phase_turn == 120 || phase_turn == 122) {
+        } else if (phase_turn == 90 || phase_turn == 92) {
+            // The won mission's brief is gone: F2's world map, the storage
+            // page's SAVE and then its LOAD give the game back.
+            sdl_push::key(phase_turn == 90, SDLK_F2, KMOD_NONE);
+        } else if (phase_turn == 110) {
+            check(ingame.GameOver || screentype == ST_WORLDMAP, "F2 opened the world map");
+            check(open_brief >= -(int)next_email && open_brief <= (int)next_brief,
+                "the world map opens no mail beyond the lists, got " + std::to_string(open_brief));
+        } else if (phase_turn == 112 || phase_turn == 114) {
+            sdl_push::key(phase_turn == 112, SDLK_F1, KMOD_NONE);
+        } else if (phase_turn == 150 || phase_turn == 152) {
+            click_button_at(sysmnu_buttons[SYSSCR_STORAGE - 1], phase_turn == 150);
+        } else if (phase_turn == 190) {
+            check(screentype == ST_SYSMENU && game_system_screen == SYSSCR_STORAGE, "the system menu's STORAGE opened the storage page");
+            // As a click on the first row chooses slot 1.
+            save_slot = 1;
+        } else if (phase_turn == 192 || phase_turn == 194) {
+            click_button_at(storage_SAVE_button, phase_turn == 192);
+        } else if (phase_turn == 210) {
+            check(screentype == ST_ALERT_BOX && std::string(alert_text) == gui_string(571), "SAVE saved the game");
+        } else if (phase_turn == 240 || phase_turn == 242) {
+            sdl_push::key(phase_turn == 240, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 290 || phase_turn == 292) {
+            // The alert's end opens the page again, with no slot chosen: a
+            // click on the first row chooses slot 1 again.
+            const int x = storage_slots_box.X + 100;
+            const int y = storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + 10;
+            if (phase_turn == 290)
+                sdl_push::motion(x, y);
+            sdl_push::button(phase_turn == 290, SDL_BUTTON_LEFT, x, y);
+        } else if (phase_turn == 300 || phase_turn == 302) {
+            click_button_at(storage_LOAD_button, phase_turn == 300);
+        } else if (phase_turn == 320) {
+            check(screentype == ST_ALERT_BOX && std::string(alert_text) == gui_string(572),
+                "LOAD loaded the game SAVE saved, got \"" + std::string(alert_text) + "\"");
+        } else if (phase_turn == 350 || phase_turn == 352) {
+            sdl_push::key(phase_turn == 350, SDLK_RETURN, KMOD_NONE);
+        } else if (phase_turn == 420 || phase_turn == 422) {
             // F1 opens the system menu, whose LOGOUT leads back to the main
             // page, whose QUIT ends the game.
-            sdl_push::key(phase_turn == 120, SDLK_F1, KMOD_NONE);
-        } else if (phase_turn == 170 || phase_turn == 172) {
-            click_button_at(sysmnu_buttons[5], phase_turn == 170);
-        } else if (phase_turn == 200) {
-            check(screentype == ST_MAIN, "LOGOUT left the debrief for the main page");
-        } else if (phase_turn == 250 || phase_turn == 252) {
+            sdl_push::key(phase_turn == 420, SDLK_F1, KMOD_NONE);
+        } else if (phase_turn == 470 || phase_turn == 472) {
+            click_button_at(sysmnu_buttons[5], phase_turn == 470);
+        } else if (phase_turn == 500) {
+            check(screentype == ST_MAIN, "LOGOUT left the system menu for the main page");
+        } else if (phase_turn == 550 || phase_turn == 552) {
             const int x = lqDisplay.GraphicsScreenWidth / 2;
             const int y = 337;
-            if (phase_turn == 250)
+            if (phase_turn == 550)
                 sdl_push::motion(x, y);
-            sdl_push::button(phase_turn == 250, SDL_BUTTON_LEFT, x, y);
+            sdl_push::button(phase_turn == 550, SDL_BUTTON_LEFT, x, y);
             // The quit sample never ends here: the wait gives up.
             quit_asked_at = LqTimerClock();
-            phase = phase_turn == 252 ? Phase::Done : Phase::Back;
+            if (phase_turn == 552) {
+                phase = Phase::Done;
+                phase_turn = 0;
+            }
         }
         break;
     case Phase::Done:
-        if (phase_turn > 400) {
+        if (phase_turn > 150) {
             check(false, "QUIT ended the game");
             exit_game = 1;
         }

@@ -24,6 +24,7 @@
 #include "options.h"
 #include "people.h"
 #include "research.h"
+#include "rules.h"
 #include "sample_words.h"
 #include "scanner.h"
 #include "weapon.h"
@@ -729,6 +730,43 @@ TEST_F(MissionEnd, ExtraRewards)
     const CryoAgents before = cryo_agents;
     mission_over_give_extra_reward(1);
     EXPECT_EQ(std::memcmp(&before, &cryo_agents, sizeof(before)), 0);
+}
+
+// A mission's reward completes legs version 2; the labs then finish version
+// 1, which opens the next version only where it is still to be researched.
+TEST_F(MissionEnd, ARewardedModIsNotOpenedAgainByTheVersionBefore)
+{
+    const struct {
+        u8 rewarded;
+        bool opened;
+    } cases[] = {{2, false}, {5, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE((int)c.rewarded);
+        reset_rules_defaults();
+        reset_mod_defs();
+        daily_scientist_death_chance_permil = 0;
+        research = Research{};
+        research.Scientists = 4;
+        research.NumLabs = 1;
+        research.CurrentWeapon = RESEARCH_NONE;
+        research.CurrentMod = 0;
+        research.ModsAllowed = 1u << 0;
+        research.ModFunding = 3000;
+        research.ModProgress[0][0] = 25600 - 10 * 256;  // mod 1 completes with its next day
+        ingame.Credits = 1000000;
+        ingame.AutoResearch = 1;
+        mission_list[1].ResearchWeapons = 0;
+        mission_list[1].ExtraReward = MEReward_CybModResearched;
+        mission_list[1].ExtraRewardParam = c.rewarded;
+        mission_over_give_extra_reward(1);
+        ASSERT_TRUE(is_research_cymod_completed(c.rewarded));
+        research_daily_progress_for_type(RsType_Mods);
+        EXPECT_TRUE(is_research_cymod_completed(1));
+        EXPECT_EQ(is_research_cymod_allowed(2), c.opened);
+        EXPECT_TRUE(is_research_cymod_completed(2) != c.opened);
+        EXPECT_EQ(research.CurrentMod, c.opened ? 1 : RESEARCH_NONE) << "the automatic choice";
+    }
+    reset_rules_defaults();
 }
 
 TEST_F(MissionEnd, CarriedBullionPaysOnlyForThePlayer)

@@ -23,6 +23,7 @@
 #include "menus.h"
 #include "options.h"
 #include "research.h"
+#include "rules.h"
 #include "savegame.h"
 #include "sound.h"
 #include "user_settings.h"
@@ -415,8 +416,9 @@ TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
         {"brief count", [](FxSaveFields &s) { s.NextBrief = 13; }, nullptr},
         {"new mail count", [](FxSaveFields &s) { s.NewMail = 30; }, nullptr},
         {"campaign", [](FxSaveFields &s) { s.BackgroundType = 6; }, nullptr},
-        {"open brief", [](FxSaveFields &s) { s.OpenBrief = 2; }, nullptr},
-        {"open e-mail", [](FxSaveFields &s) { s.OpenBrief = -3; }, nullptr},
+        {"open brief", [](FxSaveFields &s) { s.OpenBrief = 13; }, nullptr},
+        {"open e-mail", [](FxSaveFields &s) { s.OpenBrief = -26; }, nullptr},
+        {"old mission brief", [](FxSaveFields &s) { s.OldMissionBrief = 13; }, nullptr},
         {"missions beyond the campaign", [](FxSaveFields &s) { s.NextMission = 4; }, nullptr},
         {"missions beyond the list", [](FxSaveFields &s) { s.NextMission = 121; }, nullptr},
         {"length above the buffer", nullptr, [](FxBytes &f) { f[25] = 0x08; f[26] = 0x00; f[27] = 0x01; f[28] = 0; }},
@@ -444,6 +446,74 @@ TEST_F(SaveGames, DamagedFilesAreRefusedAndChangeNothing)
     }
     char desc[SAVE_DESC_LEN];
     EXPECT_EQ(load_game(4, desc), 1);
+}
+
+// A game saved once its open brief was deleted (as the world map left it
+// after a won mission) loads with no mail open; its brief's mission record,
+// which no brief owns, stays out of the game.
+TEST_F(SaveGames, AnOpenBriefTheListsNoLongerHoldLoadsWithNoneOpen)
+{
+    const struct {
+        s8 open;
+        u8 old;
+        s8 open_loaded;
+        u8 old_loaded;
+    } cases[] = {{2, 2, 0, 0}, {-3, 0, 0, 0}, {1, 2, 1, 0}, {-2, 1, -2, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE((int)c.open);
+        FxSaveFields fields;
+        fields.OpenBrief = c.open;
+        fields.OldMissionBrief = c.old;
+        write_bytes(slot_file("Korvath0.sav"), fixture_file(fields));
+        mission_status[2] = MissionStatus{};
+        const size_t at = log_mark();
+        char desc[SAVE_DESC_LEN];
+        ASSERT_EQ(load_game(1, desc), 0) << log_since(at);
+        EXPECT_EQ(open_brief, c.open_loaded);
+        EXPECT_EQ(old_mission_brief, c.old_loaded);
+        EXPECT_EQ(mission_status[2].AgentsLost, 0);
+        EXPECT_EQ(next_brief, fields.NextBrief);
+        EXPECT_EQ(log_since(at).find("Korvath0.sav") != std::string::npos, c.open != c.open_loaded || c.old != c.old_loaded)
+            << log_since(at);
+    }
+}
+
+// A load sets the research dates anew: their first research day comes as in
+// a program just started, whatever days the periods before it ran.
+TqTime research_clock_now;
+int research_clock(TqTime *t)
+{
+    *t = research_clock_now;
+    return 1;
+}
+int research_days_run;
+s32 count_research_day(u8)
+{
+    research_days_run++;
+    return 0;
+}
+
+TEST_F(SaveGames, ALoadTakesTheFirstResearchDayOfItsDates)
+{
+    global_date_clock = research_clock;
+    global_date_research_day = count_research_day;
+    research_progress_rtc_minutes = 30;
+    research_curr_wep_date = GameDate{9, 10, 2, 6, 74};
+    research_curr_mod_date = GameDate{9, 10, 2, 6, 74};
+    char desc[SAVE_DESC_LEN] = "PERIOD";
+    ASSERT_EQ(save_game_write(1, desc), 0);
+    research_clock_now = TqTime{10, 10, 0, 0};
+    research_days_run = 0;
+    global_date_tick();
+    ASSERT_EQ(research_days_run, 2) << "the periods' first days";
+    ASSERT_EQ(load_game(1, desc), 0);
+    research_clock_now = TqTime{10, 11, 0, 0};
+    research_days_run = 0;
+    global_date_tick();
+    EXPECT_EQ(research_days_run, 2) << "the loaded dates' first days";
+    global_date_clock = LqTime;
+    global_date_research_day = research_daily_progress_for_type;
+    research_progress_rtc_minutes = 0;
 }
 
 TEST_F(SaveGames, StorageCallbacksWithoutASlotShowText564)

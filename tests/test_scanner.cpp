@@ -5,12 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "golden.h"
+#include "fx_install.h"
+#include "game.h"
+#include "game_options.h"
+#include "gameloop.h"
+#include "hud_draw.h"
+#include "kv_process.h"
+#include "sdl_push.h"
 #include "hud_world_fixture.h"
 #include "scandraw.h"
 
@@ -356,10 +366,14 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
     signal_count = 1;
     turn_last = 1;
     scanner_arrow_mode = 0;
-    for (int k = 0; k < 5; k++) {
+    // A key pressed for one frame and released.
+    auto type_key = [](int k) {
         lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
         SCANNER_process_special_input();
-    }
+        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 0;
+    };
+    for (int k = 0; k < 5; k++)
+        type_key(k);
     ASSERT_EQ(scanner_next_key_no, 5);
 
     init_scanner();
@@ -383,6 +397,11 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
     EXPECT_EQ(turn_last, SCANNER_TURN_NONE);
     EXPECT_EQ(SCANNER_keep_arcs | SCANNER_arcs_running, 0);
     EXPECT_EQ(scanner_arrow_mode, 0) << "the mode holds for the whole run";
+    // The rest of the last mission's sequence, typed in the new one,
+    // switches nothing.
+    for (int k = 5; k < SCANNER_ARROW_KEYS_COUNT; k++)
+        type_key(k);
+    EXPECT_EQ(scanner_arrow_mode, 0) << "the keys typed in the last mission count in the new one";
 
     // The new mission's first blip starts its first ring 32 frames on.
     SCANNER_init_blippoint(0, 100000, 200000, 7);
@@ -393,11 +412,9 @@ TEST_F(Scanner, LevelStartForgetsTheLastMissionsSignalsAndHalfTypedKeys)
             first_ring = f;
     }
     EXPECT_EQ(first_ring, 32);
-    // The whole sequence typed from its start switches the mode.
-    for (int k = 0; k < SCANNER_ARROW_KEYS_COUNT; k++) {
-        lqKeyOn[scanner_arrow_mode_code_keys[k]] = 1;
-        SCANNER_process_special_input();
-    }
+    // The whole sequence typed switches the mode.
+    for (int k = 0; k < SCANNER_ARROW_KEYS_COUNT; k++)
+        type_key(k);
     EXPECT_EQ(scanner_arrow_mode, 1);
     EXPECT_EQ(scanner_next_key_no, 0);
     std::memset(lqKeyOn, 0, sizeof(lqKeyOn));
@@ -661,7 +678,8 @@ TEST_F(Scanner, ArrowModeKeys)
     SCANNER_process_special_input();
     EXPECT_EQ(scanner_next_key_no, 0);
     EXPECT_EQ(scanner_arrow_mode, 0);
-    EXPECT_EQ(lqKeyOn[scanner_arrow_mode_code_keys[11]], 0) << "the key is taken";
+    EXPECT_EQ(lqKeyOn[scanner_arrow_mode_code_keys[11]], 1) << "the key is left for the game";
+    lqKeyOn[scanner_arrow_mode_code_keys[11]] = 0;
     EXPECT_EQ(scanner_arrow_mode_code_keys[SCANNER_ARROW_KEYS_COUNT], SCANNER_ARROW_KEYS_END);
 }
 
@@ -919,6 +937,92 @@ TEST_F(Scanner, GoldenPanelOverASyntheticMap)
     SCANNER_draw_new_transparent();
     EXPECT_TRUE(canvas.guards_intact());
     EXPECT_TRUE(golden_matches("scanner_panel", canvas.screen, 640, 480, 640, golden_palette().data()));
+}
+
+// --- The arrow-mode keys in the game's turn.
+
+// The game's own turns on mission 1 with the HUD shown (once the opening
+// look at the target has ended): each turn draws (where the scanner reads
+// its keys) before the game keys are read. The first S steps option 17, and the whole arrow-mode sequence, typed a key
+// every other turn, switches the arrow and nothing else.
+int keys_turns, keys_start;
+u16 option_before;
+s32 arrow_before;
+
+[[noreturn]] void keys_child_end(const char *failure)
+{
+    if (failure != nullptr)
+        std::fprintf(stderr, "SCANNER KEYS CHILD FAILED: %s\n", failure);
+    else
+        std::fprintf(stderr, "SCANNER KEYS CHILD DONE\n");
+    std::fflush(stderr);
+    _exit(failure != nullptr ? 3 : 0);
+}
+
+SDL_Keycode sdl_letter(u16 kc)
+{
+    const char *const row = "abcdefghijklmnopqrstuvwxyz";
+    const u16 codes[] = {KC_A, KC_B, KC_C, KC_D, KC_E, KC_F, KC_G, KC_H, KC_I, KC_J, KC_K, KC_L, KC_M, KC_N, KC_O,
+        KC_P, KC_Q, KC_R, KC_S, KC_T, KC_U, KC_V, KC_W, KC_X, KC_Y, KC_Z};
+    for (int i = 0; i < 26; i++)
+        if (codes[i] == kc)
+            return (SDL_Keycode)row[i];
+    keys_child_end("a key of the sequence is no letter");
+}
+
+void keys_turn_hook(s64)
+{
+    if (ingame.DisplayMode != DpM_ENGINEPLY)
+        return;
+    ++keys_turns;
+    if (keys_turns > 400)
+        keys_child_end("the script did not end");
+    // The mission's opening look at its target ends; the HUD shows.
+    if (keys_start == 0) {
+        if (keys_turns < 10 || !panel_any_visible())
+            return;
+        keys_start = keys_turns;
+    }
+    const int t = keys_turns - keys_start;
+    if (t == 0) {
+        option_before = game_option_get(GOpt_Flag200000);
+        arrow_before = scanner_arrow_mode;
+        sdl_push::key(true, SDLK_s, KMOD_NONE);
+    } else if (t == 1) {
+        sdl_push::key(false, SDLK_s, KMOD_NONE);
+    } else if (t == 3) {
+        if (!panel_any_visible())
+            keys_child_end("the HUD is not shown");
+        if (game_option_get(GOpt_Flag200000) == option_before)
+            keys_child_end("the first S of the mission did not step option 17");
+        option_before = game_option_get(GOpt_Flag200000);
+    } else if (t >= 10 && t < 10 + 2 * SCANNER_ARROW_KEYS_COUNT) {
+        const SDL_Keycode key = sdl_letter(scanner_arrow_mode_code_keys[(t - 10) / 2]);
+        sdl_push::key((t - 10) % 2 == 0, key, KMOD_NONE);
+    } else if (t == 12 + 2 * SCANNER_ARROW_KEYS_COUNT) {
+        if (scanner_arrow_mode == arrow_before)
+            keys_child_end("the typed sequence did not switch the arrow");
+        if (game_option_get(GOpt_Flag200000) != option_before)
+            keys_child_end("the sequence stepped option 17");
+        keys_child_end(nullptr);
+    }
+}
+
+[[noreturn]] void run_keys_child(const std::string &dir)
+{
+    enter_installation(dir);
+    game_sleep_until = keys_turn_hook;
+    run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
+    keys_child_end("the game ended before the script");
+}
+
+TEST(ScannerKeys, TheFirstSOfAMissionAndTheArrowSequenceActInTheGamesTurn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = make_temp_dir("scanner_keys");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(run_keys_child(dir), ::testing::ExitedWithCode(0), "SCANNER KEYS CHILD DONE");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

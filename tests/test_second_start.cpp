@@ -31,6 +31,7 @@
 #include "feworld.h"
 #include "fecryo.h"
 #include "feequip.h"
+#include "feresearch.h"
 #include "guiboxes.h"
 #include "fx_conf.h"
 #include "fx_install.h"
@@ -211,6 +212,9 @@ void load_script()
         selected_weapon = 3;
         selected_mod = 2;
         selected_agent = 1;
+        research_on_weapons = 0;
+        research_selected_wep = 2;
+        research_selected_mod = 4;
     } else if (step == 2) {
         if (kind == Start::LoadFromMain) {
             goto_savegame();
@@ -1373,7 +1377,8 @@ TEST_F(SecondStart, ALoadFromTheStoragePageIsALoadFromTheMainPage)
     EXPECT_EQ(s, "") << "a load from the storage page differs from one from the main page";
     // The pages' choices, as on a game just loaded from the main page.
     const char *const chosen[] = {"selected_weapon", "selected_mod", "selected_agent", "selected_city_id",
-        "selected_netscan_objective", "brief_state_city_selected"};
+        "selected_netscan_objective", "brief_state_city_selected", "research_on_weapons", "research_selected_wep",
+        "research_selected_mod"};
     StateDump c, d;
     for (const char *name : chosen) {
         ASSERT_EQ(main.count(name), 1u) << name;

@@ -599,9 +599,11 @@ void reset_brief_screen_boxes_flags()
 
 void set_flag01_brief_screen_boxes() { brief_NETSCAN_button.Flags |= GBxFlg_RestartAnim; }
 
+// The page forgets its choices and the brief of the last mission accepted,
+// whose row a finished mission deletes.
 void reset_brief_screen_player_state()
 {
-    selected_netscan_objective = NETSCAN_NONE;
+    brief_forget_selections();
     old_mission_brief = 0;
 }
 

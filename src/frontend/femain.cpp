@@ -801,8 +801,8 @@ void reset_frontend_player_state()
     selected_city_id = CITY_NONE;
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
-    brief_forget_selections();
-    clear_research_screen();
+    reset_brief_screen_player_state();
+    reset_research_screen_player_state();
     clear_all_scanner_signals();
     reset_app_bar_player_state();
 }

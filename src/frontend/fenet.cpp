@@ -237,6 +237,11 @@ void net_sessionlist_remove(u8 index)
     std::memset(&unkstruct04_arr[last], 0, sizeof(unkstruct04_arr[last]));
     sessionlist_last_update[last] = 0;
     net_sessions_count = last;
+    // The chosen session stays chosen as the list moves; gone, none is.
+    if (selected_net_session == index)
+        selected_net_session = 255;
+    else if (selected_net_session != 255 && selected_net_session > index && selected_net_session <= last)
+        selected_net_session--;
 }
 
 void net_sessionlist_take(const NetworkSession *rec, s64 now)

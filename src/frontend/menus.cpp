@@ -402,7 +402,7 @@ void show_menu_screen_st2()
             open_brief = 0;
             if (map_hl_city_id != CITY_NONE)
                 clear_city_netscan(map_hl_city_id);
-            brief_forget_selections();
+            reset_brief_screen_player_state();
         } else {
             old_mission_brief = (u16)open_brief;
         }
@@ -593,7 +593,9 @@ void show_menu_screen()
     if (show_alert) {
         reset_alert_screen_boxes_flags();
         edit_flag = 0;
-        old_screentype = screentype;
+        // An alert raised over the alert keeps the page beneath both.
+        if (screentype != ST_ALERT_BOX)
+            old_screentype = screentype;
         show_alert = 0;
         screentype = ST_ALERT_BOX;
         set_flag01_alert_screen_boxes();

@@ -349,8 +349,24 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
         || save_count_bad(fname, "brief count", st.NextBrief, 0, BRIEFS_MAX_COUNT)
         || save_count_bad(fname, "new mail count", st.NewMail, 0, NEWMAILS_MAX_COUNT)
         || save_count_bad(fname, "campaign", st.BackgroundType, 0, CAMPAIGNS_MAX_COUNT - 1)
-        || save_count_bad(fname, "open brief", st.OpenBrief, -(int)st.NextEmail, st.NextBrief))
+        || save_count_bad(fname, "open brief", st.OpenBrief, -EMAILS_MAX_COUNT, BRIEFS_MAX_COUNT)
+        || save_count_bad(fname, "old mission brief", st.OldMissionBrief, 0, BRIEFS_MAX_COUNT))
         return false;
+    // Games written before the mission brief was forgotten at a mission's
+    // end may name a brief the lists no longer hold: the game loads with no
+    // mail open, and its mission record, which belonged to no brief, is
+    // dropped.
+    TqBool open_brief_stale = false;
+    if (st.OpenBrief < -(int)st.NextEmail || st.OpenBrief > (int)st.NextBrief) {
+        LqWarnLog("KRVN: %s: \"%s\" holds open brief %d beyond its %d briefs and %d e-mails; none open\n",
+            "load_game", fname, (int)st.OpenBrief, (int)st.NextBrief, (int)st.NextEmail);
+        open_brief_stale = true;
+    }
+    if (st.OldMissionBrief > st.NextBrief) {
+        LqWarnLog("KRVN: %s: \"%s\" holds old mission brief %d beyond its %d briefs; none\n", "load_game", fname,
+            (int)st.OldMissionBrief, (int)st.NextBrief);
+        st.OldMissionBrief = 0;
+    }
 
     st.HasMissionStatus = (ver >= 10);
     st.MStatus = (st.OpenBrief >= 0 && st.OpenBrief < MISSION_STATUS_LIMIT) ? mission_status[st.OpenBrief]
@@ -365,6 +381,10 @@ TqBool parse_payload(std::span<const u8> payload, u32 ver, const char *fname, Sa
         img[offsetof(MissionStatus, AgentsLost)] = rd.u8le();
         img[offsetof(MissionStatus, AgentsGained)] = rd.u8le();
         image_to_record(io_mission_status<SaveReader, u8>, img, rec_bytes(st.MStatus));
+    }
+    if (open_brief_stale) {
+        st.OpenBrief = 0;
+        st.HasMissionStatus = false;
     }
     for (u8 i = 0; i < st.NextEmail; i++)
         io_row(rd, rec_bytes(st.Emails[i]));
@@ -423,6 +443,7 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     global_date = st.Date;
     research_curr_wep_date = st.WepDate;
     research_curr_mod_date = st.ModDate;
+    global_date_research_ticks_reset();
     next_email = st.NextEmail;
     next_brief = st.NextBrief;
     old_mission_brief = st.OldMissionBrief;
@@ -465,7 +486,7 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     if (st.HasCities) {
         for (u8 city = 0; city < num_cities && city < CITIES_MAX_COUNT; city++) {
             cities[city].Info = st.CityInfo[city];
-            recount_city_credit_reward(city);
+            recount_city_credit_reward_of_briefs(city);
         }
         ingame.AutoResearch = st.AutoResearch;
     }
@@ -862,7 +883,7 @@ int load_game_slot()
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
     brief_forget_selections();
-    clear_research_screen();
+    reset_research_screen_player_state();
     screentype = SCREEN_TYPE_NONE;
     game_system_screen = 0;
     reload_background_flag = 1;

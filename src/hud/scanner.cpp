@@ -48,10 +48,14 @@ u16 signal_count;
 s32 turn_last = SCANNER_TURN_NONE;
 s32 scanner_arrow_mode = 1;
 s32 scanner_next_key_no;
-// Typed in this order anywhere in a mission, the letters of "SCANNERARROW"
-// switch what the scanner's arrow shows.
-const u16 scanner_arrow_mode_code_keys[SCANNER_ARROW_KEYS_COUNT + 1] = {KC_S, KC_C, KC_A, KC_N, KC_N, KC_E, KC_R,
-    KC_A, KC_R, KC_R, KC_O, KC_W, SCANNER_ARROW_KEYS_END};
+// Typed in this order anywhere in a mission, the letters of "VIGILVIGILUX"
+// switch what the scanner's arrow shows. The sequence is read while the
+// scanner is drawn, before the turn's game keys: it is made of keys that no
+// default game key and no mission key reads, and it leaves each key it reads
+// to the game (a rebound game key, a chat line). No key follows itself in
+// the sequence, so that a key held down advances it once.
+const u16 scanner_arrow_mode_code_keys[SCANNER_ARROW_KEYS_COUNT + 1] = {KC_V, KC_I, KC_G, KC_I, KC_L, KC_V, KC_I,
+    KC_G, KC_I, KC_L, KC_U, KC_X, SCANNER_ARROW_KEYS_END};
 
 namespace {
 
@@ -802,7 +806,6 @@ void SCANNER_process_special_input()
     const u16 key = scanner_arrow_mode_code_keys[scanner_next_key_no];
     if (!is_key_pressed(key, KMod_DONTCARE))
         return;
-    clear_key_pressed(key);
     scanner_next_key_no++;
     if (scanner_arrow_mode_code_keys[scanner_next_key_no] == SCANNER_ARROW_KEYS_END) {
         scanner_next_key_no = 0;

@@ -293,6 +293,7 @@ void global_date_new_game_reset()
     global_date.Day = GAME_DATE_START_DAY;
     global_date.Month = GAME_DATE_START_MONTH;
     global_date.Year = GAME_DATE_START_YEAR;
+    global_date_research_ticks_reset();
 }
 
 // Minutes since a research date; a date taken before midnight counts on into
@@ -319,6 +320,12 @@ static void research_period_step(GameDate *p_since, TqBool *p_done, u8 rstype)
 }
 
 void global_date_tick_reset() { calendar_tick = CalendarTickState{}; }
+
+void global_date_research_ticks_reset()
+{
+    calendar_tick.ResearchModDone = false;
+    calendar_tick.ResearchWepDone = false;
+}
 
 void global_date_tick()
 {

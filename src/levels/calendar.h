@@ -118,5 +118,9 @@ void global_date_new_game_reset();
 void global_date_tick();
 // Forgets the midnight latch and the research days done in the running periods.
 void global_date_tick_reset();
+// The research periods' days done are forgotten: a new game, or a load,
+// whose research dates start their periods anew. The midnight latch follows
+// the wall clock and stays.
+void global_date_research_ticks_reset();
 void global_date_update_after_mission();
 void update_mission_time(TqBool skip);

@@ -312,6 +312,35 @@ void recount_city_credit_reward(u8 city)
     p_city->CreditReward = (u16)(sum > 0xFFFF ? 0xFFFF : sum);
 }
 
+void recount_city_credit_reward_of_briefs(u8 city)
+{
+    if (city >= CITIES_MAX_COUNT)
+        return;
+    City *p_city = &cities[city];
+    // The mission the briefs offer in the city, whose objectives its brief
+    // page loads and whose first `Info` ones the city has bought.
+    u16 offered = 0;
+    const u16 briefs = next_brief < BRIEFS_MAX_COUNT ? next_brief : (u16)BRIEFS_MAX_COUNT;
+    for (u16 row = 0; row < briefs && offered == 0; row++)
+        walk_brief_chain(row, [&offered, city](u16 missi) {
+            if (!mission_is_within_city(city, missi))
+                return true;
+            offered = missi;
+            return false;
+        });
+    u32 sum = 0;
+    if (offered != 0) {
+        u16 head = 0;
+        u32 rows = netscan_objectives_rows((u8)mission_list[offered].MapNo, (u8)mission_list[offered].LevelNo, &head,
+            false);
+        if (rows > p_city->Info)
+            rows = p_city->Info;
+        for (u32 i = 0; i < rows; i++)
+            sum += mission_netscan_objectives[head + i].Reward;
+    }
+    p_city->CreditReward = (u16)(sum > 0xFFFF ? 0xFFFF : sum);
+}
+
 void clear_city_netscan(u8 city)
 {
     if (city < CITIES_MAX_COUNT)

@@ -50,6 +50,9 @@ const char *city_property_text(u8 city, u8 line);
 const char *city_full_name(u8 city);
 
 void recount_city_credit_reward(u8 city);
+// After a load: the reward of the objectives the city has bought of the
+// mission the briefs offer there, as its brief page would count them.
+void recount_city_credit_reward_of_briefs(u8 city);
 void clear_city_netscan(u8 city);
 TqBool is_mission_active_in_city(u16 missi, u8 city);
 TqBool mission_is_within_city(u8 city, u16 missi);

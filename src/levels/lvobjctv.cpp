@@ -788,26 +788,36 @@ TqBool group_not_seen(u16 group) { return ASM_group_not_seen(group); }
 
 // --- Netscan objectives of a mission.
 
-void load_netscan_objectives(u8 mapno, u8 levelno)
+u8 netscan_objectives_rows(u8 mapno, u8 levelno, u16 *p_head, TqBool log)
 {
     u16 missi = find_mission_with_map_and_level(mapno, levelno);
-    if (missi == 0)
+    if (missi == 0 && log)
         LqErrorLog("KRVN: %s: Unable to map map and level to mission.\n", "load_netscan_objectives");
     u16 head = 0;
     u8 count = 0;
     mission_netscan_range(missi, &head, &count);
     if (count > NETSCAN_OBJECTIVES_COUNT) {
-        LqErrorLog("KRVN: %s: Mission %d has %d netscan objectives, limit %d\n", "load_netscan_objectives",
-            (int)missi, (int)count, (int)NETSCAN_OBJECTIVES_COUNT);
+        if (log)
+            LqErrorLog("KRVN: %s: Mission %d has %d netscan objectives, limit %d\n", "load_netscan_objectives",
+                (int)missi, (int)count, (int)NETSCAN_OBJECTIVES_COUNT);
         count = NETSCAN_OBJECTIVES_COUNT;
     }
     if (head >= next_mission_netscan_objective || head >= MISSION_NETSCAN_OBJECTIVES_COUNT)
         count = 0;
     else if (head + count > next_mission_netscan_objective) {
-        LqErrorLog("KRVN: %s: Mission %d netscan objectives run past the table's fill mark\n",
-            "load_netscan_objectives", (int)missi);
+        if (log)
+            LqErrorLog("KRVN: %s: Mission %d netscan objectives run past the table's fill mark\n",
+                "load_netscan_objectives", (int)missi);
         count = (u8)(next_mission_netscan_objective - head);
     }
+    *p_head = head;
+    return count;
+}
+
+void load_netscan_objectives(u8 mapno, u8 levelno)
+{
+    u16 head = 0;
+    const u8 count = netscan_objectives_rows(mapno, levelno, &head, true);
     for (u8 i = 0; i < count; i++)
         netscan_objectives[i] = mission_netscan_objectives[head + i];
     netscan_objectives_count = count;

@@ -234,5 +234,9 @@ TqBool mem_group_arrived(u16 group, s16 x, s16 y, s16 z, s32 radius, u16 count);
 TqBool mem_group_arrived_square2(const struct Thing *p_thing, u16 group, u16 x1, u16 z1, u16 x2, u16 z2, u16 count);
 TqBool group_not_seen(u16 group);
 
+// The rows of the every-mission netscan table that the mission of a map and
+// level owns, as the brief page loads them: the first row, and the count
+// returned; `log` reports a mission missing or rows out of the table.
+u8 netscan_objectives_rows(u8 mapno, u8 levelno, u16 *p_head, TqBool log);
 void load_netscan_objectives(u8 mapno, u8 levelno);
 

@@ -259,8 +259,10 @@ void research_current_cymod_complete()
     research.CurrentMod = RESEARCH_NONE;
     clear_research_screen();
     refresh_equip_list = 1;
-    // Versions 1 and 2 of legs, arms, chest and brain open the next version.
-    if (cybmod_group_type(mod) != MODGRP_SKIN && cybmod_version(mod) != MOD_VERSIONS)
+    // Versions 1 and 2 of legs, arms, chest and brain open the next version,
+    // unless a reward has completed it already.
+    if (cybmod_group_type(mod) != MODGRP_SKIN && cybmod_version(mod) != MOD_VERSIONS &&
+        !is_research_cymod_completed((u16)(mod + 1)))
         research_cymod_allow((u16)(mod + 1));
 }
 
