@@ -44,6 +44,8 @@
 #include "lqmaths.h"
 #include "lqlog.h"
 #include "memory_table.h"
+#include "lvfiles.h"
+#include "menus.h"
 #include "mission.h"
 #include "options.h"
 #include "people.h"
@@ -254,6 +256,10 @@ std::string playback_no = "1";
 // none), as the user would while watching.
 size_t playback_key_after_turns;
 u8 playback_key;
+// The next-part run: the brief in play names the mission, as a brief taken
+// from the menus does, so that its win starts its next part at once; the
+// trace ends with the mission and level the game holds when it ends.
+bool next_part_run;
 
 void write_trace()
 {
@@ -611,6 +617,10 @@ void on_turn(s64)
             if (trace.size() == (size_t)(2 + 20 * k))
                 things[agent[0]].U.UPerson.CurrentWeapon = kinds[k];
     }
+    if (next_part_run && trace.empty()) {
+        open_brief = 1;
+        brief_store[0].Mission = (u8)ingame.CurrentMission;
+    }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
     trace.push_back(turn_line());
@@ -663,6 +673,8 @@ void on_turn(s64)
 
 void at_exit()
 {
+    if (next_part_run)
+        trace.push_back("mission " + std::to_string(ingame.CurrentMission) + " level " + std::to_string(current_level));
     write_trace();
     _exit(0);
 }
@@ -930,6 +942,43 @@ TEST(RestartReplay, ThePartBeforeARestartPlaysBackToTheRestartAndEnds)
         ASSERT_EQ(left[t], again[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// A mission that leads straight into its next part (the quick mission on
+// level 1, then the fight on level 2): its playback, like the recorded run,
+// ends in the next part's own level, not in the level its recording names.
+TEST(NextPartReplay, ThePlaybackOfAMissionLoadsItsNextPartsOwnLevel)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("next_part_replay", 0);
+    struct Restore {
+        ~Restore()
+        {
+            run_mission = 1;
+            next_part_run = false;
+            playback_no = "1";
+        }
+    } restore;
+    std::string conf = read_text_file(dir + "/conf/miss000.ini");
+    const std::string section = "[mission" + std::to_string(FX_QUICK_MISSION) + "]\n";
+    const size_t at = conf.find(section);
+    ASSERT_NE(at, std::string::npos);
+    conf.insert(at + section.size(), "ImmediateNextOnSuccess = True\nSuccessTrigger = 3\n");
+    std::ofstream(dir + "/conf/miss000.ini") << conf;
+    run_mission = FX_QUICK_MISSION;
+    next_part_run = true;
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 2u);
+    EXPECT_EQ(a.back(), "mission 3 level 2") << "the recorded run went on into the next part";
+
+    playback_no = "1";
+    stop_after_turns = a.size() + 20;
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size()) << "the playback ended with the recorded run";
+    EXPECT_EQ(b.back(), "mission 3 level 2");
+    for (size_t t = 0; t + 1 < a.size(); t++)
+        ASSERT_EQ(b[t], a[t]) << "turn " << t + 1 << " of the replay differs";
     std::filesystem::remove_all(dir);
 }
 
