@@ -4,6 +4,8 @@
 // the station blast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +15,11 @@
 
 #include "hud_world_fixture.h"
 #include "draw_canvas.h"
+#include "display.h"
 #include "fx_font.h"
 #include "fx_hud.h"
 #include "fx_images.h"
+#include "fx_palette.h"
 #include "fx_sprite.h"
 #include "game_sprts.h"
 #include "hud_panel.h"
@@ -836,8 +840,8 @@ TEST_F(IngameInput, StationCountdownBlastsAtFortyAndDrawsTwoBangsATurn)
 }
 
 // The confirmation prompt of a critical action is the purple box: filled in
-// colour 16 with its top and left edges in 14, the question in colour 12
-// inside it. No frames pass (game_num_fps 0), so the prompt answers no.
+// colour 16 with its top and left edges in 14, the question in the white of
+// the colour lookups inside it. No frames pass (game_num_fps 0), so the prompt answers no.
 TEST_F(IngameInput, CriticalActionPromptIsThePurpleBox)
 {
     const std::vector<FxImage> glyphs = fx_font_images(1, 3);
@@ -870,10 +874,54 @@ TEST_F(IngameInput, CriticalActionPromptIsThePurpleBox)
     EXPECT_EQ(px(x - 1, y + 1), 250) << "left of the box";
     int text = 0;
     for (s32 i = 0; i < 320 * 200; i++)
-        text += canvas.screen[i] == 12;
+        text += canvas.screen[i] == colour_lookup[COLOUR_WHITE];
     EXPECT_GT(text, 0) << "the question";
     EXPECT_TRUE(canvas.guards_intact());
     lqFontPtr = font_was;
+}
+
+// In the mission view no sprite font is in use: the prompt's box is measured
+// in the built-in font the question is drawn in, so that it is centred and
+// holds the question, which is drawn in the palette's white on its dark fill.
+TEST_F(IngameInput, CriticalActionPromptWithoutASpriteFontHoldsAWhiteQuestion)
+{
+    FxBytes pal = fx_palette_bytes(fx_make_sample_palette());
+    u8 *palette_was = display_palette;
+    display_palette = pal.data();
+    setup_color_lookups();
+    const u8 white = colour_lookup[COLOUR_WHITE];
+    ASSERT_EQ(pal[3 * white], 63) << "the sample palette's white";
+    const TqSpriteSet *font_was = lqFontPtr;
+    lqFontPtr = nullptr;
+    DrawCanvas canvas(320, 200, 0, 0, 320, 200);
+    canvas.clear(250);
+    game_num_fps = 0;
+    EXPECT_EQ(critical_action_input(), 0);
+    auto px = [&](s32 px_x, s32 px_y) { return canvas.screen[px_y * 320 + px_x]; };
+    // The box: the rows and columns that hold its fill.
+    s32 left = 320, right = -1, top = 200, bottom = -1;
+    int question = 0, outside = 0;
+    for (s32 py = 0; py < 200; py++)
+        for (s32 qx = 0; qx < 320; qx++) {
+            if (px(qx, py) == 16) {
+                left = std::min(left, qx), right = std::max(right, qx);
+                top = std::min(top, py), bottom = std::max(bottom, py);
+            }
+        }
+    ASSERT_GE(right, left) << "a box is drawn";
+    for (s32 py = 0; py < 200; py++)
+        for (s32 qx = 0; qx < 320; qx++)
+            if (px(qx, py) == white)
+                (qx > left && qx < right && py > top && py < bottom ? question : outside)++;
+    EXPECT_GT(question, 20) << "the question inside the box";
+    EXPECT_EQ(outside, 0);
+    EXPECT_GE(bottom - top + 1, 3 * 6 - 1) << "three rows of the built-in font high";
+    EXPECT_GT(right - left, 100) << "as wide as the question";
+    EXPECT_LE(std::abs((left + right) - 320), 3) << "centred across";
+    EXPECT_LE(std::abs((top + bottom) - 200), 3) << "centred down";
+    EXPECT_TRUE(canvas.guards_intact());
+    lqFontPtr = font_was;
+    display_palette = palette_was;
 }
 
 } // namespace

@@ -44,6 +44,8 @@
 #include "lqmaths.h"
 #include "lqlog.h"
 #include "memory_table.h"
+#include "lvfiles.h"
+#include "menus.h"
 #include "mission.h"
 #include "options.h"
 #include "people.h"
@@ -250,6 +252,14 @@ u32 last_traced_turn;
 std::vector<std::string> trace_before_restart;
 // The recording a playback run reads ("-p").
 std::string playback_no = "1";
+// A key the playback run presses when its trace has this many turns (0:
+// none), as the user would while watching.
+size_t playback_key_after_turns;
+u8 playback_key;
+// The next-part run: the brief in play names the mission, as a brief taken
+// from the menus does, so that its win starts its next part at once; the
+// trace ends with the mission and level the game holds when it ends.
+bool next_part_run;
 
 void write_trace()
 {
@@ -607,6 +617,10 @@ void on_turn(s64)
             if (trace.size() == (size_t)(2 + 20 * k))
                 things[agent[0]].U.UPerson.CurrentWeapon = kinds[k];
     }
+    if (next_part_run && trace.empty()) {
+        open_brief = 1;
+        brief_store[0].Mission = (u8)ingame.CurrentMission;
+    }
     if (trace_sound && trace.empty())
         trace.push_back(std::string("sound ") + ((ingame.Flags & GamF_SoundOn) ? "on" : "off"));
     trace.push_back(turn_line());
@@ -648,6 +662,8 @@ void on_turn(s64)
         // The view keys steer only the view during a replay.
         for (u8 key : {KC_RIGHT, KC_END, KC_UP, KC_LEFT})
             lqKeyOn[key] = 1;
+        if (playback_key_after_turns != 0 && trace.size() == playback_key_after_turns)
+            lqKeyOn[playback_key] = 1;
         if (trace.size() >= stop_after_turns + (trace_sound ? 1 : 0)) {
             write_trace();
             _exit(0);
@@ -657,6 +673,8 @@ void on_turn(s64)
 
 void at_exit()
 {
+    if (next_part_run)
+        trace.push_back("mission " + std::to_string(ingame.CurrentMission) + " level " + std::to_string(current_level));
     write_trace();
     _exit(0);
 }
@@ -873,6 +891,94 @@ TEST(RestartReplay, ARestartedMissionPlaysAndReplaysItsFirstStart)
         ASSERT_EQ(replayed[t], again[t]) << "turn " << t + 1 << " of the replay differs";
     const std::string log = read_text_file(dir + "/error.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// The recording of the turns before a restart has no end of its own: its
+// playback replays them and ends when it runs out, and the restart key, which
+// a playback does not take, changes nothing on the way. Escape leaves the
+// playback of the restarted mission at once.
+TEST(RestartReplay, ThePartBeforeARestartPlaysBackToTheRestartAndEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("restart_part_replay", 0);
+    struct Restore {
+        ~Restore()
+        {
+            run_mission = 1;
+            restart_after_turns = 0;
+            playback_no = "1";
+            playback_key_after_turns = 0;
+        }
+    } restore;
+    run_mission = FX_QUICK_MISSION;
+    restart_after_turns = 40;
+    std::vector<std::string> again = traced_run(dir, RUN_RECORD, "restarted");
+    ASSERT_FALSE(again.empty());
+    ASSERT_EQ(again[0], "restarted after 40 turns");
+    again.erase(again.begin());
+    ASSERT_GT(again.size(), 80u) << "the restarted mission runs well past the restart's turn";
+    restart_after_turns = 0;
+
+    // Recording 1 holds the 40 turns before the restart, which the restarted
+    // mission plays again.
+    playback_no = "1";
+    stop_after_turns = again.size();
+    playback_key_after_turns = 10;
+    playback_key = (u8)kbkeys[GAMEKEY_RESTART];
+    std::vector<std::string> before = traced_run(dir, RUN_PLAYBACK, "before_restart");
+    ASSERT_LT(before.size(), again.size()) << "the playback ended by itself";
+    ASSERT_EQ(before.size(), 41u) << "it ends in the turn after its last";
+    for (size_t t = 0; t < 40; t++)
+        ASSERT_EQ(before[t], again[t]) << "turn " << t + 1 << " of the replay differs";
+
+    // Escape in the 20th turn of recording 2's playback ends it in that turn.
+    playback_no = "2";
+    playback_key_after_turns = 20;
+    playback_key = KC_ESCAPE;
+    std::vector<std::string> left = traced_run(dir, RUN_PLAYBACK, "escape");
+    ASSERT_EQ(left.size(), 21u) << "Escape ended the playback";
+    for (size_t t = 0; t < left.size(); t++)
+        ASSERT_EQ(left[t], again[t]) << "turn " << t + 1 << " of the replay differs";
+    const std::string log = read_text_file(dir + "/error.log");
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// A mission that leads straight into its next part (the quick mission on
+// level 1, then the fight on level 2): its playback, like the recorded run,
+// ends in the next part's own level, not in the level its recording names.
+TEST(NextPartReplay, ThePlaybackOfAMissionLoadsItsNextPartsOwnLevel)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = make_installation("next_part_replay", 0);
+    struct Restore {
+        ~Restore()
+        {
+            run_mission = 1;
+            next_part_run = false;
+            playback_no = "1";
+        }
+    } restore;
+    std::string conf = read_text_file(dir + "/conf/miss000.ini");
+    const std::string section = "[mission" + std::to_string(FX_QUICK_MISSION) + "]\n";
+    const size_t at = conf.find(section);
+    ASSERT_NE(at, std::string::npos);
+    conf.insert(at + section.size(), "ImmediateNextOnSuccess = True\nSuccessTrigger = 3\n");
+    std::ofstream(dir + "/conf/miss000.ini") << conf;
+    run_mission = FX_QUICK_MISSION;
+    next_part_run = true;
+    std::vector<std::string> a = traced_run(dir, RUN_RECORD, "record");
+    ASSERT_GT(a.size(), 2u);
+    EXPECT_EQ(a.back(), "mission 3 level 2") << "the recorded run went on into the next part";
+
+    playback_no = "1";
+    stop_after_turns = a.size() + 20;
+    std::vector<std::string> b = traced_run(dir, RUN_PLAYBACK, "playback");
+    ASSERT_EQ(b.size(), a.size()) << "the playback ended with the recorded run";
+    EXPECT_EQ(b.back(), "mission 3 level 2");
+    for (size_t t = 0; t + 1 < a.size(); t++)
+        ASSERT_EQ(b[t], a[t]) << "turn " << t + 1 << " of the replay differs";
     std::filesystem::remove_all(dir);
 }
 

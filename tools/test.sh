@@ -12,11 +12,7 @@ sanitize=0
 if [ "${1:-}" = "--sanitize" ]; then
   builddir=build-san
   sanitize=1
-  # Leaks are reported and fail the test; tools/lsan.supp lists the few kept
-  # by system libraries.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}"
-  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  . ./tools/sanitize-env.sh
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -21,6 +21,7 @@
 #include "lqlog.h"
 #include "lqpng.h"
 #include "lqscreen.h"
+#include "lqbitfont.h"
 #include "lqdraw.h"
 #include "lvfiles.h"
 #include "lvtrains.h"
@@ -289,12 +290,23 @@ s32 critical_action_input()
     static const char text[] = "Confirm Critical Action Y/N?";
     DangerMusicFadeSwitch(2, 4);
     SetMusicTempo(110, 1000);
-    const s32 h = my_char_height('A');
-    const s32 w = my_string_width(text) + 2 * h;
+    // The box is measured in the sprite font in use; without one (the
+    // mission view keeps none) in the built-in font the question is drawn
+    // in, so that the box still holds it, centred.
+    s32 h = my_char_height('A');
+    s32 text_w = my_string_width(text);
+    if (h == 0) {
+        h = LQ_FONT_ROWS;
+        text_w = 0;
+        for (const char *p = text; *p != '\0'; p++)
+            text_w += prop_text_draw_char(nullptr, (u8)*p, 0, 0, 0, 0);
+    }
+    const s32 w = text_w + 2 * h;
     const s32 x = (lqDisplay.GraphicsScreenWidth - w) / 2;
     const s32 y = (lqDisplay.GraphicsScreenHeight - 3 * h) / 2;
     draw_purple_rect(x, y, w, 3 * h, 0);
-    draw_text((s16)(x + h), (s16)(y + h), text, 12);
+    // White, to be read on the box's dark fill.
+    draw_text((s16)(x + h), (s16)(y + h), text, colour_lookup[COLOUR_WHITE]);
     const s32 key = screen_wait_seconds_or_until_yesno_key(CRITICAL_ACTION_WAIT_SECONDS);
     DangerMusicFadeSwitch(1, 1);
     SetMusicTempoNormal();

@@ -31,6 +31,7 @@
 #include "view_input.h"
 #include "weapon.h"
 #include "mission_end.h"
+#include "options.h"
 #include "bang.h"
 #include "explode.h"
 
@@ -59,7 +60,13 @@ void do_agent_track_only()
 
 void input_packet_playback()
 {
-    if (is_key_pressed(KC_ESCAPE, KMod_SHIFT)) {
+    // Escape leaves a playback at once: there is nothing of the player's to
+    // lose in it.
+    if (is_key_pressed(KC_ESCAPE, KMod_NONE)) {
+        clear_key_pressed(KC_ESCAPE);
+        exit_game = 1;
+        packets[local_plyr()].Actions[0].Code = PAct_MISSN_ABORT;
+    } else if (is_key_pressed(KC_ESCAPE, KMod_SHIFT)) {
         clear_key_pressed(KC_ESCAPE);
         if (critical_action_input()) {
             exit_game = 1;
@@ -203,11 +210,16 @@ void load_packet()
     Packet *p_pckt = &packets[plyr];
     game_graphics_inputs();
     if (PacketRecord_IsPlayback()) {
-        // The recorded orders (none once the recording has run out), and the
-        // mission's automatic end as in the recorded run; a recording whose
-        // user ended the mission holds that end as its last turn's abort.
+        // The recorded orders, and the mission's automatic end as in the
+        // recorded run; a recording whose user ended the mission holds that
+        // end as its last turn's abort. A recording that runs out without
+        // one (its run was restarted, or cut short) ends the playback there,
+        // as that abort would.
         if (!in_network_game) {
-            PacketRecord_Read(p_pckt, p_player->DoubleMode);
+            if (PacketRecord_Read(p_pckt, p_player->DoubleMode) != 1 && exit_game == 0) {
+                LqSyncLog("KRVN: %s: Recording %hu has no more turns; the playback ends\n", __func__, packet_rec_no);
+                p_pckt->Actions[0].Code = PAct_MISSN_ABORT;
+            }
             drop_orders_of_users_not_in_play(p_player, p_pckt);
         }
         input_packet_playback();

@@ -747,6 +747,10 @@ void restart_back_into_mission(u16 missi)
         return;
     }
     u8 reload = (missi == ingame.CurrentMission) ? 1 : 0;
+    // A playback's level is the one its recording names for the mission it
+    // was opened on; the next part of that mission plays its own level.
+    if (!reload && PacketRecord_IsPlayback())
+        packet_rec_use_levelno = mission_list[missi].LevelNo;
     mission_result = 0;
     ingame.MissionEndCountdown = 0;
     ingame.CurrentMission = missi;

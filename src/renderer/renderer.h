@@ -7,6 +7,7 @@
 
 #define COLOUR_LOOKUP_LEN 16
 enum ColourLookupEntries {
+    COLOUR_WHITE = 1,
     COLOUR_BLINK_YELLOW = 11,  // yellow and black, one step a turn
     COLOUR_BLINK_RED = 12,     // red and white
 };
