@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -825,6 +827,47 @@ TEST_F(FePages, ProjectorBeamsCrossTheNewestCoastSegments)
         }
     }
     EXPECT_GT(beams, 2 * WORLD_LANDMASSES);
+    purple_draw_index = 0;
+}
+
+// When the outlines are complete (drawn one by one or all at once), every
+// coast is closed: each two neighbouring points of a landmass, neither a lift
+// of the pen, are joined by a line in the frame that finishes the outlines.
+TEST_F(FePages, EveryCoastSegmentIsDrawnWhenTheOutlinesAreComplete)
+{
+    const ScreenBox &b = world_landmap_box;
+    for (const u16 start : {(u16)GBxFlg_AnimRestarted, (u16)GBxFlg_SkipAnim}) {
+        world_landmap_box.Flags = start;
+        world_landmap_box.SpecialTimer = start == GBxFlg_SkipAnim ? -1 : 0;
+        world_map_stage = WMS_PROJECTOR;
+        std::set<std::array<s32, 4>> lines;
+        for (int frames = 0; frames < 400 && world_map_stage <= WMS_OUTLINES; frames++) {
+            purple_draw_index = 0;
+            show_world_landmap_box(&world_landmap_box);
+            if (world_map_stage != WMS_BORDERS_TRANSLUCENT)
+                continue;
+            for (u16 n = 0; n < purple_draw_index; n++) {
+                const PurpleDrawItem &it = purple_draw_list[n];
+                if (it.Type == PuDT_LINE || it.Type == PuDT_HVLINE)
+                    lines.insert({it.U.Line.X1, it.U.Line.Y1, it.U.Line.X2, it.U.Line.Y2});
+            }
+        }
+        ASSERT_EQ(world_map_stage, WMS_BORDERS_TRANSLUCENT) << start;
+        for (s32 i = 0; i < WORLD_LANDMASSES; i++) {
+            const u8 *v = world_landmass[i];
+            for (s32 k = 0; k + 3 < world_landmass_values[i]; k += 2) {
+                const s32 x1 = world_outline_value(v, k), y1 = world_outline_value(v, k + 1);
+                const s32 x2 = world_outline_value(v, k + 2), y2 = world_outline_value(v, k + 3);
+                if (x1 == 0 || x2 == 0)
+                    continue;
+                const std::array<s32, 4> a{b.X + x1, b.Y + y1, b.X + x2, b.Y + y2},
+                    c{b.X + x2, b.Y + y2, b.X + x1, b.Y + y1};
+                EXPECT_TRUE(lines.count(a) != 0 || lines.count(c) != 0)
+                    << "start " << start << ", landmass " << i << " (" << world_landmass_values[i]
+                    << " values): no line from (" << a[0] << "," << a[1] << ") to (" << a[2] << "," << a[3] << ")";
+            }
+        }
+    }
     purple_draw_index = 0;
 }
 
