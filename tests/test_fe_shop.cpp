@@ -1075,6 +1075,41 @@ TEST_F(ShopPages, ScrolledListsShowOneThumb)
     }
 }
 
+// The mod list scrolls by listed mods: with the first two leg mods not
+// researched and every other mod on offer, the list scrolled to its end
+// shows the last mod, and a click on its row offers it.
+TEST_F(ShopPages, ModListScrolledToItsEndReachesTheLastMod)
+{
+    research.ModsCompleted = 0xFFFF & ~0x3u;
+    ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+    enter(4);
+    ScreenTextBox &b = cryo_cybmod_list_box;
+    ASSERT_EQ(b.Lines, MOD_LAST - 2);
+    ASSERT_TRUE(b.Flags & GBxFlg_TextBoxScrollBar) << "the list is longer than it shows";
+    lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+    lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+    lqDisplay.WheelDownCount = MOD_LAST;
+    frames(2);
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    ASSERT_GT(b.TextTopLine, 0) << "scrolled";
+    const std::string last_level = fe_gtext_cybmod_level(MOD_LAST);
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_current_page_frame();
+    const PurpleText *row = nullptr;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && last_level == it.U.Text.Text)
+            row = &it.U.Text;
+    }
+    ASSERT_NE(row, nullptr) << "\"" << last_level << "\" is not listed at the list's end";
+    const s32 x = row->WindowX + 20, y = row->WindowY + row->Y + 2;
+    draw_purple_screen();
+    press_at(x, y);
+    frames(1);
+    EXPECT_EQ(selected_mod, MOD_LAST);
+}
+
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0
 // costs ten times its cost field, and its put-on animation from the sample
 // scans the chest's picture in from the top.
