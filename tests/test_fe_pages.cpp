@@ -21,6 +21,7 @@
 #include "display.h"
 #include "fe_sample_setup.h"
 #include "engintxtr.h"
+#include "feapp.h"
 #include "febrief.h"
 #include "fecryo.h"
 #include "fedebrief.h"
@@ -992,6 +993,66 @@ TEST_F(FePages, DebriefReportSetsTheNextMissionsMoney)
     EXPECT_LT(curr_report.LostReason, 20);
     EXPECT_EQ(ingame.CashAtStart, 5000);
     EXPECT_EQ(ingame.Expenditure, 0);
+}
+
+// The debrief page's frames in the menus' order: the top bar and the
+// application bar queue their texts, then the page. Each frame's texts as
+// queued before the page drew, and as they stand once it has.
+struct DebriefFrame {
+    std::vector<std::string> BarsQueued, BarsAfterPage, All;
+};
+DebriefFrame debrief_menu_frame()
+{
+    DebriefFrame f;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_purple_status_top_bar();
+    if (is_purple_apps_selection_bar_visible())
+        show_purple_apps_selection_bar();
+    const u16 bars = purple_draw_index;
+    auto text_of = [](u16 i) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        return it.Type == PuDT_TEXT && it.U.Text.Text != nullptr ? std::string(it.U.Text.Text) : std::string();
+    };
+    for (u16 i = 0; i < bars; i++)
+        f.BarsQueued.push_back(text_of(i));
+    show_debrief_screen();
+    for (u16 i = 0; i < purple_draw_index; i++)
+        (i < bars ? f.BarsAfterPage : f.All).push_back(text_of(i));
+    draw_purple_screen();
+    return f;
+}
+
+// Enters the debrief page after a mission in which scientists were lost.
+void enter_debrief_with_scientists_lost()
+{
+    scientists_lost = 2;
+    ingame.CurrentMissionState = 1;
+    game_projector_speed = 1;
+    screentype = ST_DEBRIEF;
+    set_heading_box_text(gui_string(374));  // the debriefing's heading
+    menu_screen_redraw();
+    reload_background_flag = 0;
+}
+
+// The frame that opens the debrief page loads the loss text: the texts the
+// bars queued before it are drawn as they were queued.
+TEST_F(FePages, DebriefLossTextLeavesTheBarsTextsWhole)
+{
+    enter_debrief_with_scientists_lost();
+    bool filled = false;
+    for (int frame = 0; frame < 10; frame++) {
+        const bool before = (debrief_mission_box.Flags & 0x8000) != 0;
+        const DebriefFrame f = debrief_menu_frame();
+        filled |= !before && (debrief_mission_box.Flags & 0x8000) != 0;
+        ASSERT_FALSE(f.BarsQueued.empty());
+        EXPECT_EQ(f.BarsAfterPage, f.BarsQueued) << "frame " << frame;
+    }
+    EXPECT_TRUE(filled) << "the report was filled in one of the frames";
+    EXPECT_EQ(curr_report.ScientistsLost, 2);
+    scientists_lost = 0;
+    game_projector_speed = 0;
+    screentype = ST_WORLDMAP;
 }
 
 // The income is credits plus expenditure less the starting cash, kept
