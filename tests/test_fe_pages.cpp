@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -1050,6 +1051,40 @@ TEST_F(FePages, DebriefLossTextLeavesTheBarsTextsWhole)
     }
     EXPECT_TRUE(filled) << "the report was filled in one of the frames";
     EXPECT_EQ(curr_report.ScientistsLost, 2);
+    scientists_lost = 0;
+    game_projector_speed = 0;
+    screentype = ST_WORLDMAP;
+}
+
+// Whatever reason the report draws, the sample's debriefing explains the
+// loss: the scientists' row shows a reason of its own for each.
+TEST_F(FePages, DebriefShowsAReasonForEveryLoss)
+{
+    std::map<int, std::string> reasons;
+    for (int visit = 0; visit < 400 && reasons.size() < DEBRIEF_LOST_REASONS; visit++) {
+        enter_debrief_with_scientists_lost();
+        std::strcpy(scientist_lost_reason, "");
+        DebriefFrame f;
+        for (int frame = 0; frame < 10 && !(debrief_mission_box.Flags & 0x8000); frame++)
+            f = debrief_menu_frame();
+        f = debrief_menu_frame();
+        ASSERT_LT(curr_report.LostReason, DEBRIEF_LOST_REASONS);
+        const std::string reason = scientist_lost_reason;
+        EXPECT_NE(reason, "") << "reason " << (int)curr_report.LostReason;
+        // The row reads "2: " and the reason, or, split at its first space,
+        // "2:" and the reason beside it.
+        const std::string shown = loctext_to_gtext(reason.c_str());
+        const bool row = std::find(f.All.begin(), f.All.end(), loctext_to_gtext(("2: " + reason).c_str())) != f.All.end() ||
+            (std::find(f.All.begin(), f.All.end(), "2:") != f.All.end() &&
+                std::find(f.All.begin(), f.All.end(), shown) != f.All.end());
+        EXPECT_TRUE(row) << "reason " << (int)curr_report.LostReason << ": \"" << reason << "\" not on the page";
+        reasons[curr_report.LostReason] = reason;
+    }
+    EXPECT_EQ(reasons.size(), (size_t)DEBRIEF_LOST_REASONS) << "every reason was drawn";
+    std::set<std::string> texts;
+    for (const auto &r : reasons)
+        texts.insert(r.second);
+    EXPECT_EQ(texts.size(), reasons.size()) << "each reason has a text of its own";
     scientists_lost = 0;
     game_projector_speed = 0;
     screentype = ST_WORLDMAP;
