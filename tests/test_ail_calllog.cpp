@@ -9,9 +9,11 @@
 #include "ail.h"
 #include "aildebug.h"
 #include "fake_al.h"
+#include "fake_midi.h"
 #include "fx_bytes.h"
 #include "kv_log_env.h"
 #include "kv_process.h"
+#include "mssxmidi.h"
 
 namespace {
 
@@ -115,6 +117,32 @@ TEST_F(AilCallLog, NullTextsAreLoggedAsNull)
     EXPECT_EQ(AIL_file_read(nullptr, nullptr), nullptr);
     EXPECT_EQ(after_header(), "Result = 1\nAIL_set_error(NULL)\nFinished\nAIL_set_error(\"text\")\nFinished\n"
                               "AIL_file_read(NULL, " + ptr(nullptr) + ")\nResult = " + ptr(nullptr) + "\n");
+}
+
+// The sequence's position is logged as its results, the beat and the bar;
+// an output not asked for counts 0.
+TEST_F(AilCallLog, SequencePositionLogsTheBeatAndTheBar)
+{
+    fake_midi_install();
+    fake_clock_step_us = 1000;  // the driver's start pauses between channel groups
+    ASSERT_EQ(AIL_startup(), 1);
+    MdiDriver *mdi = AIL_open_XMIDI_driver(0);
+    ASSERT_NE(mdi, nullptr) << AIL_API_last_error();
+    SNDSEQUENCE *s = AIL_allocate_sequence_handle(mdi);
+    ASSERT_NE(s, nullptr);
+    s->beat_count = 3;
+    s->measure_count = 0x12;
+    const size_t before = after_header().size();
+    s32 beat = -1, bar = -1;
+    AIL_sequence_position(s, &beat, &bar);
+    AIL_sequence_position(s, nullptr, &bar);
+    EXPECT_EQ(beat, 3);
+    EXPECT_EQ(bar, 0x12);
+    EXPECT_EQ(after_header().substr(before),
+        "AIL_sequence_position(" + ptr(s) + ", " + ptr(&beat) + ", " + ptr(&bar) + ")\nResults = 0x3, 0x12\n"
+        "AIL_sequence_position(" + ptr(s) + ", " + ptr(nullptr) + ", " + ptr(&bar) + ")\nResults = 0x0, 0x12\n");
+    AIL_shutdown();
+    xmi_midi_api = xmi_midi_library_api;
 }
 
 TEST_F(AilCallLog, IniRecordLinesBeforeTheResult)

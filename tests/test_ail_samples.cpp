@@ -213,6 +213,26 @@ TEST_F(AilSamples, AOneShotSampleIsQueuedIn2048BytePiecesAndEnds)
     EXPECT_EQ(dig->playing, 1);
 }
 
+// A sample ended while all its data is queued ends once: the pieces given
+// back at the next services do not end it again.
+TEST_F(AilSamples, ASampleEndedWithAllItsDataQueuedEndsOnce)
+{
+    install();
+    SNDSAMPLE *s = playing(5000);
+    serve();
+    ASSERT_EQ(s->queued, 3) << "all the data is queued";
+    AIL_end_sample(s);
+    EXPECT_EQ(eos_calls, 1);
+    // The stopped source's pieces count as processed.
+    fake_al_process(s->source);
+    for (int i = 0; i < 3; i++)
+        serve();
+    EXPECT_EQ(s->queued, 0);
+    EXPECT_EQ(sound_free_buffer_count, 48);
+    EXPECT_EQ(AIL_sample_status(s), (u32)SMP_DONE);
+    EXPECT_EQ(eos_calls, 1);
+}
+
 // Playback stops at the third service in a row with nothing playing, counted
 // afresh from every start of it: a sample started and ended between two
 // services does not stop it at the next one.

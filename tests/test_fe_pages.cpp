@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "display.h"
 #include "fe_sample_setup.h"
 #include "engintxtr.h"
+#include "feapp.h"
 #include "febrief.h"
 #include "fecryo.h"
 #include "fedebrief.h"
@@ -871,6 +875,47 @@ TEST_F(FePages, ProjectorBeamsCrossTheNewestCoastSegments)
     purple_draw_index = 0;
 }
 
+// When the outlines are complete (drawn one by one or all at once), every
+// coast is closed: each two neighbouring points of a landmass, neither a lift
+// of the pen, are joined by a line in the frame that finishes the outlines.
+TEST_F(FePages, EveryCoastSegmentIsDrawnWhenTheOutlinesAreComplete)
+{
+    const ScreenBox &b = world_landmap_box;
+    for (const u16 start : {(u16)GBxFlg_AnimRestarted, (u16)GBxFlg_SkipAnim}) {
+        world_landmap_box.Flags = start;
+        world_landmap_box.SpecialTimer = start == GBxFlg_SkipAnim ? -1 : 0;
+        world_map_stage = WMS_PROJECTOR;
+        std::set<std::array<s32, 4>> lines;
+        for (int frames = 0; frames < 400 && world_map_stage <= WMS_OUTLINES; frames++) {
+            purple_draw_index = 0;
+            show_world_landmap_box(&world_landmap_box);
+            if (world_map_stage != WMS_BORDERS_TRANSLUCENT)
+                continue;
+            for (u16 n = 0; n < purple_draw_index; n++) {
+                const PurpleDrawItem &it = purple_draw_list[n];
+                if (it.Type == PuDT_LINE || it.Type == PuDT_HVLINE)
+                    lines.insert({it.U.Line.X1, it.U.Line.Y1, it.U.Line.X2, it.U.Line.Y2});
+            }
+        }
+        ASSERT_EQ(world_map_stage, WMS_BORDERS_TRANSLUCENT) << start;
+        for (s32 i = 0; i < WORLD_LANDMASSES; i++) {
+            const u8 *v = world_landmass[i];
+            for (s32 k = 0; k + 3 < world_landmass_values[i]; k += 2) {
+                const s32 x1 = world_outline_value(v, k), y1 = world_outline_value(v, k + 1);
+                const s32 x2 = world_outline_value(v, k + 2), y2 = world_outline_value(v, k + 3);
+                if (x1 == 0 || x2 == 0)
+                    continue;
+                const std::array<s32, 4> a{b.X + x1, b.Y + y1, b.X + x2, b.Y + y2},
+                    c{b.X + x2, b.Y + y2, b.X + x1, b.Y + y1};
+                EXPECT_TRUE(lines.count(a) != 0 || lines.count(c) != 0)
+                    << "start " << start << ", landmass " << i << " (" << world_landmass_values[i]
+                    << " values): no line from (" << a[0] << "," << a[1] << ") to (" << a[2] << "," << a[3] << ")";
+            }
+        }
+    }
+    purple_draw_index = 0;
+}
+
 TEST_F(FePages, DetachedCityIsFramedOnlyWhereItExists)
 {
     world_map_stage = WMS_STEADY;
@@ -992,6 +1037,100 @@ TEST_F(FePages, DebriefReportSetsTheNextMissionsMoney)
     EXPECT_LT(curr_report.LostReason, 20);
     EXPECT_EQ(ingame.CashAtStart, 5000);
     EXPECT_EQ(ingame.Expenditure, 0);
+}
+
+// The debrief page's frames in the menus' order: the top bar and the
+// application bar queue their texts, then the page. Each frame's texts as
+// queued before the page drew, and as they stand once it has.
+struct DebriefFrame {
+    std::vector<std::string> BarsQueued, BarsAfterPage, All;
+};
+DebriefFrame debrief_menu_frame()
+{
+    DebriefFrame f;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_purple_status_top_bar();
+    if (is_purple_apps_selection_bar_visible())
+        show_purple_apps_selection_bar();
+    const u16 bars = purple_draw_index;
+    auto text_of = [](u16 i) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        return it.Type == PuDT_TEXT && it.U.Text.Text != nullptr ? std::string(it.U.Text.Text) : std::string();
+    };
+    for (u16 i = 0; i < bars; i++)
+        f.BarsQueued.push_back(text_of(i));
+    show_debrief_screen();
+    for (u16 i = 0; i < purple_draw_index; i++)
+        (i < bars ? f.BarsAfterPage : f.All).push_back(text_of(i));
+    draw_purple_screen();
+    return f;
+}
+
+// Enters the debrief page after a mission in which scientists were lost.
+void enter_debrief_with_scientists_lost()
+{
+    scientists_lost = 2;
+    ingame.CurrentMissionState = 1;
+    game_projector_speed = 1;
+    screentype = ST_DEBRIEF;
+    set_heading_box_text(gui_string(374));  // the debriefing's heading
+    menu_screen_redraw();
+    reload_background_flag = 0;
+}
+
+// The frame that opens the debrief page loads the loss text: the texts the
+// bars queued before it are drawn as they were queued.
+TEST_F(FePages, DebriefLossTextLeavesTheBarsTextsWhole)
+{
+    enter_debrief_with_scientists_lost();
+    bool filled = false;
+    for (int frame = 0; frame < 10; frame++) {
+        const bool before = (debrief_mission_box.Flags & 0x8000) != 0;
+        const DebriefFrame f = debrief_menu_frame();
+        filled |= !before && (debrief_mission_box.Flags & 0x8000) != 0;
+        ASSERT_FALSE(f.BarsQueued.empty());
+        EXPECT_EQ(f.BarsAfterPage, f.BarsQueued) << "frame " << frame;
+    }
+    EXPECT_TRUE(filled) << "the report was filled in one of the frames";
+    EXPECT_EQ(curr_report.ScientistsLost, 2);
+    scientists_lost = 0;
+    game_projector_speed = 0;
+    screentype = ST_WORLDMAP;
+}
+
+// Whatever reason the report draws, the sample's debriefing explains the
+// loss: the scientists' row shows a reason of its own for each.
+TEST_F(FePages, DebriefShowsAReasonForEveryLoss)
+{
+    std::map<int, std::string> reasons;
+    for (int visit = 0; visit < 400 && reasons.size() < DEBRIEF_LOST_REASONS; visit++) {
+        enter_debrief_with_scientists_lost();
+        std::strcpy(scientist_lost_reason, "");
+        DebriefFrame f;
+        for (int frame = 0; frame < 10 && !(debrief_mission_box.Flags & 0x8000); frame++)
+            f = debrief_menu_frame();
+        f = debrief_menu_frame();
+        ASSERT_LT(curr_report.LostReason, DEBRIEF_LOST_REASONS);
+        const std::string reason = scientist_lost_reason;
+        EXPECT_NE(reason, "") << "reason " << (int)curr_report.LostReason;
+        // The row reads "2: " and the reason, or, split at its first space,
+        // "2:" and the reason beside it.
+        const std::string shown = loctext_to_gtext(reason.c_str());
+        const bool row = std::find(f.All.begin(), f.All.end(), loctext_to_gtext(("2: " + reason).c_str())) != f.All.end() ||
+            (std::find(f.All.begin(), f.All.end(), "2:") != f.All.end() &&
+                std::find(f.All.begin(), f.All.end(), shown) != f.All.end());
+        EXPECT_TRUE(row) << "reason " << (int)curr_report.LostReason << ": \"" << reason << "\" not on the page";
+        reasons[curr_report.LostReason] = reason;
+    }
+    EXPECT_EQ(reasons.size(), (size_t)DEBRIEF_LOST_REASONS) << "every reason was drawn";
+    std::set<std::string> texts;
+    for (const auto &r : reasons)
+        texts.insert(r.second);
+    EXPECT_EQ(texts.size(), reasons.size()) << "each reason has a text of its own";
+    scientists_lost = 0;
+    game_projector_speed = 0;
+    screentype = ST_WORLDMAP;
 }
 
 // The income is credits plus expenditure less the starting cash, kept

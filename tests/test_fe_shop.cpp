@@ -1040,6 +1040,57 @@ TEST_F(ShopPages, EquipmentListOfferAndSlot)
     EXPECT_TRUE(icon) << "the first slot's icon in colour 174";
 }
 
+// A weapon offered for sale, chosen with a click on an agent's slot, shows
+// its name and its picture as a weapon offered from the list does, while
+// the pointer rests where it clicked (the release stays latched until the
+// next press, as the mouse leaves it).
+TEST_F(ShopPages, ASaleOfferShowsTheWeaponsNameAndPicture)
+{
+    struct Case {
+        const char *what;
+        s32 x, y;
+        bool sells;
+    };
+    const Case cases[] = {
+        {"list row", equip_list_box.X + 20, equip_list_box.Y + equip_list_box.ScrollWindowOffset + 4 + 3, false},
+        {"agent's slot", weapon_slots.X + 20, weapon_slots.Y + 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_UZI));
+        enter(5);
+        frames(20);
+        press_at(c.x, c.y);
+        lqDisplay.LeftHeld = 1;
+        frames(1);
+        lqDisplay.LeftHeld = 0;
+        lqDisplay.LeftReleased = 1;
+        frames(1);
+        ASSERT_EQ(selected_weapon, WEP_UZI);
+        ASSERT_EQ(equip_offer_is_sell(), c.sells);
+        const std::string name = weapon_full_name(WEP_UZI);
+        bool named = false, pictured = false;
+        for (int i = 0; i < 20 && !(named && pictured); i++) {
+            purple_draw_index = 0;
+            text_buf_pos = W * H;
+            show_current_page_frame();
+            for (u16 n = 0; n < purple_draw_index; n++) {
+                const PurpleDrawItem &it = purple_draw_list[n];
+                named |= it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && name == it.U.Text.Text &&
+                    it.U.Text.WindowX >= equip_name_box.X && it.U.Text.WindowX < equip_name_box.X + equip_name_box.Width;
+                pictured |= it.Type == PuDT_FLIC && it.U.Flic.Function == weapon_flic_data_to_screen;
+            }
+            draw_purple_screen();
+        }
+        EXPECT_TRUE(named) << "the name box shows \"" << name << "\"";
+        EXPECT_TRUE(pictured) << "the display box shows the weapon's picture";
+        EXPECT_EQ(equip_offer_is_sell(), c.sells);
+        lqDisplay.LeftReleased = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+}
+
 // A list longer than it shows scrolls; its scroll column is drawn anew every
 // frame and never kept in the background, so no second thumb shows through
 // its track after a scroll: the cryo chamber's roster of 20 agents, the
@@ -1073,6 +1124,41 @@ TEST_F(ShopPages, ScrolledListsShowOneThumb)
             EXPECT_NE(back_buffer[y * W + track_x + 2], 174) << "row " << y - track_top;
         lqDisplay.MouseX = lqDisplay.MouseY = -100;
     }
+}
+
+// The mod list scrolls by listed mods: with the first two leg mods not
+// researched and every other mod on offer, the list scrolled to its end
+// shows the last mod, and a click on its row offers it.
+TEST_F(ShopPages, ModListScrolledToItsEndReachesTheLastMod)
+{
+    research.ModsCompleted = 0xFFFF & ~0x3u;
+    ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+    enter(4);
+    ScreenTextBox &b = cryo_cybmod_list_box;
+    ASSERT_EQ(b.Lines, MOD_LAST - 2);
+    ASSERT_TRUE(b.Flags & GBxFlg_TextBoxScrollBar) << "the list is longer than it shows";
+    lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+    lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+    lqDisplay.WheelDownCount = MOD_LAST;
+    frames(2);
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    ASSERT_GT(b.TextTopLine, 0) << "scrolled";
+    const std::string last_level = fe_gtext_cybmod_level(MOD_LAST);
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_current_page_frame();
+    const PurpleText *row = nullptr;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && last_level == it.U.Text.Text)
+            row = &it.U.Text;
+    }
+    ASSERT_NE(row, nullptr) << "\"" << last_level << "\" is not listed at the list's end";
+    const s32 x = row->WindowX + 20, y = row->WindowY + row->Y + 2;
+    draw_purple_screen();
+    press_at(x, y);
+    frames(1);
+    EXPECT_EQ(selected_mod, MOD_LAST);
 }
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0

@@ -2,7 +2,8 @@
 // README's command opens them, the campaign's first mission is started and
 // won by mouse clicks alone, each where README tells a player to click, and
 // then the debriefing, the mail and the world map lead to the next brief's
-// mission. The whole program runs in a child process; the clicks and keys
+// mission; left to its clock, that last mission's failure ends the game,
+// after which the main page's LOAD GAME opens the storage page. The whole program runs in a child process; the clicks and keys
 // are pushed as SDL events between turns. Where to click comes from what the
 // game laid out (its widgets and panels, and the road's points as the last
 // frame projected them), when to click from its pages and its log, and the
@@ -533,7 +534,23 @@ const MenuStep after_mission[] = {
     {"world map accept", ST_WORLDMAP, [] { click_middle(world_info_ACCEPT_button); }, [] { return false; }},
 };
 
-enum Phase { MENUS_BEFORE, MISSION, MENUS_AFTER };
+// After the game's end: the main page's LOAD GAME, clicked once, opens the
+// storage page.
+const MenuStep after_game_over[] = {
+    {"load game", ST_MAIN, [] {
+         note("load game click on page " + std::to_string(screentype) + ", game over " +
+             std::to_string(ingame.GameOver));
+         click_middle(main_load_button);
+     }, [] { return screentype == ST_SYSMENU; }},
+    {"storage page", ST_SYSMENU, [] { finish("storage page " + std::to_string(game_system_screen)); },
+        [] { return false; }},
+};
+
+// The last brief's mission is left to fail by its clock when asked; the
+// game then ends.
+bool fail_last_mission = false;
+
+enum Phase { MENUS_BEFORE, MISSION, MENUS_AFTER, LAST_MISSION, MENUS_END };
 Phase phase = MENUS_BEFORE;
 int run_turn, menu_step, step_tries, page_turns, acted_turn;
 u8 last_screentype = 0xFF;
@@ -576,13 +593,26 @@ void on_turn(s64)
             phase = MISSION;
         } else if (phase == MENUS_AFTER) {
             note("mission " + std::to_string(ingame.CurrentMission));
-            finish("next mission");
+            if (!fail_last_mission)
+                finish("next mission");
+            phase = LAST_MISSION;
         }
-        mission_turn();
+        // The player leaves the last mission to its clock.
+        if (phase != LAST_MISSION)
+            mission_turn();
         return;
     }
     if (ingame.DisplayMode != DpM_MENUS)
         return;
+    if (phase == LAST_MISSION) {
+        note("back in the menus, mission state " + std::to_string((s16)ingame.CurrentMissionState));
+        phase = MENUS_END;
+        menu_step = step_tries = 0;
+    }
+    if (phase == MENUS_END) {
+        menu_turn(after_game_over, (int)std::size(after_game_over));
+        return;
+    }
     if (phase == MISSION) {
         if (step != WON)
             finish("menus after " + std::to_string(turn) + " turns");
@@ -599,8 +629,9 @@ void on_turn(s64)
 
 void at_exit() { finish("the program ended"); }
 
-[[noreturn]] void run_game(const std::string &dir)
+[[noreturn]] void run_game(const std::string &dir, bool fail_last = false)
 {
+    fail_last_mission = fail_last;
     enter_installation(dir);
     game_sleep_until = on_turn;
     std::atexit(at_exit);
@@ -753,6 +784,30 @@ TEST(FirstSteps, ReadmesClicksWinTheFirstMission)
     EXPECT_GE(on_before, 600) << all;
     EXPECT_GE(on_after * 10, on_before * 9) << all;
     EXPECT_LE(out_after, out_before) << all;
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("run kept in %s\n%s", dir.c_str(), all.c_str());
+}
+
+// The game ended by the last mission's failure: after its movies the main
+// page's LOAD GAME opens the storage page at the first click.
+TEST(FirstSteps, AfterTheGamesEndTheFirstClickOnLoadGameOpensTheStoragePage)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("game_over");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    trace_path = dir + "/trace.txt";
+    EXPECT_EXIT(run_game(dir, true), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(trace_path);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "end storage page 2") << all;
+    EXPECT_EQ(lines_of(lines, "back in the menus, mission state "), (std::vector<std::string>{"-1"})) << all;
+    EXPECT_EQ(lines_of(lines, "load game click on page "),
+        (std::vector<std::string>{std::to_string(ST_MAIN) + ", game over 0"})) << all;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
     else

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,11 @@
 
 #include "campaign.h"
 #include "control.h"
+#include "display.h"
 #include "dos.h"
 #include "enginbckt.h"
 #include "engincam.h"
+#include "engincolr.h"
 #include "engindrw.h"
 #include "fx_conf.h"
 #include "fx_images.h"
@@ -310,6 +313,12 @@ int final_orders_sent = 0;
 u32 final_mission_turns = 0;
 bool final_words_passed = false, final_credits_shown = false, final_escaped = false;
 
+// With the thermal view wanted, the player switches it on once the orders
+// are given, and on again whenever it has gone off, until the mission ends.
+bool final_thermal = false;
+bool thermal_at_mission_end = false, thermal_in_outro = false;
+int credits_palette = -1;  // at the credits: 0 the mission's colours, 3 the thermal ones, -1 neither
+
 void final_orders()
 {
     Packet *k = &packets[local_player_no % PLAYERS_LIMIT];
@@ -318,13 +327,34 @@ void final_orders()
         build_packet(k, PAct_AGENT_GOTO_GND_PT_ABS, (u16)agent, EVACUATION_X, 0,
             (s16)(EVACUATION_Z + 256 * final_orders_sent));
         final_orders_sent++;
+    } else if (final_thermal && ingame.DisplayMode == DpM_ENGINEPLY && current_map != FX_OUTRO_MAP &&
+        !(ingame.Flags & GamF_ThermalView)) {
+        build_packet(k, PAct_THERMAL_TOGGLE, (u16)players[local_player_no % PLAYERS_LIMIT].Agents[0], 0, 0, 0);
     }
     process_packets();
+}
+
+// Which palette file, brightened as the game brightens it, the screen's
+// palette is: 0 or 3, or -1.
+int palette_shown()
+{
+    for (int id : {0, 3}) {
+        std::ifstream in("qdata/pal" + std::to_string(id) + ".dat", std::ios::binary);
+        std::vector<u8> pal(768);
+        if (!in.read((char *)pal.data(), (std::streamsize)pal.size()) || display_palette == nullptr)
+            continue;
+        palette_apply_brightness(pal.data());
+        if (std::memcmp(pal.data(), display_palette, pal.size()) == 0)
+            return id;
+    }
+    return -1;
 }
 
 void final_on_sleep(s64)
 {
     if (current_map != FX_OUTRO_MAP) {
+        if (ingame.DisplayMode == DpM_ENGINEPLY)
+            thermal_at_mission_end = (ingame.Flags & GamF_ThermalView) != 0;
         // Bounded: the walk takes about a hundred turns, the time limit
         // FX_FINAL_MISSION_TURNS.
         if (ingame.DisplayMode == DpM_ENGINEPLY && ++final_mission_turns > (u32)FX_FINAL_MISSION_TURNS + 200) {
@@ -340,6 +370,9 @@ void final_on_sleep(s64)
     }
     if (outro_credits_enabled)
         final_credits_shown = true;
+    thermal_in_outro |= (ingame.Flags & GamF_ThermalView) != 0;
+    if (gameturn == FINAL_ESCAPE_TURN - 1)
+        credits_palette = palette_shown();
     if (gameturn == FINAL_ESCAPE_TURN && !final_escaped) {
         final_escaped = true;
         lqKeyOn[KC_ESCAPE] = 1;
@@ -354,16 +387,19 @@ void final_check_at_exit()
 {
     const Mission &m = mission_list[FX_FINAL_MISSION];
     const bool ok = final_orders_sent == 4 && m.Complete == 1 && final_words_passed && final_credits_shown
-        && final_escaped;
+        && final_escaped && (!final_thermal || thermal_at_mission_end) && !thermal_in_outro && credits_palette == 0;
     std::fprintf(stderr, "orders %d complete %d words %d credits %d escaped %d\n", final_orders_sent,
         (int)m.Complete, (int)final_words_passed, (int)final_credits_shown, (int)final_escaped);
+    std::fprintf(stderr, "thermal view wanted %d, on at the mission's end %d, on in the outro %d; credits palette %d\n",
+        (int)final_thermal, (int)thermal_at_mission_end, (int)thermal_in_outro, credits_palette);
     std::fprintf(stderr, ok ? "FINAL MISSION CHECKS PASSED\n" : "FINAL MISSION CHECKS FAILED\n");
     std::fflush(stderr);
     _exit(ok ? 0 : 1);
 }
 
-[[noreturn]] void play_final_mission(const std::string &dir)
+[[noreturn]] void play_final_mission(const std::string &dir, bool thermal = false)
 {
+    final_thermal = thermal;
     enter_installation(dir);
     game_sleep_until = final_on_sleep;
     game_turn_packets = final_orders;
@@ -389,6 +425,17 @@ TEST(OutroSample, FinalCampaignMissionEndsInTheOutro)
     EXPECT_LT(start, end);
     EXPECT_EQ(log.find("Some files were not loaded"), std::string::npos);
     EXPECT_EQ(log.find("Error: "), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// Won with the thermal view on, the game's end flies over the city in the
+// mission's own colours: the outro starts with the thermal view off.
+TEST(OutroSample, AWinWithTheThermalViewOnShowsTheCreditsInTheMissionsColours)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("outro_thermal");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(play_final_mission(dir, true), ::testing::ExitedWithCode(0), "FINAL MISSION CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,9 @@
 // text or the room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "fx_textarchive.h"
 #include "kv_log_env.h"
 #include "outro_text.h"
+#include "rnc_pack.h"
 
 namespace {
 
@@ -111,6 +115,33 @@ TEST(OutroText, PeopleFileMustFitTheRoom)
 }
 
 // The outro text in upper case, its two texts behind the first and second ']'.
+// A packed people file is measured unpacked: one whose unpacked text passes
+// the room is refused, though its packed bytes would fit; one that fits is
+// read and set up.
+TEST(OutroText, PackedPeopleFileIsMeasuredUnpacked)
+{
+    std::string text = "#1 [Sound][Cy] [END] #0 [Crew][1] [END]";
+    text += std::string(400, ' ');
+    const std::vector<uint8_t> packed = rnc_test::rnc_pack(std::span<const uint8_t>((const uint8_t *)text.data(), text.size()));
+    ASSERT_LT(packed.size() + 100, text.size()) << "the text packs small";
+    ASSERT_EQ(fx_write_file(".", "data/people.txt", FxBytes(packed.begin(), packed.end())), 1);
+    // The room: larger than the packed file, smaller than the text; guard
+    // bytes behind it.
+    const u32 room = (u32)packed.size() + 50;
+    std::vector<u8> buf(room + text.size(), 0xEE);
+    const size_t mark = log_mark();
+    EXPECT_EQ(load_people_text(buf.data(), room), 0u);
+    EXPECT_EQ(std::count(buf.begin(), buf.end(), (u8)0xEE), (long)buf.size()) << "nothing read";
+    EXPECT_EQ(dev_credits_groups_count, 0);
+    EXPECT_NE(log_since(mark).find("\"data/people.txt\" of " + std::to_string(text.size()) + " bytes does not fit"),
+        std::string::npos) << log_since(mark);
+    buf.assign(text.size() + 4, 0xEE);
+    EXPECT_GT(load_people_text(buf.data(), (u32)buf.size()), text.size());
+    EXPECT_EQ(dev_credits_groups_count, 1);
+    EXPECT_STREQ(dev_credits_desc[1].Body, "Cy");
+    ASSERT_EQ(std::remove("data/people.txt"), 0);
+}
+
 TEST(OutroText, TwoTextsBehindTheirTags)
 {
     struct Case {

@@ -444,6 +444,15 @@ TEST(ScientistLoss, ReasonFromTheCampaignTexts)
         load_scientist_lost_reason(c.Line, buf, sizeof(buf));
         EXPECT_STREQ(scientist_lost_reason, c.Reason) << c.Line;
     }
+    // A file longer than the buffer is read as far as it holds, and logged.
+    const size_t cut_mark = log_mark();
+    load_scientist_lost_reason(0, buf, 16);
+    EXPECT_STREQ(scientist_lost_reason, "First loss");
+    EXPECT_NE(log_since(cut_mark).find("lost.txt of " + std::to_string(lost.size()) + " bytes read to the buffer's 16"),
+        std::string::npos) << log_since(cut_mark);
+    const size_t whole_mark = log_mark();
+    load_scientist_lost_reason(0, buf, sizeof(buf));
+    EXPECT_EQ(log_since(whole_mark).find("lost.txt"), std::string::npos);
     load_scientist_lost_reason(0, buf, sizeof(buf));
     std::filesystem::remove_all("language");
     load_scientist_lost_reason(2, buf, sizeof(buf));

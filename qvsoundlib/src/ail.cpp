@@ -22,10 +22,10 @@
             ail_log_finished();                                                                                    \
         ail_leave();                                                                                               \
     } while (0)
-#define AIL_LOG_RESULT(call, value)                                                                                \
+#define AIL_LOG_RESULT(call, ...)                                                                                  \
     do {                                                                                                           \
         if (ail_result_logged())                                                                                   \
-            ail_log_result(call, value);                                                                           \
+            ail_log_result(call, __VA_ARGS__);                                                                     \
         ail_leave();                                                                                               \
     } while (0)
 
@@ -677,7 +677,9 @@ void AIL_sequence_position(SNDSEQUENCE *sequence, s32 *beat, s32 *bar)
 {
     AIL_LOG_ENTER(AILC_sequence_position, (void *)sequence, (void *)beat, (void *)bar);
     AIL2OAL_API_sequence_position(sequence, beat, bar);
-    AIL_LOG_FINISHED();
+    // The results are the two outputs; one not asked for counts 0.
+    AIL_LOG_RESULT(AILC_sequence_position, (unsigned)(beat != nullptr ? *beat : 0),
+        (unsigned)(bar != nullptr ? *bar : 0));
 }
 
 void AIL_branch_index(SNDSEQUENCE *sequence, u32 marker)

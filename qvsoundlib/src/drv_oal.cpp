@@ -94,8 +94,11 @@ void unqueue_dig_sample_buffers(SNDSAMPLE *s)
     }
     // A playing sample with nothing queued ends here too: data shorter than
     // one whole frame queues no piece at all, and its end must still come.
+    // A sample already done (ended while its data was queued) is not ended
+    // again when its last pieces come back.
     s32 cur = s->current_buffer;
-    if (s->queued == 0 && s->pos[cur] >= s->len[cur] && s->loop_count != 0 && (s->done[0] || s->done[1])) {
+    if (s->queued == 0 && s->status != SMP_DONE && s->pos[cur] >= s->len[cur] && s->loop_count != 0 &&
+        (s->done[0] || s->done[1])) {
         openal_api.alSourceStop(s->source);
         check_al("alSourceStop");
         s->status = SMP_DONE;

@@ -448,9 +448,12 @@ void draw_cryo_mod_rows(ScreenTextBox *box)
         (u16)(box->ScrollWindowHeight + 23));
     lqFontPtr = box->Font;
     const s32 lh = my_char_height('A');
-    s32 y = 0;
-    for (u8 m = (u8)(box->TextTopLine + 1); m <= MOD_LAST && box->ScrollWindowHeight + 22 >= y + lh; m++) {
+    s32 y = 0, row = 0;
+    for (u8 m = 1; m <= MOD_LAST && box->ScrollWindowHeight + 22 >= y + lh; m++) {
         if (!cybmod_available_for_purchase(m))
+            continue;
+        // The top line counts listed mods, as the list's length does.
+        if (row++ < box->TextTopLine)
             continue;
         if (lqDisplay.LeftPressed &&
             mouse_down_over_box_coords(text_window_x1, text_window_y1 + y, text_window_x2, text_window_y1 + y + lh)) {

@@ -51,6 +51,10 @@ enum DebriefColours : u8 {
     DB_COLOUR_TABLE = 87,
 };
 constexpr u16 DB_STATIC_DRAWN = 0x8000;
+// The loss texts' file is read into a buffer of its own: the text scratch
+// already holds the texts the bars queued in the frame.
+constexpr u32 LOST_TEXT_FILE_SIZE = 4096;
+char lost_text_file[LOST_TEXT_FILE_SIZE];
 constexpr s32 DB_LABEL_X = 20;
 constexpr s32 DB_VALUE_X = 300;
 
@@ -327,8 +331,8 @@ u8 show_mission_stats(ScreenBox *box)
         debrief_report_fill(&curr_report);
         ingame.CashAtStart = ingame.Credits;
         ingame.Expenditure = 0;
-        if (curr_report.ScientistsLost > 0 && back_buffer != nullptr)
-            load_scientist_lost_reason(curr_report.LostReason, back_buffer + text_scratch_begin(), TEXT_SCRATCH_SIZE);
+        if (curr_report.ScientistsLost > 0)
+            load_scientist_lost_reason(curr_report.LostReason, lost_text_file, sizeof(lost_text_file));
     }
     s32 a, b;
     debrief_extra_rows(&curr_report, box->Width, &a, &b);

@@ -790,7 +790,11 @@ u8 show_weapon_slots(ScreenBox *box)
     if (mo_weapon != 0 || lqDisplay.LeftReleased) {
         for (s32 i = 0; i < n; i++) {
             const s32 sx = box->X + 5, sy = box->Y + 5 + EQUIP_SLOT_PITCH * i;
-            if (mouse_move_over_box_coords(sx, sy, sx + EQUIP_SLOT_W, sy + EQUIP_SLOT_H)) {
+            // The release stays latched while the pointer rests over the
+            // slot: the sale already offered is not started again, which
+            // would restart the name and the picture every frame.
+            if (mouse_move_over_box_coords(sx, sy, sx + EQUIP_SLOT_W, sy + EQUIP_SLOT_H) &&
+                (selected_weapon != kinds[i] || !equip_offer_is_sell())) {
                 selected_weapon = kinds[i];
                 equip_update_for_selected_weapon();
                 switch_equip_offer_to_sell();

@@ -164,7 +164,7 @@ TqBool draw_world_landmass_shape(ScreenBox *box, s32 i, s32 t)
         have = true;
     }
     have = false;
-    for (s32 q = n - 2, k = 0; k < t && q >= half && q >= 0; q -= 2, k += 2) {
+    for (s32 q = n - 2, k = 0; k < t && k <= half && q >= 0; q -= 2, k += 2) {
         const s32 x = world_outline_value(v, q), y = world_outline_value(v, q + 1);
         if (have && x != 0 && px != 0)
             draw_line_purple_list(box->X + px, box->Y + py, box->X + x, box->Y + y, WM_COLOUR_COAST);

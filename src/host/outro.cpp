@@ -579,6 +579,9 @@ void init_outro()
         __func__);
     gamep_scene_effect_type = 0;
     gamep_scene_effect_intensity = 1000;
+    // A thermal view left on at the last mission's win would colour the whole
+    // fly-by: the end of the game is shown in the city's own colours.
+    ingame.Flags &= ~GamF_ThermalView;
     // The fly-by moves, turns and tilts the camera, narrows the view and
     // widens the drawn area: all of it is put back when the credits end, so
     // that a mission started afterwards opens with the view it would have had.

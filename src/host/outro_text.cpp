@@ -135,7 +135,8 @@ u32 load_people_text(u8 *buf, u32 room)
     clear_credits();
     if (!LqFileExists(PEOPLE_FILE))
         return 0;
-    const s32 len = LqFileLength(PEOPLE_FILE);
+    // Measured unpacked: a packed file is read unpacked into the room.
+    const s32 len = LqFileLengthRnc(PEOPLE_FILE);
     if (len < 0)
         return 0;
     if ((u32)len >= room) {

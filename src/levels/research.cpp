@@ -360,9 +360,13 @@ void load_scientist_lost_reason(s32 line, void *buf, u32 buf_size)
 {
     if (buf == nullptr || buf_size == 0)
         return;
-    s32 len = load_file_alltext("lost.txt", buf, buf_size, nullptr);
+    u32 entry_len = 0;
+    s32 len = load_file_alltext("lost.txt", buf, buf_size, &entry_len);
     if (len < 0)
         return;
+    if (entry_len > buf_size)
+        LqErrorLog("KRVN: %s: lost.txt of %u bytes read to the buffer's %u\n", __func__, (unsigned)entry_len,
+            (unsigned)buf_size);
     const char *text = static_cast<const char *>(buf);
     s32 pos = 0;
     for (s32 skip = 0; skip < line && pos < len; pos++) {
