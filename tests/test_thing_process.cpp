@@ -3,6 +3,7 @@
 #include "thing_world_fixture.h"
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "menus.h"
@@ -271,23 +272,94 @@ TEST_F(ThingTurns, RandomWeaponDropGivesUpWhenNoPlaceIsNice)
         std::string::npos);
 }
 
+// Reads a weapons text through the game's reader of "weapons.ini".
+void read_weapons_text(const std::string &text)
+{
+    read_weapons_conf_text("conf/weapons.ini", text.data(), (s32)text.size());
+}
+
+// Lays 20 dropped items of a kind and runs upgrading drops of tech level 1
+// (which draw kinds 2 and 18) until one changes, at most 200; gives the kinds
+// the items hold then.
+std::vector<u16> drop_over_items(u16 wtype)
+{
+    init_things();
+    for (int n = 0; n < 20; n++)
+        create_item(100 + n, AltHeight(0), 100, 0, wtype);
+    std::vector<u16> kinds;
+    for (int call = 0; call < 200; call++) {
+        process_things_unkn_sub2(1, 1);
+        kinds.clear();
+        bool changed = false;
+        for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext) {
+            kinds.push_back(sthings[i].U.UEffect.WeaponType);
+            changed = changed || sthings[i].U.UEffect.WeaponType != wtype;
+        }
+        if (changed)
+            break;
+    }
+    return kinds;
+}
+
 TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
 {
-    data_155d54[2] = 1;
-    data_155d54[18] = 5;
+    // The SMG (kind 1) costs more than the minigun (kind 2) and less than
+    // kind 18: only a drawn 18 outranks the items.
+    read_weapons_text("[common]\nWeaponsCount = 3\n[weapon1]\nCost = 1000\n[weapon2]\nCost = 500\n");
+    init_things();
     for (int n = 0; n < 20; n++)
-        create_item(100 + n, AltHeight(0), 100, 0, 2);
+        create_item(100 + n, AltHeight(0), 100, 0, 1);
     int upgraded = 0;
     for (int call = 0; call < 200 && upgraded == 0; call++) {
         process_things_unkn_sub2(1, 1);
-        for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext)
-            if (sthings[i].U.UEffect.WeaponType == 18) {
+        for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext) {
+            const u16 wtype = sthings[i].U.UEffect.WeaponType;
+            EXPECT_NE(wtype, 2) << "a minigun ranks below the SMG now";
+            if (wtype == 18) {
                 upgraded++;
                 EXPECT_EQ(sthings[i].StartFrame, 1003);
             }
+        }
     }
     EXPECT_EQ(upgraded, 1);
-    data_155d54[2] = data_155d54[18] = 0;
+
+    // Read again with the SMG dearest of all: the ranks follow the new costs.
+    read_weapons_text("[common]\nWeaponsCount = 2\n[weapon1]\nCost = 3000000\n");
+    for (u16 wtype : drop_over_items(1))
+        EXPECT_EQ(wtype, 1);
+    reset_weapon_defs();
+}
+
+TEST_F(ThingTurns, RandomWeaponUpgradeFollowsTheCostOrder)
+{
+    // The sample installation's costs: SMG 40, kind 18 100, minigun 120,
+    // kind 14 (no weapon on sale) 400, kind 25 1300 and kind 20 -1 (never
+    // sold).
+    read_weapons_text("[common]\nWeaponsCount = 26\n[weapon1]\nCost = 4000\n[weapon2]\nCost = 12000\n"
+                      "[weapon14]\nCost = 40000\n[weapon18]\nCost = 10000\n[weapon20]\nCost = -100\n"
+                      "[weapon25]\nCost = 130000\n");
+    const struct {
+        u16 item;
+        std::set<u16> after; // the kinds an upgrade may leave
+    } cases[] = {
+        {1, {1, 2, 18}},
+        {18, {18, 2}},
+        {14, {14, 2, 18}},
+        {2, {2}},
+        {20, {20}},
+        {25, {25}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<u16> kinds = drop_over_items(c.item);
+        ASSERT_EQ(kinds.size(), 20u) << "kind " << c.item;
+        int changed = 0;
+        for (u16 wtype : kinds) {
+            EXPECT_EQ(c.after.count(wtype), 1u) << "kind " << c.item << " became " << wtype;
+            changed += wtype != c.item;
+        }
+        EXPECT_EQ(changed, c.after.size() > 1 ? 1 : 0) << "kind " << c.item;
+    }
+    reset_weapon_defs();
 }
 
 TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)

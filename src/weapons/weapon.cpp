@@ -73,8 +73,9 @@ static constexpr WeaponDef weapon_defs_builtin[WEAPON_DEFS_COUNT] = {WEAPON_DEFS
 WeaponDef weapon_defs[WEAPON_DEFS_COUNT] = {WEAPON_DEFS_BUILTIN};
 char weapon_defs_a[WEAPON_DEFS_COUNT][WEAPON_NAME_LEN];
 TqNamedEnum weapon_names[WEAPON_TYPES_COUNT + 1];
-// Each weapon kind's worth when a person picks one item over another, and the
-// per mil a persuaded person's weapons fetch when sold (a rules setting).
+// Each weapon kind's rank, its place in the order of the real weapons' costs
+// (filled with the definitions), and the per mil a persuaded person's weapons
+// fetch when sold (a rules setting).
 u8 data_155d54[WEAPON_TYPES_COUNT];
 s16 persuaded_person_weapons_sell_cost_permil;
 
@@ -229,6 +230,41 @@ struct WeaponsConfReader : ConfFileReader {
     }
 };
 
+// Ranks the kinds by the definitions' Cost: 1 for the cheapest real weapon,
+// one more for each higher cost, equal costs the same rank. Cost is taken
+// unsigned, as the sale of a persuaded person's weapons takes it, so a kind
+// priced -1 (never sold) ranks above every other. Kind 0, the kinds that are
+// no real weapon and those without a price rank 0.
+void fill_weapon_ranks(void)
+{
+    auto ranked_cost = [](u16 wtype) -> u16 {
+        const WeaponDef &def = weapon_defs[wtype];
+        return (wtype != 0 && (def.Flags & WEPDFLG_AVAILABLE) != 0) ? (u16)def.Cost : (u16)0;
+    };
+    // The distinct costs in rising order.
+    u16 costs[WEAPON_TYPES_COUNT];
+    s32 ncosts = 0;
+    for (u16 wtype = 0; wtype < WEAPON_TYPES_COUNT; wtype++) {
+        const u16 cost = ranked_cost(wtype);
+        s32 at = 0;
+        while (at < ncosts && costs[at] < cost)
+            at++;
+        if (cost == 0 || (at < ncosts && costs[at] == cost))
+            continue;
+        for (s32 n = ncosts; n > at; n--)
+            costs[n] = costs[n - 1];
+        costs[at] = cost;
+        ncosts++;
+    }
+    for (u16 wtype = 0; wtype < WEAPON_TYPES_COUNT; wtype++) {
+        const u16 cost = ranked_cost(wtype);
+        u8 rank = 0;
+        while (cost != 0 && costs[rank] != cost)
+            rank++;
+        data_155d54[wtype] = (cost != 0) ? (u8)(rank + 1) : (u8)0;
+    }
+}
+
 } // namespace
 
 const WeaponDef &weapon_def(u16 wtype)
@@ -242,6 +278,7 @@ void reset_weapon_defs(void)
     std::memset(weapon_defs_a, 0, sizeof(weapon_defs_a));
     for (TqNamedEnum &e : weapon_names)
         e = TqNamedEnum{nullptr, 0};
+    fill_weapon_ranks();
 }
 
 void read_weapons_conf_text(const char *fname, const char *text, s32 len)
@@ -252,6 +289,7 @@ void read_weapons_conf_text(const char *fname, const char *text, s32 len)
         len = WEAPONS_CONF_MAX_LEN;
     WeaponsConfReader reader{{WEAPONS_CONF_FUNC, fname, {}}};
     reader.run(text != nullptr ? text : "", len);
+    fill_weapon_ranks();
 }
 
 void read_weapons_conf_file(void)
@@ -270,6 +308,7 @@ void read_weapons_conf_file(void)
     if (ct.Text == nullptr) {
         LqErrorLog("KRVN: %s: Could not allocate %d bytes for \"%s\", going with defaults.\n", __func__,
             (int)ct.Len + 16, path.c_str());
+        fill_weapon_ranks();
         return;
     }
     read_weapons_conf_text(path.c_str(), ct.Text, ct.Len);

@@ -17,7 +17,8 @@ enum MineSubTypes {
 
 // Non-zero once the explosion faces have settled.
 extern u8 dont_bother_with_explode_faces;
-// Weapon rank table: the random weapon drop upgrades an item to a higher rank.
+// Weapon rank table, filled whenever the definitions are read or reset: the
+// random weapon drop upgrades an item to a higher rank.
 extern u8 data_155d54[WEAPON_TYPES_COUNT];
 extern s16 persuaded_person_weapons_sell_cost_permil;
 
@@ -166,7 +167,7 @@ const WeaponDef &weapon_def(u16 wtype);
 // Puts the built-in definitions back and forgets every name.
 void reset_weapon_defs(void);
 // Applies a "weapons.ini" text held in memory (at most WEAPONS_CONF_MAX_LEN
-// bytes of it); fname names it in the warnings.
+// bytes of it) and ranks the kinds anew; fname names it in the warnings.
 void read_weapons_conf_text(const char *fname, const char *text, s32 len);
 
 // The display name from the interface texts; "" above kind 31 or outside the texts.
