@@ -217,6 +217,9 @@ s16 create_a_pod(Thing *p_person, Thing *p_loader)
         return 0;
     }
     Thing *p_pod = &things[pod];
+    // A reused slot, a freed body's in a network game, would bring a
+    // burning bit and a health below 0 along: the pod would crash.
+    clear_thing_record(p_pod);
     p_pod->Type = TT_VEHICLE;
     p_pod->SubType = POD_VEHICLE_KIND;
     p_pod->SelfIndex = pod;

@@ -305,6 +305,20 @@ TqBool func_75ef8(s16 tng_idx)
     return true;
 }
 
+template <typename Rec>
+static void clear_record_keeping_links(Rec *p_rec)
+{
+    const s16 list_prev = p_rec->ListPrev, list_next = p_rec->ListNext, self = p_rec->SelfIndex;
+    *p_rec = Rec{};
+    p_rec->ListPrev = list_prev;
+    p_rec->ListNext = list_next;
+    p_rec->SelfIndex = self;
+}
+
+void clear_thing_record(Thing *p_thing) { clear_record_keeping_links(p_thing); }
+
+void clear_sthing_record(SimpleThing *p_sthing) { clear_record_keeping_links(p_sthing); }
+
 // Lookups and predicates -----------------------------------------------------
 
 TqBool thing_type_is_simple(s16 ttype)
