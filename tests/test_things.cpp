@@ -2,6 +2,7 @@
 // creators and log descriptions.
 #include "thing_world_fixture.h"
 
+#include "pathtrig.h"
 #include "people.h"
 #include "poly.h"
 
@@ -25,6 +26,62 @@ std::vector<s16> walk_sthings(s16 head, size_t limit = 3000)
 }
 
 using ThingPools = ThingWorld;
+
+// The world check names the first broken list, cell, slot or path record of
+// each fault planted in a sound world: two people and an air strike on one
+// cell, an item on another, the first person walking a path of two records.
+TEST_F(ThingPools, TheWorldCheckNamesWhatIsBroken)
+{
+    struct Case {
+        const char *what;
+        void (*plant)(s16 a, s16 b, s16 strike, s16 item);
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a slot freed while on its cell", [](s16 a, s16, s16, s16) { remove_thing(a); },
+            "cell (3,3): thing slot 1 after 2 is free"},
+        {"a thing moved without its chain", [](s16, s16 b, s16, s16) { things[b].X += 256 << 8; },
+            "cell (3,3): thing slot 2 (type 3) stands in cell (4,3)"},
+        {"a thing linked into a second cell", [](s16 a, s16, s16, s16) { map_element(2, 2)->MapwhoHead = a; },
+            "cell (2,2): thing slot 1 (type 3) stands in cell (3,3)"},
+        {"a chain looping back", [](s16 a, s16, s16, s16) { things[a].MapwhoNext = things[a].MapwhoPrev; },
+            "cell (3,3): thing slot 2 after 1 is met again, already on cell (3,3)'s chain"},
+        {"a broken back link", [](s16, s16 b, s16, s16) { things[b].MapwhoPrev = 0; },
+            "cell (3,3): thing slot 2 (type 3) links back to 0, not 3"},
+        {"a free slot twice on the free list", [](s16, s16, s16, s16) {
+             things[things_empty_head].ListNext = things_empty_head;
+         }, "thing free list: slot 4 after 4 is met again (already on the free list): a loop or a slot on two lists"},
+        {"a simple slot lost from both lists", [](s16, s16, s16, s16) {
+             const s16 h = sthings_empty_head;
+             sthings_empty_head = sthings[h].ListNext;
+             sthings[sthings_empty_head].ListPrev = 0;
+         }, "simple thing slot -3 is on neither the used nor the free list"},
+        {"a freed walker's path left in use", [](s16 a, s16, s16, s16) {
+             delete_node(&things[a]);
+             remove_thing(a);
+         }, "path record 1 (in use) is held by nothing in play and not on the free list"},
+        {"a path held twice", [](s16 a, s16 b, s16, s16) {
+             things[b].U.UPerson.PathIndex = things[a].U.UPerson.PathIndex;
+         }, "path record 1 held by thing 1 (type 3) is held by thing 2 too (or loops)"},
+    };
+    for (const Case &c : cases) {
+        init_things();
+        init_my_paths();
+        clear_mapwho_on_whole_map();
+        const s16 a = make_thing(TT_PERSON, 1, 3 * 256 + 10, 3 * 256 + 10);
+        const s16 b = make_thing(TT_PERSON, 1, 3 * 256 + 20, 3 * 256 + 20);
+        const s16 strike = make_thing(TT_AIR_STRIKE, 0, 3 * 256 + 30, 3 * 256 + 30);
+        const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 5 * 256, 5 * 256);
+        make_sthing(TT_DROPPED_ITEM, 0, 6 * 256, 6 * 256);
+        things[a].SelfIndex = a;
+        things[b].SelfIndex = b;
+        g_fat_data.PathLength = 6;
+        use_nav_data(&things[a], 0);
+        ASSERT_EQ(world_check(), "") << c.what;
+        c.plant(a, b, strike, item);
+        EXPECT_EQ(world_check(), c.named) << c.what;
+    }
+}
 
 TEST_F(ThingPools, InitialisedPoolsHandOutSlotsInOrderUpToTheLimits)
 {
