@@ -828,6 +828,9 @@ void init_mech_explode(Thing *p_mech)
     h.quick_crater(p_mech->X >> 16, p_mech->Z >> 16, 2);
     p_mech->Flag = TngF_Destroyed;
     p_mech->State = VehSt_WRECKED;
+    // The freed slot's path records go back to the pool with it.
+    path_free_linked_list(v.PathIndex);
+    v.PathIndex = 0;
     remove_thing(p_mech->SelfIndex);
     delete_node(p_mech);
     // Every part of every mech falls; the skeletons forget them, so that a
