@@ -360,6 +360,7 @@ void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind)
     if (fire == 0)
         return;
     SimpleThing *p_fire = &sthings[fire];
+    clear_sthing_record(p_fire);
     p_fire->Type = TT_FIRE;
     p_fire->U.UEffect.FlameHead = 0;
     p_fire->X = x;

@@ -1148,6 +1148,7 @@ SimpleThing *init_spark(s32 x, AltHeight y, s32 z)
     if (idx == 0)
         return nullptr;
     SimpleThing *p = &sthings[idx];
+    clear_sthing_record(p);
     p->Type = TT_SPARK;
     p->SubType = 0;
     p->State = 0;

@@ -591,6 +591,7 @@ s16 add_static(s32 x, FineHeight y, s32 z, u32 frame, s32 timer)
     if (tng_idx == 0)
         return 0;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_STATIC;
     p_sthing->X = x * 256 + 127;
     set_thing_fine_y(p_sthing, y);
@@ -644,6 +645,7 @@ SimpleThing *create_item(s32 x, AltHeight y, s32 z, u16 frame, u16 weapon)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_DROPPED_ITEM;
     p_sthing->SubType = (u8)weapon;
     p_sthing->U.UEffect.WeaponType = weapon;
@@ -670,6 +672,7 @@ SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_TIME_POD;
     p_sthing->Radius = 0;
     p_sthing->StartFrame = 0;
@@ -691,6 +694,7 @@ SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_NUCLEAR_BOMB;
     p_sthing->Radius = 64;
     p_sthing->X = x * 256;
