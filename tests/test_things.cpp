@@ -8,6 +8,7 @@
 #include "building.h"
 #include "enginlght.h"
 #include "fire.h"
+#include "lvfiles_map.h"
 #include "lvtrains.h"
 #include "pathtrig.h"
 #include "people_persuade.h"
@@ -16,6 +17,7 @@
 #include "sound.h"
 #include "statics.h"
 #include "strand.h"
+#include "vehmech.h"
 #include "weapon_fire.h"
 #include "people.h"
 #include "poly.h"
@@ -169,6 +171,17 @@ TEST_F(ThingPools, CreatorsMakeTheSameThingInAReusedSlot)
              return things[p].U.UPerson.RazorWire;
          }},
         {"person", [](s16) { return new_sim_person(40 * 256, AltHeight(0), 40 * 256, 4)->SelfIndex; }},
+        {"mech part", [](s16) {
+             LocalMat m{};
+             return init_unkn1thing(&m, 40 << 16, EighthHeight(30), 40 << 16, 1, 2, 3, 0);
+         }},
+        {"traffic node of the map", [](s16) {
+             SimpleThing rec{};
+             rec.Type = TT_UNKN10;
+             rec.X = 40 << 16, rec.Z = 40 << 16;
+             rec.SelfIndex = -7;
+             return ASM_new_thing_traffic_clone(&rec);
+         }},
     };
     in_network_game = 1;  // sparks are made out of view too
     reset_peep_type_stats();
@@ -182,6 +195,7 @@ TEST_F(ThingPools, CreatorsMakeTheSameThingInAReusedSlot)
             bang_init();
             lqSeed = LQ_SEED_INITIAL;
             gameturn = 5;
+            next_local_mat = 1;
             const s16 person = make_thing(TT_PERSON, 1, 40 * 256 + 9, 40 * 256 + 9);
             things[person].SelfIndex = person;
             if (reused)

@@ -365,6 +365,7 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, EighthHeight y, s32 z, u16 a, 
         return 0;
     }
     Thing *p = &things[i];
+    clear_thing_record(p);
     auto &v = p->U.UVehicle;
     p->VX = p->VY = p->VZ = 0;
     v.Pitch = v.Heading = v.Bank = 0;
