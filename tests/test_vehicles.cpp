@@ -1459,16 +1459,18 @@ protected:
     }
 };
 
-// A loader's empty pod made in the slot of a person freed after its death
-// (as a network game frees bodies) runs as one made in a slot never used:
-// the person's shield and health are no pod's burning bit and health.
+// A loader's pod made in the slot of a person freed after its death (as a
+// network game frees bodies) runs as one made in a slot never used: the
+// person's shield and health are no pod's burning bit and health.
 TEST_F(Pods, APodInADeadPersonsSlotRunsAsOneInAFreshSlot)
 {
     auto run = [&](TqBool reused) {
         reset_world();
         std::vector<s16> b = chain_of(3);
+        things[b[0]].SubType = SubTT_BLD_SHUTTLE_LOADER;
         things[b[0]].VX = 8;
         things[b[0]].VZ = 11;
+        const s16 walker = make_person(8 * 256 + 100, 11 * 256 + 100);  // on the loading tile
         if (reused) {
             const s16 dead = make_person(2000, 3000);
             things[dead].U.UPerson.ShieldEnergy = 200;
@@ -1479,7 +1481,8 @@ TEST_F(Pods, APodInADeadPersonsSlotRunsAsOneInAFreshSlot)
             remove_thing(dead);
         }
         const s16 slot = things_empty_head;
-        create_a_pod(nullptr, &things[b[0]]);
+        process_building(&things[b[0]]);
+        EXPECT_EQ(things[walker].U.UPerson.Vehicle, slot);
         EXPECT_EQ(things[slot].Type, TT_VEHICLE);
         EXPECT_EQ(things[slot].SubType, SubTT_VEH_SHUTTLE_POD);
         calls.clear();
