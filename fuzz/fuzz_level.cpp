@@ -2,7 +2,9 @@
 // reader and the fix-ups that follow it, over freshly reset pools; the pools'
 // lists and fill marks must stay consistent.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bang.h"
@@ -25,6 +27,7 @@
 #include "thing_process.h"
 #include "vehicle.h"
 #include "mine.h"
+#include "world_check.h"
 
 namespace {
 
@@ -170,6 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         });
         // After all things, people look for enemies as in a played turn.
         people_intel(0);
+        // The pools and the cells' chains stay sound turn after turn.
+        const std::string fault = world_check_things();
+        if (!fault.empty()) {
+            std::fprintf(stderr, "fuzz_level: %s\n", fault.c_str());
+            __builtin_trap();
+        }
     }
 
     int n = 0;

@@ -9,6 +9,7 @@
 // session, bytes 3-10 and 11-18 the present bytes before and after, then the
 // packets (48 bytes each) or compact packets (11 bytes each).
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "control.h"
@@ -19,6 +20,7 @@
 #include "network.h"
 #include "packet_world.h"
 #include "people.h"
+#include "world_check.h"
 
 namespace {
 
@@ -114,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     process_packets();
     if (in_network_game != 1)
         __builtin_trap();
+    const std::string fault = world_check();
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_lockstep: %s\n", fault.c_str());
+        __builtin_trap();
+    }
 
     lockstep_calls = lockstep_calls_default;
     control_calls = control_calls_default;

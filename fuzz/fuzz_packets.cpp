@@ -4,6 +4,7 @@
 // (counted) instead of run. Every slot is also printed into buffers of 1 to
 // 192 bytes, whose ends must stay untouched.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "packet_world.h"
 #include "people.h"
 #include "thing.h"
+#include "world_check.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     process_packets();
     packet_world::weapon_step();
+    const std::string fault = world_check();
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_packets: %s\n", fault.c_str());
+        __builtin_trap();
+    }
     // Every executed slot is cleared.
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         for (const PacketAction &a : packets[plyr].Actions)

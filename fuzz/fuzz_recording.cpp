@@ -29,6 +29,7 @@
 #include "packet_world.h"
 #include "people.h"
 #include "thing.h"
+#include "world_check.h"
 
 namespace {
 
@@ -112,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             process_packets();
             packet_world::weapon_step();
             exit_game = 0;  // an abort order ends the game, not the input
+            const std::string fault = world_check();
+            if (!fault.empty()) {
+                std::fprintf(stderr, "fuzz_recording: turn %d: %s\n", turn, fault.c_str());
+                __builtin_trap();
+            }
         }
     }
     PacketRecord_Close();

@@ -12,6 +12,7 @@
 #include "lqmaths.h"
 #include "map.h"
 #include "memory_table.h"
+#include "pathfind.h"
 #include "thing.h"
 #include "weapon.h"
 
@@ -50,6 +51,7 @@ inline void reset()
     std::memset(grid.data(), 0, grid.size() * sizeof(MapElement));
     lqSeed = LQ_SEED_INITIAL;
     init_things();
+    init_my_paths();
     for (auto &p : players)
         p = Player{};
     playable_agents = 4;

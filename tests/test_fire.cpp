@@ -711,6 +711,50 @@ TEST_F(Fires, RazorWireSnapsOnlyWhenTheEntryNamesAWire)
     EXPECT_EQ(seen(), "");
 }
 
+// An exploding wire's shockwave may bring down a building whose entries in
+// the cell are freed, the entry after the wire among them: the walk does not
+// follow the freed entry into the free list, where it would meet a wire of
+// another cell, and the entries left in the cell still draw once each.
+TEST_F(Fires, ASnappedWireThatFreesTheNextEntryDoesNotLeadTheWalkAstray)
+{
+    static s16 first, second, far;
+    first = make_thing(TT_RAZOR_WIRE, 1, 3000, 3000);
+    second = make_thing(TT_RAZOR_WIRE, 0, 3000, 3000);
+    far = make_thing(TT_RAZOR_WIRE, 0, 9000, 9000);
+    const s16 building = 40;
+    static s32 cell;
+    cell = (3000 >> 8) * MAP_TILE_WIDTH + (3000 >> 8);
+    MapElement *p_cell = &game_my_big_map[cell];
+    MapElement *p_far = map_element(9000 >> 8, 9000 >> 8);
+    auto add = [&](MapElement *p_mapel, s16 owner) {
+        const u16 e = next_vects_list++;
+        list[e] = ColVectList{1, (u16)p_mapel->ColHead, owner};
+        p_mapel->ColHead = (s16)e;
+        return e;
+    };
+    p_cell->ColHead = 0;
+    p_far->ColHead = 0;
+    add(p_cell, (s16)-second);
+    add(p_cell, building);
+    add(p_cell, (s16)-first);  // the head: the first wire, then the building's entry, then the second wire
+    link__MapColListEmptyHead = add(p_far, (s16)-far);  // a free list leading to another cell's wire
+    // The first wire's snap takes its entry out, and its shockwave brings
+    // the building down.
+    fire_hooks.snap_razor_wire = [](Thing *p) {
+        saw("snap@" + std::to_string(p->SelfIndex));
+        if (p->SelfIndex == first) {
+            del_thing_vectors_from_mapwho(cell, (s16)-first);
+            del_thing_vectors_from_mapwho(cell, 40);
+        }
+    };
+    const s16 fire = bare_fire(3000, 3000);
+    // Draw 0 is the floor light; draws 1 and 2 the two wires of the cell.
+    lqSeed = seed_where({1, 2, 3}, 7);
+    ASM_FIRE_process_flame(&sthings[fire]);
+    EXPECT_EQ(seen(), "bang 15|shock 1024,1000 by 0|snap@" + std::to_string(first) + "|snap@" + std::to_string(second))
+        << "the far wire is " << far;
+}
+
 // A fire's height is in the units of ground >> 5; the bang and shockwave of
 // an exploding wire it snaps stand at that height in their own units.
 TEST_F(Fires, AWireBlownByAFireOnRaisedGroundBlowsAtTheFiresHeight)

@@ -47,6 +47,7 @@
 #include "people_goto.h"
 #include "player.h"
 #include "vehground.h"
+#include "world_check.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     preprogress_game_turns();
     std::vector<u32> sums;
     for (int t = 0; t < turns; t++) {
-        process_things();
+        checked_world_turn();
         process_explode();
         sums.push_back(ingame.TurnChecksum);
         gameturn++;
@@ -150,6 +151,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     std::vector<u32> a = play_from_seed(0x5EED1234u, turns);
     std::vector<u32> b = play_from_seed(0x5EED1234u, turns);
     check(a == b, "two plays from one seed give the same checksums");
+    check(world_check_first_fault().empty(), "the thing world stays sound: " + world_check_first_fault());
     size_t changes = 0;
     for (int t = 1; t < turns; t++)
         changes += a[t] != a[t - 1];
@@ -188,9 +190,11 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     check(p_near != nullptr && init_nuclear_bomb(p_near->X >> 8, fine_to_alt(thing_fine_y(p_near)), p_near->Z >> 8) != nullptr,
         "a bomb is set off");
     for (int t = 0; t < 40; t++) {
-        process_things();
+        checked_world_turn();
         gameturn++;
     }
+    check(world_check_first_fault().empty() && world_check_turns_checked() == 2 * turns + 40,
+        "the thing world stays sound under the bomb: " + world_check_first_fault());
     check(engn_nuclear_shade_timer != 0 && engn_nuclear_shade_x != 0, "the bomb's flash was shaded");
     mission_list[1].Complete = 1;
     mission_result = 5;

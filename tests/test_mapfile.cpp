@@ -19,6 +19,7 @@
 #include "campaign.h"
 #include "lvfiles.h"
 #include "lvtrains.h"
+#include "level.h"
 
 namespace {
 
@@ -423,6 +424,37 @@ TEST_F(MapFile, DamagedMapFileLeavesTheMapInUse)
     EXPECT_TRUE(buffer == in_use);
     EXPECT_EQ(next_normal, normals);
     EXPECT_EQ(game_my_big_map, cells);
+    std::filesystem::current_path(old);
+    scratch_malloc_mem = nullptr;
+    scratch_malloc_size = 0;
+}
+
+// The game's map change empties the thing pools before it reads the map: a
+// map refused then leaves the map in use with no cell naming a thing of the
+// pools it emptied.
+TEST_F(MapFile, AMapChangeToARefusedMapLeavesNoCellNamingAFreedThing)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(log_dir);
+    FxBytes good = fx_map_mad(fx_map_sample());
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map003.mad", good), 1);
+    FxBytes damaged = good;
+    damaged[MAD_COUNTS_OFFSET + 2 * 7] = 0xFF; // normals beyond the file
+    damaged[MAD_COUNTS_OFFSET + 2 * 7 + 1] = 0xFF;
+    ASSERT_EQ(fx_write_file(log_dir, "maps/map004.mad", damaged), 1);
+    std::vector<u8> buffer(good.size() + 16);
+    scratch_malloc_mem = buffer.data();
+    scratch_malloc_size = (u32)buffer.size();
+    change_current_map(3);
+    ASSERT_GT(things_used + sthings_used, 0) << "the sample map's things are on its cells";
+    ASSERT_EQ(world_check_things(), "");
+    change_current_map(4);
+    EXPECT_EQ(things_used + sthings_used, 0);
+    EXPECT_EQ(world_check_things(), "");
+    // Things made afterwards stand on chains of their own cells only.
+    const s16 a = make_thing(TT_PERSON, 1, 20 * 256, 20 * 256);
+    const s16 s = make_sthing(TT_DROPPED_ITEM, 0, 30 * 256, 30 * 256);
+    EXPECT_EQ(world_check_things(), "") << a << " " << s;
     std::filesystem::current_path(old);
     scratch_malloc_mem = nullptr;
     scratch_malloc_size = 0;

@@ -21,6 +21,7 @@
 #include "game.h"
 #include "gameloop.h"
 #include "kv_process.h"
+#include "world_check.h"
 #include "lqmaths.h"
 #include "mission.h"
 #include "thing.h"
@@ -1261,6 +1262,8 @@ void check_outcome()
     };
     const Mission &m = mission_list[run_mission];
     check(started, "the mission view was reached");
+    check(world_check_first_fault().empty(), "the thing world stayed sound: " + world_check_first_fault());
+    check(world_check_turns_checked() > 40, "the thing world was checked after every turn");
     check(ingame.DisplayMode == DpM_MENUS, "the mission end switched to the menus");
     if (run_mission == 1) {
         check(m.Complete == 1, "mission 1 complete, got " + std::to_string(m.Complete));
@@ -1809,6 +1812,7 @@ void check_outcome()
     enter_installation(dir);
     run_mission = missi;
     game_sleep_until = record_turn;
+    game_turn_world = checked_world_turn;
     game_turn_packets = mission_orders;
     if (missi == FX_ORDERS_MISSION) {
         // The mines' warning sounds and shocks, by the turn in play.

@@ -438,6 +438,19 @@ TEST_F(Packets, WeaponKeyStopsTheChargeAndRemembersTheNewWeapon)
     EXPECT_EQ(players[0].PreviousWeapon[0], WEP_LASER);
 }
 
+// A leave order for an agent on foot (a peer's or a recording's packet, or
+// the order given twice) leaves it on its cell's chain once: the chain does
+// not loop back into itself.
+TEST_F(Packets, LeavingAVehicleOnFootKeepsTheAgentOnItsCellOnce)
+{
+    control_calls.person_attempt_to_leave_vehicle = control_calls_default.person_attempt_to_leave_vehicle;
+    ASSERT_EQ(world_check(), "");
+    packets[0].Actions[0] = {21, (u16)a0->SelfIndex, 0, 0, 0};
+    process_packets();
+    EXPECT_EQ(world_check(), "");
+    EXPECT_TRUE(on_mapwho(a0));
+}
+
 TEST_F(Packets, FireModifierOnlyOnOwnAgentsAndSlotsCleared)
 {
     packets[0].Actions[0] = {0x8000, (u16)a0->SelfIndex, 0, 0, 0};

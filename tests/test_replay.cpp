@@ -56,6 +56,7 @@
 #include "vehtraffic.h"
 #include "packet_input.h"
 #include "vehground.h"
+#include "world_check.h"
 
 namespace {
 
@@ -508,7 +509,7 @@ void frame_run_start()
 // The frame runs trace each world turn, drawn or not.
 void frame_world_turn()
 {
-    process_things();
+    checked_world_turn();
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
     if (trace.empty())
@@ -676,6 +677,10 @@ void at_exit()
     if (next_part_run)
         trace.push_back("mission " + std::to_string(ingame.CurrentMission) + " level " + std::to_string(current_level));
     write_trace();
+    if (!world_check_first_fault().empty()) {
+        std::fprintf(stderr, "the thing world broke: %s\n", world_check_first_fault().c_str());
+        _exit(3);
+    }
     _exit(0);
 }
 
@@ -684,8 +689,7 @@ void at_exit()
     run_kind = kind;
     enter_installation(dir);
     game_sleep_until = on_turn;
-    if (frame_case != FRAME_NONE)
-        game_turn_world = frame_world_turn;
+    game_turn_world = frame_case != FRAME_NONE ? frame_world_turn : checked_world_turn;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-m", "0," + std::to_string(run_mission)};
     if (kind == RUN_RECORD)

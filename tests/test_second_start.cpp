@@ -54,6 +54,7 @@
 #include "sdl_push.h"
 #include "state_dump.h"
 #include "thing_process.h"
+#include "world_check.h"
 
 #include <execinfo.h>
 #include <signal.h>
@@ -172,6 +173,8 @@ void succeed_into_next_part(u16 next)
 
 void dump_and_exit()
 {
+    if (!world_check_first_fault().empty())
+        child_fail(("the thing world broke " + world_check_first_fault()).c_str());
     std::string why;
     if (!write_state_dump(dump_path, &why))
         child_fail(why.c_str());
@@ -327,7 +330,7 @@ void world_step()
         if (ingame.DisplayMode != DpM_ENGINEPLY)
             return;
     }
-    process_things();
+    checked_world_turn();
 }
 
 bool poisoned_global(const StateRegion &r, size_t at);

@@ -30,6 +30,7 @@
 #include "thing.h"
 #include "thing_process.h"
 #include "vehmech.h"
+#include "world_check.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void world_turn()
         start_no = NEXT_PART;
         begin_start();
     }
-    process_things();
+    checked_world_turn();
 }
 
 void on_turn(s64)
@@ -163,6 +164,10 @@ void on_turn(s64)
         next_part_pending = true;
     } else {
         write_lines(notes_path, notes);
+        if (!world_check_first_fault().empty()) {
+            std::fprintf(stderr, "the thing world broke %s\n", world_check_first_fault().c_str());
+            _exit(5);
+        }
         _exit(0);
     }
 }

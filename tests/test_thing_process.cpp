@@ -1,6 +1,7 @@
 // Per-turn thing processing: checksum, gating, deferral, off-map count-down,
 // same-type lists, network clean-ups, random drops and the small handlers.
 #include "thing_world_fixture.h"
+#include "enginlght.h"
 
 #include <set>
 #include <string>
@@ -25,7 +26,7 @@ protected:
     }
     void turn()
     {
-        process_things();
+        checked_world_turn();
         gameturn++;
     }
 };
@@ -45,7 +46,7 @@ TEST_F(ThingTurns, ChecksumOfASmallWorld)
     ASSERT_EQ(b, 2);
     ingame.TurnChecksum = 12345;
     gameturn = 1;
-    process_things();
+    checked_world_turn();
     // (1 + 256000 + 100 + 3 + 3) + (2 + 512000 - 50 + 9 - 2) + (76800 + 7 + 5 + 0)
     EXPECT_EQ(ingame.TurnChecksum, 844878u);
 
@@ -53,7 +54,7 @@ TEST_F(ThingTurns, ChecksumOfASmallWorld)
     things[a].Z += 12345;
     things[b].Flag2 |= TgF2_Unkn0002;
     things[b].U.UPerson.AwayTimer = 100;
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(ingame.TurnChecksum, 844878u);
 }
 
@@ -67,7 +68,7 @@ TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
     EXPECT_EQ(next_unkn_full_light, 2);
     execute_commands = 0;
     ingame.TurnChecksum = 99;
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(same_type_head[STH_PEOPLE], p);
     EXPECT_EQ(ingame.TurnChecksum, 0u);
     EXPECT_EQ(next_unkn_full_light, 1);
@@ -75,10 +76,10 @@ TEST_F(ThingTurns, WithoutScriptedCommandsOnlyTheHousekeepingRuns)
 
     execute_commands = 1;
     ingame.Flags = 0;  // without bit 0x80 nothing is processed either
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(sthings[light].Timer1, 5);
     ingame.Flags = GamF_ExplodeFaces;
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(sthings[light].Timer1, 4);
 }
 
@@ -91,13 +92,13 @@ TEST_F(ThingTurns, SlowModeProcessesEverySixteenthTurnInSinglePlayOnly)
     } cases[] = {{0, 0, 2}, {1, 0, 32}, {0, 1, 32}};
     for (const Case &c : cases) {
         init_things();
-        s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
-        sthings[light].Timer1 = 1000;
+        clear_mapwho_on_whole_map();
+        s16 light = create_temp_light(10 << 8, FineHeight(0), 10 << 8, 0, 0, 1000);
         ingame.Flags = GamF_ExplodeFaces | GamF_Unkn0004;
         in_network_game = c.network;
         pktrec_mode = c.recording;
         for (gameturn = 0; gameturn < 32; gameturn++)
-            process_things();
+            checked_world_turn();
         EXPECT_EQ(1000 - sthings[light].Timer1, c.processed) << (int)c.network << (int)c.recording;
     }
 }
@@ -107,22 +108,37 @@ TEST_F(ThingTurns, ThingsThatFreeThemselvesDoNotBreakTheWalk)
     s16 s1 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
     s16 s2 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
     s16 s3 = make_thing(TT_AIR_STRIKE, 0, 100, 100);
+    for (s16 s : {s1, s2, s3})
+        delete_node(&things[s]);  // an air strike stands on no cell, as its launch makes it
     things[s1].Timer1 = 0;
     things[s2].Timer1 = 500;
     things[s3].Timer1 = 0;
-    s16 light = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
-    sthings[light].Timer1 = 0;
-    s16 light2 = make_sthing(TT_TEMP_LIGHT, 0, 10, 10);
-    sthings[light2].Timer1 = 10;
+    s16 light = create_temp_light(10 << 8, FineHeight(0), 10 << 8, 0, 0, 0);
+    ASSERT_NE(light, 0);
+    s16 light2 = create_temp_light(10 << 8, FineHeight(0), 10 << 8, 0, 0, 10);
     ingame.Flags |= GamF_AdvLights;
     gameturn = 1;
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(things_used, 1);
     EXPECT_EQ(things_used_head, s2);
     EXPECT_EQ(things[s2].Timer1, 499);
     EXPECT_EQ(sthings_used, 1);
     EXPECT_EQ(sthings[light2].Timer1, 9);
     EXPECT_EQ(next_unkn_full_light, 2);  // the living light queued itself
+}
+
+// The check after a turn names a slot its own turn freed while it still
+// stood on its cell: a strike placed on a cell by hand, which its turn frees
+// without leaving the cell as a strike never on one does.
+TEST_F(ThingTurns, TheCheckAfterATurnNamesASlotFreedOnItsCell)
+{
+    const s16 strike = make_thing(TT_AIR_STRIKE, 0, 4 * 256 + 9, 4 * 256 + 9);
+    things[strike].Timer1 = 0;
+    gameturn = 6;
+    checked_world_turn();
+    EXPECT_EQ(world_check_first_fault(), "after turn 6: cell (4,4): thing slot 1 after 0 is free");
+    EXPECT_EQ(world_check_turns_checked(), 1u);
+    world_check_reset();
 }
 
 TEST_F(ThingTurns, DeferredThingWaitsForItsQuarterTurn)
@@ -136,7 +152,7 @@ TEST_F(ThingTurns, DeferredThingWaitsForItsQuarterTurn)
     std::vector<u32> processed;
     for (gameturn = 0; gameturn < 9; gameturn++) {
         s16 before = things[t].Timer1;
-        process_things();
+        checked_world_turn();
         if (things[t].Timer1 != before)
             processed.push_back(gameturn);
     }
@@ -156,10 +172,10 @@ TEST_F(ThingTurns, OffMapThingReturnsAfterItsCountDown)
     things[rider].Flag2 |= TgF2_Unkn0002;
     things[rider].U.UPerson.AwayTimer = 0;
     for (gameturn = 0; gameturn < 8; gameturn++) {
-        process_things();
+        checked_world_turn();
         EXPECT_FALSE(on_mapwho(&things[t])) << gameturn;
     }
-    process_things();  // turn 8, the third multiple of 4
+    checked_world_turn();  // turn 8, the third multiple of 4
     EXPECT_TRUE(on_mapwho(&things[t]));
     EXPECT_EQ(things[t].Flag2 & TgF2_Unkn0002, 0u);
     // One inside a vehicle has its bit cleared but stays off the map.
@@ -366,6 +382,7 @@ TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
 {
     auto run = []() {
         init_things();
+        clear_mapwho_on_whole_map();
         ingame.DroppedItemsCount = 0;
         for (int n = 0; n < 160; n++) {
             SimpleThing *p = create_item(100 + n, AltHeight(0), 100, 0, 5);
@@ -374,7 +391,7 @@ TEST_F(ThingTurns, NetworkDetonationCountComesFromItsOwnGenerator)
         in_network_game = 1;
         gameturn = 1;
         u32 seed = lqSeed;
-        process_things();
+        checked_world_turn();
         EXPECT_EQ(lqSeed, seed);  // the game's generator is left alone
         EXPECT_EQ(ingame.DroppedItemsCount, (s16)sthings_used);
         return 160 - (int)sthings_used;
@@ -480,16 +497,16 @@ TEST_F(ThingTurns, EffectsThatEndByThemselves)
     ingame.CollapsingBuilding = 5;
     dont_bother_with_explode_faces = 0;
     gameturn = 1;
-    process_things();
+    checked_world_turn();
     EXPECT_TRUE(chain(0, 0).empty());
     EXPECT_EQ(sthings_used, 1);
     EXPECT_EQ(sfx->State, 1);  // waits for the explosion faces
     dont_bother_with_explode_faces = 1;
-    process_things();
+    checked_world_turn();
     EXPECT_EQ(sfx->State, 2);
     EXPECT_EQ(sfx->Timer1, 100);
     for (int n = 0; n <= 100; n++)
-        process_things();
+        checked_world_turn();
     EXPECT_EQ(sthings_used, 0);
     EXPECT_EQ(ingame.CollapsingBuilding, 0);
 }
@@ -638,7 +655,7 @@ TEST_F(ThingTurns, SelectedAgentsAreMarked)
     players[0].ControlledThing[0] = a;
     players[2].ControlledThing[0] = b;
     ingame.PlayersMask = 0x1;
-    process_things();
+    checked_world_turn();
     EXPECT_TRUE(things[a].Flag & TngF_Unkn1000);
     EXPECT_FALSE(things[b].Flag & TngF_Unkn1000);
     EXPECT_FALSE(things[0].Flag & TngF_Unkn1000);

@@ -2,6 +2,23 @@
 // creators and log descriptions.
 #include "thing_world_fixture.h"
 
+#include <cstring>
+
+#include "bang.h"
+#include "building.h"
+#include "enginlght.h"
+#include "fire.h"
+#include "lvfiles_map.h"
+#include "lvtrains.h"
+#include "pathtrig.h"
+#include "people_persuade.h"
+#include "pods.h"
+#include "razor.h"
+#include "sound.h"
+#include "statics.h"
+#include "strand.h"
+#include "vehmech.h"
+#include "weapon_fire.h"
 #include "people.h"
 #include "poly.h"
 
@@ -25,6 +42,177 @@ std::vector<s16> walk_sthings(s16 head, size_t limit = 3000)
 }
 
 using ThingPools = ThingWorld;
+
+// The world check names the first broken list, cell, slot or path record of
+// each fault planted in a sound world: two people and an air strike on one
+// cell, an item on another, the first person walking a path of two records.
+TEST_F(ThingPools, TheWorldCheckNamesWhatIsBroken)
+{
+    struct Case {
+        const char *what;
+        void (*plant)(s16 a, s16 b, s16 strike, s16 item);
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a slot freed while on its cell", [](s16 a, s16, s16, s16) { remove_thing(a); },
+            "cell (3,3): thing slot 1 after 2 is free"},
+        {"a thing moved without its chain", [](s16, s16 b, s16, s16) { things[b].X += 256 << 8; },
+            "cell (3,3): thing slot 2 (type 3) stands in cell (4,3)"},
+        {"a thing linked into a second cell", [](s16 a, s16, s16, s16) { map_element(2, 2)->MapwhoHead = a; },
+            "cell (2,2): thing slot 1 (type 3) stands in cell (3,3)"},
+        {"a chain looping back", [](s16 a, s16, s16, s16) { things[a].MapwhoNext = things[a].MapwhoPrev; },
+            "cell (3,3): thing slot 2 after 1 is met again, already on cell (3,3)'s chain"},
+        {"a broken back link", [](s16, s16 b, s16, s16) { things[b].MapwhoPrev = 0; },
+            "cell (3,3): thing slot 2 (type 3) links back to 0, not 3"},
+        {"a free slot twice on the free list", [](s16, s16, s16, s16) {
+             things[things_empty_head].ListNext = things_empty_head;
+         }, "thing free list: slot 4 after 4 is met again (already on the free list): a loop or a slot on two lists"},
+        {"a simple slot lost from both lists", [](s16, s16, s16, s16) {
+             const s16 h = sthings_empty_head;
+             sthings_empty_head = sthings[h].ListNext;
+             sthings[sthings_empty_head].ListPrev = 0;
+         }, "simple thing slot -3 is on neither the used nor the free list"},
+        {"a freed walker's path left in use", [](s16 a, s16, s16, s16) {
+             delete_node(&things[a]);
+             remove_thing(a);
+         }, "path record 1 (in use) is held by nothing in play and not on the free list"},
+        {"a path held twice", [](s16 a, s16 b, s16, s16) {
+             things[b].U.UPerson.PathIndex = things[a].U.UPerson.PathIndex;
+         }, "path record 1 held by thing 1 (type 3) is held by thing 2 too (or loops)"},
+    };
+    for (const Case &c : cases) {
+        init_things();
+        init_my_paths();
+        clear_mapwho_on_whole_map();
+        const s16 a = make_thing(TT_PERSON, 1, 3 * 256 + 10, 3 * 256 + 10);
+        const s16 b = make_thing(TT_PERSON, 1, 3 * 256 + 20, 3 * 256 + 20);
+        const s16 strike = make_thing(TT_AIR_STRIKE, 0, 3 * 256 + 30, 3 * 256 + 30);
+        const s16 item = make_sthing(TT_DROPPED_ITEM, 0, 5 * 256, 5 * 256);
+        make_sthing(TT_DROPPED_ITEM, 0, 6 * 256, 6 * 256);
+        things[a].SelfIndex = a;
+        things[b].SelfIndex = b;
+        g_fat_data.PathLength = 6;
+        use_nav_data(&things[a], 0);
+        ASSERT_EQ(world_check(), "") << c.what;
+        c.plant(a, b, strike, item);
+        EXPECT_EQ(world_check(), c.named) << c.what;
+    }
+}
+
+// Every free slot of both pools filled with another kind's leftovers: all
+// bytes 0xA5 but the list links and the slot's own index.
+void poison_free_slots()
+{
+    for (s16 i = things_empty_head, n = 0; i > 0 && i < THINGS_LIMIT && n < THINGS_LIMIT; i = things[i].ListNext, n++) {
+        Thing &t = things[i];
+        const Thing keep = t;
+        std::memset((void *)&t, 0xA5, sizeof(t));
+        t.ListPrev = keep.ListPrev, t.ListNext = keep.ListNext, t.SelfIndex = keep.SelfIndex;
+    }
+    for (s16 i = sthings_empty_head, n = 0; i < 0 && i > -STHINGS_LIMIT && n < STHINGS_LIMIT;
+         i = sthings[i].ListNext, n++) {
+        SimpleThing &t = sthings[i];
+        const SimpleThing keep = t;
+        std::memset((void *)&t, 0xA5, sizeof(t));
+        t.ListPrev = keep.ListPrev, t.ListNext = keep.ListNext, t.SelfIndex = keep.SelfIndex;
+    }
+}
+
+// A creator makes the same thing in a slot another thing left as in a slot
+// never used: each kind is made twice from one start, once after the free
+// slots were filled with leftovers, and the two records are compared byte
+// for byte (the turns, drawing and searches read no more than the record).
+TEST_F(ThingPools, CreatorsMakeTheSameThingInAReusedSlot)
+{
+    struct Case {
+        const char *kind;
+        s16 (*make)(s16 person);  // the slot made
+    };
+    static const Case cases[] = {
+        {"static", [](s16) { return add_static(40, FineHeight(512), 40, 1005, 3); }},
+        {"dropped item", [](s16) { return create_item(40 * 256, AltHeight(2), 40 * 256, 0, 5)->SelfIndex; }},
+        {"time pod", [](s16) { return create_time_pod(40 * 256, AltHeight(2), 40 * 256, 90)->SelfIndex; }},
+        {"nuclear bomb", [](s16) { return init_nuclear_bomb(40 * 256, AltHeight(2), 40 * 256)->SelfIndex; }},
+        {"sound effect", [](s16) {
+             const s16 at = sthings_empty_head;
+             create_sound_effect(40 * 256, AltHeight(2), 40 * 256, 12, 127, 0);
+             return at;
+         }},
+        {"scale effect", [](s16) { return create_scale_effect(40 * 256, AltHeight(2), 40 * 256, 900, 20)->SelfIndex; }},
+        {"stasis pod", [](s16 p) { return create_stasis_pod(40 * 256, AltHeight(2), 40 * 256, 50, &things[p])->SelfIndex; }},
+        {"fire", [](s16) {
+             const s16 at = sthings_empty_head;
+             FIRE_new(40 << 16, EighthHeight(20), 40 << 16, 1);
+             return at;
+         }},
+        {"spark", [](s16) { return init_spark(40 * 256, AltHeight(2), 40 * 256)->SelfIndex; }},
+        {"electric strand", [](s16) {
+             return create_electric_strand(40 * 256, EighthHeight(9), 40 * 256, 41 * 256, EighthHeight(9), 40 * 256, 0)
+                 ->SelfIndex;
+         }},
+        {"growing strand", [](s16 p) {
+             return create_growing_e_strand(40 * 256, EighthHeight(9), 40 * 256, &things[p], 30, p)->SelfIndex;
+         }},
+        {"bang", [](s16 p) {
+             const s16 at = sthings_empty_head;
+             new_bang(40 << 16, FineHeight(512), 40 << 16, 11, p, 0);
+             return at;
+         }},
+        {"soul", [](s16 p) {
+             const s16 at = sthings_empty_head;
+             get_soul(&things[p], &things[p]);
+             return at;
+         }},
+        {"temporary light", [](s16) { return create_temp_light(40 << 16, FineHeight(512), 40 << 16, 90, 9, 20); }},
+        {"building", [](s16) { return create_building_thing(40 * 256, 800, 40 * 256, 0, 1, -1); }},
+        {"track building", [](s16) { return create_unkn_building_subtp27(40 * 256, 40 * 256, 0, Fine8Height(800)); }},
+        {"razor wire", [](s16 p) {
+             init_razor_wire(&things[p], 1);
+             return things[p].U.UPerson.RazorWire;
+         }},
+        {"person", [](s16) { return new_sim_person(40 * 256, AltHeight(0), 40 * 256, 4)->SelfIndex; }},
+        {"mech part", [](s16) {
+             LocalMat m{};
+             return init_unkn1thing(&m, 40 << 16, EighthHeight(30), 40 << 16, 1, 2, 3, 0);
+         }},
+        {"traffic node of the map", [](s16) {
+             SimpleThing rec{};
+             rec.Type = TT_UNKN10;
+             rec.X = 40 << 16, rec.Z = 40 << 16;
+             rec.SelfIndex = -7;
+             return ASM_new_thing_traffic_clone(&rec);
+         }},
+    };
+    in_network_game = 1;  // sparks are made out of view too
+    reset_peep_type_stats();
+    for (const Case &c : cases) {
+        std::vector<u8> made[2];
+        for (int reused = 0; reused < 2; reused++) {
+            init_things();
+            init_my_paths();
+            clear_mapwho_on_whole_map();
+            FIRE_init();
+            bang_init();
+            lqSeed = LQ_SEED_INITIAL;
+            gameturn = 5;
+            next_local_mat = 1;
+            const s16 person = make_thing(TT_PERSON, 1, 40 * 256 + 9, 40 * 256 + 9);
+            things[person].SelfIndex = person;
+            if (reused)
+                poison_free_slots();
+            const s16 slot = c.make(person);
+            ASSERT_TRUE(thing_index_is_valid(slot) && slot != person) << c.kind;
+            const u8 *p = slot > 0 ? (const u8 *)&things[slot] : (const u8 *)&sthings[slot];
+            made[reused].assign(p, p + (slot > 0 ? sizeof(Thing) : sizeof(SimpleThing)));
+        }
+        std::string differ;
+        for (size_t k = 0; k < made[0].size(); k++)
+            if (made[0][k] != made[1][k])
+                differ += " " + std::to_string(k);
+        EXPECT_EQ(differ, "") << c.kind << ": the bytes at these offsets keep a reused slot's leftovers";
+    }
+    in_network_game = 0;
+}
 
 TEST_F(ThingPools, InitialisedPoolsHandOutSlotsInOrderUpToTheLimits)
 {

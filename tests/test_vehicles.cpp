@@ -19,6 +19,7 @@
 #include "building.h"
 #include "lqmaths.h"
 #include "map.h"
+#include "people.h"
 #include "vehicle.h"
 
 namespace {
@@ -1457,6 +1458,47 @@ protected:
         return pod;
     }
 };
+
+// A loader's pod made in the slot of a person freed after its death (as a
+// network game frees bodies) runs as one made in a slot never used: the
+// person's shield and health are no pod's burning bit and health.
+TEST_F(Pods, APodInADeadPersonsSlotRunsAsOneInAFreshSlot)
+{
+    auto run = [&](TqBool reused) {
+        reset_world();
+        std::vector<s16> b = chain_of(3);
+        things[b[0]].SubType = SubTT_BLD_SHUTTLE_LOADER;
+        things[b[0]].VX = 8;
+        things[b[0]].VZ = 11;
+        const s16 walker = make_person(8 * 256 + 100, 11 * 256 + 100);  // on the loading tile
+        if (reused) {
+            const s16 dead = make_person(2000, 3000);
+            things[dead].U.UPerson.ShieldEnergy = 200;
+            things[dead].U.UPerson.ShieldGlowTimer = 7;
+            things[dead].Health = -40;
+            things[dead].State = DEAD;
+            delete_node(&things[dead]);
+            remove_thing(dead);
+        }
+        const s16 slot = things_empty_head;
+        process_building(&things[b[0]]);
+        EXPECT_EQ(things[walker].U.UPerson.Vehicle, slot);
+        EXPECT_EQ(things[slot].Type, TT_VEHICLE);
+        EXPECT_EQ(things[slot].SubType, SubTT_VEH_SHUTTLE_POD);
+        calls.clear();
+        for (gameturn = 0; gameturn < 40; gameturn++)
+            process_vehicle(&things[slot]);
+        const Thing &pod = things[slot];
+        std::string seen;
+        for (const std::string &c : calls)
+            seen += c + "|";
+        return seen + " state " + std::to_string(pod.State) + " health " + std::to_string(pod.Health) + " traffic "
+            + std::to_string(pod.U.UVehicle.TrafficFlags) + " flag " + std::to_string(pod.Flag);
+    };
+    const std::string fresh = run(false);
+    EXPECT_EQ(fresh.find("crash"), std::string::npos) << fresh;
+    EXPECT_EQ(run(true), fresh);
+}
 
 TEST_F(Pods, FourBuildingChainCarriesThreePassengersToTheExitTile)
 {

@@ -906,7 +906,7 @@ TEST_F(WeaponFire, ShotThingsAlertAroundTheirPoints)
 {
     Thing *owner = person(4000, 4000, WEP_UZI);
     s16 rocket = make_thing(TT_ROCKET, 0, 4000, 4000);
-    clear_shot_thing(&things[rocket]);
+    clear_thing_record(&things[rocket]);
     EXPECT_EQ(things[rocket].SelfIndex, rocket);
     things[rocket].Type = TT_ROCKET;
     things[rocket].Owner = owner->SelfIndex;

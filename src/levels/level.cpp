@@ -126,7 +126,12 @@ void change_current_map(s16 mapno)
     LqMouseChangeSprite(nullptr);
     current_map = (u16)mapno;
     init_things();
-    load_mad_pc((u16)mapno);
+    if (load_mad_pc((u16)mapno) != 1 && game_my_big_map != nullptr) {
+        // The map in use is kept, but its things went with the pools
+        // emptied above: no cell may name them.
+        LqWarnLog("KRVN: %s: Map %d not loaded; the map kept has no things on its cells\n", __func__, (int)mapno);
+        clear_mapwho_on_whole_map();
+    }
     fill_floor_textures();
     if (mapno == 11)
         render_floor_flags |= RFF_MAP11_FLOOR;

@@ -623,6 +623,7 @@ s16 ASM_new_thing_traffic_clone(const SimpleThing *p_rec)
     if (idx == 0)
         return 0;
     SimpleThing *p_sthing = &sthings[idx];
+    clear_sthing_record(p_sthing);
     p_sthing->X = p_rec->X;
     set_thing_fine_y(p_sthing, thing_fine_y(p_rec));
     p_sthing->Z = p_rec->Z;

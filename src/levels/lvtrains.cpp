@@ -81,6 +81,7 @@ s16 create_unkn_building_subtp27(s32 x, s32 z, u16 object, Fine8Height y)
     if (idx == 0)
         return 0;
     Thing *p = &things[idx];
+    clear_thing_record(p);
     p->Type = TT_BUILDING;
     p->SubType = SubTT_BLD_STANDARD;
     p->SelfIndex = idx;

@@ -124,6 +124,7 @@ s32 create_intelligent_door(s16 vect)
     if (idx == 0)
         return 0;
     SimpleThing *p_door = &sthings[idx];
+    clear_sthing_record(p_door);
     p_door->SelfIndex = idx;
     p_door->X = ((s32)p_vect->X1 + p_vect->X2) * 128;
     // The vector's heights are in eighths of the ground's altitude unit;

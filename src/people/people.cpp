@@ -501,17 +501,6 @@ void init_person_thing(Thing *p_person)
     }
 }
 
-// Clears a slot's record for a new person; the pool's list links and the
-// slot's own index stay.
-static void clear_person_record(Thing *p_person)
-{
-    s16 list_prev = p_person->ListPrev, list_next = p_person->ListNext, self = p_person->SelfIndex;
-    std::memset(p_person, 0, sizeof(*p_person));
-    p_person->ListPrev = list_prev;
-    p_person->ListNext = list_next;
-    p_person->SelfIndex = self;
-}
-
 Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype)
 {
     (void)y;
@@ -532,7 +521,7 @@ Thing *new_sim_person(s32 x, AltHeight y, s32 z, s32 ptype)
     // script along.
     if (on_mapwho(p_person))
         delete_node(p_person);
-    clear_person_record(p_person);
+    clear_thing_record(p_person);
     TngUPerson &u = p_person->U.UPerson;
     p_person->X = x << 8;
     p_person->Z = z << 8;

@@ -232,6 +232,7 @@ void get_soul(Thing *p_person, Thing *p_taker)
         return;
     p_person->Flag2 |= PF2_SOUL_TAKEN;
     SimpleThing *p_soul = &sthings[idx];
+    clear_sthing_record(p_soul);
     p_soul->Type = TT_SOUL;
     p_soul->State = 0;
     p_soul->X = p_person->X;

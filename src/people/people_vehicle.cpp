@@ -143,9 +143,12 @@ void hurt_by_wreck(Thing *p_person, const Thing *p_vehicle, TqBool spot)
 }
 
 // Puts a person who left a vehicle down at (x, z): ground height there, back
-// on the map unless kept off it.
+// on the map unless kept off it. A person still on a cell's chain (one on
+// foot told to leave) leaves that chain first, so that it is on one only.
 void put_down(Thing *p_person, s32 x, s32 z)
 {
+    if (on_mapwho(p_person))
+        delete_node(p_person);
     p_person->X = x;
     p_person->Z = z;
     set_thing_fine_y(p_person, alt_at_point((s16)(x >> 8), (s16)(z >> 8)));

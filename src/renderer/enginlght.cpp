@@ -708,6 +708,7 @@ s16 create_temp_light(s32 x, FineHeight y, s32 z, s16 intensity, s16 extra, s16 
     if (tng >= 0 || tng < -STHINGS_LIMIT)
         return 0;
     SimpleThing *p_light = &sthings[tng];
+    clear_sthing_record(p_light);
     p_light->Type = TT_TEMP_LIGHT;
     p_light->SelfIndex = tng;
     p_light->X = x, p_light->Z = z;

@@ -822,6 +822,7 @@ SimpleThing *ASM_create_sound_effect(s32 x, AltHeight y, s32 z, u16 sample, s32 
     if (tng_idx >= 0 || tng_idx < -STHINGS_LIMIT)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_SFX;
     p_sthing->SubType = (u8)sample;
     p_sthing->State = 0;

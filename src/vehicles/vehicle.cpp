@@ -1039,6 +1039,9 @@ void init_vehicle_explode(Thing *p_vehicle)
         h.quick_crater(p_vehicle->X >> 16, p_vehicle->Z >> 16, 2);
     h.bang_new4(p_vehicle->X, vehicle_fine_y(p_vehicle), p_vehicle->Z, BANG_VEH_EXPLODE);
     delete_node(p_vehicle);
+    // A wreck never moves again: its path records go back to the pool.
+    path_free_linked_list(v.PathIndex);
+    v.PathIndex = 0;
     p_vehicle->Type = TT_UNKN1;
     const s16 destroyer = vehicle_destroyer(p_vehicle);
     Thing *p_owner = (destroyer != 0) ? &things[destroyer] : nullptr;

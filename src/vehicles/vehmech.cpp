@@ -365,6 +365,7 @@ s16 init_unkn1thing(const LocalMat *p_mat, s32 x, EighthHeight y, s32 z, u16 a, 
         return 0;
     }
     Thing *p = &things[i];
+    clear_thing_record(p);
     auto &v = p->U.UVehicle;
     p->VX = p->VY = p->VZ = 0;
     v.Pitch = v.Heading = v.Bank = 0;
@@ -828,6 +829,9 @@ void init_mech_explode(Thing *p_mech)
     h.quick_crater(p_mech->X >> 16, p_mech->Z >> 16, 2);
     p_mech->Flag = TngF_Destroyed;
     p_mech->State = VehSt_WRECKED;
+    // The freed slot's path records go back to the pool with it.
+    path_free_linked_list(v.PathIndex);
+    v.PathIndex = 0;
     remove_thing(p_mech->SelfIndex);
     delete_node(p_mech);
     // Every part of every mech falls; the skeletons forget them, so that a

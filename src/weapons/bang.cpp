@@ -597,6 +597,7 @@ void new_bang(s32 x, FineHeight y, s32 z, s32 type, s16 owner, s32 depth)
     if (tng == 0)
         return;
     SimpleThing *p_bang = &sthings[tng];
+    clear_sthing_record(p_bang);
     p_bang->Type = TT_BANG;
     p_bang->SubType = 0;
     p_bang->State = b->State;

@@ -3,6 +3,8 @@
 // its flames with the step each flame type makes when its timer runs out.
 #include "fire.h"
 
+#include <algorithm>
+
 #include "enginexpl.h"
 #include "enginfloor.h"
 #include "enginsprt.h"
@@ -308,13 +310,31 @@ void fire_burn_wires(SimpleThing *p_fire)
     const s32 tx = p_fire->X >> 16, tz = p_fire->Z >> 16;
     if (!map_tile_in_range(tx, tz) || game_col_vects_list == nullptr)
         return;
-    u16 entry = (u16)map_element(tx, tz)->ColHead;
+    // Snapping a wire takes its entries out of the list, and an exploding
+    // wire's shockwave may bring down a building that frees more, the entry
+    // read next among them. After a snap the walk starts again from the
+    // cell's head and passes over the entries it has already been to, so
+    // that each entry still draws its chance once and no freed entry is
+    // followed.
+    MapElement *p_mapel = map_element(tx, tz);
+    u16 visited[FIRE_COL_WALK_MAX];
+    u32 nvisited = 0;
+    TqBool restarted = false;
+    u16 entry = (u16)p_mapel->ColHead;
     for (u32 steps = 0; entry != 0 && entry < game_col_vects_list_limit && steps < FIRE_COL_WALK_MAX; steps++) {
-        // Snapping a wire takes its entries out of the list.
         const u16 next = game_col_vects_list[entry].Next & COLVL_NEXT_MASK;
+        if (restarted && std::find(visited, visited + nvisited, entry) != visited + nvisited) {
+            entry = next;
+            continue;
+        }
+        visited[nvisited++] = entry;
         const s16 owner = game_col_vects_list[entry].Owner;
-        if (owner < 0 && (LqRandomAnyShort() & 7) == 0)
+        if (owner < 0 && (LqRandomAnyShort() & 7) == 0) {
             fire_snap_wire(p_fire, -(s32)owner);
+            restarted = true;
+            entry = (u16)p_mapel->ColHead;
+            continue;
+        }
         entry = next;
     }
 }
@@ -340,6 +360,7 @@ void FIRE_new(s32 x, EighthHeight y, s32 z, u8 kind)
     if (fire == 0)
         return;
     SimpleThing *p_fire = &sthings[fire];
+    clear_sthing_record(p_fire);
     p_fire->Type = TT_FIRE;
     p_fire->U.UEffect.FlameHead = 0;
     p_fire->X = x;

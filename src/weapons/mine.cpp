@@ -208,7 +208,7 @@ void init_c_iff(Thing *p_person)
     if (idx == 0)
         return;
     Thing *p = &things[idx];
-    clear_shot_thing(p);
+    clear_thing_record(p);
     p->SelfIndex = idx;
     p->Type = TT_MINE;
     p->SubType = SubTT_MINE_C_IFF;

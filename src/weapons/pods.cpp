@@ -52,6 +52,7 @@ SimpleThing *create_stasis_pod(s32 x, AltHeight y, s32 z, s32 count, Thing *p_ta
     if (idx == 0)
         return nullptr;
     SimpleThing *p_pod = &sthings[idx];
+    clear_sthing_record(p_pod);
     p_pod->Radius = 0;
     p_pod->StartFrame = 0;
     p_pod->Type = TT_STASIS_POD;

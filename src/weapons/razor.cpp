@@ -112,6 +112,7 @@ void init_razor_wire(Thing *p_person, u8 type)
     if (w == 0)
         return;
     Thing *p_wire = &things[w];
+    clear_thing_record(p_wire);
     p_wire->Type = TT_RAZOR_WIRE;
     p_wire->Flag = RAZOR_WIRE_FLAG;
     p_wire->SubType = type;

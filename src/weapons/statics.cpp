@@ -271,6 +271,7 @@ SimpleThing *ASM_create_scale_effect(s32 x, AltHeight y, s32 z, u16 start, s32 l
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->X = x << 8;
     set_thing_fine_y(p_sthing, alt_to_fine(y));
     p_sthing->Z = z << 8;

@@ -31,6 +31,7 @@ SimpleThing *create_electric_strand(s32 x1, EighthHeight y1, s32 z1, s32 x2, Eig
     if (idx == 0)
         return nullptr;
     SimpleThing *p_strand = &sthings[idx];
+    clear_sthing_record(p_strand);
     p_strand->SelfIndex = idx;
     p_strand->X = x1 << 8;
     set_strand_fine8_y(p_strand, eighths_to_fine8(y1));
@@ -66,6 +67,7 @@ SimpleThing *create_growing_e_strand(s32 x, EighthHeight y, s32 z, Thing *p_pers
     const s32 ex = (p_person->X >> 8) + ox, ez = (p_person->Z >> 8) + oz;
     const EighthHeight ey = fine_to_eighths(thing_fine_y(p_person)) + EighthHeight(oy);
     SimpleThing *p_strand = &sthings[idx];
+    clear_sthing_record(p_strand);
     p_strand->SelfIndex = idx;
     p_strand->X = x << 8;
     set_strand_fine8_y(p_strand, eighths_to_fine8(y));

@@ -1148,6 +1148,7 @@ SimpleThing *init_spark(s32 x, AltHeight y, s32 z)
     if (idx == 0)
         return nullptr;
     SimpleThing *p = &sthings[idx];
+    clear_sthing_record(p);
     p->Type = TT_SPARK;
     p->SubType = 0;
     p->State = 0;
@@ -1257,15 +1258,6 @@ void shot_alerts_peeps(Thing *p_shot)
     }
 }
 
-void clear_shot_thing(Thing *p_shot)
-{
-    const s16 list_prev = p_shot->ListPrev, list_next = p_shot->ListNext, self = p_shot->SelfIndex;
-    std::memset((void *)p_shot, 0, sizeof(Thing));
-    p_shot->ListPrev = list_prev;
-    p_shot->ListNext = list_next;
-    p_shot->SelfIndex = self;
-}
-
 Thing *new_shot_thing(const char *func)
 {
     const s16 idx = get_new_thing();
@@ -1274,6 +1266,6 @@ Thing *new_shot_thing(const char *func)
         return nullptr;
     }
     Thing *p = &things[idx];
-    clear_shot_thing(p);
+    clear_thing_record(p);
     return p;
 }

@@ -170,7 +170,5 @@ TqBool weapon_shooting_fluid_creates_splash(s32 x, s32 z, s32 scale, s32 life);
 TqBool weapon_shooting_floor_creates_smoke(s32 x, s32 z);
 void weapon_shooting_creates_unkn2(s32 x, AltHeight y, s32 z);
 void shot_alerts_peeps(Thing *p_shot);
-// Clears a new shot thing's record, keeping its pool links and SelfIndex.
-void clear_shot_thing(Thing *p_shot);
 // A new cleared shot thing, or null with a log line naming the launcher.
 Thing *new_shot_thing(const char *func);

@@ -167,6 +167,7 @@ s16 create_building_thing(s32 x, s32 y, s32 z, u16 obj, u16 nobj, s16 slot)
         return 0;
     building_faults_logged[idx] = 0;
     Thing *p = &things[idx];
+    clear_thing_record(p);
     p->Type = TT_BUILDING;
     p->X = x << 8;
     set_thing_y_stored(p, y);  // in the unit the map file keeps for its kind
@@ -217,6 +218,9 @@ s16 create_a_pod(Thing *p_person, Thing *p_loader)
         return 0;
     }
     Thing *p_pod = &things[pod];
+    // A reused slot, a freed body's in a network game, would bring a
+    // burning bit and a health below 0 along: the pod would crash.
+    clear_thing_record(p_pod);
     p_pod->Type = TT_VEHICLE;
     p_pod->SubType = POD_VEHICLE_KIND;
     p_pod->SelfIndex = pod;

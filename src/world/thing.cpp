@@ -305,6 +305,20 @@ TqBool func_75ef8(s16 tng_idx)
     return true;
 }
 
+template <typename Rec>
+static void clear_record_keeping_links(Rec *p_rec)
+{
+    const s16 list_prev = p_rec->ListPrev, list_next = p_rec->ListNext, self = p_rec->SelfIndex;
+    *p_rec = Rec{};
+    p_rec->ListPrev = list_prev;
+    p_rec->ListNext = list_next;
+    p_rec->SelfIndex = self;
+}
+
+void clear_thing_record(Thing *p_thing) { clear_record_keeping_links(p_thing); }
+
+void clear_sthing_record(SimpleThing *p_sthing) { clear_record_keeping_links(p_sthing); }
+
 // Lookups and predicates -----------------------------------------------------
 
 TqBool thing_type_is_simple(s16 ttype)
@@ -580,6 +594,7 @@ s16 add_static(s32 x, FineHeight y, s32 z, u32 frame, s32 timer)
     if (tng_idx == 0)
         return 0;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_STATIC;
     p_sthing->X = x * 256 + 127;
     set_thing_fine_y(p_sthing, y);
@@ -633,6 +648,7 @@ SimpleThing *create_item(s32 x, AltHeight y, s32 z, u16 frame, u16 weapon)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_DROPPED_ITEM;
     p_sthing->SubType = (u8)weapon;
     p_sthing->U.UEffect.WeaponType = weapon;
@@ -659,6 +675,7 @@ SimpleThing *create_time_pod(s32 x, AltHeight y, s32 z, s32 duration)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_TIME_POD;
     p_sthing->Radius = 0;
     p_sthing->StartFrame = 0;
@@ -680,6 +697,7 @@ SimpleThing *init_nuclear_bomb(s32 x, AltHeight y, s32 z)
     if (tng_idx == 0)
         return nullptr;
     SimpleThing *p_sthing = &sthings[tng_idx];
+    clear_sthing_record(p_sthing);
     p_sthing->Type = TT_NUCLEAR_BOMB;
     p_sthing->Radius = 64;
     p_sthing->X = x * 256;

@@ -738,6 +738,13 @@ s16 get_new_sthing(void);
 void remove_sthing(s16 tng_idx);
 TqBool func_75ef8(s16 tng_idx);
 
+// A slot just taken from its pool made as clean as a slot never used: the
+// pool hands a slot back with its last user's fields but its flags, so a
+// creator clears it here before setting what its kind needs. Only the list
+// links and the slot's own index stay.
+void clear_thing_record(Thing *p_thing);
+void clear_sthing_record(SimpleThing *p_sthing);
+
 // Lookups and predicates.
 TqBool thing_type_is_simple(s16 ttype);
 TqBool thing_type_is_pickup_item(s16 ttype);

@@ -24,6 +24,8 @@
 #include "renderer.h"
 #include "thing.h"
 #include "thing_process.h"
+#include "pathfind.h"
+#include "world_check.h"
 
 class ThingWorld : public ::testing::Test {
 protected:
@@ -65,12 +67,16 @@ protected:
         lqSeed = LQ_SEED_INITIAL;
         init_search_spiral();
         init_things();
+        init_my_paths();
         gameturn = 0;
         build_same_type_headers();
+        world_check_reset();
     }
 
     void TearDown() override
     {
+        // Turns stepped through checked_world_turn left the world sound.
+        EXPECT_EQ(world_check_first_fault(), "");
         LqErrorLogReset();
         game_user_heap = nullptr;
         game_my_big_map = nullptr;
