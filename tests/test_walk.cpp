@@ -62,6 +62,9 @@ protected:
 
     void TearDown() override
     {
+        // No static keeps the sizes measured here.
+        ::frame = ::frame_end = nullptr;
+        static_radii_fill();
         drop_faces();
         person_move_draw_hooks = person_move_draw_hooks_default;
         game_col_vects = nullptr;
@@ -73,6 +76,19 @@ protected:
         triangulation_initialize();
         selected_triangulation_no = -1;
         ThingWorld::TearDown();
+    }
+
+    // Static kind `kind` stands showing a frame `w` pixels wide; the game
+    // measures the statics' sizes from the frames.
+    std::vector<Frame> static_frames;
+    void static_kind_of_width(u16 kind, u8 w)
+    {
+        static_frames = {Frame{}, Frame{0, (u8)(2 * w), 2, 0, 0, 0}};
+        nstart[2 * (kind + 1)] = 1;
+        nstart[2 * (kind + 1) + 1] = 0;
+        ::frame = reinterpret_cast<u8 *>(static_frames.data());
+        ::frame_end = ::frame + static_frames.size() * sizeof(Frame);
+        static_radii_fill();
     }
 
     // A walker at a map point heading along (vx, vz) at speed 16 (a step of
@@ -486,7 +502,7 @@ TEST_F(Walk, NoMoreThan410ThingsOfAChainAreExamined)
 {
     // The blocking static is the last of its chain: behind 409 others it
     // stops the walker, behind 410 it is never reached.
-    static_radii[3] = 200;
+    static_kind_of_width(1002, 25);
     for (s32 others : {409, 410}) {
         SCOPED_TRACE(others);
         init_things();
@@ -569,7 +585,7 @@ TEST_F(Walk, StaticRadiusOutsideTheTableIsZero)
     sthings[i].StartFrame = 60000;
     Thing *p = walker(5000, 5000, 256, 0);
     EXPECT_EQ(person_move(p), 0);
-    static_radii[3] = 200;
+    static_kind_of_width(1002, 25);
     sthings[i].StartFrame = 1002;
     EXPECT_EQ(person_move(p), i);
 }

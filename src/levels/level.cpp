@@ -357,6 +357,8 @@ void init_level(void)
     door_reset_warnings();
     // No person has met a wall or door of this level yet.
     person_move_forget_wall_test();
+    // The statics' sizes come from the frames they show.
+    static_radii_fill();
     // A car that passed the camera in the last mission passes it as loudly here.
     swoosh_reset();
     // No chase of this mission compares a vehicle's health with one seen in the last.

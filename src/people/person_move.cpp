@@ -71,9 +71,19 @@ static TqBool col_list_valid(s32 e)
     return e > 0 && game_col_vects_list != nullptr && (u32)e < game_col_vects_list_limit;
 }
 
+void static_radii_fill(void)
+{
+    // A standing static shows its kind's next animation start (its own start
+    // is the wreck's). A sprite pixel spans 8 map units at every zoom.
+    for (s32 i = 0; i < STATIC_RADII_COUNT; i++) {
+        const Frame *p_frm = anim_frame(anim_start_frame((u32)(STATIC_RADII_FIRST_START + i + 1)));
+        static_radii[i] = (p_frm == nullptr) ? 0 : (s16)(p_frm->SWidth * STATIC_WIDTH_PER_HALF_PIXEL);
+    }
+}
+
 s16 static_radius(const SimpleThing *p_static)
 {
-    s32 i = (s32)p_static->StartFrame - 999;
+    s32 i = (s32)p_static->StartFrame - STATIC_RADII_FIRST_START;
     if (i < 0 || i >= STATIC_RADII_COUNT)
         return 0;
     return static_radii[i];
