@@ -1212,6 +1212,32 @@ TEST_F(WalkArea, TheAreaEdgeStopsAStepOutOfTheArea)
     }
 }
 
+// A move refused for another reason than the area tells of no area edge,
+// whatever the person's last move met: a confined person stopped at its edge
+// that then bumps into someone side-steps like anyone else.
+TEST_F(WalkArea, AMoveRefusedBeforeTheAreaTestLeavesNoAreaEdge)
+{
+    enum Refusal { PERSON_IN_THE_WAY, OFF_THE_MAP, IN_A_VEHICLE };
+    for (Refusal why : {PERSON_IN_THE_WAY, OFF_THE_MAP, IN_A_VEHICLE}) {
+        SCOPED_TRACE(why);
+        init_things();
+        Thing *p = walker(5063, 5000, 256, 0);
+        p->U.UPerson.AreaCommand = area(5000, 5000, 1, 0, 0);
+        ASSERT_EQ(person_move(p), 1);
+        ASSERT_NE(p->Flag2 & PF2_AREA_EDGE, 0u);
+        // Turned back into the area, and refused there.
+        p->VX = -256;
+        s16 other = 0;
+        switch (why) {
+        case PERSON_IN_THE_WAY: other = walker(5053, 5000, 0, 0)->SelfIndex; break;
+        case OFF_THE_MAP: move_mapwho(p, 0, thing_fine_y(p).raw(), p->Z); break;
+        case IN_A_VEHICLE: p->Flag |= PF_IN_VEHICLE; break;
+        }
+        EXPECT_EQ(person_move(p), why == PERSON_IN_THE_WAY ? other : 1);
+        EXPECT_EQ(p->Flag2 & PF2_AREA_EDGE, 0u);
+    }
+}
+
 // A person stopped at its area's edge that no area confines any more
 // (persuaded, or its script moved on) is at no edge after its next step.
 TEST_F(Walk, AStepWithoutAnAreaLeavesNoAreaEdge)

@@ -370,6 +370,8 @@ s32 person_move(Thing *p_person)
     word_1AA390 = 0;
     word_1AA392 = 0;
     word_1AA394 = 0;
+    // So does the area edge: only this move's area test sets it.
+    p_person->Flag2 &= ~PF2_AREA_EDGE;
     if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
         process_random_speech(p_person, false);
     if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, nullptr))
@@ -427,7 +429,6 @@ s32 person_move(Thing *p_person)
             p_person->Flag2 |= PF2_AREA_EDGE;
             return 1;
         }
-        p_person->Flag2 &= ~PF2_AREA_EDGE;
         s32 cx = p_person->X >> 16, cz = p_person->Z >> 16;
         s32 tx = (nx >> 16) - cx, tz = (nz >> 16) - cz;
         word_1AA394 = word_1AA392 = 0;
