@@ -670,8 +670,10 @@ TEST_F(Walk, PoolRefusesPastItsLimitAndOldChainsAreFreed)
     use_nav_data(p, 0);
     EXPECT_NE(p->U.UPerson.PathIndex, 0);
     EXPECT_EQ(path_count, 1595);
-    // A second path for the same thing frees the first chain before counting.
+    // A second path for the same thing frees the first chain before counting:
+    // it fits where the first was, and is made.
     use_nav_data(p, 0);
+    EXPECT_NE(p->U.UPerson.PathIndex, 0) << "the second path is refused";
     EXPECT_EQ(path_count, 1595);
     remove_path(p);
     path_count = 1592;
