@@ -875,6 +875,37 @@ TEST_F(Walk, FaceBuildersHeadForTheWalkPointInItsWalkTriangle)
     }
 }
 
+// A triangle face's walk point: its corners' middle, each sum divided by
+// three towards zero, then the object's place added.
+TEST_F(Walk, TriangleWalkPointDividesItsOwnCornersBeforeTheObjectsPlace)
+{
+    FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
+    fx_mesh_seal_ground(m);
+    install(m);
+    s32 ground = triangle_findSE8(1000 * 256, 1000 * 256);
+    ASSERT_GE(ground, 0);
+    use_faces();
+    struct Case {
+        s32 corners[3][2];
+        s32 x, z;  // walk point from the object at (1000, 800)
+    } cases[] = {
+        {{{-1, 0}, {-1, 3}, {0, 3}}, 1000, 802},   // X sums to -2: 0, not one short
+        {{{-2, -5}, {-1, 0}, {-1, 0}}, 999, 799},  // -4 and -5: -1 each
+        {{{2, 0}, {1, 1}, {1, 1}}, 1001, 800},     // 4 and 2: as ever
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.corners[0][0]);
+        init_things();
+        init_my_paths();
+        tri_face(1, 1, 1000, 800, c.corners);
+        faces3[1].WalkTri = (s16)ground;
+        Thing *p = walker(200, 200, 0, 0);
+        build_navigate_path_to_face(p, -1);
+        EXPECT_EQ(g_nav_data.Bx8, c.x * 256);
+        EXPECT_EQ(g_nav_data.By8, c.z * 256);
+    }
+}
+
 TEST_F(Walk, FaceBuildersRefuse)
 {
     FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
