@@ -1271,6 +1271,21 @@ TEST_F(WalkArea, AMoveRefusedBeforeTheAreaTestLeavesNoAreaEdge)
     }
 }
 
+TEST_F(WalkArea, AConfinedPersonStoppedAtItsEdgeSideStepsAPersonInItsWay)
+{
+    Thing *p = walker(5063, 5000, 256, 0);
+    p->U.UPerson.AreaCommand = area(5000, 5000, 1, 0, 0);
+    ASSERT_EQ(person_move(p), 1);
+    // Heading back into the area, someone in the way: the walk's own turn.
+    p->VX = -256;
+    p->U.UPerson.ComTimer = 10;
+    walker(5053, 5000, 0, 0);
+    person_goto_point(p);
+    EXPECT_NE(p->Flag & PF_SIDESTEP, 0u);
+    EXPECT_EQ(p->VX, 0);
+    EXPECT_EQ(p->VZ, 256);
+}
+
 // A person stopped at its area's edge that no area confines any more
 // (persuaded, or its script moved on) is at no edge after its next step.
 TEST_F(Walk, AStepWithoutAnAreaLeavesNoAreaEdge)
