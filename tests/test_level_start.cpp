@@ -143,6 +143,10 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     check(stored_level3d_inuse && stored_l3d_next_object == saved
             && next_object == saved + LEVEL_RESERVED_OBJECTS,
         "a new start saves them and makes the reserved objects");
+    bool rockets_made = true;
+    for (int i = 0; i < LEVEL_RESERVED_OBJECTS; i++)
+        rockets_made = rockets_made && ingame.RocketObjects[i] == saved + i;
+    check(rockets_made, "the rockets' bodies are the reserved objects the new start made");
     init_level_3d(1);
 
     // One seed, the same turns.
