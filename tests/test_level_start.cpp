@@ -46,6 +46,9 @@
 #include "engincam.h"
 #include "people_goto.h"
 #include "player.h"
+#include "person_move.h"
+#include "fx_map.h"
+#include "thing_process.h"
 #include "vehground.h"
 #include "world_check.h"
 
@@ -144,6 +147,10 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     check(stored_level3d_inuse && stored_l3d_next_object == saved
             && next_object == saved + LEVEL_RESERVED_OBJECTS,
         "a new start saves them and makes the reserved objects");
+    bool rockets_made = true;
+    for (int i = 0; i < LEVEL_RESERVED_OBJECTS; i++)
+        rockets_made = rockets_made && ingame.RocketObjects[i] == saved + i;
+    check(rockets_made, "the rockets' bodies are the reserved objects the new start made");
     init_level_3d(1);
 
     // One seed, the same turns.
@@ -343,6 +350,77 @@ TEST(LevelStartSample, MissionOneStartsAndRepeatsItsTurns)
     std::string dir = make_temp_dir("level_start");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     EXPECT_EXIT(start_sample_mission(dir), ::testing::ExitedWithCode(0), "LEVEL START CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+// A walker sent past a static of the level is refused short of it and steps
+// aside: the level start gave each kind of static its size from the frame it
+// shows.
+[[noreturn]] void check_walker_round_static(s64)
+{
+    s16 block = 0;
+    s32 sized = 0;
+    for_each_used_sthing([&](s16 i) {
+        const SimpleThing &st = sthings[i];
+        if (st.Type != TT_STATIC)
+            return true;
+        const Frame *p_frm = anim_frame(anim_start_frame((u32)st.StartFrame + 1));
+        const bool in_table = st.StartFrame >= STATIC_RADII_FIRST_START
+            && st.StartFrame < STATIC_RADII_FIRST_START + STATIC_RADII_COUNT;
+        if (in_table && p_frm != nullptr && p_frm->SWidth != 0) {
+            sized++;
+            check(static_radius(&st) > 0, "static " + std::to_string(i) + " of kind " + std::to_string(st.StartFrame)
+                + " has a size");
+        }
+        if ((st.X >> 8) == FX_MAP_WALL_STATICS_X && (st.Z >> 8) == FX_MAP_WALL_STATICS_Z1 * 256 + 128)
+            block = i;
+        return true;
+    });
+    check(sized >= FX_MAP_WALL_STATICS, "the wall statics show frames, got " + std::to_string(sized));
+    check(block != 0, "the first wall static is in the level");
+    Thing *p_agent = player_agent_person(0, 0);
+    check(p_agent != nullptr, "the first agent is a person");
+    if (block != 0 && p_agent != nullptr) {
+        // From 700 north of the static to 120 past it, on a line 24 east of
+        // its middle (the building's wall is 64 west of it).
+        const SimpleThing &st = sthings[block];
+        const s32 sx = st.X >> 8, sz = st.Z >> 8, line = 24;
+        const s32 reach = static_radius(&st) / 2 + p_agent->Radius;
+        move_mapwho(p_agent, (sx + line) << 8, alt_at_point((s16)(sx + line), (s16)(sz - 700)).raw(), (sz - 700) << 8);
+        thing_goto_point(p_agent, sx + line, sz + 120);
+        s32 turns = 0, aside = 0, left_line_at = 0;
+        for (; turns < 400 && p_agent->State == GOTO_POINT; turns++) {
+            process_things();
+            gameturn++;
+            const s32 dx = (p_agent->X >> 8) - sx, dz = (p_agent->Z >> 8) - sz;
+            if (dx != line && left_line_at == 0)
+                left_line_at = dz;
+            aside = std::max(aside, dx - line);
+        }
+        check(p_agent->State != GOTO_POINT, "the walker arrives, in " + std::to_string(turns) + " turns");
+        check(left_line_at != 0 && left_line_at <= -(reach - (p_agent->Speed >> 4)),
+            "the walker leaves its line before it reaches the static, " + std::to_string(left_line_at) + " from it");
+        check(aside >= 16, "the walker steps aside, by " + std::to_string(aside));
+    }
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "STATIC WALK CHECKS PASSED\n" : "STATIC WALK CHECKS FAILED\n");
+    _exit(failures.empty() ? 0 : 1);
+}
+
+TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("level_start_static");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(
+        {
+            enter_installation(dir);
+            game_sleep_until = check_walker_round_static;
+            run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
+            _exit(46);
+        },
+        ::testing::ExitedWithCode(0), "STATIC WALK CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
 

@@ -92,9 +92,11 @@ protected:
         Object &o = objects[obj];
         o = Object{};
         o.StartFace4 = next_object_face4;
+        // A quad keeps its corners in its triangles' order: the ring a, b,
+        // b + 4, a + 4 as a, b, a + 4, b + 4.
         for (u16 w = 0; w < 4; w++) {
             const u16 a = (u16)(p0 + w), b = (u16)(p0 + (w + 1) % 4);
-            quad(obj, a, b, (u16)(b + 4), (u16)(a + 4), 0, 2);
+            quad(obj, a, b, (u16)(a + 4), (u16)(b + 4), 0, 2);
         }
         quad(obj, (u16)(p0 + 4), (u16)(p0 + 5), (u16)(p0 + 7), (u16)(p0 + 6), FACE_FLAG_WALKABLE, 1);
         o.NumbFaces4 = 5;
@@ -273,15 +275,56 @@ TEST_F(MapGen, ColumnsOfABuildingOnRaisedGroundStartAtItsFloor)
     set_object_height_base(objects[things[b].U.UObject.Object], EighthHeight(8 * alt));
     generate();
     EXPECT_EQ(next_col_vect, 5);
-    // The walls fill their lowest bands from the floor up; the sampled
-    // parallelograms of their upper triangles reach twice their 32 units.
+    // The walls fill their bands from the floor up to their top and the
+    // roof's, 32 units up, and nothing above.
     const MapElement *p_wall = map_element(10, 20);
     ASSERT_NE(p_wall->ColumnHead & 0x0FFF, 0);
-    EXPECT_EQ(game_col_columns[p_wall->ColumnHead & 0x0FFF].QBits[0], 0x1Fu);
+    EXPECT_EQ(game_col_columns[p_wall->ColumnHead & 0x0FFF].QBits[0], 0x7u);
     const s32 x = 10 * 256 + 2, z = 20 * 256 + 10;
     EXPECT_NE(check_col_collision(x, AltHeight(alt + 10), z), 0);
+    EXPECT_EQ(check_col_collision(x, AltHeight(alt + 3 * 16 + 5), z), 0);
     EXPECT_EQ(check_col_collision(x, AltHeight(alt + 5 * 16 + 5), z), 0);
     EXPECT_EQ(check_col_collision(x, AltHeight(alt - 1), z), -1);
+}
+
+// A gable, one upright triangle, fills the columns under itself only: low
+// at its sloping end, not the whole parallelogram on its two upright edges.
+TEST_F(MapGen, TriangleFillsOnlyItsOwnColumns)
+{
+    const s32 mx = 10 * 256, mz = 20 * 256 + 128;
+    const u16 obj = next_object++;
+    const u16 p0 = next_object_point;
+    points[next_object_point++] = ObjectPoint{0, 0, 0, 0, 0, 0};
+    points[next_object_point++] = ObjectPoint{0, 512, 0, 0, 0, 0};
+    points[next_object_point++] = ObjectPoint{0, 0, 512, 0, 0, 0};  // 64 units up
+    const u16 f = next_object_face3++;
+    faces3[f] = ObjectFace3{};
+    faces3[f].PointNo[0] = p0;
+    faces3[f].PointNo[1] = (u16)(p0 + 1);
+    faces3[f].PointNo[2] = (u16)(p0 + 2);
+    faces3[f].Object = obj;
+    faces3[f].FaceNormal = 2;
+    objects[obj] = Object{};
+    objects[obj].StartFace = f;
+    objects[obj].NumbFaces = 1;
+    objects[obj].StartPoint = p0;
+    objects[obj].EndPoint = (u16)(next_object_point - 1);
+    objects[obj].MapX = (s16)mx;
+    objects[obj].MapZ = (s16)mz;
+    make_building(1, mx, mz, obj, 1);
+    update_mapel_collision_columns();
+    struct Case {
+        s32 dx, alt;
+        TqBool solid;
+    } cases[] = {
+        {20, 5, true},    // the high end, at its foot
+        {20, 40, true},   // and up its side
+        {480, 5, true},   // the low end, at its foot
+        {480, 40, false}, // above its slope
+        {700, 5, false},  // past its end
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(check_col_collision(mx + c.dx, AltHeight(c.alt), mz) != 0, c.solid) << c.dx << "," << c.alt;
 }
 
 TEST_F(MapGen, ColumnsKeepFloorEdgePiecesAndSkipBorderRowAndColumn)

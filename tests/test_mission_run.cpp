@@ -983,6 +983,8 @@ struct VolleySeen {
     u8 barrel;
 };
 std::vector<VolleySeen> tank_volleys;
+// Turns after which the tank's turret was off its target, too far to fire.
+std::set<int> tank_off_target;
 
 void note_tank_gunner()
 {
@@ -997,6 +999,8 @@ void note_tank_gunner()
     if (tank == nullptr || gunner == nullptr || !(gunner->Flag & PF_IN_VEHICLE)
         || gunner->U.UPerson.Vehicle != tank->SelfIndex)
         return;
+    if (vehicle_aim_error(tank) > VEHICLE_AIM_FIRE_MAX)
+        tank_off_target.insert(turn_in_play());
     for_each_vehicle_passenger(tank, [&](s16 i) {
         if (i == gunner->SelfIndex)
             gunner_inside = true;
@@ -1720,17 +1724,23 @@ void check_outcome()
                 + std::to_string(strand_freed.size()));
     }
     if (run_mission == FX_ORDERS_MISSION) {
-        // The guard in the tank fired its rockets at agent 2: the first four
-        // volleys 20 turns apart, none sooner after another (a tank that
-        // follows its pushed target fires again once its turret is back on
-        // it), from barrels 0, 1, 2, 3 in turn; no launch failed.
+        // The guard in the tank fired its rockets at agent 2: volleys 20
+        // turns apart, none sooner after another; a later one only when the
+        // turret was off its pushed target for the turns of the delay, and
+        // fired once it was back on it; from barrels 0, 1, 2, 3 in turn; no
+        // launch failed.
         std::string volleys;
         bool spaced = true, cycled = true;
         for (size_t k = 0; k < tank_volleys.size(); k++) {
             volleys += " " + std::to_string(tank_volleys[k].turn) + ":" + std::to_string(tank_volleys[k].barrel);
             cycled = cycled && tank_volleys[k].barrel == k % TANK_BARRELS;
             const int gap = k == 0 ? 20 : tank_volleys[k].turn - tank_volleys[k - 1].turn;
-            spaced = spaced && (k < 4 ? gap == 20 : gap >= 20);
+            int off = 0;
+            for (int t = tank_volleys[k].turn - gap + 20; t < tank_volleys[k].turn; t++)
+                off += (int)tank_off_target.count(t);
+            spaced = spaced && gap >= 20 && (gap == 20 || off >= gap - 22);
+            if (gap > 20)
+                volleys += "(off " + std::to_string(off) + ")";
         }
         check(gunner_inside, "the gunner sits in the tank, on its passenger list");
         check(tank_volleys.size() >= 4 && spaced && cycled, "the tank's volleys (turn:barrel):" + volleys);

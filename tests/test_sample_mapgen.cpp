@@ -256,6 +256,31 @@ TEST_F(SampleMapGenLoaded, StationPlatformsListEachOtherAndTheDomeKeepsItsEntrie
         EXPECT_EQ(game_col_vects_list[e].Owner, dome) << e;
 }
 
+// The columns hold the buildings' faces and nothing round them: the open air
+// beside a wall and above a roof is clear, the wall and the roof block.
+TEST_F(SampleMapGenLoaded, ColumnsAreSolidOnTheFacesOnly)
+{
+    const s32 b1_north = FX_MAP_BOX1_Z1 * 256, b1_mid_x = (FX_MAP_BOX1_X1 + FX_MAP_BOX1_X2) * 128;
+    const s32 b1_roof = eighths_to_alt(EighthHeight(FX_MAP_BOX1_HEIGHT)).raw();
+    struct Case {
+        const char *name;
+        s32 x, z, above_ground;
+        TqBool solid;
+    } cases[] = {
+        {"above building 0's roof, 200 south of its wall", 13000, 14536, 130, false},
+        {"beside building 0's south wall, 200 out", 13000, 14536, 20, false},
+        {"beside building 1's north wall, 200 out", b1_mid_x, b1_north - 200, 20, false},
+        {"over building 1's north wall, above its roof", b1_mid_x, b1_north + 8, b1_roof + 40, false},
+        {"over building 1's middle, above its roof", b1_mid_x, b1_north + 300, b1_roof + 40, false},
+        {"in building 1's north wall", b1_mid_x, b1_north + 8, 20, true},
+        {"in building 1's roof", b1_mid_x, b1_north + 300, b1_roof + 2, true},
+    };
+    for (const Case &c : cases) {
+        const s32 ground = cell_alt(map_element(c.x >> 8, c.z >> 8)).raw();
+        EXPECT_EQ(check_col_collision(c.x, AltHeight(ground + c.above_ground), c.z) != 0, c.solid) << c.name;
+    }
+}
+
 // The hill's steepest cells are slope-blocked, and the ground mesh holds
 // each as solid 4.
 TEST_F(SampleMapGenLoaded, SteepHillCellsAreSolidInTheGroundMesh)

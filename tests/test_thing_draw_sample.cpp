@@ -34,6 +34,8 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "weapon.h"
+#include "weapon_launch.h"
+#include "player.h"
 #include "explode.h"
 
 namespace {
@@ -234,6 +236,42 @@ s16 find_vehicle(s32 x, s32 z)
     finish("SAMPLE FRAME");
 }
 
+// A rocket launched by the first agent, drawn over the agent: the level
+// start gave the rockets their bodies, so it enlists faces besides its glow.
+[[noreturn]] void check_rocket_body(s64)
+{
+    std::vector<u16> seen;
+    for (int i = 0; i < ROCKET_OBJECTS_PER_FRAME; i++) {
+        const u16 obj = ingame.RocketObjects[i];
+        const TqBool faced = obj != 0 && obj < next_object
+            && (game_objects[obj].NumbFaces > 0 || game_objects[obj].NumbFaces4 > 0);
+        check(faced, "rocket object " + std::to_string(i) + " is a made object with faces, got " + std::to_string(obj));
+        check(std::find(seen.begin(), seen.end(), obj) == seen.end(), "rocket object " + std::to_string(i) + " is its own");
+        seen.push_back(obj);
+    }
+    Thing *p_agent = get_thing_safe((s16)players[local_player_no].Agents[0], TT_PERSON);
+    check(p_agent != nullptr, "the first agent is in the level");
+    if (p_agent != nullptr) {
+        init_rocket(p_agent);
+        s16 rocket = 0;
+        for_each_used_thing([&](s16 i) {
+            if (things[i].Type == TT_ROCKET)
+                rocket = i;
+            return rocket == 0;
+        });
+        check(rocket > 0, "the agent launched a rocket");
+        engn_xc = p_agent->X >> 8;
+        engn_zc = (p_agent->Z >> 8) - 512;
+        engn_cam_yaw = 0;
+        engn_cam_tilt = -172;
+        overall_scale = 254;
+        draw_recorded_frame();
+        check(rocket > 0 && rec.glares[rocket] == 1, "the rocket's glow is drawn");
+        check(rocket > 0 && rec.rot_depth[rocket] > 0, "the rocket's body enlists faces");
+    }
+    finish("ROCKET BODY");
+}
+
 // One mission start from a seed, then 50 turns, each drawn or not; the turn
 // checksums and the generator state at the end.
 std::vector<u32> play_from_seed(u32 seed, bool draw)
@@ -335,6 +373,16 @@ TEST(ThingDrawSample, ParkedCarPicture)
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     EXPECT_EXIT(start_sample_mission(dir, check_car_picture), ::testing::ExitedWithCode(0),
         "CAR PICTURE CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ThingDrawSample, LaunchedRocketIsDrawnWithItsBody)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("thing_draw_rocket");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(start_sample_mission(dir, check_rocket_body), ::testing::ExitedWithCode(0),
+        "ROCKET BODY CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
 

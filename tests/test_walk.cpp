@@ -63,6 +63,9 @@ protected:
 
     void TearDown() override
     {
+        // No static keeps the sizes measured here.
+        ::frame = ::frame_end = nullptr;
+        static_radii_fill();
         drop_faces();
         person_move_draw_hooks = person_move_draw_hooks_default;
         game_col_vects = nullptr;
@@ -74,6 +77,19 @@ protected:
         triangulation_initialize();
         selected_triangulation_no = -1;
         ThingWorld::TearDown();
+    }
+
+    // Static kind `kind` stands showing a frame `w` pixels wide; the game
+    // measures the statics' sizes from the frames.
+    std::vector<Frame> static_frames;
+    void static_kind_of_width(u16 kind, u8 w)
+    {
+        static_frames = {Frame{}, Frame{0, (u8)(2 * w), 2, 0, 0, 0}};
+        nstart[2 * (kind + 1)] = 1;
+        nstart[2 * (kind + 1) + 1] = 0;
+        ::frame = reinterpret_cast<u8 *>(static_frames.data());
+        ::frame_end = ::frame + static_frames.size() * sizeof(Frame);
+        static_radii_fill();
     }
 
     // A walker at a map point heading along (vx, vz) at speed 16 (a step of
@@ -487,7 +503,7 @@ TEST_F(Walk, NoMoreThan410ThingsOfAChainAreExamined)
 {
     // The blocking static is the last of its chain: behind 409 others it
     // stops the walker, behind 410 it is never reached.
-    static_radii[3] = 200;
+    static_kind_of_width(1002, 25);
     for (s32 others : {409, 410}) {
         SCOPED_TRACE(others);
         init_things();
@@ -570,7 +586,7 @@ TEST_F(Walk, StaticRadiusOutsideTheTableIsZero)
     sthings[i].StartFrame = 60000;
     Thing *p = walker(5000, 5000, 256, 0);
     EXPECT_EQ(person_move(p), 0);
-    static_radii[3] = 200;
+    static_kind_of_width(1002, 25);
     sthings[i].StartFrame = 1002;
     EXPECT_EQ(person_move(p), i);
 }
@@ -655,8 +671,10 @@ TEST_F(Walk, PoolRefusesPastItsLimitAndOldChainsAreFreed)
     use_nav_data(p, 0);
     EXPECT_NE(p->U.UPerson.PathIndex, 0);
     EXPECT_EQ(path_count, 1595);
-    // A second path for the same thing frees the first chain before counting.
+    // A second path for the same thing frees the first chain before counting:
+    // it fits where the first was, and is made.
     use_nav_data(p, 0);
+    EXPECT_NE(p->U.UPerson.PathIndex, 0) << "the second path is refused";
     EXPECT_EQ(path_count, 1595);
     remove_path(p);
     path_count = 1592;
@@ -855,6 +873,37 @@ TEST_F(Walk, FaceBuildersHeadForTheWalkPointInItsWalkTriangle)
         EXPECT_EQ(g_nav_data.Bx8, c.x * 256);
         EXPECT_EQ(g_nav_data.By8, c.z * 256);
         EXPECT_EQ((p->Flag2 & PF2_NO_ROUTE) == 0, c.route);
+    }
+}
+
+// A triangle face's walk point: its corners' middle, each sum divided by
+// three towards zero, then the object's place added.
+TEST_F(Walk, TriangleWalkPointDividesItsOwnCornersBeforeTheObjectsPlace)
+{
+    FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
+    fx_mesh_seal_ground(m);
+    install(m);
+    s32 ground = triangle_findSE8(1000 * 256, 1000 * 256);
+    ASSERT_GE(ground, 0);
+    use_faces();
+    struct Case {
+        s32 corners[3][2];
+        s32 x, z;  // walk point from the object at (1000, 800)
+    } cases[] = {
+        {{{-1, 0}, {-1, 3}, {0, 3}}, 1000, 802},   // X sums to -2: 0, not one short
+        {{{-2, -5}, {-1, 0}, {-1, 0}}, 999, 799},  // -4 and -5: -1 each
+        {{{2, 0}, {1, 1}, {1, 1}}, 1001, 800},     // 4 and 2: as ever
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.corners[0][0]);
+        init_things();
+        init_my_paths();
+        tri_face(1, 1, 1000, 800, c.corners);
+        faces3[1].WalkTri = (s16)ground;
+        Thing *p = walker(200, 200, 0, 0);
+        build_navigate_path_to_face(p, -1);
+        EXPECT_EQ(g_nav_data.Bx8, c.x * 256);
+        EXPECT_EQ(g_nav_data.By8, c.z * 256);
     }
 }
 
@@ -1237,6 +1286,47 @@ TEST_F(WalkArea, TheAreaEdgeStopsAStepOutOfTheArea)
         EXPECT_EQ((p->Flag2 & PF2_AREA_EDGE) != 0, c.refused);
         EXPECT_EQ(p->X != x0, !c.refused);
     }
+}
+
+// A move refused for another reason than the area tells of no area edge,
+// whatever the person's last move met: a confined person stopped at its edge
+// that then bumps into someone side-steps like anyone else.
+TEST_F(WalkArea, AMoveRefusedBeforeTheAreaTestLeavesNoAreaEdge)
+{
+    enum Refusal { PERSON_IN_THE_WAY, OFF_THE_MAP, IN_A_VEHICLE };
+    for (Refusal why : {PERSON_IN_THE_WAY, OFF_THE_MAP, IN_A_VEHICLE}) {
+        SCOPED_TRACE(why);
+        init_things();
+        Thing *p = walker(5063, 5000, 256, 0);
+        p->U.UPerson.AreaCommand = area(5000, 5000, 1, 0, 0);
+        ASSERT_EQ(person_move(p), 1);
+        ASSERT_NE(p->Flag2 & PF2_AREA_EDGE, 0u);
+        // Turned back into the area, and refused there.
+        p->VX = -256;
+        s16 other = 0;
+        switch (why) {
+        case PERSON_IN_THE_WAY: other = walker(5053, 5000, 0, 0)->SelfIndex; break;
+        case OFF_THE_MAP: move_mapwho(p, 0, thing_fine_y(p).raw(), p->Z); break;
+        case IN_A_VEHICLE: p->Flag |= PF_IN_VEHICLE; break;
+        }
+        EXPECT_EQ(person_move(p), why == PERSON_IN_THE_WAY ? other : 1);
+        EXPECT_EQ(p->Flag2 & PF2_AREA_EDGE, 0u);
+    }
+}
+
+TEST_F(WalkArea, AConfinedPersonStoppedAtItsEdgeSideStepsAPersonInItsWay)
+{
+    Thing *p = walker(5063, 5000, 256, 0);
+    p->U.UPerson.AreaCommand = area(5000, 5000, 1, 0, 0);
+    ASSERT_EQ(person_move(p), 1);
+    // Heading back into the area, someone in the way: the walk's own turn.
+    p->VX = -256;
+    p->U.UPerson.ComTimer = 10;
+    walker(5053, 5000, 0, 0);
+    person_goto_point(p);
+    EXPECT_NE(p->Flag & PF_SIDESTEP, 0u);
+    EXPECT_EQ(p->VX, 0);
+    EXPECT_EQ(p->VZ, 256);
 }
 
 // A person stopped at its area's edge that no area confines any more

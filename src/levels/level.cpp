@@ -363,6 +363,8 @@ void init_level(void)
     door_reset_warnings();
     // No person has met a wall or door of this level yet.
     person_move_forget_wall_test();
+    // The statics' sizes come from the frames they show.
+    static_radii_fill();
     // A car that passed the camera in the last mission passes it as loudly here.
     swoosh_reset();
     // No chase of this mission compares a vehicle's health with one seen in the last.
@@ -507,6 +509,11 @@ void init_level_3d(u8 restore)
     }
     store_3d_counters(level);
     stored_level3d_inuse = true;
+    static_assert(sizeof(ingame.RocketObjects) / sizeof(ingame.RocketObjects[0]) == LEVEL_RESERVED_OBJECTS);
+    // The reserved objects are the rockets' bodies, one for each rocket a
+    // frame draws; an entry left 0 draws nothing but the rocket's glow.
+    for (s32 i = 0; i < LEVEL_RESERVED_OBJECTS; i++)
+        ingame.RocketObjects[i] = 0;
     s32 tpl = (s32)prim_unknprop01 + LEVEL_RESERVED_OBJECT_TEMPLATE;
     if (tpl >= next_prim_object) {
         LqWarnLog("KRVN: %s: Template %d beyond the %u loaded; no reserved objects made\n", __func__, (int)tpl,
@@ -516,6 +523,7 @@ void init_level_3d(u8 restore)
             u16 obj = copy_prim_obj_to_game_object(0, 0, (s16)tpl, AltHeight(0));
             if (obj != 0)
                 unkn_object_shift_03(obj);
+            ingame.RocketObjects[i] = obj;
         }
     }
     unkn2_pos_x = 64;

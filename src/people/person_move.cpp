@@ -71,9 +71,19 @@ static TqBool col_list_valid(s32 e)
     return e > 0 && game_col_vects_list != nullptr && (u32)e < game_col_vects_list_limit;
 }
 
+void static_radii_fill(void)
+{
+    // A standing static shows its kind's next animation start (its own start
+    // is the wreck's). A sprite pixel spans 8 map units at every zoom.
+    for (s32 i = 0; i < STATIC_RADII_COUNT; i++) {
+        const Frame *p_frm = anim_frame(anim_start_frame((u32)(STATIC_RADII_FIRST_START + i + 1)));
+        static_radii[i] = (p_frm == nullptr) ? 0 : (s16)(p_frm->SWidth * STATIC_WIDTH_PER_HALF_PIXEL);
+    }
+}
+
 s16 static_radius(const SimpleThing *p_static)
 {
-    s32 i = (s32)p_static->StartFrame - 999;
+    s32 i = (s32)p_static->StartFrame - STATIC_RADII_FIRST_START;
     if (i < 0 || i >= STATIC_RADII_COUNT)
         return 0;
     return static_radii[i];
@@ -360,6 +370,8 @@ s32 person_move(Thing *p_person)
     word_1AA390 = 0;
     word_1AA392 = 0;
     word_1AA394 = 0;
+    // So does the area edge: only this move's area test sets it.
+    p_person->Flag2 &= ~PF2_AREA_EDGE;
     if (((32 * (u32)p_person->SelfIndex + gameturn) & 127) == 0)
         process_random_speech(p_person, false);
     if (p_person->SubType == 7 && !IsSamplePlaying(p_person->SelfIndex, 79, nullptr))
@@ -417,7 +429,6 @@ s32 person_move(Thing *p_person)
             p_person->Flag2 |= PF2_AREA_EDGE;
             return 1;
         }
-        p_person->Flag2 &= ~PF2_AREA_EDGE;
         s32 cx = p_person->X >> 16, cz = p_person->Z >> 16;
         s32 tx = (nx >> 16) - cx, tz = (nz >> 16) - cz;
         word_1AA394 = word_1AA392 = 0;

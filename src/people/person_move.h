@@ -11,12 +11,19 @@ enum PersonMoveLimits {
     PERSON_MOVE_DAMAGED_CHAIN = 400,  // a chain this long is taken as damaged
     PERSON_MOVE_WALL_ENTRIES = 30,    // wall list entries examined per cell
     STATIC_RADII_COUNT = 256,
+    STATIC_RADII_FIRST_START = 999,   // the animation start of the table's entry 0
+    STATIC_WIDTH_PER_HALF_PIXEL = 4,  // map units a frame's half pixel spans
 };
 
 // Walking headings of the eight facings, length 256: (X, Z).
 extern const s16 angle_direction[8][2];
-// Collision radius of each kind of static, at its StartFrame - 999.
+// Collision size of each kind of static, at its StartFrame - 999: the width
+// in map units of the frame a standing static shows; the walk test keeps a
+// walker half of it from the static's middle.
 extern s16 static_radii[STATIC_RADII_COUNT];
+// Measures every kind's entry from the animation tables; 0 for a kind without
+// a frame. The level start calls it.
+void static_radii_fill(void);
 // Result of the last wall test: the wall's list entry, a door's list entry,
 // the door's vector and the side the mover meets it from.
 extern s16 word_1AA38E;

@@ -552,9 +552,11 @@ void update_mapel_collision_columns_around_face(s32 x, EighthHeight y, s32 z, s1
     const s32 n = face_corners(face, pts, &obj);
     if (n == 0)
         return;
+    // A quad's corners are kept in the order of its two triangles: (0, 1, 2)
+    // and (3, 2, 1), its ring being 0, 1, 3, 2.
     update_mapel_collision_columns_around_triangle(x, y, z, pts[0], pts[1], pts[2], flag);
     if (n == 4)
-        update_mapel_collision_columns_around_triangle(x, y, z, pts[0], pts[2], pts[3], flag);
+        update_mapel_collision_columns_around_triangle(x, y, z, pts[3], pts[2], pts[1], flag);
 }
 
 namespace {
@@ -584,8 +586,10 @@ void update_mapel_collision_columns_around_triangle(s32 x, EighthHeight y, s32 z
     }
     const s32 ax = P1.X - P0.X, ay = P1.Y - P0.Y, az = P1.Z - P0.Z;
     const s32 bx = P2.X - P0.X, by = P2.Y - P0.Y, bz = P2.Z - P0.Z;
+    // Only the triangle itself: the samples on P0's two edges whose shares
+    // of them sum to at most the whole.
     for (s32 w = 0; w <= 256; w += o) {
-        for (s32 s = 0; s <= 256; s += v) {
+        for (s32 s = 0; s + w <= 256; s += v) {
             const s32 px = x + P0.X + (bx * s + ax * w) / 256;
             const EighthHeight py = y + point_eighths_y(P0) + EighthHeight((by * s + ay * w) / 256);
             const s32 pz = z + P0.Z + (bz * s + az * w) / 256;

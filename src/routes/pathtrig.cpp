@@ -950,8 +950,11 @@ TqBool set_xz_for_tri(s32 face, s32 *p_x, s32 *p_z)
     s32 xs[3], zs[3];
     if (p_face == nullptr || !walk_face_corners(p_face->Object, p_face->PointNo, 3, xs, zs))
         return false;
-    *p_x = (xs[0] + xs[1] + xs[2]) / 3;
-    *p_z = (zs[0] + zs[1] + zs[2]) / 3;
+    // The corners' own sum is divided, then the object's place added: a sum
+    // below zero rounds towards the place, as one above it does.
+    const Object &o = game_objects[p_face->Object];
+    *p_x = o.MapX + (xs[0] + xs[1] + xs[2] - 3 * o.MapX) / 3;
+    *p_z = o.MapZ + (zs[0] + zs[1] + zs[2] - 3 * o.MapZ) / 3;
     return true;
 }
 
