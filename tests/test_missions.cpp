@@ -678,6 +678,44 @@ TEST_F(MissionEnd, NextPartStartsAtOnce)
     EXPECT_EQ(restarts, std::vector<int>{2});
 }
 
+// With the roster empty the game is over, but a next part started at once is
+// in play: the game-over movie waits for that part's own end, and does not
+// play over the part just started.
+TEST_F(MissionEnd, GameOverMovieWaitsForTheNextPartsEnd)
+{
+    window_test_reset();
+    std::vector<u8> pal = window_test_palette();
+    const u16 mode = LqRegisterVideoModeString("320 x 200 w 8");
+    ASSERT_EQ(LqScreenSetup(mode, 320, 200, pal.data()), 1);
+    struct ScreenGone {
+        ~ScreenGone() { LqScreenReset(); }
+    } screen_gone;
+    // The restart enters the next part's mission view, as the game's does.
+    mission_calls.restart_back_into_mission = [](u16 missi) {
+        restarts.push_back(missi);
+        ingame.CurrentMission = missi;
+        ingame.DisplayMode = DpM_ENGINEPLY;
+    };
+    mission_list[1].Flags = MisF_ImmediateNextOnSuccess;
+    mission_list[1].SuccessTrigger[0] = 2;
+    mission_list[2].Flags = MisF_ImmediatePrevious;
+    set_mission_state_using_state_slot(1, 0);
+    cryo_agents.NumAgents = 0;
+    ingame.CurrentMissionState = 1;
+    mission_over();
+    EXPECT_EQ(restarts, std::vector<int>{2});
+    EXPECT_EQ(ingame.DisplayMode, DpM_ENGINEPLY);
+    EXPECT_EQ(ingame.GameOver, 1);
+    EXPECT_EQ(movies, std::vector<int>{}) << "no movie over the next part";
+
+    // The next part ends with the roster still empty: now the movie plays.
+    ingame.CurrentMissionState = 1;
+    mission_over();
+    EXPECT_EQ(ingame.DisplayMode, DpM_MENUS);
+    EXPECT_EQ(ingame.GameOver, 1);
+    EXPECT_EQ(movies, (std::vector<int>{1, 4})) << "the movie after a success, then the game-over movie";
+}
+
 // --- Rewards.
 
 TEST_F(MissionEnd, ExtraRewards)

@@ -187,7 +187,12 @@ void mission_over()
     const TqBool no_way_on = p_missi != nullptr && state == MSt_FAILED && !mission_remain_until_success(missi)
         && !mission_has_fail_email_or_triggers(missi);
     ingame.GameOver = (no_way_on || cryo_agents.NumAgents == 0) ? 1 : 0;
-    if (ingame.GameOver)
+    // A next part started at once is in play: the movie would decode over
+    // its map (the movies take the scratch memory the map lies in) and leave
+    // its own screen mode behind. The next part's own end plays it when the
+    // game is still over then.
+    const TqBool next_part_in_play = ingame.DisplayMode == DpM_ENGINEPLY;
+    if (ingame.GameOver && !next_part_in_play)
         mission_calls.play_smacker(MOVIE_GAME_OVER);
 }
 
