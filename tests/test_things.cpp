@@ -6,10 +6,12 @@
 
 #include "bang.h"
 #include "building.h"
+#include "door.h"
 #include "enginlght.h"
 #include "fire.h"
 #include "lvfiles_map.h"
 #include "lvtrains.h"
+#include "mine.h"
 #include "pathtrig.h"
 #include "people_persuade.h"
 #include "pods.h"
@@ -17,8 +19,13 @@
 #include "sound.h"
 #include "statics.h"
 #include "strand.h"
+#include "thing_clone.h"
+#include "vehicle.h"
 #include "vehmech.h"
+#include "weapon.h"
 #include "weapon_fire.h"
+#include "weapon_laser.h"
+#include "weapon_launch.h"
 #include "people.h"
 #include "poly.h"
 
@@ -118,6 +125,32 @@ void poison_free_slots()
     }
 }
 
+// The thing slot `at` if the creator made a thing of the type there, else 0.
+s16 made_of_type(s16 at, u8 type) { return thing_slot_in_use(at) && things[at].Type == type ? at : 0; }
+
+// A thing a row's creator needs beside it, made alike in both runs.
+s16 helper_thing(u8 type, u8 subtype, s32 mx, s32 mz)
+{
+    const s16 i = get_new_thing();
+    if (i == 0)
+        return 0;
+    Thing *p = &things[i];
+    clear_thing_record(p);
+    p->Type = type, p->SubType = subtype;
+    p->X = mx << 8, p->Z = mz << 8;
+    add_node_thing(i);
+    return i;
+}
+
+// The slot the shot a person fires takes: the first free one.
+s16 shot_of(s16 person, u8 type, void (*fire)(Thing *p_person))
+{
+    const s16 at = things_empty_head;
+    things[person].Flag |= PF_CONTROLLED;  // a beam goes straight ahead
+    fire(&things[person]);
+    return made_of_type(at, type);
+}
+
 // A creator makes the same thing in a slot another thing left as in a slot
 // never used: each kind is made twice from one start, once after the free
 // slots were filled with leftovers, and the two records are compared byte
@@ -182,6 +215,104 @@ TEST_F(ThingPools, CreatorsMakeTheSameThingInAReusedSlot)
              rec.SelfIndex = -7;
              return ASM_new_thing_traffic_clone(&rec);
          }},
+        {"static of the map", [](s16) {
+             SimpleThing rec{};
+             rec.Type = TT_STATIC;
+             rec.X = 40 << 16, rec.Z = 40 << 16;
+             rec.StartFrame = 1005;
+             rec.Timer1 = 3;
+             return new_thing_static_clone(&rec);
+         }},
+        {"smoke generator of the map", [](s16) {
+             SimpleThing rec{};
+             rec.Type = TT_SMOKE_GENERTR;
+             rec.X = 40 << 16, rec.Z = 40 << 16;
+             rec.Timer1 = 3;
+             return new_thing_smoke_gen_clone(&rec);
+         }},
+        {"building in the slot the map names", [](s16) {
+             return create_building_thing(40 * 256, 800, 40 * 256, 0, 1, 7);
+         }},
+        {"agent in a slot taken for it", [](s16) {
+             const s16 at = get_new_thing();
+             replace_thing_given_thing_idx(40 * 256, AltHeight(0), 40 * 256, 1, at);
+             return things[at].Type == TT_PERSON ? at : (s16)0;
+         }},
+        {"train carriage", [](s16) {
+             const s16 track = helper_thing(TT_BUILDING, SubTT_BLD_TRAIN_TRACK, 30 * 256, 30 * 256);
+             things[track].U.UObject.StationFace1 = things[track].U.UObject.StationFace2 = 1;
+             ingame.TrainsCount = 0;
+             return create_train_carriage(0, 0, 0, TRAIN_TEMPLATE_ENGINE);
+         }},
+        {"tank turret", [](s16) {
+             const s16 tank = helper_thing(TT_VEHICLE, SubTT_VEH_TANK, 30 * 256, 30 * 256);
+             things[tank].U.UVehicle.MatrixIndex = 0;
+             veh_add(&things[tank], 18);
+             return things[tank].U.UVehicle.Turret;
+         }},
+        {"shuttle pod", [](s16) {
+             const s16 loader = helper_thing(TT_BUILDING, 1, 30 * 256, 30 * 256);
+             things[loader].VX = 40, things[loader].VZ = 40;
+             const s16 at = things_empty_head;
+             create_a_pod(nullptr, &things[loader]);
+             return made_of_type(at, TT_VEHICLE);
+         }},
+        {"door", [](s16) {
+             static ObjectFace4 faces[4];
+             static ColVect vects[2];
+             faces[2] = ObjectFace4{};
+             vects[1] = ColVect{10200, 0, 10240, 10300, 40, 10240, -2};
+             ObjectFace4 *const kept_faces = game_object_faces4;
+             const u32 kept_faces_limit = game_object_faces4_limit, kept_vects_limit = game_col_vects_limit;
+             const u16 kept_next_face = next_object_face4;
+             ColVect *const kept_vects = game_col_vects;
+             game_object_faces4 = faces, game_object_faces4_limit = 4, next_object_face4 = 4;
+             game_col_vects = vects, game_col_vects_limit = 2;
+             const s16 at = sthings_empty_head;
+             create_intelligent_door(1);
+             game_object_faces4 = kept_faces, game_object_faces4_limit = kept_faces_limit;
+             next_object_face4 = kept_next_face;
+             game_col_vects = kept_vects, game_col_vects_limit = kept_vects_limit;
+             return sthings[at].Type == TT_INTELLIG_DOOR ? at : (s16)0;
+         }},
+        {"rocket", [](s16 p) { return shot_of(p, TT_ROCKET, [](Thing *q) { init_rocket(q); }); }},
+        {"tank's rocket", [](s16 p) {
+             const s16 tank = helper_thing(TT_VEHICLE, SubTT_VEH_TANK, 40 * 256, 40 * 256);
+             const s16 turret = helper_thing(TT_VEH_TURRET, 0, 40 * 256, 40 * 256);
+             things[tank].U.UVehicle.Turret = turret;
+             things[p].U.UPerson.Vehicle = tank;
+             return shot_of(p, TT_ROCKET, [](Thing *q) { init_v_rocket(q); });
+         }},
+        {"mech's rocket", [](s16 p) {
+             const s16 mech = helper_thing(TT_VEHICLE, SubTT_VEH_MECH, 40 * 256, 40 * 256);
+             things[p].U.UPerson.Vehicle = mech;
+             return shot_of(p, TT_ROCKET, [](Thing *q) {
+                 init_mech_rocket(q, &things[q->U.UPerson.Vehicle], 40 * 256, EighthHeight(80), 40 * 256);
+             });
+         }},
+        {"grenade", [](s16 p) {
+             return shot_of(p, TT_GRENADE, [](Thing *q) { init_grenade(q, SubTT_GREN_GAS_SLEEP); });
+         }},
+        {"air strike", [](s16 p) { return shot_of(p, TT_AIR_STRIKE, [](Thing *q) { init_air_strike(q); }); }},
+        {"laser", [](s16 p) { return shot_of(p, TT_LASER11, [](Thing *q) { init_laser(q, 5); }); }},
+        {"charged beam", [](s16 p) {
+             return shot_of(p, TT_LASER29, [](Thing *q) { init_laser_beam(q, 5, WEP_CHARGED_BEAM); });
+         }},
+        {"electric laser", [](s16 p) { return shot_of(p, TT_LASER_ELEC, [](Thing *q) { init_laser_elec(q, 5); }); }},
+        {"guided laser", [](s16 p) {
+             const s16 other = helper_thing(TT_PERSON, 1, 44 * 256, 40 * 256);
+             things[other].U.UPerson.Group = things[other].U.UPerson.EffectiveGroup = 3;
+             build_same_type_headers();
+             return shot_of(p, TT_LASER_GUIDED, [](Thing *q) { init_laser_guided(q, 1); });
+         }},
+        {"mounted gun's laser", [](s16 p) {
+             const s16 gun = helper_thing(TT_BUILDING, SubTT_BLD_MGUN, 38 * 256, 40 * 256);
+             things[gun].PTarget = (u32)p;
+             const s16 at = things_empty_head;
+             init_mgun_laser(&things[gun], 4);
+             return made_of_type(at, TT_LASER11);
+         }},
+        {"sentry mine", [](s16 p) { return shot_of(p, TT_MINE, [](Thing *q) { init_c_iff(q); }); }},
     };
     in_network_game = 1;  // sparks are made out of view too
     reset_peep_type_stats();
