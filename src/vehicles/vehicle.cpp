@@ -359,11 +359,7 @@ void veh_add(Thing *p_vehicle, s16 model)
         }
         if (gun > 0) {
             Thing *p_gun = &things[gun];
-            // A reused slot keeps only its list links.
-            const s16 list_prev = p_gun->ListPrev, list_next = p_gun->ListNext;
-            std::memset(p_gun, 0, sizeof(*p_gun));
-            p_gun->ListPrev = list_prev;
-            p_gun->ListNext = list_next;
+            clear_thing_record(p_gun);
             p_gun->SelfIndex = gun;
             p_vehicle->U.UVehicle.Turret = gun;
             p_vehicle->SubType = SubTT_VEH_TANK;
