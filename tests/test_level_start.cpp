@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -355,10 +356,25 @@ TEST(LevelStartSample, MissionOneStartsAndRepeatsItsTurns)
 
 // A walker sent past a static of the level is refused short of it and steps
 // aside: the level start gave each kind of static its size from the frame it
-// shows.
+// shows. One walk passes the first static against building 1's east wall,
+// north to south; another crosses the pavement from the road north past the
+// street's static north of where FIRST STEPS' first agent lands.
 [[noreturn]] void check_walker_round_static(s64)
 {
-    s16 block = 0;
+    struct Case {
+        const char *name;
+        s32 x, z;      // the static, map units
+        s32 from;      // the walk's start, map units north (below 0) or south of the static
+        s32 side;      // the side the walker must step to: 1 east, 0 either
+        u16 agent;     // the player's agent sent
+    };
+    const Case cases[] = {
+        {"wall", FX_MAP_WALL_STATICS_X, FX_MAP_WALL_STATICS_Z1 * 256 + 128, -700, 1, 0},
+        {"street",
+            (FX_MAP_STREET_STATICS_X1 + FX_MAP_STREET_STATICS_STEP * (FX_MAP_STREET_STATICS - 1)) * 256,
+            FX_MAP_STREET_STATICS_Z, 16384 - FX_MAP_STREET_STATICS_Z, 0, 1},
+    };
+    s16 blocks[std::size(cases)] = {};
     s32 sized = 0;
     for_each_used_sthing([&](s16 i) {
         const SimpleThing &st = sthings[i];
@@ -372,35 +388,43 @@ TEST(LevelStartSample, MissionOneStartsAndRepeatsItsTurns)
             check(static_radius(&st) > 0, "static " + std::to_string(i) + " of kind " + std::to_string(st.StartFrame)
                 + " has a size");
         }
-        if ((st.X >> 8) == FX_MAP_WALL_STATICS_X && (st.Z >> 8) == FX_MAP_WALL_STATICS_Z1 * 256 + 128)
-            block = i;
+        for (size_t c = 0; c < std::size(cases); c++)
+            if ((st.X >> 8) == cases[c].x && (st.Z >> 8) == cases[c].z)
+                blocks[c] = i;
         return true;
     });
-    check(sized >= FX_MAP_WALL_STATICS, "the wall statics show frames, got " + std::to_string(sized));
-    check(block != 0, "the first wall static is in the level");
-    Thing *p_agent = player_agent_person(0, 0);
-    check(p_agent != nullptr, "the first agent is a person");
-    if (block != 0 && p_agent != nullptr) {
-        // From 700 north of the static to 120 past it, on a line 24 east of
-        // its middle (the building's wall is 64 west of it).
-        const SimpleThing &st = sthings[block];
+    check(sized >= FX_MAP_SAMPLE_STATICS, "the map's statics show frames, got " + std::to_string(sized));
+    for (size_t c = 0; c < std::size(cases); c++) {
+        const Case &cs = cases[c];
+        const std::string name = cs.name;
+        check(blocks[c] != 0, "the " + name + " static is in the level");
+        Thing *p_agent = player_agent_person(0, cs.agent);
+        check(p_agent != nullptr, "agent " + std::to_string(cs.agent) + " is a person");
+        if (blocks[c] == 0 || p_agent == nullptr)
+            continue;
+        // From the start to 120 past the static, on a line 24 east of its
+        // middle (building 1's wall is 64 west of the wall static).
+        const SimpleThing &st = sthings[blocks[c]];
         const s32 sx = st.X >> 8, sz = st.Z >> 8, line = 24;
+        const s32 toward = cs.from < 0 ? 1 : -1; // the walk's Z direction
         const s32 reach = static_radius(&st) / 2 + p_agent->Radius;
-        move_mapwho(p_agent, (sx + line) << 8, alt_at_point((s16)(sx + line), (s16)(sz - 700)).raw(), (sz - 700) << 8);
-        thing_goto_point(p_agent, sx + line, sz + 120);
+        move_mapwho(p_agent, (sx + line) << 8, alt_at_point((s16)(sx + line), (s16)(sz + cs.from)).raw(),
+            (sz + cs.from) << 8);
+        thing_goto_point(p_agent, sx + line, sz + 120 * toward);
         s32 turns = 0, aside = 0, left_line_at = 0;
         for (; turns < 400 && p_agent->State == GOTO_POINT; turns++) {
             process_things();
             gameturn++;
             const s32 dx = (p_agent->X >> 8) - sx, dz = (p_agent->Z >> 8) - sz;
             if (dx != line && left_line_at == 0)
-                left_line_at = dz;
-            aside = std::max(aside, dx - line);
+                left_line_at = -dz * toward; // above 0 while short of the static
+            aside = std::max(aside, cs.side == 1 ? dx - line : std::abs(dx - line));
         }
-        check(p_agent->State != GOTO_POINT, "the walker arrives, in " + std::to_string(turns) + " turns");
-        check(left_line_at != 0 && left_line_at <= -(reach - (p_agent->Speed >> 4)),
-            "the walker leaves its line before it reaches the static, " + std::to_string(left_line_at) + " from it");
-        check(aside >= 16, "the walker steps aside, by " + std::to_string(aside));
+        check(p_agent->State != GOTO_POINT, name + ": the walker arrives, in " + std::to_string(turns) + " turns");
+        check(left_line_at >= reach - (p_agent->Speed >> 4),
+            name + ": the walker leaves its line before it reaches the static, " + std::to_string(left_line_at)
+                + " from it");
+        check(aside >= 16, name + ": the walker steps aside, by " + std::to_string(aside));
     }
     for (const std::string &f : failures)
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
