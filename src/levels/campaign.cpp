@@ -734,12 +734,12 @@ void read_missions_common(CampaignReader &r, Campaign *p_campgn)
     }
 }
 
-inline Mission *mission_at(u16 missi)
+} // namespace
+
+Mission *mission_in_list(u32 missi)
 {
     return (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? &mission_list[missi] : nullptr;
 }
-
-} // namespace
 
 void campaign_conf_fname(char *fname, size_t size, u16 campgn)
 {
@@ -943,7 +943,7 @@ void fix_mission_used_objectives(s16 missi)
 {
     if (missi < 0)
         return;
-    const Mission *p_missi = mission_at((u16)missi);
+    const Mission *p_missi = mission_in_list((u16)missi);
     if (p_missi == nullptr || game_used_objectives == nullptr)
         return;
     for (u16 head : {p_missi->SuccessHead, p_missi->FailHead}) {
@@ -977,14 +977,14 @@ u16 find_first_mission_with_map(u16 mapno)
 
 void mission_netscan_range(u16 missi, u16 *p_head, u8 *p_count)
 {
-    const Mission *p_missi = mission_at(missi);
+    const Mission *p_missi = mission_in_list(missi);
     *p_head = (p_missi != nullptr) ? p_missi->NetscanHead : 0;
     *p_count = (p_missi != nullptr) ? p_missi->NetscanCount : 0;
 }
 
 static TqBool mission_has_flag(u16 missi, u16 flag)
 {
-    const Mission *p_missi = mission_at(missi);
+    const Mission *p_missi = mission_in_list(missi);
     return p_missi != nullptr && (p_missi->Flags & flag) != 0;
 }
 
@@ -995,7 +995,7 @@ TqBool mission_is_final_at_game_end(u16 missi) { return mission_has_flag(missi, 
 
 TqBool mission_has_fail_email_or_triggers(u16 missi)
 {
-    const Mission *p_missi = mission_at(missi);
+    const Mission *p_missi = mission_in_list(missi);
     if (p_missi == nullptr)
         return false;
     return p_missi->FailID != 0 || p_missi->FailTrigger[0] != 0 || p_missi->FailTrigger[1] != 0

@@ -135,6 +135,9 @@ extern u16 campaign_strings_len;
 extern u16 mission_strings_len;
 extern char mission_name[MISSION_NAME_LEN];
 
+// A mission of the list read, or null. Missions run 0..next_mission - 1.
+Mission *mission_in_list(u32 missi);
+
 // The campaign list (start-up).
 void load_campaigns();
 // The campaign's file: "conf/miss%03d.ini".

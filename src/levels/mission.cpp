@@ -30,12 +30,6 @@ namespace {
 // Turns since the last proximity beep; every level start sets it back to 0.
 u16 beep_counter;
 
-// A mission of the list in play, or null. Missions run 0..next_mission - 1.
-Mission *mission_in_list(u32 missi)
-{
-    return (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? &mission_list[missi] : nullptr;
-}
-
 // A mission objective of the pool, or null (with a log line naming the chain)
 // when the index lies beyond it.
 Objective *chain_objective(u16 objectv, u32 missi, const char *chain, const char *func)

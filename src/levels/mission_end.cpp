@@ -72,11 +72,6 @@ enum MissionEndConsts {
     SAMPLE_NEW_MAIL_FIRST = 119,
 };
 
-Mission *mission_in_list(u32 missi)
-{
-    return (missi < next_mission && missi < MISSIONS_MAX_COUNT) ? &mission_list[missi] : nullptr;
-}
-
 // The next mission of a special chain: the first special trigger, else the second.
 u8 special_next(const Mission *p_missi)
 {
