@@ -298,18 +298,27 @@ const char *city_full_name(u8 city)
     return city_property_text(city, 0);
 }
 
+namespace {
+
+// The reward of the first `Info` of a mission's objectives, the ones the
+// city has bought.
+void set_city_credit_reward(City *p_city, const NetscanObjective *p_rows, u32 rows)
+{
+    if (rows > p_city->Info)
+        rows = p_city->Info;
+    u32 sum = 0;
+    for (u32 i = 0; i < rows; i++)
+        sum += p_rows[i].Reward;
+    p_city->CreditReward = (u16)(sum > 0xFFFF ? 0xFFFF : sum);
+}
+
+} // namespace
+
 void recount_city_credit_reward(u8 city)
 {
     if (city >= CITIES_MAX_COUNT)
         return;
-    City *p_city = &cities[city];
-    u32 rows = p_city->Info;
-    if (rows > NETSCAN_OBJECTIVES_COUNT)
-        rows = NETSCAN_OBJECTIVES_COUNT;
-    u32 sum = 0;
-    for (u32 i = 0; i < rows; i++)
-        sum += netscan_objectives[i].Reward;
-    p_city->CreditReward = (u16)(sum > 0xFFFF ? 0xFFFF : sum);
+    set_city_credit_reward(&cities[city], netscan_objectives, NETSCAN_OBJECTIVES_COUNT);
 }
 
 void recount_city_credit_reward_of_briefs(u8 city)
@@ -328,17 +337,10 @@ void recount_city_credit_reward_of_briefs(u8 city)
             offered = missi;
             return false;
         });
-    u32 sum = 0;
-    if (offered != 0) {
-        u16 head = 0;
-        u32 rows = netscan_objectives_rows((u8)mission_list[offered].MapNo, (u8)mission_list[offered].LevelNo, &head,
-            false);
-        if (rows > p_city->Info)
-            rows = p_city->Info;
-        for (u32 i = 0; i < rows; i++)
-            sum += mission_netscan_objectives[head + i].Reward;
-    }
-    p_city->CreditReward = (u16)(sum > 0xFFFF ? 0xFFFF : sum);
+    u16 head = 0;
+    const u32 rows = (offered == 0) ? 0
+        : netscan_objectives_rows((u8)mission_list[offered].MapNo, (u8)mission_list[offered].LevelNo, &head, false);
+    set_city_credit_reward(p_city, &mission_netscan_objectives[head], rows);
 }
 
 void clear_city_netscan(u8 city)
