@@ -71,6 +71,26 @@ protected:
 
     bool load(const FxBytes &bytes) { return mech_dat_parse(std::span<const u8>(bytes), "data/mech.dat") == 1; }
 
+    // The things the skeletons name, the first `n` of them.
+    static std::vector<s16> skeleton_parts(int n)
+    {
+        std::vector<s16> parts;
+        for (int k = 0; k < n; k++)
+            parts.push_back((s16)unkn_mech_arr4[k].Thing);
+        return parts;
+    }
+
+    // Falling parts run their turns until they land and give their slots back.
+    static void expect_parts_land(const std::vector<s16> &parts)
+    {
+        for (int turn = 0; turn < 100; turn++)
+            for (s16 p : parts)
+                if (thing_slot_in_use(p) && things[p].Type == TT_UNKN35)
+                    process_thing(&things[p], p);
+        for (s16 p : parts)
+            EXPECT_FALSE(thing_slot_in_use(p)) << p;
+    }
+
     // A mech vehicle on open ground with its matrix, then its skeleton.
     s16 make_mech(s32 mx, s32 mz)
     {
@@ -517,9 +537,7 @@ TEST_F(Mechs, ExplosionDropsThePartsOfEveryMechAndForgetsThem)
     const s16 b = make_mech(30, 20);
     mech_unkn_func_03(&things[a]);
     mech_unkn_func_03(&things[b]);
-    std::vector<s16> parts;
-    for (int k = 0; k < 24; k++)
-        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    const std::vector<s16> parts = skeleton_parts(24);
     const s32 ax = things[a].X;
     const s32 part_x = things[parts[15]].X;
     init_mech_explode(&things[a]);
@@ -557,9 +575,7 @@ TEST_F(Mechs, ASecondBreakUpLeavesFallingPartsOnTheirWay)
     const s16 b = make_mech(40 * 256, 20 * 256);
     process_mech_unknown1(&things[a]);
     process_mech_unknown1(&things[b]);
-    std::vector<s16> parts;
-    for (int k = 0; k < 24; k++)
-        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    const std::vector<s16> parts = skeleton_parts(24);
     init_mech_explode(&things[a]);
     for (s16 p : parts)
         process_thing(&things[p], p);
@@ -574,12 +590,7 @@ TEST_F(Mechs, ASecondBreakUpLeavesFallingPartsOnTheirWay)
         EXPECT_EQ(t.VX, falling[k].VX) << k;
         EXPECT_EQ(t.VY, falling[k].VY) << k;
     }
-    for (int turn = 0; turn < 100; turn++)
-        for (s16 p : parts)
-            if (thing_slot_in_use(p) && things[p].Type == TT_UNKN35)
-                process_thing(&things[p], p);
-    for (s16 p : parts)
-        EXPECT_FALSE(thing_slot_in_use(p)) << p;
+    expect_parts_land(parts);
 }
 
 // A tank running a mech down breaks it up as a mech breaks up: the mech's
@@ -589,9 +600,7 @@ TEST_F(Mechs, AMechRunDownByATankBreaksUp)
     ASSERT_TRUE(load(dat));
     const s16 m = make_mech(20 * 256 + 150, 20 * 256);
     process_mech_unknown1(&things[m]);
-    std::vector<s16> parts;
-    for (int k = 0; k < 12; k++)
-        parts.push_back((s16)unkn_mech_arr4[k].Thing);
+    const std::vector<s16> parts = skeleton_parts(12);
     things[m].Health = 1;
     const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
     things[t].U.UVehicle.MatrixIndex = next_local_mat;
@@ -606,12 +615,7 @@ TEST_F(Mechs, AMechRunDownByATankBreaksUp)
         EXPECT_EQ(things[p].State, VehSt_WRECKED) << p;
         EXPECT_EQ(things[p].VY, 1000) << p;
     }
-    for (int turn = 0; turn < 100; turn++)
-        for (s16 p : parts)
-            if (thing_slot_in_use(p) && things[p].Type == TT_UNKN35)
-                process_thing(&things[p], p);
-    for (s16 p : parts)
-        EXPECT_FALSE(thing_slot_in_use(p)) << p;
+    expect_parts_land(parts);
 }
 
 // A part falls from where it hung: its map height is the one the skeleton
