@@ -23,6 +23,7 @@
 #include "fetext.h"
 #include "game.h"
 #include "guiboxes.h"
+#include "confini.h"
 #include "kv_log_env.h"
 #include "lqkeyboard.h"
 #include "menus.h"
@@ -1002,6 +1003,67 @@ protected:
         lqDisplay.MousePressX = lqDisplay.MouseX = x;
         lqDisplay.MousePressY = lqDisplay.MouseY = y;
     }
+    // Frames of the menus as the game runs them: the input latches, the
+    // page, the page switch at the frame's end.
+    static void loop_frames(int n)
+    {
+        menu_entry_state = 1;
+        lqDisplay.ScreenMode = (u16)screen_mode_menu;
+        reload_menu_flags = 0;
+        for (int i = 0; i < n; i++)
+            show_menu_screen();
+    }
+    static void loop_enter(u8 change)
+    {
+        change_screen = change;
+        loop_frames(1);
+        ASSERT_EQ(change_screen, 0);
+        loop_frames(20);
+    }
+    static void loop_click(s32 x, s32 y, int n = 2)
+    {
+        press_at(x, y);
+        loop_frames(n);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    // A press and release of a button with the pointer over it.
+    static void loop_button(const ScreenButton &b)
+    {
+        lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+        lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+        lqDisplay.LeftHeld = 1;
+        loop_frames(1);
+        lqDisplay.LeftHeld = 0;
+        loop_frames(1);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    // A click on the first row of the page's list.
+    static void loop_click_first_row()
+    {
+        const ScreenTextBox &b = screentype == ST_EQUIPMENT ? equip_list_box : cryo_cybmod_list_box;
+        loop_click(b.X + 20, b.Y + b.ScrollWindowOffset + 4 + 3);
+    }
+    static void loop_key(u8 key)
+    {
+        lqKeyOn[key] = 1;
+        loop_frames(2);
+    }
+    // The texts the page queues in a window starting at x, in order, in a
+    // frame with no input.
+    static std::vector<std::string> queued_texts_at(s32 x)
+    {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_current_page_frame();
+        std::vector<std::string> texts;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && it.U.Text.WindowX == x)
+                texts.push_back(it.U.Text.Text);
+        }
+        draw_purple_screen();
+        return texts;
+    }
 };
 std::vector<u8> ShopPages::scratch, ShopPages::small_font_area, ShopPages::pages, ShopPages::anim_scratch_block;
 u8 ShopPages::wscreen[W * H];
@@ -1159,6 +1221,86 @@ TEST_F(ShopPages, ModListScrolledToItsEndReachesTheLastMod)
     press_at(x, y);
     frames(1);
     EXPECT_EQ(selected_mod, MOD_LAST);
+}
+
+// What BUY gives on each shop page: the SMG on the equipment page, the first
+// chest in the cryo chamber (each the first row of its list), its price, and
+// whether an agent has it.
+struct ShopPageGoods {
+    u8 change;
+    s32 price;
+    bool (*has)(s32 agent);
+};
+const ShopPageGoods shop_page_goods[] = {
+    {5, 4000, [](s32 a) { return (bool)weapons_has_weapon(cryo_agents.Weapons[a], WEP_UZI); }},
+    {4, 0, [](s32 a) { return cybmod_chest_level(&cryo_agents.Mods[a]) != 0; }},
+};
+
+// "All four" with two agents left in the roster (the others lost on
+// missions) buys and fits for those two and charges for two; the empty
+// roster entries after them get nothing. Then the mods that need a chest
+// are offered to the two.
+TEST_F(ShopPages, AllFourWithTwoAgentsLeftTradesForTheTwo)
+{
+    for (const ShopPageGoods &g : shop_page_goods) {
+        SCOPED_TRACE(g.change);
+        SetUp();
+        const s32 price = g.change == 4 ? mod_defs[CHEST1].Cost * 10 : g.price;
+        for (int lost = 0; lost < 4; lost++)
+            remove_agent(2);
+        ASSERT_EQ(cryo_agents.NumAgents, 2);
+        loop_enter(g.change);
+        loop_key(KC_5);
+        ASSERT_EQ(selected_agent, SELAGENT_ALL);
+        loop_click_first_row();
+        ASSERT_EQ(g.change == 4 ? selected_mod : selected_weapon, g.change == 4 ? CHEST1 : WEP_UZI);
+        const s32 credits = ingame.Credits;
+        loop_button(equip_offer_buy_button);
+        EXPECT_EQ(credits - ingame.Credits, 2 * price) << "charged for two";
+        EXPECT_EQ(ingame.Expenditure, 2 * price);
+        for (s32 a = 0; a < AGENTS_PER_PLAYER; a++)
+            EXPECT_EQ(g.has(a), a < 2) << "agent " << a;
+        loop_frames(2);
+        if (g.change == 4) {
+            EXPECT_NE(flic_mods[BLOKEY_CHEST], 0) << "the body view shows the chest the two have";
+            for (s32 a = 0; a < 2; a++)
+                ASSERT_TRUE(player_cryo_add_cybmod(a, SKIN1));
+            EXPECT_EQ(cryo_blokey_skin_level(), cybmod_skin_level(&cryo_agents.Mods[0])) << "and the skin they share";
+            const std::vector<std::string> rows = queued_texts_at(cryo_cybmod_list_box.X + 4);
+            EXPECT_NE(std::find(rows.begin(), rows.end(), fe_gtext_cybmod_group_type_name(ARMS1)), rows.end())
+                << "arms are offered once both have a chest";
+        } else {
+            u8 kinds[EQUIP_SLOTS];
+            const s32 n = equip_slot_kinds(kinds);
+            EXPECT_TRUE(n == 1 && kinds[0] == WEP_UZI) << "the slots show the SMG the two carry";
+        }
+    }
+}
+
+// A chosen team agent lost on a mission gives way to the last team agent
+// left when the page is entered again: BUY buys for that agent alone and
+// charges once.
+TEST_F(ShopPages, AChosenAgentWhoLeftTheRosterIsNotBoughtFor)
+{
+    for (const ShopPageGoods &g : shop_page_goods) {
+        SCOPED_TRACE(g.change);
+        SetUp();
+        const s32 price = g.change == 4 ? mod_defs[CHEST1].Cost * 10 : g.price;
+        cryo_agents.NumAgents = 4;
+        loop_enter(g.change);
+        loop_key(KC_4);
+        ASSERT_EQ(selected_agent, 3);
+        loop_enter(3);
+        remove_agent(3);
+        loop_enter(g.change);
+        EXPECT_EQ(selected_agent, 2);
+        loop_click_first_row();
+        const s32 credits = ingame.Credits;
+        loop_button(equip_offer_buy_button);
+        EXPECT_EQ(credits - ingame.Credits, price) << "charged once";
+        for (s32 a = 0; a < AGENTS_PER_PLAYER; a++)
+            EXPECT_EQ(g.has(a), a == 2) << "agent " << a;
+    }
 }
 
 // The cryo chamber: the figure over bgman.raw; a chest fitted to agent 0

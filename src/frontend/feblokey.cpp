@@ -195,9 +195,10 @@ void update_flic_mods(u8 *levels)
     std::memset(levels, 0, BLOKEY_PARTS);
     if (selected_agent >= 0 && selected_agent < SELAGENT_ALL) {
         levels_of_mods(&cryo_agents.Mods[selected_agent], levels);
-    } else if (selected_agent == SELAGENT_ALL) {
+    } else if (selected_agent == SELAGENT_ALL && equip_team_agents() > 0) {
+        // The weakest of the team agents there are.
         std::memset(levels, 3, BLOKEY_PARTS);
-        for (s32 a = 0; a < AGENTS_PER_PLAYER; a++) {
+        for (s32 a = 0; a < equip_team_agents(); a++) {
             u8 l[BLOKEY_PARTS];
             levels_of_mods(&cryo_agents.Mods[a], l);
             for (s32 p = 0; p < BLOKEY_PARTS; p++)
@@ -229,10 +230,10 @@ u8 cryo_blokey_skin_level()
     const Player *p_player = local_player();
     if (selected_agent >= 0 && selected_agent < SELAGENT_ALL)
         return cybmod_skin_level(&p_player->AgentMods[selected_agent]);
-    if (selected_agent != SELAGENT_ALL)
+    if (selected_agent != SELAGENT_ALL || equip_team_agents() == 0)
         return 0;
     const u8 first = cybmod_skin_level(&p_player->AgentMods[0]);
-    for (s32 a = 1; a < AGENTS_PER_PLAYER; a++)
+    for (s32 a = 1; a < equip_team_agents(); a++)
         if (cybmod_skin_level(&p_player->AgentMods[a]) != first)
             return 0;
     return first;

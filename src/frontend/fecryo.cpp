@@ -208,10 +208,11 @@ TqBool cybmod_available_for_purchase(u8 mod)
         return true;
     if (selected_agent < SELAGENT_ALL)
         return agent_has_chest(selected_agent);
-    for (s32 a = 0; a < AGENTS_PER_PLAYER; a++)
+    const s32 team = equip_team_agents();
+    for (s32 a = 0; a < team; a++)
         if (!agent_has_chest(a))
             return false;
-    return true;
+    return team > 0;
 }
 
 TqBool cryo_offer_can_buy_or_sell() { return selected_agent >= 0 && selected_agent <= SELAGENT_ALL; }
@@ -252,8 +253,8 @@ u8 do_equip_offer_buy_cybmod()
     if (!mod_valid(mod) || selected_agent < 0 || selected_agent > SELAGENT_ALL)
         return 0;
     const s32 price = mod_defs[mod].Cost * 10;
-    const s32 first = selected_agent < SELAGENT_ALL ? selected_agent : 0;
-    const s32 last = selected_agent < SELAGENT_ALL ? selected_agent : AGENTS_PER_PLAYER - 1;
+    s32 first, last;
+    equip_traded_agents(&first, &last);
     TqBool fitted = false;
     for (s32 a = first; a <= last; a++) {
         if (ingame.Credits < price)
@@ -599,6 +600,7 @@ void switch_shared_equip_screen_buttons_to_cybmod()
     equip_cost_box.Y = (s16)(cryo_offer_cancel_button.Y - equip_cost_box.Height - 5);
     equip_all_agents_button.CallBackFn = do_cryo_all_agents_set;
     refresh_equip_list = 1;
+    equip_selection_follow_roster();
     cryo_update_for_selected_cybmod();
 }
 

@@ -85,10 +85,11 @@ TqBool agent_carries(s32 agent, u8 kind) { return weapons_has_weapon(cryo_agents
 
 TqBool all_four_carry(u8 kind)
 {
-    for (s32 a = 0; a < AGENTS_PER_PLAYER; a++)
+    const s32 team = equip_team_agents();
+    for (s32 a = 0; a < team; a++)
         if (!agent_carries(a, kind))
             return false;
-    return true;
+    return team > 0;
 }
 
 TqBool unresearched_in_single_player(u8 kind) { return !is_research_weapon_completed(kind) && single_player_state(); }
@@ -192,6 +193,26 @@ const AgentSelectorOps equip_selector_ops = {true, equip_after_select, input_equ
 
 TqBool weapon_has_display_anim(u8 kind) { return kind != 0; }
 
+s32 equip_team_agents()
+{
+    return cryo_agents.NumAgents < AGENTS_PER_PLAYER ? (s32)cryo_agents.NumAgents : AGENTS_PER_PLAYER;
+}
+
+void equip_traded_agents(s32 *first, s32 *last)
+{
+    const s32 team = equip_team_agents();
+    *first = one_agent_selected() ? selected_agent : 0;
+    *last = one_agent_selected() ? selected_agent : team - 1;
+    if (*last >= team)
+        *last = *first - 1;
+}
+
+void equip_selection_follow_roster()
+{
+    if (one_agent_selected() && selected_agent >= equip_team_agents())
+        selected_agent = (s8)(equip_team_agents() - 1);
+}
+
 // --- The offer.
 
 TqBool weapon_available_for_purchase(u8 kind)
@@ -282,8 +303,8 @@ u8 do_equip_offer_buy_weapon()
         return 0;
     const s32 price = weapon_defs[kind].Cost * 100;
     TqBool bought = false;
-    const s32 first = one_agent_selected() ? selected_agent : 0;
-    const s32 last = one_agent_selected() ? selected_agent : AGENTS_PER_PLAYER - 1;
+    s32 first, last;
+    equip_traded_agents(&first, &last);
     for (s32 a = first; a <= last; a++) {
         if (ingame.Credits < price)
             break;
@@ -306,8 +327,8 @@ u8 sell_equipment(u8 click)
     TqBool sold = false;
     if (screentype != ST_CRYO_CHAMBER && kind_valid(kind) && selected_agent >= 0 && selected_agent <= SELAGENT_ALL) {
         const s32 refund = weapon_defs[kind].Cost * 50;
-        const s32 first = one_agent_selected() ? selected_agent : 0;
-        const s32 last = one_agent_selected() ? selected_agent : AGENTS_PER_PLAYER - 1;
+        s32 first, last;
+        equip_traded_agents(&first, &last);
         for (s32 a = first; a <= last; a++) {
             if (player_cryo_remove_weapon_one(a, kind)) {
                 ingame.Credits = credits_add(ingame.Credits, refund);
@@ -384,7 +405,7 @@ u8 equip_slot_fourpack_count(u8 kind)
     if (one_agent_selected())
         return cryo_agents.FourPacks[selected_agent * FOURPACK_KINDS + fp];
     u8 low = 4;
-    for (s32 a = 0; a < AGENTS_PER_PLAYER; a++) {
+    for (s32 a = 0; a < equip_team_agents(); a++) {
         const u8 n = cryo_agents.FourPacks[a * FOURPACK_KINDS + fp];
         if (n < low)
             low = n;
@@ -1005,6 +1026,7 @@ void switch_shared_equip_screen_buttons_to_equip()
     equip_cost_box.Y = (s16)(equip_display_box.Y + equip_display_box.Height - equip_cost_box.Height - 5);
     equip_all_agents_button.CallBackFn = do_equip_all_agents_set;
     equip_name_box.Text = weapon_name_text;
+    equip_selection_follow_roster();
     equip_name_box_redraw(&equip_name_box);
     equip_display_box_redraw(&equip_display_box);
     restore_page_offer();

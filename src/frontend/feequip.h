@@ -92,6 +92,18 @@ struct AgentSelectorOps {
 };
 extern const AgentSelectorOps equip_selector_ops;
 
+// The team agents that exist: the first four of the roster, fewer when the
+// roster is shorter. "All four" stands for these alone.
+s32 equip_team_agents();
+// The agents a purchase, sale or fitting acts on, first to last: the
+// selected agent, or every team agent with all selected; none (last below
+// first) when the selected agent is not in the roster.
+void equip_traded_agents(s32 *first, s32 *last);
+// Keeps the selection on an agent of the roster: a selected team agent that
+// has left it (lost on a mission, or not in a loaded roster) gives way to the
+// last team agent there is, or to none.
+void equip_selection_follow_roster();
+
 // The offer.
 TqBool weapon_available_for_purchase(u8 kind);
 u8 equip_offer_can_buy_or_sell(u8 kind);
@@ -120,7 +132,7 @@ void dragged_weapon_drop_on_research();
 // order); their number.
 s32 equip_slot_kinds(u8 *kinds);
 // Four-pack count of the slot's kind: the agent's, or the lowest of the
-// first four roster agents with all selected.
+// team agents with all selected.
 u8 equip_slot_fourpack_count(u8 kind);
 // The research cheat's next step: completes the next weapon kind, up to 32.
 void equip_cheat_research_weapon();
