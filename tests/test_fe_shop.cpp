@@ -1223,6 +1223,99 @@ TEST_F(ShopPages, ModListScrolledToItsEndReachesTheLastMod)
     EXPECT_EQ(selected_mod, MOD_LAST);
 }
 
+// The mod list is counted again whenever the mods it lists change while the
+// page shows: another agent chosen by key or panel, all four chosen, a
+// roster agent swapped into the chosen slot. Scrolled to its end it shows
+// the last mod the selection can be fitted, whether the list grew or
+// shrank. Agent 1 has no chest, the others and roster agent 6 have one.
+TEST_F(ShopPages, ModListFollowsTheChosenAgent)
+{
+    struct Case {
+        const char *what;
+        s8 agent;
+        std::function<void()> choose;
+    };
+    const ScreenShape &panel0 = equip_agent_select_shapes[0];
+    const ScreenTextBox &roster = cryo_agent_list_box;
+    const Case cases[] = {
+        {"key 1", 1, [] { loop_key(KC_1); }},
+        {"agent panel 1", 1, [&] { loop_click(panel0.PtX[1] + 10, panel0.PtY[1] + 5); }},
+        {"all four by key", 0, [] { loop_key(KC_5); }},
+        {"roster row 6 into slot 2", 1,
+            [&] { loop_click(roster.X + 100, roster.Y + roster.ScrollWindowOffset + 4 + 3 + 5 * CRYO_ROW_PITCH + 10); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        research.ModsCompleted = 0xFFFF;
+        for (s32 a : {0, 2, 3, 5})
+            ASSERT_TRUE(player_cryo_add_cybmod(a, CHEST1));
+        selected_agent = c.agent;
+        loop_enter(4);
+        ASSERT_EQ(screentype, ST_CRYO_CHAMBER);
+        const s8 before = selected_agent;
+        c.choose();
+        ASSERT_NE(selected_agent == before, cryo_agents.Mods[1] == 0) << "the choice was made";
+        u8 last = 0;
+        for (u8 m = 1; m <= MOD_LAST; m++)
+            if (cybmod_available_for_purchase(m))
+                last = m;
+        ASSERT_NE(last, 0);
+        ScreenTextBox &b = cryo_cybmod_list_box;
+        lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+        lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+        lqDisplay.WheelDownCount = MOD_LAST;
+        loop_frames(3);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        const std::vector<std::string> rows = queued_texts_at(b.X + 4);
+        const std::string name = fe_gtext_cybmod_group_type_name(last), level = fe_gtext_cybmod_level(last);
+        bool shown = false;
+        for (size_t i = 0; i + 1 < rows.size(); i++)
+            shown |= rows[i] == name && rows[i + 1] == level;
+        EXPECT_TRUE(shown) << "the row of \"" << level << "\" among " << rows.size() / 2 << " rows";
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+}
+
+// In a network game the host's tech level arrives while a shop page shows:
+// each list counts the items the new level brings, and scrolled to its end
+// shows the last of them.
+TEST_F(ShopPages, ListsFollowTheHostsTechLevel)
+{
+    for (const u8 change : {(u8)5, (u8)4}) {
+        SCOPED_TRACE(change);
+        SetUp();
+        login_control.State = LOGIN_STATE_NETWORK;
+        login_control.TechLevel = 1;
+        research.ModsCompleted = 0;
+        ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+        loop_enter(change);
+        // The host's record, as the lobby's exchange hands it over.
+        login_control.TechLevel = 8;
+        network_players[0].Type = NPAct_TECH_LEVEL;
+        net_player_action_prepare(0);
+        login_control.TechLevel = 1;
+        net_player_action_execute(0, 0);
+        ASSERT_EQ(login_control.TechLevel, 8);
+        ScreenTextBox &b = change == 5 ? equip_list_box : cryo_cybmod_list_box;
+        std::string last;
+        for (u8 k = 1; k <= EQUIP_WEAPON_LIST_LAST && change == 5; k++)
+            if (weapon_available_for_purchase(k))
+                last = weapon_full_name(k);
+        for (u8 m = 1; m <= MOD_LAST && change == 4; m++)
+            if (cybmod_available_for_purchase(m))
+                last = fe_gtext_cybmod_level(m);
+        lqDisplay.MouseX = (s16)(b.X + b.Width / 2);
+        lqDisplay.MouseY = (s16)(b.Y + b.Height / 2);
+        lqDisplay.WheelDownCount = WEAPON_TYPES_COUNT;
+        loop_frames(3);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        const std::vector<std::string> rows = queued_texts_at(b.X + 4);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), last), rows.end()) << "\"" << last << "\" is listed";
+        login_control.State = LOGIN_STATE_SINGLE;
+    }
+}
+
 // What BUY gives on each shop page: the SMG on the equipment page, the first
 // chest in the cryo chamber (each the first row of its list), its price, and
 // whether an agent has it.

@@ -620,7 +620,13 @@ u8 show_cryo_chamber_screen()
         clear_key_pressed(KC_0);
         cryo_cheat_research_cybmod();
     }
-    if (refresh_equip_list && !mod_valid(selected_mod)) {
+    // The list is counted again whenever what it lists changes, not only
+    // when asked to: another agent chosen, a roster swap or a copy of the
+    // team's mods from the host change who has a chest for the mods that
+    // need one, and a network game's tech level may change while the page
+    // shows. A list counted for other mods cannot scroll to its end.
+    if (!mod_valid(selected_mod) &&
+        (refresh_equip_list || cryo_cybmod_list_box.Lines != (u16)cryo_count_listed_mods())) {
         cryo_cybmod_list_box.Lines = (u16)cryo_count_listed_mods();
         cryo_cybmod_list_box.Flags |= GBxFlg_AnimRestarted;
         refresh_equip_list = 0;

@@ -1046,7 +1046,9 @@ u8 show_equipment_screen()
         clear_key_pressed(KC_0);
         equip_cheat_research_weapon();
     }
-    if (refresh_equip_list)
+    // Counted again whenever the buyable kinds change, not only when asked
+    // to: a network game's tech level may change while the page shows.
+    if (refresh_equip_list || equip_list_box.Lines != (u16)equip_count_listed_weapons())
         equip_refresh_list();
     if (draw_heading_box() == 0)
         return 0;
