@@ -1316,6 +1316,31 @@ TEST_F(ShopPages, ListsFollowTheHostsTechLevel)
     }
 }
 
+// A weapon an agent carries unresearched, offered for sale from its slot,
+// shows no name and no description; a research day that completes it while
+// the page shows brings both.
+TEST_F(ShopPages, AnOfferShowsItsWeaponOnceResearched)
+{
+    ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_LASER));
+    display_box_content = 1;
+    loop_enter(5);
+    press_at(weapon_slots.X + 20, weapon_slots.Y + 20);
+    loop_frames(1);
+    lqDisplay.LeftReleased = 1;
+    loop_frames(1);
+    lqDisplay.LeftReleased = 0;
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    ASSERT_EQ(selected_weapon, WEP_LASER);
+    ASSERT_TRUE(equip_offer_is_sell());
+    ASSERT_STREQ(equip_name_box.Text, gui_string(GSTR_EQ_UNRESEARCHED));
+    research.CurrentWeapon = WEP_LASER - 1;
+    research_current_weapon_complete();
+    loop_frames(2);
+    EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_LASER));
+    EXPECT_STREQ(equip_display_box.Text, weapon_description_text(WEP_LASER));
+    EXPECT_TRUE(equip_offer_is_sell());
+}
+
 // What BUY gives on each shop page: the SMG on the equipment page, the first
 // chest in the cryo chamber (each the first row of its list), its price, and
 // whether an agent has it.

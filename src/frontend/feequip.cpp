@@ -69,6 +69,9 @@ constexpr u8 BAR_EMPTY_B = 109;
 constexpr u8 EQ_ANIM_MODEL_BASE = 32;  // init_weapon_anim numbers from here name mod animations
 
 char weapon_name_text[64];
+// Whether the name and description shown are an unresearched weapon's: a
+// research day that completes it while the page shows brings its own.
+TqBool offer_texts_unresearched;
 
 // Whether the page's own offer sells: the offer button is shared with the cryo
 // chamber, which makes it a BUY, so the page keeps its offer here to show it
@@ -138,6 +141,7 @@ void restore_page_offer()
 void equip_name_box_redraw(ScreenTextBox *box)
 {
     weapon_name_text[0] = '\0';
+    offer_texts_unresearched = kind_valid(selected_weapon) && unresearched_in_single_player(selected_weapon);
     if (kind_valid(selected_weapon)) {
         const char *name = unresearched_in_single_player(selected_weapon) ? gui_string(GSTR_EQ_UNRESEARCHED)
                                                                           : weapon_full_name(selected_weapon);
@@ -1050,6 +1054,10 @@ u8 show_equipment_screen()
     // to: a network game's tech level may change while the page shows.
     if (refresh_equip_list || equip_list_box.Lines != (u16)equip_count_listed_weapons())
         equip_refresh_list();
+    if (kind_valid(selected_weapon) && offer_texts_unresearched != unresearched_in_single_player(selected_weapon)) {
+        equip_name_box_redraw(&equip_name_box);
+        equip_display_box_redraw(&equip_display_box);
+    }
     if (draw_heading_box() == 0)
         return 0;
     if (show_agent_selector(&equip_selector_ops) == 0)
