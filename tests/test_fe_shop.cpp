@@ -1316,6 +1316,42 @@ TEST_F(ShopPages, ListsFollowTheHostsTechLevel)
     }
 }
 
+// A skin offered to an agent with a chest closes when an agent without one
+// is chosen, as the list no longer shows it: where BUY stood nothing is
+// fitted and nothing charged.
+TEST_F(ShopPages, AModOfferClosesForAnAgentWhoCannotHaveIt)
+{
+    research.ModsCompleted = 0;
+    for (u8 m : {CHEST1, SKIN1})
+        research_cymod_complete(m);
+    ASSERT_TRUE(player_cryo_add_cybmod(0, CHEST1));
+    loop_enter(4);
+    // The skin's row: the group name of the list's second row.
+    const ScreenTextBox &b = cryo_cybmod_list_box;
+    purple_draw_index = 0;
+    text_buf_pos = W * H;
+    show_current_page_frame();
+    s32 row_y = -1;
+    for (u16 i = 0; i < purple_draw_index; i++) {
+        const PurpleDrawItem &it = purple_draw_list[i];
+        if (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && it.U.Text.WindowX == b.X + 4 &&
+            std::string(fe_gtext_cybmod_group_type_name(SKIN1)) == it.U.Text.Text)
+            row_y = it.U.Text.WindowY + it.U.Text.Y + 2;
+    }
+    draw_purple_screen();
+    ASSERT_GE(row_y, 0);
+    loop_click(b.X + 20, row_y);
+    ASSERT_EQ(selected_mod, SKIN1);
+    loop_frames(20);
+    loop_key(KC_2);
+    ASSERT_EQ(selected_agent, 1);
+    EXPECT_EQ(selected_mod, 0) << "the offer closed";
+    const s32 credits = ingame.Credits;
+    loop_button(equip_offer_buy_button);
+    EXPECT_EQ(ingame.Credits, credits);
+    EXPECT_EQ(cybmod_skin_level(&cryo_agents.Mods[1]), 0);
+}
+
 // A weapon an agent carries unresearched, offered for sale from its slot,
 // shows no name and no description; a research day that completes it while
 // the page shows brings both.

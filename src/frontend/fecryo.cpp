@@ -438,6 +438,14 @@ u8 show_cryo_agent_list(ScreenTextBox *box)
     return 1;
 }
 
+// The offer has closed: BUY, CANCEL and the cost animate again at the next.
+void offer_buttons_restart()
+{
+    equip_cost_box.Flags = 0x09;
+    equip_offer_buy_button.Flags |= GBxFlg_RestartAnim;
+    cryo_offer_cancel_button.Flags |= GBxFlg_RestartAnim;
+}
+
 void draw_cryo_mod_rows(ScreenTextBox *box)
 {
     const s16 X = box->X, Y = box->Y;
@@ -514,11 +522,8 @@ u8 show_cryo_cybmod_list_box(ScreenTextBox *box)
     equip_offer_buy_button.DrawFn(&equip_offer_buy_button);
     cryo_offer_cancel_button.DrawFn(&cryo_offer_cancel_button);
     equip_cost_box.DrawFn(&equip_cost_box);
-    if (!mod_valid(selected_mod)) {
-        equip_cost_box.Flags = 0x09;
-        equip_offer_buy_button.Flags |= GBxFlg_RestartAnim;
-        cryo_offer_cancel_button.Flags |= GBxFlg_RestartAnim;
-    }
+    if (!mod_valid(selected_mod))
+        offer_buttons_restart();
     return 0;
 }
 
@@ -619,6 +624,13 @@ u8 show_cryo_chamber_screen()
     if ((ingame.UserFlags & UsrF_Cheats) && !edit_flag && is_key_pressed(KC_0, KMod_DONTCARE)) {
         clear_key_pressed(KC_0);
         cryo_cheat_research_cybmod();
+    }
+    // An offer stands while the selection may be fitted its mod, as the
+    // list shows: another agent chosen without a chest, a roster swap or a
+    // lower tech level closes it.
+    if (mod_valid(selected_mod) && !cybmod_available_for_purchase(selected_mod)) {
+        do_cryo_offer_cancel(0);
+        offer_buttons_restart();
     }
     // The list is counted again whenever what it lists changes, not only
     // when asked to: another agent chosen, a roster swap or a copy of the
