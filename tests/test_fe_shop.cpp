@@ -1354,27 +1354,37 @@ TEST_F(ShopPages, AModOfferClosesForAnAgentWhoCannotHaveIt)
 
 // A weapon an agent carries unresearched, offered for sale from its slot,
 // shows no name and no description; a research day that completes it while
-// the page shows brings both.
+// the page shows brings both, and the offer it then makes: still a sale
+// while the agent carries it, a purchase once it was sold.
 TEST_F(ShopPages, AnOfferShowsItsWeaponOnceResearched)
 {
-    ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_LASER));
-    display_box_content = 1;
-    loop_enter(5);
-    press_at(weapon_slots.X + 20, weapon_slots.Y + 20);
-    loop_frames(1);
-    lqDisplay.LeftReleased = 1;
-    loop_frames(1);
-    lqDisplay.LeftReleased = 0;
-    lqDisplay.MouseX = lqDisplay.MouseY = -100;
-    ASSERT_EQ(selected_weapon, WEP_LASER);
-    ASSERT_TRUE(equip_offer_is_sell());
-    ASSERT_STREQ(equip_name_box.Text, gui_string(GSTR_EQ_UNRESEARCHED));
-    research.CurrentWeapon = WEP_LASER - 1;
-    research_current_weapon_complete();
-    loop_frames(2);
-    EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_LASER));
-    EXPECT_STREQ(equip_display_box.Text, weapon_description_text(WEP_LASER));
-    EXPECT_TRUE(equip_offer_is_sell());
+    for (const bool sold : {false, true}) {
+        SCOPED_TRACE(sold ? "sold first" : "carried");
+        SetUp();
+        ASSERT_TRUE(player_cryo_add_weapon_one(0, WEP_LASER));
+        display_box_content = 1;
+        loop_enter(5);
+        press_at(weapon_slots.X + 20, weapon_slots.Y + 20);
+        loop_frames(1);
+        lqDisplay.LeftReleased = 1;
+        loop_frames(1);
+        lqDisplay.LeftReleased = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        ASSERT_EQ(selected_weapon, WEP_LASER);
+        ASSERT_TRUE(equip_offer_is_sell());
+        ASSERT_STREQ(equip_name_box.Text, gui_string(GSTR_EQ_UNRESEARCHED));
+        if (sold) {
+            loop_button(equip_offer_buy_button);
+            ASSERT_FALSE(weapons_has_weapon(cryo_agents.Weapons[0], WEP_LASER));
+        }
+        research.CurrentWeapon = WEP_LASER - 1;
+        research_current_weapon_complete();
+        loop_frames(2);
+        EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_LASER));
+        EXPECT_STREQ(equip_display_box.Text, weapon_description_text(WEP_LASER));
+        EXPECT_EQ(equip_offer_is_sell(), !sold);
+        EXPECT_STREQ(equip_offer_buy_button.Text, gui_string(sold ? GSTR_ACCEPT : GSTR_EQ_SELL));
+    }
 }
 
 // What BUY gives on each shop page: the SMG on the equipment page, the first

@@ -1057,6 +1057,7 @@ u8 show_equipment_screen()
     if (kind_valid(selected_weapon) && offer_texts_unresearched != unresearched_in_single_player(selected_weapon)) {
         equip_name_box_redraw(&equip_name_box);
         equip_display_box_redraw(&equip_display_box);
+        check_buy_sell_button();
     }
     if (draw_heading_box() == 0)
         return 0;
