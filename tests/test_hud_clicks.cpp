@@ -128,12 +128,14 @@ protected:
     // One turn in the game's order: the frame's picking finds `pointed`
     // (of kind `kind`) under the pointer and the HUD is drawn over the view;
     // then the turn's input. The first order of the turn, or NO_ORDER.
-    PacketAction turn(s16 pointed = 0, u16 kind = 0)
+    // A turn whose frame is skipped (frame skipping) draws nothing.
+    PacketAction turn(s16 pointed = 0, u16 kind = 0, TqBool drawn = true)
     {
         player_target_clear(0);
         players[0].PointedThing = pointed;
         players[0].TargetKind = kind;
-        draw_hud(agents[0]);
+        if (drawn)
+            draw_hud(agents[0]);
         packets[0].Actions[0] = PacketAction{NO_ORDER, 0, 0, 0, 0};
         input();
         do_user_interface();
@@ -335,6 +337,24 @@ TEST_F(HudClicks, AGestureActsOnTheAgentAndWeaponPressed)
         }
         EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
     }
+}
+
+// A weapon button pressed, then released over the view in a turn whose frame
+// is skipped: the release is over no weapon, whatever the last frame drew.
+TEST_F(HudClicks, AReleaseInASkippedFrameActsOnWhereThePointerIs)
+{
+    hold(1, WEP_LASER);
+    point_at(BADGE_X + STEP + 5, WEAPON_Y + 5);
+    left_press();
+    turn();
+    ASSERT_EQ(players[0].PanelMode[0], PaSt_WEAPON_SELECT + 1);
+    lqDisplay.LeftPressed = 0;
+    turn();
+    ASSERT_EQ(players[0].PanelWeapon[0], WEP_LASER);
+    point_at(200, 200);
+    buttons_up();
+    EXPECT_EQ(turn(0, 0, false).Code, NO_ORDER);
+    EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
 }
 
 // A chat line being typed in a network game keeps its keys through a click
