@@ -270,6 +270,35 @@ TEST_F(HudClicks, HidingTheHudEndsAGestureOnItsPanels)
     EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
 }
 
+// A mood bar dragged while its agent dies: the bar goes with the agent and the
+// drag ends; moving the pointer over where it lay sets no mood.
+TEST_F(HudClicks, AMoodDragEndsWhenItsAgentDies)
+{
+    for (char button : {'L', 'R'}) {
+        SCOPED_TRACE(button);
+        things[agents[1]].Flag &= ~TngF_Destroyed;
+        point_at(BADGE_X + STEP + 15, MOOD_Y + 2);
+        if (button == 'L')
+            left_press();
+        else
+            right_press();
+        turn();
+        ASSERT_NE(players[0].PanelMode[0], PaSt_NONE);
+        lqDisplay.LeftPressed = lqDisplay.RightPressed = 0;
+        things[agents[1]].Flag |= TngF_Destroyed;
+        for (s32 x : {BADGE_X + STEP, BADGE_X + STEP + 29}) {
+            point_at(x, MOOD_Y + 2);
+            const PacketAction order = turn();
+            EXPECT_NE(order.Code, PAct_AGENT_SET_MOOD) << x;
+            EXPECT_NE(order.Code, PAct_GROUP_SET_MOOD) << x;
+        }
+        EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
+        buttons_up();
+        turn();
+    }
+    things[agents[1]].Flag &= ~TngF_Destroyed;
+}
+
 // In a "panel" style the list under the mouse is the controlled agent's: a
 // gesture begun on another agent's weapon button selects or drops none of
 // the controlled agent's weapons for that agent; begun on the controlled

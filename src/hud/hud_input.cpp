@@ -458,7 +458,12 @@ static TqBool panel_state_mood(u8 state)
         return false;
     }
     Thing *p_agent = slot_agent(slot);
-    if (p_agent == nullptr || !person_can_accept_control((s16)p_player->ControlledThing[user]))
+    // An agent that died has no bar to drag: the drag ends.
+    if (p_agent == nullptr || (p_agent->Flag & PF_DESTROYED)) {
+        p_player->PanelMode[user] = PaSt_NONE;
+        return false;
+    }
+    if (!person_can_accept_control((s16)p_player->ControlledThing[user]))
         return false;
     s16 mood;
     if (!panel_mouse_move_mood_value((s16)(PANEL_FIRST_MOOD_BAR + slot), &mood))
