@@ -652,11 +652,15 @@ TEST_F(HudOverlay, HiddenHudDrawsNothingAtAll)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(word_176CB6, 0);
     EXPECT_EQ(count(BACKGROUND), canvas.sw * canvas.sh);
+    // The pointer is set by the turn's input, whatever is shown.
+    hud_target_choose(agents[0]);
+    EXPECT_EQ(count_prefix("pointer "), 1);
+    calls.clear();
     ingame.Flags |= GamF_PanelsShown;
     draw_hud(agents[0]);
     EXPECT_EQ(count_prefix("marker "), 1);
     EXPECT_EQ(count_prefix("number "), 4);
-    EXPECT_EQ(count_prefix("pointer "), 1);
+    EXPECT_EQ(count_prefix("pointer "), 0) << "the drawing only draws";
     EXPECT_EQ(count(30), 8 * 6);
 }
 
@@ -678,6 +682,7 @@ TEST_F(HudOverlay, FacePointedIsNotTakenForTheThingOfItsNumber)
         calls.clear();
         players[0].PointedThing = person;
         players[0].TargetKind = c.kind;
+        hud_target_choose(agents[0]);
         draw_hud(agents[0]);
         EXPECT_TRUE(has(c.pointer)) << c.kind;
         int corners = 0;
@@ -708,11 +713,13 @@ TEST_F(HudOverlay, AFaceAimedAtIsNotKeptAsAThingWhenThePointerLeavesIt)
     // The first frame: a face under the pointer.
     players[0].PointedThing = person;
     players[0].TargetKind = 3;
+    hud_target_choose(agents[0]);
     draw_hud(agents[0]);
     ASSERT_TRUE(has("pointer 7"));
     // The next frame: the frame's picking finds nothing.
     calls.clear();
     player_target_clear(0);
+    hud_target_choose(agents[0]);
     draw_hud(agents[0]);
     for (int spr = 78; spr <= 81; spr++)
         EXPECT_EQ(count_prefix("sprite " + std::to_string(spr) + " "), 0) << spr;

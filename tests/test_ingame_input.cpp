@@ -87,7 +87,9 @@ protected:
         game_num_fps = 16;
         mission_result = 0;
         ingame.DisplayMode = DpM_ENGINEPLY;
-        ingame.Flags = GamF_ExplodeFaces;
+        // The HUD shown, as a mission opens.
+        ingame.Flags = GamF_ExplodeFaces | GamF_PanelsShown;
+        ingame.PanelPermutation = -2;
         ingame_input_reset_stamps();
         // A chat line another test left showing would refuse a new one.
         player_chat_clear();
@@ -170,6 +172,23 @@ protected:
         p.Flags = PanF_ENABLED;
         return p;
     }
+    // Agent slot's current-weapon button (panel 20 + slot) at (x, y), 30 x
+    // 30, hovered over that size; the panels before it are empty pieces, so
+    // that the panel walk reaches it.
+    Panel &weapon_button(int slot, s16 x, s16 y)
+    {
+        for (int n = 0; n < 20 + slot; n++)
+            if (panels[n].Spr[0] < 0)
+                panels[n].Spr[0] = 0;
+        shifts.Sh[PaSh_WepCurrButtonArea - 1] = PanelShiftPair{30, 30};
+        return panel(20 + slot, PanT_AgentWeapon, (u8)slot, x, y, 30, 30);
+    }
+    // The agent of a slot holds a weapon and carries it.
+    void hold(int slot, u8 weapon)
+    {
+        agents[slot]->U.UPerson.CurrentWeapon = weapon;
+        agents[slot]->U.UPerson.WeaponsCarried |= 1u << (weapon - 1);
+    }
 };
 
 // 11.108's edge cases as scripted turns: what each turn's input leaves in
@@ -178,7 +197,7 @@ struct MouseTurn {
     int wait;          // turns without input before this one
     char click;        // 'L' left, 'R' right press, 'H' right held only, 0 none
     s32 map_x;
-    u16 kind;          // TargetKind, with Target 900 when not 0
+    u16 kind;          // TargetKind of what lies under the pointer, 0 none
     u16 code;
     s16 x;
 };
@@ -204,7 +223,7 @@ TEST_F(IngameInput, MouseOrdersByScriptedTurns)
         {"vehicle entered, fast on the second click", WEP_NONE, UInpCtr_MOUSE,
             {{0, 'L', 5000, PTK_VEHICLE, PAct_GO_ENTER_VEHICLE, 900},
                 {1, 'L', 5000, PTK_VEHICLE, PAct_GO_ENTER_VEHICLE_FF, 900}}},
-        {"item taken", WEP_NONE, UInpCtr_MOUSE, {{0, 'L', 5000, PTK_ITEM, PAct_GET_ITEM, 900}}},
+        {"item taken", WEP_NONE, UInpCtr_MOUSE, {{0, 'L', 5000, PTK_ITEM, PAct_GET_ITEM, -900}}},
         {"face walked on", WEP_NONE, UInpCtr_MOUSE, {{0, 'L', 5000, PTK_FACE, PAct_AGENT_GOTO_FACE_PT_ABS, 5000}}},
         {"pistol fires every turn the button is held", WEP_UZI, UInpCtr_MOUSE,
             {{0, 'R', 5000, 0, PAct_SHOOT_AT_GND_POINT, 5000}, {0, 'H', 5000, 0, PAct_SHOOT_AT_GND_POINT, 5000},
@@ -234,9 +253,11 @@ TEST_F(IngameInput, MouseOrdersByScriptedTurns)
             if (t.click == 'H')
                 lqDisplay.RightHeld = 1;
             mouse_map_x = t.map_x;
+            // What the frame's picking left under the pointer: a face
+            // numbered 77, an item (a simple thing) -900, else thing 900.
             players[0].TargetKind = t.kind;
-            players[0].Target = (t.kind != 0) ? 900 : 0;
-            players[0].PointedThing = (t.kind != 0) ? 77 : 0;
+            players[0].PointedThing =
+                (t.kind == 0) ? 0 : (t.kind == PTK_FACE) ? 77 : (t.kind == PTK_ITEM) ? -900 : 900;
             const s32 r = turn();
             EXPECT_EQ(slot0().Code, t.code) << "turn " << gameturn - 1;
             if (t.code != NO_ORDER) {
@@ -606,16 +627,17 @@ TEST_F(IngameInput, GroupBoxCornerTogglesTheThermalViewAndTheRestAddsAFollower)
 
 TEST_F(IngameInput, WeaponListStatesSelectDropAndGroup)
 {
-    panel(20, PanT_AgentWeapon, 1, 0, 0, 30, 30);
-    lqDisplay.MouseX = 5;
-    lqDisplay.MouseY = 5;
+    weapon_button(1, 0, 0);
+    hold(1, WEP_LASER);
+    lqDisplay.MouseX = lqDisplay.MouseReleaseX = 5;
+    lqDisplay.MouseY = lqDisplay.MouseReleaseY = 5;
     // Left press: state 2 (slot 1); release over a weapon selects it.
     left_click();
     turn();
     EXPECT_EQ(players[0].PanelMode[0], PaSt_WEAPON_SELECT + 1);
     lqDisplay.LeftPressed = 0;
-    players[0].PanelWeapon[0] = WEP_LASER;
     turn();
+    EXPECT_EQ(players[0].PanelWeapon[0], WEP_LASER) << "the button's weapon is under the mouse";
     EXPECT_EQ(slot0().Code, NO_ORDER) << "nothing while the button is held";
     buttons_up();
     turn();
@@ -637,14 +659,15 @@ TEST_F(IngameInput, WeaponListStatesSelectDropAndGroup)
     turn();
     EXPECT_EQ(players[0].PanelMode[0], PaSt_WEAPON_GROUP + 1);
     lqDisplay.RightPressed = 0;
-    players[0].PanelWeapon[0] = 0;
+    lqDisplay.MouseReleaseX = lqDisplay.MouseReleaseY = 300;
     buttons_up();
     turn();
     EXPECT_EQ(slot0().Code, NO_ORDER);
     EXPECT_EQ(players[0].PanelMode[0], 0);
+    hold(1, WEP_UZI);
     right_click();
     turn();
-    players[0].PanelWeapon[0] = WEP_UZI;
+    lqDisplay.MouseReleaseX = lqDisplay.MouseReleaseY = 5;
     buttons_up();
     turn();
     EXPECT_EQ(slot0().Code, PAct_SELECT_GRP_SPEC_WEAPON);
@@ -972,6 +995,70 @@ TEST_F(IngameInput, ClickBesideTheSampleRailWalksTheAgent)
     lqDisplay.GraphicsScreenHeight = old_h;
     reset_pop_sprites();
     pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+}
+
+// Ctrl+F9 turns to the other panel family, whose layout puts the scanner
+// elsewhere: the scanner is clicked where the new layout has it, and a click
+// where it lay before is the view's.
+TEST_F(IngameInput, PanelStyleKeyPutsTheScannerWhereTheNewLayoutHasIt)
+{
+    char dir[] = "/tmp/ingame_f9_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories("conf");
+    std::filesystem::create_directories("data");
+    // The "pop" layout as the sample has it; the "panel" one moves the
+    // scanner 200 units to the right.
+    const std::string pop = fx_hud_layout_ini_text(1);
+    std::string moved = pop;
+    const size_t at = moved.find("[panel" + std::to_string(FX_HUD_SCANNER) + "]");
+    ASSERT_NE(at, std::string::npos);
+    for (const char *key : {"ScreenPos = ", "DynaPos = "}) {
+        const size_t k = moved.find(key, at) + std::strlen(key);
+        const size_t end = moved.find(' ', k);
+        moved.replace(k, end - k, std::to_string(std::stoi(moved.substr(k, end - k)) + 200));
+    }
+    std::ofstream("conf/pop1-1.ini", std::ios::binary) << pop;
+    std::ofstream("conf/panel1-1.ini", std::ios::binary) << moved;
+    FxSpriteSet set = fx_sprite_set_build(fx_panel_images(2));
+    ASSERT_EQ(fx_sprite_set_write(".", "data/pop1-1", set), 1);
+    ASSERT_EQ(fx_sprite_set_write(".", "data/panel1-1", set), 1);
+    std::vector<u8> tab(SPRSET_MIN_POP * 6 + 64), dat(set.Dat.size() + 4096);
+    reset_pop_sprites();
+    pop1_sprites = tab.data();
+    pop1_sprites_end = tab.data() + SPRSET_MIN_POP * 6;
+    pop1_data = dat.data();
+    pop1_data_end = dat.data() + dat.size();
+    const s32 old_w = lqDisplay.GraphicsScreenWidth, old_h = lqDisplay.GraphicsScreenHeight;
+    lqDisplay.GraphicsScreenWidth = 640;
+    lqDisplay.GraphicsScreenHeight = 480;
+    ingame.PanelPermutation = -2;
+    ASSERT_NE(load_pop_sprites_for_current_mode(), -1);
+    srm_scanner_size_update();
+    const s32 old_x = ingame.Scanner.X1, y = (ingame.Scanner.Y1 + ingame.Scanner.Y2) / 2;
+    press(KC_F9, KMod_CONTROL);
+    turn();
+    release_all();
+    ASSERT_EQ(ingame.PanelPermutation, 1);
+    EXPECT_GT(ingame.Scanner.X1, old_x) << "the scanner box moved with the layout";
+    EXPECT_EQ(ingame.Scanner.X1, game_panel[FX_HUD_SCANNER].DynaX);
+    lqDisplay.MouseX = lqDisplay.MousePressX = old_x + 4;
+    lqDisplay.MouseY = lqDisplay.MousePressY = y;
+    left_click();
+    turn();
+    EXPECT_EQ(slot0().Code, PAct_AGENT_GOTO_GND_PT_ABS);
+    EXPECT_EQ(slot0().X, 5000) << "the view's point, not the scanner's";
+    EXPECT_EQ(slot0().Z, 6000);
+    buttons_up();
+    ingame.PanelPermutation = -2;
+    lqDisplay.GraphicsScreenWidth = old_w;
+    lqDisplay.GraphicsScreenHeight = old_h;
+    reset_pop_sprites();
+    pop1_sprites = pop1_sprites_end = pop1_data = pop1_data_end = nullptr;
+    game_panel = panels.data();
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
 }

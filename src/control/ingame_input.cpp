@@ -194,6 +194,9 @@ s32 process_mouse_inputs()
         user_input_control_flags_clear(plyr, user, UInpCtr_RIGHT_LATCH);
     if (ingame.DisplayMode != DpM_ENGINEPLY && ingame.DisplayMode != DpM_UNKN_3B)
         return 0;
+    // The weapon under the mouse is found again for this turn's pointer,
+    // whatever the last frame drew.
+    update_weapon_under_mouse();
     if (process_panel_state())
         return 1;
     if (lqDisplay.LeftPressed || lqDisplay.RightPressed || lqDisplay.LeftHeld || lqDisplay.RightHeld) {
@@ -624,6 +627,9 @@ s32 do_user_interface()
     update_danger_music(0);
     do_scroll_map();
     do_rotate_map();
+    // What lies under the pointer in the frame just drawn is what a click on
+    // the view acts on, whether the HUD is shown or hidden.
+    hud_target_choose((s16)p_player->ControlledThing[0]);
     if (in_network_game && is_key_pressed(KC_RETURN, KMod_DONTCARE)) {
         clear_key_pressed(KC_RETURN);
         if (p_player->PanelMode[user] != PANEL_STATE_CHAT && player_message_add_allowed(plyr)) {

@@ -488,6 +488,8 @@ int load_pop_sprites_for_current_mode()
     if (ret != SPRLOAD_FAILED) {
         setup_pop_sprites();
         size_panels_for_detail((s16)(pop1_sprites_scale - 1));
+        // The scanner is drawn and clicked where the new layout puts it.
+        srm_scanner_size_update();
     }
     return ret;
 }

@@ -620,7 +620,7 @@ static void draw_panel_content(const Panel *p_panel)
 
 // Visibility of panel n and its busy and protecting state; fills the agent
 // flags of a weapon panel.
-static TqBool panel_visible(const Panel *p_panel, TqBool *busy, TqBool *protecting)
+static TqBool panel_visible(const Panel *p_panel, TqBool *busy, TqBool *protecting, u8 *agent_flags)
 {
     *busy = *protecting = false;
     if (p_panel->Type < PanT_AgentBadge || p_panel->Type > PanT_AgentMedi)
@@ -647,7 +647,7 @@ static TqBool panel_visible(const Panel *p_panel, TqBool *busy, TqBool *protecti
         f |= HudAgF_BUSY;
     if (*protecting)
         f |= HudAgF_PROTECTING;
-    hud_agent_flags[id] = f;
+    agent_flags[id] = f;
     return !delayed || (gameturn & 1);
 }
 
@@ -662,7 +662,7 @@ TqBool draw_new_panel()
         const Panel *p_panel = &game_panel[n];
         lqDisplay.DrawFlags = 0;
         TqBool busy, protecting;
-        if (!panel_visible(p_panel, &busy, &protecting))
+        if (!panel_visible(p_panel, &busy, &protecting, hud_agent_flags))
             continue;
         draw_panel_pieces(p_panel, busy || protecting);
         draw_panel_content(p_panel);
@@ -999,36 +999,66 @@ static void draw_weapons_list_prealp(u8 plyr, s32 plagent, u32 carried, s32 curr
     }
 }
 
+// The weapon under the mouse, in the current buttons and the open fold-out
+// list ("pop" styles) or in the controlled agent's list ("panel" styles):
+// the mouse user's weapon under the mouse and its agent slot, none when the
+// mouse is over none.
+static TqBool weapons_hover(u8 plyr, const u8 *agent_flags)
+{
+    Player *p_player = &players[plyr];
+    p_player->PanelWeapon[mouse_user()] = 0;
+    agent_with_mouse_over_weapon = 255;
+    if (ingame.PanelPermutation < 0) {
+        TqBool over = false;
+        for (s32 a = 0; a < hud_agent_slots() && !over; a++)
+            over = panel_update_weapon_current(plyr, a, agent_flags[a]);
+        const s32 state = p_player->PanelMode[mouse_user()];
+        if (!over && state >= 1 && state <= 8)
+            over = update_agent_weapons_selection(plyr, panel_state_to_player_agent(state));
+        return over;
+    }
+    const Thing *p_direct = direct_control_person();
+    if (p_direct == nullptr)
+        return false;
+    return update_weapons_list_prealp(plyr, agent_owner_slot(p_direct), p_direct->U.UPerson.WeaponsCarried,
+        p_direct->U.UPerson.CurrentWeapon);
+}
+
+void update_weapon_under_mouse()
+{
+    if (local_player_no >= PLAYERS_LIMIT)
+        return;
+    players[local_player_no].PanelWeapon[mouse_user()] = 0;
+    agent_with_mouse_over_weapon = 255;
+    // A hidden HUD has no button under the mouse.
+    if (game_panel == nullptr || game_panel_shifts == nullptr || !panel_any_visible())
+        return;
+    u8 agent_flags[4] = {};
+    for (s32 n = 0; n < PANELS_MAX && game_panel[n].Spr[0] >= 0; n++) {
+        TqBool busy, protecting;
+        panel_visible(&game_panel[n], &busy, &protecting, agent_flags);
+    }
+    weapons_hover(local_player_no, agent_flags);
+}
+
 TqBool draw_weapons_panel(const u8 *agent_flags)
 {
     if (game_panel == nullptr || game_panel_shifts == nullptr || local_player_no >= PLAYERS_LIMIT)
         return false;
     const u8 plyr = local_player_no;
     Player *p_player = &players[plyr];
-    p_player->PanelWeapon[mouse_user()] = 0;
-    TqBool over = false;
+    const TqBool over = weapons_hover(plyr, agent_flags);
     if (ingame.PanelPermutation < 0) {
-        agent_with_mouse_over_weapon = 255;
-        const s32 slots = (playable_agents < AGENTS_PER_PLAYER) ? (s32)playable_agents : (s32)AGENTS_PER_PLAYER;
-        for (s32 a = 0; a < slots && !over; a++)
-            over = panel_update_weapon_current(plyr, a, agent_flags[a]);
-        s32 state = p_player->PanelMode[mouse_user()];
-        if (!over && state >= 1 && state <= 8)
-            over = update_agent_weapons_selection(plyr, panel_state_to_player_agent(state));
-        for (s32 a = 0; a < slots; a++)
+        for (s32 a = 0; a < hud_agent_slots(); a++)
             draw_current_weapon_button(plyr, a, agent_flags[a]);
-        state = p_player->PanelMode[mouse_user()];
+        const s32 state = p_player->PanelMode[mouse_user()];
         if (state >= 1 && state <= 8)
             draw_agent_weapons_selection(plyr, panel_state_to_player_agent(state));
     } else {
         const Thing *p_direct = direct_control_person();
-        if (p_direct != nullptr) {
-            const s32 slot = agent_owner_slot(p_direct);
-            const u32 carried = p_direct->U.UPerson.WeaponsCarried;
-            const s32 current = p_direct->U.UPerson.CurrentWeapon;
-            over = update_weapons_list_prealp(plyr, slot, carried, current);
-            draw_weapons_list_prealp(plyr, slot, carried, current);
-        }
+        if (p_direct != nullptr)
+            draw_weapons_list_prealp(plyr, agent_owner_slot(p_direct), p_direct->U.UPerson.WeaponsCarried,
+                p_direct->U.UPerson.CurrentWeapon);
     }
     lqDisplay.DrawFlags = 0;
     return over;

@@ -72,6 +72,10 @@ void srm_scanner_set_size_to_panel_with_limit(Panel *p_panel);
 
 // Weapon buttons and lists.
 TqBool draw_weapons_panel(const u8 *agent_flags);
+// The turn's input: the weapon under the mouse and its agent slot, found
+// again from the pointer whatever the last frame drew; none while the HUD is
+// hidden.
+void update_weapon_under_mouse();
 TqBool panel_mouse_over_weapon(s32 x, s32 y, s32 w, s32 h, s32 panel_state);
 TqBool panel_agents_weapon_highlighted(u8 plyr, s32 plagent, u8 weapon);
 s32 count_weapons_in_flags(s32 *before, s32 *after, u32 weapons, s32 current);

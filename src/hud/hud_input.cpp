@@ -141,6 +141,11 @@ TqBool mouse_over_infrared_slant_box(s16 panel)
     return y > p_panel->Y + b.y && x - b.x - p_panel->X < y - b.y - p_panel->Y;
 }
 
+// A chat line being typed keeps the panel state until Enter sends it: a
+// click on a gesture's panel (a mood bar, a weapon button) then starts no
+// gesture.
+static TqBool typing_chat_line(const Player *p_player, u8 user) { return p_player->PanelMode[user] == PaSt_CHAT; }
+
 static void mood_sample_start()
 {
     if (!user_input_calls.sample_playing(0, SMP_MOOD_DRAG, nullptr))
@@ -179,6 +184,8 @@ static TqBool panel_left_click(s16 panel, const Panel *p_panel, Thing *p_agent)
             my_build_packet(p_pckt, PAct_AGENT_SET_MOOD, p_agent->SelfIndex, mood, 0, 0);
             sent = true;
         }
+        if (typing_chat_line(p_player, user))
+            return sent;
         p_player->PanelMode[user] = (u8)(PaSt_MOOD_DRAG + p_panel->ID);
         mood_sample_start();
         return sent;
@@ -187,7 +194,8 @@ static TqBool panel_left_click(s16 panel, const Panel *p_panel, Thing *p_agent)
         if (p_agent == nullptr || !person_can_accept_control(p_agent->SelfIndex))
             return false;
         user_input_control_flags_raise(plyr, user, UInpCtr_LEFT_LATCH);
-        p_player->PanelMode[user] = (u8)(PaSt_WEAPON_SELECT + p_panel->ID);
+        if (!typing_chat_line(p_player, user))
+            p_player->PanelMode[user] = (u8)(PaSt_WEAPON_SELECT + p_panel->ID);
         return true;
     case PanT_AgentMedi:
         if (p_agent == nullptr || !person_can_use_medikit(p_agent->SelfIndex))
@@ -234,6 +242,8 @@ static TqBool panel_right_click(s16 panel, const Panel *p_panel, Thing *p_agent)
             my_build_packet(p_pckt, PAct_GROUP_SET_MOOD, p_agent->SelfIndex, mood, 0, 0);
             sent = true;
         }
+        if (typing_chat_line(p_player, user))
+            return sent;
         p_player->PanelMode[user] = (u8)(PaSt_MOOD_GROUP_DRAG + p_panel->ID);
         mood_sample_start();
         return sent;
@@ -242,7 +252,8 @@ static TqBool panel_right_click(s16 panel, const Panel *p_panel, Thing *p_agent)
         if (p_agent == nullptr || !person_can_accept_control(p_agent->SelfIndex))
             return false;
         user_input_control_flags_raise(plyr, user, UInpCtr_RIGHT_LATCH);
-        p_player->PanelMode[user] = (u8)(PaSt_WEAPON_GROUP + p_panel->ID);
+        if (!typing_chat_line(p_player, user))
+            p_player->PanelMode[user] = (u8)(PaSt_WEAPON_GROUP + p_panel->ID);
         return true;
     case PanT_Grouping:
         user_input_control_flags_raise(plyr, user, UInpCtr_RIGHT_LATCH);
@@ -370,6 +381,9 @@ TqBool check_panel_button()
             (s16)mouse_map_x, 0, (s16)mouse_map_z);
         return true;
     }
+    // A hidden HUD takes no click: the click is the view's.
+    if (!panel_any_visible())
+        return false;
     if (mouse_move_over_scanner() && check_scanner_input())
         return true;
     for (s16 panel = PANELS_MAX - 1; panel >= 0; panel--) {
@@ -396,7 +410,9 @@ static TqBool panel_state_weapon(u8 state)
     const TqBool group = state >= PaSt_WEAPON_GROUP;
     const s32 slot = state - (group ? PaSt_WEAPON_GROUP : PaSt_WEAPON_SELECT);
     Thing *p_agent = slot_agent(slot);
-    const u8 weapon = p_player->PanelWeapon[user];
+    // Only a weapon of the agent whose button began the gesture: in a
+    // "panel" style the list under the mouse is the controlled agent's.
+    const u8 weapon = (agent_with_mouse_over_weapon == slot) ? p_player->PanelWeapon[user] : 0;
     u8 &drop_press = group ? lqDisplay.LeftPressed : lqDisplay.RightPressed;
     const u8 held = group ? lqDisplay.RightHeld : lqDisplay.LeftHeld;
     const u8 other_held = group ? lqDisplay.LeftHeld : lqDisplay.RightHeld;
@@ -442,7 +458,12 @@ static TqBool panel_state_mood(u8 state)
         return false;
     }
     Thing *p_agent = slot_agent(slot);
-    if (p_agent == nullptr || !person_can_accept_control((s16)p_player->ControlledThing[user]))
+    // An agent that died has no bar to drag: the drag ends.
+    if (p_agent == nullptr || (p_agent->Flag & PF_DESTROYED)) {
+        p_player->PanelMode[user] = PaSt_NONE;
+        return false;
+    }
+    if (!person_can_accept_control((s16)p_player->ControlledThing[user]))
         return false;
     s16 mood;
     if (!panel_mouse_move_mood_value((s16)(PANEL_FIRST_MOOD_BAR + slot), &mood))
@@ -461,6 +482,7 @@ void reset_panel_states()
             p.PanelWeapon[user] = 0;
         }
     }
+    agent_with_mouse_over_weapon = 255;
 }
 
 TqBool process_panel_state()
@@ -468,6 +490,9 @@ TqBool process_panel_state()
     const u8 plyr = local_plyr();
     const u8 user = mouse_user_no();
     Player *p_player = &players[plyr];
+    // Hiding the HUD ends a gesture on its panels; a chat line goes on.
+    if (p_player->PanelMode[user] != PaSt_NONE && p_player->PanelMode[user] < PaSt_CHAT && !panel_any_visible())
+        p_player->PanelMode[user] = PaSt_NONE;
     const u8 state = p_player->PanelMode[user];
     const TqBool mood_state = state >= PaSt_MOOD_DRAG && state < PaSt_CHAT;
     if ((ingame.Flags & GamF_PanelAgentControl) && !mood_state) {

@@ -471,12 +471,13 @@ void draw_hud_target_mouse(s16 thing)
 
 // --- The whole overlay.
 
-void draw_hud(s32 thing)
+// The target a click on the view acts on, chosen in the turn's input from
+// what the frame's picking left under the pointer, whether the HUD is shown
+// or not: the accepted target is forgotten unless the right button aims a
+// charged weapon at the mouse user's target, then taken from what lies under
+// the pointer, which also gets its pointer. The overlay only draws it.
+void hud_target_choose(s16 thing)
 {
-    if (!panel_any_visible())
-        return;
-    show_goto_point(0);
-    init_draw_target();
     Player *p_player = local_player();
     if (p_player == nullptr)
         return;
@@ -488,6 +489,26 @@ void draw_hud(s32 thing)
         p_player->Target = 0;
         target_is_face = false;
     }
+    if (ingame.DisplayMode == DpM_ENGINEPLY && !PacketRecord_IsPlayback())
+        draw_hud_target_mouse(thing);
+}
+
+void hud_target_reset()
+{
+    for (Player &p : players)
+        p.Target = 0;
+    target_is_face = false;
+}
+
+void draw_hud(s32 thing)
+{
+    if (!panel_any_visible())
+        return;
+    show_goto_point(0);
+    init_draw_target();
+    Player *p_player = local_player();
+    if (p_player == nullptr)
+        return;
     draw_hud_lock_target();
     if (ingame.DisplayMode != DpM_ENGINEPLY)
         return;
@@ -503,8 +524,6 @@ void draw_hud(s32 thing)
             pt < THINGS_LIMIT)
             draw_brackets_around(&things[pt], 2);
     }
-    if (!PacketRecord_IsPlayback())
-        draw_hud_target_mouse((s16)thing);
     // Brackets and the health frame go round a thing, not round the thing
     // whose index a pointed face's number happens to be.
     const s16 target = p_player->Target;

@@ -46,6 +46,12 @@ extern s16 mouse_over_unkn2_tng;
 extern s32 mouse_over_unkn2_x, mouse_over_unkn2_y;
 
 void draw_hud(s32 thing);
+// The turn's input: forgets the accepted target unless the right button aims,
+// then takes the one under the pointer and sets the pointer that tells what
+// a click does (thing is the first local user's controlled thing).
+void hud_target_choose(s16 thing);
+// Level start: no target of the last attempt is kept.
+void hud_target_reset();
 void show_goto_point(u16 arm);
 // Level start: no go-to marker of the last attempt shows on.
 void goto_marker_reset(void);

@@ -236,6 +236,8 @@ void init_game_controls(void)
     reset_user_input();
     reset_user_input_directions();
     reset_panel_states();
+    // No click of this attempt acts on a target the last one pointed at.
+    hud_target_reset();
     reset_view_motion();
     reset_view_zoom_and_tilt();
     // The agent keys of several users sharing the machine start from the
