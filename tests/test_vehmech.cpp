@@ -754,6 +754,29 @@ TEST_F(Mechs, ATankPassesOverTheMechItsVictimsBlastBrokeUp)
     EXPECT_EQ(world_check(), "");
 }
 
+// A mech broken up by a hit gives its slot back: the damage the hit reports
+// is what the mech had left, read before, whatever the slot holds after.
+TEST_F(Mechs, AHitThatBreaksAMechUpReportsTheHealthItHadLeft)
+{
+    ASSERT_TRUE(load(dat));
+    vehicle_hooks.init_mech_explode = [](Thing *p) {
+        init_mech_explode(p);
+        // The slot given back is the first taken again: as a thing made at
+        // once would, a new record fills it.
+        const s16 again = get_new_thing();
+        ASSERT_EQ(again, p->SelfIndex);
+        clear_thing_record(&things[again]);
+        things[again].Type = TT_PERSON;
+        things[again].Health = 777;
+        remove_thing(again);
+    };
+    const s16 m = make_mech(20 * 256, 20 * 256);
+    things[m].Health = 30;
+    // 400 for a mech is 100, halved: 50 against the 30 left.
+    EXPECT_EQ(vehicle_hit_by_bullet(&things[m], 400, 0, 0, 0, 0, 0), 30);
+    EXPECT_FALSE(thing_slot_in_use(m));
+}
+
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)
 {
     ASSERT_TRUE(load(dat));
