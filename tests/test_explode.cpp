@@ -13,6 +13,7 @@
 #include "lvfiles.h"
 #include "packet_input.h"
 #include "people.h"
+#include "vehmech.h"
 #include "weapon.h"
 
 namespace {
@@ -974,6 +975,32 @@ TEST_F(Explode, VehiclesNearTheBuildingLoseHealthByKind)
     EXPECT_NE(things[v[4]].Flag & TngF_Destroyed, 0u);
 }
 
+// A mech the collapse breaks up leaves its cell's chain: a person behind it
+// in that chain is hit and brought outdoors all the same.
+TEST_F(Explode, SurroundingsReachAPersonBehindAMechTheCollapseBreaksUp)
+{
+    explode_hooks.do_shockwave_person = [](s32, s32, s32 dist, s32 st, Thing *p, Thing *) {
+        calls.Shocks.push_back({dist, st, p->SelfIndex});
+    };
+    explode_hooks.init_mech_explode = init_mech_explode;
+    vehicle_hooks = vehicle_hooks_default;
+    vehicle_hooks.bang_new4 = [](s32, FineHeight, s32, s32) {};
+    vehicle_hooks.quick_crater = [](s32, s32, u32) {};
+    const u16 o = make_box(120, 20, 1, 1, 500);
+    const s16 b = make_building(SubTT_BLD_STANDARD, 120 * 256, 20 * 256, o, 1);
+    const s16 p = make_person(123 * 256 + 128, 20 * 256 + 128, 5000);
+    things[p].Flag2 |= PF2_INDOORS;
+    const s16 m = make_thing(TT_VEHICLE, SubTT_VEH_MECH, 123 * 256 + 100, 20 * 256 + 100);
+    things[m].Health = 1;
+    explode_thing_building(b, 0, AltHeight(0), 0);
+    vehicle_hooks = vehicle_hooks_default;
+    EXPECT_FALSE(thing_slot_in_use(m)) << "the mech broke up";
+    ASSERT_EQ(calls.Shocks.size(), 1u);
+    EXPECT_EQ(calls.Shocks[0].Thing, p);
+    EXPECT_EQ(things[p].Flag2 & PF2_INDOORS, 0u);
+    EXPECT_EQ(world_check(), "");
+}
+
 TEST_F(Explode, RoofPeopleDropAndDieWhereWalkingIsBlocked)
 {
     const u16 o = make_box(60, 60, 2, 2, 900);
@@ -1044,10 +1071,10 @@ TEST_F(Explode, SentriesAndItemsAreUnlinkedBeforeTheyAreFreed)
     EXPECT_EQ(things_used, 1u) << "only the building is left";
 }
 
-// A nested collapse can free the thing the walk was about to visit: the cell
-// is walked again from its head, so nothing freed is visited and nothing
-// behind it is missed.
-TEST_F(Explode, FootprintWalkRestartsAfterANestedCollapse)
+// A nested collapse can free the thing the walk was about to visit: the walk
+// passes over it, so nothing freed is visited and nothing behind it is
+// missed.
+TEST_F(Explode, FootprintWalkPassesOverWhatANestedCollapseFreed)
 {
     const u16 o = make_box(100, 100, 1, 1, 300);
     const s16 b = make_building(SubTT_BLD_STANDARD, 100 * 256, 100 * 256, o, 1);

@@ -29,6 +29,8 @@
 #include "control.h"
 #include "control_calls.h"
 #include "engincam.h"
+#include "explode.h"
+#include "pathtrig.h"
 #include "game.h"
 #include "gameloop.h"
 #include "hud.h"
@@ -842,6 +844,36 @@ TEST_F(IngameInput, StationBlastLogsALeftoverAndCutsCircularLists)
     EXPECT_NE(log.find("broken or circular and were cut"), std::string::npos) << log;
     EXPECT_TRUE(chain(40, 40).empty());
     alarm(0);
+}
+
+// A blast on the station map counts down to the station's end, which takes
+// every thing away: the routes the walkers and vehicles held go back to the
+// path pool with them, and the world is left sound.
+TEST_F(IngameInput, StationsEndGivesTheRoutesOfTheThingsItTakesBack)
+{
+    const s16 walker = make_thing(TT_PERSON, 1, 30 * 256, 30 * 256);
+    const s16 car = make_thing(TT_VEHICLE, 1, 90 * 256, 20 * 256);
+    // A route of six waypoints found for each, stored as a search stores it.
+    g_fat_data = NavData{};
+    g_fat_data.PathLength = 6;
+    for (int k = 0; k < 6; k++)
+        g_fat_data.WayPoints[k] = {(40 + k) << 16, 40 << 16};
+    use_nav_data(&things[walker], 0);
+    use_nav_data(&things[car], 0);
+    ASSERT_NE(things[walker].U.UPerson.PathIndex, 0);
+    ASSERT_NE(things[car].U.UVehicle.PathIndex, 0);
+    ASSERT_EQ(world_check(), "");
+    const u16 current_was = current_map;
+    current_map = 11;  // the orbital station's map
+    unkn01_downcount = 0;
+    do_explode(64 * 256, AltHeight(0), 64 * 256);
+    ASSERT_EQ(unkn01_downcount, 50);
+    for (int turn = 0; turn < 50 && things_used != 0; turn++)
+        game_process_orbital_station_explode();
+    EXPECT_EQ(things_used, 0);
+    EXPECT_EQ(world_check(), "");
+    unkn01_downcount = 0;
+    current_map = current_was;
 }
 
 TEST_F(IngameInput, StationCountdownBlastsAtFortyAndDrawsTwoBangsATurn)

@@ -223,6 +223,79 @@ TEST_F(MapGrid, MapwhoChainsKeepTheirLinks)
     EXPECT_TRUE(chain(2, 1).empty());
 }
 
+// A cell's walk visits its chain in order while the visit at its second
+// thing frees, moves or adds things of the chain, or walks the cell again
+// itself and frees there: the walk goes on with the next thing still on the
+// chain, and visits nothing freed nor anything put on the chain meanwhile.
+TEST_F(MapGrid, ACellWalkGoesOnPastWhatItsVisitsTakeOffTheChain)
+{
+    struct Walk {
+        s16 A, B, C, D, S;  // the chain D, S, C, B, A: made in the order A, B, C, S, D
+    };
+    static Walk w;
+    struct Row {
+        const char *Name;
+        void (*AtS)();  // what the visit of the second thing, S, does
+        std::vector<s16> (*Seen)();
+    } rows[] = {
+        {"frees itself", [] { delete_snode(&sthings[w.S]); remove_sthing(w.S); },
+            [] { return std::vector<s16>{w.D, w.S, w.C, w.B, w.A}; }},
+        {"frees the next one", [] { delete_node(&things[w.C]); remove_thing(w.C); },
+            [] { return std::vector<s16>{w.D, w.S, w.B, w.A}; }},
+        {"frees the next two", [] {
+             for (s16 i : {w.C, w.B}) {
+                 delete_node(&things[i]);
+                 remove_thing(i);
+             }
+         }, [] { return std::vector<s16>{w.D, w.S, w.A}; }},
+        {"moves the next one to another cell and back", [] {
+             move_mapwho(&things[w.C], things[w.C].X + (256 << 8), 0, things[w.C].Z);
+             move_mapwho(&things[w.C], things[w.C].X - (256 << 8), 0, things[w.C].Z);
+         }, [] { return std::vector<s16>{w.D, w.S, w.B, w.A}; }},
+        {"frees the next one and makes a thing in its slot on the cell", [] {
+             delete_node(&things[w.C]);
+             remove_thing(w.C);
+             const s16 again = get_new_thing();
+             things[again].Type = TT_PERSON;
+             things[again].SelfIndex = again;
+             things[again].MapwhoPrev = things[again].MapwhoNext = 0;
+             add_node_thing(again);  // where the freed thing stood
+         }, [] { return std::vector<s16>{w.D, w.S, w.B, w.A}; }},
+        {"walks the cell again and frees the next one there", [] {
+             for_each_thing_on_mapwho(map_element(3, 3)->MapwhoHead, 100, [](s16 i) {
+                 if (i == w.C) {
+                     delete_node(&things[i]);
+                     remove_thing(i);
+                 }
+                 return true;
+             });
+         }, [] { return std::vector<s16>{w.D, w.S, w.B, w.A}; }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        init_things();
+        clear_mapwho_on_whole_map();
+        w.A = make_thing(TT_PERSON, 1, 3 * 256 + 10, 3 * 256 + 10);
+        w.B = make_thing(TT_PERSON, 1, 3 * 256 + 20, 3 * 256 + 20);
+        w.C = make_thing(TT_VEHICLE, 1, 3 * 256 + 30, 3 * 256 + 30);
+        w.S = make_sthing(TT_STATIC, 0, 3 * 256 + 40, 3 * 256 + 40);
+        w.D = make_thing(TT_PERSON, 1, 3 * 256 + 50, 3 * 256 + 50);
+        for (s16 i : {w.A, w.B, w.C, w.D})
+            things[i].SelfIndex = i;
+        sthings[w.S].SelfIndex = w.S;
+        std::vector<s16> seen;
+        EXPECT_TRUE(for_each_thing_on_mapwho(map_element(3, 3)->MapwhoHead, 100, [&](s16 i) {
+            seen.push_back(i);
+            if (i == w.S)
+                r.AtS();
+            return true;
+        }));
+        EXPECT_EQ(seen, r.Seen());
+        EXPECT_EQ(mapwho_walks_open, nullptr);
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
 TEST_F(MapGrid, OffMapThingsAreNeverLinked)
 {
     s16 a = get_new_thing();

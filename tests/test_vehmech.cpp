@@ -23,6 +23,7 @@
 #include "tngobjdrw.h"
 #include "vehicle.h"
 #include "vehmech.h"
+#include "bang.h"
 #include "weapon_launch.h"
 #include "plain_view.h"
 
@@ -678,6 +679,102 @@ TEST_F(Mechs, MechBrokenUpByItsFireIsNotMovedInThatTurn)
         for (s32 tz = 19; tz <= 21; tz++)
             for (s16 i : chain(tx, tz))
                 EXPECT_NE(i, m) << tx << "," << tz;
+}
+
+// A shockwave hits every thing of a cell, whether or not a mech ahead of it
+// in the cell's chain breaks up under the blow and leaves the chain.
+TEST_F(Mechs, AShockwaveReachesThingsBehindAMechItBreaksUp)
+{
+    struct Row {
+        const char *Name;
+        s16 MechHealth;
+        bool PersonBehind;  // made first: behind the mech in the chain
+        bool MechBreaksUp;
+    } rows[] = {
+        {"behind a mech breaking up", 1, true, true},
+        {"ahead of a mech breaking up", 1, false, true},
+        {"behind a mech that stands", 5000, true, false},
+    };
+    ASSERT_TRUE(load(dat));
+    const s32 x = 20 * 256 + 128, z = 20 * 256 + 128;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        init_things();
+        clear_mapwho_on_whole_map();
+        std::memset(local_mats, 0, sizeof(local_mats));
+        next_local_mat = 1;
+        init_mech();
+        mech_unkn_func_02();
+        const s16 behind_car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, x, z);
+        things[behind_car].Health = 5000;
+        const s16 person_first = r.PersonBehind ? make_thing(TT_PERSON, 1, x, z) : 0;
+        const s16 m = make_mech(x, z);
+        things[m].Health = r.MechHealth;
+        const s16 p = r.PersonBehind ? person_first : make_thing(TT_PERSON, 1, x, z);
+        things[p].Health = 2000;
+        do_shockwave(x, AltHeight(0), z, 256, 400, nullptr);
+        EXPECT_EQ(thing_slot_in_use(m), !r.MechBreaksUp);
+        EXPECT_EQ(things[p].Health, 1600);
+        EXPECT_EQ(things[behind_car].Health, 4600) << "a car at the chain's end";
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
+// A chain of blasts frees a thing the walk was about to visit: a tank runs
+// a car down, the car's blast breaks up the mech behind it in the cell, and
+// the tank's walk passes over the mech's freed slot instead of running that
+// down again.
+TEST_F(Mechs, ATankPassesOverTheMechItsVictimsBlastBrokeUp)
+{
+    ASSERT_TRUE(load(dat));
+    static std::vector<s16> broken_up;
+    broken_up.clear();
+    vehicle_hooks.init_mech_explode = [](Thing *p) {
+        broken_up.push_back(p->SelfIndex);
+        init_mech_explode(p);
+    };
+    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
+    things[t].U.UVehicle.MatrixIndex = next_local_mat;
+    LocalMat &mat = local_mats[next_local_mat++];
+    mat = LocalMat{};
+    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
+    things[t].State = VehSt_PARKED_PARAL;
+    things[t].Health = 30000;
+    const s16 m = make_mech(20 * 256 + 150, 20 * 256);
+    things[m].Health = 1;
+    const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 20 * 256 + 150, 20 * 256);
+    things[car].Health = 10;
+    things[car].Radius = 100;
+    ASSERT_EQ(chain(20, 20), (std::vector<s16>{car, m, t}));
+    process_thing(&things[t], t);
+    EXPECT_EQ(things[car].State, VehSt_WRECKED);
+    EXPECT_FALSE(thing_slot_in_use(m));
+    EXPECT_EQ(broken_up, (std::vector<s16>{m}));
+    EXPECT_EQ(log_text().find("not in use"), std::string::npos) << log_text();
+    EXPECT_EQ(world_check(), "");
+}
+
+// A mech broken up by a hit gives its slot back: the damage the hit reports
+// is what the mech had left, read before, whatever the slot holds after.
+TEST_F(Mechs, AHitThatBreaksAMechUpReportsTheHealthItHadLeft)
+{
+    ASSERT_TRUE(load(dat));
+    vehicle_hooks.init_mech_explode = [](Thing *p) {
+        init_mech_explode(p);
+        // The slot given back is the first taken again: as a thing made at
+        // once would, a new record fills it.
+        const s16 again = get_new_thing();
+        ASSERT_EQ(again, p->SelfIndex);
+        clear_thing_record(&things[again]);
+        things[again].Type = TT_PERSON;
+        things[again].Health = 777;
+        remove_thing(again);
+    };
+    const s16 m = make_mech(20 * 256, 20 * 256);
+    things[m].Health = 30;
+    // 400 for a mech is 100, halved: 50 against the 30 left.
+    EXPECT_EQ(vehicle_hit_by_bullet(&things[m], 400, 0, 0, 0, 0, 0), 30);
+    EXPECT_FALSE(thing_slot_in_use(m));
 }
 
 TEST_F(Mechs, ExplosionEndsAPassengerChainThatNeverEnds)

@@ -32,6 +32,7 @@
 #include "weapon.h"
 #include "mission_end.h"
 #include "options.h"
+#include "pathtrig.h"
 #include "bang.h"
 #include "explode.h"
 
@@ -399,12 +400,17 @@ static void station_remove_things()
     }
     for (u32 k = 0; k < n; k++) {
         Thing *p_thing = &things[list[k]];
-        if (on_mapwho(p_thing))
-            delete_node(p_thing);
-        remove_thing(list[k]);
+        // A walker's or a vehicle's route goes back to the path pool with it;
+        // the slot is marked dead before it is given back, and touched no
+        // more after.
+        if (p_thing->Type == TT_PERSON || p_thing->Type == TT_VEHICLE)
+            remove_path(p_thing);
         p_thing->Flag2 = 0;
         p_thing->State = DEAD;
         p_thing->Flag |= TngF_Destroyed;
+        if (on_mapwho(p_thing))
+            delete_node(p_thing);
+        remove_thing(list[k]);
     }
 }
 

@@ -66,19 +66,14 @@ void restart_facing_frames(Thing *p_person) { reset_person_frame(p_person); }
 template <typename Visit>
 void walk_cell_persons(s32 tile_x, s32 tile_z, const char *caller, Visit visit)
 {
-    s16 i = get_mapwho_thing_index((s16)tile_x, (s16)tile_z);
-    for (s32 k = 0; i != 0; k++) {
-        if (k >= MAPWHO_CHAIN_LIMIT) {
-            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", caller);
-            return;
-        }
-        if (!thing_index_is_valid(i))
-            return;
-        s16 next = (i > 0) ? things[i].MapwhoNext : sthings[i].MapwhoNext;
+    const s16 head = get_mapwho_thing_index((s16)tile_x, (s16)tile_z);
+    const TqBool whole = for_each_thing_on_mapwho(head, MAPWHO_CHAIN_LIMIT, [&](s16 i) {
         if (i > 0)
             visit(&things[i]);
-        i = next;
-    }
+        return true;
+    });
+    if (!whole)
+        LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", caller);
 }
 
 // The WAND command's condition holds. An insane person and a player's agent

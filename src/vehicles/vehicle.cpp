@@ -411,6 +411,9 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
     // The attacker owns the shock wave of the explosion to come (named once
     // the crash has started: a crash by itself names no one).
     const s16 destroyer = thing_slot_valid(attacker) ? things[attacker].SelfIndex : 0;
+    // The damage the vehicle had left to take, read while its slot is its
+    // own: a mech gives the slot back as it breaks up.
+    const s16 taken = (s16)(d + p_vehicle->Health);
     p_vehicle->Flag |= TngF_Destroyed;
     if (p_vehicle->SubType == SubTT_VEH_MECH) {
         vehicle_set_destroyer(p_vehicle, destroyer);
@@ -420,7 +423,7 @@ s16 vehicle_hit_by_bullet(Thing *p_vehicle, s16 damage, s32 vx, s32 vy, s32 vz, 
         vehicle_set_destroyer(p_vehicle, destroyer);
         h.play_dist_sample(p_vehicle, SMP_VEH_DESTROYED, 127, 64, 100, 0, 1);
     }
-    return (s16)(d + p_vehicle->Health);
+    return taken;
 }
 
 void start_crashing(Thing *p_vehicle)

@@ -716,55 +716,53 @@ void shockwave_cell_walls(s32 cx, s32 cz, s32 strength, Thing *p_owner)
         del_thing_vectors_from_mapwho(cz * MAP_TILE_WIDTH + cx, face);
 }
 
+// The things of one cell, in the chain's order. A handler may take things
+// off the chain (a mech breaking up, a mounted gun exploding, a blast set off
+// on the way): the walk goes on with the next thing still on it.
 void shockwave_cell_things(s32 cx, s32 cz, s32 x, AltHeight y, s32 z, s32 radius, s32 strength, TqBool quiet,
     Thing *p_owner)
 {
-    s16 idx = map_element(cx, cz)->MapwhoHead;
-    for (u32 steps = 0; idx != 0; steps++) {
-        if (steps >= SHOCKWAVE_CELL_WALK_MAX) {
-            LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", "do_shockwave");
-            return;
-        }
-        if (!thing_index_is_valid(idx))
-            return;
+    const s16 head = map_element(cx, cz)->MapwhoHead;
+    const TqBool whole = for_each_thing_on_mapwho(head, SHOCKWAVE_CELL_WALK_MAX, [&](s16 idx) {
         if (idx > 0) {
             Thing *p = &things[idx];
             const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
             const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
             const s32 d = shock_distance(dx, dz);
             const TqBool destroyed = (p->Flag & TngF_Destroyed) != 0;
-            if (!quiet) {
-                if (p->Type == TT_PERSON && p->State != STATE_BURNING && !destroyed && dy > -85 && dy < 85
-                    && d < p->Radius + radius)
-                    do_shockwave_person(dx, dz, d, strength, p, p_owner);
-                else if ((p->Type == TT_VEHICLE || (p->Type == TT_BUILDING && p->SubType == SUBTYPE_MOUNTED_GUN))
-                    && p->State != STATE_WRECKED && dy > -205 && dy < 185 && d < p->Radius + radius)
-                    do_shockwave_vehicle(dx, dz, d, strength, p, p_owner);
-                else if (p->Type == TT_MINE && p->SubType == SubTT_MINE_C_IFF && !destroyed
-                    && p->State != STATE_WRECKED && (radius - d) * strength / radius > 0) {
-                    p->Health = (s16)(p->Health - strength);
-                    if (p->Health <= 0)
-                        mine_blows_up(p);
-                }
+            if (quiet)
+                return true;
+            if (p->Type == TT_PERSON && p->State != STATE_BURNING && !destroyed && dy > -85 && dy < 85
+                && d < p->Radius + radius)
+                do_shockwave_person(dx, dz, d, strength, p, p_owner);
+            else if ((p->Type == TT_VEHICLE || (p->Type == TT_BUILDING && p->SubType == SUBTYPE_MOUNTED_GUN))
+                && p->State != STATE_WRECKED && dy > -205 && dy < 185 && d < p->Radius + radius)
+                do_shockwave_vehicle(dx, dz, d, strength, p, p_owner);
+            else if (p->Type == TT_MINE && p->SubType == SubTT_MINE_C_IFF && !destroyed
+                && p->State != STATE_WRECKED && (radius - d) * strength / radius > 0) {
+                p->Health = (s16)(p->Health - strength);
+                if (p->Health <= 0)
+                    mine_blows_up(p);
             }
-            idx = p->MapwhoNext;
-        } else {
-            SimpleThing *p = &sthings[idx];
-            const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
-            const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
-            const s32 d = shock_distance(dx, dz);
-            const TqBool in_reach = dy > -205 && dy < 185 && d < p->Radius + radius;
-            if (!quiet && p->Type == TT_SCALE_EFFECT && in_reach)
-                do_shockwave_scale_effect(dx, dz, d, strength, p, nullptr);
-            if (((p->Type == TT_DROPPED_ITEM && p->SubType == SUBTYPE_ITEM_MINE) || p->SubType == SUBTYPE_PLANTED_MINE)
-                && in_reach) {
-                p->Flag |= FLAG_MINE_ARMED;
-                if (p->Timer1 == MINE_TIMER_IDLE)
-                    p->Timer1 = MINE_TIMER_ARMED;
-            }
-            idx = p->MapwhoNext;
+            return true;
         }
-    }
+        SimpleThing *p = &sthings[idx];
+        const s32 dx = (p->X >> 8) - x, dz = (p->Z >> 8) - z;
+        const s32 dy = (fine_to_alt(thing_fine_y(p)) - y).raw();
+        const s32 d = shock_distance(dx, dz);
+        const TqBool in_reach = dy > -205 && dy < 185 && d < p->Radius + radius;
+        if (!quiet && p->Type == TT_SCALE_EFFECT && in_reach)
+            do_shockwave_scale_effect(dx, dz, d, strength, p, nullptr);
+        if (((p->Type == TT_DROPPED_ITEM && p->SubType == SUBTYPE_ITEM_MINE) || p->SubType == SUBTYPE_PLANTED_MINE)
+            && in_reach) {
+            p->Flag |= FLAG_MINE_ARMED;
+            if (p->Timer1 == MINE_TIMER_IDLE)
+                p->Timer1 = MINE_TIMER_ARMED;
+        }
+        return true;
+    });
+    if (!whole)
+        LqErrorLog("KRVN: %s: Infinite loop in mapwho things list\n", "do_shockwave");
 }
 
 } // namespace

@@ -796,20 +796,20 @@ TqBool building_goes_with_neighbour(u8 subtype)
     }
 }
 
-// Handles one thing on a footprint cell; true when a nested collapse ran,
-// which may have freed any thing of the cell.
-TqBool footprint_thing(s16 i, s32 x, AltHeight y, s32 z)
+// Handles one thing on a footprint cell. A nested collapse may take any
+// thing of the cell off its chain; the cell's walk passes over it.
+void footprint_thing(s16 i, s32 x, AltHeight y, s32 z)
 {
     if (i > 0) {
         Thing *p = &things[i];
         if (p->Type == TT_BUILDING) {
             if (!building_goes_with_neighbour(p->SubType) || (p->Flag & BldF_Destroyed))
-                return false;
+                return;
             if (p->SubType == SubTT_BLD_MGUN)
                 explode_hooks.init_mgun_explode(p);
             else
                 explode_hooks.collapse_building(x, y, z, p);
-            return true;
+            return;
         }
         if (p->Type == TT_MINE && p->SubType == SubTT_MINE_C_IFF) {
             explode_hooks.bang_new4(p->X, thing_fine_y(p), p->Z, BANG_SENTRY);
@@ -818,35 +818,27 @@ TqBool footprint_thing(s16 i, s32 x, AltHeight y, s32 z)
             delete_node(p);
             explode_hooks.remove_thing(i);
         }
-        return false;
+        return;
     }
     SimpleThing *p = &sthings[i];
     if (p->Type == TT_DROPPED_ITEM && p->U.UEffect.ItemFace != 0) {
         delete_snode(p);
         explode_hooks.remove_sthing(i);
     }
-    return false;
 }
 
-// The things on one cell of a falling building's footprint. The successor is
-// read before each thing is handled; after a nested collapse, which may have
-// freed that successor, the walk starts again from the cell's head: the
-// things already handled are destroyed or gone by then.
+// The things on one cell of a falling building's footprint, in the chain's
+// order; a thing freed or moved by a nested collapse before its turn is
+// passed over.
 void footprint_cell_things(MapElement *p_mapel, s32 x, AltHeight y, s32 z, s16 bldng)
 {
-    s32 steps = 0;
-    s16 i = p_mapel->MapwhoHead;
-    while (i != 0) {
-        if (++steps > EXPLODE_CELL_STEPS_MAX) {
-            LqErrorLog("KRVN: %s: Building %hd cell walk passed %d steps; cut\n", "explode_thing_building", bldng,
-                (int)EXPLODE_CELL_STEPS_MAX);
-            return;
-        }
-        if (!thing_index_is_valid(i))
-            return;
-        const s16 next = i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext;
-        i = footprint_thing(i, x, y, z) ? p_mapel->MapwhoHead : next;
-    }
+    const TqBool whole = for_each_thing_on_mapwho(p_mapel->MapwhoHead, EXPLODE_CELL_STEPS_MAX, [&](s16 i) {
+        footprint_thing(i, x, y, z);
+        return true;
+    });
+    if (!whole)
+        LqErrorLog("KRVN: %s: Building %hd cell walk passed %d steps; cut\n", "explode_thing_building", bldng,
+            (int)EXPLODE_CELL_STEPS_MAX);
 }
 
 struct Footprint {
@@ -1022,13 +1014,11 @@ void hit_surroundings(const Footprint &fp)
     const s32 c = z0 + COLLAPSE_SURROUND_CELLS, d = z1 - COLLAPSE_SURROUND_CELLS;
     for (s32 tx = x0; tx <= x1; tx++) {
         for (s32 tz = z0; tz <= z1; tz++) {
-            s16 i = map_element(tx, tz)->MapwhoHead;
-            // The successor is read after the thing is handled.
-            for (s32 steps = 0; i != 0 && steps < EXPLODE_CELL_STEPS_MAX && thing_index_is_valid(i); steps++) {
-                if (i < 0) {
-                    i = sthings[i].MapwhoNext;
-                    continue;
-                }
+            // A mech breaking up leaves the chain: the things behind it are
+            // hit all the same.
+            for_each_thing_on_mapwho(map_element(tx, tz)->MapwhoHead, EXPLODE_CELL_STEPS_MAX, [&](s16 i) {
+                if (i < 0)
+                    return true;
                 Thing *p = &things[i];
                 if (p->Type == TT_PERSON) {
                     p->Flag2 &= ~PF2_INDOORS;
@@ -1043,8 +1033,8 @@ void hit_surroundings(const Footprint &fp)
                 } else if (p->Type == TT_VEHICLE) {
                     hit_vehicle_near_collapse(p);
                 }
-                i = p->MapwhoNext;
-            }
+                return true;
+            });
         }
     }
 }
@@ -1082,26 +1072,18 @@ void do_explode(s32 x, AltHeight y, s32 z)
             const s32 tx = (x >> 8) + i, tz = (z >> 8) + j;
             if (tx < 1 || tx > MAP_TILE_WIDTH - 1 || tz < 1 || tz > MAP_TILE_HEIGHT - 1)
                 continue;
-            MapElement *p_mapel = map_element(tx, tz);
-            // A collapse may free any thing of the cell: after one the walk
-            // starts again from the head, where collapsed buildings are
-            // marked destroyed.
-            s16 t = p_mapel->MapwhoHead;
-            for (s32 steps = 0; t != 0 && thing_index_is_valid(t); steps++) {
-                if (steps >= EXPLODE_CELL_STEPS_MAX) {
-                    LqErrorLog("KRVN: %s: Cell (%d,%d) walk passed %d steps; cut\n", __func__, (int)tx, (int)tz,
-                        (int)EXPLODE_CELL_STEPS_MAX);
-                    break;
-                }
-                const s16 next = t > 0 ? things[t].MapwhoNext : sthings[t].MapwhoNext;
-                if (t > 0 && things[t].Type == TT_BUILDING && !(things[t].Flag & BldF_Destroyed)
-                    && things[t].SubType != SubTT_BLD_MGUN) {
-                    explode_hooks.collapse_building(x, y, z, &things[t]);
-                    t = p_mapel->MapwhoHead;
-                    continue;
-                }
-                t = next;
-            }
+            // A collapse may free or move any thing of the cell: the walk
+            // passes over it.
+            const TqBool whole = for_each_thing_on_mapwho(map_element(tx, tz)->MapwhoHead, EXPLODE_CELL_STEPS_MAX,
+                [&](s16 t) {
+                    if (t > 0 && things[t].Type == TT_BUILDING && !(things[t].Flag & BldF_Destroyed)
+                        && things[t].SubType != SubTT_BLD_MGUN)
+                        explode_hooks.collapse_building(x, y, z, &things[t]);
+                    return true;
+                });
+            if (!whole)
+                LqErrorLog("KRVN: %s: Cell (%d,%d) walk passed %d steps; cut\n", __func__, (int)tx, (int)tz,
+                    (int)EXPLODE_CELL_STEPS_MAX);
         }
     }
 }

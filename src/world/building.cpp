@@ -255,20 +255,17 @@ void process_shuttle_loader(Thing *p_loader)
     s32 cx = p_loader->VX, cz = p_loader->VZ;
     if (!map_tile_in_range(cx, cz) || game_my_big_map == nullptr)
         return;
-    s16 i = map_element(cx, cz)->MapwhoHead;
-    for (int k = 0; i != 0 && k < 2500; k++) {
-        if (!thing_index_is_valid(i))
-            break;
-        if (i < 0) {
-            i = sthings[i].MapwhoNext;
-            continue;
-        }
+    // Each person boarding leaves the cell's chain; with no slot left for a
+    // pod the loader waits for its next turn.
+    for_each_thing_on_mapwho(map_element(cx, cz)->MapwhoHead, 2500, [&](s16 i) {
+        if (i < 0)
+            return true;
         Thing *p = &things[i];
-        if (p->Type == TT_PERSON && !(p->Flag & BldPF_RidesPod))
-            i = create_a_pod(p, p_loader);
-        else
-            i = p->MapwhoNext;
-    }
+        if (p->Type != TT_PERSON || (p->Flag & BldPF_RidesPod))
+            return true;
+        create_a_pod(p, p_loader);
+        return (p->Flag & BldPF_RidesPod) != 0;
+    });
 }
 
 // Domes ----------------------------------------------------------------------

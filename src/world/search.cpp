@@ -699,17 +699,6 @@ s16 check_for_radius_hit_person(s32 x, FineHeight y, s32 z, s32 r, Thing *p_shoo
     return 0;
 }
 
-// A cell's chain as `for_each_thing_on_mapwho` walks it, with the index test
-// inlined for the searches run for every puff of a turn.
-template <typename Visit>
-static inline TqBool walk_cell_chain(s16 head, Visit visit)
-{
-    return walk_thing_list(
-        head, SEARCH_WALK_GUARD,
-        [](s16 i) { return (i > 0 && i < THINGS_LIMIT) || (i < 0 && i >= -STHINGS_LIMIT); },
-        [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
-}
-
 // `thing_intersects_cylinder` of height 25 for a head already looked up.
 template <typename Head>
 static inline TqBool head_meets_cylinder(const Head *p, s16 mx, AltHeight my, s16 mz, s64 r2)
@@ -737,7 +726,8 @@ s32 radius_hits_once(s32 x, FineHeight y, s32 z, s32 r, s16 *p_hits, s32 max)
         for (s32 dz = -1; dz <= 1; dz++) {
             if (!map_tile_in_range(cx + dx, cz + dz))
                 continue;
-            TqBool whole = walk_cell_chain(map_element(cx + dx, cz + dz)->MapwhoHead, [&](s16 i) {
+            const s16 head = map_element(cx + dx, cz + dz)->MapwhoHead;
+            TqBool whole = for_each_thing_on_mapwho(head, SEARCH_WALK_GUARD, [&](s16 i) {
                 s16 hit = 0;
                 if (i < 0) {
                     SimpleThing *p_sthing = &sthings[i];

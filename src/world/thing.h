@@ -11,6 +11,7 @@
 #include <type_traits>
 #include "heights.h"
 #include "lqtypes.h"
+#include "map.h"
 
 // The stored height of a thing or simple thing (`Thing.Y`, `SimpleThing.Y`):
 // the 32 bits the record and the level and save files keep, in the unit of
@@ -904,13 +905,33 @@ inline TqBool for_each_used_sthing(Visit visit)
         [](s16 i) { return sthings[i].ListNext; }, visit);
 }
 
-// A map cell's chain of things of both kinds, through `MapwhoNext`.
+// A map cell's chain of things of both kinds, through `MapwhoNext`, from
+// `head` as long as the index is in either pool, at most `limit` things;
+// visit returns false to end the walk. The walk is open (`MapwhoWalk`,
+// src/world/map.h) while it runs: a visit may free or move the thing it is
+// given or any other of the chain, and the walk goes on with the next thing
+// still on it. Returns false when the limit ended it (a broken or circular
+// chain), true otherwise.
 template <typename Visit>
 inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
 {
-    return walk_thing_list(
-        head, limit, thing_index_is_valid,
-        [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
+    MapwhoWalk walk;
+    mapwho_walk_open(&walk, head);
+    TqBool whole = true;
+    for (u32 k = 0; walk.Next != 0; k++) {
+        const s16 i = walk.Next;
+        if (k >= limit) {
+            whole = false;
+            break;
+        }
+        if (!((i > 0 && i < THINGS_LIMIT) || (i < 0 && i >= -STHINGS_LIMIT)))
+            break;
+        walk.Next = i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext;
+        if (!visit(i))
+            break;
+    }
+    mapwho_walk_close(&walk);
+    return whole;
 }
 // The level unique id of a non-building `Thing` (from `things_unique_id`; 0
 // for an index outside the pool) and of a simple thing (from its tail).
