@@ -229,14 +229,20 @@ TEST(CommandLineReplay, WithoutAMissionTheMenusRunAsUsualAndTheirMissionPlaysBac
     EXPECT_EXIT(run_child(dir, record_turns, {"-W", "-q", "-m", "0,1", "-r"}), ::testing::ExitedWithCode(0), "");
     ASSERT_TRUE(std::filesystem::exists(dir + "/user/korvath/qdata/savegame/rc00m001.s01"));
 
-    notes_path = dir + "/notes_playback.txt";
-    EXPECT_EXIT(run_child(dir, menus_then_mission, {"-W", "-q", "-p", "1"}), ::testing::ExitedWithCode(0), "");
-    const std::vector<std::string> lines = read_lines(notes_path);
-    const std::string mission_page = std::to_string(ST_MISSION);
-    const std::vector<std::string> expected = {"page before escape " + mission_page,
-        "page after escape " + mission_page, "exit after escape 0", "menus reached the mission yes",
-        "mission turns " + std::to_string(RECORDED_TURNS + 1), "playback lines in the menus 0", "playback lines 1"};
-    EXPECT_EQ(lines, expected) << read_text_file(dir + "/error.log");
+    // Without "-m", and with "-m" naming no mission (mission 0), which opens
+    // the menus too. The playback's turns are the recorded ones and the one
+    // that finds the recording's end.
+    const std::vector<std::vector<std::string>> starts = {{"-W", "-q", "-p", "1"}, {"-W", "-q", "-m", "0,0", "-p", "1"}};
+    for (const std::vector<std::string> &args : starts) {
+        notes_path = dir + "/notes_playback.txt";
+        EXPECT_EXIT(run_child(dir, menus_then_mission, args), ::testing::ExitedWithCode(0), "");
+        const std::vector<std::string> lines = read_lines(notes_path);
+        const std::string mission_page = std::to_string(ST_MISSION);
+        const std::vector<std::string> expected = {"page before escape " + mission_page,
+            "page after escape " + mission_page, "exit after escape 0", "menus reached the mission yes",
+            "mission turns " + std::to_string(RECORDED_TURNS + 1), "playback lines in the menus 0", "playback lines 1"};
+        EXPECT_EQ(lines, expected) << args[2] << " " << args[3] << "\n" << read_text_file(dir + "/error.log");
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
