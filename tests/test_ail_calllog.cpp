@@ -120,7 +120,8 @@ TEST_F(AilCallLog, NullTextsAreLoggedAsNull)
 }
 
 // The sequence's position is logged as its results, the beat and the bar;
-// an output not asked for counts 0.
+// an output not asked for counts 0, and so does the position of no sequence
+// (whatever the caller's variables held before).
 TEST_F(AilCallLog, SequencePositionLogsTheBeatAndTheBar)
 {
     fake_midi_install();
@@ -138,9 +139,15 @@ TEST_F(AilCallLog, SequencePositionLogsTheBeatAndTheBar)
     AIL_sequence_position(s, nullptr, &bar);
     EXPECT_EQ(beat, 3);
     EXPECT_EQ(bar, 0x12);
+    s32 none_beat = 7, none_bar = 9;
+    AIL_sequence_position(nullptr, &none_beat, &none_bar);
+    EXPECT_EQ(none_beat, 0);
+    EXPECT_EQ(none_bar, 0);
     EXPECT_EQ(after_header().substr(before),
         "AIL_sequence_position(" + ptr(s) + ", " + ptr(&beat) + ", " + ptr(&bar) + ")\nResults = 0x3, 0x12\n"
-        "AIL_sequence_position(" + ptr(s) + ", " + ptr(nullptr) + ", " + ptr(&bar) + ")\nResults = 0x0, 0x12\n");
+        "AIL_sequence_position(" + ptr(s) + ", " + ptr(nullptr) + ", " + ptr(&bar) + ")\nResults = 0x0, 0x12\n"
+        "AIL_sequence_position(" + ptr(nullptr) + ", " + ptr(&none_beat) + ", " + ptr(&none_bar) + ")\n"
+        "Results = 0x0, 0x0\n");
     AIL_shutdown();
     xmi_midi_api = xmi_midi_library_api;
 }

@@ -376,6 +376,35 @@ TEST_F(FeOptions, EnterThenAKeyRebindsTheCellUntilEscape)
     EXPECT_EQ(kbkeys[GAMEKEY_FIRE], fire_default);
 }
 
+// A controller cell being edited takes the buttons pressed as its binding,
+// and only a press it can name: a controller not set up for the game (no
+// buttons counted, as before the settings set one up) leaves the binding
+// as it was and the cell waiting.
+TEST_F(FeOptions, AControllerCellBindsOnlyAPressItCanName)
+{
+    const u8 cell = (u8)(GAMEKEY_FIRE + CONTROLS_KEYS);
+    const u32 bound = jskeys[GAMEKEY_FIRE];
+    ASSERT_NE(bound, 0u);
+    devinput_clear(&joy);
+    controls_hlight_gkey = cell;
+    lqKeyOn[KC_RETURN] = 1;
+    menu_controls_inputs(0, 10);
+    lqKeyOn[KC_RETURN] = 0;
+    menu_controls_inputs(0, 10);
+    ASSERT_EQ(controls_edited_gkey, cell);
+    joy.Buttons[0] = 1u << 3;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_NONE);
+    EXPECT_EQ(jskeys[GAMEKEY_FIRE], bound) << "the binding stays";
+    EXPECT_EQ(controls_edited_gkey, cell) << "the cell still waits for a button";
+    joy.Buttons[0] = 0;
+    menu_controls_inputs(0, 10);
+    joy.NumberOfButtons[0] = LQ_JOY_BUTTONS;
+    joy.Buttons[0] = 1u << 3;
+    EXPECT_EQ(menu_controls_inputs(0, 10), CtlIn_CHANGED);
+    EXPECT_EQ(jskeys[GAMEKEY_FIRE], 1u << 3);
+    devinput_clear(&joy);
+}
+
 // A controller button acts on the list as a click does, once per press: on
 // a cell it selects it, elsewhere over the list it ends the editing.
 TEST_F(FeOptions, AControllerButtonSelectsOrCancelsOncePerPress)

@@ -237,7 +237,7 @@ TEST(Joy, VirtualController)
 }
 
 // Sixteen slots: a seventeenth controller is not opened; removing one
-// renumbers the rest and leaves the record polled (InitType 0).
+// renumbers the rest and leaves the record set up and polled.
 TEST(Joy, SixteenSlotsAndRemoval)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
@@ -266,10 +266,55 @@ TEST(Joy, SixteenSlotsAndRemoval)
     EXPECT_EQ(JoyRefreshDevices(&dev), 1);
     EXPECT_EQ(sdl_num_controllers, 15);
     EXPECT_EQ(dev.NumberOfDevices, 15);
-    EXPECT_EQ(dev.InitType, 0);
+    EXPECT_EQ(dev.InitType, 3);
     EXPECT_EQ(dev.Enabled[14], 1);
     EXPECT_EQ(dev.Enabled[15], 0);
     EXPECT_EQ(JoyUpdateInputs(&dev), 1);
+    JoyDriverShutdown();
+    while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// A controller plugged in while the game runs (its event refreshes the
+// record) keeps the set-up the settings made, for it and for the one
+// already there: every button can be read, in every slot.
+TEST(Joy, AControllerPluggedInKeepsTheSetUp)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
+    SDL_VirtualJoystickDesc desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    if (SDL_JoystickAttachVirtualEx(&desc) < 0) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        GTEST_SKIP() << "no virtual controllers: " << SDL_GetError();
+    }
+    ASSERT_EQ(JoyDriverInit(), 1);
+    const s32 before = sdl_num_controllers;
+    std::memset(&joy, 0, sizeof(joy));
+    ASSERT_EQ(JoySetupDevice(&joy, 2), 1);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+        JEvent(&ev);
+    ASSERT_GE(SDL_JoystickAttachVirtualEx(&desc), 0);
+    int added = 0;
+    while (SDL_PollEvent(&ev)) {
+        added += ev.type == SDL_CONTROLLERDEVICEADDED;
+        JEvent(&ev);
+    }
+    EXPECT_GE(added, 1) << "the plugging in comes as an event";
+    EXPECT_EQ(joy.NumberOfDevices, before + 1);
+    EXPECT_EQ(joy.InitType, 2);
+    for (s32 i = 0; i < joy.NumberOfDevices; i++) {
+        EXPECT_EQ(joy.NumberOfButtons[i], LQ_JOY_BUTTONS) << "slot " << i;
+        EXPECT_EQ(joy.DeviceType[i], 2) << "slot " << i;
+        EXPECT_EQ(joy.Enabled[i], 1) << "slot " << i;
+        EXPECT_EQ(joy.MinX[i], -32768) << "slot " << i;
+    }
+    EXPECT_EQ(JoyUpdateInputs(&joy), 1);
     JoyDriverShutdown();
     while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
     }

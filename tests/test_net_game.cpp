@@ -5,10 +5,16 @@
 // it, the host starts, and both play mission 1 with scripted orders. Every
 // turn's checksum, seed, the agents' places and skins are traced and
 // compared. One run adds a third machine that logs on and falls silent.
+// However loaded the machine, the test waits for events: a log line, the
+// children's ends, their counted turns and frames. A child ends by itself
+// (after its turns, or after its most frames of the menus) and with the test
+// program; one whose error.log stops growing for a long while is taken as
+// hung and killed.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +59,16 @@
 namespace {
 
 constexpr size_t TURNS = 400;
-constexpr unsigned CHILD_SECONDS = 150;
-constexpr int HOST_LINE_MS = 60000;
+// The most frames a child spends in the menus before its mission: a run
+// that never gets there ends by itself.
+constexpr u32 MENU_FRAMES_MAX = 200000;
+// A child whose error.log has not grown for this long is hung (a waiting
+// exchange gives up after 15 s, the menus log every page and session step).
+constexpr int CHILD_STALL_MS = 180000;
+// How often the test looks at its children and their logs, and how many
+// looks it takes at most (an hour's worth: the children end long before).
+constexpr int LOOK_MS = 50;
+constexpr int LOOKS_MAX = 3600 * 1000 / LOOK_MS;
 // The turn of the desync run at which the joiner moves its agent.
 constexpr size_t DESYNC_AT = 100;
 
@@ -356,6 +370,11 @@ void lone_frame()
 void on_frame(s64)
 {
     if (ingame.DisplayMode != DpM_ENGINEPLY) {
+        if (menu_frames >= MENU_FRAMES_MAX) {
+            trace.push_back("menus did not reach the mission");
+            write_trace();
+            _exit(5);
+        }
         menu_frame();
         if (lone != Lone::None)
             lone_frame();
@@ -402,7 +421,8 @@ void at_exit()
     const char *name = nullptr)
 {
     lone = alone;
-    alarm(CHILD_SECONDS);
+    // The child goes with the test program, whatever ends it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The test program's own log stays with it.
     LqErrorLogReset();
     is_host = host;
@@ -428,15 +448,62 @@ pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync, const 
     return pid;
 }
 
-// Waits until a file holds a text, at most `ms`.
-bool wait_for_text(const std::string &path, const std::string &text, int ms)
+// Watches a child through its error.log in `dir`: whether it has been
+// still (its log not growing) for longer than a hung child would be.
+struct ChildWatch {
+    std::string Log;
+    std::uintmax_t Size = 0;
+    int StillMs = 0;
+    explicit ChildWatch(const std::string &dir) : Log(dir + "/error.log") {}
+    bool hung()
+    {
+        std::error_code ec;
+        const std::uintmax_t now = std::filesystem::file_size(Log, ec);
+        StillMs = (!ec && now != Size) ? 0 : StillMs + LOOK_MS;
+        if (!ec)
+            Size = now;
+        return StillMs > CHILD_STALL_MS;
+    }
+};
+
+// Whether the child has ended (it is left to be waited for).
+bool child_ended(pid_t pid)
 {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (read_text_file(path).find(text) != std::string::npos)
+    siginfo_t info{};
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Waits until the error.log of the child `pid` in `dir` holds a text; false
+// when the child ended or hung first.
+bool wait_for_line(pid_t pid, const std::string &dir, const std::string &text)
+{
+    ChildWatch watch(dir);
+    for (int look = 0; look < LOOKS_MAX; look++) {
+        if (read_text_file(dir + "/error.log").find(text) != std::string::npos)
             return true;
-        usleep(50000);
+        if (child_ended(pid) || watch.hung())
+            return false;
+        usleep(LOOK_MS * 1000);
     }
     return false;
+}
+
+// Waits for the end of the child `pid` playing in `dir`: its exit code, 128
+// + the signal that ended it, or -1 when it hung and was killed.
+int wait_child_end(pid_t pid, const std::string &dir)
+{
+    ChildWatch watch(dir);
+    for (int look = 0; look < LOOKS_MAX; look++) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (watch.hung())
+            break;
+        usleep(LOOK_MS * 1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 struct NetRun {
@@ -470,7 +537,7 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None, size_t join_bat_win = 
     const s16 offset = own_ipx_offset();
     const pid_t host = spawn(host_dir, true, offset, 0);
     EXPECT_GT(host, 0);
-    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
+    const bool created = host > 0 && wait_for_line(host, host_dir, "Created session \"A\"");
     EXPECT_TRUE(created) << read_text_file(host_dir + "/error.log");
     pid_t joiner = -1;
     // Only the joiner wins: the host was forked before.
@@ -479,8 +546,9 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None, size_t join_bat_win = 
         joiner = spawn(join_dir, false, offset, desync);
     bat_win_at = 0;
     if (joiner > 0)
-        r.join_ret = wait_child(joiner, (CHILD_SECONDS + 5) * 1000);
-    r.host_ret = wait_child(host, (CHILD_SECONDS + 5) * 1000);
+        r.join_ret = wait_child_end(joiner, join_dir);
+    if (host > 0)
+        r.host_ret = wait_child_end(host, host_dir);
     r.host_trace = read_lines(host_dir + "/trace.txt");
     r.join_trace = read_lines(join_dir + "/trace.txt");
     r.host_log = read_text_file(host_dir + "/error.log");
@@ -502,10 +570,10 @@ struct Children {
         return pid;
     }
     void forget(pid_t pid) { std::erase(Pids, pid); }
-    int wait(pid_t pid, int ms)
+    int wait(pid_t pid, const std::string &dir)
     {
         forget(pid);
-        return wait_child(pid, ms);
+        return wait_child_end(pid, dir);
     }
     static void end(pid_t pid)
     {
@@ -764,19 +832,18 @@ TEST(NetGame, PeerSilentAfterItsLogOnIsDroppedAndTheLobbyGoesOn)
     await_silent_drop = true;
     const pid_t host = kids.add(spawn(host_dir, true, offset, 0));
     await_silent_drop = false;
-    const bool created = wait_for_text(host_dir + "/error.log", "Created session \"A\"", HOST_LINE_MS);
+    const bool created = host > 0 && wait_for_line(host, host_dir, "Created session \"A\"");
     const pid_t joiner = created ? kids.add(spawn(join_dir, false, offset, 0)) : -1;
-    const bool joined = created && wait_for_text(host_dir + "/error.log", "Player \"B\" logged on", HOST_LINE_MS);
+    const bool joined = joiner > 0 && wait_for_line(host, host_dir, "Player \"B\" logged on");
     const pid_t silent = joined ? kids.add(spawn(silent_dir, false, offset, 0, "C")) : -1;
-    const bool silent_joined =
-        joined && wait_for_text(silent_dir + "/error.log", "Joined session \"A\" as player 2", HOST_LINE_MS);
+    const bool silent_joined = silent > 0 && wait_for_line(silent, silent_dir, "Joined session \"A\" as player 2");
     if (silent_joined) {
         EXPECT_EQ(kill(silent, SIGSTOP), 0);
     }
     turns_wanted = TURNS;
     if (silent_joined) {
-        r.join_ret = kids.wait(joiner, (CHILD_SECONDS + 5) * 1000);
-        r.host_ret = kids.wait(host, (CHILD_SECONDS + 5) * 1000);
+        r.join_ret = kids.wait(joiner, join_dir);
+        r.host_ret = kids.wait(host, host_dir);
     }
     r.host_log = read_text_file(host_dir + "/error.log");
     r.join_log = read_text_file(join_dir + "/error.log");
@@ -821,7 +888,7 @@ std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
     const pid_t pid = fork();
     if (pid == 0)
         run_player(dir, true, offset, 0, what);
-    const int ret = wait_child(pid, (CHILD_SECONDS + 5) * 1000);
+    const int ret = wait_child_end(pid, dir);
     EXPECT_EQ(ret, 0);
     const std::vector<std::string> lines = read_lines(dir + "/trace.txt");
     std::pair<std::string, std::string> r{lines.empty() ? "" : lines[0], read_text_file(dir + "/error.log")};

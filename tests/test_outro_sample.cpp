@@ -3,6 +3,8 @@
 // closing picture, the curtain darkening that picture, the closing words,
 // then the credits over the flight through map 51 until a scripted Escape;
 // and a mission started after it, which opens with the view of one before it.
+// The keys that pass the closing words do not end the credits: only a key
+// pressed in them does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +41,7 @@
 #include "renderer.h"
 #include "outro.h"
 #include "outro_text.h"
+#include "sdl_push.h"
 
 namespace {
 
@@ -300,6 +303,81 @@ TEST(OutroSample, MissionAfterTheOutroOpensWithTheViewOfOneBeforeIt)
     EXPECT_EQ(lines[1], lines[0]) << "before the outro, then after it";
     EXPECT_NE(log.find("init_outro: The credits ended by a key"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// --- The keys of the closing words and of the credits.
+
+// Space passes the closing words and is let go in the credits' first turn;
+// Return, pressed with it, is held on (its auto-repeat comes twice) and let
+// go later; then Escape, pressed in the credits, ends them.
+constexpr u32 HELD_REPEAT_TURN_A = 10, HELD_REPEAT_TURN_B = 20, HELD_RELEASE_TURN = 30, CREDITS_ESCAPE_TURN = 60;
+bool keys_words_pressed = false;
+int keys_phase = 0; // 0 in the mission, 1 in the outro
+
+void repeat_key(SDL_Keycode sym)
+{
+    SDL_Event ev = {};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = sym;
+    ev.key.state = SDL_PRESSED;
+    ev.key.repeat = 1;
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+}
+
+void keys_on_sleep(s64)
+{
+    if (keys_phase == 0) {
+        if (ingame.DisplayMode != DpM_ENGINEPLY || gameturn < 3)
+            return;
+        keys_phase = 1;
+        dos_clock_ms_source = fake_clock;
+        init_outro();
+        put("returned_at " + std::to_string(gameturn));
+        write_report();
+        _exit(0);
+    }
+    if (current_map != FX_OUTRO_MAP)
+        return;
+    if (gameturn == 0) {
+        if (!keys_words_pressed) {
+            keys_words_pressed = true;
+            sdl_push::key(true, SDLK_SPACE, KMOD_NONE);
+            sdl_push::key(true, SDLK_RETURN, KMOD_NONE);
+        }
+        return;
+    }
+    if (gameturn == 1)
+        sdl_push::key(false, SDLK_SPACE, KMOD_NONE);
+    if (gameturn == HELD_REPEAT_TURN_A || gameturn == HELD_REPEAT_TURN_B)
+        repeat_key(SDLK_RETURN);
+    if (gameturn == HELD_RELEASE_TURN)
+        sdl_push::key(false, SDLK_RETURN, KMOD_NONE);
+    if (gameturn == CREDITS_ESCAPE_TURN)
+        sdl_push::key(true, SDLK_ESCAPE, KMOD_NONE);
+    if (gameturn == CREDITS_ESCAPE_TURN + 2)
+        sdl_push::key(false, SDLK_ESCAPE, KMOD_NONE);
+    if (gameturn > CREDITS_ESCAPE_TURN + 50) {
+        put("escape not seen");
+        write_report();
+        _exit(3);
+    }
+}
+
+TEST(OutroSample, TheKeysThatPassTheClosingWordsDoNotEndTheCredits)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("outro_keys");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    report_path = dir + "/keys_report.txt";
+    EXPECT_EXIT(run_game(dir, keys_on_sleep), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(report_path);
+    const std::string log = read_text_file(dir + "/error.log");
+    SCOPED_TRACE(log);
+    // Escape's press, pushed in the hook of its turn, is read in the next
+    // turn's events and ends the loop before the turn after.
+    EXPECT_EQ(value(lines, "returned_at"), std::to_string(CREDITS_ESCAPE_TURN + 1));
+    EXPECT_NE(log.find("The credits ended by a key after " + std::to_string(CREDITS_ESCAPE_TURN + 1) + " turns"),
+        std::string::npos);
 }
 
 // --- The sample campaign's last mission, played as a player would.

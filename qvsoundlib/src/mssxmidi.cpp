@@ -878,8 +878,14 @@ s32 AIL2OAL_API_sequence_loop_count(SNDSEQUENCE *s) { return (s != nullptr) ? s-
 
 void AIL2OAL_API_sequence_position(SNDSEQUENCE *s, s32 *beat, s32 *bar)
 {
-    if (s == nullptr || s->driver == nullptr)
+    // No song, no position: the start of the first bar.
+    if (s == nullptr || s->driver == nullptr) {
+        if (beat != nullptr)
+            *beat = 0;
+        if (bar != nullptr)
+            *bar = 0;
         return;
+    }
     // The song's events are not interpreted here, so the look-ahead of the
     // position counters has nothing to advance.
     s->driver->disable++;

@@ -210,7 +210,9 @@ void load_packet()
     Player *p_player = &players[plyr];
     Packet *p_pckt = &packets[plyr];
     game_graphics_inputs();
-    if (PacketRecord_IsPlayback()) {
+    // The menus before a playback's mission take their keys as in any game:
+    // the playback begins when the mission's start opens its recording.
+    if (PacketRecord_IsPlaying()) {
         // The recorded orders, and the mission's automatic end as in the
         // recorded run; a recording whose user ended the mission holds that
         // end as its last turn's abort. A recording that runs out without

@@ -46,6 +46,8 @@ TqBool PacketRecord_IsRecord(void) { return pktrec_mode == PktRec_RECORD; }
 
 TqBool PacketRecord_IsPlayback(void) { return pktrec_mode == PktRec_PLAYBACK && !in_network_game; }
 
+TqBool PacketRecord_IsPlaying(void) { return PacketRecord_IsPlayback() && packet_rec_fh != LQ_FILE_INVALID; }
+
 static void close_file(void)
 {
     if (packet_rec_fh != LQ_FILE_INVALID)

@@ -42,6 +42,9 @@ extern s32 packet_rec_fh;
 
 TqBool PacketRecord_IsRecord(void);
 TqBool PacketRecord_IsPlayback(void);
+// A playback has begun: a mission's start opened its recording. Before that
+// (the menus of a "-p" start without "-m") the turns take the user's input.
+TqBool PacketRecord_IsPlaying(void);
 // Creates the next numbered recording of the current mission and writes its
 // header: the result of the write, -1 when the file cannot be made.
 int PacketRecord_OpenWrite(void);

@@ -139,9 +139,12 @@ u8 controls_edit_binding()
         lqInkey = 0;
         return CtlIn_CHANGED;
     }
-    if (!is_joy_pressed_any(0))
+    // Only a press the page can name binds: buttons of a controller that is
+    // not set up (no buttons counted) would bind nothing and erase the cell.
+    const u32 mask = get_joy_pressed_key(0);
+    if (mask == 0)
         return CtlIn_NONE;
-    set_controls_key(cell, get_joy_pressed_key(0));
+    set_controls_key(cell, mask);
     return CtlIn_CHANGED;
 }
 

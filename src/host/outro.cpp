@@ -571,6 +571,45 @@ void ASM_traffic_unkn_func_01(void)
     engn_cam_tilt = c.Tilt;
 }
 
+// --- The keys that end the credits ------------------------------------------
+
+// Space, Escape or Return ends the credits once pressed in them: a key still
+// held from the closing words (the key that passed them, its auto-repeat, its
+// release held back for a frame) counts only once it has been let go and
+// pressed again.
+namespace {
+
+const u16 credits_end_keys[] = {KC_SPACE, KC_ESCAPE, KC_RETURN};
+u8 credits_key_held_from_before[sizeof(credits_end_keys) / sizeof(credits_end_keys[0])];
+
+void credits_end_keys_start()
+{
+    for (size_t i = 0; i < sizeof(credits_end_keys) / sizeof(credits_end_keys[0]); i++) {
+        credits_key_held_from_before[i] = lqKeyHeld[credits_end_keys[i]];
+        clear_key_pressed(credits_end_keys[i]);
+    }
+}
+
+TqBool credits_end_key_pressed()
+{
+    TqBool pressed = false;
+    for (size_t i = 0; i < sizeof(credits_end_keys) / sizeof(credits_end_keys[0]); i++) {
+        const u16 key = credits_end_keys[i];
+        if (credits_key_held_from_before[i]) {
+            if (lqKeyHeld[key])
+                continue;
+            // Let go: what the key's state still shows is from before.
+            credits_key_held_from_before[i] = 0;
+            clear_key_pressed(key);
+            continue;
+        }
+        pressed |= is_key_pressed(key, KMod_DONTCARE) != 0;
+    }
+    return pressed;
+}
+
+} // namespace
+
 // --- The sequence -----------------------------------------------------------
 
 void init_outro()
@@ -622,8 +661,8 @@ void init_outro()
     overall_scale = 40;
     set_brightness_fadedout();
 
-    while (!is_key_pressed(KC_SPACE, KMod_DONTCARE) && !is_key_pressed(KC_ESCAPE, KMod_DONTCARE)
-        && !is_key_pressed(KC_RETURN, KMod_DONTCARE)) {
+    credits_end_keys_start();
+    while (!credits_end_key_pressed()) {
         if (gameturn <= 127) {
             if (gameturn & 1)
                 change_brightness(1);

@@ -17,6 +17,9 @@ namespace {
 SDL_GameController *sdl_controllers[LQ_JOY_SLOTS];
 s32 prev_digital_z[LQ_JOY_SLOTS];
 s32 prev_digital_r[LQ_JOY_SLOTS];
+// The device type of the last set-up (the player's joystick choice), 0
+// before any: a refresh sets the controllers it opens up with it.
+s32 setup_device_type;
 
 // Empty axis range of slot 0 until set up.
 constexpr s32 JOY_EMPTY_MIN = 65536;
@@ -118,12 +121,14 @@ int JoyDriverInit()
             SDL_GetError());
         return 0;
     }
+    setup_device_type = 0;
     open_controllers(true);
     return 1;
 }
 
 int JoyDriverShutdown()
 {
+    setup_device_type = 0;
     close_all_controllers();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return 1;
@@ -136,9 +141,9 @@ void devinput_clear(TqDevInput *dinp)
     dinp->MinU[0] = dinp->MinV[0] = dinp->MinR[0] = JOY_EMPTY_MIN;
 }
 
-int JoySetupDevice(TqDevInput *dinp, s32 device_type)
+// Sets the open slots up for the device type: 1, or -1 with none open.
+static int setup_open_slots(TqDevInput *dinp, s32 device_type)
 {
-    devinput_clear(dinp);
     if (sdl_num_controllers <= 0) {
         dinp->InitType = -1;
         return -1;
@@ -154,6 +159,13 @@ int JoySetupDevice(TqDevInput *dinp, s32 device_type)
     dinp->InitType = device_type;
     dinp->NumberOfDevices = sdl_num_controllers;
     return 1;
+}
+
+int JoySetupDevice(TqDevInput *dinp, s32 device_type)
+{
+    devinput_clear(dinp);
+    setup_device_type = device_type;
+    return setup_open_slots(dinp, device_type);
 }
 
 int JoyUpdateInputs(TqDevInput *dinp)
@@ -201,6 +213,13 @@ int JoyRefreshDevices(TqDevInput *dinp)
     for (s32 i = 0; i < LQ_JOY_SLOTS; i++)
         prev_digital_z[i] = prev_digital_r[i] = 0;
     open_controllers(false);
+    // A controller plugged in or taken out while the game runs keeps the
+    // set-up the settings made: its buttons stay readable for the controls
+    // page and the game keys, not only after the settings are read again.
+    if (setup_device_type != 0) {
+        setup_open_slots(dinp, setup_device_type);
+        return 1;
+    }
     for (s32 i = 0; i < sdl_num_controllers; i++)
         dinp->Enabled[i] = 1;
     dinp->NumberOfDevices = sdl_num_controllers;

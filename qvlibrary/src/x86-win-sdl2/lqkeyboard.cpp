@@ -7,6 +7,7 @@
 #include "lqkeyboard.h"
 
 u8 lqKeyOn[256];
+u8 lqKeyHeld[256];
 u8 lqInkey;
 u8 lqInkeyFlags;
 s32 lqInkey_prefixed;
@@ -304,11 +305,13 @@ s32 keyboardControl(u32 action, u8 code, u8 modifiers)
     switch (action) {
     case KActn_KEYDOWN:
         lqKeyOn[code] = 1;
+        lqKeyHeld[code] = 1;
         lqInkey_prefixed = KeyboardKeyPrefixed(code);
         lqInkey = code;
         break;
     case KActn_KEYUP:
         lqKeyOn[code] = 0;
+        lqKeyHeld[code] = 0;
         lqExtendedKeyPress = 0;
         break;
     default:

@@ -109,6 +109,10 @@ extern const std::array<u8, 128> lqInkeyToAsciiShift;
 extern const std::array<u8, 128> lqAsciiToInkey;
 
 extern u8 lqKeyOn[256];
+// Whether each key is down as its press and release events tell: 1 from its
+// press to its release. Unlike lqKeyOn, the game never clears it, so a key
+// still held after the game took its press shows here.
+extern u8 lqKeyHeld[256];
 extern u8 lqInkey;
 extern u8 lqInkeyFlags;
 extern s32 lqInkey_prefixed;
