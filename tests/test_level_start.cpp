@@ -20,6 +20,7 @@
 #include "fecryo.h"
 #include "feequip.h"
 #include "menus.h"
+#include "mission_end.h"
 #include "enginbckt.h"
 #include "engine_records.h"
 #include "enginprim.h"
@@ -171,6 +172,9 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     check(p_before != nullptr && !weapons_has_weapon(p_before->U.UPerson.WeaponsCarried, WEP_LASER)
             && cybmod_chest_level(&p_before->U.UPerson.UMod) == 0,
         "agent 0 starts without a laser and a chest");
+    // The front end trades for the agents of a campaign's roster, which a
+    // "-m" start has none of: give it a new game's.
+    init_agents();
     ingame.Credits = 1000000;
     selected_agent = 0;
     screentype = ST_EQUIPMENT;
