@@ -127,6 +127,7 @@ protected:
         edit_flag = 0;
         save_slot = -1;
         save_slot_base = 0;
+        save_slot_name[0] = '\0';
         std::memset(save_slot_names, 0, sizeof(save_slot_names));
         save_file_write = LqFileWrite;
         screentype = ST_SYSMENU;
@@ -243,7 +244,7 @@ TEST_F(FeOptions, ATypedNameHoldsAtMost23Capitals)
         add_key_to_buffer(KC_A);
         storage_frame();
     }
-    EXPECT_EQ(std::string(save_slot_names[0]), std::string(23, 'A'));
+    EXPECT_EQ(std::string(save_slot_name), std::string(23, 'A'));
     add_key_to_buffer(KC_RETURN);
     lqKeyOn[KC_RETURN] = 1;
     storage_frame();
@@ -276,7 +277,7 @@ TEST_F(FeOptions, SaveAndLoadThroughThePageGiveBackTheGame)
     email_store[0] = EmailItem{3, 4, 5, 79, 2};
     click_at(storage_slots_box.X + 100, storage_row_y(0));
     storage_frame();
-    std::strcpy(save_slot_names[0], "FIRST RUN");
+    std::strcpy(save_slot_name, "FIRST RUN");
     edit_flag = 0;
     ASSERT_EQ(storage_SAVE_button.CallBackFn(0), 1);
     EXPECT_STREQ(alert_text, gui_string(571)) << log_since(0);
@@ -302,6 +303,127 @@ TEST_F(FeOptions, SaveAndLoadThroughThePageGiveBackTheGame)
     EXPECT_EQ(global_date.Year, 79);
     EXPECT_EQ(next_email, 1);
     EXPECT_EQ(email_store[0].Mission, 2);
+}
+
+// The description a slot's file holds.
+std::string slot_file_desc(u16 slot)
+{
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), slot);
+    const FxBytes bytes = fx_read_file(fname);
+    if (bytes.size() < SAVE_DESC_LEN)
+        return "";
+    return std::string((const char *)bytes.data(), strnlen((const char *)bytes.data(), SAVE_DESC_LEN));
+}
+
+// The storage page through the menus' frames: a slot chosen and its name
+// typed, then the list scrolled. While the chosen slot is in the list it
+// stays chosen with the name typed for it, which the typing goes on with and
+// SAVE writes; scrolled out of the list it is not what LOAD or SAVE act on
+// (the page shows no slot chosen) and its name is not typed, and scrolled
+// back it shows again with its name.
+TEST_F(FeOptions, TheChosenSlotAndItsTypedNameFollowTheScrolledList)
+{
+    for (u16 slot = 1; slot <= 12; slot++)
+        write_slot_file(slot, ("GAME " + std::to_string(slot)).c_str());
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    auto frame = [] { show_menu_screen(); };
+    auto frames = [&](int n) {
+        for (int f = 0; f < n; f++)
+            frame();
+    };
+    auto click = [&](s32 x, s32 y) {
+        click_at(x, y);
+        frame();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    auto click_button = [&](const ScreenButton &b) { click(b.X + b.Width / 2, b.Y + b.Height / 2); };
+    // The wheel over the list, n lines down (up when negative).
+    auto wheel = [&](int n) {
+        lqDisplay.MouseX = (s16)(storage_slots_box.X + storage_slots_box.Width / 2);
+        lqDisplay.MouseY = (s16)(storage_slots_box.Y + storage_slots_box.Height / 2);
+        (n > 0 ? lqDisplay.WheelDownCount : lqDisplay.WheelUpCount) = (u16)(n > 0 ? n : -n);
+        frames(2);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    auto type = [&](u16 key) {
+        add_key_to_buffer(key);
+        frame();
+    };
+    // What the list shows: the texts its frame queues.
+    auto shown = [&](const std::string &text) {
+        purple_draw_index = 0;
+        show_menu_storage_slots_box(&storage_slots_box);
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            found = found || (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && text == it.U.Text.Text);
+        }
+        purple_draw_index = 0;
+        return found;
+    };
+    auto close_alert = [&](u16 text) {
+        EXPECT_EQ(screentype, ST_ALERT_BOX);
+        EXPECT_STREQ(alert_text, gui_string(text));
+        frames(30);
+        lqKeyOn[KC_RETURN] = 1;
+        frames(2);
+        lqKeyOn[KC_RETURN] = 0;
+        ASSERT_EQ(screentype, ST_SYSMENU);
+        frames(60);
+    };
+    frames(120);
+    click_button(sysmnu_buttons[SYSSCR_STORAGE - 1]);
+    ASSERT_EQ(game_system_screen, SYSSCR_STORAGE);
+    frames(120);
+
+    // Slot 2 chosen and a letter typed; three lines down it leaves the list.
+    click(storage_slots_box.X + 100, storage_row_y(1));
+    ASSERT_EQ(save_slot, 2);
+    type(KC_Z);
+    ASSERT_TRUE(shown("GAME 2Z"));
+    wheel(3);
+    ASSERT_EQ(save_slot_base, 3);
+    EXPECT_EQ(edit_flag, 0) << "no name is typed into a row out of the list";
+    type(KC_Q);
+    EXPECT_FALSE(shown("GAME 2Z"));
+    // Back in the list, the slot shows chosen with its name.
+    wheel(-3);
+    ASSERT_EQ(save_slot_base, 0);
+    EXPECT_EQ(save_slot, 2);
+    EXPECT_TRUE(shown("GAME 2Z"));
+    // Out of the list again, LOAD loads nothing: no slot is shown chosen.
+    wheel(3);
+    click_button(storage_LOAD_button);
+    close_alert(564);
+
+    // Slot 3 chosen and typed; one line down it is the list's second row,
+    // with its name, which the typing goes on with and SAVE writes.
+    click(storage_slots_box.X + 100, storage_row_y(2));
+    ASSERT_EQ(save_slot, 3);
+    type(KC_X);
+    wheel(1);
+    ASSERT_EQ(save_slot_base, 1);
+    EXPECT_EQ(save_slot, 3);
+    EXPECT_EQ(edit_flag, 1);
+    type(KC_Y);
+    EXPECT_TRUE(shown("GAME 3XY")) << "the chosen slot's row shows the name typed for it";
+    lqKeyOn[KC_RETURN] = 1;
+    add_key_to_buffer(KC_RETURN);
+    frame();
+    lqKeyOn[KC_RETURN] = 0;
+    ASSERT_EQ(edit_flag, 0);
+    click_button(storage_SAVE_button);
+    close_alert(571);
+    EXPECT_EQ(slot_file_desc(3), "GAME 3XY");
+    for (u16 slot : {1, 2, 4, 5})
+        EXPECT_EQ(slot_file_desc(slot), "GAME " + std::to_string(slot));
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
 }
 
 // --- Controls.

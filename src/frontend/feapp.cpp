@@ -614,6 +614,12 @@ void input_purple_apps_selection_bar()
 void reset_app_bar_player_state()
 {
     reset_mail_stores();
+    reset_app_bar_icons();
+}
+
+void reset_app_bar_icons()
+{
     app_icons_first_brief = 0;
     app_icons_first_email = 0;
+    app_icon_pressed = 0;
 }
