@@ -549,6 +549,26 @@ TEST_F(FeOptions, TheResearchButtonFollowsTheRunningProject)
     game_system_screen = 0;
 }
 
+// LOG OFF through the menus' frames, then LOG IN on the main page: the
+// login box opens empty for the next player, who types a name of their own.
+TEST_F(FeOptions, TheLoginBoxOpensEmptyAfterLogOff)
+{
+    enter_menus(ST_SYSMENU);
+    frames(120);
+    click_button(sysmnu_buttons[SYSSCR_LOGOUT - 1]);
+    ASSERT_EQ(screentype, ST_MAIN);
+    frames(60);
+    click_button(main_login_button);
+    ASSERT_EQ(screentype, ST_LOGIN);
+    frames(60);
+    EXPECT_STREQ(login_name, "");
+    add_key_to_buffer(KC_B);
+    frames(2);
+    EXPECT_STREQ(login_name, "B");
+    edit_flag = 0;
+    screentype = ST_SYSMENU;
+}
+
 // --- Controls.
 
 TEST_F(FeOptions, ArrowsWrapAndSwitchColumns)

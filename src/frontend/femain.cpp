@@ -182,6 +182,9 @@ void system_menu_select(u8 screen)
         }
         game_system_screen = 0;
         autosave_game();
+        // The next player types a name of their own: the login box opens
+        // empty.
+        login_name[0] = '\0';
         break;
     default:
         break;
