@@ -543,6 +543,22 @@ TEST_F(FeOptions, TheResearchButtonFollowsTheRunningProject)
     EXPECT_EQ(button(), submit);
     click_button(research_submit_button);
     EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE) << "SUBMIT has no choice";
+    // A chosen row scrolled out of a long list is chosen no more.
+    research.WeaponsAllowed = 0x3FFFFFFE;
+    research.WeaponsCompleted = 0;
+    clear_research_screen();
+    frames(5);
+    click_row(0);
+    ASSERT_EQ(research_selected_wep, 2);
+    lqDisplay.MouseX = (s16)(research_unkn21_box.X + research_unkn21_box.Width / 2);
+    lqDisplay.MouseY = (s16)(research_unkn21_box.Y + research_unkn21_box.Height / 2);
+    lqDisplay.WheelDownCount = 5;
+    frames(2);
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    ASSERT_GT(research_unkn21_box.TextTopLine, 0);
+    EXPECT_EQ(research_selected_wep, 0);
+    click_button(research_submit_button);
+    EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE) << "SUBMIT acts on no row out of the list";
 
     research = research_before;
     screentype = ST_SYSMENU;

@@ -551,6 +551,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
     const u8 last = research_on_weapons ? RESEARCH_WEAPON_LIST_LAST : RESEARCH_MOD_LIST_LAST;
     u8 *p_selected = research_on_weapons ? &research_selected_wep : &research_selected_mod;
     s32 y = 3, row = 0;
+    TqBool selected_shown = false;
     for (u8 item = 1; item <= last && y + lh < box->ScrollWindowHeight; item++) {
         if (!item_listed(item))
             continue;
@@ -563,6 +564,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
             *p_selected = item;
             set_submit_button(mode_project() == (u8)(item - 1));
         }
+        selected_shown = selected_shown || *p_selected == item;
         lqDisplay.DrawFlags = (u16)(*p_selected == item ? TXTDF_ONE_COLOUR : 0);
         lqDisplay.DrawColour = RS_COLOUR_SELECTED;
         if (research_on_weapons) {
@@ -574,6 +576,12 @@ u8 show_unkn21_box(ScreenTextBox *box)
         }
         lqDisplay.DrawFlags = 0;
         y += pitch;
+    }
+    // A chosen row scrolled out of the list is chosen no more: SUBMIT (drawn
+    // after the rows) acts only on a row the list shows.
+    if (*p_selected != 0 && !selected_shown) {
+        *p_selected = 0;
+        set_submit_button(mode_project() != RESEARCH_NONE);
     }
     // The current project, its funding and the scientists.
     my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
