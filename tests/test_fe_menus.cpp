@@ -387,6 +387,47 @@ TEST_F(FeMenus, EnterDeliversTheBriefAndItsIconShowsItsReference)
     EXPECT_EQ(y, 432);
 }
 
+// Six briefs delivered by Enter, a frame each, then the first one's mission
+// won (the return from it deletes its brief): the five left keep their icons,
+// and the first icon opens the first brief.
+TEST_F(FeMenus, BriefsLeftAfterAWonMissionKeepTheirIcons)
+{
+    screentype = ST_NONE;
+    next_mission = 2;
+    mission_list[1].SourceID = 1;
+    auto bar_frame = [] {
+        purple_draw_index = 0;
+        show_purple_apps_selection_bar();
+        input_purple_apps_selection_bar();
+        change_screen = 0;
+    };
+    for (int i = 0; i < 6; i++) {
+        ASSERT_EQ(queue_up_new_mail(1, 1), 1);
+        lqKeyOn[KC_RETURN] = 1;
+        bar_frame();
+        bar_frame();
+    }
+    ASSERT_EQ(next_brief, 6);
+    delete_mail(0, 1);
+    bar_frame();
+    int icons = 0;
+    for (const std::string &t : queued_texts())
+        icons += t == "REF:";
+    EXPECT_EQ(icons, 5);
+    s32 x, y;
+    get_purple_apps_brief_icon_pos(0, &x, &y);
+    lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(x + 10);
+    lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(y + 10);
+    lqDisplay.LeftPressed = 1;
+    lqDisplay.LeftHeld = 1;
+    bar_frame();
+    lqDisplay.LeftHeld = 0;
+    bar_frame();
+    EXPECT_EQ(open_brief, 1);
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    reset_app_bar_player_state();
+}
+
 // System menu ------------------------------------------------------------------------------
 
 // The buttons' tops after a sequence of the calls; every sequence the game

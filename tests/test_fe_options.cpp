@@ -21,7 +21,9 @@
 #include "fe_sample_setup.h"
 #include "fecontrols.h"
 #include "feoptions.h"
+#include "felogin.h"
 #include "femain.h"
+#include "feresearch.h"
 #include "festorage.h"
 #include "fetext.h"
 #include "fx_bytes.h"
@@ -38,6 +40,7 @@
 #include "lqsprite.h"
 #include "memory_table.h"
 #include "menus.h"
+#include "mydraw.h"
 #include "network.h"
 #include "options.h"
 #include "purpldrw.h"
@@ -127,6 +130,7 @@ protected:
         edit_flag = 0;
         save_slot = -1;
         save_slot_base = 0;
+        save_slot_name[0] = '\0';
         std::memset(save_slot_names, 0, sizeof(save_slot_names));
         save_file_write = LqFileWrite;
         screentype = ST_SYSMENU;
@@ -169,6 +173,52 @@ protected:
     static s32 storage_row_y(s32 row)
     {
         return storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3 + row * STORAGE_ROW_PITCH + 10;
+    }
+
+    // The menus' loop as the game runs it, a frame at a time, from the page.
+    static void enter_menus(u8 page)
+    {
+        menu_entry_state = 1;
+        lqDisplay.ScreenMode = screen_mode_menu;
+        reload_menu_flags = 0;
+        screentype = page;
+        game_system_screen = 0;
+        change_screen = 0;
+    }
+    static void frame() { show_menu_screen(); }
+    static void frames(int n)
+    {
+        for (int f = 0; f < n; f++)
+            frame();
+    }
+    // A press of the left button at (x, y), taken by the next frame.
+    static void click(s32 x, s32 y)
+    {
+        click_at(x, y);
+        frame();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    static void click_button(const ScreenButton &b) { click(b.X + b.Width / 2, b.Y + b.Height / 2); }
+    // The system menu's STORAGE, once its buttons have opened, and frames
+    // until the page has opened.
+    static void open_storage_page()
+    {
+        frames(120);
+        click_button(sysmnu_buttons[SYSSCR_STORAGE - 1]);
+        ASSERT_EQ(game_system_screen, SYSSCR_STORAGE);
+        frames(120);
+    }
+    // The alert showing `text` closed by Enter, back on the system menu.
+    static void close_alert(u16 text)
+    {
+        EXPECT_EQ(screentype, ST_ALERT_BOX);
+        EXPECT_STREQ(alert_text, gui_string(text));
+        frames(30);
+        lqKeyOn[KC_RETURN] = 1;
+        frames(2);
+        lqKeyOn[KC_RETURN] = 0;
+        ASSERT_EQ(screentype, ST_SYSMENU);
+        frames(60);
     }
 };
 std::vector<u8> FeOptions::scratch, FeOptions::small_font_area, FeOptions::engine_mem, FeOptions::save_buf;
@@ -243,7 +293,7 @@ TEST_F(FeOptions, ATypedNameHoldsAtMost23Capitals)
         add_key_to_buffer(KC_A);
         storage_frame();
     }
-    EXPECT_EQ(std::string(save_slot_names[0]), std::string(23, 'A'));
+    EXPECT_EQ(std::string(save_slot_name), std::string(23, 'A'));
     add_key_to_buffer(KC_RETURN);
     lqKeyOn[KC_RETURN] = 1;
     storage_frame();
@@ -276,7 +326,7 @@ TEST_F(FeOptions, SaveAndLoadThroughThePageGiveBackTheGame)
     email_store[0] = EmailItem{3, 4, 5, 79, 2};
     click_at(storage_slots_box.X + 100, storage_row_y(0));
     storage_frame();
-    std::strcpy(save_slot_names[0], "FIRST RUN");
+    std::strcpy(save_slot_name, "FIRST RUN");
     edit_flag = 0;
     ASSERT_EQ(storage_SAVE_button.CallBackFn(0), 1);
     EXPECT_STREQ(alert_text, gui_string(571)) << log_since(0);
@@ -302,6 +352,237 @@ TEST_F(FeOptions, SaveAndLoadThroughThePageGiveBackTheGame)
     EXPECT_EQ(global_date.Year, 79);
     EXPECT_EQ(next_email, 1);
     EXPECT_EQ(email_store[0].Mission, 2);
+}
+
+// The description a slot's file holds.
+std::string slot_file_desc(u16 slot)
+{
+    char fname[KV_FNAME_SIZE];
+    get_saved_game_fname(fname, sizeof(fname), slot);
+    const FxBytes bytes = fx_read_file(fname);
+    if (bytes.size() < SAVE_DESC_LEN)
+        return "";
+    return std::string((const char *)bytes.data(), strnlen((const char *)bytes.data(), SAVE_DESC_LEN));
+}
+
+// The storage page through the menus' frames: a slot chosen and its name
+// typed, then the list scrolled. While the chosen slot is in the list it
+// stays chosen with the name typed for it, which the typing goes on with and
+// SAVE writes; scrolled out of the list it is not what LOAD or SAVE act on
+// (the page shows no slot chosen) and its name is not typed, and scrolled
+// back it shows again with its name.
+TEST_F(FeOptions, TheChosenSlotAndItsTypedNameFollowTheScrolledList)
+{
+    for (u16 slot = 1; slot <= 12; slot++)
+        write_slot_file(slot, ("GAME " + std::to_string(slot)).c_str());
+    enter_menus(ST_SYSMENU);
+    // The wheel over the list, n lines down (up when negative).
+    auto wheel = [&](int n) {
+        lqDisplay.MouseX = (s16)(storage_slots_box.X + storage_slots_box.Width / 2);
+        lqDisplay.MouseY = (s16)(storage_slots_box.Y + storage_slots_box.Height / 2);
+        (n > 0 ? lqDisplay.WheelDownCount : lqDisplay.WheelUpCount) = (u16)(n > 0 ? n : -n);
+        frames(2);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    auto type = [&](u16 key) {
+        add_key_to_buffer(key);
+        frame();
+    };
+    // What the list shows: the texts its frame queues.
+    auto shown = [&](const std::string &text) {
+        purple_draw_index = 0;
+        show_menu_storage_slots_box(&storage_slots_box);
+        bool found = false;
+        for (u16 i = 0; i < purple_draw_index; i++) {
+            const PurpleDrawItem &it = purple_draw_list[i];
+            found = found || (it.Type == PuDT_TEXT && it.U.Text.Text != nullptr && text == it.U.Text.Text);
+        }
+        purple_draw_index = 0;
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(open_storage_page());
+
+    // Slot 2 chosen and a letter typed; three lines down it leaves the list.
+    click(storage_slots_box.X + 100, storage_row_y(1));
+    ASSERT_EQ(save_slot, 2);
+    type(KC_Z);
+    ASSERT_TRUE(shown("GAME 2Z"));
+    wheel(3);
+    ASSERT_EQ(save_slot_base, 3);
+    EXPECT_EQ(edit_flag, 0) << "no name is typed into a row out of the list";
+    type(KC_Q);
+    EXPECT_FALSE(shown("GAME 2Z"));
+    // Back in the list, the slot shows chosen with its name.
+    wheel(-3);
+    ASSERT_EQ(save_slot_base, 0);
+    EXPECT_EQ(save_slot, 2);
+    EXPECT_TRUE(shown("GAME 2Z"));
+    // Out of the list again, LOAD loads nothing: no slot is shown chosen.
+    wheel(3);
+    click_button(storage_LOAD_button);
+    ASSERT_NO_FATAL_FAILURE(close_alert(564));
+
+    // Slot 3 chosen and typed; one line down it is the list's second row,
+    // with its name, which the typing goes on with and SAVE writes.
+    click(storage_slots_box.X + 100, storage_row_y(2));
+    ASSERT_EQ(save_slot, 3);
+    type(KC_X);
+    wheel(1);
+    ASSERT_EQ(save_slot_base, 1);
+    EXPECT_EQ(save_slot, 3);
+    EXPECT_EQ(edit_flag, 1);
+    type(KC_Y);
+    EXPECT_TRUE(shown("GAME 3XY")) << "the chosen slot's row shows the name typed for it";
+    lqKeyOn[KC_RETURN] = 1;
+    add_key_to_buffer(KC_RETURN);
+    frame();
+    lqKeyOn[KC_RETURN] = 0;
+    ASSERT_EQ(edit_flag, 0);
+    click_button(storage_SAVE_button);
+    ASSERT_NO_FATAL_FAILURE(close_alert(571));
+    EXPECT_EQ(slot_file_desc(3), "GAME 3XY");
+    for (u16 slot : {1, 2, 4, 5})
+        EXPECT_EQ(slot_file_desc(slot), "GAME " + std::to_string(slot));
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+}
+
+// The research page through the menus' frames, with the storage page's SAVE
+// and LOAD: its button says SUBMIT or SUSPEND by the project running now, at
+// a session's first game (the project as the program starts it), at a new
+// game after a game with a project and after a load of a game saved with
+// one, whose project runs on; and a chosen row whose item leaves the list
+// (a reward, or its research finishing) is no longer SUBMIT's choice.
+TEST_F(FeOptions, TheResearchButtonFollowsTheRunningProject)
+{
+    const std::string submit = gui_string(417), suspend = gui_string(418);
+    auto button = [] { return std::string(research_submit_button.Text); };
+    auto research_page = [] {
+        change_screen = 6;
+        frames(60);
+        ASSERT_EQ(screentype, ST_RESEARCH);
+    };
+    // Weapons 2 and 3 on the list, its rows counted again.
+    auto list_two_weapons = [] {
+        research.WeaponsAllowed = 0x6;
+        research.WeaponsCompleted &= ~0x6u;
+        clear_research_screen();
+        frames(5);
+    };
+    auto click_row = [](s32 row) {
+        lqFontPtr = research_unkn21_box.Font;
+        const s32 lh = my_char_height('A');
+        click(research_unkn21_box.X + 50,
+            research_unkn21_box.Y + research_unkn21_box.ScrollWindowOffset + 4 + 3 + row * (lh + 4) + 2);
+    };
+    auto storage_slot_1 = [] {
+        change_screen = 1;
+        ASSERT_NO_FATAL_FAILURE(open_storage_page());
+        click(storage_slots_box.X + 100, storage_row_y(0));
+        ASSERT_EQ(save_slot, 1);
+    };
+    const Research research_before = research;
+    research = Research{};
+    enter_menus(ST_MAIN);
+    ASSERT_EQ(do_login_2(), 1);
+    ASSERT_NO_FATAL_FAILURE(research_page());
+    EXPECT_EQ(button(), submit) << "a session's first game";
+
+    // Weapon 2 researched by a lab's scientists, and the game saved.
+    research.Scientists = 5;
+    research.NumLabs = 1;
+    research.WeaponFunding = 1000;
+    list_two_weapons();
+    click_row(0);
+    ASSERT_EQ(research_selected_wep, 2);
+    click_button(research_submit_button);
+    ASSERT_EQ(research.CurrentWeapon, 1);
+    EXPECT_EQ(button(), suspend);
+    ASSERT_NO_FATAL_FAILURE(storage_slot_1());
+    click_button(storage_SAVE_button);
+    ASSERT_NO_FATAL_FAILURE(close_alert(571));
+
+    // A new game has no project.
+    ASSERT_EQ(do_login_2(), 1);
+    ASSERT_NO_FATAL_FAILURE(research_page());
+    EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE);
+    EXPECT_EQ(button(), submit) << "a new game after a game with a project";
+
+    // The load gives the project back, and it runs on.
+    ASSERT_NO_FATAL_FAILURE(storage_slot_1());
+    click_button(storage_LOAD_button);
+    EXPECT_STREQ(alert_text, gui_string(572));
+    frames(30);
+    lqKeyOn[KC_RETURN] = 1;
+    frames(2);
+    lqKeyOn[KC_RETURN] = 0;
+    ASSERT_NO_FATAL_FAILURE(research_page());
+    EXPECT_EQ(research.CurrentWeapon, 1);
+    EXPECT_EQ(button(), suspend) << "after the load";
+    const u8 days = research.WeaponDaysDone[1];
+    research_weapon_daily_progress();
+    EXPECT_EQ(research.WeaponDaysDone[1], days + 1) << "the loaded project runs on";
+
+    // Weapon 3 chosen, then given by a mission's reward: no longer chosen,
+    // and the button is the running project's.
+    list_two_weapons();
+    click_row(1);
+    ASSERT_EQ(research_selected_wep, 3);
+    EXPECT_EQ(button(), submit);
+    research_weapon_complete(3);
+    frames(2);
+    EXPECT_EQ(research_selected_wep, 0);
+    EXPECT_EQ(button(), suspend) << "weapon 2 runs";
+    // Weapon 2 chosen as it finishes: no longer chosen, and nothing runs.
+    click_row(0);
+    ASSERT_EQ(research_selected_wep, 2);
+    EXPECT_EQ(button(), suspend);
+    research_current_weapon_complete();
+    frames(2);
+    EXPECT_EQ(research_selected_wep, 0);
+    EXPECT_EQ(button(), submit);
+    click_button(research_submit_button);
+    EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE) << "SUBMIT has no choice";
+    // A chosen row scrolled out of a long list is chosen no more.
+    research.WeaponsAllowed = 0x3FFFFFFE;
+    research.WeaponsCompleted = 0;
+    clear_research_screen();
+    frames(5);
+    click_row(0);
+    ASSERT_EQ(research_selected_wep, 2);
+    lqDisplay.MouseX = (s16)(research_unkn21_box.X + research_unkn21_box.Width / 2);
+    lqDisplay.MouseY = (s16)(research_unkn21_box.Y + research_unkn21_box.Height / 2);
+    lqDisplay.WheelDownCount = 5;
+    frames(2);
+    lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    ASSERT_GT(research_unkn21_box.TextTopLine, 0);
+    EXPECT_EQ(research_selected_wep, 0);
+    click_button(research_submit_button);
+    EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE) << "SUBMIT acts on no row out of the list";
+
+    research = research_before;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+}
+
+// LOG OFF through the menus' frames, then LOG IN on the main page: the
+// login box opens empty for the next player, who types a name of their own.
+TEST_F(FeOptions, TheLoginBoxOpensEmptyAfterLogOff)
+{
+    enter_menus(ST_SYSMENU);
+    frames(120);
+    click_button(sysmnu_buttons[SYSSCR_LOGOUT - 1]);
+    ASSERT_EQ(screentype, ST_MAIN);
+    frames(60);
+    click_button(main_login_button);
+    ASSERT_EQ(screentype, ST_LOGIN);
+    frames(60);
+    EXPECT_STREQ(login_name, "");
+    add_key_to_buffer(KC_B);
+    frames(2);
+    EXPECT_STREQ(login_name, "B");
+    edit_flag = 0;
+    screentype = ST_SYSMENU;
 }
 
 // --- Controls.

@@ -1418,6 +1418,7 @@ TEST_F(FeResearch, SubmitWithNothingSelectedDoesNothing)
 {
     EXPECT_EQ(do_research_submit(0), 0);
     EXPECT_EQ(research.CurrentWeapon, RESEARCH_NONE);
+    research.WeaponsAllowed = 1u << 2;
     research_selected_wep = 3;
     global_date = GameDate{0, 10, 5, 6, 74};
     EXPECT_EQ(do_research_submit(0), 1);

@@ -32,6 +32,9 @@
 #include "fecryo.h"
 #include "feequip.h"
 #include "feresearch.h"
+#include "feapp.h"
+#include "femail.h"
+#include "festorage.h"
 #include "guiboxes.h"
 #include "fx_conf.h"
 #include "fx_install.h"
@@ -73,7 +76,8 @@ enum class Start {
     ProgramStart,     // no mission: the state the program's start leaves, at the menus' first frame
     SaveForLoad,      // the menus: a player logs in, gathers a larger roster and saves in slot 1
     LoadFromMain,     // the menus: the main page's LOAD GAME, then the storage page's LOAD of slot 1
-    LoadFromStorage,  // the menus: a player logs in, sees the cryo page, then loads slot 1 from the storage page
+    LoadFromStorage,  // the menus: a player logs in, opens six briefs, sees the cryo page, then loads slot 1
+                      // from the storage page
 };
 
 const char *start_name(Start s)
@@ -192,8 +196,33 @@ void log_on()
     do_login_2();
 }
 
-// The loads' script, a step every few menu frames: each ends on the cryo
-// page some frames after its load.
+// A press (or release) of the left button in the middle of a widget.
+template <typename W>
+void click_widget(const W &w, bool press)
+{
+    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
+    if (press)
+        sdl_push::motion(x, y);
+    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
+}
+
+// The steps of the loads' script, a step every eight menu frames.
+enum LoadStep {
+    LOAD_STEP_MORE_BRIEFS = 2,
+    LOAD_STEP_FIRST_ENTER = 3,  // an Enter a step opens the six briefs one by one
+    LOAD_STEP_CRYO = 9,
+    LOAD_STEP_SYSTEM_MENU = 10,
+    LOAD_STEP_STORAGE = 30,     // the system menu's STORAGE, once its buttons are open
+    LOAD_STEP_SLOT = 40,        // the storage page's first row
+    LOAD_STEP_LOAD = 45,        // LOAD: the main page's LOAD GAME, or the storage page's
+    LOAD_STEP_CRYO_AFTER = 46,
+    LOAD_STEP_DUMP = 48,
+};
+
+// The loads' script, a step every few menu frames: both loads come at the
+// same frame and end on the cryo page some frames after it. Before its
+// load, the storage page's run plays a game with more briefs, opened from
+// the application bar, than the saved game holds.
 void load_script()
 {
     if (menu_entry_state != 1 || ++menu_frames % 8 != 0)
@@ -208,8 +237,19 @@ void load_script()
             child_fail("the game was not saved");
         dump_and_exit();
     }
-    if (kind == Start::LoadFromStorage && step == 1) {
+    const bool storage = kind == Start::LoadFromStorage;
+    if (storage && step == 1) {
         log_on();
+    } else if (storage && step == LOAD_STEP_MORE_BRIEFS) {
+        for (int i = 0; i < 5; i++)
+            if (queue_up_new_mail(1, 1) == 0)
+                child_fail("a brief was not queued");
+    } else if (storage && step >= LOAD_STEP_FIRST_ENTER && step < LOAD_STEP_FIRST_ENTER + 6) {
+        sdl_push::key(true, SDLK_RETURN, KMOD_NONE);
+        key_down = SDLK_RETURN;
+    } else if (storage && step == LOAD_STEP_CRYO) {
+        if (next_brief != 6 || app_icons_first_brief == 0)
+            child_fail("the six briefs were not opened from the bar");
         change_screen = 4;
         // What the player picked on the pages before the load.
         selected_weapon = 3;
@@ -218,22 +258,32 @@ void load_script()
         research_on_weapons = 0;
         research_selected_wep = 2;
         research_selected_mod = 4;
-    } else if (step == 2) {
+    } else if (storage && step == LOAD_STEP_SYSTEM_MENU) {
+        change_screen = 1;
+    } else if (storage && (step == LOAD_STEP_STORAGE || step == LOAD_STEP_STORAGE + 1)) {
+        click_widget(sysmnu_buttons[SYSSCR_STORAGE - 1], step == LOAD_STEP_STORAGE);
+    } else if (storage && (step == LOAD_STEP_SLOT || step == LOAD_STEP_SLOT + 1)) {
+        if (screentype != ST_SYSMENU || game_system_screen != SYSSCR_STORAGE)
+            child_fail("the system menu's STORAGE did not open the storage page");
+        ScreenBox row{};
+        row.X = storage_slots_box.X;
+        row.Y = (s16)(storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3);
+        row.Width = 200;
+        row.Height = STORAGE_ROW_HEIGHT;
+        click_widget(row, step == LOAD_STEP_SLOT);
+    } else if (step == LOAD_STEP_LOAD) {
         if (kind == Start::LoadFromMain) {
             goto_savegame();
-        } else {
-            // The storage page of the system menu, as its button enters it.
-            screentype = ST_SYSMENU;
-            game_system_screen = SYSSCR_STORAGE;
-            save_slot_base = 0;
-            load_save_slot_names();
+            save_slot = 1;
         }
-        save_slot = 1;
-        if (load_game_slot() != 1 || cryo_agents.NumAgents != SAVED_ROSTER)
+        if (save_slot != 1)
+            child_fail("slot 1 was not chosen");
+        // LOAD's action, as its button runs it.
+        if (storage_LOAD_button.CallBackFn(0) != 1 || cryo_agents.NumAgents != SAVED_ROSTER)
             child_fail("slot 1 was not loaded");
-    } else if (step == 3) {
+    } else if (step == LOAD_STEP_CRYO_AFTER) {
         change_screen = 4;
-    } else if (step == 5) {
+    } else if (step == LOAD_STEP_DUMP) {
         dump_and_exit();
     }
 }
@@ -1350,9 +1400,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondStartLate,
             + std::to_string(info.param.kind == Start::RestartKey ? info.param.mission : info.param.other);
     });
 
+// What two loads of one saved game may leave differently: each is what the
+// way to the load shows or counts, not what the loaded game or its pages
+// hold.
+const Masked loads_differ_by_the_way[] = {
+    {"last_loop_time", "the clock reading of the turn's pacing"},
+    {"unread_email_icon_frame", "the unread-mail icon blinks on the count of frames it was shown"},
+    {"hotspot_next", "the count of hotspots the last frame queued"},
+    {"byte_197160", "the line spacing of the last text the frame drew"},
+    {"buffered_keys", "the typed keys' ring, read only from its read place to its write place: the keys the "
+                      "storage page's run typed before its load"},
+    // Pages each run showed and the other did not: their widgets' opening
+    // (timers, reveals, the hover latches), which a page restarts as it is
+    // entered.
+    {"main_login_button", "the main page, shown in the main page's run only"},
+    {"main_load_button", "the main page, shown in the main page's run only"},
+    {"main_quit_button", "the main page, shown in the main page's run only"},
+    {"sysmnu_buttons", "the system menu, shown in the storage page's run only"},
+    {"unkn13_SYSTEM_button", "the system menu, shown in the storage page's run only"},
+    {"system_screen_shared_header_box", "the system menu, shown in the storage page's run only"},
+    {"storage_slots_box", "the storage page: the main page's LOAD GAME loads before it is drawn"},
+    {"storage_LOAD_button", "the storage page: the main page's LOAD GAME loads before it is drawn"},
+    {"storage_SAVE_button", "the storage page: the main page's LOAD GAME loads before it is drawn"},
+    {"storage_NEW_MORTAL_button", "the storage page: the main page's LOAD GAME loads before it is drawn"},
+    {"storage_row_hover", "the storage page: the main page's LOAD GAME loads before it is drawn"},
+    {"cryo_cybmod_list_box", "the cryo page's mod list reveals its rows again as the mod chosen before the load "
+                             "is forgotten"},
+    // What a page writes each time before it shows it.
+    {"mission_briefing_text", "the open brief's text, read as the brief page is entered"},
+    {"cybmod_name_text", "the chosen mod's name, written as a mod is chosen and shown only while one is"},
+    {"equip_cost_text", "the chosen item's price, written as an item is chosen and shown only while one is"},
+    {"animations", "the picture players of the chosen weapon or mod and of the brief page, started anew with each "
+                   "choice and page"},
+};
+
+// The game's own globals (the front end's pages and all they read of the
+// game: the campaign, the mail, research, the roster), as the state dump
+// reads them, by name.
+StateDump game_globals(const StateDump &d)
+{
+    std::string why;
+    StateDump out;
+    for (const StateRegion &r : game_state_regions(&why))
+        if (r.library == "korvath_game" && d.count(r.name) != 0)
+            out[r.name] = d.at(r.name);
+    return out;
+}
+
 // A saved game loaded from the storage page in the middle of a campaign
-// leaves what the saved game holds, and the pages that show it, as a load
-// from the main page of a program just started does.
+// leaves the whole front end (every global of the game that its pages read)
+// as a load from the main page of a program just started does: what the
+// saved game holds, and the pages that show it, with nothing chosen or shown
+// of the game before (the game before opened more briefs from the bar than
+// the saved one holds).
 TEST_F(SecondStart, ALoadFromTheStoragePageIsALoadFromTheMainPage)
 {
     run_and_dump(Start::SaveForLoad, 0, 0, 0);
@@ -1361,37 +1461,13 @@ TEST_F(SecondStart, ALoadFromTheStoragePageIsALoadFromTheMainPage)
     if (child)
         return;
     ASSERT_FALSE(main.empty());
-    // What the saved game holds, and the cryo page's roster.
-    const char *const held[] = {"cryo_agents", "research", "research_curr_wep_date", "research_curr_mod_date",
-        "mission_status", "mission_open", "mission_state", "global_date", "new_mail", "newmail_store", "email_store",
-        "brief_store", "next_brief", "next_email", "open_brief", "old_mission_brief", "cities", "login_name",
-        "background_type"};
-    StateDump a, b;
-    for (const char *name : held) {
-        if (main.count(name) != 0)
-            a[name] = main.at(name);
-        if (storage.count(name) != 0)
-            b[name] = storage.at(name);
-    }
-    EXPECT_GE(a.size(), 12u) << "the dump lacks what the saved game holds";
+    const StateDump a = game_globals(main), b = game_globals(storage);
+    ASSERT_GT(a.size(), 1000u) << "the dump lacks the game's globals";
     std::string s;
     for (const StateDiff &d : compare_state(a, b, {}))
-        s += "  " + describe(d) + "\n";
-    EXPECT_EQ(s, "") << "a load from the storage page differs from one from the main page";
-    // The pages' choices, as on a game just loaded from the main page.
-    const char *const chosen[] = {"selected_weapon", "selected_mod", "selected_agent", "selected_city_id",
-        "selected_netscan_objective", "brief_state_city_selected", "research_on_weapons", "research_selected_wep",
-        "research_selected_mod"};
-    StateDump c, d;
-    for (const char *name : chosen) {
-        ASSERT_EQ(main.count(name), 1u) << name;
-        c[name] = main.at(name);
-        d[name] = storage.at(name);
-    }
-    std::string t;
-    for (const StateDiff &diff : compare_state(c, d, {}))
-        t += "  " + describe(diff) + "\n";
-    EXPECT_EQ(t, "") << "a load from the storage page keeps what was chosen on the pages before it";
+        if (!in(demangled(d.name), loads_differ_by_the_way))
+            s += "  " + describe(d) + "\n";
+    EXPECT_EQ(s, "") << "a load from the storage page leaves the front end otherwise than one from the main page";
     // The roster's rows as the cryo page shows them.
     auto lines = [](const StateDump &d) {
         ScreenTextBox box{};

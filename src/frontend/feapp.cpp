@@ -376,17 +376,27 @@ void get_purple_app_unread_email_icon_inputs()
 
 // Brief icons, from the bar's right end leftwards.
 
+// The first brief with an icon: as the last delivery set it, or lower once
+// briefs have left the list (their missions won), so that the briefs left
+// keep their icons.
+s32 brief_icons_first()
+{
+    const s32 latest = next_brief > 5 ? next_brief - 5 : 0;
+    return app_icons_first_brief < latest ? app_icons_first_brief : latest;
+}
+
 s32 brief_icons_shown()
 {
-    if (next_brief <= app_icons_first_brief)
+    const s32 first = brief_icons_first();
+    if (next_brief <= first)
         return 0;
-    const s32 n = next_brief - app_icons_first_brief;
+    const s32 n = next_brief - first;
     return n > APP_BRIEF_ICONS_MAX ? APP_BRIEF_ICONS_MAX : n;
 }
 
 void draw_purple_app_email_icon(s32 k)
 {
-    const s32 brief = app_icons_first_brief + k;
+    const s32 brief = brief_icons_first() + k;
     if (brief >= BRIEFS_MAX_COUNT)
         return;
     s32 x, y;
@@ -448,7 +458,7 @@ void get_purple_app_email_icon_inputs(s32 k)
         app_icon_pressed = 0;
         change_screen = 7;
         set_heading_box_text(gui_string(GSTR_BRIEF_HEADING));
-        open_brief = (s16)(app_icons_first_brief + k + 1);
+        open_brief = (s16)(brief_icons_first() + k + 1);
         gui_play_sample(SMP_FE_BUTTON_ACCEPTED, 2);
     }
 }
@@ -614,6 +624,12 @@ void input_purple_apps_selection_bar()
 void reset_app_bar_player_state()
 {
     reset_mail_stores();
+    reset_app_bar_icons();
+}
+
+void reset_app_bar_icons()
+{
     app_icons_first_brief = 0;
     app_icons_first_email = 0;
+    app_icon_pressed = 0;
 }

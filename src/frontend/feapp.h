@@ -66,6 +66,9 @@ TqBool mouse_over_purple_apps_icon(s32 icon);
 // Position of brief icon k counted from the right end of the bar.
 void get_purple_apps_brief_icon_pos(s32 k, s32 *x, s32 *y);
 void reset_app_bar_player_state();
+// The mail icons' windows from the first brief and e-mail, and no icon held
+// down: the bar as it shows the mail stores anew (a new game, a load).
+void reset_app_bar_icons();
 
 // The bar's texts: the time "hh:mm" in 12-hour form and its "AM"/"PM", the
 // date "dd:mm:yy", and the credits as 12 characters whose leading zeros

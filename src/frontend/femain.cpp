@@ -182,6 +182,9 @@ void system_menu_select(u8 screen)
         }
         game_system_screen = 0;
         autosave_game();
+        // The next player types a name of their own: the login box opens
+        // empty.
+        login_name[0] = '\0';
         break;
     default:
         break;
@@ -798,11 +801,18 @@ TqBool init_purple_mode_colors_and_sprites()
 
 void reset_frontend_player_state()
 {
+    reset_frontend_after_load();
+    reset_brief_screen_player_state();
+    reset_app_bar_player_state();
+}
+
+void reset_frontend_after_load()
+{
     selected_city_id = CITY_NONE;
     reset_cryo_and_equip_selections();
     reset_world_screen_player_state();
-    reset_brief_screen_player_state();
+    brief_forget_selections();
     reset_research_screen_player_state();
     clear_all_scanner_signals();
-    reset_app_bar_player_state();
+    reset_app_bar_icons();
 }

@@ -107,7 +107,13 @@ s32 load_fe_background_for_current_mode();
 // Lays out the sprite sets and the areas behind the draw list, then the back
 // buffer (null when they do not fit). True when every sprite file loaded.
 TqBool load_all_sprites_purple_mode();
+// A new game: the pages forget what they chose and showed of the game
+// before, and the mail stores are emptied.
 void reset_frontend_player_state();
+// A saved game has taken the running game's place, from the storage page or
+// through the main page's LOAD GAME alike: the pages forget what they chose
+// and showed of the game before; the mail stores stay as the load filled them.
+void reset_frontend_after_load();
 
 void update_sys_scr_shared_header(u8 screen);
 s32 alert_box_text_fmt(const char *fmt, ...);

@@ -150,6 +150,34 @@ void set_submit_button(TqBool suspend)
     research_submit_button.CallBackFn = suspend ? do_research_suspend : do_research_submit;
 }
 
+// The mode's running project, 0-based, or RESEARCH_NONE.
+u8 mode_project()
+{
+    return research_on_weapons ? research_current_weapon_shown() : research_current_mod_shown();
+}
+
+// A chosen row whose item has left the list (researched by a reward or by
+// the research days, or no longer allowed) is no longer chosen.
+void forget_unlisted_selections()
+{
+    if (research_selected_wep != 0 && !is_research_weapon_allowed(research_selected_wep))
+        research_selected_wep = 0;
+    if (research_selected_mod != 0 && !is_research_cymod_allowed(research_selected_mod))
+        research_selected_mod = 0;
+}
+
+// SUBMIT or SUSPEND by the projects as they are now: with a row chosen,
+// SUSPEND when it is the running project; with none, SUSPEND while a
+// project runs. Whatever changed the projects or the list (a research day, a
+// reward, a load, a new game), the button follows.
+void submit_button_follow_projects()
+{
+    forget_unlisted_selections();
+    const u8 selected = research_on_weapons ? research_selected_wep : research_selected_mod;
+    const u8 cur = mode_project();
+    set_submit_button(selected != 0 ? cur == (u8)(selected - 1) : cur != RESEARCH_NONE);
+}
+
 void date_one_minute_before_now(GameDate *p_date)
 {
     *p_date = global_date;
@@ -292,6 +320,7 @@ void clear_research_screen() { research_unkn21_box.Lines = 0; }
 u8 do_research_submit(u8 click)
 {
     (void)click;
+    forget_unlisted_selections();
     if (research_on_weapons) {
         if (research_selected_wep == 0)
             return 0;
@@ -323,8 +352,7 @@ u8 do_research_suspend(u8 click)
 void switch_research_screen_boxes_weapons_mods()
 {
     unkn12_WEAPONS_MODS_button.Text = gui_string(research_on_weapons ? GSTR_RS_WEAPONS : GSTR_RS_MODS);
-    const u8 cur = research_on_weapons ? research_current_weapon_shown() : research_current_mod_shown();
-    set_submit_button(cur != RESEARCH_NONE);
+    set_submit_button(mode_project() != RESEARCH_NONE);
     clear_research_screen();
 }
 
@@ -523,6 +551,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
     const u8 last = research_on_weapons ? RESEARCH_WEAPON_LIST_LAST : RESEARCH_MOD_LIST_LAST;
     u8 *p_selected = research_on_weapons ? &research_selected_wep : &research_selected_mod;
     s32 y = 3, row = 0;
+    TqBool selected_shown = false;
     for (u8 item = 1; item <= last && y + lh < box->ScrollWindowHeight; item++) {
         if (!item_listed(item))
             continue;
@@ -533,9 +562,9 @@ u8 show_unkn21_box(ScreenTextBox *box)
                                          text_window_x2, text_window_y1 + y + pitch - 1)) {
             lqDisplay.LeftPressed = 0;
             *p_selected = item;
-            const u8 cur = research_on_weapons ? research.CurrentWeapon : research.CurrentMod;
-            set_submit_button(cur == (u8)(item - 1));
+            set_submit_button(mode_project() == (u8)(item - 1));
         }
+        selected_shown = selected_shown || *p_selected == item;
         lqDisplay.DrawFlags = (u16)(*p_selected == item ? TXTDF_ONE_COLOUR : 0);
         lqDisplay.DrawColour = RS_COLOUR_SELECTED;
         if (research_on_weapons) {
@@ -547,6 +576,12 @@ u8 show_unkn21_box(ScreenTextBox *box)
         }
         lqDisplay.DrawFlags = 0;
         y += pitch;
+    }
+    // A chosen row scrolled out of the list is chosen no more: SUBMIT (drawn
+    // after the rows) acts only on a row the list shows.
+    if (*p_selected != 0 && !selected_shown) {
+        *p_selected = 0;
+        set_submit_button(mode_project() != RESEARCH_NONE);
     }
     // The current project, its funding and the scientists.
     my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
@@ -613,6 +648,7 @@ void show_research_screen()
             clear_research_screen();
         }
     }
+    submit_button_follow_projects();
     if (draw_heading_box() == 0)
         return;
     if (research_progress_button.DrawFn(&research_progress_button) == 0)

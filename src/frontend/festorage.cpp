@@ -20,6 +20,7 @@
 #include "lqfile.h"
 #include "lqkeyboard.h"
 #include "lqlog.h"
+#include "lqmaths.h"
 #include "lqscreen.h"
 #include "menus.h"
 #include "mission.h"
@@ -85,10 +86,14 @@ void storage_row_hover_sample(s32 row, TqBool over)
     gui_play_sample(SMP_FE_HOVER, 1);
 }
 
-// A numbered slot's name is typed at once; the mortal slot's is not.
-void storage_choose_slot(s16 slot)
+// A numbered slot's name is typed at once; the mortal slot's is not. The
+// name starts as the row shows it: the slot's file's, or what was typed for
+// it before when it is chosen again.
+void storage_choose_slot(s16 slot, const char *name)
 {
     lqDisplay.LeftPressed = 0;
+    if (slot != 0 && name != save_slot_name)
+        LqStringCopy(save_slot_name, name, sizeof(save_slot_name));
     save_slot = slot;
     LqSyncLog("KRVN: %s: Slot %d\n", __func__, (int)slot);
     if (slot != 0) {
@@ -116,16 +121,18 @@ void storage_static_part(ScreenTextBox *box)
     box->Flags |= ST_STATIC_DRAWN;
 }
 
-// One slot row at text-window Y y: number cell and name; `name` is edited
-// in place while it is the chosen slot.
+// One slot row at text-window Y y: number cell and name. The chosen
+// numbered slot shows and edits its own kept name in place of its file's.
 void storage_draw_row(s32 row, s32 y, s16 slot, char *name, const char *number)
 {
+    if (slot != 0 && slot == save_slot)
+        name = save_slot_name;
     const s32 wx = text_window_x1, wy = text_window_y1;
     const TqBool over = mouse_move_over_box_coords(wx, wy + y, wx + ST_NAME_CELL_X + ST_NAME_CELL_W - 1,
         wy + y + STORAGE_ROW_HEIGHT - 1);
     if (lqDisplay.LeftPressed && mouse_down_over_box_coords(wx, wy + y, wx + ST_NAME_CELL_X + ST_NAME_CELL_W - 1,
                                      wy + y + STORAGE_ROW_HEIGHT - 1))
-        storage_choose_slot(slot);
+        storage_choose_slot(slot, name);
     storage_row_hover_sample(row, over);
     const TqBool chosen = save_slot == slot;
     const u16 tr = (over || chosen) ? 0 : (u16)TXTDF_TRANSLUCENT;
@@ -190,6 +197,7 @@ void storage_list_from_first_slot()
 {
     save_slot_base = 0;
     save_slot = -1;
+    save_slot_name[0] = '\0';
     load_save_slot_names();
 }
 
@@ -221,6 +229,10 @@ u8 show_menu_storage_slots_box(ScreenTextBox *box)
     if (box->TextTopLine != save_slot_base) {
         save_slot_base = box->TextTopLine;
         load_save_slot_names();
+        // The chosen slot keeps its name; scrolled out of the list, its
+        // name is no longer typed (the keys would go to a row not shown).
+        if (edit_flag && save_slot > 0 && !save_slot_in_view())
+            edit_flag = 0;
     }
     if (box->Timer == GBX_TIMER_SKIPPED) {
         box->TextFadePos = 15;

@@ -40,6 +40,7 @@ char save_slot_names[SAVE_SLOT_ROWS][SAVE_DESC_LEN];
 char (&save_active_desc)[SAVE_DESC_LEN] = save_slot_names[SAVE_SLOT_VISIBLE_ROWS];
 s32 save_slot_base;
 s16 save_slot = -1;
+char save_slot_name[SAVE_DESC_LEN];
 u32 save_mortal_salt;
 s32 (*save_file_write)(TqFileHandle handle, const void *data, u32 count) = LqFileWrite;
 
@@ -454,9 +455,11 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     load_missions(background_type);
     if (st.HasMissionStatus && open_brief >= 0 && open_brief < MISSION_STATUS_LIMIT)
         mission_status[open_brief] = st.MStatus;
-    std::copy_n(st.Emails, st.NextEmail, email_store);
-    std::copy_n(st.Briefs, st.NextBrief, brief_store);
-    std::copy_n(st.NewMails, st.NewMail, newmail_store);
+    // The mail stores hold the loaded mail and nothing of the game before
+    // past it.
+    std::fill(std::copy_n(st.Emails, st.NextEmail, email_store), std::end(email_store), EmailItem{});
+    std::fill(std::copy_n(st.Briefs, st.NextBrief, brief_store), std::end(brief_store), EmailItem{});
+    std::fill(std::copy_n(st.NewMails, st.NewMail, newmail_store), std::end(newmail_store), NewMailItem{});
     ingame.CurrentMissionState = st.CurrentMissionState;
     std::copy(std::begin(st.MissionOpen), std::end(st.MissionOpen), mission_open);
     std::copy(std::begin(st.MissionState), std::end(st.MissionState), mission_state);
@@ -483,6 +486,9 @@ void apply_payload(const SaveStaging &st, u32 ver, const char *fname)
     } else if (login_name[0] == '\0') {
         LqStringCopy(login_name, "ANON", sizeof(login_name));
     }
+    // No mark or offered level of the game before stays on the cities; the
+    // pages mark them again from the loaded briefs.
+    cities_forget_briefs_marks();
     if (st.HasCities) {
         for (u8 city = 0; city < num_cities && city < CITIES_MAX_COUNT; city++) {
             cities[city].Info = st.CityInfo[city];
@@ -569,34 +575,22 @@ enum SaveAlertTexts : u16 {
 
 constexpr u8 SCREEN_TYPE_NONE = 99;
 
-// The description row of a slot on the storage screen, or the scratch row
-// when the slot is not shown.
-char *slot_desc_row(s16 slot, char *scratch)
-{
-    if (slot == 0)
-        return save_active_desc;
-    s32 row = slot - save_slot_base - 1;
-    if (row >= 0 && row < SAVE_SLOT_VISIBLE_ROWS)
-        return save_slot_names[row];
-    scratch[0] = '\0';
-    return scratch;
-}
-
-// The opening of the load and save buttons: the description row of the
-// chosen slot, or null with the button's result in *p_result (0 outside a
-// single-player game, 1 after the alert that no slot is chosen).
-char *chosen_slot_desc_row(char *scratch, int *p_result)
+// The opening of the load and save buttons: the description of the chosen
+// slot, or null with the button's result in *p_result (0 outside a
+// single-player game, 1 after the alert that no slot is chosen). A slot
+// scrolled out of the list is not acted on: the page shows no slot chosen.
+char *chosen_slot_desc_row(int *p_result)
 {
     if (login_control.State != LOGIN_STATE_SINGLE) {
         *p_result = 0;
         return nullptr;
     }
-    if (save_slot < 0) {
+    if (save_slot < 0 || !save_slot_in_view()) {
         show_gui_alert(GUI_STRING_NO_SLOT);
         *p_result = 1;
         return nullptr;
     }
-    return slot_desc_row(save_slot, scratch);
+    return save_slot == 0 ? save_active_desc : save_slot_name;
 }
 
 } // namespace
@@ -849,11 +843,18 @@ void load_save_slot_names()
     }
 }
 
+TqBool save_slot_in_view()
+{
+    if (save_slot == 0)
+        return true;
+    const s32 row = save_slot - save_slot_base - 1;
+    return save_slot > 0 && row >= 0 && row < SAVE_SLOT_VISIBLE_ROWS;
+}
+
 int load_game_slot()
 {
-    char scratch[SAVE_DESC_LEN];
     int result = 0;
-    char *p_desc = chosen_slot_desc_row(scratch, &result);
+    char *p_desc = chosen_slot_desc_row(&result);
     if (p_desc == nullptr)
         return result;
     const int ret = load_game((u16)save_slot, p_desc);
@@ -873,17 +874,13 @@ int load_game_slot()
     mark_storage_screen_boxes_redraw();
     if (save_slot == 0)
         ingame.Flags |= GamF_MortalGame;
-    // The pages start on the loaded game as on a game just loaded from the
-    // main page: nothing chosen on the world map, brief, research, equipment
-    // or cryo pages of the game before. The loaded roster may be longer or
-    // shorter than the one the cryo chamber's list counted: the list counts
-    // it again when the page shows, so that every loaded agent can be reached.
-    // (The mail stores the load filled stay as loaded.)
-    selected_city_id = CITY_NONE;
-    reset_cryo_and_equip_selections();
-    reset_world_screen_player_state();
-    brief_forget_selections();
-    reset_research_screen_player_state();
+    // The pages start on the loaded game alike, whether the load came
+    // through the main page's LOAD GAME or from the storage page in the
+    // middle of a game: one reset for both.
+    reset_frontend_after_load();
+    // The brief page's NETSCAN button as the loaded campaign names it.
+    if (background_type < CAMPAIGNS_MAX_COUNT)
+        update_brief_screen_netscan_button(campaigns[background_type].NetscanTextId);
     screentype = SCREEN_TYPE_NONE;
     game_system_screen = 0;
     reload_background_flag = 1;
@@ -898,9 +895,8 @@ int load_game_slot()
 
 int save_game_slot()
 {
-    char scratch[SAVE_DESC_LEN];
     int result = 0;
-    char *p_desc = chosen_slot_desc_row(scratch, &result);
+    char *p_desc = chosen_slot_desc_row(&result);
     if (p_desc == nullptr)
         return result;
     if (save_game_write((u8)save_slot, p_desc) != 0)

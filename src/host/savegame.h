@@ -39,6 +39,13 @@ extern char save_slot_names[SAVE_SLOT_ROWS][SAVE_DESC_LEN];
 extern char (&save_active_desc)[SAVE_DESC_LEN];
 extern s32 save_slot_base;
 extern s16 save_slot;
+// The chosen numbered slot's name as the storage page shows it (typed by the
+// player or read from its file), kept while the list scrolls: the row of the
+// chosen slot shows it whenever the slot is in view.
+extern char save_slot_name[SAVE_DESC_LEN];
+// True when the chosen slot is on the storage page: the mortal slot, or a
+// numbered slot among the eight rows the list shows now.
+TqBool save_slot_in_view();
 extern u32 save_mortal_salt;
 
 // Writes every file through this (the file layer's write); tests replace it

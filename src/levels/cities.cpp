@@ -407,6 +407,14 @@ void deactivate_cities()
         c.Flags &= (u8)~CitF_MISSION_MARKS;
 }
 
+void cities_forget_briefs_marks()
+{
+    for (City &c : cities) {
+        c.Flags &= (u8)~CitF_MISSION_MARKS;
+        c.LevelNo = 0;
+    }
+}
+
 void activate_cities(u16 brief)
 {
     deactivate_cities();

@@ -61,6 +61,9 @@ void update_cities_to_mission(u16 missi, TqBool reward_test, u8 flags);
 void update_cities_decor_to_brief(u16 brief, u8 flags);
 void clear_cities_decor(u8 flags);
 void deactivate_cities();
+// The marks and the offered level that briefs put on the cities are
+// forgotten (a saved game takes the running one's place).
+void cities_forget_briefs_marks();
 // With 0 every brief row, or a brief row plus 1.
 void activate_cities(u16 brief);
 u16 find_mission_for_city_in_brief(u16 brief, u8 city);
