@@ -1,7 +1,8 @@
 // A ground click in the sample mission, the whole program in a child process
 // with the click pushed as SDL events between turns: the order goes to the
 // steered agent and the go-to marker shows at the clicked point, looked for
-// in every drawn frame after the click (it lives for six frames).
+// in every drawn frame after the click (it lives for six frames). And the
+// go-to orders onto the station's platform and off it, each routed there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,11 +16,25 @@
 #include "engincam.h"
 #include "fx_install.h"
 #include "game.h"
+#include "packet_exec.h"
 #include "gameloop.h"
 #include "kv_process.h"
 #include "kv_xvfb.h"
 #include "lqscreen.h"
 #include "sdl_push.h"
+
+#include "building.h"
+#include "control.h"
+#include "engine_records.h"
+#include "fx_map.h"
+#include "heights.h"
+#include "map.h"
+#include "memory_table.h"
+#include "packet.h"
+#include "pathfind.h"
+#include "people.h"
+#include "player.h"
+#include "thing.h"
 
 namespace {
 
@@ -186,6 +201,185 @@ TEST(GotoMarker, GroundClickSendsTheAgentAndShowsTheMarkerAtThePoint)
     ASSERT_NE(go, std::string::npos) << log;
     EXPECT_NE(log.find("Y(20)", go), std::string::npos) << log;
     EXPECT_NE(log.find("): action done", go), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
+// The station's platform in the sample mission: the steered agent is put
+// down on the ground south of it (the teleport order), then sent by the
+// orders of clicks onto the platform, off it to the ground east of it and
+// back onto it. Each order gets a route of the ground mesh (not the single
+// straight waypoint a failed search leaves with its flag) and the agent
+// arrives, standing on the platform's face at its height when there.
+namespace platform {
+
+constexpr s32 MID_X = FX_MAP_STATION_CELL_X * 256 + 128, MID_Z = FX_MAP_STATION_CELL_Z * 256 + 128;
+constexpr s32 START_X = MID_X, START_Z = MID_Z + 600;   // the ground south of it
+constexpr s32 ON_X = MID_X + 60, ON_Z = MID_Z - 60;      // a point on the platform
+constexpr s32 OFF_X = MID_X + 640, OFF_Z = MID_Z;       // the ground east of it
+constexpr int LEG_TURNS = 400;                           // each leg's bound
+constexpr s32 ARRIVED = 48;                              // map units from the point
+
+struct Leg {
+    const char *name;
+    s32 x, z;
+    bool on_face;
+};
+const Leg LEGS[3] = {{"onto", ON_X, ON_Z, true}, {"off", OFF_X, OFF_Z, false}, {"back", ON_X, ON_Z, true}};
+
+s16 agent = 0, platform_face = 0;
+int turn = 0, leg = -1, leg_turns = 0;
+
+// The first walkable quad face of the station building, as an order names it.
+s16 station_platform_face()
+{
+    s16 found = 0;
+    for_each_used_thing([&](s16 i) {
+        const Thing &t = things[i];
+        if (t.Type != TT_BUILDING || t.SubType != SubTT_BLD_TRAIN_STATION)
+            return true;
+        const Object &o = game_objects[(u16)t.U.UObject.Object];
+        for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4 && found == 0; f++)
+            if (game_object_faces4[f].Flags & FACE_FLAG_WALKABLE)
+                found = (s16)-f;
+        return found == 0;
+    });
+    return found;
+}
+
+// "<leg> <turn> x z face above-ground no-route waypoints"
+void note(const char *what)
+{
+    const Thing &a = things[agent];
+    const TngUPerson &u = a.U.UPerson;
+    const s32 ground = alt_at_point((s16)(a.X >> 8), (s16)(a.Z >> 8)).raw();
+    char line[160];
+    std::snprintf(line, sizeof(line), "%s %d %d %d %d %d %d %d", what, turn, (int)(a.X >> 8), (int)(a.Z >> 8),
+        (int)u.OnFace, (int)(thing_fine_y(&a).raw() - ground), (a.Flag2 & PF2_NO_ROUTE) != 0 ? 1 : 0,
+        u.PathIndex != 0 ? (int)my_paths[u.PathIndex].WayPointCount : 0);
+    trace.push_back(line);
+}
+
+bool at(s32 x, s32 z)
+{
+    const Thing &a = things[agent];
+    return std::abs((a.X >> 8) - x) <= ARRIVED && std::abs((a.Z >> 8) - z) <= ARRIVED;
+}
+
+void order(u16 code, s32 x, s16 y, s32 z)
+{
+    build_packet(&packets[local_player_no % PLAYERS_LIMIT], code, (u16)agent, (s16)x, y, (s16)z);
+}
+
+void give_leg_order()
+{
+    const Leg &l = LEGS[leg];
+    if (l.on_face)
+        order(PAct_AGENT_GOTO_FACE_PT_ABS, l.x, platform_face, l.z);
+    else
+        order(PAct_AGENT_GOTO_GND_PT_ABS, l.x, 20, l.z);
+    leg_turns = 0;
+}
+
+void end_run()
+{
+    write_trace();
+    _exit(0);
+}
+
+// The orders go into the local player's packet just before the turn's
+// packets are carried out; what each turn did is noted at the next.
+void orders_then_packets()
+{
+    if (ingame.DisplayMode == DpM_ENGINEPLY) {
+        turn++;
+        if (leg < 0 && turn == 16) {
+            agent = (s16)players[local_player_no % PLAYERS_LIMIT].Agents[0];
+            platform_face = station_platform_face();
+            trace.push_back("face " + std::to_string(platform_face));
+            order(PAct_CHEAT_AGENT_TELEPORT, START_X, 0, START_Z);
+        } else if (leg < 0 && turn == 17) {
+            note("put");
+            leg = 0;
+            give_leg_order();
+        } else if (leg >= 0) {
+            note(LEGS[leg].name);
+            if (at(LEGS[leg].x, LEGS[leg].z) || ++leg_turns >= LEG_TURNS) {
+                if (++leg == 3)
+                    end_run();
+                give_leg_order();
+            }
+        }
+    }
+    process_packets();
+}
+
+[[noreturn]] void run_game(const std::string &dir)
+{
+    enter_installation(dir);
+    game_turn_packets = orders_then_packets;
+    std::atexit(at_exit);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
+    run_game_main(args);
+    _exit(0);
+}
+
+} // namespace platform
+
+TEST(GotoMarker, AnAgentSentOntoTheStationPlatformAndOffItIsRoutedThere)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("platform_routes");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    trace_path = dir + "/trace.txt";
+    EXPECT_EXIT(platform::run_game(dir), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(trace_path);
+    ASSERT_GE(lines.size(), 2u);
+    s32 face = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "face %d", &face), 1) << lines[0];
+    ASSERT_LT(face, 0);
+    struct Row {
+        char leg[8];
+        int turn, x, z, on_face, above, no_route, waypoints;
+    };
+    std::vector<Row> rows;
+    for (size_t k = 1; k < lines.size(); k++) {
+        Row r{};
+        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%7s %d %d %d %d %d %d %d", r.leg, &r.turn, &r.x, &r.z, &r.on_face,
+                      &r.above, &r.no_route, &r.waypoints), 8)
+            << lines[k];
+        rows.push_back(r);
+    }
+    ASSERT_EQ(std::string(rows[0].leg), "put");
+    EXPECT_EQ(rows[0].on_face, 0);
+    for (const platform::Leg &l : platform::LEGS) {
+        SCOPED_TRACE(l.name);
+        std::vector<const Row *> walk;
+        for (const Row &r : rows)
+            if (std::string(r.leg) == l.name)
+                walk.push_back(&r);
+        ASSERT_FALSE(walk.empty());
+        // A route of several waypoints from the first turn of the leg, and
+        // never the failed search's straight line.
+        EXPECT_GE(walk.front()->waypoints, 2) << walk.front()->turn;
+        for (const Row *r : walk) {
+            EXPECT_EQ(r->no_route, 0) << "turn " << r->turn;
+            // On the platform's face the agent stands above the ground.
+            if (r->on_face != 0) {
+                EXPECT_GT(r->above, 0) << "turn " << r->turn;
+            }
+        }
+        const Row &last = *walk.back();
+        EXPECT_LT((int)walk.size(), platform::LEG_TURNS) << "the agent never arrived";
+        EXPECT_LE(std::abs(last.x - l.x), platform::ARRIVED);
+        EXPECT_LE(std::abs(last.z - l.z), platform::ARRIVED);
+        if (l.on_face) {
+            // Either of the station's two platform faces, which lie one on the other.
+            EXPECT_NE(last.on_face, 0);
+            EXPECT_GT(last.above, 0);
+        } else {
+            EXPECT_EQ(last.on_face, 0);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

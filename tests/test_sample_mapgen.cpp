@@ -15,6 +15,8 @@
 #include "kv_process.h"
 #include "lvfiles.h"
 #include "lvfiles_map.h"
+#include "pathfind.h"
+#include "people.h"
 #include "triangls.h"
 #include "trstate.h"
 
@@ -303,6 +305,100 @@ TEST_F(SampleMapGenLoaded, SteepHillCellsAreSolidInTheGroundMesh)
     fx_map_sample_generated(&rep);
     EXPECT_EQ((u32)steep, rep.SteepCells);
     EXPECT_GT(steep, 0);
+}
+
+// Every walkable face of the generated map names the ground-mesh triangle
+// under its walk point (each half's, for a quad), in the face's footprint;
+// a face that is not walkable names none.
+TEST_F(SampleMapGenLoaded, WalkableFacesNameTheTrianglesUnderTheirWalkPoints)
+{
+    s32 walkable = 0, plain = 0;
+    auto holds = [](s32 tri, s32 x, s32 z) { return tri_is_allocated(tri) && triangle_contains8(tri, x * 256, z * 256) == 1; };
+    for_each_used_thing([&](s16 i) {
+        if (things[i].Type != TT_BUILDING)
+            return true;
+        const TngUObject &u = things[i].U.UObject;
+        for (s32 obj = u.Object; obj < u.Object + u.NumbObjects; obj++) {
+            const Object &o = game_objects[obj];
+            for (s32 f = o.StartFace; f < o.StartFace + o.NumbFaces; f++) {
+                const ObjectFace3 &t = game_object_faces3[f];
+                s32 x = 0, z = 0;
+                if (!(t.Flags & FACE_FLAG_WALKABLE)) {
+                    plain++;
+                    EXPECT_EQ(t.WalkTri, -1) << f;
+                    continue;
+                }
+                walkable++;
+                EXPECT_TRUE(set_xz_for_tri(f, &x, &z) && holds(t.WalkTri, x, z)) << f << ": " << t.WalkTri;
+            }
+            for (s32 f = o.StartFace4; f < o.StartFace4 + o.NumbFaces4; f++) {
+                const ObjectFace4 &q = game_object_faces4[f];
+                s32 x = 0, z = 0;
+                if (!(q.Flags & FACE_FLAG_WALKABLE)) {
+                    plain++;
+                    EXPECT_EQ(q.WalkTriA, -1) << f;
+                    EXPECT_EQ(q.WalkTriB, -1) << f;
+                    continue;
+                }
+                walkable++;
+                EXPECT_TRUE(set_xz_for_quad_unkn03(f, &x, &z) && holds(q.WalkTriA, x, z)) << f << ": " << q.WalkTriA;
+                EXPECT_TRUE(set_xz_for_quad210(f, &x, &z) && holds(q.WalkTriB, x, z)) << f << ": " << q.WalkTriB;
+            }
+        }
+        return true;
+    });
+    EXPECT_GE(walkable, FX_MAP_SAMPLE_BUILDINGS + 4 + 2);  // roofs and the two platforms
+    EXPECT_GT(plain, 0);
+}
+
+// A person standing on the station's platform is routed off it to the ground
+// east of it, and one on the ground south of it onto it, by the ground
+// mesh: through the platform's edge where people step on and off, whether
+// the platform names the triangles the map's preparation found or a writer
+// left them 0 (triangle 0 lies at the mesh's far corner, walled off), -1 or
+// a number past the mesh.
+TEST_F(SampleMapGenLoaded, APersonOnTheStationPlatformIsRoutedOffItAndOntoIt)
+{
+    s16 station = 0;
+    for_each_used_thing([&](s16 i) {
+        station = (things[i].Type == TT_BUILDING && things[i].SubType == SubTT_BLD_TRAIN_STATION) ? i : station;
+        return true;
+    });
+    ASSERT_NE(station, 0);
+    const Object &o = game_objects[(u16)things[station].U.UObject.Object];
+    s32 platform = 0;
+    for (s32 f = o.StartFace4 + o.NumbFaces4 - 1; f >= o.StartFace4; f--)
+        platform = (game_object_faces4[f].Flags & FACE_FLAG_WALKABLE) ? f : platform;
+    ASSERT_NE(platform, 0);
+    ObjectFace4 &face = game_object_faces4[platform];
+    const s16 made[2] = {face.WalkTriA, face.WalkTriB};
+    const s32 mid_x = FX_MAP_STATION_CELL_X * 256 + 128, mid_z = FX_MAP_STATION_CELL_Z * 256 + 128;
+    struct Case {
+        const char *name;
+        bool as_made;
+        s16 named;
+    } cases[] = {{"as made", true, 0}, {"0", false, 0}, {"-1", false, -1}, {"past the mesh", false, 30000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        face.WalkTriA = c.as_made ? made[0] : c.named;
+        face.WalkTriB = c.as_made ? made[1] : c.named;
+        init_things();
+        init_my_paths();
+        Thing *p = &things[make_thing(TT_PERSON, 2, mid_x + 60, mid_z - 60)];
+        p->U.UPerson.OnFace = (s16)-platform;
+        EXPECT_EQ(build_navigate_path(p, mid_x + 640, mid_z, 0), 1);
+        EXPECT_EQ(p->Flag2 & PF2_NO_ROUTE, 0u);
+        ASSERT_NE(p->U.UPerson.PathIndex, 0);
+        EXPECT_GE(my_paths[p->U.UPerson.PathIndex].WayPointCount, 2);
+
+        Thing *q = &things[make_thing(TT_PERSON, 2, mid_x, mid_z + 600)];
+        build_navigate_path_to_face_xz(q, platform, mid_x + 60, mid_z - 60);
+        EXPECT_EQ(q->Flag2 & PF2_NO_ROUTE, 0u);
+        ASSERT_NE(q->U.UPerson.PathIndex, 0);
+        EXPECT_GE(my_paths[q->U.UPerson.PathIndex].WayPointCount, 2);
+    }
+    face.WalkTriA = made[0];
+    face.WalkTriB = made[1];
 }
 
 }  // namespace

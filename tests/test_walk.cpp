@@ -808,9 +808,12 @@ TEST_F(Walk, WalkwayStartIsTheFacesWalkPoint)
 
 TEST_F(Walk, FaceBuildersHeadForTheWalkPointInItsWalkTriangle)
 {
-    // Ground over the west half, a separate deck (not reachable) in the east.
+    // Ground in the west; a separate deck (reachable from nowhere) laid over
+    // the faces' walk points, as a walkway's triangles lie over the ground;
+    // another one east of the ground, under no face.
     FxMesh m = fx_mesh_square(0, 0, 2048, 2048);
-    s32 deck = fx_mesh_add_deck(m, FxRect{3072, 0, 4096, 1024});
+    s32 deck = fx_mesh_add_deck(m, FxRect{600, 300, 2000, 4000});
+    s32 far_deck = fx_mesh_add_deck(m, FxRect{3072, 0, 4096, 1024});
     fx_mesh_seal_ground(m);
     install(m);
     s32 ground = triangle_findSE8(1000 * 256, 1000 * 256);
@@ -832,6 +835,10 @@ TEST_F(Walk, FaceBuildersHeadForTheWalkPointInItsWalkTriangle)
         {"triangle face, triangle not allocated", -1, 30000, 1300, 400, true},
         {"quad face, ground triangle", 2, ground, 700, 1300, true},
         {"quad face, deck triangle", 2, deck, 700, 1300, false},
+        // A triangle not under the walk point does not stand for the face
+        // (a writer that named none left 0): the one under it is located.
+        {"triangle face, deck triangle elsewhere", -1, far_deck, 1300, 400, true},
+        {"quad face, deck triangle elsewhere", 2, far_deck, 700, 1300, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

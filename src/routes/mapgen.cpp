@@ -11,6 +11,7 @@
 #include "lvfiles_map.h"
 #include "map.h"
 #include "memory_table.h"
+#include "pathfind.h"
 #include "collision.h"
 #include "enginfacq.h"
 #include "lvfiles.h"
@@ -19,6 +20,7 @@
 #include "thing_process.h"
 #include "trbuild.h"
 #include "trgen.h"
+#include "triangls.h"
 #include "trstate.h"
 #include "trwall.h"
 
@@ -235,6 +237,16 @@ struct Corner {
     s32 z;
 };
 
+// A corner near enough the ground for an edge between two such corners to
+// be a collision vector: where people step onto the face and off it.
+TqBool corner_at_step_height(const Corner &c)
+{
+    const AltHeight h = eighths_to_alt(c.y);
+    const AltHeight g = fine_to_alt(alt_at_point((s16)c.x, (s16)c.z));
+    const AltHeight span(MAPGEN_VECT_GROUND_SPAN);
+    return (g - span <= h) && (h <= g + span);
+}
+
 // The heights of an object's place and of its points, in eighths as the map
 // file keeps them: the one reading of `Object.OffsetY` and `ObjectPoint.Y`
 // as heights here.
@@ -422,11 +434,7 @@ void add_face_edges_to_col_vect(s32 x, EighthHeight y, s32 z, s16 owner, s16 fac
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
         c[k] = Corner{x + p.X, y + point_eighths_y(p), z + p.Z};
-        // The edge's end and the ground, in altitude units.
-        const AltHeight h = eighths_to_alt(c[k].y);
-        const AltHeight g = fine_to_alt(alt_at_point((s16)c[k].x, (s16)c[k].z));
-        const AltHeight span(MAPGEN_VECT_GROUND_SPAN);
-        ground[k] = (g - span <= h) && (h <= g + span);
+        ground[k] = corner_at_step_height(c[k]);
     }
     for (s32 e = 0; e < nedges; e++) {
         const s32 a = edges[e][0], b = edges[e][1];
@@ -677,18 +685,25 @@ void thin_wall_around_face(s32 x, EighthHeight y, s32 z, s16 face, s32 mode, s32
     if (n == 0)
         return;
     Corner c[4];
-    TqBool ground[4];
+    TqBool ground[4], step[4];
     for (s32 k = 0; k < n; k++) {
         const ObjectPoint &p = game_object_points[pts[k]];
         c[k] = Corner{x + p.X, y + point_eighths_y(p), z + p.Z};
         const EighthHeight g = fine_to_eighths(alt_at_point((s16)c[k].x, (s16)c[k].z));
         const EighthHeight span(MAPGEN_WALL_GROUND_SPAN);
         ground[k] = (g - span <= c[k].y) && (c[k].y <= g + span);
+        step[k] = corner_at_step_height(c[k]);
     }
+    // A walkable face's edge at step height is where people walk onto it and
+    // off it: its wall may be crossed both ways, so that the ground beside
+    // it and the face's own footprint, which stands for the face in the
+    // ground mesh, are joined. Its other edges close the footprint.
+    const TqBool walkable = (face_flags(face) & FACE_FLAG_WALKABLE) != 0;
     for (s32 e = 0; e < nedges; e++) {
         const s32 a = edges[e][0], b = edges[e][1];
+        const s32 edge_side = (walkable && step[a] && step[b]) ? 1 : side;
         if (ground[a] && ground[b])
-            thin_wall_at_line(c[a].x, c[a].y, c[a].z, c[b].x, c[b].y, c[b].z, face, mode, side);
+            thin_wall_at_line(c[a].x, c[a].y, c[a].z, c[b].x, c[b].y, c[b].z, face, mode, edge_side);
     }
 }
 
@@ -882,6 +897,42 @@ void generate_map_triangulation(void)
     vect_cells_held = false;
 }
 
+namespace {
+
+// The ground-mesh triangle under a face's walk point, -1 when the face has
+// no point (`have_point` false) or the point lies on no triangle.
+s16 walk_triangle_under(TqBool have_point, s32 x, s32 z)
+{
+    if (!have_point)
+        return -1;
+    const s32 t = triangle_findSE8(x * 256, z * 256);
+    return (t >= 0 && t <= 0x7FFF) ? (s16)t : (s16)-1;
+}
+
+}  // namespace
+
+void set_faces_walk_triangles(void)
+{
+    for_each_building_on_map([](const Thing *p_building) {
+        for_each_building_object(p_building, [](u16 obj) {
+            for_each_object_face(game_objects[obj], [](s16 f) {
+                const TqBool walkable = (face_flags(f) & FACE_FLAG_WALKABLE) != 0;
+                s32 x = 0, z = 0;
+                if (f > 0) {
+                    const TqBool have = walkable && set_xz_for_tri(f, &x, &z);
+                    game_object_faces3[f].WalkTri = walk_triangle_under(have, x, z);
+                    return;
+                }
+                ObjectFace4 &q = game_object_faces4[-f];
+                const TqBool have_a = walkable && set_xz_for_quad_unkn03(-f, &x, &z);
+                q.WalkTriA = walk_triangle_under(have_a, x, z);
+                const TqBool have_b = walkable && set_xz_for_quad210(-f, &x, &z);
+                q.WalkTriB = walk_triangle_under(have_b, x, z);
+            });
+        });
+    });
+}
+
 s32 prepare_map_dat_to_play(void)
 {
     triangulation_initied = 0;
@@ -902,6 +953,9 @@ s32 prepare_map_dat_to_play(void)
         generate_map_triangulation();
         made++;
     }
+    // Slot 1, made last, is the one selected.
+    if (ok1)
+        set_faces_walk_triangles();
     return made;
 }
 

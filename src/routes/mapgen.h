@@ -89,5 +89,12 @@ void thin_paths_on_vectlist(s32 cell);
 void generate_thin_paths(void);
 // The whole generation for the selected slot.
 void generate_map_triangulation(void);
-// Slots 1 and 2 allocated and generated (2 first); the number of slots made.
+// Each walkable face of the map's buildings names the triangles of the
+// current mesh (the ground mesh) that stand for it: its footprint's triangle
+// under its walk point (`WalkTri`), a quad's under the walk points of its two
+// halves (`WalkTriA`, `WalkTriB`). A face that is not walkable, or whose
+// point lies on no triangle, names none: -1.
+void set_faces_walk_triangles(void);
+// Slots 1 and 2 allocated and generated (2 first), then the faces' walk
+// triangles named in slot 1; the number of slots made.
 s32 prepare_map_dat_to_play(void);

@@ -64,7 +64,8 @@ TqBool set_xz_for_quad210(s32 face, s32 *p_x, s32 *p_z);
 // The walk triangle of the quad's half holding the map point; -1 for a face
 // not stored.
 s32 set_xz_for_quad123(s32 face, s32 x, s32 z);
-// A standing face's walk point and walk triangle: >0 triangle, <0 quad.
+// A standing face's walk point and walk triangle: >0 triangle, <0 quad. The
+// triangle is -1 when the face names none holding its walk point.
 TqBool face_walk_point(s16 face, TqBool half_b, s32 *p_x, s32 *p_z, s32 *p_tri);
 
 void make_triangle_solid(s32 index);

@@ -987,19 +987,32 @@ TqBool set_xz_for_quad210(s32 face, s32 *p_x, s32 *p_z)
     return true;
 }
 
+// A face's stored walk triangle stands for the face only when it is a
+// triangle in use that holds the face's point (map units); otherwise -1, and
+// the route starts or ends in the triangle located under the point. So a
+// face whose writer named no triangle (0, which is a real triangle of the
+// mesh elsewhere) or one left from another mesh is told apart.
+static s32 face_walk_tri_at(s32 tri, s32 x, s32 z)
+{
+    if (!tri_is_allocated(tri) || !triangle_contains8(tri, x * 256, z * 256))
+        return -1;
+    return tri;
+}
+
 TqBool face_walk_point(s16 face, TqBool half_b, s32 *p_x, s32 *p_z, s32 *p_tri)
 {
     if (face > 0) {
         if (!set_xz_for_tri(face, p_x, p_z))
             return false;
-        *p_tri = game_object_faces3[face].WalkTri;
+        *p_tri = face_walk_tri_at(game_object_faces3[face].WalkTri, *p_x, *p_z);
         return true;
     }
     if (face < 0) {
         TqBool ok = half_b ? set_xz_for_quad210(-face, p_x, p_z) : set_xz_for_quad_unkn03(-face, p_x, p_z);
         if (!ok)
             return false;
-        *p_tri = half_b ? game_object_faces4[-face].WalkTriB : game_object_faces4[-face].WalkTriA;
+        const ObjectFace4 &f = game_object_faces4[-face];
+        *p_tri = face_walk_tri_at(half_b ? f.WalkTriB : f.WalkTriA, *p_x, *p_z);
         return true;
     }
     return false;
@@ -1151,7 +1164,7 @@ s32 build_navigate_path_to_person(Thing *p_person, Thing *p_target)
         // a train without a stored floor face stands for its floor itself.
         const s16 floor = p_train->U.UVehicle.FloorFace;
         if (set_xz_for_quad210(floor, &fx, &fz)) {
-            Bx8 = fx * 256, By8 = fz * 256, dest_tri = game_object_faces4[floor].WalkTriB;
+            Bx8 = fx * 256, By8 = fz * 256, dest_tri = face_walk_tri_at(game_object_faces4[floor].WalkTriB, fx, fz);
         } else {
             Bx8 = p_train->X, By8 = p_train->Z;
         }
@@ -1222,10 +1235,10 @@ void build_navigate_path_to_face(Thing *p_person, s32 face)
     TqBool known;
     if (face < 0) {
         known = set_xz_for_tri(-face, &x, &z);
-        tri = known ? game_object_faces3[-face].WalkTri : -1;
+        tri = known ? face_walk_tri_at(game_object_faces3[-face].WalkTri, x, z) : -1;
     } else {
         known = set_xz_for_quad_unkn03(face, &x, &z);
-        tri = known ? game_object_faces4[face].WalkTriA : -1;
+        tri = known ? face_walk_tri_at(game_object_faces4[face].WalkTriA, x, z) : -1;
     }
     if (!known) {
         // No point to head for: the request fails like one out of range.
@@ -1249,7 +1262,7 @@ void build_navigate_path_to_face_xz(Thing *p_person, s32 face, s32 x, s32 z)
     } else {
         tri = set_xz_for_quad123(face, x, z);
     }
-    person_route_to(p_person, x * 256, z * 256, tri);
+    person_route_to(p_person, x * 256, z * 256, face_walk_tri_at(tri, x, z));
 }
 
 // --- Routes for flyers and tanks over the air mesh.
