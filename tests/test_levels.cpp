@@ -714,8 +714,10 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     // car in the cross street.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 8u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
-    // The dropped item and the two statics on the tank's way.
-    EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);
+    // The dropped item: a level holds items only, and its loader warns of
+    // nothing else (the statics on the tank's way are the map's).
+    EXPECT_EQ(sthings_used, 1);
+    EXPECT_FALSE(logged("SThing(")) << log_text();
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
     // No template objects are loaded here, so the car's body alone is refused;
