@@ -247,7 +247,7 @@ TEST_F(Levels, AFileCutShortKeepsNothingOfTheLastLevel)
         o.Thing = 77;
     FxLevelBlocks blocks;
     const FxBytes next = fx_level_bytes(basic_level(18), &blocks);
-    for (size_t b = 1; b < blocks.Starts.size(); b++) {
+    for (size_t b = 0; b < blocks.Starts.size(); b++) {
         const size_t cut = blocks.Starts[b] + 1;
         if (cut >= next.size())
             continue;

@@ -198,6 +198,19 @@ TqBool is_level_stored_sthing(const SimpleThing *p_sthing)
 s32 load_level_pc_data(std::span<const u8> data, const char *fname)
 {
     LevelCursor cur{data};
+    // Every block after the things starts empty: a block the file's format
+    // lacks, or one the file is cut short before (its version too), keeps
+    // nothing of the last level's (its playable groups, war flags,
+    // objectives, camera start and mounted guns).
+    next_command = 1;
+    level_def = LevelDef{};
+    for (WarFlag &wf : war_flags)
+        wf = WarFlag{};
+    next_used_lvl_objective = 1;
+    std::memset(game_level_unkn1, 0, LVBLK_UNKN);
+    std::memset(game_level_unkn2, 0, LVBLK_UNKN);
+    if (game_level_miscs != nullptr)
+        std::memset(game_level_miscs, 0, LVBLK_MISCS);
     if (!cur.has(4)) {
         short_block(fname, "version", 4, cur.left());
         return -1;
@@ -213,19 +226,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
     // The view angle is the file's, or the program start's when the file
     // holds none: never what the turn keys left in the last mission.
     engn_cam_yaw = 0;
-    // Every block after the things starts empty: a block the file's format
-    // lacks, or one the file is cut short before, keeps nothing of the last
-    // level's (its playable groups, war flags, objectives, camera start and
-    // mounted guns).
-    next_command = 1;
-    level_def = LevelDef{};
-    for (WarFlag &wf : war_flags)
-        wf = WarFlag{};
-    next_used_lvl_objective = 1;
-    std::memset(game_level_unkn1, 0, LVBLK_UNKN);
-    std::memset(game_level_unkn2, 0, LVBLK_UNKN);
-    if (game_level_miscs != nullptr)
-        std::memset(game_level_miscs, 0, LVBLK_MISCS);
 
     if (fmtver != 0) {
         if (!cur.has(2))
