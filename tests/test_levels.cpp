@@ -232,6 +232,43 @@ TEST_F(Levels, AnOldFormatKeepsNothingOfTheLastLevel)
     }
 }
 
+// A file cut short keeps nothing of the level loaded before it either: the
+// blocks it never reached start empty, wherever the cut falls.
+TEST_F(Levels, AFileCutShortKeepsNothingOfTheLastLevel)
+{
+    FxLevel last = basic_level(18);
+    last.Def.PlayableGroups[1] = 5;
+    last.WarFlags[3].KillOnSight = 0x20;
+    last.Miscs[0].Type = LvMsc_MGUN;
+    last.Miscs[0].X = 4000;
+    last.Miscs[0].Z = 5000;
+    last.Objectives.resize(4, last.Objectives[1]);
+    for (Objective &o : last.Objectives)
+        o.Thing = 77;
+    FxLevelBlocks blocks;
+    const FxBytes next = fx_level_bytes(basic_level(18), &blocks);
+    for (size_t b = 0; b < blocks.Starts.size(); b++) {
+        const size_t cut = blocks.Starts[b] + 1;
+        if (cut >= next.size())
+            continue;
+        SCOPED_TRACE(cut);
+        init_things();
+        init_commands();
+        ASSERT_EQ(load(fx_level_bytes(last)), 18);
+        init_things();
+        init_commands();
+        load(FxBytes(next.begin(), next.begin() + (std::ptrdiff_t)cut));
+        EXPECT_EQ(level_def.PlayableGroups[1], 0);
+        EXPECT_EQ(war_flags[3].KillOnSight, 0u);
+        EXPECT_EQ(game_level_miscs[0].Type, LvMsc_NONE);
+        s16 cx = 0, cz = 0;
+        EXPECT_FALSE(level_misc_get_starting_camera_pos(&cx, &cz));
+        EXPECT_LE(next_used_lvl_objective, 2);
+        for (u16 i = 1; i < next_used_lvl_objective; i++) // slot 0 is no objective
+            EXPECT_NE(game_used_lvl_objectives[i].Thing, 77) << i;
+    }
+}
+
 TEST_F(Levels, RecordRepairs)
 {
     FxLevel lv = basic_level(17);
@@ -677,8 +714,10 @@ TEST_F(Levels, SampleLevelOnZeroMap)
     // car in the cross street.
     EXPECT_EQ(used_of_type(TT_VEHICLE).size(), 8u);
     EXPECT_EQ(used_of_type(TT_VEH_TURRET).size(), 1u);
-    // The dropped item and the two statics on the tank's way.
-    EXPECT_EQ(sthings_used, 1 + FX_SAMPLE_TANK_STATICS);
+    // The dropped item: a level holds items only, and its loader warns of
+    // nothing else (the statics on the tank's way are the map's).
+    EXPECT_EQ(sthings_used, 1);
+    EXPECT_FALSE(logged("SThing(")) << log_text();
     EXPECT_EQ(next_used_lvl_objective, 3);
     EXPECT_EQ(level_def.PlayableGroups[0], 0);
     // No template objects are loaded here, so the car's body alone is refused;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game.h"
+#include "lvobjctv.h"
+#include "lvobjtext.h"
 #include "map.h"
 #include "memory_table.h"
 #include "renderer.h"
@@ -197,6 +199,42 @@ TEST_F(MemTable, LowerMemoryCarvingFitsItsBlock)
     propagate_memory_sizes();
     EXPECT_EQ(draw_items_limit, 2500u);
     EXPECT_EQ(sort_lines_limit, 700u);
+}
+
+// With "-w" the campaign objectives' row holds 1000 records: a campaign with
+// more objective lines takes 999 after the blank slot 0 and refuses the rest,
+// and no byte of the block outside the row changes.
+TEST_F(MemTable, LowerMemoryCampaignObjectivesStopAtTheirRow)
+{
+    ingame.LowerMemoryUse = 1;
+    adjust_memory_use();
+    give_block();
+    give_spare(0);
+    ASSERT_EQ(init_memory(mem_game), 1);
+    ASSERT_EQ(mem_game[MemG_USED_OBJECTIVES].N, 1000u);
+    const long row = block_offset(MemG_USED_OBJECTIVES), row_end = row + 1000L * 32;
+    const std::vector<u8> before = block;
+    const u16 next_before = next_used_objective;
+    next_used_objective = 1;
+    const char line[] = "GAME_OBJ_P_DEAD( Thing(1,2) )";
+    int taken = 0, refused = 0;
+    for (int n = 0; n < 1200; n++) {
+        if (parse_next_used_objective(line, sizeof(line), 0, 1, 1) > 0)
+            taken++;
+        else
+            refused++;
+    }
+    EXPECT_EQ(taken, 999);
+    EXPECT_EQ(refused, 201);
+    EXPECT_EQ(next_used_objective, 1000);
+    EXPECT_EQ(used_objective_at(999), &game_used_objectives[999]);
+    EXPECT_EQ(used_objective_at(1000), nullptr);
+    long changed_outside = 0;
+    for (long i = 0; i < (long)block.size(); i++)
+        if ((i < row || i >= row_end) && block[i] != before[i])
+            changed_outside++;
+    EXPECT_EQ(changed_outside, 0);
+    next_used_objective = next_before;
 }
 
 TEST_F(MemTable, PresetBufferIsKept)

@@ -767,6 +767,7 @@ s32 range_rocket_vx, range_rocket_vz, range_rocket_last_x, range_rocket_last_z;
 s16 range_runner_health_first = -1, range_runner_health_before = -1, range_runner_health_after = -1;
 s32 range_runner_gap_at_end = -1;  // map units between the rocket's last place and R
 s16 range_runner_self, range_rocket_self;
+std::vector<bool> range_launches;  // agent L's rockets, in order: homing or not
 
 void note_range_shot(s32 x, AltHeight y_alt, s32 z, Thing *p_person)
 {
@@ -806,7 +807,11 @@ void note_range_launch(Thing *p_person)
 {
     if (range_rocket_self != 0 && !range_rocket_gone && !range_rocket_flying())
         range_rocket_ended();
+    const u16 before = things_used;
     weapon_fire_hooks_default.init_rocket(p_person);
+    // Agent L's launches, each a homing rocket or a plain one.
+    if (things_used > before && thing_unique_id(p_person->SelfIndex) == FX_RANGE_LAUNCHER_UID)
+        range_launches.push_back(things[things_used_head].SubType == ROCKET_SUBTYPE_HOMING);
 }
 
 void note_range()
@@ -1483,6 +1488,15 @@ void check_outcome()
             "agent G's uzi shots ended on the wall in the middle of the view: " + std::to_string(shots) + " shots, "
                 + std::to_string(blocked) + " blocked, " + std::to_string(on_wall) + " on the wall, "
                 + std::to_string(clear) + " in the middle");
+        // Agent L fires its homing rockets at R, as many as the mission's
+        // text says.
+        {
+            std::string l;
+            for (bool h : range_launches)
+                l += h ? " homing" : " plain";
+            check(range_launches == std::vector<bool>(FX_RANGE_LAUNCHER_ROCKETS, true),
+                "agent L fired " + std::to_string(FX_RANGE_LAUNCHER_ROCKETS) + " homing rockets:" + l);
+        }
         check(range_blasts > 0 && range_blasts_middle == range_blasts, "agent L's rockets burst in the middle of the view: "
                 + std::to_string(range_blasts_middle) + " of " + std::to_string(range_blasts));
         check(range_spark_clear >= CLEAR_TURNS_LEAST, "the wall threw sparks in the middle of the view "

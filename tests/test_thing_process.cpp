@@ -294,17 +294,17 @@ void read_weapons_text(const std::string &text)
     read_weapons_conf_text("conf/weapons.ini", text.data(), (s32)text.size());
 }
 
-// Lays 20 dropped items of a kind and runs upgrading drops of tech level 1
-// (which draw kinds 2 and 18) until one changes, at most 200; gives the kinds
-// the items hold then.
-std::vector<u16> drop_over_items(u16 wtype)
+// Lays 20 dropped items of a kind and runs upgrading drops of a tech level
+// (level 1 draws kinds 2 and 18) until one changes, at most 200; gives the
+// kinds the items hold then.
+std::vector<u16> drop_over_items(u16 wtype, s32 level = 1)
 {
     init_things();
     for (int n = 0; n < 20; n++)
         create_item(100 + n, AltHeight(0), 100, 0, wtype);
     std::vector<u16> kinds;
     for (int call = 0; call < 200; call++) {
-        process_things_unkn_sub2(1, 1);
+        process_things_unkn_sub2(level, 1);
         kinds.clear();
         bool changed = false;
         for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext) {
@@ -343,6 +343,48 @@ TEST_F(ThingTurns, RandomWeaponUpgradeChangesOneItem)
     read_weapons_text("[common]\nWeaponsCount = 2\n[weapon1]\nCost = 3000000\n");
     for (u16 wtype : drop_over_items(1))
         EXPECT_EQ(wtype, 1);
+    reset_weapon_defs();
+}
+
+// An upgraded item is an item of its new kind to everything that reads it:
+// one that was a mine stops being one, one that becomes a mine lies dormant
+// as a dropped mine does, and neither goes off in the turns that follow.
+TEST_F(ThingTurns, RandomWeaponUpgradeMakesAnItemOfTheNewKind)
+{
+    const struct {
+        const char *costs;
+        u16 item;
+        s32 level;
+        std::set<u16> becomes;
+    } cases[] = {
+        // Mines cheapest: a drawn minigun or kind 18 outranks them.
+        {"[weapon2]\nCost = 500000\n[weapon18]\nCost = 500000\n[weapon12]\nCost = 100\n[weapon13]\nCost = 100\n", 12, 1,
+            {2, 18}},
+        {"[weapon2]\nCost = 500000\n[weapon18]\nCost = 500000\n[weapon12]\nCost = 100\n[weapon13]\nCost = 100\n", 13, 1,
+            {2, 18}},
+        // Mines dearest of all: only a drawn mine outranks the SMG.
+        {"[weapon1]\nCost = 3000000\n[weapon12]\nCost = 5000000\n[weapon13]\nCost = 5000000\n", 1, 4, {12, 13}},
+    };
+    for (const auto &c : cases) {
+        read_weapons_text(std::string("[common]\nWeaponsCount = 26\n") + c.costs);
+        drop_over_items(c.item, c.level);
+        SimpleThing *p_up = nullptr;
+        for (s16 i = sthings_used_head; i != 0; i = sthings[i].ListNext)
+            if (sthings[i].U.UEffect.WeaponType != c.item)
+                p_up = &sthings[i];
+        ASSERT_NE(p_up, nullptr) << "kind " << c.item;
+        const u16 now = p_up->U.UEffect.WeaponType;
+        EXPECT_EQ(c.becomes.count(now), 1u) << "kind " << c.item << " became " << now;
+        EXPECT_EQ(p_up->SubType, now) << "kind " << c.item;
+        const TqBool mine = now == 12 || now == 13;
+        EXPECT_EQ(p_up->Radius, mine ? 50 : 30) << "kind " << c.item;
+        EXPECT_EQ(p_up->Timer1, mine ? 999 : 5) << "kind " << c.item;
+        const u16 used = sthings_used;
+        for (int turn = 0; turn < 40; turn++)
+            process_sthing(p_up, p_up->SelfIndex);
+        EXPECT_EQ(sthings_used, used) << "kind " << c.item << " went off as " << now;
+        EXPECT_EQ(p_up->Type, TT_DROPPED_ITEM) << "kind " << c.item;
+    }
     reset_weapon_defs();
 }
 

@@ -751,3 +751,83 @@ TEST_F(ThingPools, GuardedListWalkVisitsInOrderSurvivesRemovalAndStopsOnACycle)
     things[c].ListNext = a;
     things[a].ListNext = 0;
 }
+
+static void free_pool_slot(s16 i, TqBool simple)
+{
+    if (simple)
+        remove_sthing(i);
+    else
+        remove_thing(i);
+}
+
+// A thing freed during a walk before its visit gets none, whoever frees it
+// (the visited thing, a walk started inside the visit), and the walk stays on
+// the used list: it neither runs into the free list nor, when the freed slot
+// is taken again and stands at the head, comes back to things already seen.
+// Every other thing is visited once, in list order. Both pools.
+TEST_F(ThingPools, UsedListWalkGivesNoVisitToAThingFreedBeforeIt)
+{
+    struct Case {
+        const char *what;
+        // Run while visiting the newest thing; `older` holds the other three,
+        // newest first.
+        void (*act)(const s16 *older, TqBool simple);
+        int expect_seen[4]; // indices into {newest, older...}, -1 ends
+    };
+    const Case cases[] = {
+        {"the next one freed", [](const s16 *o, TqBool s) { free_pool_slot(o[0], s); }, {0, 2, 3, -1}},
+        {"the next one freed and its slot taken again",
+            [](const s16 *o, TqBool s) {
+                free_pool_slot(o[0], s);
+                ASSERT_EQ(s ? get_new_sthing() : get_new_thing(), o[0]);
+            },
+            {0, 2, 3, -1}},
+        {"two later ones freed, the farther first",
+            [](const s16 *o, TqBool s) {
+                free_pool_slot(o[1], s);
+                free_pool_slot(o[0], s);
+            },
+            {0, 3, -1, -1}},
+        {"the next one freed by a walk inside the visit",
+            [](const s16 *o, TqBool s) {
+                const s16 victim = o[0];
+                if (s)
+                    for_each_used_sthing([victim](s16 i) {
+                        if (i == victim)
+                            remove_sthing(i);
+                        return true;
+                    });
+                else
+                    for_each_used_thing([victim](s16 i) {
+                        if (i == victim)
+                            remove_thing(i);
+                        return true;
+                    });
+            },
+            {0, 2, 3, -1}},
+        {"the last one freed", [](const s16 *o, TqBool s) { free_pool_slot(o[2], s); }, {0, 1, 2, -1}},
+    };
+    for (TqBool simple : {false, true}) {
+        for (const Case &c : cases) {
+            init_just_things();
+            s16 made[4];
+            for (s16 &m : made)
+                m = simple ? get_new_sthing() : get_new_thing();
+            const s16 slots[4] = {made[3], made[2], made[1], made[0]}; // list order: newest first
+            std::vector<s16> seen, expect;
+            for (int k : c.expect_seen)
+                if (k >= 0)
+                    expect.push_back(slots[k]);
+            auto visit = [&](s16 i) {
+                seen.push_back(i);
+                if (i == slots[0])
+                    c.act(&slots[1], simple);
+                return true;
+            };
+            EXPECT_TRUE(simple ? for_each_used_sthing(visit) : for_each_used_thing(visit));
+            EXPECT_EQ(seen, expect) << c.what << (simple ? " (simple things)" : "");
+            EXPECT_EQ(used_list_walks, nullptr) << c.what;
+        }
+    }
+    EXPECT_EQ(log_text().find("not in use"), std::string::npos) << log_text();
+}

@@ -26,6 +26,7 @@
 #include "bang.h"
 #include "weapon_launch.h"
 #include "plain_view.h"
+#include "world_check.h"
 
 namespace {
 
@@ -617,6 +618,38 @@ TEST_F(Mechs, AMechRunDownByATankBreaksUp)
         EXPECT_EQ(things[p].VY, 1000) << p;
     }
     expect_parts_land(parts);
+}
+
+// The same in the turn's own walk. A second mech, with no skeleton of its own
+// (as in a level without the mech block), stands just after the tank in the
+// used list: the tank's turn comes just before its own. The broken-up mech
+// gets no turn (its freed slot goes onto no cell) and the walk goes on down
+// the used list: the older mech, put off to this quarter turn, still has its
+// turn.
+TEST_F(Mechs, AMechRunDownInTheTurnGetsNoTurnAndOlderThingsKeepTheirs)
+{
+    ASSERT_TRUE(load(dat));
+    const s16 older = make_mech(40 * 256, 20 * 256);
+    process_mech_unknown1(&things[older]);
+    const s16 m = make_thing(TT_VEHICLE, SubTT_VEH_MECH, 20 * 256 + 150, 20 * 256);
+    things[m].Owner = -1; // no skeleton slot
+    things[m].Radius = things[older].Radius; // the level record's size
+    things[m].Health = 1;
+    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
+    things[t].U.UVehicle.MatrixIndex = next_local_mat;
+    LocalMat &mat = local_mats[next_local_mat++];
+    mat = LocalMat{};
+    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
+    things[t].State = VehSt_PARKED_PARAL;
+    things[t].Health = 100;
+    gameturn = (u32)(4 - (older & 3)) & 3;
+    things[older].Flag2 |= TgF2_Unkn2000000;
+    ASSERT_EQ(world_check(), "");
+    process_things();
+    EXPECT_FALSE(thing_slot_in_use(m));
+    EXPECT_EQ(things[older].Flag2 & TgF2_Unkn2000000, 0u) << "the older mech had no turn";
+    EXPECT_EQ(world_check(), "");
+    EXPECT_EQ(log_text().find("not in use"), std::string::npos) << log_text();
 }
 
 // A part falls from where it hung: its map height is the one the skeleton

@@ -585,16 +585,14 @@ s32 place_single_player(void)
         }
     }
     // The group's other people leave the world.
-    s32 steps = 0;
-    for (s16 idx = things_used_head; idx > 0 && idx < THINGS_LIMIT && steps < THINGS_LIMIT; steps++) {
+    for_each_used_thing([group](s16 idx) {
         Thing *p_thing = &things[idx];
-        s16 next = p_thing->ListNext;
         if (p_thing->Type == TT_PERSON && p_thing->U.UPerson.Group == group && !is_agent(p_thing)) {
             delete_node(p_thing);
             remove_thing(idx);
         }
-        idx = next;
-    }
+        return true;
+    });
     playable_agents = (u8)count;
     if (count == 0)
         place_default_player(0, true);

@@ -949,10 +949,11 @@ void fix_mission_used_objectives(s16 missi)
     for (u16 head : {p_missi->SuccessHead, p_missi->FailHead}) {
         u16 objectv = head;
         for (int n = 0; n < MISSION_CHAIN_WALK_LIMIT && objectv != 0; n++) {
-            if (objectv >= next_used_objective || objectv >= USED_OBJECTIVES_COUNT)
+            const Objective *p_objectv = used_objective_at(objectv);
+            if (p_objectv == nullptr)
                 break;
             fix_used_objective(objectv);
-            objectv = game_used_objectives[objectv].Next;
+            objectv = p_objectv->Next;
         }
     }
 }

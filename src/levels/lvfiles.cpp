@@ -198,6 +198,19 @@ TqBool is_level_stored_sthing(const SimpleThing *p_sthing)
 s32 load_level_pc_data(std::span<const u8> data, const char *fname)
 {
     LevelCursor cur{data};
+    // Every block after the things starts empty: a block the file's format
+    // lacks, or one the file is cut short before (its version too), keeps
+    // nothing of the last level's (its playable groups, war flags,
+    // objectives, camera start and mounted guns).
+    next_command = 1;
+    level_def = LevelDef{};
+    for (WarFlag &wf : war_flags)
+        wf = WarFlag{};
+    next_used_lvl_objective = 1;
+    std::memset(game_level_unkn1, 0, LVBLK_UNKN);
+    std::memset(game_level_unkn2, 0, LVBLK_UNKN);
+    if (game_level_miscs != nullptr)
+        std::memset(game_level_miscs, 0, LVBLK_MISCS);
     if (!cur.has(4)) {
         short_block(fname, "version", 4, cur.left());
         return -1;
@@ -328,9 +341,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
         if (!cur.has(LVBLK_LEVEL_DEF))
             return short_block(fname, "level def", LVBLK_LEVEL_DEF, cur.left()), (s32)fmtver;
         std::memcpy(&level_def, cur.take(LVBLK_LEVEL_DEF), LVBLK_LEVEL_DEF);
-    } else {
-        // Formats without the block keep nothing of the last level's.
-        level_def = LevelDef{};
     }
     for (u8 &g : level_def.PlayableGroups)
         if (g > 31)
@@ -341,9 +351,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             return short_block(fname, "war flags", LVBLK_OBSOLETE1 + LVBLK_WAR_FLAGS, cur.left()), (s32)fmtver;
         cur.skip(LVBLK_OBSOLETE1);
         std::memcpy(war_flags, cur.take(LVBLK_WAR_FLAGS), LVBLK_WAR_FLAGS);
-    } else {
-        for (WarFlag &wf : war_flags)
-            wf = WarFlag{};
     }
     for (WarFlag &wf : war_flags)
         for (u8 &g : wf.Guardians)
@@ -437,8 +444,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
         }
         // Surplus records beyond the capacity are read past.
         cur.skip((size_t)(wanted - count) * LVBLK_OBJECTIVE);
-    } else {
-        next_used_lvl_objective = 1;
     }
 
     if (fmtver > 8) {
@@ -446,9 +451,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             return short_block(fname, "level blocks", 2 * LVBLK_UNKN, cur.left()), (s32)fmtver;
         std::memcpy(game_level_unkn1, cur.take(LVBLK_UNKN), LVBLK_UNKN);
         std::memcpy(game_level_unkn2, cur.take(LVBLK_UNKN), LVBLK_UNKN);
-    } else {
-        std::memset(game_level_unkn1, 0, LVBLK_UNKN);
-        std::memset(game_level_unkn2, 0, LVBLK_UNKN);
     }
     if (fmtver > 9) {
         size_t got = cur.take_some(game_level_miscs, LVBLK_MISCS);
@@ -456,10 +458,6 @@ s32 load_level_pc_data(std::span<const u8> data, const char *fname)
             LqWarnLog("KRVN: %s: Array level_miscs truncated, got %d bytes\n", LDFN, (int)got);
             std::memset(reinterpret_cast<u8 *>(game_level_miscs) + got, 0, LVBLK_MISCS - got);
         }
-    } else {
-        // The camera and the mounted guns never start from the last level's records.
-        if (game_level_miscs != nullptr)
-            std::memset(game_level_miscs, 0, LVBLK_MISCS);
     }
     if (fmtver > 15) {
         u8 yaw[4] = {0, 0, 0, 0};

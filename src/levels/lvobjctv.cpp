@@ -206,11 +206,26 @@ TqBool objective_target_is_group_to_vehicle(const Objective *p) { return has_all
 TqBool objective_target_is_to_be_acquired(const Objective *p) { return has_all(p, ObjF_TO_BE_ACQUIRED); }
 TqBool objective_target_is_ally(const Objective *p) { return has_all(p, ObjF_ALLY); }
 
+u32 used_objectives_limit()
+{
+    const s32 row = get_memory_ptr_allocated_count((void **)&game_used_objectives);
+    if (row <= 0)
+        return 0;
+    return (row > USED_OBJECTIVES_COUNT) ? (u32)USED_OBJECTIVES_COUNT : (u32)row;
+}
+
+Objective *used_objective_at(u16 objectv)
+{
+    if (game_used_objectives == nullptr || objectv >= next_used_objective || objectv >= used_objectives_limit())
+        return nullptr;
+    return &game_used_objectives[objectv];
+}
+
 u16 add_used_objective(u8 map, u8 level)
 {
-    if (game_used_objectives == nullptr || next_used_objective >= USED_OBJECTIVES_COUNT) {
-        LqErrorLog("KRVN: %s: No room for another objective, limit %d\n", "add_used_objective",
-            (int)USED_OBJECTIVES_COUNT);
+    const u32 limit = used_objectives_limit();
+    if (game_used_objectives == nullptr || next_used_objective >= limit) {
+        LqErrorLog("KRVN: %s: No room for another objective, limit %d\n", "add_used_objective", (int)limit);
         return 0;
     }
     u16 objectv = next_used_objective++;
@@ -358,7 +373,7 @@ int fix_single_objective(Objective *p_objectv, u16 objectv, const char *srctext)
 
 int fix_used_objective(u16 objectv)
 {
-    if (game_used_objectives == nullptr || objectv >= USED_OBJECTIVES_COUNT)
+    if (game_used_objectives == nullptr || objectv >= used_objectives_limit())
         return 0;
     Objective *p_objectv = &game_used_objectives[objectv];
     UsedObjectiveRefs &r = used_objective_refs[objectv];
@@ -568,9 +583,9 @@ s16 test_objective(u16 objectv, s16 show_obj)
             return 0;
         p_objectv = &game_used_lvl_objectives[objectv];
     } else {
-        if (game_used_objectives == nullptr || objectv >= next_used_objective || objectv >= USED_OBJECTIVES_COUNT)
+        p_objectv = used_objective_at(objectv);
+        if (p_objectv == nullptr)
             return 0;
-        p_objectv = &game_used_objectives[objectv];
     }
     if ((ingame.UserFlags & 0x04) && p_objectv->Status != ObvStatu_COMPLETED && is_key_pressed(0x35, 0x04)) {
         clear_key_pressed(0x35);

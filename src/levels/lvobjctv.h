@@ -160,6 +160,12 @@ extern const ObjectiveDef objectv_defs[OBJECTV_DEFS_COUNT];
 extern const char *const gameobjctv_names[GAME_OBJ_TYPES_COUNT];
 
 extern u16 next_used_objective;
+// The campaign objectives' pool holds as many records as its row of the
+// engine memory table gives it (fewer with "-w"), at most
+// USED_OBJECTIVES_COUNT; the mission objective at an index, or null past the
+// records taken or past the pool.
+u32 used_objectives_limit();
+Objective *used_objective_at(u16 objectv);
 extern u16 next_used_lvl_objective;
 extern u16 next_objective;
 extern NetscanObjective mission_netscan_objectives[MISSION_NETSCAN_OBJECTIVES_COUNT];

@@ -38,9 +38,7 @@ constexpr s32 GROUP_MEMBERS_GUARD = 1000;
 
 const Objective *shown_objective(u16 objectv)
 {
-    if (game_used_objectives == nullptr || objectv >= next_used_objective || objectv >= USED_OBJECTIVES_COUNT)
-        return nullptr;
-    return &game_used_objectives[objectv];
+    return used_objective_at(objectv);
 }
 
 // Kinds past the table's named rows show as row 0.

@@ -34,12 +34,11 @@ u16 beep_counter;
 // when the index lies beyond it.
 Objective *chain_objective(u16 objectv, u32 missi, const char *chain, const char *func)
 {
-    if (game_used_objectives == nullptr || objectv >= next_used_objective || objectv >= USED_OBJECTIVES_COUNT) {
+    Objective *p_objectv = used_objective_at(objectv);
+    if (p_objectv == nullptr)
         LqErrorLog("KRVN: %s: Objective %u of the %s chain of mission %u lies beyond the pool; chain cut\n", func,
             (unsigned)objectv, chain, (unsigned)missi);
-        return nullptr;
-    }
-    return &game_used_objectives[objectv];
+    return p_objectv;
 }
 
 // Resets the statuses along a chain, at most MISSION_INIT_OBJECTIVES_LIMIT,

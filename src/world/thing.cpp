@@ -62,12 +62,22 @@ static void pool_take_slot(Rec *pool, s16 h, s16 *p_empty_head, s16 *p_used_head
     *p_empty_head = f;
 }
 
+UsedListWalk *used_list_walks = nullptr;
+
+void used_list_walks_skip_slot(s16 tng_idx, s16 next)
+{
+    for (UsedListWalk *w = used_list_walks; w != nullptr; w = w->Outer)
+        if (w->Next == tng_idx)
+            w->Next = next;
+}
+
 template <typename Rec>
 static void pool_give_back_slot(Rec *pool, s16 tng_idx, s16 *p_empty_head, s16 *p_used_head, u16 *p_used)
 {
     Rec *p_rec = &pool[tng_idx];
     s16 p = p_rec->ListPrev;
     s16 n = p_rec->ListNext;
+    used_list_walks_skip_slot(tng_idx, n);
     if (n != 0)
         pool[n].ListPrev = p;
     if (tng_idx != *p_used_head)
@@ -202,6 +212,9 @@ void init_just_things(void)
     }
     things_empty_head = 1;
     things_used_head = 0;
+    // Both used lists are now empty: every walk under way ends.
+    for (UsedListWalk *w = used_list_walks; w != nullptr; w = w->Outer)
+        w->Next = 0;
     things_used = 0;
     for (u16 &id : things_unique_id)
         id = 0;

@@ -887,12 +887,53 @@ inline TqBool walk_thing_list(s16 head, u32 limit, InList in_list, Next next, Vi
     return true;
 }
 
+// A walk over a used list under way. Walks nest (a thing's turn may walk the
+// list again inside the turn's walk) and are chained innermost first. Each
+// holds the slot it visits next; giving a slot back moves every walk about to
+// visit that slot on to the slot after it. So a thing freed during a walk
+// before its visit gets none, whoever freed it, and a walk never follows a
+// freed slot's links into the free list, nor (once the slot is taken again
+// and stands at the head) back to things it already visited.
+struct UsedListWalk {
+    s16 Next;
+    UsedListWalk *Outer;
+};
+extern UsedListWalk *used_list_walks;
+// Called by the pools as a slot leaves its used list, before it is unlinked.
+void used_list_walks_skip_slot(s16 tng_idx, s16 next);
+
 // The used lists: every `Thing` (positive slots) or `SimpleThing` (negative
-// slots) in play, in list order, no more steps than the list's count.
+// slots) in play, in list order, no more steps than the list's count when the
+// walk starts. A thing taken during the walk stands at the head and is not
+// visited; a thing freed before its visit is not visited. Visit may free the
+// thing it is given, or any other; it returns false to end the walk. Returns
+// false when the limit ended it (a broken or circular list), true otherwise.
+template <typename InList, typename Next, typename Visit>
+inline TqBool walk_used_list(s16 head, u32 limit, InList in_list, Next next, Visit visit)
+{
+    UsedListWalk walk{head, used_list_walks};
+    used_list_walks = &walk;
+    TqBool whole = true;
+    for (u32 k = 0; walk.Next != 0; k++) {
+        if (k >= limit) {
+            whole = false;
+            break;
+        }
+        const s16 i = walk.Next;
+        if (!in_list(i))
+            break;
+        walk.Next = next(i);
+        if (!visit(i))
+            break;
+    }
+    used_list_walks = walk.Outer;
+    return whole;
+}
+
 template <typename Visit>
 inline TqBool for_each_used_thing(Visit visit)
 {
-    return walk_thing_list(
+    return walk_used_list(
         things_used_head, things_used, [](s16 i) { return i > 0 && i < THINGS_LIMIT; },
         [](s16 i) { return things[i].ListNext; }, visit);
 }
@@ -900,7 +941,7 @@ inline TqBool for_each_used_thing(Visit visit)
 template <typename Visit>
 inline TqBool for_each_used_sthing(Visit visit)
 {
-    return walk_thing_list(
+    return walk_used_list(
         sthings_used_head, sthings_used, [](s16 i) { return i < 0 && i >= -STHINGS_LIMIT; },
         [](s16 i) { return sthings[i].ListNext; }, visit);
 }

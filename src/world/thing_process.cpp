@@ -197,6 +197,16 @@ void process_things_bang(s32 count)
     });
 }
 
+// A dropped mine (kinds 12 and 13) lies dormant with a wider reach; any other
+// item keeps the reach and timer an item is made with.
+static void set_dropped_item_reach(SimpleThing *p_item, u16 wtype)
+{
+    const TqBool mine = (wtype == 12 || wtype == 13);
+    p_item->Radius = mine ? 50 : 30;
+    p_item->Timer1 = mine ? 999 : 5;
+    p_item->StartTimer1 = p_item->Timer1;
+}
+
 struct WeaponDropWeight {
     u8 Weapon;
     u8 Weight;
@@ -260,11 +270,8 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
         }
         const FineHeight ground = alt_at_point((s16)(x >> 8), (s16)(z >> 8));
         SimpleThing *p_item = create_item(x >> 8, fine_to_alt(ground), z >> 8, FRAME_DROPPED_ITEM, wtype);
-        if (p_item != nullptr && (wtype == 12 || wtype == 13)) {
-            p_item->Radius = 50;
-            p_item->Timer1 = 999;
-            p_item->StartTimer1 = 999;
-        }
+        if (p_item != nullptr)
+            set_dropped_item_reach(p_item, wtype);
         return;
     }
 
@@ -275,8 +282,13 @@ void process_things_unkn_sub2(s32 tech_level, s32 mode)
             u16 item_wtype = p_sthing->U.UEffect.WeaponType;
             if ((rr & 3) == 0 && item_wtype < WEAPON_TYPES_COUNT && wtype < WEAPON_TYPES_COUNT
                 && data_155d54[wtype] > data_155d54[item_wtype]) {
+                // The item is one of the new kind in every word the turn and
+                // the blasts read: an item that was a mine is a mine no more,
+                // and one that becomes a mine lies dormant as a dropped mine.
+                p_sthing->SubType = (u8)wtype;
                 p_sthing->U.UEffect.WeaponType = wtype;
                 set_item_frames_for_weapon(p_sthing, wtype);
+                set_dropped_item_reach(p_sthing, wtype);
                 return false;
             }
         }
