@@ -241,6 +241,7 @@ const Rule rules[] = {
     // caption is a text id of the campaign file.
     {"weapon.cpp", "n", How::WeaponNames},
     {"mission_end.cpp", "campaigns[campgn].NetscanTextId", How::CampaignKey, 0, 0, "NetscanTextId"},
+    {"savegame.cpp", "campaigns[background_type].NetscanTextId", How::CampaignKey, 0, 0, "NetscanTextId"},
 };
 
 struct Collector {
