@@ -52,6 +52,7 @@
 #include "mission_end.h"
 #include "menus.h"
 #include "mydraw.h"
+#include "network.h"
 #include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
@@ -840,6 +841,45 @@ TEST_F(FePages, TheWorldMapOpenedFromTheBarCancelsToAnEmptyPage)
     screentype = ST_NONE;
     next_brief = 0;
     brief_store[0] = EmailItem{};
+}
+
+// In a lobby a city clicked on the world map, through the menus' frames,
+// becomes the lobby's city on the host's machine only: a client's machine
+// keeps the host's, which the game starts.
+TEST_F(FePages, OnlyTheHostsWorldMapChoosesTheLobbysCity)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    game_projector_speed = 1;
+    net_host_player_no = 0;
+    net_ctx->Service.Type = NetSvc_COM1;
+    for (u8 host : {1, 0}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        login_control.State = LOGIN_STATE_NETWORK;
+        login_control.City = 0;
+        net_ctx->CommCreated = host;  // a serial link's creator is player 0
+        screentype = ST_WORLDMAP;
+        map_hl_city_id = CITY_NONE;
+        reset_world_screen_boxes_flags();
+        for (int f = 0; f < 30; f++) {
+            show_menu_screen();
+            purple_draw_index = 0;
+        }
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(world_landmap_box.X + cities[2].X);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(world_landmap_box.Y + cities[2].Y);
+        lqDisplay.LeftPressed = 1;
+        show_menu_screen();
+        purple_draw_index = 0;
+        EXPECT_EQ(map_hl_city_id, 2);
+        EXPECT_EQ(login_control.City, host ? 2 : 0);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    net_ctx->Service.Type = NetSvc_NONE;
+    net_ctx->CommCreated = 0;
+    login_control = LoginControl{};
+    game_projector_speed = 0;
+    screentype = ST_NONE;
 }
 
 TEST_F(FePages, SkippedMapGoesStraightToTheBordersThenSteady)

@@ -604,10 +604,15 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
 }
 
 // The network page sets the fast projector; the world map then skips its
-// opening once and takes the lobby's city from a click on it.
+// opening once and takes the lobby's city from the host's click on it.
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
 {
     read_cities_conf_file();
+    // The host's machine: a serial link's creator is player 0.
+    const NetContext ctx_kept = *net_ctx;
+    net_host_player_no = 0;
+    net_ctx->Service.Type = NetSvc_COM1;
+    net_ctx->CommCreated = 1;
     reset_world_screen_player_state();  // no city highlighted yet, as after a log-on
     login_control.City = 19;
     const u8 speed_kept = game_projector_speed;
@@ -624,6 +629,7 @@ TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
     show_worldmap_screen();
     EXPECT_EQ(login_control.City, 0);
     game_projector_speed = speed_kept;
+    *net_ctx = ctx_kept;
 }
 
 // The host's city goes to the others once per lobby: a frame after the

@@ -465,7 +465,10 @@ void app_bar_keys()
     for (const KeyPage &k : keys) {
         if (!is_key_pressed(k.Key, KMod_DONTCARE))
             continue;
-        if (k.Change == 6 && research_scientists_count() <= 0)
+        // A page key opens only a page whose icon the bar shows: in a
+        // lobby a client has no world map or research, and research needs
+        // scientists.
+        if (k.Change <= APP_PAGE_ICONS && !is_purple_apps_utility_visible(k.Change - 1))
             continue;
         if (k.Change == 7 && open_brief == 0)
             continue;
@@ -544,7 +547,9 @@ TqBool is_purple_apps_utility_visible(s32 icon)
         return icon != 1;
     if ((net_game_play_flags & 0x03) != 0x03)
         return icon == 0;
-    if (net_host_player_no == local_player_no)
+    // In the lobby every machine's local player number is still 0: the
+    // session's own number tells the host.
+    if (net_local_player_hosts_the_game())
         return icon != 1 && icon != 5;
     return icon == 0 || icon == 3 || icon == 4;
 }
