@@ -603,6 +603,83 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     }
 }
 
+// The player the host chose on the users box leaves the lobby: on the host's
+// page the choice goes with it, and with it EJECT, which would act on it.
+TEST_F(NetPage, APlayerWhoLeavesTakesTheHostsChoiceWithIt)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.City = 19;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        net_unkn_func_33();
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+    };
+    bool ok[2] = {false, false};
+    u8 chosen_before = 255, chosen_after = 255;
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        lqFontPtr = small_med_font_set();
+        const s32 pitch = my_char_height('A') + 4;
+        for (int f = 0; ok[0] && f < 12; f++) {
+            if (f == 1)
+                press(net_users_box.X + 4 + 50, net_users_box.Y + 19 + pitch + 2);  // the joiner's row
+            frame();
+            if (f == 2)
+                chosen_before = selected_net_user;
+        }
+        chosen_after = selected_net_user;
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            for (int f = 0; ok[1] && f < 4; f++)
+                frame();
+            // LOGON in the lobby: the way out.
+            do_net_groups_LOGON();
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(chosen_before, 1) << "the host chose the joiner";
+    EXPECT_EQ(chosen_after, 255) << "the choice left with the joiner";
+    selected_net_user = 255;
+}
+
 // The network page sets the fast projector; the world map then skips its
 // opening once and takes the lobby's city from the host's click on it.
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)

@@ -932,6 +932,13 @@ void refresh_users_in_net_game()
             ingame.PlayersMask &= (u8)~(1u << plyr);
         }
     }
+    // The host's chosen player left (logged out, ejected or dropped): the
+    // choice, and EJECT with it, goes, so that EJECT never acts on a row the
+    // box no longer shows, nor later on a newcomer in that row.
+    if (selected_net_user < PLAYERS_LIMIT && net_player_names[selected_net_user][0] == '\0') {
+        selected_net_user = 255;
+        reset_net_screen_EJECT_flags();
+    }
 }
 
 void init_net_screen_boxes()
