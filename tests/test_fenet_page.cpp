@@ -680,6 +680,76 @@ TEST_F(NetPage, APlayerWhoLeavesTakesTheHostsChoiceWithIt)
     selected_net_user = 255;
 }
 
+// The host's pointer resting on the paint canvas moves its pen every frame;
+// the city it chose still reaches the joiner's page.
+TEST_F(NetPage, TheHostsCityReachesTheOthersWhileItsPointerRestsOnTheCanvas)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.City = 19;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    auto frame = [](bool on_canvas) {
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = on_canvas ? net_grpaint.X + 40 : -100;
+        lqDisplay.MouseY = on_canvas ? net_grpaint.Y + 40 : -100;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        net_unkn_func_33();
+    };
+    bool ok[2] = {false, false};
+    constexpr int FRAMES = 8;
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        for (int f = 0; ok[0] && f < FRAMES; f++) {
+            if (f == 1)
+                login_control.City = 0;  // the world map's choice
+            frame(true);
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            for (int f = 0; ok[1] && f < FRAMES; f++)
+                frame(false);
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(machines[0].login.City, 0);
+    EXPECT_EQ(machines[1].login.City, 0) << "the joiner's page shows the host's city";
+}
+
 // The network page sets the fast projector; the world map then skips its
 // opening once and takes the lobby's city from the host's click on it.
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)

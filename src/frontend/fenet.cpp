@@ -1175,7 +1175,8 @@ u8 show_netgame_unkn_case1()
         result = (u8)net_unkn_func_30();
     // The lobby's city as this machine has it, once per change. The host's
     // choice (on the world map) goes to the others in a city record, sent
-    // when no other action waits in the local record.
+    // when no other action waits in the local record but a move of the pen,
+    // which the pointer resting on the canvas asks for every frame.
     const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : (u8)CITY_NONE;
     if (city != lobby_city.Logged && city != CITY_NONE)
         LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_netgame_unkn_case1", (int)city, city_full_name(city));
@@ -1183,7 +1184,8 @@ u8 show_netgame_unkn_case1()
     if (city == CITY_NONE) {
         lobby_city.Sent = CITY_NONE;
     } else if (city != lobby_city.Sent && net_local_player_hosts_the_game() &&
-               net_player_no_action_scheduled(net_local_player_record_no())) {
+               (net_player_no_action_scheduled(net_local_player_record_no()) ||
+                   net_player_action_is(net_local_player_record_no(), NPAct_GRPAINT_OP2))) {
         net_schedule_player_city_choice_sync();
         lobby_city.Sent = city;
     }
