@@ -750,6 +750,60 @@ TEST_F(NetPage, TheHostsCityReachesTheOthersWhileItsPointerRestsOnTheCanvas)
     EXPECT_EQ(machines[1].login.City, 0) << "the joiner's page shows the host's city";
 }
 
+// A lobby left and a new one hosted starts as the first did: no chat lines
+// of the lobby before, no half-typed line, no pen points of its players.
+TEST_F(NetPage, ANewLobbyStartsWithoutTheLastOnesChat)
+{
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    const NetScreenService nsvc_kept = nsvc;
+    const u8 autostart_kept = net_autostart_done, started_kept = net_service_started;
+    net_autostart_done = 1;
+    net_service_started = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        if (login_control.State == LOGIN_STATE_NETWORK)
+            net_unkn_func_33();
+    };
+    auto lines_shown = [] {
+        int n = 0;
+        char line[48];
+        for (s32 l = 0; l < NET_CHAT_LINES; l++)
+            n += net_chat_line_text(line, sizeof(line), l) ? 1 : 0;
+        return n;
+    };
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        netgame_state_enter_5();
+        frame();
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HELLO");
+        KEventBufferedKeysUpdate(KActn_KEYDOWN, KC_RETURN);
+        frame();
+        frame();
+        ASSERT_EQ(lines_shown(), 1) << "the line went round";
+        net_grpaint_draw_op(40, 30, 0, 2, 0);
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "AB");  // typed, not sent
+        do_net_groups_LOGON();
+        ASSERT_EQ(login_control.State, LOGIN_STATE_SINGLE) << "left";
+        frame();
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        netgame_state_enter_5();
+        frame();
+        EXPECT_EQ(lines_shown(), 0);
+        EXPECT_STREQ(net_unkn1_text, "");
+        EXPECT_EQ(grpaint_last_pt_x[0], 0);
+        EXPECT_EQ(grpaint_last_pt_y[0], 0);
+    }});
+    net_unkn1_text[0] = '\0';
+    nsvc = nsvc_kept;
+    net_autostart_done = autostart_kept;
+    net_service_started = started_kept;
+}
+
 // The network page sets the fast projector; the world map then skips its
 // opening once and takes the lobby's city from the host's click on it.
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)

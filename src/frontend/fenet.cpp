@@ -478,6 +478,7 @@ void netgame_state_enter_5()
     login_control.State = LOGIN_STATE_NETWORK;
     lobby_city = LobbyCitySync{CITY_NONE, CITY_NONE};
     lobby_city_warned = CITY_NONE;
+    reset_net_lobby_player_state();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         player_mission_agents_toggle_reset(plyr);
     LqSyncLog("KRVN: %s: In the lobby of \"%.8s\" as player %d, host %d\n", "netgame_state_enter_5",
