@@ -340,10 +340,10 @@ TEST_F(FeMenus, PageIconsShowByLobbyRoleFlagsAndScientists)
     net_ctx->CommCreated = 0;
 }
 
-// The bar's page keys through the menus' frames open only the pages whose
-// icons the bar shows: in a lobby a client's F2 opens no world map (where
-// its click would choose a city only it starts), and nobody's F5 opens
-// research there.
+// The bar's page keys through the menus' frames: in a lobby a client's keys
+// open only the pages whose icons its bar shows, so its F2 opens no world
+// map (where its click would choose a city only it starts); the host's keys
+// are as outside a lobby.
 TEST_F(FeMenus, PageKeysOpenOnlyThePagesTheirIconsShow)
 {
     menu_entry_state = 1;
@@ -365,7 +365,7 @@ TEST_F(FeMenus, PageKeysOpenOnlyThePagesTheirIconsShow)
         u8 opened;  // bit i: keys[i] opens its page
     } const cases[] = {
         {"alone", 0, 1, 0b11111},
-        {"host", 1, 1, 0b01111},
+        {"host", 1, 1, 0b11111},
         {"client", 1, 0, 0b01101},
     };
     for (const Case &c : cases) {

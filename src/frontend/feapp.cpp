@@ -465,10 +465,13 @@ void app_bar_keys()
     for (const KeyPage &k : keys) {
         if (!is_key_pressed(k.Key, KMod_DONTCARE))
             continue;
-        // A page key opens only a page whose icon the bar shows: in a
-        // lobby a client has no world map or research, and research needs
-        // scientists.
-        if (k.Change <= APP_PAGE_ICONS && !is_purple_apps_utility_visible(k.Change - 1))
+        if (k.Change == 6 && research_scientists_count() <= 0)
+            continue;
+        // In a lobby a client's page key opens only a page whose icon its
+        // bar shows: it has no world map, where the host alone chooses the
+        // city, and no research.
+        if (in_network_lobby() && !net_local_player_hosts_the_game() && k.Change <= APP_PAGE_ICONS &&
+            !is_purple_apps_utility_visible(k.Change - 1))
             continue;
         if (k.Change == 7 && open_brief == 0)
             continue;
