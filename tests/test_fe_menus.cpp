@@ -46,6 +46,7 @@
 #include "mydraw.h"
 #include "menus.h"
 #include "netplayer.h"
+#include "network.h"
 #include "options.h"
 #include "purpldrwlst.h"
 #include "research.h"
@@ -319,10 +320,14 @@ TEST_F(FeMenus, PageIconsShowByLobbyRoleFlagsAndScientists)
         {1, 0, 0x03, 4, 0b011001}, {1, 1, 0x01, 4, 0b000001},
         {1, 0, 0x02, 4, 0b000001}, {1, 1, 0x3C, 0, 0b000001},
     };
+    // The role is the session's: in the lobby every machine's local player
+    // number is still 0, and a serial link's creator is player 0, the host.
     for (const Case &c : cases) {
         login_control.State = c.lobby ? LOGIN_STATE_NETWORK : LOGIN_STATE_SINGLE;
         net_host_player_no = 0;
-        local_player_no = c.host ? 0 : 1;
+        local_player_no = 0;
+        net_ctx->Service.Type = NetSvc_COM1;
+        net_ctx->CommCreated = c.host;
         net_game_play_flags = c.flags;
         research_scientists_add(c.scientists - research_scientists_count());
         u8 got = 0;
@@ -331,7 +336,64 @@ TEST_F(FeMenus, PageIconsShowByLobbyRoleFlagsAndScientists)
         EXPECT_EQ(got, c.visible) << (int)c.lobby << (int)c.host << " flags " << (int)c.flags << " sci "
                                   << c.scientists;
     }
+    net_ctx->Service.Type = NetSvc_NONE;
+    net_ctx->CommCreated = 0;
+}
+
+// The bar's page keys through the menus' frames: in a lobby a client's keys
+// open only the pages whose icons its bar shows, so its F2 opens no world
+// map (where its click would choose a city only it starts); the host's keys
+// are as outside a lobby.
+TEST_F(FeMenus, PageKeysOpenOnlyThePagesTheirIconsShow)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    game_projector_speed = 1;
+    research_scientists_add(4 - research_scientists_count());
+    net_host_player_no = 0;
     local_player_no = 0;
+    net_ctx->Service.Type = NetSvc_COM1;
+    struct Key {
+        u8 code;
+        u8 page;
+    } const keys[] = {{KC_F1, ST_SYSMENU}, {KC_F2, ST_WORLDMAP}, {KC_F3, ST_CRYO_CHAMBER}, {KC_F4, ST_EQUIPMENT},
+        {KC_F5, ST_RESEARCH}};
+    struct Case {
+        const char *who;
+        u8 lobby, host;
+        u8 opened;  // bit i: keys[i] opens its page
+    } const cases[] = {
+        {"alone", 0, 1, 0b11111},
+        {"host", 1, 1, 0b11111},
+        {"client", 1, 0, 0b01101},
+    };
+    for (const Case &c : cases) {
+        login_control.State = c.lobby ? LOGIN_STATE_NETWORK : LOGIN_STATE_SINGLE;
+        net_game_play_flags = 0x03;
+        net_ctx->CommCreated = c.host;
+        u8 opened = 0;
+        for (int k = 0; k < 5; k++) {
+            // From an empty page: the key's frame, then it is let go.
+            screentype = ST_NONE;
+            change_screen = 0;
+            lqKeyOn[keys[k].code] = 1;
+            show_menu_screen();
+            lqKeyOn[keys[k].code] = 0;
+            purple_draw_index = 0;
+            if (screentype == keys[k].page)
+                opened |= (u8)(1 << k);
+            else
+                EXPECT_EQ(screentype, ST_NONE) << c.who << " key " << k;
+        }
+        EXPECT_EQ(opened, c.opened) << c.who;
+    }
+    screentype = ST_NONE;
+    game_projector_speed = 0;
+    net_game_play_flags = 0;
+    net_ctx->Service.Type = NetSvc_NONE;
+    net_ctx->CommCreated = 0;
+    research_scientists_add(-research_scientists_count());
 }
 
 TEST_F(FeMenus, IconRectanglesSkipOnlyTheNetworkIcon)

@@ -907,6 +907,62 @@ TEST_F(FeOptions, CalibrateEndsBackOnTheControlsPage)
     joy.Buttons[0] = 0;
 }
 
+// The graphics page's selectors as the menus' frames show them: a trenchcoat
+// and a panel style chosen there, DEFAULTS on the controls page, and the
+// graphics page opened again shows the default captions, not the ones chosen.
+TEST_F(FeOptions, DefaultsOnTheControlsPageRenewTheGraphicsCaptions)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    screentype = ST_SYSMENU;
+    game_system_screen = 0;
+    ingame.PanelPermutation = -2;
+    ingame.TrenchcoatPreference = 0;
+    update_options_gfx_state();
+    auto frame = [] {
+        show_menu_screen();
+        purple_draw_index = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    };
+    auto open_frames = [&] {
+        for (int f = 0; f < 120; f++)
+            frame();
+    };
+    auto click_button = [&](const ScreenButton &b) {
+        click_at(b.X + b.Width / 2, b.Y + b.Height / 2);
+        frame();
+    };
+    // The captions the selectors draw.
+    const ScreenButton &panel = options_gfx_buttons[14], &coat = options_gfx_buttons[15];
+    open_frames();
+    click_button(sysmnu_buttons[SYSSCR_GRAPHICS - 1]);
+    ASSERT_EQ(game_system_screen, SYSSCR_GRAPHICS);
+    open_frames();
+    // A left click on each selector steps it on.
+    click_button(options_gfx_buttons[14]);
+    click_button(options_gfx_buttons[15]);
+    open_frames();
+    ASSERT_EQ(ingame.TrenchcoatPreference, 1);
+    ASSERT_NE(ingame.PanelPermutation, -2);
+    const std::string chosen_panel = panel_permutation_caption(ingame.PanelPermutation);
+    ASSERT_STREQ(coat.Text, gui_string(584));
+    ASSERT_EQ(panel.Text, chosen_panel);
+    click_button(sysmnu_buttons[SYSSCR_CONTROLS - 1]);
+    ASSERT_EQ(game_system_screen, SYSSCR_CONTROLS);
+    open_frames();
+    click_button(controls_defaults_button);
+    EXPECT_EQ(ingame.TrenchcoatPreference, 0);
+    EXPECT_EQ(ingame.PanelPermutation, -2);
+    click_button(sysmnu_buttons[SYSSCR_GRAPHICS - 1]);
+    ASSERT_EQ(game_system_screen, SYSSCR_GRAPHICS);
+    open_frames();
+    EXPECT_STREQ(coat.Text, gui_string(583)) << "the default trenchcoat";
+    EXPECT_STREQ(panel.Text, panel_permutation_caption(-2)) << "the default panel style";
+    game_system_screen = 0;
+    set_default_game_keys();
+}
+
 TEST_F(FeOptions, SaveShowsTheFailureForEveryFailedWrite)
 {
     EXPECT_EQ(do_controls_save(0), 1);

@@ -52,6 +52,7 @@
 #include "mission_end.h"
 #include "menus.h"
 #include "mydraw.h"
+#include "network.h"
 #include "options.h"
 #include "purpldrw.h"
 #include "purpldrwlst.h"
@@ -764,6 +765,121 @@ TEST_F(FePages, AcceptWithoutAMissionRaisesTheAlertAndCancelGoesBack)
     EXPECT_EQ(do_unkn2_CANCEL(0), 0);
     EXPECT_EQ(screentype, ST_NONE);
     EXPECT_EQ(change_screen, 0);
+}
+
+// The world map through the menus' frames, reached by real clicks: opened by
+// the brief's ACCEPT its CANCEL goes back to that brief; opened later from
+// the bar's icon, after another page, its CANCEL empties the page.
+TEST_F(FePages, TheWorldMapOpenedFromTheBarCancelsToAnEmptyPage)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    game_projector_speed = 1;  // the pages open at once
+    next_brief = 1;
+    brief_store[0].Mission = 1;
+    cities[0].Flags = CitF_MissionOnOffer;
+    auto frame = [] {
+        show_menu_screen();
+        purple_draw_index = 0;
+        lqDisplay.LeftPressed = 0;
+    };
+    auto frames = [&](int n) {
+        for (int f = 0; f < n; f++)
+            frame();
+    };
+    // Pressed in one frame, let go in the next, at the same place.
+    auto click = [&](s32 x, s32 y) {
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)x;
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)y;
+        lqDisplay.LeftPressed = 1;
+        lqDisplay.LeftHeld = 1;
+        frame();
+        lqDisplay.LeftHeld = 0;
+        frame();
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+        frames(30);
+    };
+    auto click_button = [&](const ScreenButton &b) { click(b.X + b.Width / 2, b.Y + b.Height / 2); };
+    auto click_icon = [&](s32 icon) {
+        TqRect r;
+        ASSERT_TRUE(get_purple_apps_icon_rect(&r, icon)) << icon;
+        click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    struct Case {
+        const char *how;
+        bool other_page_first;
+        u8 after_cancel;
+    } const cases[] = {
+        {"from the brief", false, ST_MISSION},
+        {"from the bar after the brief", true, ST_NONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        screentype = ST_NONE;
+        open_brief = 1;
+        lqKeyOn[KC_F6] = 1;
+        frame();
+        lqKeyOn[KC_F6] = 0;
+        frames(30);
+        ASSERT_EQ(screentype, ST_MISSION);
+        click_button(unkn1_ACCEPT_button);
+        ASSERT_EQ(screentype, ST_WORLDMAP);
+        if (c.other_page_first) {
+            click_icon(0);
+            ASSERT_EQ(screentype, ST_SYSMENU);
+            click_icon(2);
+            ASSERT_EQ(screentype, ST_WORLDMAP);
+        }
+        // NORTHPORT chosen on the map, then CANCEL.
+        click(world_landmap_box.X + cities[0].X, world_landmap_box.Y + cities[0].Y);
+        ASSERT_EQ(map_hl_city_id, 0);
+        click_button(world_info_CANCEL_button);
+        EXPECT_EQ(screentype, c.after_cancel);
+    }
+    game_projector_speed = 0;
+    screentype = ST_NONE;
+    next_brief = 0;
+    brief_store[0] = EmailItem{};
+}
+
+// In a lobby a city clicked on the world map, through the menus' frames,
+// becomes the lobby's city on the host's machine only: a client's machine
+// keeps the host's, which the game starts.
+TEST_F(FePages, OnlyTheHostsWorldMapChoosesTheLobbysCity)
+{
+    menu_entry_state = 1;
+    lqDisplay.ScreenMode = screen_mode_menu;
+    reload_menu_flags = 0;
+    game_projector_speed = 1;
+    net_host_player_no = 0;
+    net_ctx->Service.Type = NetSvc_COM1;
+    for (u8 host : {1, 0}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        login_control.State = LOGIN_STATE_NETWORK;
+        login_control.City = 0;
+        net_ctx->CommCreated = host;  // a serial link's creator is player 0
+        screentype = ST_WORLDMAP;
+        map_hl_city_id = CITY_NONE;
+        reset_world_screen_boxes_flags();
+        for (int f = 0; f < 30; f++) {
+            show_menu_screen();
+            purple_draw_index = 0;
+        }
+        lqDisplay.MouseX = lqDisplay.MousePressX = (s16)(world_landmap_box.X + cities[2].X);
+        lqDisplay.MouseY = lqDisplay.MousePressY = (s16)(world_landmap_box.Y + cities[2].Y);
+        lqDisplay.LeftPressed = 1;
+        show_menu_screen();
+        purple_draw_index = 0;
+        EXPECT_EQ(map_hl_city_id, 2);
+        EXPECT_EQ(login_control.City, host ? 2 : 0);
+        lqDisplay.MouseX = lqDisplay.MouseY = -100;
+    }
+    net_ctx->Service.Type = NetSvc_NONE;
+    net_ctx->CommCreated = 0;
+    login_control = LoginControl{};
+    game_projector_speed = 0;
+    screentype = ST_NONE;
 }
 
 TEST_F(FePages, SkippedMapGoesStraightToTheBordersThenSteady)

@@ -603,11 +603,217 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
     }
 }
 
+// The player the host chose on the users box leaves the lobby: on the host's
+// page the choice goes with it, and with it EJECT, which would act on it.
+TEST_F(NetPage, APlayerWhoLeavesTakesTheHostsChoiceWithIt)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.City = 19;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        net_unkn_func_33();
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = lqDisplay.MouseY = lqDisplay.MousePressX = lqDisplay.MousePressY = -100;
+    };
+    bool ok[2] = {false, false};
+    u8 chosen_before = 255, chosen_after = 255;
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        lqFontPtr = small_med_font_set();
+        const s32 pitch = my_char_height('A') + 4;
+        for (int f = 0; ok[0] && f < 12; f++) {
+            if (f == 1)
+                press(net_users_box.X + 4 + 50, net_users_box.Y + 19 + pitch + 2);  // the joiner's row
+            frame();
+            if (f == 2)
+                chosen_before = selected_net_user;
+        }
+        chosen_after = selected_net_user;
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            for (int f = 0; ok[1] && f < 4; f++)
+                frame();
+            // LOGON in the lobby: the way out.
+            do_net_groups_LOGON();
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(chosen_before, 1) << "the host chose the joiner";
+    EXPECT_EQ(chosen_after, 255) << "the choice left with the joiner";
+    selected_net_user = 255;
+}
+
+// The host's pointer resting on the paint canvas moves its pen every frame;
+// the city it chose still reaches the joiner's page.
+TEST_F(NetPage, TheHostsCityReachesTheOthersWhileItsPointerRestsOnTheCanvas)
+{
+    for (Machine &m : machines) {
+        m = Machine{};
+        m.login.State = LOGIN_STATE_NETWORK;
+        m.login.TechLevel = 3;
+        m.login.City = 19;
+        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
+        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    net_autostart_done = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    read_cities_conf_file();
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    auto frame = [](bool on_canvas) {
+        lqDisplay.LeftPressed = 0;
+        lqDisplay.MouseX = on_canvas ? net_grpaint.X + 40 : -100;
+        lqDisplay.MouseY = on_canvas ? net_grpaint.Y + 40 : -100;
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        net_unkn_func_33();
+    };
+    bool ok[2] = {false, false};
+    constexpr int FRAMES = 8;
+    ipx_hub_run({[&] {
+        host_session("HOST");
+        for (int i = 0; i < 4000 && LqNetworkSessionNumberPlayers() < 2; i++) {
+            LqNetworkUpdate();
+            net_ctx->Multitask();
+        }
+        ok[0] = LqNetworkSessionNumberPlayers() == 2;
+        net_players_all_set_no_action();
+        for (int f = 0; ok[0] && f < FRAMES; f++) {
+            if (f == 1)
+                login_control.City = 0;  // the world map's choice
+            frame(true);
+        }
+    },
+        [&] {
+            ASSERT_EQ(ipx_hub_start(NET_GAME_ID), 1);
+            NetworkSession list[4];
+            for (int i = 0; i < 3000 && !ok[1]; i++) {
+                net_ctx->Multitask();
+                if (LqNetworkSessionList(list, 4) > 0) {
+                    char name[] = "JOINER";
+                    ok[1] = LqNetworkSessionJoin(&list[0], name) == 1;
+                }
+            }
+            net_players_all_set_no_action();
+            for (int f = 0; ok[1] && f < FRAMES; f++)
+                frame(false);
+        }});
+    ipx_hub_on_switch({});
+    purple_paint_buffers[0] = kept[0];
+    purple_paint_buffers[1] = kept[1];
+    ASSERT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(machines[0].login.City, 0);
+    EXPECT_EQ(machines[1].login.City, 0) << "the joiner's page shows the host's city";
+}
+
+// A lobby left and a new one hosted starts as the first did: no chat lines
+// of the lobby before, no half-typed line, no pen points of its players.
+TEST_F(NetPage, ANewLobbyStartsWithoutTheLastOnesChat)
+{
+    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
+             &net_benefits_box, &net_comms_box, &net_grpaint})
+        b->Flags = GBxFlg_SkipAnim;
+    const NetScreenService nsvc_kept = nsvc;
+    const u8 autostart_kept = net_autostart_done, started_kept = net_service_started;
+    net_autostart_done = 1;
+    net_service_started = 1;
+    nsvc.Service.Type = NetSvc_IPX;
+    auto frame = [] {
+        purple_draw_index = 0;
+        text_buf_pos = W * H;
+        show_netgame_unkn_case1();
+        if (login_control.State == LOGIN_STATE_NETWORK)
+            net_unkn_func_33();
+    };
+    auto lines_shown = [] {
+        int n = 0;
+        char line[48];
+        for (s32 l = 0; l < NET_CHAT_LINES; l++)
+            n += net_chat_line_text(line, sizeof(line), l) ? 1 : 0;
+        return n;
+    };
+    ipx_hub_run({[&] {
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        netgame_state_enter_5();
+        frame();
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "HELLO");
+        KEventBufferedKeysUpdate(KActn_KEYDOWN, KC_RETURN);
+        frame();
+        frame();
+        ASSERT_EQ(lines_shown(), 1) << "the line went round";
+        net_grpaint_draw_op(40, 30, 0, 2, 0);
+        std::snprintf(net_unkn1_text, sizeof(net_unkn1_text), "%s", "AB");  // typed, not sent
+        do_net_groups_LOGON();
+        ASSERT_EQ(login_control.State, LOGIN_STATE_SINGLE) << "left";
+        frame();
+        ASSERT_NO_FATAL_FAILURE(host_session("HOST"));
+        netgame_state_enter_5();
+        frame();
+        EXPECT_EQ(lines_shown(), 0);
+        EXPECT_STREQ(net_unkn1_text, "");
+        EXPECT_EQ(grpaint_last_pt_x[0], 0);
+        EXPECT_EQ(grpaint_last_pt_y[0], 0);
+    }});
+    net_unkn1_text[0] = '\0';
+    nsvc = nsvc_kept;
+    net_autostart_done = autostart_kept;
+    net_service_started = started_kept;
+}
+
 // The network page sets the fast projector; the world map then skips its
-// opening once and takes the lobby's city from a click on it.
+// opening once and takes the lobby's city from the host's click on it.
 TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
 {
     read_cities_conf_file();
+    // The host's machine: a serial link's creator is player 0.
+    const NetContext ctx_kept = *net_ctx;
+    net_host_player_no = 0;
+    net_ctx->Service.Type = NetSvc_COM1;
+    net_ctx->CommCreated = 1;
     reset_world_screen_player_state();  // no city highlighted yet, as after a log-on
     login_control.City = 19;
     const u8 speed_kept = game_projector_speed;
@@ -624,6 +830,7 @@ TEST_F(NetPage, WorldMapTakesTheLobbyCityWithTheFastProjector)
     show_worldmap_screen();
     EXPECT_EQ(login_control.City, 0);
     game_projector_speed = speed_kept;
+    *net_ctx = ctx_kept;
 }
 
 // The host's city goes to the others once per lobby: a frame after the

@@ -501,3 +501,41 @@ TEST_F(Lobby, TwoMachinesExchangeOverTheHub)
     }
     EXPECT_EQ(machines[0].flags, 0);  // the joiner's options record was refused
 }
+
+// The host starts the game with a city its machine chose but never sent on
+// its own (the start went out first): every machine takes the host's city
+// with the start, the joiner whatever city it held before.
+TEST_F(Lobby, EveryMachineStartsWithTheHostsCity)
+{
+    std::memset(machines, 0, sizeof(machines));
+    for (Machine &m : machines) {
+        m.login.TechLevel = 3;
+        m.login.State = LOGIN_STATE_NETWORK;
+        for (NetworkPlayer &r : m.records)
+            r.Type = NPAct_NO_ACTION;
+    }
+    machines[0].login.City = CITY_NONE;
+    machines[1].login.City = 2;
+    ipx_hub_reset(2, 1);
+    ipx_hub_on_switch(machine_switch);
+    TqBool ok[2] = {false, false};
+    ipx_hub_run({[&] {
+        ok[0] = lobby_host_until_joined();
+        net_unkn_func_33();
+        // The world map's choice and INITIATE in one frame.
+        login_control.City = 1;
+        net_schedule_local_player_reset();
+        net_unkn_func_33();
+    },
+        [&] {
+            ok[1] = lobby_join();
+            net_unkn_func_33();
+            net_unkn_func_33();
+        }});
+    ASSERT_TRUE(ok[0]);
+    ASSERT_TRUE(ok[1]);
+    for (int m = 0; m < 2; m++) {
+        EXPECT_EQ(machines[m].login.State, LOGIN_STATE_START_NET_GAME) << m;
+        EXPECT_EQ(machines[m].login.City, 1) << m;
+    }
+}

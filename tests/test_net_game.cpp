@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "cities.h"
 #include "control.h"
 #include "femain.h"
 #include "fenet.h"
+#include "feworld.h"
 #include "netplayer.h"
 #include "fx_install.h"
 #include "game.h"
@@ -105,6 +107,10 @@ Lone lone;
 u32 lone_frames;
 u32 leave_frame;
 size_t desync_at;   // 0: never
+// The joiner presses F2 in the lobby, and clicks EASTGATE should the world
+// map open; the host then waits longer before it starts.
+bool join_tries_world_map;
+u32 join_f2_at, join_map_click_at;
 std::string trace_path;
 std::vector<std::string> trace;
 u32 menu_frames;
@@ -148,7 +154,7 @@ std::string turn_line()
 {
     std::ostringstream s;
     s << "turn " << gameturn << " sum " << ingame.TurnChecksum << " seed " << lqSeed << " mask "
-      << (int)ingame.PlayersMask;
+      << (int)ingame.PlayersMask << " city " << (int)login_control.City << " mission " << ingame.CurrentMission;
     for (u8 plyr = 0; plyr < 2; plyr++)
         for (int slot = 0; slot < 4; slot++) {
             const u32 t = players[plyr].Agents[slot];
@@ -253,8 +259,34 @@ void network_page_frame()
         page_click = PageClick{};
     }
     // Enough exchanges for the joiner to take the host's city first.
-    if (frames_with_peers >= 8)
+    if (frames_with_peers >= (join_tries_world_map ? 60u : 8u))
         page_click_step(net_INITIATE_button, false);
+}
+
+// The joiner in the lobby: F2 pressed once; were the world map to open, a
+// click on EASTGATE, the city the host does not choose.
+void joiner_world_map_frame()
+{
+    if (is_host || !join_tries_world_map || login_control.State != LOGIN_STATE_NETWORK)
+        return;
+    if (join_f2_at == 0) {
+        join_f2_at = menu_frames;
+        sdl_push::key(true, SDLK_F2, KMOD_NONE);
+        LqSyncLog("test: the joiner pressed F2 in the lobby\n");
+    } else if (menu_frames == join_f2_at + 2) {
+        sdl_push::key(false, SDLK_F2, KMOD_NONE);
+    }
+    if (screentype != ST_WORLDMAP || menu_frames < join_f2_at + 10)
+        return;
+    const int x = world_landmap_box.X + cities[2].X, y = world_landmap_box.Y + cities[2].Y;
+    if (join_map_click_at == 0) {
+        join_map_click_at = menu_frames;
+        LqSyncLog("test: the joiner's F2 opened the world map\n");
+        sdl_push::motion(x, y);
+        sdl_push::button(true, SDL_BUTTON_LEFT, x, y);
+    } else if (menu_frames == join_map_click_at + 2) {
+        sdl_push::button(false, SDL_BUTTON_LEFT, x, y);
+    }
 }
 
 // The menus: LOG IN on the main page, Enter takes the name "-u" filled in,
@@ -286,8 +318,10 @@ void menu_frame()
     default:
         break;
     }
-    if (menu_frames > 240)
+    if (menu_frames > 240) {
         network_page_frame();
+        joiner_world_map_frame();
+    }
     // The session search runs on the wall clock: no need to spin. The
     // game's own wait between turns reads the network while it sleeps; this
     // hook stands in for it.
@@ -606,7 +640,9 @@ bool agent_place(const std::string &line, const char *agent, long *x, long *z)
 // the joiner sent it to.
 TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
 {
+    join_tries_world_map = true;
     NetRun r = play_two(0);
+    join_tries_world_map = false;
     ASSERT_EQ(r.host_ret, 0) << r.host_log;
     ASSERT_EQ(r.join_ret, 0) << r.join_log;
     EXPECT_NE(r.join_log.find("Joined session \"A\" as player 1"), std::string::npos) << r.join_log;
@@ -616,6 +652,11 @@ TEST(NetGame, TwoProcessesPlayOneMissionInLockStep)
     for (size_t t = 0; t < TURNS; t++)
         ASSERT_EQ(r.host_trace[t], r.join_trace[t]) << "traced turn " << t + 1 << " differs";
     EXPECT_NE(r.host_trace.front().find(" mask 3"), std::string::npos) << "both players take part";
+    // The joiner's F2 in the lobby opened no world map, and both machines
+    // play the host's city (the turns above hold it).
+    EXPECT_NE(r.join_log.find("test: the joiner pressed F2 in the lobby"), std::string::npos);
+    EXPECT_EQ(r.join_log.find("test: the joiner's F2 opened the world map"), std::string::npos);
+    EXPECT_NE(r.host_trace.front().find(" city 0 "), std::string::npos) << r.host_trace.front();
     // The chat line reached both message lines; the walks moved the agents.
     bool chat = false;
     for (const std::string &l : r.host_trace)

@@ -477,6 +477,12 @@ void app_bar_keys()
             continue;
         if (k.Change == 6 && research_scientists_count() <= 0)
             continue;
+        // In a lobby a client's page key opens only a page whose icon its
+        // bar shows: it has no world map, where the host alone chooses the
+        // city, and no research.
+        if (in_network_lobby() && !net_local_player_hosts_the_game() && k.Change <= APP_PAGE_ICONS &&
+            !is_purple_apps_utility_visible(k.Change - 1))
+            continue;
         if (k.Change == 7 && open_brief == 0)
             continue;
         clear_key_pressed(k.Key);
@@ -554,7 +560,9 @@ TqBool is_purple_apps_utility_visible(s32 icon)
         return icon != 1;
     if ((net_game_play_flags & 0x03) != 0x03)
         return icon == 0;
-    if (net_host_player_no == local_player_no)
+    // In the lobby every machine's local player number is still 0: the
+    // session's own number tells the host.
+    if (net_local_player_hosts_the_game())
         return icon != 1 && icon != 5;
     return icon == 0 || icon == 3 || icon == 4;
 }

@@ -478,6 +478,7 @@ void netgame_state_enter_5()
     login_control.State = LOGIN_STATE_NETWORK;
     lobby_city = LobbyCitySync{CITY_NONE, CITY_NONE};
     lobby_city_warned = CITY_NONE;
+    reset_net_lobby_player_state();
     for (u8 plyr = 0; plyr < PLAYERS_LIMIT; plyr++)
         player_mission_agents_toggle_reset(plyr);
     LqSyncLog("KRVN: %s: In the lobby of \"%.8s\" as player %d, host %d\n", "netgame_state_enter_5",
@@ -932,6 +933,13 @@ void refresh_users_in_net_game()
             ingame.PlayersMask &= (u8)~(1u << plyr);
         }
     }
+    // The host's chosen player left (logged out, ejected or dropped): the
+    // choice, and EJECT with it, goes, so that EJECT never acts on a row the
+    // box no longer shows, nor later on a newcomer in that row.
+    if (selected_net_user < PLAYERS_LIMIT && net_player_names[selected_net_user][0] == '\0') {
+        selected_net_user = 255;
+        reset_net_screen_EJECT_flags();
+    }
 }
 
 void init_net_screen_boxes()
@@ -1168,7 +1176,8 @@ u8 show_netgame_unkn_case1()
         result = (u8)net_unkn_func_30();
     // The lobby's city as this machine has it, once per change. The host's
     // choice (on the world map) goes to the others in a city record, sent
-    // when no other action waits in the local record.
+    // when no other action waits in the local record but a move of the pen,
+    // which the pointer resting on the canvas asks for every frame.
     const u8 city = login_control.State == LOGIN_STATE_NETWORK && net_city_chosen() ? login_control.City : (u8)CITY_NONE;
     if (city != lobby_city.Logged && city != CITY_NONE)
         LqSyncLog("KRVN: %s: Lobby city %d \"%s\"\n", "show_netgame_unkn_case1", (int)city, city_full_name(city));
@@ -1176,7 +1185,8 @@ u8 show_netgame_unkn_case1()
     if (city == CITY_NONE) {
         lobby_city.Sent = CITY_NONE;
     } else if (city != lobby_city.Sent && net_local_player_hosts_the_game() &&
-               net_player_no_action_scheduled(net_local_player_record_no())) {
+               (net_player_no_action_scheduled(net_local_player_record_no()) ||
+                   net_player_action_is(net_local_player_record_no(), NPAct_GRPAINT_OP2))) {
         net_schedule_player_city_choice_sync();
         lobby_city.Sent = city;
     }

@@ -443,6 +443,14 @@ u8 show_net_team_box(ScreenBox *box)
     return 1;
 }
 
+void reset_net_lobby_player_state()
+{
+    net_unkn1_text[0] = '\0';
+    net_chat_sent = 0;
+    std::memset(grpaint_last_pt_x, 0, sizeof(grpaint_last_pt_x));
+    std::memset(grpaint_last_pt_y, 0, sizeof(grpaint_last_pt_y));
+}
+
 TqBool net_chat_line_text(char *dst, size_t size, s32 line)
 {
     dst[0] = '\0';

@@ -46,6 +46,9 @@ s32 get_current_starting_cash_level();
 void reinit_starting_credits(s8 delta);
 // The slanted hit test of the scales' sprites on the last press.
 TqBool mouse_down_over_unkn1(s32 x, s32 y, s32 w, s32 h);
+// A lobby entered starts as the first one: no half-typed chat line and no
+// pen points of the players of a lobby before.
+void reset_net_lobby_player_state();
 // The text of chat line `line` as the box shows it ("NAME: text"); false
 // for an empty line or a writer whose name cannot be read.
 TqBool net_chat_line_text(char *dst, size_t size, s32 line);

@@ -75,6 +75,9 @@ constexpr u16 gfx_radio_captions[GFX_RADIO_ROWS][2] = {
 constexpr u8 gfx_radio_right_values[GFX_RADIO_ROWS] = {1, 1, 1, 5, 1, 1, 1};
 char panel_caption[64];
 char coat_caption[64];
+// The panel style and trenchcoat the two selector captions were made from.
+s8 captioned_panel;
+u8 captioned_coat;
 
 s32 clamp_volume(s32 v) { return v < 0 ? 0 : (v > SLIDER_VALUE_MAX ? SLIDER_VALUE_MAX : v); }
 
@@ -561,6 +564,8 @@ const char *panel_permutation_caption(s8 perm)
 
 void update_options_gfx_state()
 {
+    captioned_panel = ingame.PanelPermutation;
+    captioned_coat = ingame.TrenchcoatPreference;
     std::snprintf(panel_caption, sizeof(panel_caption), "%s", panel_permutation_caption(ingame.PanelPermutation));
     std::snprintf(coat_caption, sizeof(coat_caption), "%s", gui_string(GSTR_OP_COAT_FIRST + ingame.TrenchcoatPreference));
     options_gfx_buttons[14].Text = panel_caption;
@@ -624,6 +629,11 @@ void show_options_gfx_screen()
 {
     if (options_gfx_box.DrawFn == nullptr)
         return;
+    // The selectors show the values set now, whoever set them since the
+    // captions were made: the controls page's DEFAULTS, the user settings
+    // read again by a load, or the panel keys in a mission.
+    if (captioned_panel != ingame.PanelPermutation || captioned_coat != ingame.TrenchcoatPreference)
+        update_options_gfx_state();
     if (page_skip_key_pressed() || (game_projector_speed && (options_gfx_box.Flags & GBxFlg_RestartAnim)))
         skip_flashy_draw_gfx_screen_boxes();
     show_options_visual_screen();

@@ -24,6 +24,7 @@
 #include "lqscreen.h"
 #include "menus.h"
 #include "mydraw.h"
+#include "netplayer.h"
 #include "purpldrw.h"
 #include "poly.h"
 #include "purpldrwlst.h"
@@ -432,7 +433,9 @@ void world_crosshair_step(s16 x, s16 y)
 void select_world_city(u8 city)
 {
     map_hl_city_id = city;
-    if (in_lobby())
+    // The lobby's city is the host's choice, which the network page sends
+    // to the others; a client's would stay its own and is not taken.
+    if (in_lobby() && net_local_player_hosts_the_game())
         login_control.City = city;
     world_crosshair_arrived = 0;
     world_city_info_box.Flags |= GBxFlg_AnimRestarted;

@@ -254,9 +254,14 @@ void menu_screen_redraw()
 
 void apply_change_screen()
 {
-    switch (change_screen) {
-    case 0:
+    if (change_screen == 0)
         return;
+    // The world map goes back to a brief on CANCEL only when that brief's
+    // ACCEPT opened it: every other switch, the map opened again from the
+    // bar too, forgets the brief.
+    if (change_screen != 3 || screentype != ST_MISSION)
+        map_from_mission = 0;
+    switch (change_screen) {
     case 1:
         screentype = ST_SYSMENU;
         set_heading_box_text("");

@@ -473,6 +473,11 @@ void net_player_action_execute(u8 plyr, u8 local)
     const NetPlayerProgress *p_prog = &p_netplyr->U.Progress;
     switch (type) {
     case NPAct_RESET:
+        // Every machine starts the mission of the host's city, as the
+        // record that starts the game carries it: a city record sent
+        // before may not have gone out yet.
+        if (city_ok(plyr, p_prog->City))
+            login_control.City = p_prog->City;
         login_control.State = LOGIN_STATE_START_NET_GAME;
         LqNetworkShutDownListeners();
         net_sessionlist_clear();
