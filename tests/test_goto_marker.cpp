@@ -35,6 +35,7 @@
 #include "people.h"
 #include "player.h"
 #include "thing.h"
+#include "vehicle.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ TEST(GotoMarker, AnAgentSentOntoTheStationPlatformAndOffItIsRoutedThere)
         EXPECT_LE(std::abs(last.x - l.x), platform::ARRIVED);
         EXPECT_LE(std::abs(last.z - l.z), platform::ARRIVED);
         if (l.on_face) {
-            // Either of the station's two platform faces, which lie one on the other.
+            // On the platform: its boarding face, or the exit face beside it.
             EXPECT_NE(last.on_face, 0);
             EXPECT_GT(last.above, 0);
         } else {
@@ -384,3 +385,114 @@ TEST(GotoMarker, AnAgentSentOntoTheStationPlatformAndOffItIsRoutedThere)
 }
 
 } // namespace
+
+// A rider of the sample's train: the steered agent is taken aboard a
+// carriage the way boarding takes a person, rides until the train puts it
+// down on the station's exit face, and is then sent by the order of a
+// ground click to the ground east of the station, which it reaches, off
+// the platform.
+namespace rider {
+
+constexpr int RIDE_TURNS = 4000;   // the bound of the ride
+constexpr int WALK_TURNS = 400;    // the bound of the walk off
+
+s16 agent = 0;
+int turn = 0, walk_turns = -1;
+
+s16 first_carriage()
+{
+    s16 found = 0;
+    for_each_used_thing([&](s16 i) {
+        found = (things[i].Type == TT_VEHICLE && things[i].SubType == SubTT_VEH_TRAIN) ? i : 0;
+        return found == 0;
+    });
+    return found;
+}
+
+// "<what> <turn> x z face"
+void note(const char *what)
+{
+    const Thing &a = things[agent];
+    char line[120];
+    std::snprintf(line, sizeof(line), "%s %d %d %d %d", what, turn, (int)(a.X >> 8), (int)(a.Z >> 8),
+        (int)a.U.UPerson.OnFace);
+    trace.push_back(line);
+}
+
+void end_run()
+{
+    write_trace();
+    _exit(0);
+}
+
+void board_ride_walk_then_packets()
+{
+    if (ingame.DisplayMode == DpM_ENGINEPLY) {
+        turn++;
+        if (turn == 16) {
+            agent = (s16)players[local_player_no % PLAYERS_LIMIT].Agents[0];
+            const s16 carriage = first_carriage();
+            if (carriage == 0 || agent == 0)
+                end_run();
+            person_clear_route_and_teleport_to_vehicle(&things[carriage], &things[agent]);
+            note("aboard");
+        } else if (turn > 16 && walk_turns < 0) {
+            if (!(things[agent].Flag & PF_IN_VEHICLE)) {
+                note("down");
+                platform::agent = agent;
+                platform::order(PAct_AGENT_GOTO_GND_PT_ABS, platform::OFF_X, 20, platform::OFF_Z);
+                walk_turns = 0;
+            } else if (turn > 16 + RIDE_TURNS) {
+                end_run();
+            }
+        } else if (walk_turns >= 0) {
+            note("walk");
+            if (platform::at(platform::OFF_X, platform::OFF_Z) || ++walk_turns >= WALK_TURNS)
+                end_run();
+        }
+    }
+    process_packets();
+}
+
+[[noreturn]] void run_game(const std::string &dir)
+{
+    enter_installation(dir);
+    game_turn_packets = board_ride_walk_then_packets;
+    std::atexit(at_exit);
+    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
+    run_game_main(args);
+    _exit(0);
+}
+
+} // namespace rider
+
+TEST(GotoMarker, ARiderTheTrainPutsDownOnTheExitFaceWalksOffThePlatform)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = make_temp_dir("train_rider");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    trace_path = dir + "/trace.txt";
+    EXPECT_EXIT(rider::run_game(dir), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = read_lines(trace_path);
+    struct Row {
+        char what[8];
+        int turn, x, z, on_face;
+    };
+    std::vector<Row> rows;
+    for (const std::string &l : lines) {
+        Row r{};
+        ASSERT_EQ(std::sscanf(l.c_str(), "%7s %d %d %d %d", r.what, &r.turn, &r.x, &r.z, &r.on_face), 5) << l;
+        rows.push_back(r);
+    }
+    ASSERT_GE(rows.size(), 3u) << "the rider was never put down";
+    ASSERT_EQ(std::string(rows[0].what), "aboard");
+    ASSERT_EQ(std::string(rows[1].what), "down");
+    EXPECT_EQ(rows[1].on_face, -(int)(fx_map_station_board_face() + 2)) << "put down on the exit face";
+    const Row &last = rows.back();
+    EXPECT_LT((int)rows.size() - 2, rider::WALK_TURNS) << "the rider never arrived, last at " << last.x << ","
+                                                       << last.z << " on face " << last.on_face;
+    EXPECT_LE(std::abs(last.x - platform::OFF_X), platform::ARRIVED);
+    EXPECT_LE(std::abs(last.z - platform::OFF_Z), platform::ARRIVED);
+    EXPECT_EQ(last.on_face, 0);
+    std::filesystem::remove_all(dir);
+}

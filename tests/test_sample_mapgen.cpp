@@ -4,7 +4,10 @@
 #include "thing_world_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <map>
+#include <set>
 
 #include "building.h"
 #include "collision.h"
@@ -349,6 +352,37 @@ TEST_F(SampleMapGenLoaded, WalkableFacesNameTheTrianglesUnderTheirWalkPoints)
     });
     EXPECT_GE(walkable, FX_MAP_SAMPLE_BUILDINGS + 4 + 2);  // roofs and the two platforms
     EXPECT_GT(plain, 0);
+}
+
+// A person steps off a walkable face only over an edge of that face: every
+// edge where people step on and off belongs to one face alone (two faces
+// laid one on the other would leave a person on the one found second unable
+// to step off), and each of the station's platforms has such edges.
+TEST_F(SampleMapGenLoaded, EachStepEdgeBelongsToOneFaceAndEachPlatformHasItsOwn)
+{
+    std::map<std::array<s16, 4>, std::set<s16>> faces_of_edge;
+    std::map<s16, int> edges_of_face;
+    for (u32 v = 1; v < next_col_vect; v++) {
+        const ColVect &c = game_col_vects[v];
+        if (c.Face == 0)
+            continue;
+        const u8 flags = c.Face > 0 ? game_object_faces3[c.Face].Flags : game_object_faces4[-c.Face].Flags;
+        if (!(flags & FACE_FLAG_WALKABLE))
+            continue;
+        // Either way round.
+        std::array<s16, 4> key = {c.X1, c.Z1, c.X2, c.Z2};
+        if (std::make_pair(c.X2, c.Z2) < std::make_pair(c.X1, c.Z1))
+            key = {c.X2, c.Z2, c.X1, c.Z1};
+        faces_of_edge[key].insert(c.Face);
+        edges_of_face[c.Face]++;
+    }
+    ASSERT_FALSE(faces_of_edge.empty());
+    for (const auto &[edge, faces] : faces_of_edge)
+        EXPECT_EQ(faces.size(), 1u) << "edge " << edge[0] << "," << edge[1] << " - " << edge[2] << "," << edge[3]
+                                    << " of faces " << *faces.begin() << " and " << *faces.rbegin();
+    const s16 board = (s16)-fx_map_station_board_face(), exit = (s16)(board - 2);
+    EXPECT_GT(edges_of_face[board], 0);
+    EXPECT_GT(edges_of_face[exit], 0);
 }
 
 // A person standing on the station's platform is routed off it to the ground
