@@ -146,7 +146,8 @@ void note_gas_scene()
     const s16 agent = thing_of_uid(FX_COLLAPSE_FLAME_AGENT_SELF, TT_PERSON);
     for_each_used_sthing([&](s16 i) {
         const SimpleThing *p = &sthings[i];
-        if (turn == 1 && p->Type == TT_STATIC && p->U.UEffect.UniqueID == FX_COLLAPSE_CANISTER_UID)
+        if (turn == 1 && p->Type == TT_STATIC && p->StartFrame == FX_COLLAPSE_CANISTER_KIND
+            && p->X >> 16 == FX_COLLAPSE_CANISTER_X >> 8 && p->Z >> 16 == FX_COLLAPSE_CANISTER_Z >> 8)
             gas.canister_static = i;
         if (p->Type == TT_CANISTER && gas.canister_turn == 0 && gas.canister_static != 0
             && p->X >> 8 == sthings[gas.canister_static].X >> 8 && p->Z >> 8 == sthings[gas.canister_static].Z >> 8)

@@ -25,6 +25,7 @@
 #include "engine_records.h"
 #include "enginprim.h"
 #include "engintxtr.h"
+#include "fx_conf.h"
 #include "fx_install.h"
 #include "fx_level.h"
 #include "lvobjctv.h"
@@ -449,6 +450,60 @@ TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
             _exit(46);
         },
         ::testing::ExitedWithCode(0), "STATIC WALK CHECKS PASSED");
+    std::filesystem::remove_all(dir);
+}
+
+// Every mission of the sample starts, from the first mission's view, through
+// the restart into it: its map and its level load, and the level holds only
+// what a level is meant to hold (people and vehicles, items on the ground),
+// so its loader warns of no record. A static or smoke generator of one
+// mission belongs to that mission's own map. The one record warned of is the
+// orders mission's sentry, a mine placed before the mission begins: a level
+// holds it as nothing else can, and its loader places it all the same.
+[[noreturn]] void check_every_mission_level_clean(s64)
+{
+    check(next_mission > 1, "the campaign names missions");
+    for (u16 missi = 1; missi < next_mission; missi++) {
+        const std::string before = read_text_file("error.log");
+        restart_back_into_mission(missi);
+        std::string added = read_text_file("error.log").substr(before.size());
+        if (missi == FX_ORDERS_MISSION) {
+            const std::string sentry = ",97) group " + std::to_string(FX_ORDERS_GUARD_GROUP) + " at ("
+                + std::to_string(FX_ORDERS_SENTRY_X) + ",0," + std::to_string(FX_ORDERS_SENTRY_Z) + ") type="
+                + std::to_string(TT_MINE) + "," + std::to_string(SubTT_MINE_C_IFF) + "\n";
+            const size_t at = added.find(sentry);
+            check(at != std::string::npos && FX_ORDERS_SENTRY_UID == 97, "the orders mission places its sentry");
+            if (at != std::string::npos) {
+                const size_t line = added.rfind('\n', at) + 1;  // 0 on the first line
+                added.erase(line, at + sentry.size() - line);
+            }
+        }
+        const std::string name = "mission " + std::to_string(missi) + " (map "
+            + std::to_string(mission_list[missi].MapNo) + ", level " + std::to_string(mission_list[missi].LevelNo) + ")";
+        check(current_map == mission_list[missi].MapNo && current_level == mission_list[missi].LevelNo,
+            name + ": its map and level are loaded");
+        for (const char *warned : {"load_level_pc_handle: Thing(", "load_level_pc_handle: SThing(", "Discarded:"})
+            check(added.find(warned) == std::string::npos, name + " warns: " + added);
+    }
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, failures.empty() ? "MISSION LEVELS CHECKS PASSED\n" : "MISSION LEVELS CHECKS FAILED\n");
+    _exit(failures.empty() ? 0 : 1);
+}
+
+TEST(LevelStartSample, NoMissionLevelWarnsOfItsRecords)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = make_temp_dir("level_start_missions");
+    ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
+    EXPECT_EXIT(
+        {
+            enter_installation(dir);
+            game_sleep_until = check_every_mission_level_clean;
+            run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
+            _exit(46);
+        },
+        ::testing::ExitedWithCode(0), "MISSION LEVELS CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
 
