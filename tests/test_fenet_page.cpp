@@ -520,28 +520,38 @@ void lobby_frame(int peer, int frame)
     net_unkn_func_33();
 }
 
-} // namespace
-
-TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
+// Two machines' lobby pages on the hub: fresh records and canvases, boxes
+// drawn whole, the cities read. Gives the paint buffers the test puts back.
+void two_lobby_machines(u8 *kept[2], s32 start_cash)
 {
     for (Machine &m : machines) {
         m = Machine{};
         m.login.State = LOGIN_STATE_NETWORK;
         m.login.TechLevel = 3;
-        m.login.StartCash = 200000;
+        if (start_cash != 0)
+            m.login.StartCash = start_cash;
         m.login.City = 19;
         m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
         m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
         for (NetworkPlayer &r : m.records)
             r.Type = NPAct_NO_ACTION;
     }
-    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
+    kept[0] = purple_paint_buffers[0];
+    kept[1] = purple_paint_buffers[1];
     for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
              &net_benefits_box, &net_comms_box, &net_grpaint})
         b->Flags = GBxFlg_SkipAnim;
     net_autostart_done = 1;
     nsvc.Service.Type = NetSvc_IPX;
     read_cities_conf_file();
+}
+
+} // namespace
+
+TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
+{
+    u8 *kept[2];
+    two_lobby_machines(kept, 200000);
     std::vector<std::string> views[2];
     ipx_hub_reset(2, 1);
     ipx_hub_on_switch(machine_switch);
@@ -607,23 +617,8 @@ TEST_F(NetPage, TwoMachinesShowTheSameLobbyAfterEveryExchange)
 // page the choice goes with it, and with it EJECT, which would act on it.
 TEST_F(NetPage, APlayerWhoLeavesTakesTheHostsChoiceWithIt)
 {
-    for (Machine &m : machines) {
-        m = Machine{};
-        m.login.State = LOGIN_STATE_NETWORK;
-        m.login.TechLevel = 3;
-        m.login.City = 19;
-        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
-        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
-        for (NetworkPlayer &r : m.records)
-            r.Type = NPAct_NO_ACTION;
-    }
-    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
-    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
-             &net_benefits_box, &net_comms_box, &net_grpaint})
-        b->Flags = GBxFlg_SkipAnim;
-    net_autostart_done = 1;
-    nsvc.Service.Type = NetSvc_IPX;
-    read_cities_conf_file();
+    u8 *kept[2];
+    two_lobby_machines(kept, 0);
     ipx_hub_reset(2, 1);
     ipx_hub_on_switch(machine_switch);
     auto frame = [] {
@@ -684,23 +679,8 @@ TEST_F(NetPage, APlayerWhoLeavesTakesTheHostsChoiceWithIt)
 // the city it chose still reaches the joiner's page.
 TEST_F(NetPage, TheHostsCityReachesTheOthersWhileItsPointerRestsOnTheCanvas)
 {
-    for (Machine &m : machines) {
-        m = Machine{};
-        m.login.State = LOGIN_STATE_NETWORK;
-        m.login.TechLevel = 3;
-        m.login.City = 19;
-        m.canvas.assign(FE_PAINT_BUFFER_SIZE, 0);
-        m.blank.assign(FE_PAINT_BUFFER_SIZE, 0);
-        for (NetworkPlayer &r : m.records)
-            r.Type = NPAct_NO_ACTION;
-    }
-    u8 *kept[2] = {purple_paint_buffers[0], purple_paint_buffers[1]};
-    for (ScreenBox *b : {&net_groups_box, &net_users_box, &net_protocol_box, &net_faction_box, &net_team_box,
-             &net_benefits_box, &net_comms_box, &net_grpaint})
-        b->Flags = GBxFlg_SkipAnim;
-    net_autostart_done = 1;
-    nsvc.Service.Type = NetSvc_IPX;
-    read_cities_conf_file();
+    u8 *kept[2];
+    two_lobby_machines(kept, 0);
     ipx_hub_reset(2, 1);
     ipx_hub_on_switch(machine_switch);
     auto frame = [](bool on_canvas) {
