@@ -93,16 +93,32 @@ protected:
             EXPECT_FALSE(thing_slot_in_use(p)) << p;
     }
 
-    // A mech vehicle on open ground with its matrix, then its skeleton.
-    s16 make_mech(s32 mx, s32 mz)
+    // A vehicle of the given kind on open ground with a matrix of its own.
+    s16 make_vehicle_with_matrix(u8 subtype, s32 mx, s32 mz)
     {
-        const s16 i = make_thing(TT_VEHICLE, SubTT_VEH_MECH, mx, mz);
+        const s16 i = make_thing(TT_VEHICLE, subtype, mx, mz);
         things[i].U.UVehicle.MatrixIndex = next_local_mat;
         LocalMat &m = local_mats[next_local_mat++];
         m = LocalMat{};
         m.R[0][0] = m.R[1][1] = m.R[2][2] = 16384;
+        return i;
+    }
+
+    // A mech vehicle on open ground with its matrix, then its skeleton.
+    s16 make_mech(s32 mx, s32 mz)
+    {
+        const s16 i = make_vehicle_with_matrix(SubTT_VEH_MECH, mx, mz);
         mech_unkn_func_09(i);
         return i;
+    }
+
+    // A tank parked on open ground, with the health given.
+    s16 make_parked_tank(s32 mx, s32 mz, s16 health)
+    {
+        const s16 t = make_vehicle_with_matrix(SubTT_VEH_TANK, mx, mz);
+        things[t].State = VehSt_PARKED_PARAL;
+        things[t].Health = health;
+        return t;
     }
 
     static s64 dot(const s32 *a, const s32 *b) { return (s64)a[0] * b[0] + (s64)a[1] * b[1] + (s64)a[2] * b[2]; }
@@ -604,13 +620,7 @@ TEST_F(Mechs, AMechRunDownByATankBreaksUp)
     process_mech_unknown1(&things[m]);
     const std::vector<s16> parts = skeleton_parts(12);
     things[m].Health = 1;
-    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
-    things[t].U.UVehicle.MatrixIndex = next_local_mat;
-    LocalMat &mat = local_mats[next_local_mat++];
-    mat = LocalMat{};
-    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
-    things[t].State = VehSt_PARKED_PARAL;
-    things[t].Health = 100;
+    const s16 t = make_parked_tank(20 * 256, 20 * 256, 100);
     process_thing(&things[t], t);
     EXPECT_FALSE(thing_slot_in_use(m));
     for (s16 p : parts) {
@@ -635,13 +645,7 @@ TEST_F(Mechs, AMechRunDownInTheTurnGetsNoTurnAndOlderThingsKeepTheirs)
     things[m].Owner = -1; // no skeleton slot
     things[m].Radius = things[older].Radius; // the level record's size
     things[m].Health = 1;
-    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
-    things[t].U.UVehicle.MatrixIndex = next_local_mat;
-    LocalMat &mat = local_mats[next_local_mat++];
-    mat = LocalMat{};
-    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
-    things[t].State = VehSt_PARKED_PARAL;
-    things[t].Health = 100;
+    make_parked_tank(20 * 256, 20 * 256, 100); // newest: its turn comes first
     gameturn = (u32)(4 - (older & 3)) & 3;
     things[older].Flag2 |= TgF2_Unkn2000000;
     ASSERT_EQ(world_check(), "");
@@ -766,13 +770,7 @@ TEST_F(Mechs, ATankPassesOverTheMechItsVictimsBlastBrokeUp)
         broken_up.push_back(p->SelfIndex);
         init_mech_explode(p);
     };
-    const s16 t = make_thing(TT_VEHICLE, SubTT_VEH_TANK, 20 * 256, 20 * 256);
-    things[t].U.UVehicle.MatrixIndex = next_local_mat;
-    LocalMat &mat = local_mats[next_local_mat++];
-    mat = LocalMat{};
-    mat.R[0][0] = mat.R[1][1] = mat.R[2][2] = 16384;
-    things[t].State = VehSt_PARKED_PARAL;
-    things[t].Health = 30000;
+    const s16 t = make_parked_tank(20 * 256, 20 * 256, 30000);
     const s16 m = make_mech(20 * 256 + 150, 20 * 256);
     things[m].Health = 1;
     const s16 car = make_thing(TT_VEHICLE, SubTT_VEH_GROUND, 20 * 256 + 150, 20 * 256);
