@@ -457,27 +457,15 @@ TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
 // the restart into it: its map and its level load, and the level holds only
 // what a level is meant to hold (people and vehicles, items on the ground),
 // so its loader warns of no record. A static or smoke generator of one
-// mission belongs to that mission's own map. The one record warned of is the
-// orders mission's sentry, a mine placed before the mission begins: a level
-// holds it as nothing else can, and its loader places it all the same.
+// mission belongs to that mission's own map; a sentry is put down by a
+// person of the level once the mission has begun.
 [[noreturn]] void check_every_mission_level_clean(s64)
 {
     check(next_mission > 1, "the campaign names missions");
     for (u16 missi = 1; missi < next_mission; missi++) {
         const std::string before = read_text_file("error.log");
         restart_back_into_mission(missi);
-        std::string added = read_text_file("error.log").substr(before.size());
-        if (missi == FX_ORDERS_MISSION) {
-            const std::string sentry = ",97) group " + std::to_string(FX_ORDERS_GUARD_GROUP) + " at ("
-                + std::to_string(FX_ORDERS_SENTRY_X) + ",0," + std::to_string(FX_ORDERS_SENTRY_Z) + ") type="
-                + std::to_string(TT_MINE) + "," + std::to_string(SubTT_MINE_C_IFF) + "\n";
-            const size_t at = added.find(sentry);
-            check(at != std::string::npos && FX_ORDERS_SENTRY_UID == 97, "the orders mission places its sentry");
-            if (at != std::string::npos) {
-                const size_t line = added.rfind('\n', at) + 1;  // 0 on the first line
-                added.erase(line, at + sentry.size() - line);
-            }
-        }
+        const std::string added = read_text_file("error.log").substr(before.size());
         const std::string name = "mission " + std::to_string(missi) + " (map "
             + std::to_string(mission_list[missi].MapNo) + ", level " + std::to_string(mission_list[missi].LevelNo) + ")";
         check(current_map == mission_list[missi].MapNo && current_level == mission_list[missi].LevelNo,

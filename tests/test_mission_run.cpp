@@ -349,6 +349,8 @@ void note_orders()
 // the turn it went; whether the sentry shot at an agent within its range.
 int timed_warned, timed_gone, timed_seen, proximity_triggered, proximity_gone, proximity_seen;
 bool timed_left_bomb, civilian_by_mine, sentry_shot_agent;
+// The turn (counted from 1) on which the guard's sentry first stood at its place.
+int sentry_placed;
 std::vector<int> proximity_shocks;
 s32 timed_mine_x, timed_mine_z;
 
@@ -397,14 +399,18 @@ void note_mines()
     } else if (proximity_seen != 0 && proximity_gone == 0) {
         proximity_gone = turn;
     }
-    for_each_used_thing([](s16 i) {
+    for_each_used_thing([turn](s16 i) {
         const Thing *p = &things[i];
+        if (p->Type == TT_MINE && p->SubType == SubTT_MINE_C_IFF && p->Owner > 0 && p->Owner < THINGS_LIMIT
+            && thing_unique_id(p->Owner) == FX_ORDERS_SENTRY_GUARD_UID && (p->X >> 8) == FX_ORDERS_SENTRY_X
+            && (p->Z >> 8) == FX_ORDERS_SENTRY_Z && sentry_placed == 0)
+            sentry_placed = turn + 1;
         if ((p->Type != TT_LASER11 && p->Type != TT_LASER29 && p->Type != TT_LASER38) || p->Owner <= 0
             || p->Owner >= THINGS_LIMIT)
             return true;
         Thing *s = &things[p->Owner];
-        if (s->Type != TT_MINE || thing_unique_id(p->Owner) != FX_ORDERS_SENTRY_UID || s->PTarget == 0
-            || s->PTarget >= THINGS_LIMIT)
+        if (s->Type != TT_MINE || s->SubType != SubTT_MINE_C_IFF || s->Owner <= 0 || s->Owner >= THINGS_LIMIT
+            || thing_unique_id(s->Owner) != FX_ORDERS_SENTRY_GUARD_UID || s->PTarget == 0 || s->PTarget >= THINGS_LIMIT)
             return true;
         const Thing *t = &things[s->PTarget];
         const u16 uid = thing_unique_id((s16)s->PTarget);
@@ -1688,7 +1694,7 @@ void check_outcome()
         // The first timed mine went off when its fuse ran out, warning for its
         // last 60 turns, and left its bomb; the first proximity mine, set off
         // by the civilian walking over it, shocked twice and was gone 14 turns
-        // later; the sentry shot at an agent within its range.
+        // later; the guard's sentry shot at an agent within its range.
         check(timed_warned == FX_ORDERS_MINE_FUSE - 59 && timed_gone == FX_ORDERS_MINE_FUSE,
             "the timed mine warned on turn " + std::to_string(timed_warned) + " and went on turn "
                 + std::to_string(timed_gone));
@@ -1699,6 +1705,9 @@ void check_outcome()
                 + std::to_string(proximity_gone));
         check(proximity_shocks == std::vector<int>{proximity_triggered + 5, proximity_triggered + 10},
             "the proximity mine shocked twice, " + std::to_string(proximity_shocks.size()) + " shocks");
+        // The guard put its sentry down at its place as the mission began
+        // (its script's first order takes a turn).
+        check(sentry_placed > 0 && sentry_placed <= 3, "the guard put its sentry down on turn " + std::to_string(sentry_placed));
         check(sentry_shot_agent, "the sentry shot at an agent in range");
     }
     if (run_mission == FX_ORDERS_MISSION) {
