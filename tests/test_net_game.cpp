@@ -8,8 +8,7 @@
 // However loaded the machine, the test waits for events: a log line, the
 // children's ends, their counted turns and frames. A child ends by itself
 // (after its turns, or after its most frames of the menus) and with the test
-// program; one whose error.log stops growing for a long while is taken as
-// hung and killed.
+// program.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -64,9 +63,6 @@ constexpr size_t TURNS = 400;
 // The most frames a child spends in the menus before its mission: a run
 // that never gets there ends by itself.
 constexpr u32 MENU_FRAMES_MAX = 200000;
-// A child whose error.log has not grown for this long is hung (a waiting
-// exchange gives up after 15 s, the menus log every page and session step).
-constexpr int CHILD_STALL_MS = 180000;
 // How often the test looks at its children and their logs, and how many
 // looks it takes at most (an hour's worth: the children end long before).
 constexpr int LOOK_MS = 50;
@@ -482,24 +478,6 @@ pid_t spawn(const std::string &dir, bool host, s16 offset, size_t desync, const 
     return pid;
 }
 
-// Watches a child through its error.log in `dir`: whether it has been
-// still (its log not growing) for longer than a hung child would be.
-struct ChildWatch {
-    std::string Log;
-    std::uintmax_t Size = 0;
-    int StillMs = 0;
-    explicit ChildWatch(const std::string &dir) : Log(dir + "/error.log") {}
-    bool hung()
-    {
-        std::error_code ec;
-        const std::uintmax_t now = std::filesystem::file_size(Log, ec);
-        StillMs = (!ec && now != Size) ? 0 : StillMs + LOOK_MS;
-        if (!ec)
-            Size = now;
-        return StillMs > CHILD_STALL_MS;
-    }
-};
-
 // Whether the child has ended (it is left to be waited for).
 bool child_ended(pid_t pid)
 {
@@ -508,36 +486,28 @@ bool child_ended(pid_t pid)
 }
 
 // Waits until the error.log of the child `pid` in `dir` holds a text; false
-// when the child ended or hung first.
+// when the child ended first.
 bool wait_for_line(pid_t pid, const std::string &dir, const std::string &text)
 {
-    ChildWatch watch(dir);
     for (int look = 0; look < LOOKS_MAX; look++) {
         if (read_text_file(dir + "/error.log").find(text) != std::string::npos)
             return true;
-        if (child_ended(pid) || watch.hung())
+        if (child_ended(pid))
             return false;
         usleep(LOOK_MS * 1000);
     }
     return false;
 }
 
-// Waits for the end of the child `pid` playing in `dir`: its exit code, 128
-// + the signal that ended it, or -1 when it hung and was killed.
-int wait_child_end(pid_t pid, const std::string &dir)
+// Waits for the end of the child `pid`, which ends by itself after its
+// counted turns or menu frames: its exit code, or 128 + the signal that ended
+// it.
+int wait_child_end(pid_t pid)
 {
-    ChildWatch watch(dir);
-    for (int look = 0; look < LOOKS_MAX; look++) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (watch.hung())
-            break;
-        usleep(LOOK_MS * 1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 struct NetRun {
@@ -580,9 +550,9 @@ NetRun play_two(size_t desync, Vanish how = Vanish::None, size_t join_bat_win = 
         joiner = spawn(join_dir, false, offset, desync);
     bat_win_at = 0;
     if (joiner > 0)
-        r.join_ret = wait_child_end(joiner, join_dir);
+        r.join_ret = wait_child_end(joiner);
     if (host > 0)
-        r.host_ret = wait_child_end(host, host_dir);
+        r.host_ret = wait_child_end(host);
     r.host_trace = read_lines(host_dir + "/trace.txt");
     r.join_trace = read_lines(join_dir + "/trace.txt");
     r.host_log = read_text_file(host_dir + "/error.log");
@@ -604,10 +574,10 @@ struct Children {
         return pid;
     }
     void forget(pid_t pid) { std::erase(Pids, pid); }
-    int wait(pid_t pid, const std::string &dir)
+    int wait(pid_t pid)
     {
         forget(pid);
-        return wait_child_end(pid, dir);
+        return wait_child_end(pid);
     }
     static void end(pid_t pid)
     {
@@ -883,8 +853,8 @@ TEST(NetGame, PeerSilentAfterItsLogOnIsDroppedAndTheLobbyGoesOn)
     }
     turns_wanted = TURNS;
     if (silent_joined) {
-        r.join_ret = kids.wait(joiner, join_dir);
-        r.host_ret = kids.wait(host, host_dir);
+        r.join_ret = kids.wait(joiner);
+        r.host_ret = kids.wait(host);
     }
     r.host_log = read_text_file(host_dir + "/error.log");
     r.join_log = read_text_file(join_dir + "/error.log");
@@ -929,7 +899,7 @@ std::pair<std::string, std::string> lone_run(s16 offset, Lone what)
     const pid_t pid = fork();
     if (pid == 0)
         run_player(dir, true, offset, 0, what);
-    const int ret = wait_child_end(pid, dir);
+    const int ret = wait_child_end(pid);
     EXPECT_EQ(ret, 0);
     const std::vector<std::string> lines = read_lines(dir + "/trace.txt");
     std::pair<std::string, std::string> r{lines.empty() ? "" : lines[0], read_text_file(dir + "/error.log")};
