@@ -562,7 +562,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
                                          text_window_x2, text_window_y1 + y + pitch - 1)) {
             lqDisplay.LeftPressed = 0;
             *p_selected = item;
-            set_submit_button(mode_project() == (u8)(item - 1));
+            submit_button_follow_projects();
         }
         selected_shown = selected_shown || *p_selected == item;
         lqDisplay.DrawFlags = (u16)(*p_selected == item ? TXTDF_ONE_COLOUR : 0);
@@ -581,7 +581,7 @@ u8 show_unkn21_box(ScreenTextBox *box)
     // after the rows) acts only on a row the list shows.
     if (*p_selected != 0 && !selected_shown) {
         *p_selected = 0;
-        set_submit_button(mode_project() != RESEARCH_NONE);
+        submit_button_follow_projects();
     }
     // The current project, its funding and the scientists.
     my_set_text_window((u16)X, (u16)Y, box->Width, box->Height);
