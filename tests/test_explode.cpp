@@ -1143,6 +1143,20 @@ TEST_F(Explode, NuclearSweepCollapsesBuildingsOnItsCells)
     (void)gun;
 }
 
+// A swept cell whose chain runs in a circle is walked no further than the
+// bound, with a line naming the cell, and the sweep goes on.
+TEST_F(Explode, NuclearSweepCutsACircularCellChain)
+{
+    const s16 p = make_thing(TT_PERSON, 1, 2 * 256 + 9, 50 * 256 + 9);
+    things[p].MapwhoNext = p;  // a cycle
+    const u16 o = make_box(3, 50, 1, 1, 300);
+    const s16 b = make_building(SubTT_BLD_STANDARD, 3 * 256 + 9, 50 * 256, o, 1);
+    do_explode(300, AltHeight(0), 50 * 256 + 10);
+    things[p].MapwhoNext = 0;
+    EXPECT_TRUE(logged("KRVN: do_explode: Cell (2,50) walk passed 4096 steps; cut\n")) << log_text();
+    EXPECT_EQ(calls.Collapses, std::vector<s16>{b});
+}
+
 TEST_F(Explode, NuclearBlastOnTheStationMapStartsTheCountdown)
 {
     const u16 o = make_box(10, 10, 1, 1, 300);

@@ -13,7 +13,7 @@ u16 next_col_column;
 u16 next_walk_header;
 u16 next_walk_item;
 u32 game_col_columns_limit = 8000;
-MapwhoWalk *mapwho_walks_open;
+ThingWalk *mapwho_walks_open;
 
 MapOffset spiral_step[SPIRAL_STEPS_COUNT];
 u16 dist_tiles_to_spiral_step[SPIRAL_DIST_TILES_COUNT];
@@ -95,20 +95,7 @@ static void mapwho_unlink_at(s16 tng_idx, s16 prev, s16 next, s32 x, s32 z)
     if (p_next_prev != nullptr)
         *p_next_prev = prev;
     // A walk about to visit the thing goes on to the one after it instead.
-    for (MapwhoWalk *p_walk = mapwho_walks_open; p_walk != nullptr; p_walk = p_walk->Outer)
-        if (p_walk->Next == tng_idx)
-            p_walk->Next = next;
-}
-
-void mapwho_walk_close(MapwhoWalk *p_walk)
-{
-    // Walks close in the order opposite to their opening; one closed out of
-    // turn is taken from the middle of the list all the same.
-    MapwhoWalk **pp = &mapwho_walks_open;
-    while (*pp != nullptr && *pp != p_walk)
-        pp = &(*pp)->Outer;
-    if (*pp == p_walk)
-        *pp = p_walk->Outer;
+    thing_walks_pass_over(mapwho_walks_open, tng_idx, next);
 }
 
 void add_node_thing(s16 tng_idx)

@@ -187,30 +187,6 @@ TqBool on_mapwho(const Thing *p_thing);
 void clear_mapwho_on_whole_map(void);
 s16 get_mapwho_thing_index(s16 tile_x, s16 tile_z);
 
-// A walk over a cell's chain that is under way (`for_each_thing_on_mapwho`,
-// src/world/thing.h, is the one walker). While it is open, a thing taken off
-// its chain (`delete_node`, `delete_snode`, or a move to another cell) that
-// is the walk's next thing hands the walk on to the thing after it. So a
-// visit may free or move any thing of the chain, the one it is given, the
-// next one or any other (a mech breaking up, a chain of blasts): the walk
-// goes on with the next thing still on the chain, in the chain's order, and
-// never reaches a freed slot. Things linked meanwhile go to the chain's head,
-// behind the walk, and are not visited. Walks nest: each is on the list of
-// open walks from `mapwho_walk_open` to `mapwho_walk_close`.
-struct MapwhoWalk {
-    s16 Next;           // the thing the walk visits next, 0 at the chain's end
-    MapwhoWalk *Outer;  // the walk opened before this one, null for none
-};
-// The open walks, the latest first; null between walks.
-extern MapwhoWalk *mapwho_walks_open;
-inline void mapwho_walk_open(MapwhoWalk *p_walk, s16 head)
-{
-    p_walk->Next = head;
-    p_walk->Outer = mapwho_walks_open;
-    mapwho_walks_open = p_walk;
-}
-void mapwho_walk_close(MapwhoWalk *p_walk);
-
 // Cells and ground.
 TqBool map_coords_limit(s16 *x_out, s16 *y_out, s16 *z_out, s32 x, s32 y, s32 z);
 u16 floor_texture_at_point(s16 x, s16 z);

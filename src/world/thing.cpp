@@ -62,11 +62,11 @@ static void pool_take_slot(Rec *pool, s16 h, s16 *p_empty_head, s16 *p_used_head
     *p_empty_head = f;
 }
 
-UsedListWalk *used_list_walks = nullptr;
+ThingWalk *used_list_walks = nullptr;
 
-void used_list_walks_skip_slot(s16 tng_idx, s16 next)
+void thing_walks_pass_over(ThingWalk *p_open, s16 tng_idx, s16 next)
 {
-    for (UsedListWalk *w = used_list_walks; w != nullptr; w = w->Outer)
+    for (ThingWalk *w = p_open; w != nullptr; w = w->Outer)
         if (w->Next == tng_idx)
             w->Next = next;
 }
@@ -77,7 +77,7 @@ static void pool_give_back_slot(Rec *pool, s16 tng_idx, s16 *p_empty_head, s16 *
     Rec *p_rec = &pool[tng_idx];
     s16 p = p_rec->ListPrev;
     s16 n = p_rec->ListNext;
-    used_list_walks_skip_slot(tng_idx, n);
+    thing_walks_pass_over(used_list_walks, tng_idx, n);
     if (n != 0)
         pool[n].ListPrev = p;
     if (tng_idx != *p_used_head)
@@ -213,7 +213,7 @@ void init_just_things(void)
     things_empty_head = 1;
     things_used_head = 0;
     // Both used lists are now empty: every walk under way ends.
-    for (UsedListWalk *w = used_list_walks; w != nullptr; w = w->Outer)
+    for (ThingWalk *w = used_list_walks; w != nullptr; w = w->Outer)
         w->Next = 0;
     things_used = 0;
     for (u16 &id : things_unique_id)

@@ -887,32 +887,40 @@ inline TqBool walk_thing_list(s16 head, u32 limit, InList in_list, Next next, Vi
     return true;
 }
 
-// A walk over a used list under way. Walks nest (a thing's turn may walk the
-// list again inside the turn's walk) and are chained innermost first. Each
-// holds the slot it visits next; giving a slot back moves every walk about to
-// visit that slot on to the slot after it. So a thing freed during a walk
-// before its visit gets none, whoever freed it, and a walk never follows a
-// freed slot's links into the free list, nor (once the slot is taken again
-// and stands at the head) back to things it already visited.
-struct UsedListWalk {
-    s16 Next;
-    UsedListWalk *Outer;
+// A walk over a list of things under way: a used list (`for_each_used_thing`,
+// `for_each_used_sthing`) or a map cell's chain (`for_each_thing_on_mapwho`).
+// Walks nest (a visit may walk a list again) and each kind of list keeps its
+// open walks chained innermost first: `used_list_walks` and
+// `mapwho_walks_open` (src/world/map.cpp). Each walk holds the thing it
+// visits next; a thing leaving its list (a slot given back, `delete_node`,
+// `delete_snode`, a move to another cell) hands every walk about to visit it
+// on to the thing after it (`thing_walks_pass_over`). So a visit may free or
+// move any thing of the list, the one it is given, the next one or any other
+// (a mech breaking up, a chain of blasts): the walk goes on with the next
+// thing still on the list, in the list's order, and never follows a freed
+// slot's links. Things linked meanwhile go to the list's head, behind the
+// walk, and are not visited.
+struct ThingWalk {
+    s16 Next;          // the thing the walk visits next, 0 at the list's end
+    ThingWalk *Outer;  // the walk opened before this one, null for none
 };
-extern UsedListWalk *used_list_walks;
-// Called by the pools as a slot leaves its used list, before it is unlinked.
-void used_list_walks_skip_slot(s16 tng_idx, s16 next);
+// The open walks of each kind of list, the latest first; null between walks.
+extern ThingWalk *used_list_walks;
+extern ThingWalk *mapwho_walks_open;
+// Called as a thing leaves a list, before it is unlinked: every walk of
+// `p_open` about to visit it goes on to `next`.
+void thing_walks_pass_over(ThingWalk *p_open, s16 tng_idx, s16 next);
 
-// The used lists: every `Thing` (positive slots) or `SimpleThing` (negative
-// slots) in play, in list order, no more steps than the list's count when the
-// walk starts. A thing taken during the walk stands at the head and is not
-// visited; a thing freed before its visit is not visited. Visit may free the
-// thing it is given, or any other; it returns false to end the walk. Returns
-// false when the limit ended it (a broken or circular list), true otherwise.
+// The open walk over a list of things, written once, on the list of open
+// walks `*pp_open`. From `head`, as long as the index is not 0 and
+// `in_list(index)` holds, at most `limit` things; visit returns false to end
+// the walk. Returns false when the limit ended it (a broken or circular
+// list), true otherwise.
 template <typename InList, typename Next, typename Visit>
-inline TqBool walk_used_list(s16 head, u32 limit, InList in_list, Next next, Visit visit)
+inline TqBool walk_open_thing_list(ThingWalk **pp_open, s16 head, u32 limit, InList in_list, Next next, Visit visit)
 {
-    UsedListWalk walk{head, used_list_walks};
-    used_list_walks = &walk;
+    ThingWalk walk{head, *pp_open};
+    *pp_open = &walk;
     TqBool whole = true;
     for (u32 k = 0; walk.Next != 0; k++) {
         if (k >= limit) {
@@ -926,53 +934,39 @@ inline TqBool walk_used_list(s16 head, u32 limit, InList in_list, Next next, Vis
         if (!visit(i))
             break;
     }
-    used_list_walks = walk.Outer;
+    *pp_open = walk.Outer;
     return whole;
 }
 
+// The used lists: every `Thing` (positive slots) or `SimpleThing` (negative
+// slots) in play, in list order, no more steps than the list's count when the
+// walk starts; open walks of `used_list_walks`.
 template <typename Visit>
 inline TqBool for_each_used_thing(Visit visit)
 {
-    return walk_used_list(
-        things_used_head, things_used, [](s16 i) { return i > 0 && i < THINGS_LIMIT; },
+    return walk_open_thing_list(
+        &used_list_walks, things_used_head, things_used, [](s16 i) { return i > 0 && i < THINGS_LIMIT; },
         [](s16 i) { return things[i].ListNext; }, visit);
 }
 
 template <typename Visit>
 inline TqBool for_each_used_sthing(Visit visit)
 {
-    return walk_used_list(
-        sthings_used_head, sthings_used, [](s16 i) { return i < 0 && i >= -STHINGS_LIMIT; },
+    return walk_open_thing_list(
+        &used_list_walks, sthings_used_head, sthings_used, [](s16 i) { return i < 0 && i >= -STHINGS_LIMIT; },
         [](s16 i) { return sthings[i].ListNext; }, visit);
 }
 
 // A map cell's chain of things of both kinds, through `MapwhoNext`, from
-// `head` as long as the index is in either pool, at most `limit` things;
-// visit returns false to end the walk. The walk is open (`MapwhoWalk`,
-// src/world/map.h) while it runs: a visit may free or move the thing it is
-// given or any other of the chain, and the walk goes on with the next thing
-// still on it. Returns false when the limit ended it (a broken or circular
-// chain), true otherwise.
+// `head` as long as the index is in either pool, at most `limit` things; an
+// open walk of `mapwho_walks_open`.
 template <typename Visit>
 inline TqBool for_each_thing_on_mapwho(s16 head, u32 limit, Visit visit)
 {
-    MapwhoWalk walk;
-    mapwho_walk_open(&walk, head);
-    TqBool whole = true;
-    for (u32 k = 0; walk.Next != 0; k++) {
-        const s16 i = walk.Next;
-        if (k >= limit) {
-            whole = false;
-            break;
-        }
-        if (!((i > 0 && i < THINGS_LIMIT) || (i < 0 && i >= -STHINGS_LIMIT)))
-            break;
-        walk.Next = i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext;
-        if (!visit(i))
-            break;
-    }
-    mapwho_walk_close(&walk);
-    return whole;
+    return walk_open_thing_list(
+        &mapwho_walks_open, head, limit,
+        [](s16 i) { return (i > 0 && i < THINGS_LIMIT) || (i < 0 && i >= -STHINGS_LIMIT); },
+        [](s16 i) { return i > 0 ? things[i].MapwhoNext : sthings[i].MapwhoNext; }, visit);
 }
 // The level unique id of a non-building `Thing` (from `things_unique_id`; 0
 // for an index outside the pool) and of a simple thing (from its tail).
