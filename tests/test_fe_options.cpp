@@ -663,7 +663,7 @@ TEST_F(FeOptions, EnterThenAKeyRebindsTheCellUntilEscape)
 // as it was and the cell waiting.
 TEST_F(FeOptions, AControllerCellBindsOnlyAPressItCanName)
 {
-    const u8 cell = (u8)(GAMEKEY_FIRE + CONTROLS_KEYS);
+    const u8 cell = (u8)((int)GAMEKEY_FIRE + (int)CONTROLS_KEYS);
     const u32 bound = jskeys[GAMEKEY_FIRE];
     ASSERT_NE(bound, 0u);
     devinput_clear(&joy);

@@ -1383,7 +1383,7 @@ TEST_F(ShopPages, AnOfferShowsItsWeaponOnceResearched)
         EXPECT_STREQ(equip_name_box.Text, weapon_full_name(WEP_LASER));
         EXPECT_STREQ(equip_display_box.Text, weapon_description_text(WEP_LASER));
         EXPECT_EQ(equip_offer_is_sell(), !sold);
-        EXPECT_STREQ(equip_offer_buy_button.Text, gui_string(sold ? GSTR_ACCEPT : GSTR_EQ_SELL));
+        EXPECT_STREQ(equip_offer_buy_button.Text, gui_string(sold ? (u16)GSTR_ACCEPT : (u16)GSTR_EQ_SELL));
     }
 }
 
@@ -1417,7 +1417,7 @@ TEST_F(ShopPages, AllFourWithTwoAgentsLeftTradesForTheTwo)
         loop_key(KC_5);
         ASSERT_EQ(selected_agent, SELAGENT_ALL);
         loop_click_first_row();
-        ASSERT_EQ(g.change == 4 ? selected_mod : selected_weapon, g.change == 4 ? CHEST1 : WEP_UZI);
+        ASSERT_EQ(g.change == 4 ? selected_mod : selected_weapon, g.change == 4 ? (int)CHEST1 : (int)WEP_UZI);
         const s32 credits = ingame.Credits;
         loop_button(equip_offer_buy_button);
         EXPECT_EQ(credits - ingame.Credits, 2 * price) << "charged for two";

@@ -361,8 +361,9 @@ TEST_F(HudClicks, AGestureActsOnTheAgentAndWeaponPressed)
         }
         for (const PacketAction &o : orders) {
             EXPECT_NE(o.Code, PAct_DROP_HELD_WEAPON_SECR);
-            if (c.code != PAct_SELECT_SPECIFIC_WEAPON)
+            if (c.code != PAct_SELECT_SPECIFIC_WEAPON) {
                 EXPECT_NE(o.Code, PAct_SELECT_SPECIFIC_WEAPON);
+            }
         }
         EXPECT_EQ(players[0].PanelMode[0], PaSt_NONE);
     }
