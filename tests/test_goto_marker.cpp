@@ -148,10 +148,16 @@ void at_exit()
     _exit(0);
 }
 
-[[noreturn]] void run_game(const std::string &dir)
+// The child: the sample mission of the installation in `dir`, the turn's
+// hooks given (nullptr leaves the game's own), the trace written as the
+// game ends.
+[[noreturn]] void run_sample_mission(const std::string &dir, void (*sleep_hook)(s64), void (*packets_hook)())
 {
     enter_installation(dir);
-    game_sleep_until = on_turn;
+    if (sleep_hook != nullptr)
+        game_sleep_until = sleep_hook;
+    if (packets_hook != nullptr)
+        game_turn_packets = packets_hook;
     std::atexit(at_exit);
     std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
     run_game_main(args);
@@ -164,7 +170,7 @@ TEST(GotoMarker, GroundClickSendsTheAgentAndShowsTheMarkerAtThePoint)
     const std::string dir = make_temp_dir("goto_marker");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     trace_path = dir + "/trace.txt";
-    EXPECT_EXIT(run_game(dir), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_sample_mission(dir, on_turn, nullptr), ::testing::ExitedWithCode(0), "");
     const std::vector<std::string> lines = read_lines(trace_path);
     // The click came once the view rested, with no marker near the point.
     size_t at = 0;
@@ -281,12 +287,6 @@ void give_leg_order()
     leg_turns = 0;
 }
 
-void end_run()
-{
-    write_trace();
-    _exit(0);
-}
-
 // The orders go into the local player's packet just before the turn's
 // packets are carried out; what each turn did is noted at the next.
 void orders_then_packets()
@@ -306,22 +306,12 @@ void orders_then_packets()
             note(LEGS[leg].name);
             if (at(LEGS[leg].x, LEGS[leg].z) || ++leg_turns >= LEG_TURNS) {
                 if (++leg == 3)
-                    end_run();
+                    at_exit();
                 give_leg_order();
             }
         }
     }
     process_packets();
-}
-
-[[noreturn]] void run_game(const std::string &dir)
-{
-    enter_installation(dir);
-    game_turn_packets = orders_then_packets;
-    std::atexit(at_exit);
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
-    run_game_main(args);
-    _exit(0);
 }
 
 } // namespace platform
@@ -332,7 +322,7 @@ TEST(GotoMarker, AnAgentSentOntoTheStationPlatformAndOffItIsRoutedThere)
     const std::string dir = make_temp_dir("platform_routes");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     trace_path = dir + "/trace.txt";
-    EXPECT_EXIT(platform::run_game(dir), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_sample_mission(dir, nullptr, platform::orders_then_packets), ::testing::ExitedWithCode(0), "");
     const std::vector<std::string> lines = read_lines(trace_path);
     ASSERT_GE(lines.size(), 2u);
     s32 face = 0;
@@ -384,8 +374,6 @@ TEST(GotoMarker, AnAgentSentOntoTheStationPlatformAndOffItIsRoutedThere)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
-
 // A rider of the sample's train: the steered agent is taken aboard a
 // carriage the way boarding takes a person, rides until the train puts it
 // down on the station's exit face, and is then sent by the order of a
@@ -419,12 +407,6 @@ void note(const char *what)
     trace.push_back(line);
 }
 
-void end_run()
-{
-    write_trace();
-    _exit(0);
-}
-
 void board_ride_walk_then_packets()
 {
     if (ingame.DisplayMode == DpM_ENGINEPLY) {
@@ -433,7 +415,7 @@ void board_ride_walk_then_packets()
             agent = (s16)players[local_player_no % PLAYERS_LIMIT].Agents[0];
             const s16 carriage = first_carriage();
             if (carriage == 0 || agent == 0)
-                end_run();
+                at_exit();
             person_clear_route_and_teleport_to_vehicle(&things[carriage], &things[agent]);
             note("aboard");
         } else if (turn > 16 && walk_turns < 0) {
@@ -443,25 +425,15 @@ void board_ride_walk_then_packets()
                 platform::order(PAct_AGENT_GOTO_GND_PT_ABS, platform::OFF_X, 20, platform::OFF_Z);
                 walk_turns = 0;
             } else if (turn > 16 + RIDE_TURNS) {
-                end_run();
+                at_exit();
             }
         } else if (walk_turns >= 0) {
             note("walk");
             if (platform::at(platform::OFF_X, platform::OFF_Z) || ++walk_turns >= WALK_TURNS)
-                end_run();
+                at_exit();
         }
     }
     process_packets();
-}
-
-[[noreturn]] void run_game(const std::string &dir)
-{
-    enter_installation(dir);
-    game_turn_packets = board_ride_walk_then_packets;
-    std::atexit(at_exit);
-    std::vector<std::string> args = {"korvath", "-W", "-q", "-l", "p", "-m", "0,1"};
-    run_game_main(args);
-    _exit(0);
 }
 
 } // namespace rider
@@ -472,7 +444,8 @@ TEST(GotoMarker, ARiderTheTrainPutsDownOnTheExitFaceWalksOffThePlatform)
     const std::string dir = make_temp_dir("train_rider");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
     trace_path = dir + "/trace.txt";
-    EXPECT_EXIT(rider::run_game(dir), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_sample_mission(dir, nullptr, rider::board_ride_walk_then_packets), ::testing::ExitedWithCode(0),
+        "");
     const std::vector<std::string> lines = read_lines(trace_path);
     struct Row {
         char what[8];
@@ -496,3 +469,5 @@ TEST(GotoMarker, ARiderTheTrainPutsDownOnTheExitFaceWalksOffThePlatform)
     EXPECT_EQ(last.on_face, 0);
     std::filesystem::remove_all(dir);
 }
+
+} // namespace

@@ -68,6 +68,16 @@ void check(bool ok, const std::string &what)
         failures.push_back(what);
 }
 
+// The child's end: the failed checks, then "<what> CHECKS PASSED" (or
+// FAILED) on standard error, the exit status 0 when all passed.
+[[noreturn]] void end_checks(const char *what)
+{
+    for (const std::string &f : failures)
+        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    std::fprintf(stderr, "%s CHECKS %s\n", what, failures.empty() ? "PASSED" : "FAILED");
+    _exit(failures.empty() ? 0 : 1);
+}
+
 size_t count_of(const std::string &text, const char *what)
 {
     size_t n = 0;
@@ -331,10 +341,7 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
     init_game(0);
     check(count_of(read_text_file("error.log"), "Error: ") > errors, "a fresh start loads the map again");
 
-    for (const std::string &f : failures)
-        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
-    std::fprintf(stderr, failures.empty() ? "LEVEL START CHECKS PASSED\n" : "LEVEL START CHECKS FAILED\n");
-    _exit(failures.empty() ? 0 : 1);
+    end_checks("LEVEL START");
 }
 
 [[noreturn]] void start_sample_mission(const std::string &dir)
@@ -346,6 +353,17 @@ std::vector<u32> play_from_seed(u32 seed, int turns)
         std::fprintf(stderr, "the time of day was read\n");
         _exit(47);
     };
+    run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
+    _exit(46);
+}
+
+// The child of the checks run in mission 1: the game started on the mission
+// of the installation in `dir`, `checks` run in place of its first turn's
+// sleep.
+[[noreturn]] void run_mission_one(const std::string &dir, void (*checks)(s64))
+{
+    enter_installation(dir);
+    game_sleep_until = checks;
     run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
     _exit(46);
 }
@@ -431,10 +449,7 @@ TEST(LevelStartSample, MissionOneStartsAndRepeatsItsTurns)
                 + " from it");
         check(aside >= 16, name + ": the walker steps aside, by " + std::to_string(aside));
     }
-    for (const std::string &f : failures)
-        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
-    std::fprintf(stderr, failures.empty() ? "STATIC WALK CHECKS PASSED\n" : "STATIC WALK CHECKS FAILED\n");
-    _exit(failures.empty() ? 0 : 1);
+    end_checks("STATIC WALK");
 }
 
 TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
@@ -442,13 +457,7 @@ TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dir = make_temp_dir("level_start_static");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    EXPECT_EXIT(
-        {
-            enter_installation(dir);
-            game_sleep_until = check_walker_round_static;
-            run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
-            _exit(46);
-        },
+    EXPECT_EXIT(run_mission_one(dir, check_walker_round_static),
         ::testing::ExitedWithCode(0), "STATIC WALK CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }
@@ -473,10 +482,7 @@ TEST(LevelStartSample, WalkerGoesRoundAStaticOfTheLevel)
         for (const char *warned : {"load_level_pc_handle: Thing(", "load_level_pc_handle: SThing(", "Discarded:"})
             check(added.find(warned) == std::string::npos, name + " warns: " + added);
     }
-    for (const std::string &f : failures)
-        std::fprintf(stderr, "FAILED: %s\n", f.c_str());
-    std::fprintf(stderr, failures.empty() ? "MISSION LEVELS CHECKS PASSED\n" : "MISSION LEVELS CHECKS FAILED\n");
-    _exit(failures.empty() ? 0 : 1);
+    end_checks("MISSION LEVELS");
 }
 
 TEST(LevelStartSample, NoMissionLevelWarnsOfItsRecords)
@@ -484,13 +490,7 @@ TEST(LevelStartSample, NoMissionLevelWarnsOfItsRecords)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dir = make_temp_dir("level_start_missions");
     ASSERT_EQ(fx_write_sample_installation(dir), (int)fx_sample_installation_files().size());
-    EXPECT_EXIT(
-        {
-            enter_installation(dir);
-            game_sleep_until = check_every_mission_level_clean;
-            run_game_main({"korvath", "-W", "-q", "-m", "0,1"});
-            _exit(46);
-        },
+    EXPECT_EXIT(run_mission_one(dir, check_every_mission_level_clean),
         ::testing::ExitedWithCode(0), "MISSION LEVELS CHECKS PASSED");
     std::filesystem::remove_all(dir);
 }

@@ -126,6 +126,20 @@ protected:
         lv.CamYaw = 321;
         return lv;
     }
+
+    // A level loaded before the one under test, holding what a next level
+    // must not keep: a playable group, a war flag and a misc with its
+    // starting camera.
+    static FxLevel level_before()
+    {
+        FxLevel lv = basic_level(18);
+        lv.Def.PlayableGroups[1] = 5;
+        lv.WarFlags[3].KillOnSight = 0x20;
+        lv.Miscs[0].Type = LvMsc_MGUN;
+        lv.Miscs[0].X = 4000;
+        lv.Miscs[0].Z = 5000;
+        return lv;
+    }
 };
 
 TEST_F(Levels, FileNames)
@@ -206,12 +220,7 @@ TEST_F(Levels, AnOldFormatKeepsNothingOfTheLastLevel)
     const Case cases[] = {{9, true, true}, {2, true, false}, {1, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
-        FxLevel last = basic_level(18);
-        last.Def.PlayableGroups[1] = 5;
-        last.WarFlags[3].KillOnSight = 0x20;
-        last.Miscs[0].Type = LvMsc_MGUN;
-        last.Miscs[0].X = 4000;
-        last.Miscs[0].Z = 5000;
+        const FxLevel last = level_before();
         init_things();
         init_commands();
         ASSERT_EQ(load(fx_level_bytes(last)), 18);
@@ -236,12 +245,7 @@ TEST_F(Levels, AnOldFormatKeepsNothingOfTheLastLevel)
 // blocks it never reached start empty, wherever the cut falls.
 TEST_F(Levels, AFileCutShortKeepsNothingOfTheLastLevel)
 {
-    FxLevel last = basic_level(18);
-    last.Def.PlayableGroups[1] = 5;
-    last.WarFlags[3].KillOnSight = 0x20;
-    last.Miscs[0].Type = LvMsc_MGUN;
-    last.Miscs[0].X = 4000;
-    last.Miscs[0].Z = 5000;
+    FxLevel last = level_before();
     last.Objectives.resize(4, last.Objectives[1]);
     for (Objective &o : last.Objectives)
         o.Thing = 77;

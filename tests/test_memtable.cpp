@@ -51,6 +51,16 @@ struct MemTableFixture : testing::Test {
         tmaps_extra_buf = spare.data();
         tmaps_extra_len = len;
     }
+    // The "-w" start's sizes carved from a block of their own, no spare
+    // buffer: gives what the carving returns.
+    int carve_lower_memory()
+    {
+        ingame.LowerMemoryUse = 1;
+        adjust_memory_use();
+        give_block();
+        give_spare(0);
+        return init_memory(mem_game);
+    }
     long block_offset(int row) const { return (long)((u8 *)mem_game[row].Buffer - block.data()); }
     long spare_offset(int row) const { return (long)((u8 *)mem_game[row].Buffer - spare.data()); }
 };
@@ -180,11 +190,7 @@ TEST_F(MemTable, CarvingPlacesRowsFromTheLastDown)
 
 TEST_F(MemTable, LowerMemoryCarvingFitsItsBlock)
 {
-    ingame.LowerMemoryUse = 1;
-    adjust_memory_use();
-    give_block();
-    give_spare(0);
-    ASSERT_EQ(init_memory(mem_game), 1);
+    ASSERT_EQ(carve_lower_memory(), 1);
     // Rows never overlap and all lie between the objective texts and the
     // outro data and string pool (40600 + 64000 bytes at the block's end).
     for (int i = 0; i < MemG_COUNT; i++) {
@@ -206,11 +212,7 @@ TEST_F(MemTable, LowerMemoryCarvingFitsItsBlock)
 // and no byte of the block outside the row changes.
 TEST_F(MemTable, LowerMemoryCampaignObjectivesStopAtTheirRow)
 {
-    ingame.LowerMemoryUse = 1;
-    adjust_memory_use();
-    give_block();
-    give_spare(0);
-    ASSERT_EQ(init_memory(mem_game), 1);
+    ASSERT_EQ(carve_lower_memory(), 1);
     ASSERT_EQ(mem_game[MemG_USED_OBJECTIVES].N, 1000u);
     const long row = block_offset(MemG_USED_OBJECTIVES), row_end = row + 1000L * 32;
     const std::vector<u8> before = block;

@@ -140,14 +140,6 @@ int count_in_log(const char *what)
     return n;
 }
 
-template <typename B> void press_middle(const B &b, bool down)
-{
-    const int x = b.X + b.Width / 2, y = b.Y + b.Height / 2;
-    if (down)
-        sdl_push::motion(x, y);
-    sdl_push::button(down, SDL_BUTTON_LEFT, x, y);
-}
-
 // The recorded run: mission 1 from the command line, left after its turns.
 void record_turns(s64)
 {
@@ -187,9 +179,9 @@ void menus_then_mission(s64)
         notes.push_back("exit after escape " + std::to_string(exit_game));
         playback_lines_in_menus = count_in_log(PLAYBACK_ENDS);
     } else if (t == 300 || t == 302) {
-        press_middle(unkn1_ACCEPT_button, t == 300);
+        sdl_push::left_button_in_middle(unkn1_ACCEPT_button, t == 300);
     } else if (t == 450 || t == 452) {
-        press_middle(world_info_ACCEPT_button, t == 450);
+        sdl_push::left_button_in_middle(world_info_ACCEPT_button, t == 450);
     } else if (t > MENU_TURNS_MAX) {
         notes.push_back("the mission did not start");
         exit_game = 1;

@@ -196,16 +196,6 @@ void log_on()
     do_login_2();
 }
 
-// A press (or release) of the left button in the middle of a widget.
-template <typename W>
-void click_widget(const W &w, bool press)
-{
-    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
-    if (press)
-        sdl_push::motion(x, y);
-    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
-}
-
 // The steps of the loads' script, a step every eight menu frames.
 enum LoadStep {
     LOAD_STEP_MORE_BRIEFS = 2,
@@ -261,7 +251,7 @@ void load_script()
     } else if (storage && step == LOAD_STEP_SYSTEM_MENU) {
         change_screen = 1;
     } else if (storage && (step == LOAD_STEP_STORAGE || step == LOAD_STEP_STORAGE + 1)) {
-        click_widget(sysmnu_buttons[SYSSCR_STORAGE - 1], step == LOAD_STEP_STORAGE);
+        sdl_push::left_button_in_middle(sysmnu_buttons[SYSSCR_STORAGE - 1], step == LOAD_STEP_STORAGE);
     } else if (storage && (step == LOAD_STEP_SLOT || step == LOAD_STEP_SLOT + 1)) {
         if (screentype != ST_SYSMENU || game_system_screen != SYSSCR_STORAGE)
             child_fail("the system menu's STORAGE did not open the storage page");
@@ -270,7 +260,7 @@ void load_script()
         row.Y = (s16)(storage_slots_box.Y + storage_slots_box.ScrollWindowOffset + 3);
         row.Width = 200;
         row.Height = STORAGE_ROW_HEIGHT;
-        click_widget(row, step == LOAD_STEP_SLOT);
+        sdl_push::left_button_in_middle(row, step == LOAD_STEP_SLOT);
     } else if (step == LOAD_STEP_LOAD) {
         if (kind == Start::LoadFromMain) {
             goto_savegame();

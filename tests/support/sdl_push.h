@@ -25,6 +25,16 @@ inline void button(bool down, int button, int x, int y)
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
 }
 
+// A press (or release) of the left button in the middle of a widget (a
+// button or box: X, Y, Width, Height); a press moves the pointer there first.
+template <typename W> void left_button_in_middle(const W &w, bool down)
+{
+    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
+    if (down)
+        motion(x, y);
+    button(down, SDL_BUTTON_LEFT, x, y);
+}
+
 inline void wheel(int amount)
 {
     SDL_Event ev = {};
