@@ -185,15 +185,6 @@ std::string turn_line()
     return s.str();
 }
 
-template <typename W>
-void click_at(const W &w, bool press)
-{
-    const int x = w.X + w.Width / 2, y = w.Y + w.Height / 2;
-    if (press)
-        sdl_push::motion(x, y);
-    sdl_push::button(press, SDL_BUTTON_LEFT, x, y);
-}
-
 // A button clicked on the network page: pressed now, released two frames
 // later, and again every 60 frames while `done` is not yet true.
 struct PageClick {
@@ -206,15 +197,15 @@ void page_click_step(const ScreenButton &b, bool done)
 {
     if (done) {
         if (page_click.PressedAt != 0 && menu_frames == page_click.PressedAt + 2)
-            click_at(*page_click.Button, false);
+            sdl_push::left_button_in_middle(*page_click.Button, false);
         return;
     }
     if (page_click.PressedAt == 0 || menu_frames >= page_click.PressedAt + 60) {
         page_click.PressedAt = menu_frames;
         page_click.Button = &b;
-        click_at(b, true);
+        sdl_push::left_button_in_middle(b, true);
     } else if (menu_frames == page_click.PressedAt + 2) {
-        click_at(*page_click.Button, false);
+        sdl_push::left_button_in_middle(*page_click.Button, false);
     }
 }
 
@@ -309,7 +300,7 @@ void menu_frame()
         break;
     case 180:
     case 182:
-        click_at(sysmnu_buttons[0], menu_frames == 180);
+        sdl_push::left_button_in_middle(sysmnu_buttons[0], menu_frames == 180);
         break;
     default:
         break;
@@ -381,10 +372,10 @@ void lone_frame()
     if (lone == Lone::LeaveLobby && leave_frame == 0 && login_control.State == LOGIN_STATE_NETWORK &&
         net_groups_LOGON_button.Timer == GBX_TIMER_SKIPPED) {
         leave_frame = lone_frames;
-        click_at(net_groups_LOGON_button, true);
+        sdl_push::left_button_in_middle(net_groups_LOGON_button, true);
     }
     if (leave_frame != 0 && lone_frames == leave_frame + 2)
-        click_at(net_groups_LOGON_button, false);
+        sdl_push::left_button_in_middle(net_groups_LOGON_button, false);
     // Some frames after the page gave up or left, the page stays and the
     // game runs on.
     const u32 settle = lone == Lone::LeaveLobby ? leave_frame + 40 : 200;
